@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+
+class Database;
+
+namespace audit {
+
+// Installs or renews the capture triggers of the audited tables; sets `captureActive`.
+void ensureCapture(const Database &db);
+// The audited tables, in list order.
+QStringList capturedTables();
+// Takes (and removes) the pending captured changes as a details text; empty when none.
+QString takePending(const Database &db, int limit);
+// Files the captured changes that no audit record took, as made by the system actor.
+void recordUnclaimed(const Database &db);
+
+} // namespace audit
+
+// Writes one audit record inside the caller's transaction.
+void writeAudit(const Database &db, const QString &user, const QString &action, const QString &entity = {},
+                qint64 entityId = 0, const QString &note = {});
+
+} // namespace tuvel

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tuvel {
+
+// The one exception of the storage layer; also thrown for a business refusal
+// found inside a transaction, so that the whole transaction rolls back.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &message);
+    ~DbError() override;
+
+    QString message;
+};
+
+// What every writing service operation returns: an empty error means success.
+struct OpResult {
+    qint64 id = 0;
+    QString error;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Splits a migration script into statements, line by line (see the scripts' rules in sql/).
+QStringList splitSqlScript(const QString &script);
+
+// The handle of one open company file.
+class Database {
+public:
+    Database(QString connectionName, QString path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    static std::unique_ptr<Database> open(const QString &path);
+    static std::unique_ptr<Database> openReadOnly(const QString &path);
+    static std::unique_ptr<Database> openInMemory();
+
+    static int latestSchemaVersion();
+    // The migration scripts in the order they run (resource paths).
+    static const QStringList &migrationScripts();
+
+    QSqlDatabase handle() const;
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
+    QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    int schemaVersion() const;
+
+    void configure();
+    void migrate();
+    void execScript(const QString &script) const;
+    void backupBeforeUpgrade(int version);
+
+    const QString &connectionName() const { return connectionName_; }
+    const QString &path() const { return path_; }
+    const QString &upgradeBackupPath() const { return upgradeBackupPath_; }
+    int upgradedFrom() const { return upgradedFrom_; }
+
+    // Changed through a read-only reference: services and transactions hold `Database const&`.
+    mutable bool captureActive = false;
+    mutable int depth = 0;
+
+private:
+    QString connectionName_;
+    QString path_;
+    QString upgradeBackupPath_;
+    int upgradedFrom_ = 0;
+};
+
+// The scope of one write: the outermost is a real transaction, inner ones are savepoints.
+// What is not committed is rolled back when the scope ends.
+class Transaction {
+public:
+    explicit Transaction(const Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();
+    int level() const { return level_; }
+
+private:
+    const Database *db_;
+    int level_ = 0;
+    bool committed_ = false;
+};
+
+} // namespace tuvel

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small helpers shared by the service source files.
+
+#include "core/database.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace tuvel {
+
+// A failed result with the given message; never throws.
+inline OpResult fail(const QString &message)
+{
+    return OpResult{0, message};
+}
+
+// A trimmed text for binding, or NULL when it is empty.
+inline QVariant textOrNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(t);
+}
+
+} // namespace tuvel
