@@ -34,3 +34,25 @@ endif()
 if(out MATCHES "Smoke test")
     message(FATAL_ERROR "the smoke test ran as well: ${out}")
 endif()
+
+# The user's zoom scales the window, except in runs started with exactly "--screenshot" or
+# "--smoke-test" and when QT_SCALE_FACTOR is already set. The PNG width tells the scale.
+set(config "${OUT}/config")
+file(WRITE "${config}/OV/Orvexa.conf" "[ui]\nzoom=130\n")
+function(check_width expected)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_CONFIG_HOME=${config}" "QT_SCALE_FACTOR=" ${ARGN}
+        RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        message(FATAL_ERROR "${ARGN}: exit code ${code}\n${out}${err}")
+    endif()
+    file(READ "${shot}" width OFFSET 16 LIMIT 4 HEX)
+    if(NOT width STREQUAL "${expected}")
+        message(FATAL_ERROR "${ARGN}: PNG width 0x${width}, expected 0x${expected}")
+    endif()
+    file(REMOVE "${shot}")
+endfunction()
+check_width(00000680 "${ORVEXA}" "--screenshot=${shot}")                        # 1280 * 1.30
+check_width(00000500 "${ORVEXA}" --screenshot "${shot}")
+check_width(00000500 "QT_SCALE_FACTOR=1" "${ORVEXA}" "--screenshot=${shot}")
+file(WRITE "${config}/OV/Orvexa.conf" "[ui]\nzoom=120\n")
+check_width(00000500 "${ORVEXA}" "--screenshot=${shot}")
