@@ -63,7 +63,7 @@ LineTotals computeLines(QList<DocLine> &lines, const Decimal &fxRate)
         Money amount;
         const QString message = rowError(line, &amount);
         if (!message.isEmpty()) {
-            totals.error = QStringLiteral("Ред %1: %2").arg(i + 1).arg(message);
+            totals.error = QStringLiteral("Ред %1: %2").arg(QString::number(i + 1), message);
             return totals;
         }
         if (fxRate.micros > 0) {
