@@ -72,6 +72,8 @@ private slots:
     void seeds_data();
     void seeds();
     void biViews();
+    void taxNotesIndex_data();
+    void taxNotesIndex();
 };
 
 void TestSchemaLate::initTestCase()
@@ -633,6 +635,30 @@ void TestSchemaLate::biViews()
         rows << cells.join(QLatin1Char('|'));
     }
     QCOMPARE(rows, QStringList{QStringLiteral("10|ФА|0000000001|2026-03-15|sell|Алфа ООД|A1|Стока А|2|бр|61.725|123.45|24.69")});
+}
+
+void TestSchemaLate::taxNotesIndex_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("covered");
+    QTest::newRow("accrued tax") << QStringLiteral("Начислен корпоративен данък") << true;
+    QTest::newRow("reduced tax") << QStringLiteral("Намален корпоративен данък") << true;
+    QTest::newRow("other text") << QStringLiteral("Начислен корпоративен данък за 2026") << false;
+}
+
+void TestSchemaLate::taxNotesIndex()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, covered);
+
+    // The partial index serves only a query for exactly one of its two texts.
+    QString escaped = note;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    QSqlQuery plan = db->exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT document_id FROM entries WHERE note = '%1'").arg(escaped));
+    QString details;
+    while (plan.next())
+        details += plan.value(3).toString() + QLatin1Char('\n');
+    QCOMPARE(details.contains(QLatin1String("entries_tax_notes")), covered);
 }
 
 QTEST_GUILESS_MAIN(TestSchemaLate)
