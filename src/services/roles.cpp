@@ -13,9 +13,11 @@ namespace {
 
 const QString Entity = QStringLiteral("role");
 
+// Trimmed, inner runs of white space as one blank; never null, so that it binds as the empty text.
 QString simplified(const QString &text)
 {
-    return text.simplified();
+    const QString s = text.simplified();
+    return s.isNull() ? QStringLiteral("") : s;
 }
 
 // A Latin slug of the name: transliterated, other runs as one hyphen, "firma" when nothing is left.
