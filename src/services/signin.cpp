@@ -21,6 +21,13 @@ void logSignIn(const Database &db, const QString &login, bool ok, const QString 
     db.exec(QStringLiteral("INSERT INTO signin_log (login, ok, reason) VALUES (?, ?, ?)"), {login, ok ? 1 : 0, reason});
 }
 
+// A refusal without a stored hash takes as long as checking one, so the answer time does not tell
+// whether the login exists.
+void spendHashTime(const QString &password)
+{
+    UserService::hashPassword(password, QByteArray(16, '\0'), UserService::Iterations);
+}
+
 // Empty when the actor may manage the second step of that user (their own, or with the right).
 QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
 {
@@ -62,6 +69,7 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
                                "FROM users WHERE active = 1 AND login = ?"),
                            {key});
     if (!q.next()) {
+        spendHashTime(password);
         logSignIn(db_, key, false, QStringLiteral("непознато име"));
         result.error = WrongLogin;
         return result;
@@ -109,6 +117,7 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
         if (typed.isEmpty() || !constantTimeEquals(typed.toLatin1(), storedHash.toLatin1()))
             return failure(QStringLiteral("грешна парола"), WrongLogin);
     } else if (passwordsRequired()) {
+        spendHashTime(password);
         logSignIn(db_, key, false, QStringLiteral("няма парола"));
         result.error = WrongLogin;
         return result;
