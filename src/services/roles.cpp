@@ -2,10 +2,9 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/identifiers.h"
 #include "refusal.h"
 #include "support.h"
-
-#include <QHash>
 
 namespace tuvel {
 
@@ -18,35 +17,6 @@ QString simplified(const QString &text)
 {
     const QString s = text.simplified();
     return s.isNull() ? QStringLiteral("") : s;
-}
-
-// A Latin slug of the name: transliterated, other runs as one hyphen, "firma" when nothing is left.
-QString slug(const QString &text)
-{
-    static const QHash<QChar, QString> table = [] {
-        const QString cyr = QStringLiteral("абвгдежзийклмнопрстуфхцчшщъьюя");
-        const QStringList lat = QStringLiteral("a b v g d e zh z i y k l m n o p r s t u f h ts ch sh sht a y yu ya")
-                                    .split(QLatin1Char(' '));
-        QHash<QChar, QString> t;
-        for (qsizetype i = 0; i < cyr.size(); ++i)
-            t.insert(cyr.at(i), lat.at(i));
-        return t;
-    }();
-    QString out;
-    for (const QChar c : text.toLower()) {
-        const auto it = table.constFind(c);
-        if (it != table.constEnd())
-            out += *it;
-        else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            out += c;
-        else if (!out.endsWith(QLatin1Char('-')))
-            out += QLatin1Char('-');
-    }
-    while (out.endsWith(QLatin1Char('-')))
-        out.chop(1);
-    while (out.startsWith(QLatin1Char('-')))
-        out.remove(0, 1);
-    return out.isEmpty() ? QStringLiteral("firma") : out;
 }
 
 const QString BuiltinUnchanged = QStringLiteral("Вградените роли не се променят. Създайте своя роля като копие.");
@@ -71,7 +41,7 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
             return fail(QStringLiteral("Въведете име на ролята."));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE name = ?)"), {name}).toBool())
             return fail(QStringLiteral("Вече има роля „%1“.").arg(name));
-        const QString base = slug(name).replace(QLatin1Char('-'), QLatin1Char('_'));
+        const QString base = ids::slug(name).replace(QLatin1Char('-'), QLatin1Char('_'));
         QString code = QStringLiteral("role_") + base;
         for (int n = 2; db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE code = ?)"), {code}).toBool();
              ++n)
