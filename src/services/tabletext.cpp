@@ -57,6 +57,19 @@ QStringList split(const QString &line, QChar separator, QString *outside = nullp
     return fields;
 }
 
+// Trimmed of white space other than TAB, so that empty first or last columns of a TAB file stay.
+QString trimmedKeepingTabs(const QString &line)
+{
+    auto blank = [](QChar c) { return c.isSpace() && c != QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && blank(line.at(begin)))
+        ++begin;
+    while (end > begin && blank(line.at(end - 1)))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
 } // namespace
 
 QList<Row> rows(const QString &text)
@@ -67,9 +80,9 @@ QList<Row> rows(const QString &text)
     for (QString line : lines) {
         ++number;
         line.remove(QChar(0xFEFF));
-        line = line.trimmed();
-        if (line.isEmpty())
+        if (line.trimmed().isEmpty())
             continue;
+        line = trimmedKeepingTabs(line);
         // ";" separates when the line has one outside quoted fields; else TAB does.
         QString outside;
         QStringList fields = split(line, QLatin1Char('\t'), &outside);

@@ -14,8 +14,8 @@ struct Row {
     QStringList fields;
 };
 
-// Splits the text into rows. Lines end at LF; every U+FEFF is dropped and the line trimmed, so a CR
-// or a byte-order mark goes; empty lines are skipped but counted. A line is split at ";" when it has
+// Splits the text into rows. Lines end at LF; every U+FEFF is dropped and the line trimmed of white
+// space other than TAB, so a CR or a byte-order mark goes; blank lines are skipped but counted. A line is split at ";" when it has
 // one outside quotes, else at TAB. A field that starts with a double quote is quoted as spreadsheets
 // write it: separators inside it do not split, and a doubled quote stands for one. Fields are trimmed.
 QList<Row> rows(const QString &text);
