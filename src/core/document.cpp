@@ -118,6 +118,11 @@ QString documentTitle(const QString &typeCode)
     return titles.value(typeCode, typeCode);
 }
 
+QString paddedNumber(qint64 number, qint32 padWidth)
+{
+    return QString::number(number).rightJustified(qMax(padWidth, 0), QLatin1Char('0'));
+}
+
 QString isoDate(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();

@@ -144,6 +144,10 @@ struct DocType {
 // Printable title of a document type; the code itself when it has none.
 QString documentTitle(const QString &typeCode);
 
+// The number text of an automatically numbered document: the decimal number padded on the left
+// with zeros to the width; a longer number is kept whole, a width of 0 pads nothing.
+QString paddedNumber(qint64 number, qint32 padWidth);
+
 // "yyyy-MM-dd"; empty for the invalid date.
 QString isoDate(const QDate &date);
 // Parses "yyyy-MM-dd"; the invalid date when the text does not match.
