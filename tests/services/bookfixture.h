@@ -9,24 +9,6 @@
 namespace tuvel::test {
 
 struct Books : TempCompany {
-    Books() { laterSchema(); }
-
-    // Tables and columns of later schema scripts, added here while those scripts are not in this tree.
-    void laterSchema()
-    {
-        db->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS account_features (account_code TEXT NOT NULL "
-                                "REFERENCES accounts (code) ON DELETE CASCADE, feature TEXT NOT NULL, "
-                                "required INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (account_code, feature)) WITHOUT ROWID"));
-        const QStringList columns = {QStringLiteral("vies_status"), QStringLiteral("vies_name"),
-                                     QStringLiteral("vies_checked_at"), QStringLiteral("email"),
-                                     QStringLiteral("address")};
-        for (const QString &column : columns) {
-            if (!db->scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('partners') WHERE name = ?"), {column})
-                     .toBool())
-                db->exec(QStringLiteral("ALTER TABLE partners ADD COLUMN %1 TEXT").arg(column));
-        }
-    }
-
     const Database &d() const { return *db; }
 
     // Writes an account row directly, bypassing the service's rules.
@@ -83,10 +65,12 @@ struct Books : TempCompany {
     {
         return db->scalar(sql, values).toInt();
     }
-    int audits() const { return count(QStringLiteral("SELECT COUNT(*) FROM audit_log")); }
+    // Records of the services; the fixture's own direct writes are filed without an entity.
+    int audits() const { return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity IS NOT NULL")); }
     QString lastAction() const
     {
-        return db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
+        return db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE entity IS NOT NULL ORDER BY id DESC LIMIT 1"))
+            .toString();
     }
 };
 

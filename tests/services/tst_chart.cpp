@@ -256,7 +256,7 @@ void TestChart::auditsOnlySuccess()
     QVERIFY(chart.save(in, false).ok());
     QCOMPARE(b.audits(), before + 2);
     QCOMPARE(b.lastAction(), QStringLiteral("Променена сметка 411 Клиенти (неактивна)"));
-    QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity FROM audit_log WHERE entity IS NOT NULL ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("account"));
 }
 

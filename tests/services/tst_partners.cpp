@@ -85,7 +85,7 @@ void TestPartners::savesNormalised()
     QCOMPARE(q.value(9).toString(), QStringLiteral("ул. Витоша 1"));
     QCOMPARE(b.audits(), audits + 1);
     QCOMPARE(b.lastAction(), QStringLiteral("Добавен контрагент Алфа Трейд ООД"));
-    QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity_id FROM audit_log ORDER BY id DESC LIMIT 1")).toLongLong(), r.id);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity_id FROM audit_log WHERE entity IS NOT NULL ORDER BY id DESC LIMIT 1")).toLongLong(), r.id);
 
     // Persons, foreign companies and Greek VAT numbers.
     QVERIFY(b.service().save(bulgarian(QStringLiteral("Петър Иванов"), QStringLiteral("7501010010"))).ok());
