@@ -34,6 +34,14 @@ struct Books : TempCompany {
         account(QStringLiteral("70"), QStringLiteral("group"), QStringLiteral("7"));
     }
 
+    // An active user of a role that may only look; returns the user's full name.
+    QString auditor()
+    {
+        db->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active) "
+                                "VALUES ('maria', 'Мария Одиторова', 'auditor', 1)"));
+        return QStringLiteral("Мария Одиторова");
+    }
+
     qint64 partner(const QString &name, const QString &eik = {})
     {
         return db->exec(QStringLiteral("INSERT INTO partners (name, eik) VALUES (?, ?)"),

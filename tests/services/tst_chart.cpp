@@ -38,6 +38,7 @@ private slots:
     void seedsFeatures();
     void auditsOnlySuccess();
     void refusalInsideCallerTransaction();
+    void refusesWithoutRight();
 
     void importsGoodFile();
     void importReadsEveryTextForm();
@@ -273,6 +274,21 @@ void TestChart::refusalInsideCallerTransaction()
         outer.commit();
     }
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code IN ('411', '412')")), 2);
+}
+
+void TestChart::refusesWithoutRight()
+{
+    Books b;
+    b.smallChart();
+    const ChartService chart{b.d(), b.auditor()};
+    const QString refusal = chart.save(input(QStringLiteral("411"), QStringLiteral("active")), true).error;
+    QVERIFY(refusal.startsWith(QStringLiteral("Нямате право за това действие")));
+    const ChartImportResult r = chart.importCsv(QStringLiteral("411;Клиенти;active\n4a;x\n"));
+    QCOMPARE(r.errors, QStringList(refusal));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = '411'")), 0);
+
+    // The program's own actor always may.
+    QVERIFY(ChartService(b.d(), tuvel::access::System).save(input(QStringLiteral("411"), QStringLiteral("active")), true).ok());
 }
 
 void TestChart::importsGoodFile()

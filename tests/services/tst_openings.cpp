@@ -52,6 +52,7 @@ private slots:
     void frozenByClosedMonth();
     void removeGoesThroughSet();
     void differenceSign();
+    void refusesWithoutRight();
 
     void importsGoodFile();
     void importReadsEveryTextForm();
@@ -179,6 +180,19 @@ void TestOpenings::differenceSign()
     QCOMPARE(s.difference(2025), eur(-500));
     QVERIFY(s.set(2025, QStringLiteral("4111"), 0, eur(500)).ok());
     QCOMPARE(s.difference(2025), Money{});
+}
+
+void TestOpenings::refusesWithoutRight()
+{
+    Openings b;
+    QVERIFY(b.service().set(2025, QStringLiteral("411"), 0, eur(100)).ok());
+    const OpeningBalanceService s{b.d(), b.auditor()};
+    const QString refusal = s.checkYear(2025);
+    QVERIFY(refusal.startsWith(QStringLiteral("Нямате право за това действие")));
+    QCOMPARE(s.set(2025, QStringLiteral("411"), 0, eur(5)).error, refusal);
+    QCOMPARE(s.remove(s.balances(2025).at(0).id).error, refusal);
+    QCOMPARE(s.importCsv(2025, QStringLiteral("411;;1;\n"), false).error, refusal);
+    QCOMPARE(s.balances(2025).at(0).amount, eur(100));
 }
 
 void TestOpenings::importsGoodFile()

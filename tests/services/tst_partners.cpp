@@ -45,6 +45,7 @@ private slots:
     void refuses_data();
     void refuses();
     void uniqueness();
+    void refusesWithoutRight();
     void vatChangeForgetsVies();
     void viesRequest();
     void parsesViesReply_data();
@@ -187,6 +188,15 @@ void TestPartners::uniqueness()
     same.name = QStringLiteral("Гама");
     same.eik.clear();
     QCOMPARE(b.service().save(same).error, QStringLiteral("Няма такъв контрагент."));
+}
+
+void TestPartners::refusesWithoutRight()
+{
+    Partners b;
+    const PartnerService s{b.d(), b.auditor()};
+    const OpResult r = s.save(bulgarian(QStringLiteral("Алфа ООД")));
+    QVERIFY(r.error.startsWith(QStringLiteral("Нямате право за това действие")));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM partners")), 0);
 }
 
 void TestPartners::vatChangeForgetsVies()
