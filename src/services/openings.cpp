@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/ledger.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -30,10 +31,7 @@ QVariant partnerOrNull(qint64 partnerId)
 
 Money OpeningBalanceService::difference(int year) const
 {
-    return Money{
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances WHERE fiscal_year = ?"),
-                  {year})
-            .toLongLong()};
+    return Ledger(db).openingDifference(year);
 }
 
 bool OpeningBalanceService::locked(int year) const
