@@ -1,0 +1,216 @@
+#include "openings.h"
+
+#include "chart.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/ledger.h"
+#include "support.h"
+#include "tabletext.h"
+
+#include <QHash>
+#include <QMap>
+
+namespace tuvel {
+
+namespace {
+
+const QString Entity = QStringLiteral("opening_balances");
+
+// Expense and income accounts close at year end and carry no opening balance.
+bool isResultAccount(const QString &code)
+{
+    return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
+}
+
+QVariant partnerOrNull(qint64 partnerId)
+{
+    return partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+} // namespace
+
+Money OpeningBalanceService::difference(int year) const
+{
+    return Ledger(db).openingDifference(year);
+}
+
+bool OpeningBalanceService::locked(int year) const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = 'closed')"),
+                     {year})
+        .toBool();
+}
+
+QString OpeningBalanceService::checkYear(int year) const
+{
+    const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+    if (!refusal.isEmpty())
+        return refusal;
+    if (locked(year))
+        return QStringLiteral("В %1 г. има приключени периоди; началните салда не могат да се променят.").arg(year);
+    return {};
+}
+
+OpResult OpeningBalanceService::set(int year, const QString &account, qint64 partnerId, Money amount) const
+{
+    try {
+        const QString refusal = checkYear(year);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!accountExists(db, account, true))
+            return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(account));
+        if (isResultAccount(account))
+            return fail(QStringLiteral("Сметките за разходи и приходи нямат начално салдо."));
+        if (partnerId > 0
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
+            return fail(QStringLiteral("Няма такъв контрагент."));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
+                               "AND COALESCE(partner_id, 0) = ?"),
+                {year, account, qMax<qint64>(partnerId, 0)});
+        if (amount.cents != 0)
+            db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {account, year, partnerOrNull(partnerId), amount.cents});
+        QString shown;
+        if (amount.cents == 0)
+            shown = QStringLiteral("изтрито");
+        else if (amount.cents > 0)
+            shown = amount.toString() + QStringLiteral(" Дт");
+        else
+            shown = (-amount).toString() + QStringLiteral(" Кт");
+        writeAudit(db, user,
+                   QStringLiteral("Начално салдо %1 г. по сметка %2: %3").arg(QString::number(year), account, shown),
+                   Entity);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult OpeningBalanceService::remove(qint64 id) const
+{
+    try {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT fiscal_year, account_code, COALESCE(partner_id, 0) "
+                                             "FROM opening_balances WHERE rowid = ?"),
+                              {id});
+        if (!q.next())
+            return fail(QStringLiteral("Записът не съществува."));
+        return set(q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong(), Money{});
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<OpeningBalance> OpeningBalanceService::balances(int year) const
+{
+    QList<OpeningBalance> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ob.rowid, ob.account_code, COALESCE(a.name, ''), "
+                                         "COALESCE(ob.partner_id, 0), COALESCE(p.name, ''), ob.amount_cents "
+                                         "FROM opening_balances ob "
+                                         "LEFT JOIN accounts a ON a.code = ob.account_code "
+                                         "LEFT JOIN partners p ON p.id = ob.partner_id "
+                                         "WHERE ob.fiscal_year = ? ORDER BY ob.account_code, p.name"),
+                          {year});
+    while (q.next())
+        result << OpeningBalance{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                 q.value(3).toLongLong(), q.value(4).toString(), Money{q.value(5).toLongLong()}};
+    return result;
+}
+
+namespace {
+
+struct Sum {
+    QString account;
+    qint64 partnerId = 0;
+    Money balance;
+};
+
+} // namespace
+
+OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool amountsInLeva) const
+{
+    try {
+        const QString refusal = checkYear(year);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!tabletext::isText(text))
+            return fail(tabletext::notTextMessage());
+
+        QHash<QString, qint64> partners;
+        QSqlQuery pq = db.exec(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"));
+        while (pq.next()) {
+            const qint64 id = pq.value(0).toLongLong();
+            partners.insert(pq.value(1).toString().toLower(), id);
+            const QString eik = pq.value(2).toString();
+            if (!eik.isEmpty())
+                partners.insert(eik, id);
+        }
+
+        // Lines of one account and partner are added together.
+        QMap<QString, Sum> sums;
+        qint64 count = 0;
+        for (const tabletext::Row &row : tabletext::rows(text)) {
+            const QString account = tabletext::unquoted(row.fields.value(0)).trimmed();
+            if (count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
+                continue; // a header before the first balance
+            if (row.fields.size() < 4)
+                return fail(QStringLiteral("Ред %1: очакват се 4 полета: сметка;контрагент;дебит;кредит.").arg(row.line));
+            if (!accountExists(db, account, true) || isResultAccount(account))
+                return fail(QStringLiteral("Ред %1: сметка %2 не може да има начално салдо.")
+                                .arg(QString::number(row.line), account));
+            const QString partner = tabletext::unquoted(row.fields.at(1)).trimmed();
+            qint64 partnerId = 0;
+            if (!partner.isEmpty()) {
+                partnerId = partners.value(partner.toLower(), partners.value(partner, 0));
+                if (partnerId == 0)
+                    return fail(QStringLiteral("Ред %1: няма контрагент „%2“ (име или ЕИК).")
+                                    .arg(QString::number(row.line), partner));
+            }
+            Money sides[2];
+            for (int i = 0; i < 2; ++i) {
+                const QString field = row.fields.at(2 + i).trimmed();
+                if (field.isEmpty())
+                    continue;
+                const std::optional<Money> amount = Money::parse(field);
+                if (!amount || amount->cents < 0)
+                    return fail(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+                sides[i] = *amount;
+            }
+            Money balance = sides[0] - sides[1];
+            if (amountsInLeva)
+                balance = eurFromBgn(balance);
+            const QString key = account + QLatin1Char('|') + QString::number(partnerId);
+            auto it = sums.find(key);
+            if (it == sums.end())
+                sums.insert(key, Sum{account, partnerId, balance});
+            else if (__builtin_add_overflow(it->balance.cents, balance.cents, &it->balance.cents))
+                return fail(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+            ++count;
+        }
+        if (count == 0)
+            return fail(QStringLiteral("Файлът няма редове с начални салда."));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});
+        for (const Sum &sum : std::as_const(sums)) {
+            if (sum.balance.cents != 0)
+                db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, "
+                                       "amount_cents) VALUES (?, ?, ?, ?)"),
+                        {sum.account, year, partnerOrNull(sum.partnerId), sum.balance.cents});
+        }
+        writeAudit(db, user,
+                   QStringLiteral("Импортирани начални салда за %1 г. (%2 реда)%3")
+                       .arg(QString::number(year), QString::number(count),
+                            amountsInLeva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
+                   Entity);
+        tx.commit();
+        return OpResult{count, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

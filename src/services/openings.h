@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+// One opening balance of a year: debit positive, credit negative.
+struct OpeningBalance {
+    qint64 id = 0; // the row id
+    QString account;
+    QString accountName;
+    qint64 partnerId = 0;
+    QString partnerName;
+    Money amount;
+};
+
+// The opening balances of each fiscal year, by account and partner.
+struct OpeningBalanceService {
+    const Database &db;
+    QString user;
+
+    // The sum of the year's signed balances: 0 when debits equal credits.
+    Money difference(int year) const;
+    // Whether a month of the year is closed, which freezes its opening balances.
+    bool locked(int year) const;
+    // The refusal of a change to the year's balances, or empty.
+    QString checkYear(int year) const;
+    // Replaces one balance (partnerId 0 for none); a zero amount deletes it. The id is always 0.
+    OpResult set(int year, const QString &account, qint64 partnerId, Money amount) const;
+    // Deletes one row through set, with all its checks.
+    OpResult remove(qint64 id) const;
+    // The year's balances by account code, then partner name (the one without a partner first).
+    QList<OpeningBalance> balances(int year) const;
+    // Replaces all balances of the year from a table file; the id is the number of lines read.
+    OpResult importCsv(int year, const QString &text, bool amountsInLeva) const;
+};
+
+} // namespace tuvel

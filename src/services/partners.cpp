@@ -1,0 +1,178 @@
+#include "partners.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace tuvel {
+
+namespace {
+
+const QString Entity = QStringLiteral("partner");
+
+QString unreadableReply()
+{
+    return QStringLiteral("Неразбираем отговор от VIES.");
+}
+
+} // namespace
+
+OpResult PartnerService::save(const PartnerInput &input) const
+{
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s,;]+@[^@\\s,;]+\\.[^@\\s,;.]+$"));
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("nom.partners"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        const QString name = input.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на контрагента."));
+        const QString country = input.country.trimmed().toUpper();
+        if (country.size() != 2)
+            return fail(QStringLiteral("Държавата е двубуквен код, напр. BG, DE."));
+        if (country == QLatin1String("BG")) {
+            const QString eikProblem = ids::eikError(input.eik);
+            if (!eikProblem.isEmpty() && !ids::isValidEgn(input.eik))
+                return fail(eikProblem);
+        }
+        const QString vat = ids::normalizeVat(input.vatNumber);
+        const QString vatProblem = ids::vatError(vat);
+        if (!vatProblem.isEmpty())
+            return fail(vatProblem);
+        if (!vat.isEmpty()) {
+            const QString prefix = country == QLatin1String("GR") ? QStringLiteral("EL") : country;
+            if (!vat.startsWith(prefix))
+                return fail(QStringLiteral("ИН по ДДС %1 не е от държава %2.").arg(vat, country));
+        }
+        const QString ibanText = input.iban.trimmed();
+        if (!ibanText.isEmpty() && !iban::isValid(ibanText))
+            return fail(QStringLiteral("IBAN %1 е невалиден.").arg(ibanText));
+        const QString email = input.email.trimmed();
+        if (!email.isEmpty() && !mail.match(email).hasMatch())
+            return fail(QStringLiteral("Имейлът „%1“ е невалиден.").arg(email));
+
+        const bool isNew = input.id <= 0;
+        if (!isNew
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {input.id}).toBool())
+            return fail(QStringLiteral("Няма такъв контрагент."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ? AND id <> ?)"),
+                      {name, input.id})
+                .toBool())
+            return fail(QStringLiteral("Вече има контрагент „%1“.").arg(name));
+        const QString eik = input.eik.trimmed();
+        if (!eik.isEmpty()
+            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE eik = ? AND country = ? AND id <> ?)"),
+                         {eik, country, input.id})
+                   .toBool())
+            return fail(QStringLiteral("Вече има контрагент с ЕИК %1.").arg(eik));
+
+        // An empty city is stored as an empty text, not as NULL.
+        QString city = input.city.trimmed();
+        if (city.isNull())
+            city = QStringLiteral("");
+        QVariantList values = {name,
+                               textOrNull(input.role),
+                               textOrNull(eik),
+                               textOrNull(vat),
+                               city,
+                               country,
+                               textOrNull(iban::normalize(ibanText)),
+                               input.active ? 1 : 0,
+                               textOrNull(email),
+                               textOrNull(input.address.simplified())};
+
+        Transaction tx(db);
+        qint64 id = input.id;
+        if (isNew) {
+            QSqlQuery q = db.exec(QStringLiteral("INSERT INTO partners (name, role, eik, vat_number, city, country, "
+                                                 "iban, active, email, address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  values);
+            id = q.lastInsertId().toLongLong();
+        } else {
+            // A changed VAT number forgets the last VIES result.
+            db.exec(QStringLiteral("UPDATE partners SET vies_status = NULL, vies_name = NULL, vies_checked_at = NULL "
+                                   "WHERE id = ? AND COALESCE(vat_number, '') <> ?"),
+                    {id, vat.isNull() ? QStringLiteral("") : vat});
+            values << id;
+            db.exec(QStringLiteral("UPDATE partners SET name = ?, role = ?, eik = ?, vat_number = ?, city = ?, "
+                                   "country = ?, iban = ?, active = ?, email = ?, address = ? WHERE id = ?"),
+                    values);
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 контрагент %2").arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"),
+                                                          name),
+                   Entity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QByteArray PartnerService::viesRequest(const QString &vatNumber)
+{
+    const QString n = ids::normalizeVat(vatNumber);
+    QJsonObject body;
+    body.insert(QStringLiteral("countryCode"), n.left(2));
+    body.insert(QStringLiteral("vatNumber"), n.mid(2));
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+ViesResult PartnerService::parseViesReply(const QByteArray &reply)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return {QStringLiteral("error"), QString(), unreadableReply()};
+    const QJsonObject object = doc.object();
+    if (object.contains(QStringLiteral("errorWrappers"))
+        || (object.contains(QStringLiteral("actionSucceed")) && !object.value(QStringLiteral("actionSucceed")).toBool())) {
+        const QJsonArray wrappers = object.value(QStringLiteral("errorWrappers")).toArray();
+        const QString code =
+            wrappers.isEmpty() ? QString() : wrappers.first().toObject().value(QStringLiteral("error")).toString();
+        return {QStringLiteral("error"), QString(),
+                code.isEmpty() ? QStringLiteral("Услугата VIES върна грешка.")
+                               : QStringLiteral("Услугата VIES не е достъпна (%1).").arg(code)};
+    }
+    if (!object.contains(QStringLiteral("valid")))
+        return {QStringLiteral("error"), QString(), unreadableReply()};
+    QString name = object.value(QStringLiteral("name")).toString().simplified();
+    if (name == QLatin1String("---"))
+        name.clear();
+    return {object.value(QStringLiteral("valid")).toBool() ? QStringLiteral("valid") : QStringLiteral("invalid"), name,
+            QString()};
+}
+
+OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) const
+{
+    if (result.status != QLatin1String("valid") && result.status != QLatin1String("invalid"))
+        return fail(result.error.isEmpty() ? unreadableReply() : result.error);
+    try {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId});
+        if (!q.next())
+            return fail(QStringLiteral("Няма такъв контрагент."));
+        const QString name = q.value(0).toString();
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE partners SET vies_status = ?, vies_name = ?, "
+                               "vies_checked_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?"),
+                {result.status, textOrNull(result.name), partnerId});
+        writeAudit(db, user,
+                   QStringLiteral("Проверка във VIES на %1: %2")
+                       .arg(name, result.status == QLatin1String("valid") ? QStringLiteral("валиден")
+                                                                          : QStringLiteral("невалиден")),
+                   Entity, partnerId);
+        tx.commit();
+        return OpResult{partnerId, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

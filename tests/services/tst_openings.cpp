@@ -1,0 +1,303 @@
+#include "bookfixture.h"
+
+#include "core/access.h"
+#include "core/periods.h"
+#include "services/openings.h"
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+namespace {
+
+const QString YearFrozen2025 = QStringLiteral("В 2025 г. има приключени периоди; началните салда не могат да се променят.");
+
+// Sections, groups 40 and 41, the postable 401, 411 and 4111, the result accounts 601 and 701.
+struct Openings : Books {
+    qint64 alfa = 0;
+    qint64 beta = 0;
+
+    Openings()
+    {
+        smallChart();
+        account(QStringLiteral("401"), QStringLiteral("passive"), QStringLiteral("40"), QStringLiteral("Доставчици"));
+        account(QStringLiteral("411"), QStringLiteral("active_passive"), QStringLiteral("41"), QStringLiteral("Клиенти"));
+        account(QStringLiteral("4111"), QStringLiteral("active"), QStringLiteral("41"), QStringLiteral("Клиенти в страната"));
+        account(QStringLiteral("601"), QStringLiteral("expense"), QStringLiteral("60"));
+        account(QStringLiteral("701"), QStringLiteral("income"), QStringLiteral("70"));
+        alfa = partner(QStringLiteral("Алфа ООД"), QStringLiteral("175074752"));
+        beta = partner(QStringLiteral("Бета ЕООД"), QStringLiteral("831826092"));
+    }
+
+    OpeningBalanceService service() const { return OpeningBalanceService{d(), tuvel::access::System}; }
+    int rows(int year) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM opening_balances WHERE fiscal_year = ?"), {year});
+    }
+};
+
+Money eur(qint64 cents)
+{
+    return Money{cents};
+}
+
+} // namespace
+
+class TestOpenings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void setReplacesAndLists();
+    void setRefuses_data();
+    void setRefuses();
+    void frozenByClosedMonth();
+    void removeGoesThroughSet();
+    void differenceSign();
+    void refusesWithoutRight();
+
+    void importsGoodFile();
+    void importReadsEveryTextForm();
+    void importRefusesBadLine_data();
+    void importRefusesBadLine();
+};
+
+void TestOpenings::setReplacesAndLists()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("4111"), 0, eur(100000)).ok());
+    QCOMPARE(b.lastAction(), QStringLiteral("Начално салдо 2025 г. по сметка 4111: 1\u00A0000,00 Дт"));
+    QVERIFY(s.set(2025, QStringLiteral("4111"), 0, eur(-25000)).ok());
+    QCOMPARE(b.lastAction(), QStringLiteral("Начално салдо 2025 г. по сметка 4111: 250,00 Кт"));
+    QCOMPARE(b.rows(2025), 1);
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM opening_balances")), -25000);
+
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.beta, eur(300)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.alfa, eur(200)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("411"), 0, eur(100)).ok());
+    QVERIFY(s.set(2024, QStringLiteral("411"), 0, eur(999)).ok());
+    const QList<OpeningBalance> list = s.balances(2025);
+    QCOMPARE(list.size(), 4);
+    QCOMPARE(list.at(0).account, QStringLiteral("411"));
+    QCOMPARE(list.at(0).partnerId, 0);
+    QCOMPARE(list.at(0).partnerName, QString());
+    QCOMPARE(list.at(0).accountName, QStringLiteral("Клиенти"));
+    QCOMPARE(list.at(1).partnerName, QStringLiteral("Алфа ООД"));
+    QCOMPARE(list.at(1).partnerId, b.alfa);
+    QCOMPARE(list.at(1).amount, eur(200));
+    QCOMPARE(list.at(2).partnerName, QStringLiteral("Бета ЕООД"));
+    QCOMPARE(list.at(3).account, QStringLiteral("4111"));
+    QVERIFY(list.at(3).id > 0);
+
+    // A zero amount deletes, and is audited even when there was nothing to delete.
+    const int audits = b.audits();
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.alfa, Money{}).ok());
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, Money{}).ok());
+    QCOMPARE(b.audits(), audits + 2);
+    QCOMPARE(b.lastAction(), QStringLiteral("Начално салдо 2025 г. по сметка 401: изтрито"));
+    QCOMPARE(b.rows(2025), 3);
+    QCOMPARE(b.rows(2024), 1);
+}
+
+void TestOpenings::setRefuses_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<qint64>("partner");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("section") << "7" << qint64(0) << "Няма активна аналитична сметка 7.";
+    QTest::newRow("group") << "41" << qint64(0) << "Няма активна аналитична сметка 41.";
+    QTest::newRow("missing") << "499" << qint64(0) << "Няма активна аналитична сметка 499.";
+    QTest::newRow("untrimmed code") << " 411" << qint64(0) << "Няма активна аналитична сметка  411.";
+    QTest::newRow("expense") << "601" << qint64(0) << "Сметките за разходи и приходи нямат начално салдо.";
+    QTest::newRow("income") << "701" << qint64(0) << "Сметките за разходи и приходи нямат начално салдо.";
+    QTest::newRow("unknown partner") << "411" << qint64(9999) << "Няма такъв контрагент.";
+}
+
+void TestOpenings::setRefuses()
+{
+    QFETCH(QString, account);
+    QFETCH(qint64, partner);
+    QFETCH(QString, error);
+    Openings b;
+    const int audits = b.audits();
+    const OpResult r = b.service().set(2025, account, partner, eur(100));
+    QCOMPARE(r.error, error);
+    QCOMPARE(b.rows(2025), 0);
+    QCOMPARE(b.audits(), audits);
+}
+
+void TestOpenings::frozenByClosedMonth()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("411"), 0, eur(100)).ok());
+    QVERIFY(!s.locked(2025));
+    QCOMPARE(s.checkYear(2025), QString());
+    const qint64 row = s.balances(2025).at(0).id;
+
+    const OpResult closed = PeriodService(b.d(), tuvel::access::System).close(2025, 1);
+    QVERIFY2(closed.ok(), qPrintable(closed.error));
+    QVERIFY(s.locked(2025));
+    QVERIFY(!s.locked(2024));
+    QCOMPARE(s.checkYear(2025), YearFrozen2025);
+    QCOMPARE(s.set(2025, QStringLiteral("411"), 0, eur(500)).error, YearFrozen2025);
+    QCOMPARE(s.remove(row).error, YearFrozen2025);
+    QCOMPARE(s.importCsv(2025, QStringLiteral("411;;1,00;\n"), false).error, YearFrozen2025);
+    QCOMPARE(s.importCsv(2025, QStringLiteral("this is not read"), false).error, YearFrozen2025);
+    QCOMPARE(s.balances(2025).at(0).amount, eur(100));
+
+    QVERIFY(s.set(2024, QStringLiteral("411"), 0, eur(1)).ok());
+    QVERIFY(s.set(2026, QStringLiteral("411"), 0, eur(1)).ok());
+}
+
+void TestOpenings::removeGoesThroughSet()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("411"), b.alfa, eur(100)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("4111"), 0, eur(100)).ok());
+    const QList<OpeningBalance> list = s.balances(2025);
+
+    QCOMPARE(s.remove(424242).error, QStringLiteral("Записът не съществува."));
+    QVERIFY(s.remove(list.at(0).id).ok());
+    QCOMPARE(b.lastAction(), QStringLiteral("Начално салдо 2025 г. по сметка 411: изтрито"));
+    QCOMPARE(b.rows(2025), 1);
+
+    // The row of an account deactivated afterwards stays.
+    b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = '4111'"));
+    QCOMPARE(s.remove(list.at(1).id).error, QStringLiteral("Няма активна аналитична сметка 4111."));
+    QCOMPARE(b.rows(2025), 1);
+}
+
+void TestOpenings::differenceSign()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QCOMPARE(s.difference(2025), Money{});
+    QVERIFY(s.set(2025, QStringLiteral("411"), 0, eur(1000)).ok());
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-400)).ok());
+    QCOMPARE(s.difference(2025), eur(600));
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-1500)).ok());
+    QCOMPARE(s.difference(2025), eur(-500));
+    QVERIFY(s.set(2025, QStringLiteral("4111"), 0, eur(500)).ok());
+    QCOMPARE(s.difference(2025), Money{});
+}
+
+void TestOpenings::refusesWithoutRight()
+{
+    Openings b;
+    QVERIFY(b.service().set(2025, QStringLiteral("411"), 0, eur(100)).ok());
+    const OpeningBalanceService s{b.d(), b.auditor()};
+    const QString refusal = s.checkYear(2025);
+    QVERIFY(refusal.startsWith(QStringLiteral("Нямате право за това действие")));
+    QCOMPARE(s.set(2025, QStringLiteral("411"), 0, eur(5)).error, refusal);
+    QCOMPARE(s.remove(s.balances(2025).at(0).id).error, refusal);
+    QCOMPARE(s.importCsv(2025, QStringLiteral("411;;1;\n"), false).error, refusal);
+    QCOMPARE(s.balances(2025).at(0).amount, eur(100));
+}
+
+void TestOpenings::importsGoodFile()
+{
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-777)).ok()); // not in the file: goes
+    QVERIFY(s.set(2024, QStringLiteral("401"), 0, eur(-777)).ok()); // another year: stays
+    const int audits = b.audits();
+
+    const QString text = QStringLiteral(
+        "Начални салда 2025\n"
+        "сметка;контрагент;дебит;кредит\n"
+        "411;алфа оод;100,00;\n"
+        "411;175074752;;30,00\n"
+        "4111;;1 234,56;\n"
+        "\n"
+        "411;Бета ЕООД;50,00;50,00\n"
+        "4111;;;0.56\n");
+    const OpResult r = s.importCsv(2025, text, false);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, 5);
+    QCOMPARE(b.audits(), audits + 1);
+    QCOMPARE(b.lastAction(), QStringLiteral("Импортирани начални салда за 2025 г. (5 реда)"));
+    const QList<OpeningBalance> list = s.balances(2025);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).account, QStringLiteral("411"));
+    QCOMPARE(list.at(0).partnerId, b.alfa);
+    QCOMPARE(list.at(0).amount, eur(7000));
+    QCOMPARE(list.at(1).account, QStringLiteral("4111"));
+    QCOMPARE(list.at(1).amount, eur(123400));
+    QCOMPARE(b.rows(2024), 1);
+
+    // Leva: converted line by line at 1.95583 before lines are added together.
+    const OpResult leva = s.importCsv(2025, QStringLiteral("411;;1,00;\n411;;1,00;\n4111;;1 955,83;\n"), true);
+    QCOMPARE(leva.error, QString());
+    QCOMPARE(leva.id, 3);
+    QCOMPARE(b.lastAction(), QStringLiteral("Импортирани начални салда за 2025 г. (3 реда), суми от лева по 1,95583"));
+    const QList<OpeningBalance> converted = s.balances(2025);
+    QCOMPARE(converted.at(0).amount, eur(102));
+    QCOMPARE(converted.at(1).amount, eur(100000));
+}
+
+void TestOpenings::importReadsEveryTextForm()
+{
+    const QStringList forms = {
+        QStringLiteral("411;Алфа ООД;1000,50;\n401;;;200\n"),
+        QStringLiteral("\uFEFFсметка;контрагент;дебит;кредит\r\n411;Алфа ООД;1000,50;\r\n401;;;200\r\n"),
+        QStringLiteral("411\tАлфа ООД\t1000,50\t\n401\t\t\t200\n"),
+        // As a spreadsheet writes it: quoted texts, and an amount quoted for its separator-like comma.
+        QStringLiteral("\"411\";\"Алфа ООД\";\"1 000,50\";\"\"\n\"401\";\"\";\"\";\"200,00\"\n"),
+    };
+    for (const QString &text : forms) {
+        Openings b;
+        const OpeningBalanceService s = b.service();
+        const OpResult r = s.importCsv(2025, text, false);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.id, 2);
+        const QList<OpeningBalance> list = s.balances(2025);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).amount, eur(-20000));
+        QCOMPARE(list.at(1).amount, eur(100050));
+        QCOMPARE(list.at(1).partnerId, b.alfa);
+    }
+}
+
+void TestOpenings::importRefusesBadLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("three fields") << "411;;100\n" << "Ред 1: очакват се 4 полета: сметка;контрагент;дебит;кредит.";
+    QTest::newRow("header after data") << "411;;1;\nсметка;контрагент;дебит;кредит\n"
+                                       << "Ред 2: сметка сметка не може да има начално салдо.";
+    QTest::newRow("total line") << "411;;1;\n4111;;2;\n\nОбщо;;3;\n" << "Ред 4: сметка Общо не може да има начално салдо.";
+    QTest::newRow("empty fields") << ";;;\n" << "Ред 1: сметка  не може да има начално салдо.";
+    QTest::newRow("group") << "41;;1;\n" << "Ред 1: сметка 41 не може да има начално салдо.";
+    QTest::newRow("expense") << "601;;1;\n" << "Ред 1: сметка 601 не може да има начално салдо.";
+    QTest::newRow("unknown partner") << "411;Гама АД;1;\n" << "Ред 1: няма контрагент „Гама АД“ (име или ЕИК).";
+    QTest::newRow("negative debit") << "411;;-1;\n" << "Ред 1: невалидна сума.";
+    QTest::newRow("negative credit") << "411;;;−1\n" << "Ред 1: невалидна сума.";
+    QTest::newRow("not an amount") << "411;;1O0;\n" << "Ред 1: невалидна сума.";
+    QTest::newRow("three decimals") << "411;;1,005;\n" << "Ред 1: невалидна сума.";
+    QTest::newRow("no lines") << "сметка;контрагент;дебит;кредит\n\n" << "Файлът няма редове с начални салда.";
+    QTest::newRow("empty") << "" << "Файлът няма редове с начални салда.";
+    QTest::newRow("binary") << QString::fromUtf8(QByteArray("\x00\x01\x02\xff", 4))
+                            << "Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.";
+    QTest::newRow("later line bad") << "411;;1;\n4111;;2;\n401;;;x\n" << "Ред 3: невалидна сума.";
+    QTest::newRow("sum overflows") << "411;;92233720368547749;\n411;;92233720368547749;\n" << "Ред 2: невалидна сума.";
+}
+
+void TestOpenings::importRefusesBadLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-777)).ok());
+    const int audits = b.audits();
+    const OpResult r = s.importCsv(2025, text, false);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.rows(2025), 1);
+    QCOMPARE(s.balances(2025).at(0).amount, eur(-777));
+    QCOMPARE(b.audits(), audits);
+}
+
+QTEST_GUILESS_MAIN(TestOpenings)
+#include "tst_openings.moc"
