@@ -239,8 +239,9 @@ void ensureCapture(const Database &db)
     while (q.next())
         old << q.value(0).toString();
     q.finish();
-    for (const QString &name : old)
-        db.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+    // The names come from the file: each is dropped as one quoted identifier.
+    for (QString name : old)
+        db.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
     for (const QString &text : all)
         db.exec(text);
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "

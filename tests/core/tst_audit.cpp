@@ -111,6 +111,13 @@ private slots:
         QCOMPARE(c.triggerTexts(), texts);
         QCOMPARE(c.digest(), digest);
         QCOMPARE(c.auditCount(), 0);
+
+        // A trigger whose name only matches the pattern is dropped as a whole name, however it is spelt.
+        c.db->exec(QStringLiteral("CREATE TRIGGER \"audit_cap_odd \"\"name\" AFTER UPDATE ON partners BEGIN "
+                                  "SELECT 1; END"));
+        c.db.reset();
+        c.db = Database::open(c.path());
+        QCOMPARE(c.triggerTexts(), texts);
     }
 
     void recordTakesTheChangesOfItsTransaction()
