@@ -1,0 +1,136 @@
+#include "document.h"
+
+#include <QHash>
+
+#include <array>
+#include <utility>
+
+namespace tuvel {
+
+namespace {
+
+const std::array<std::pair<DocKind, const char *>, 8> KindKeys{{
+    {DocKind::Sell, "sell"},
+    {DocKind::Buy, "buy"},
+    {DocKind::Vop, "vop"},
+    {DocKind::Bank, "bank"},
+    {DocKind::Cash, "cash"},
+    {DocKind::Order, "order"},
+    {DocKind::Payroll, "payroll"},
+    {DocKind::Stock, "stock"},
+}};
+
+const QString Eur = QStringLiteral("EUR");
+
+bool foreignCurrency(const QString &currency)
+{
+    return !currency.isEmpty() && currency != Eur;
+}
+
+} // namespace
+
+QString docKindKey(DocKind kind)
+{
+    for (const auto &[k, key] : KindKeys) {
+        if (k == kind)
+            return QString::fromLatin1(key);
+    }
+    return {};
+}
+
+std::optional<DocKind> docKindFromKey(const QString &key)
+{
+    for (const auto &[k, text] : KindKeys) {
+        if (key == QLatin1String(text))
+            return k;
+    }
+    return std::nullopt;
+}
+
+bool isInvoiceKind(DocKind kind)
+{
+    return kind == DocKind::Sell || kind == DocKind::Buy || kind == DocKind::Vop;
+}
+
+bool DocExtras::inCurrency() const
+{
+    return foreignCurrency(currency);
+}
+
+Money Document::linesTotal() const
+{
+    Money sum;
+    for (const EntryLine &line : lines)
+        sum += line.amount;
+    return sum;
+}
+
+Money Document::total() const
+{
+    if (!vatBase)
+        return linesTotal();
+    if (kind == DocKind::Vop)
+        return *vatBase;
+    return *vatBase + vatAmount.value_or(Money{});
+}
+
+Money Document::fxTotal() const
+{
+    if (!foreignCurrency(extras.currency))
+        return Money{};
+    if (kind == DocKind::Vop)
+        return extras.fxBase;
+    return extras.fxBase + extras.fxVat;
+}
+
+QString Document::reference() const
+{
+    QString shown = number;
+    qsizetype zeros = 0;
+    while (shown.size() - zeros > 1 && shown.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    shown.remove(0, zeros);
+    if (shown.isEmpty())
+        return typeCode;
+    return typeCode + QLatin1Char(' ') + shown;
+}
+
+bool DocType::isAuto() const
+{
+    return numbering == QLatin1String("auto");
+}
+
+QString documentTitle(const QString &typeCode)
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("ФА"), QStringLiteral("Фактура")},
+        {QStringLiteral("ФП"), QStringLiteral("Фактура")},
+        {QStringLiteral("ПР"), QStringLiteral("Протокол по чл. 117")},
+        {QStringLiteral("БИ"), QStringLiteral("Банково извлечение")},
+        {QStringLiteral("ПКО"), QStringLiteral("Приходен касов ордер")},
+        {QStringLiteral("РКО"), QStringLiteral("Разходен касов ордер")},
+        {QStringLiteral("МО"), QStringLiteral("Мемориален ордер")},
+        {QStringLiteral("ВЗ"), QStringLiteral("Ведомост за заплати")},
+        {QStringLiteral("СР"), QStringLiteral("Складова разписка")},
+        {QStringLiteral("СТ"), QStringLiteral("Сторно")},
+        {QStringLiteral("КИ"), QStringLiteral("Кредитно известие")},
+    };
+    return titles.value(typeCode, typeCode);
+}
+
+QString paddedNumber(qint64 number, qint32 padWidth)
+{
+    return QString::number(number).rightJustified(qMax(padWidth, 0), QLatin1Char('0'));
+}
+
+QString isoDate(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate fromIsoDate(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace tuvel

@@ -1,0 +1,156 @@
+#pragma once
+
+// Document records: header, journal lines, goods lines, requisites and document types.
+
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace tuvel {
+
+enum class DocKind : qint32 {
+    Sell = 0,
+    Buy = 1,
+    Vop = 2,
+    Bank = 3,
+    Cash = 4,
+    Order = 5,
+    Payroll = 6,
+    Stock = 7,
+};
+
+// The key stored in `kind`; empty for a value outside the enumeration.
+QString docKindKey(DocKind kind);
+// Exact, case-sensitive match against the eight keys.
+std::optional<DocKind> docKindFromKey(const QString &key);
+// Sell, buy and vop.
+bool isInvoiceKind(DocKind kind);
+
+// One journal line: debit, credit, amount and optional analytics.
+struct EntryLine {
+    QString debit;
+    QString credit;
+    Money amount;
+    QString note;
+    qint64 partnerId = 0;
+    Decimal quantity;
+    QString unit;
+    QString currency;
+    Money fxAmount;
+    Decimal fxRate;
+    qint64 itemId = 0;
+    qint64 employeeId = 0;
+    // Dimension id to dimension value id.
+    std::map<qint64, qint64> dims;
+
+    friend bool operator==(const EntryLine &, const EntryLine &) = default;
+};
+
+// One goods or service line of a document entered line by line.
+struct DocLine {
+    qint64 itemId = 0;
+    QString description;
+    Decimal quantity{1'000'000};
+    QString unit;
+    Decimal price;
+    Decimal discount;
+    Decimal vatRate{20'000'000};
+    QString dealCode;
+    QString account;
+    Money base;
+    Money vat;
+    Money fxBase;
+    Money fxVat;
+
+    friend bool operator==(const DocLine &, const DocLine &) = default;
+};
+
+// The requisites of invoices and notes besides the header.
+struct DocExtras {
+    QDate taxEventDate;
+    QString vatBasis;
+    qint64 relatedDocId = 0;
+    QString noteReason;
+    QString place;
+    QString paymentMethod;
+    QString composer;
+    QString recipient;
+    QString currency;
+    Decimal fxRate;
+    Money fxBase;
+    Money fxVat;
+    bool cashVat = false;
+
+    // A currency other than the euro.
+    bool inCurrency() const;
+
+    friend bool operator==(const DocExtras &, const DocExtras &) = default;
+};
+
+struct Document {
+    qint64 id = 0;
+    QString typeCode;
+    DocKind kind = DocKind::Order;
+    QString number;
+    QDate date;
+    qint64 partnerId = 0;
+    QString partnerName;
+    QString basis;
+    bool posted = false;
+    qint64 stornoOf = 0;
+    bool hasStorno = false;
+    bool paid = false;
+    QDate dueDate;
+    std::optional<Money> vatBase;
+    std::optional<Money> vatAmount;
+    std::optional<Decimal> vatRate;
+    QString createdBy;
+    QString postedBy;
+    QList<EntryLine> lines;
+    QList<DocLine> docLines;
+    DocExtras extras;
+
+    // Sum of the journal line amounts.
+    Money linesTotal() const;
+    // VAT base plus VAT (base alone for vop), else the lines total.
+    Money total() const;
+    // Total in the document currency; 0 for euro.
+    Money fxTotal() const;
+    // Type code and number without leading zeros, as "ФА 42".
+    QString reference() const;
+
+    friend bool operator==(const Document &, const Document &) = default;
+};
+
+// A row of `doc_types`.
+struct DocType {
+    QString code;
+    QString name;
+    QString kind;
+    QString journal;
+    QString numbering;
+    qint32 padWidth = 0;
+
+    bool isAuto() const;
+
+    friend bool operator==(const DocType &, const DocType &) = default;
+};
+
+// Printable title of a document type; the code itself when it has none.
+QString documentTitle(const QString &typeCode);
+
+// The number text of an automatically numbered document: the decimal number padded on the left
+// with zeros to the width; a longer number is kept whole, a width of 0 pads nothing.
+QString paddedNumber(qint64 number, qint32 padWidth);
+
+// "yyyy-MM-dd"; empty for the invalid date.
+QString isoDate(const QDate &date);
+// Parses "yyyy-MM-dd"; the invalid date when the text does not match.
+QDate fromIsoDate(const QString &text);
+
+} // namespace tuvel

@@ -1,0 +1,484 @@
+#include "documentrepository.h"
+
+#include "database.h"
+
+#include <QHash>
+
+#include <type_traits>
+#include <utility>
+
+namespace tuvel {
+
+namespace {
+
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+
+const QString SelectDocuments = QStringLiteral(
+    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, "
+    "COALESCE(p.name, d.partner_label, ''), d.basis, d.status, d.storno_of, "
+    "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.paid, d.due_date, "
+    "d.vat_base_cents, d.vat_amount_cents, d.vat_rate_micros, COALESCE(d.created_by, ''), "
+    "COALESCE(d.posted_by, '') "
+    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id");
+
+const QString LineColumns = QStringLiteral(
+    "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
+    "e.currency, e.fx_amount_cents, e.fx_rate_micros, e.item_id, e.employee_id");
+
+const QString DateRange = QStringLiteral("(? IS NULL OR d.doc_date >= ?) AND (? IS NULL OR d.doc_date <= ?)");
+
+QVariant null()
+{
+    return QVariant();
+}
+
+// A reference: NULL for 0 or less.
+QVariant idOrNull(qint64 id)
+{
+    return id > 0 ? QVariant(id) : null();
+}
+
+// A text that holds no value binds as NULL.
+QVariant textOrNull(const QString &text)
+{
+    return text.isEmpty() ? null() : QVariant(text);
+}
+
+// A text for a NOT NULL column: the empty text, never NULL.
+QVariant notNullText(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+QVariant trimmedOrNull(const QString &value)
+{
+    return textOrNull(value.trimmed());
+}
+
+QVariant dateOrNull(const QDate &date)
+{
+    return date.isValid() ? QVariant(date.toString(IsoDate)) : null();
+}
+
+QVariantList dateRange(const QDate &first, const QDate &last)
+{
+    return {dateOrNull(first), dateOrNull(first), dateOrNull(last), dateOrNull(last)};
+}
+
+template <typename T>
+QVariant optionalValue(const std::optional<T> &value)
+{
+    if (!value)
+        return null();
+    if constexpr (std::is_same_v<T, Money>)
+        return QVariant(value->cents);
+    else
+        return QVariant(value->micros);
+}
+
+QDate readDate(const QVariant &value)
+{
+    return value.isNull() ? QDate() : QDate::fromString(value.toString(), IsoDate);
+}
+
+Document readDocument(const QSqlQuery &q)
+{
+    Document d;
+    d.id = q.value(0).toLongLong();
+    d.typeCode = q.value(1).toString();
+    d.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
+    d.number = q.value(3).toString();
+    d.date = readDate(q.value(4));
+    d.partnerId = q.value(5).toLongLong();
+    d.partnerName = q.value(6).toString();
+    d.basis = q.value(7).toString();
+    d.posted = q.value(8).toString() == QLatin1String("posted");
+    d.stornoOf = q.value(9).toLongLong();
+    d.hasStorno = q.value(10).toLongLong() != 0;
+    d.paid = q.value(11).toLongLong() != 0;
+    d.dueDate = readDate(q.value(12));
+    if (!q.value(13).isNull())
+        d.vatBase = Money{q.value(13).toLongLong()};
+    if (!q.value(14).isNull())
+        d.vatAmount = Money{q.value(14).toLongLong()};
+    if (!q.value(15).isNull())
+        d.vatRate = Decimal{q.value(15).toLongLong()};
+    d.createdBy = q.value(16).toString();
+    d.postedBy = q.value(17).toString();
+    return d;
+}
+
+// Reads the twelve line columns that follow `e.id` at position `idColumn`.
+EntryLine readLine(const QSqlQuery &q, int idColumn)
+{
+    const int c = idColumn + 1;
+    EntryLine line;
+    line.debit = q.value(c).toString();
+    line.credit = q.value(c + 1).toString();
+    line.amount = Money{q.value(c + 2).toLongLong()};
+    line.note = q.value(c + 3).toString();
+    line.partnerId = q.value(c + 4).toLongLong();
+    line.quantity = Decimal{q.value(c + 5).toLongLong()};
+    line.unit = q.value(c + 6).toString();
+    line.currency = q.value(c + 7).toString();
+    line.fxAmount = Money{q.value(c + 8).toLongLong()};
+    line.fxRate = Decimal{q.value(c + 9).toLongLong()};
+    line.itemId = q.value(c + 10).toLongLong();
+    line.employeeId = q.value(c + 11).toLongLong();
+    return line;
+}
+
+DocType readDocType(const QSqlQuery &q)
+{
+    DocType t;
+    t.code = q.value(0).toString();
+    t.name = q.value(1).toString();
+    t.kind = q.value(2).toString();
+    t.journal = q.value(3).toString();
+    t.numbering = q.value(4).toString();
+    t.padWidth = q.value(5).toInt();
+    return t;
+}
+
+const QString SelectDocTypes = QStringLiteral("SELECT code, name, kind, journal, numbering, pad_width FROM doc_types");
+
+} // namespace
+
+// The series key of a type: the type whose series it shares, else its own code.
+QString seriesOf(const Database &db, const QString &typeCode)
+{
+    const QString key =
+        db.scalar(QStringLiteral("SELECT COALESCE(series, code) FROM doc_types WHERE code = ?"), {typeCode})
+            .toString();
+    return key.isEmpty() ? typeCode : key;
+}
+
+qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq) const
+{
+    const QSqlQuery q = db_.exec(
+        QStringLiteral("INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, "
+                       "partner_label, basis, status, storno_of, due_date, paid, vat_base_cents, "
+                       "vat_amount_cents, vat_rate_micros) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?)"),
+        {doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number),
+         numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
+         doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis), idOrNull(doc.stornoOf),
+         dateOrNull(doc.dueDate), doc.paid ? 1 : 0, optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
+         optionalValue(doc.vatRate)});
+    const qint64 id = q.lastInsertId().toLongLong();
+    insertLines(id, doc);
+    return id;
+}
+
+void DocumentRepository::updateDraft(const Document &doc) const
+{
+    db_.exec(QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
+                            "partner_label = ?, basis = ?, due_date = ?, vat_base_cents = ?, vat_amount_cents = ?, "
+                            "vat_rate_micros = ? WHERE id = ? AND status = 'draft'"),
+             {doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number), dateOrNull(doc.date),
+              idOrNull(doc.partnerId), doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
+              dateOrNull(doc.dueDate), optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
+              optionalValue(doc.vatRate), doc.id});
+    db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id = ?"), {doc.id});
+    insertLines(doc.id, doc);
+}
+
+void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
+{
+    int lineNo = 0;
+    for (const EntryLine &line : doc.lines) {
+        ++lineNo;
+        const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
+        const bool hasQuantity = line.quantity.micros != 0;
+        const bool hasCurrency = !line.currency.isEmpty();
+        const QSqlQuery q = db_.exec(
+            QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                           "partner_id, quantity_micros, unit, currency, fx_amount_cents, fx_rate_micros, item_id, "
+                           "employee_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {documentId, lineNo, line.debit, line.credit, line.amount.cents, notNullText(line.note), idOrNull(partner),
+             hasQuantity ? QVariant(line.quantity.micros) : null(),
+             hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null(), textOrNull(line.currency),
+             hasCurrency ? QVariant(line.fxAmount.cents) : null(),
+             hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null(),
+             idOrNull(line.itemId), idOrNull(line.employeeId)});
+        if (line.dims.empty())
+            continue;
+        const qint64 entryId = q.lastInsertId().toLongLong();
+        for (const auto &[dimension, value] : line.dims) {
+            db_.exec(QStringLiteral("INSERT INTO entry_dims (entry_id, dimension_id, value_id) VALUES (?, ?, ?)"),
+                     {entryId, dimension, value});
+        }
+    }
+}
+
+void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const
+{
+    db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
+    int lineNo = 0;
+    for (const DocLine &line : lines) {
+        ++lineNo;
+        const bool hasFx = line.fxBase.cents != 0 || line.fxVat.cents != 0;
+        db_.exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, "
+                                "quantity_micros, unit, price_micros, discount_micros, base_cents, vat_rate_micros, "
+                                "vat_cents, deal_code, account_code, fx_base_cents, fx_vat_cents) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {documentId, lineNo, idOrNull(line.itemId), notNullText(line.description), line.quantity.micros,
+                  notNullText(line.unit), line.price.micros, line.discount.micros, line.base.cents, line.vatRate.micros,
+                  line.vat.cents, notNullText(line.dealCode), notNullText(line.account), hasFx ? QVariant(line.fxBase.cents) : null(),
+                  hasFx ? QVariant(line.fxVat.cents) : null()});
+    }
+}
+
+void DocumentRepository::saveExtras(qint64 documentId, const DocExtras &extras) const
+{
+    const bool foreign = extras.inCurrency();
+    db_.exec(QStringLiteral("UPDATE documents SET tax_event_date = ?, vat_basis = ?, related_doc_id = ?, "
+                            "note_reason = ?, place = ?, payment_method = ?, composer = ?, recipient = ?, "
+                            "currency = ?, fx_rate_micros = ?, fx_base_cents = ?, fx_vat_cents = ?, cash_vat = ? "
+                            "WHERE id = ? AND status = 'draft'"),
+             {dateOrNull(extras.taxEventDate), trimmedOrNull(extras.vatBasis), idOrNull(extras.relatedDocId),
+              trimmedOrNull(extras.noteReason), trimmedOrNull(extras.place), trimmedOrNull(extras.paymentMethod),
+              trimmedOrNull(extras.composer), trimmedOrNull(extras.recipient),
+              foreign ? QVariant(extras.currency) : null(), foreign ? QVariant(extras.fxRate.micros) : null(),
+              foreign ? QVariant(extras.fxBase.cents) : null(), foreign ? QVariant(extras.fxVat.cents) : null(),
+              extras.cashVat ? 1 : 0, documentId});
+}
+
+void DocumentRepository::setPaid(qint64 documentId, bool paid) const
+{
+    db_.exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {paid ? 1 : 0, documentId});
+}
+
+void DocumentRepository::markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
+                                    const QString &user) const
+{
+    db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
+                            "status = 'posted', posted_by = ?, "
+                            "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                            "WHERE id = ? AND status = 'draft'"),
+             {number, numberSeq ? QVariant(*numberSeq) : null(), user, documentId});
+}
+
+bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
+                                     qint64 excludeId) const
+{
+    return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE type_code = ? "
+                                     "AND partner_id IS ? AND number = ? AND id <> ?)"),
+                      {typeCode, idOrNull(partnerId), number, excludeId})
+        .toBool();
+}
+
+int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
+{
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + DateRange,
+                      dateRange(first, last))
+        .toInt();
+}
+
+void DocumentRepository::deleteDraft(qint64 documentId) const
+{
+    db_.exec(QStringLiteral("DELETE FROM documents WHERE id = ? AND status = 'draft'"), {documentId});
+}
+
+QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) const
+{
+    const QVariantList range = dateRange(first, last);
+    QList<Document> result;
+    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + DateRange
+                               + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+                           range);
+    while (q.next())
+        result.append(readDocument(q));
+
+    QHash<qint64, QList<EntryLine>> linesOf;
+    QHash<qint64, std::pair<qint64, qsizetype>> lineOfEntry;
+    q = db_.exec(QStringLiteral("SELECT e.document_id, ") + LineColumns
+                     + QStringLiteral(" FROM entries e JOIN documents d ON d.id = e.document_id WHERE ") + DateRange
+                     + QStringLiteral(" ORDER BY e.document_id, e.line_no"),
+                 range);
+    while (q.next()) {
+        const qint64 documentId = q.value(0).toLongLong();
+        QList<EntryLine> &lines = linesOf[documentId];
+        lineOfEntry.insert(q.value(1).toLongLong(), {documentId, lines.size()});
+        lines.append(readLine(q, 1));
+    }
+
+    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
+                                "JOIN entries e ON e.id = x.entry_id JOIN documents d ON d.id = e.document_id WHERE ")
+                     + DateRange,
+                 range);
+    while (q.next()) {
+        const auto it = lineOfEntry.constFind(q.value(0).toLongLong());
+        if (it == lineOfEntry.constEnd())
+            continue;
+        linesOf[it->first][it->second].dims[q.value(1).toLongLong()] = q.value(2).toLongLong();
+    }
+
+    for (Document &doc : result)
+        doc.lines = linesOf.value(doc.id);
+    return result;
+}
+
+std::optional<Document> DocumentRepository::load(qint64 documentId) const
+{
+    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE d.id = ?"), {documentId});
+    if (!q.next())
+        return std::nullopt;
+    Document doc = readDocument(q);
+    doc.lines = loadLines(documentId);
+    doc.docLines = loadDocLines(documentId);
+    doc.extras = loadExtras(documentId);
+    return doc;
+}
+
+QList<EntryLine> DocumentRepository::loadLines(qint64 documentId) const
+{
+    QList<EntryLine> lines;
+    QHash<qint64, qsizetype> indexOfEntry;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + LineColumns
+                               + QStringLiteral(" FROM entries e WHERE e.document_id = ? ORDER BY e.line_no"),
+                           {documentId});
+    while (q.next()) {
+        indexOfEntry.insert(q.value(0).toLongLong(), lines.size());
+        lines.append(readLine(q, 0));
+    }
+    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
+                                "JOIN entries e ON e.id = x.entry_id WHERE e.document_id = ?"),
+                 {documentId});
+    while (q.next()) {
+        const auto it = indexOfEntry.constFind(q.value(0).toLongLong());
+        if (it != indexOfEntry.constEnd())
+            lines[*it].dims[q.value(1).toLongLong()] = q.value(2).toLongLong();
+    }
+    return lines;
+}
+
+QList<DocLine> DocumentRepository::loadDocLines(qint64 documentId) const
+{
+    QList<DocLine> lines;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT item_id, description, quantity_micros, unit, price_micros, "
+                                          "discount_micros, base_cents, vat_rate_micros, vat_cents, deal_code, "
+                                          "account_code, fx_base_cents, fx_vat_cents FROM document_lines "
+                                          "WHERE document_id = ? ORDER BY line_no"),
+                           {documentId});
+    while (q.next()) {
+        DocLine line;
+        line.itemId = q.value(0).toLongLong();
+        line.description = q.value(1).toString();
+        line.quantity = Decimal{q.value(2).toLongLong()};
+        line.unit = q.value(3).toString();
+        line.price = Decimal{q.value(4).toLongLong()};
+        line.discount = Decimal{q.value(5).toLongLong()};
+        line.base = Money{q.value(6).toLongLong()};
+        line.vatRate = Decimal{q.value(7).toLongLong()};
+        line.vat = Money{q.value(8).toLongLong()};
+        line.dealCode = q.value(9).toString();
+        line.account = q.value(10).toString();
+        line.fxBase = Money{q.value(11).toLongLong()};
+        line.fxVat = Money{q.value(12).toLongLong()};
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
+DocExtras DocumentRepository::loadExtras(qint64 documentId) const
+{
+    DocExtras extras;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT tax_event_date, vat_basis, related_doc_id, note_reason, place, "
+                                          "payment_method, composer, recipient, currency, fx_rate_micros, "
+                                          "fx_base_cents, fx_vat_cents, cash_vat FROM documents WHERE id = ?"),
+                           {documentId});
+    if (!q.next())
+        return extras;
+    extras.taxEventDate = readDate(q.value(0));
+    extras.vatBasis = q.value(1).toString();
+    extras.relatedDocId = q.value(2).toLongLong();
+    extras.noteReason = q.value(3).toString();
+    extras.place = q.value(4).toString();
+    extras.paymentMethod = q.value(5).toString();
+    extras.composer = q.value(6).toString();
+    extras.recipient = q.value(7).toString();
+    extras.currency = q.value(8).toString();
+    extras.fxRate = Decimal{q.value(9).toLongLong()};
+    extras.fxBase = Money{q.value(10).toLongLong()};
+    extras.fxVat = Money{q.value(11).toLongLong()};
+    extras.cashVat = q.value(12).toLongLong() != 0;
+    return extras;
+}
+
+std::optional<DocType> DocumentRepository::docType(const QString &code) const
+{
+    QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" WHERE code = ?"), {code});
+    if (!q.next())
+        return std::nullopt;
+    return readDocType(q);
+}
+
+QList<DocType> DocumentRepository::docTypes() const
+{
+    QList<DocType> types;
+    QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" ORDER BY rowid"));
+    while (q.next())
+        types.append(readDocType(q));
+    return types;
+}
+
+qint64 DocumentRepository::peekNextNumber(const QString &typeCode) const
+{
+    const QVariant next = db_.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"),
+                                     {seriesOf(db_, typeCode)});
+    if (!next.isValid())
+        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
+    return next.toLongLong();
+}
+
+qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeId) const
+{
+    const QString key = seriesOf(db_, typeCode);
+    if (rangeId >= 1) {
+        QSqlQuery q = db_.exec(
+            QStringLiteral("SELECT name, next_no, last_no FROM doc_number_ranges WHERE id = ? AND type_code = ?"),
+            {rangeId, key});
+        if (!q.next())
+            throw DbError(QStringLiteral("Серията за номерация не е за документи %1.").arg(typeCode));
+        const QString name = q.value(0).toString();
+        const qint64 next = q.value(1).toLongLong();
+        const qint64 last = q.value(2).toLongLong();
+        if (last < next) {
+            throw DbError(QStringLiteral("Серията „%1“ е изчерпана: последният ѝ номер е %2.")
+                              .arg(name, QString::number(last)));
+        }
+        db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
+        return next;
+    }
+    const qint64 next = peekNextNumber(typeCode);
+    const QVariant clash = db_.scalar(
+        QStringLiteral("SELECT name FROM doc_number_ranges WHERE type_code = ? AND ? BETWEEN first_no AND last_no "
+                       "ORDER BY id"),
+        {key, next});
+    if (clash.isValid()) {
+        throw DbError(QStringLiteral("Основната серия на %1 стигна до номерата на серия „%2“. Задайте нова серия.")
+                          .arg(typeCode, clash.toString()));
+    }
+    db_.exec(QStringLiteral("UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ?"), {key});
+    return next;
+}
+
+void DocumentRepository::setNextNumber(const QString &seriesKey, qint64 next) const
+{
+    db_.exec(QStringLiteral("UPDATE doc_series SET next_no = ? WHERE type_code = ?"), {next, seriesKey});
+}
+
+void DocumentRepository::setRange(qint64 documentId, qint64 rangeId) const
+{
+    db_.exec(QStringLiteral("UPDATE documents SET range_id = ? WHERE id = ? AND status = 'draft'"),
+             {idOrNull(rangeId), documentId});
+}
+
+qint64 DocumentRepository::rangeOf(qint64 documentId) const
+{
+    return db_.scalar(QStringLiteral("SELECT COALESCE(range_id, 0) FROM documents WHERE id = ?"), {documentId})
+        .toLongLong();
+}
+
+} // namespace tuvel

@@ -1,0 +1,57 @@
+#pragma once
+
+// Storage of documents, their lines and requisites, document types and number series.
+// Opens no transaction and checks no right: callers run the writes inside their own transaction.
+
+#include "core/document.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+class Database;
+
+class DocumentRepository {
+public:
+    explicit DocumentRepository(const Database &db)
+        : db_(db)
+    {
+    }
+
+    // Drafts and their parts.
+    qint64 insertDraft(const Document &doc, std::optional<qint64> numberSeq = std::nullopt) const;
+    void updateDraft(const Document &doc) const;
+    void insertLines(qint64 documentId, const Document &doc) const;
+    void replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const;
+    void saveExtras(qint64 documentId, const DocExtras &extras) const;
+    void setPaid(qint64 documentId, bool paid) const;
+    void markPosted(qint64 documentId, const QString &number, std::optional<qint64> numberSeq,
+                    const QString &user) const;
+    bool isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number, qint64 excludeId) const;
+    int draftCount(const QDate &first, const QDate &last) const;
+    void deleteDraft(qint64 documentId) const;
+
+    // Readers.
+    QList<Document> list(const QDate &first, const QDate &last) const;
+    std::optional<Document> load(qint64 documentId) const;
+    QList<EntryLine> loadLines(qint64 documentId) const;
+    QList<DocLine> loadDocLines(qint64 documentId) const;
+    DocExtras loadExtras(qint64 documentId) const;
+    std::optional<DocType> docType(const QString &code) const;
+    QList<DocType> docTypes() const;
+
+    // Numbering series and ranges.
+    qint64 peekNextNumber(const QString &typeCode) const;
+    qint64 takeNextNumber(const QString &typeCode, qint64 rangeId) const;
+    void setNextNumber(const QString &seriesKey, qint64 next) const;
+    void setRange(qint64 documentId, qint64 rangeId) const;
+    qint64 rangeOf(qint64 documentId) const;
+
+private:
+    const Database &db_;
+};
+
+} // namespace tuvel

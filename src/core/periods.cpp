@@ -1,0 +1,152 @@
+#include "periods.h"
+
+#include "access.h"
+#include "audit.h"
+#include "document.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString CloseRight = QStringLiteral("fs.close");
+
+Period monthOf(qint32 year, qint32 month)
+{
+    Period p;
+    p.year = year;
+    p.month = month;
+    return p;
+}
+
+} // namespace
+
+QString Period::label() const
+{
+    return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+}
+
+QDate Period::last() const
+{
+    return QDate(year, month, 1).addMonths(1).addDays(-1);
+}
+
+Period PeriodService::currentPeriod(const QDate &today) const
+{
+    QSqlQuery q =
+        db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' ORDER BY year, month LIMIT 1"));
+    if (q.next())
+        return monthOf(q.value(0).toInt(), q.value(1).toInt());
+    q = db_.exec(QStringLiteral("SELECT year, month, COALESCE(closed_by, '') FROM periods "
+                                "ORDER BY year DESC, month DESC LIMIT 1"));
+    if (q.next()) {
+        Period p = monthOf(q.value(0).toInt(), q.value(1).toInt());
+        p.closed = true;
+        p.closedBy = q.value(2).toString();
+        return p;
+    }
+    return monthOf(today.year(), today.month());
+}
+
+void PeriodService::ensureYear(qint32 year) const
+{
+    for (int month = 1; month <= 12; ++month)
+        db_.exec(QStringLiteral("INSERT OR IGNORE INTO periods (year, month) VALUES (?, ?)"), {year, month});
+}
+
+bool PeriodService::isClosed(const QDate &date) const
+{
+    return db_
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND month = ? "
+                               "AND status = 'closed')"),
+                {date.year(), date.month()})
+        .toBool();
+}
+
+OpResult PeriodService::close(qint32 year, qint32 month) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return OpResult{0, refusal};
+        const Period period = monthOf(year, month);
+        const QDate first(year, month, 1);
+        const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' "
+                                                     "AND doc_date BETWEEN ? AND ?"),
+                                      {isoDate(first), isoDate(period.last())})
+                               .toInt();
+        if (drafts > 0)
+            return OpResult{0, QStringLiteral("Първо осчетоводете или изтрийте черновите (%1).").arg(drafts)};
+        if (isClosed(first))
+            return OpResult{0, QStringLiteral("Период %1 вече е приключен.").arg(period.label())};
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' "
+                                              "AND (year < ? OR (year = ? AND month < ?)) "
+                                              "ORDER BY year, month LIMIT 1"),
+                               {year, year, month});
+        if (q.next()) {
+            const Period earlier = monthOf(q.value(0).toInt(), q.value(1).toInt());
+            return OpResult{0, QStringLiteral("Първо приключете период %1.").arg(earlier.label())};
+        }
+        q.finish();
+
+        Transaction tx(db_);
+        ensureYear(year);
+        db_.exec(QStringLiteral("UPDATE periods SET status = 'closed', closed_by = ?, "
+                                "closed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                                "WHERE year = ? AND month = ?"),
+                 {user_, year, month});
+        writeAudit(db_, user_, QStringLiteral("Приключен и заключен период %1").arg(period.label()),
+                   QStringLiteral("period"));
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return OpResult{0, e.message};
+    }
+}
+
+OpResult PeriodService::reopen(qint32 year, qint32 month) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return OpResult{0, refusal};
+        const Period period = monthOf(year, month);
+        if (!isClosed(QDate(year, month, 1)))
+            return OpResult{0, QStringLiteral("Период %1 не е приключен.").arg(period.label())};
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'closed' "
+                                              "AND (year > ? OR (year = ? AND month > ?)) "
+                                              "ORDER BY year DESC, month DESC LIMIT 1"),
+                               {year, year, month});
+        if (q.next()) {
+            const Period later = monthOf(q.value(0).toInt(), q.value(1).toInt());
+            return OpResult{0, QStringLiteral("Първо отключете период %1.").arg(later.label())};
+        }
+        q.finish();
+
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE periods SET status = 'open', closed_by = NULL, closed_at = NULL "
+                                "WHERE year = ? AND month = ?"),
+                 {year, month});
+        writeAudit(db_, user_, QStringLiteral("Отключен период %1").arg(period.label()), QStringLiteral("period"));
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return OpResult{0, e.message};
+    }
+}
+
+QList<Period> PeriodService::periods(qint32 year) const
+{
+    QList<Period> result;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month, status, COALESCE(closed_by, '') FROM periods "
+                                          "WHERE year = ? ORDER BY month"),
+                           {year});
+    while (q.next()) {
+        Period p = monthOf(q.value(0).toInt(), q.value(1).toInt());
+        p.closed = q.value(2).toString() == QLatin1String("closed");
+        p.closedBy = q.value(3).toString();
+        result.append(std::move(p));
+    }
+    return result;
+}
+
+} // namespace tuvel

@@ -1,0 +1,53 @@
+#pragma once
+
+// Accounting months: the current one, whether one is closed, closing and reopening in order.
+
+#include "core/database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+namespace tuvel {
+
+// One accounting month.
+struct Period {
+    qint32 year = 0;
+    qint32 month = 0;
+    bool closed = false;
+    QString closedBy;
+
+    // "MM.yyyy", as 03.2025.
+    QString label() const;
+    // The last day of the month.
+    QDate last() const;
+};
+
+class PeriodService {
+public:
+    PeriodService(const Database &db, QString user)
+        : db_(db)
+        , user_(std::move(user))
+    {
+    }
+
+    // The earliest open month; the latest one when all are closed; today's month without any.
+    Period currentPeriod(const QDate &today) const;
+    // Creates the missing months of the year; existing ones keep their state.
+    void ensureYear(qint32 year) const;
+    bool isClosed(const QDate &date) const;
+    // Closes the month (earliest open first, no drafts left in it).
+    OpResult close(qint32 year, qint32 month) const;
+    // Reopens the month (latest closed first).
+    OpResult reopen(qint32 year, qint32 month) const;
+    // The year's months by month.
+    QList<Period> periods(qint32 year) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

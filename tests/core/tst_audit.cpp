@@ -1,0 +1,323 @@
+#include "core/audit.h"
+#include "testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tuvel;
+using tuvel::test::errorOf;
+
+namespace {
+
+struct AuditRow {
+    QString user;
+    QString action;
+    QVariant entity;
+    QVariant entityId;
+    QVariant details;
+};
+
+struct Company : test::TempCompany {
+    qint64 partner = 0;
+
+    Company()
+    {
+        partner = db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа ООД')")).lastInsertId().toLongLong();
+        audit::takePending(*db, 100);
+    }
+
+    int count(const QString &sql) const { return db->scalar(sql).toInt(); }
+    int auditCount() const { return count(QStringLiteral("SELECT COUNT(*) FROM audit_log")); }
+    int pendingCount() const { return count(QStringLiteral("SELECT COUNT(*) FROM audit_pending")); }
+
+    AuditRow lastAudit() const
+    {
+        QSqlQuery q = db->exec(QStringLiteral(
+            "SELECT user_name, action, entity, entity_id, details FROM audit_log ORDER BY id DESC LIMIT 1"));
+        if (!q.next())
+            return {};
+        return {q.value(0).toString(), q.value(1).toString(), q.value(2), q.value(3), q.value(4)};
+    }
+
+    // The captured changes of the pending queue, taken.
+    QJsonArray take() const
+    {
+        return QJsonDocument::fromJson(audit::takePending(*db, 100).toUtf8()).object().value(u"changes").toArray();
+    }
+
+    QStringList triggerTexts() const
+    {
+        QStringList texts;
+        QSqlQuery q = db->exec(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%' ORDER BY name"));
+        while (q.next())
+            texts << q.value(0).toString();
+        return texts;
+    }
+
+    QString digest() const
+    {
+        return db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
+    }
+};
+
+QJsonObject fieldsOf(const QJsonArray &changes, int i = 0)
+{
+    return changes.at(i).toObject().value(u"fields").toObject();
+}
+
+QJsonArray pair(const QJsonValue &oldValue, const QJsonValue &newValue)
+{
+    return QJsonArray{oldValue, newValue};
+}
+
+} // namespace
+
+class TestAudit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tablesAndTriggers()
+    {
+        const QStringList tables = audit::capturedTables();
+        QCOMPARE(tables.size(), 33);
+        QCOMPARE(tables.first(), QStringLiteral("company"));
+        QCOMPARE(tables.at(6), QStringLiteral("settings"));
+        QCOMPARE(tables.last(), QStringLiteral("documents"));
+
+        Company c;
+        QVERIFY(c.db->captureActive);
+        // 33 update, 26 insert and 28 delete triggers.
+        const QStringList texts = c.triggerTexts();
+        QCOMPARE(texts.size(), 87);
+        QCOMPARE(c.digest().size(), 64);
+        QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                                        "('audit_cap_company_i', 'audit_cap_documents_i', 'audit_cap_periods_d')")),
+                 0);
+
+        // Reopening an unchanged file rewrites nothing.
+        const QString digest = c.digest();
+        c.db.reset();
+        c.db = Database::open(c.path());
+        QCOMPARE(c.triggerTexts(), texts);
+        QCOMPARE(c.digest(), digest);
+        QCOMPARE(c.pendingCount(), 0);
+
+        // A lost trigger (a rebuilt table) makes the opening install them all again.
+        c.db->exec(QStringLiteral("DROP TRIGGER audit_cap_partners_u"));
+        c.db.reset();
+        c.db = Database::open(c.path());
+        QCOMPARE(c.triggerTexts(), texts);
+        QCOMPARE(c.digest(), digest);
+        QCOMPARE(c.auditCount(), 0);
+    }
+
+    void recordTakesTheChangesOfItsTransaction()
+    {
+        Company c;
+        const int before = c.auditCount();
+        {
+            Transaction tx(*c.db);
+            c.db->exec(QStringLiteral("UPDATE partners SET city = 'София', eik = '123' WHERE id = ?"), {c.partner});
+            writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Променен контрагент Алфа ООД"),
+                       QStringLiteral("partner"), c.partner);
+            tx.commit();
+        }
+        QCOMPARE(c.auditCount(), before + 1);
+        const AuditRow row = c.lastAudit();
+        QCOMPARE(row.user, QStringLiteral("Мария"));
+        QCOMPARE(row.action, QStringLiteral("Променен контрагент Алфа ООД"));
+        QCOMPARE(row.entity.toString(), QStringLiteral("partner"));
+        QCOMPARE(row.entityId.toLongLong(), c.partner);
+        QCOMPARE(row.details.toString(),
+                 QStringLiteral(R"({"changes":[{"fields":{"city":[null,"София"],"eik":[null,"123"]},)"
+                                R"("key":"%1","op":"update","table":"partners"}]})")
+                     .arg(c.partner));
+        QCOMPARE(c.pendingCount(), 0);
+    }
+
+    void unclaimedChangesAreFiledAtTheOutermostCommit()
+    {
+        Company c;
+        const int before = c.auditCount();
+        {
+            Transaction outer(*c.db);
+            {
+                Transaction inner(*c.db);
+                c.db->exec(QStringLiteral("UPDATE partners SET city = 'Варна' WHERE id = ?"), {c.partner});
+                inner.commit();
+            }
+            QCOMPARE(c.auditCount(), before);
+            outer.commit();
+        }
+        QCOMPARE(c.auditCount(), before + 1);
+        const AuditRow row = c.lastAudit();
+        QCOMPARE(row.user, QStringLiteral("Система"));
+        QCOMPARE(row.action, QStringLiteral("Промяна на данни без отделен запис"));
+        QVERIFY(row.entity.isNull());
+        QVERIFY(row.entityId.isNull());
+        QVERIFY(row.details.toString().contains(QStringLiteral(R"("city":[null,"Варна"])")));
+
+        // A commit with an empty queue adds nothing.
+        {
+            Transaction tx(*c.db);
+            c.db->exec(QStringLiteral("INSERT INTO audit_log (user_name, action) VALUES ('x', 'y')"));
+            tx.commit();
+        }
+        QCOMPARE(c.auditCount(), before + 2);
+    }
+
+    void rollbackLeavesNoTrace()
+    {
+        Company c;
+        const int before = c.auditCount();
+        {
+            Transaction tx(*c.db);
+            c.db->exec(QStringLiteral("UPDATE partners SET city = 'Русе' WHERE id = ?"), {c.partner});
+            writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Променен контрагент"));
+            c.db->exec(QStringLiteral("UPDATE partners SET eik = '1' WHERE id = ?"), {c.partner});
+        }
+        QCOMPARE(c.auditCount(), before);
+        QCOMPARE(c.pendingCount(), 0);
+        QVERIFY(c.db->scalar(QStringLiteral("SELECT city FROM partners")).isNull());
+
+        // A savepoint rolled back takes its captured changes with it.
+        {
+            Transaction outer(*c.db);
+            c.db->exec(QStringLiteral("UPDATE partners SET city = 'Бургас' WHERE id = ?"), {c.partner});
+            {
+                Transaction inner(*c.db);
+                c.db->exec(QStringLiteral("UPDATE partners SET eik = '2' WHERE id = ?"), {c.partner});
+            }
+            writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Променен контрагент"));
+            outer.commit();
+        }
+        const QJsonArray changes =
+            QJsonDocument::fromJson(c.lastAudit().details.toString().toUtf8()).object().value(u"changes").toArray();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(fieldsOf(changes).keys(), QStringList{QStringLiteral("city")});
+    }
+
+    void detailsLimitsNotesAndNulls()
+    {
+        Company c;
+        Transaction tx(*c.db);
+        for (int i = 0; i < 25; ++i)
+            c.db->exec(QStringLiteral("UPDATE partners SET city = ? WHERE id = ?"), {QString::number(i), c.partner});
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Много промени"), QString(), 0,
+                   QStringLiteral("бележка"));
+        const QJsonObject details = QJsonDocument::fromJson(c.lastAudit().details.toString().toUtf8()).object();
+        QCOMPARE(details.keys(),
+                 (QStringList{QStringLiteral("changes"), QStringLiteral("more"), QStringLiteral("note")}));
+        QCOMPARE(details.value(u"changes").toArray().size(), 20);
+        QCOMPARE(details.value(u"more").toInt(), 5);
+        QCOMPARE(details.value(u"note").toString(), QStringLiteral("бележка"));
+        QVERIFY(c.lastAudit().entity.isNull());
+        QVERIFY(c.lastAudit().entityId.isNull());
+        QCOMPARE(c.pendingCount(), 0);
+
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Само бележка"), QString(), 0,
+                   QStringLiteral("текст"));
+        QCOMPARE(c.lastAudit().details.toString(), QStringLiteral(R"({"note":"текст"})"));
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Нищо"));
+        QVERIFY(c.lastAudit().details.isNull());
+        tx.commit();
+    }
+
+    void maskedIgnoredAndFilteredColumns()
+    {
+        Company c;
+        const Database &db = *c.db;
+        db.exec(QStringLiteral("INSERT INTO users (login, full_name) VALUES ('maria', 'Мария')"));
+        QJsonArray changes = c.take();
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(!fieldsOf(changes).contains(u"password_hash"));
+
+        db.exec(QStringLiteral("UPDATE users SET password_hash = 'h1', password_salt = 's1' WHERE login = 'maria'"));
+        changes = c.take();
+        QCOMPARE(fieldsOf(changes), (QJsonObject{{QStringLiteral("password_hash"), pair(QJsonValue::Null, "***")}}));
+        db.exec(QStringLiteral("UPDATE users SET password_hash = 'h2' WHERE login = 'maria'"));
+        QCOMPARE(fieldsOf(c.take()), (QJsonObject{{QStringLiteral("password_hash"), pair("***", "***")}}));
+
+        db.exec(QStringLiteral("UPDATE users SET last_login = '2025-01-01T10:00:00', failed_count = 2 "
+                               "WHERE login = 'maria'"));
+        db.exec(QStringLiteral("UPDATE users SET full_name = 'Мария' WHERE login = 'maria'"));
+        QCOMPARE(c.pendingCount(), 0);
+
+        db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('nap.submitter.id', '8001011234')"));
+        changes = c.take();
+        QCOMPARE(changes.at(0).toObject().value(u"key").toString(), QStringLiteral("nap.submitter.id"));
+        QCOMPARE(fieldsOf(changes).value(u"value"), QJsonValue(pair(QJsonValue::Null, "***")));
+        db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.test', '1')"));
+        db.exec(QStringLiteral("UPDATE settings SET value = '2' WHERE key = 'audit.test'"));
+        QCOMPARE(c.pendingCount(), 0);
+    }
+
+    void whichOperationsAreCaptured()
+    {
+        Company c;
+        const Database &db = *c.db;
+        for (const char *account : {"411", "702"}) {
+            db.exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, 'Сметка', 'active')"),
+                    {QString::fromUtf8(account)});
+        }
+        db.exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2025, 3)"));
+        const qint64 doc =
+            db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'order', '2025-03-05')"))
+                .lastInsertId()
+                .toLongLong();
+        db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                               "VALUES (?, 1, '411', '702', 12000), (?, 2, '411', '702', 5)"),
+                {doc, doc});
+        audit::takePending(db, 100);
+
+        db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'order', '2025-03-06')"));
+        db.exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2025, 4)"));
+        QCOMPARE(c.pendingCount(), 0);
+
+        db.exec(QStringLiteral("UPDATE periods SET status = 'closed', closed_by = 'Мария' WHERE year = 2025 AND month = 4"));
+        QJsonArray changes = c.take();
+        QCOMPARE(changes.at(0).toObject().value(u"key").toString(), QStringLiteral("2025-04"));
+        QCOMPARE(fieldsOf(changes).keys(), (QStringList{QStringLiteral("closed_by"), QStringLiteral("status")}));
+
+        db.exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {doc});
+        changes = c.take();
+        QCOMPARE(changes.size(), 1);
+        const QJsonObject fields = fieldsOf(changes);
+        QCOMPARE(changes.at(0).toObject().value(u"op").toString(), QStringLiteral("delete"));
+        const QJsonArray entries = fields.value(u"entries").toArray();
+        QVERIFY(entries.at(1).isNull());
+        QStringList summary = entries.at(0).toString().split(QStringLiteral("; "));
+        summary.sort();
+        QCOMPARE(summary, (QStringList{QStringLiteral("411 / 702 0.05"), QStringLiteral("411 / 702 120.00")}));
+        QCOMPARE(fields.value(u"doc_date"), QJsonValue(pair("2025-03-05", QJsonValue::Null)));
+        QVERIFY(!fields.contains(u"partner_id"));
+    }
+
+    void captureOffWithoutActiveHandle()
+    {
+        Company c;
+        c.db->exec(QStringLiteral("UPDATE partners SET city = 'Плевен' WHERE id = ?"), {c.partner});
+        QCOMPARE(c.pendingCount(), 1);
+        const QString path = c.path();
+        auto reader = Database::openReadOnly(path);
+        QVERIFY(!reader->captureActive);
+        QCOMPARE(audit::takePending(*reader, 20), QString());
+        QCOMPARE(c.pendingCount(), 1);
+
+        // A failure while filing makes the commit fail and roll back.
+        c.db->exec(QStringLiteral("CREATE TRIGGER test_refuse BEFORE INSERT ON audit_log BEGIN "
+                                  "SELECT RAISE(ABORT, 'отказ'); END"));
+        {
+            Transaction tx(*c.db);
+            c.db->exec(QStringLiteral("UPDATE partners SET eik = '9' WHERE id = ?"), {c.partner});
+            QCOMPARE(errorOf([&] { tx.commit(); }), QStringLiteral("отказ"));
+        }
+        QVERIFY(c.db->scalar(QStringLiteral("SELECT eik FROM partners")).isNull());
+        QCOMPARE(c.db->depth, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "tst_audit.moc"
