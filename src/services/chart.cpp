@@ -1,0 +1,244 @@
+#include "chart.h"
+
+#include "analytics.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "support.h"
+#include "tabletext.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Group = QStringLiteral("group");
+const QString ManageRight = QStringLiteral("nom.manage");
+
+} // namespace
+
+bool accountExists(const Database &db, const QString &code, bool postableOnly)
+{
+    const QString sql = postableOnly
+        ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)")
+        : QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
+    return db.scalar(sql, {code}).toBool();
+}
+
+QStringList ChartService::kinds()
+{
+    return {QStringLiteral("active"), QStringLiteral("passive"), QStringLiteral("active_passive"),
+            QStringLiteral("expense"), QStringLiteral("income"), QStringLiteral("off_balance"), Group};
+}
+
+QString ChartService::kindName(const QString &kind)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("active"), QStringLiteral("Активна")},
+        {QStringLiteral("passive"), QStringLiteral("Пасивна")},
+        {QStringLiteral("active_passive"), QStringLiteral("Активно-пасивна")},
+        {QStringLiteral("expense"), QStringLiteral("Разходна")},
+        {QStringLiteral("income"), QStringLiteral("Приходна")},
+        {QStringLiteral("off_balance"), QStringLiteral("Задбалансова")},
+        {QStringLiteral("group"), QStringLiteral("Групова")},
+    };
+    return names.value(kind, kind);
+}
+
+QStringList ChartService::analyticsOptions()
+{
+    return {QString(), QStringLiteral("по контрагенти"), QStringLiteral("по служители"),
+            QStringLiteral("по инвентарен номер"), QStringLiteral("по стоки, количествено"),
+            QStringLiteral("по банкови сметки")};
+}
+
+bool ChartService::hasMovements(const QString &code) const
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entries WHERE debit_code = ? OR credit_code = ?) "
+                                    "OR EXISTS (SELECT 1 FROM opening_balances WHERE account_code = ?)"),
+                     {code, code, code})
+        .toBool();
+}
+
+OpResult ChartService::save(const AccountInput &input, bool isNew) const
+{
+    static const QRegularExpression codeRx(QStringLiteral("^[1-9][0-9]{0,11}$"));
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        const QString code = input.code.trimmed();
+        if (!codeRx.match(code).hasMatch())
+            return fail(QStringLiteral("Номерът на сметката е от 1 до 12 цифри и не започва с 0."));
+        const QString name = input.name.trimmed();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на сметката."));
+        if (!kinds().contains(input.kind))
+            return fail(QStringLiteral("Изберете вид на сметката."));
+
+        const bool exists = accountExists(db, code, false);
+        if (isNew && exists)
+            return fail(QStringLiteral("Сметка %1 вече съществува.").arg(code));
+        if (!isNew && !exists)
+            return fail(QStringLiteral("Няма сметка %1.").arg(code));
+
+        QString parent = input.parent.trimmed();
+        if (parent.isEmpty() && code.size() >= 2) {
+            for (qsizetype k = code.size() - 1; k >= 2 && parent.isEmpty(); --k) {
+                const QString prefix = code.left(k);
+                if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {prefix}).toString() == Group)
+                    parent = prefix;
+            }
+            if (parent.isEmpty())
+                parent = code.left(1);
+        }
+        if (!parent.isEmpty()) {
+            if (!code.startsWith(parent) || code == parent)
+                return fail(QStringLiteral("Сметка %1 не може да е подсметка на %2.").arg(code, parent));
+            if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {parent}).toString() != Group)
+                return fail(QStringLiteral("Сметка %1 трябва да е групова, за да има подсметки.").arg(parent));
+        } else if (input.kind != Group) {
+            return fail(QStringLiteral("Едноцифрените сметки са раздели (групови)."));
+        }
+
+        if (!isNew) {
+            if (input.kind == Group && hasMovements(code))
+                return fail(QStringLiteral("Сметка %1 има движения и не може да стане групова.").arg(code));
+            if (input.kind != Group
+                && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE parent_code = ?)"), {code})
+                       .toBool())
+                return fail(QStringLiteral("Сметка %1 има подсметки и трябва да остане групова.").arg(code));
+        }
+
+        const QVariant analytics = textOrNull(input.analytics);
+        Transaction tx(db);
+        if (isNew) {
+            db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics, active) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {code, textOrNull(parent), name, input.kind, analytics, input.active ? 1 : 0});
+            // Seeded from the description as stored, so the features always match it.
+            if (input.kind != Group)
+                AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
+        } else {
+            db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
+                    {name, input.kind, analytics, input.active ? 1 : 0, code});
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 сметка %2 %3%4")
+                       .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name,
+                            input.active ? QString() : QStringLiteral(" (неактивна)")),
+                   QStringLiteral("account"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+namespace {
+
+struct Line {
+    int line = 0;
+    AccountInput input;
+};
+
+} // namespace
+
+ChartImportResult ChartService::importCsv(const QString &text) const
+{
+    ChartImportResult result;
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty()) {
+            result.errors << refusal;
+            return result;
+        }
+        if (!tabletext::isText(text)) {
+            result.errors << tabletext::notTextMessage();
+            return result;
+        }
+
+        QHash<QString, QString> kindOf;
+        for (const QString &key : kinds()) {
+            kindOf.insert(key, key);
+            kindOf.insert(kindName(key).toLower(), key);
+        }
+        const QStringList options = analyticsOptions();
+        const QString none = QString(QChar(0x2014));
+
+        QList<Line> lines;
+        for (const tabletext::Row &row : tabletext::rows(text)) {
+            QStringList fields;
+            for (int i = 0; i < 4; ++i)
+                fields << (i < row.fields.size() ? tabletext::unquoted(row.fields.at(i)).trimmed() : QString());
+            if (!tabletext::startsWithDigit(fields.at(0)))
+                continue;
+            QString kind;
+            if (!fields.at(2).isEmpty()) {
+                kind = kindOf.value(fields.at(2).toLower());
+                if (kind.isEmpty()) {
+                    result.errors << QStringLiteral("Ред %1: непознат вид „%2“.").arg(row.line).arg(fields.at(2));
+                    continue;
+                }
+            }
+            QString analytics = fields.at(3) == none ? QString() : fields.at(3);
+            if (!analytics.isEmpty() && !options.contains(analytics)) {
+                result.errors << QStringLiteral("Ред %1: непозната аналитичност „%2“.").arg(row.line).arg(analytics);
+                continue;
+            }
+            lines << Line{row.line, AccountInput{fields.at(0), fields.at(1), kind, QString(), analytics, true}};
+        }
+        if (lines.isEmpty() && result.errors.isEmpty())
+            result.errors << QStringLiteral(
+                "Във файла няма сметки. Очакват се колони: сметка; наименование; вид; аналитичност.");
+
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const Line &a, const Line &b) { return a.input.code < b.input.code; });
+
+        Transaction tx(db);
+        for (Line &line : lines) {
+            AccountInput &in = line.input;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT name, kind, COALESCE(parent_code, ''), "
+                                                 "COALESCE(analytics, ''), active FROM accounts WHERE code = ?"),
+                                  {in.code});
+            const bool exists = q.next();
+            if (exists) {
+                if (in.name.isEmpty())
+                    in.name = q.value(0).toString();
+                if (in.kind.isEmpty())
+                    in.kind = q.value(1).toString();
+                if (in.analytics.isEmpty())
+                    in.analytics = q.value(3).toString();
+                in.parent = q.value(2).toString();
+                in.active = q.value(4).toLongLong() != 0;
+                if (in.name == q.value(0).toString() && in.kind == q.value(1).toString()
+                    && in.analytics == q.value(3).toString())
+                    continue;
+            } else if (in.kind.isEmpty() && in.code.size() == 1) {
+                in.kind = Group;
+            }
+            const OpResult saved = save(in, !exists);
+            if (!saved.ok())
+                result.errors << QStringLiteral("Ред %1 (сметка %2): %3").arg(line.line).arg(in.code, saved.error);
+            else if (exists)
+                ++result.changed;
+            else
+                ++result.added;
+        }
+        if (result.errors.isEmpty()) {
+            tx.commit();
+            return result;
+        }
+    } catch (const DbError &e) {
+        result.errors << e.message;
+    }
+    result.added = 0;
+    result.changed = 0;
+    return result;
+}
+
+} // namespace tuvel

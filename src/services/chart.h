@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/database.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+
+// What the account form and the services that open accounts pass to `ChartService::save`.
+struct AccountInput {
+    QString code;      // trimmed by save
+    QString name;      // trimmed by save
+    QString kind;      // a kind key, compared exactly
+    QString parent;    // empty: save finds the nearest group above the code
+    QString analytics; // an analytics description; empty for none
+    bool active = true;
+};
+
+// The outcome of a chart import: counts only when nothing went wrong.
+struct ChartImportResult {
+    int added = 0;
+    int changed = 0;
+    QStringList errors;
+};
+
+// Writer of single accounts of the chart.
+struct ChartService {
+    const Database &db;
+    QString user;
+
+    // The seven kind keys, "active" … "group".
+    static QStringList kinds();
+    // The Bulgarian name of a kind key; any other text comes back unchanged.
+    static QString kindName(const QString &kind);
+    // The six analytics descriptions, the first empty.
+    static QStringList analyticsOptions();
+
+    // Whether any entry line (draft or posted) or any opening balance is on the account.
+    bool hasMovements(const QString &code) const;
+    // Adds (isNew) or changes one account; the id of the result is always 0.
+    OpResult save(const AccountInput &input, bool isNew) const;
+    // Adds and changes accounts from the text of a table file, all or nothing.
+    ChartImportResult importCsv(const QString &text) const;
+};
+
+// Whether the account exists; with postableOnly, only when it is active and not a group.
+bool accountExists(const Database &db, const QString &code, bool postableOnly);
+
+} // namespace tuvel

@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading the text of a table file (CSV or TAB-separated) line by line.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tuvel::tabletext {
+
+// One non-empty line of a table text: its number (counting every line from 1) and its fields.
+struct Row {
+    int line = 0;
+    QStringList fields;
+};
+
+// Splits the text into rows. Lines end at LF; every U+FEFF is dropped and the line trimmed, so a CR
+// or a byte-order mark goes; empty lines are skipped but counted. A line is split at ";" when it has
+// one outside quotes, else at TAB. A field that starts with a double quote is quoted as spreadsheets
+// write it: separators inside it do not split, and a doubled quote stands for one. Fields are trimmed.
+QList<Row> rows(const QString &text);
+
+// False when the text holds a NUL or a replacement character, that is when the file was not
+// UTF-8 text (a binary file, a workbook, or text in another encoding).
+bool isText(const QString &text);
+
+// The refusal for a file that is not UTF-8 text.
+QString notTextMessage();
+
+// The field without its double-quote characters.
+QString unquoted(const QString &field);
+
+// Whether the text begins with a decimal digit (ASCII or any Unicode decimal digit).
+bool startsWithDigit(const QString &text);
+
+} // namespace tuvel::tabletext
