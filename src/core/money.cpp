@@ -1,0 +1,212 @@
+#include "core/money.h"
+
+#include <QChar>
+#include <QList>
+
+#include <limits>
+#include <stdexcept>
+
+namespace tuvel {
+
+namespace {
+
+constexpr quint64 MaxSigned = quint64(std::numeric_limits<qint64>::max());
+
+[[noreturn]] void overflow()
+{
+    throw std::overflow_error("Money multiplication overflow");
+}
+
+quint64 magnitude(qint64 v)
+{
+    // Well defined also for the smallest value, whose magnitude is 2^63.
+    return v < 0 ? quint64(0) - quint64(v) : quint64(v);
+}
+
+qint64 withSign(quint64 mag, bool negative)
+{
+    return negative ? qint64(quint64(0) - mag) : qint64(mag);
+}
+
+// Parses a fixed-point text into a count of 10^-decimals units; empty when the text is not such a number.
+std::optional<qint64> parseFixed(const QString &text, int decimals)
+{
+    const qint64 scale = decimals == 2 ? 100 : decimals == 6 ? 1000000 : 100000;
+
+    QList<uint> chars;
+    for (char32_t c : text.trimmed().toUcs4()) {
+        if (c == 0x0020 || c == 0x00A0 || c == 0x202F || c == 0x0027)
+            continue;
+        chars.append(c);
+    }
+    if (chars.isEmpty())
+        return std::nullopt;
+
+    bool negative = false;
+    if (chars.first() == 0x002D || chars.first() == 0x2212) {
+        negative = true;
+        chars.removeFirst();
+    } else if (chars.first() == 0x002B) {
+        chars.removeFirst();
+    }
+    if (chars.isEmpty())
+        return std::nullopt;
+
+    const qsizetype comma = chars.indexOf(uint(','));
+    const qsizetype point = chars.indexOf(uint('.'));
+    if (comma >= 0 && point >= 0)
+        return std::nullopt;
+    const qsizetype sep = comma >= 0 ? comma : point;
+    const QList<uint> whole = sep >= 0 ? chars.mid(0, sep) : chars;
+    const QList<uint> fraction = sep >= 0 ? chars.mid(sep + 1) : QList<uint>();
+
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    if (fraction.size() > decimals)
+        return std::nullopt;
+
+    auto digit = [](uint c) -> int {
+        if (c >= '0' && c <= '9')
+            return int(c - '0');
+        if (QChar::category(char32_t(c)) == QChar::Number_DecimalDigit)
+            return QChar::digitValue(char32_t(c));
+        return -1;
+    };
+
+    const qint64 limit = (std::numeric_limits<qint64>::max() / scale - 9) / 10;
+    qint64 value = 0;
+    for (uint c : whole) {
+        const int d = digit(c);
+        if (d < 0 || value > limit)
+            return std::nullopt;
+        value = value * 10 + d;
+    }
+    value *= scale;
+
+    qint64 unit = scale;
+    for (uint c : fraction) {
+        const int d = digit(c);
+        if (d < 0)
+            return std::nullopt;
+        unit /= 10;
+        value += d * unit;
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+qint64 roundedDivide(qint64 numerator, qint64 divisor)
+{
+    const quint64 n = magnitude(numerator);
+    const quint64 d = quint64(divisor);
+    quint64 q = n / d;
+    if (2 * (n % d) >= d)
+        ++q;
+    return withSign(q, numerator < 0);
+}
+
+qint64 mulDivRound(qint64 value, qint64 multiplier, qint64 divisor)
+{
+    const quint64 v = magnitude(value);
+    const quint64 m = magnitude(multiplier);
+    const quint64 d = quint64(divisor);
+    const bool negative = (value < 0) != (multiplier < 0);
+
+    const quint64 q = v / d;
+    const quint64 r = v % d;
+    quint64 high = 0;
+    quint64 low = 0;
+    if (__builtin_mul_overflow(q, m, &high) || __builtin_mul_overflow(r, m, &low))
+        overflow();
+
+    quint64 result = 0;
+    if (__builtin_add_overflow(high, low / d, &result))
+        overflow();
+    if (2 * (low % d) >= d && __builtin_add_overflow(result, quint64(1), &result))
+        overflow();
+    if (result > MaxSigned)
+        overflow();
+    return withSign(result, negative);
+}
+
+Money Money::operator*(Decimal factor) const
+{
+    return Money{mulDivRound(cents, factor.micros, 1000000)};
+}
+
+Money Money::percent(Decimal percentage) const
+{
+    return Money{mulDivRound(cents, percentage.micros, 100000000)};
+}
+
+QString Money::toString() const
+{
+    const quint64 m = magnitude(cents);
+    QString whole = QString::number(m / 100);
+    for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
+        whole.insert(pos, QChar(0x00A0));
+    QString text = whole + QLatin1Char(',') + QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+    if (cents < 0)
+        text.prepend(QChar(0x2212));
+    return text;
+}
+
+QString Money::toPlainString() const
+{
+    const quint64 m = magnitude(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(m / 100)
+        .arg(m % 100, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<Money> Money::parse(const QString &text)
+{
+    if (const auto v = parseFixed(text, 2))
+        return Money{*v};
+    return std::nullopt;
+}
+
+QString Decimal::toString() const
+{
+    const quint64 m = magnitude(micros);
+    QString text = QString::number(m / 1000000);
+    if (const quint64 frac = m % 1000000) {
+        QString digits = QStringLiteral("%1").arg(frac, 6, 10, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char(',') + digits;
+    }
+    if (micros < 0)
+        text.prepend(QChar(0x2212));
+    return text;
+}
+
+std::optional<Decimal> Decimal::parse(const QString &text)
+{
+    if (const auto v = parseFixed(text, 6))
+        return Decimal{*v};
+    return std::nullopt;
+}
+
+Money eurFromBgn(Money bgn)
+{
+    return Money{mulDivRound(bgn.cents, 100000, 195583)};
+}
+
+Money eurFromCurrency(Money amount, Decimal rate)
+{
+    if (rate.micros <= 0)
+        return Money{};
+    return Money{mulDivRound(amount.cents, 1000000, rate.micros)};
+}
+
+Money currencyFromEur(Money amount, Decimal rate)
+{
+    if (rate.micros <= 0)
+        return Money{};
+    return Money{mulDivRound(amount.cents, rate.micros, 1000000)};
+}
+
+} // namespace tuvel
