@@ -1,0 +1,196 @@
+#include "core/identifiers.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+
+namespace tuvel::ids {
+
+namespace {
+
+bool isAsciiDigits(const QString &text)
+{
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+int digitAt(const QString &text, int i)
+{
+    return text.at(i).unicode() - '0';
+}
+
+// Weighted sum mod 11 over `count` digits starting at `first`; a result of 10 retries with the second
+// weights, and a second 10 counts as 0.
+int checkDigit(const QString &text, int first, const int *weights, const int *retryWeights, int count)
+{
+    int s = 0;
+    for (int i = 0; i < count; ++i)
+        s += digitAt(text, first + i) * weights[i];
+    int c = s % 11;
+    if (c == 10) {
+        s = 0;
+        for (int i = 0; i < count; ++i)
+            s += digitAt(text, first + i) * retryWeights[i];
+        c = s % 11;
+        if (c == 10)
+            c = 0;
+    }
+    return c;
+}
+
+bool hasEikShape(const QString &t)
+{
+    return (t.size() == 9 || t.size() == 13) && isAsciiDigits(t);
+}
+
+} // namespace
+
+bool isValidEik(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!hasEikShape(t))
+        return false;
+
+    static const int w9[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    static const int r9[] = {3, 4, 5, 6, 7, 8, 9, 10};
+    if (checkDigit(t, 0, w9, r9, 8) != digitAt(t, 8))
+        return false;
+    if (t.size() == 13) {
+        static const int w13[] = {2, 7, 3, 5};
+        static const int r13[] = {4, 9, 5, 7};
+        if (checkDigit(t, 8, w13, r13, 4) != digitAt(t, 12))
+            return false;
+    }
+    return true;
+}
+
+QString eikError(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || isValidEik(t))
+        return {};
+    if (hasEikShape(t))
+        return QStringLiteral("Контролната цифра на ЕИК %1 не съвпада.").arg(t);
+    return QStringLiteral("ЕИК трябва да има 9 или 13 цифри.");
+}
+
+bool isValidEgn(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.size() != 10 || !isAsciiDigits(t))
+        return false;
+    static const int w[] = {2, 4, 8, 5, 10, 9, 7, 3, 6};
+    int s = 0;
+    for (int i = 0; i < 9; ++i)
+        s += digitAt(t, i) * w[i];
+    return (s % 11) % 10 == digitAt(t, 9);
+}
+
+QString normalizeVat(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s.\\-]"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return text.toUpper().remove(separators);
+}
+
+bool isValidVatNumber(const QString &text)
+{
+    const QString n = normalizeVat(text);
+    if (n.size() <= 3)
+        return false;
+    if (n.startsWith(QLatin1String("BG"))) {
+        const QString rest = n.mid(2);
+        return rest.size() == 10 ? isValidEgn(rest) : isValidEik(rest);
+    }
+    static const QRegularExpression foreign(QStringLiteral("^[A-Z]{2}[0-9A-Z+*]{2,13}$"));
+    return foreign.match(n).hasMatch();
+}
+
+QString vatError(const QString &text)
+{
+    const QString n = normalizeVat(text);
+    if (n.isEmpty() || isValidVatNumber(n))
+        return {};
+    if (n.startsWith(QLatin1String("BG")))
+        return QStringLiteral("ИН по ДДС %1 е невалиден: след BG се очакват ЕИК или ЕГН с вярна контролна цифра.")
+            .arg(n);
+    return QStringLiteral("ИН по ДДС %1 е невалиден: очаква се код на държава и номер.").arg(n);
+}
+
+QString slug(const QString &text)
+{
+    static const QHash<QChar, QString> latin = [] {
+        const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщъьюя");
+        const char *spelled[] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o",
+                                 "p", "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sht", "a", "y", "yu", "ya"};
+        QHash<QChar, QString> table;
+        for (qsizetype i = 0; i < letters.size(); ++i)
+            table.insert(letters.at(i), QString::fromLatin1(spelled[i]));
+        return table;
+    }();
+
+    QString out;
+    for (QChar c : text.toLower()) {
+        const auto it = latin.constFind(c);
+        if (it != latin.constEnd())
+            out += *it;
+        else if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            out += c;
+        else if (!out.endsWith(QLatin1Char('-')))
+            out += QLatin1Char('-');
+    }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    while (out.startsWith(QLatin1Char('-')))
+        out.remove(0, 1);
+    return out.isEmpty() ? QStringLiteral("firma") : out;
+}
+
+} // namespace tuvel::ids
+
+namespace tuvel::iban {
+
+QString normalize(const QString &text)
+{
+    QString out;
+    for (char32_t c : text.toUcs4()) {
+        if (QChar::isLetterOrNumber(c))
+            out += QString::fromUcs4(&c, 1).toUpper();
+    }
+    return out;
+}
+
+QString format(const QString &text)
+{
+    const QString n = normalize(text);
+    QStringList groups;
+    for (qsizetype i = 0; i < n.size(); i += 4)
+        groups.append(n.mid(i, 4));
+    return groups.join(QLatin1Char(' '));
+}
+
+bool isValid(const QString &text)
+{
+    const QString n = normalize(text);
+    if (n.size() < 15 || n.size() > 34)
+        return false;
+    if (!n.at(0).isLetter() || !n.at(1).isLetter() || !n.at(2).isDigit() || !n.at(3).isDigit())
+        return false;
+
+    const QString moved = n.mid(4) + n.left(4);
+    int rest = 0;
+    for (QChar c : moved) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            rest = (rest * 10 + (c.unicode() - '0')) % 97;
+        else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            rest = (rest * 100 + (c.unicode() - 'A' + 10)) % 97;
+        else
+            return false;
+    }
+    return rest == 1;
+}
+
+} // namespace tuvel::iban

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Checks of Bulgarian company and personal numbers, VAT numbers and IBANs.
+// Validators return an empty text for valid input and a Bulgarian sentence otherwise; nothing throws.
+
+namespace tuvel::ids {
+
+// 9 or 13 ASCII digits with correct check digits (the text is trimmed first).
+bool isValidEik(const QString &text);
+// Empty for an empty or valid ЕИК, else the reason.
+QString eikError(const QString &text);
+// 10 ASCII digits with a correct check digit (the text is trimmed first).
+bool isValidEgn(const QString &text);
+
+// Upper case, without white space, points and hyphens.
+QString normalizeVat(const QString &text);
+bool isValidVatNumber(const QString &text);
+// Empty for an empty or valid VAT number, else the reason.
+QString vatError(const QString &text);
+
+// A Latin slug (lower-case letters, digits, hyphens) of a name, for file names and codes; never empty.
+QString slug(const QString &text);
+
+} // namespace tuvel::ids
+
+namespace tuvel::iban {
+
+// Letters and digits only, in upper case.
+QString normalize(const QString &text);
+// The normalised IBAN in groups of four.
+QString format(const QString &text);
+// The ISO 13616 check (MOD 97-10) of the normalised IBAN.
+bool isValid(const QString &text);
+
+} // namespace tuvel::iban
