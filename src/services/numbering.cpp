@@ -42,6 +42,7 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
             return fail(QStringLiteral("Допълнителна серия се задава за вид документ със собствена автоматична "
                                        "номерация."));
         const int padWidth = q.value(1).toInt();
+        q.finish();
 
         const QString rangeName = name.simplified();
         if (rangeName.isEmpty())
