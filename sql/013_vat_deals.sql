@@ -90,6 +90,7 @@ SELECT printf('%04d-%02d', year, month) AS ym FROM vat_periods WHERE filed_at IS
 
 CREATE TRIGGER vat_entries_posted_amounts BEFORE UPDATE OF document_id, base_cents, vat_cents, rate_micros ON vat_entries
 WHEN (SELECT status FROM documents WHERE id = OLD.document_id) = 'posted'
+    OR (SELECT status FROM documents WHERE id = NEW.document_id) = 'posted'
 BEGIN
     SELECT RAISE(ABORT, 'Сумите по ДДС на осчетоводен документ не могат да бъдат променяни.');
 END;

@@ -50,6 +50,7 @@ END;
 
 CREATE TRIGGER entry_dims_no_update_posted BEFORE UPDATE ON entry_dims
 WHEN (SELECT d.status FROM entries e JOIN documents d ON d.id = e.document_id WHERE e.id = OLD.entry_id) = 'posted'
+    OR (SELECT d.status FROM entries e JOIN documents d ON d.id = e.document_id WHERE e.id = NEW.entry_id) = 'posted'
 BEGIN
     SELECT RAISE(ABORT, 'Статиите на осчетоводен документ не могат да се променят.');
 END;

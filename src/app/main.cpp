@@ -1,13 +1,176 @@
+#include "windowagent.h"
+
+#include <QAtomicInteger>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Warnings seen during a smoke test; Qt may log from any thread.
+QAtomicInteger<qint32> warningCount(0);
+QtMessageHandler previousMessageHandler = nullptr;
+
+void smokeMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warningCount.ref();
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+}
+
+// The user's zoom becomes Qt's scale factor, read before the application object exists.
+// Unattended runs keep the natural scale so their screenshots are comparable.
+void applyZoom(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke-test") == 0 || std::strcmp(argv[i], "--screenshot") == 0)
+            return;
+    }
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+        return;
+    const QSettings settings(QStringLiteral("OV"), QStringLiteral("Orvexa"));
+    const int zoom = settings.value(QStringLiteral("ui/zoom"), 100).toInt();
+    if (zoom == 115 || zoom == 130 || zoom == 150)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(zoom / 100.0, 'f', 2));
+}
+
+void loadFonts()
+{
+    const QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")});
+    bool failed = fonts.isEmpty();
+    for (const QString &name : fonts) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + name) < 0) {
+            qWarning("Cannot load font %s", qUtf8Printable(name));
+            failed = true;
+        }
+    }
+    if (failed)
+        qWarning("Application fonts are missing from the resources");
+    else
+        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+}
+
+// The folder that holds the company files.
+QString companiesFolder(const QString &dataDirOption)
+{
+    QString base = dataDirOption;
+    if (base.isEmpty())
+        base = qEnvironmentVariable("TUVEL_DATA_DIR");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(base).filePath(QStringLiteral("companies"));
+}
+
+void saveScreenshot(QQuickWindow *window, const QString &file)
+{
+    if (window && window->grabWindow().save(file)) {
+        std::printf("%s %s\n", "Screenshot saved to", qUtf8Printable(file));
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    } else {
+        std::fprintf(stderr, "%s %s\n", "Cannot save screenshot to", qUtf8Printable(file));
+        QCoreApplication::exit(2);
+    }
+}
+
+void finishSmokeTest()
+{
+    const int warnings = warningCount.loadAcquire();
+    if (warnings == 0) {
+        std::printf("Smoke test: %d warning(s)\n", warnings);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    } else {
+        std::fprintf(stderr, "Smoke test: %d warning(s)\n", warnings);
+        QCoreApplication::exit(3);
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    applyZoom(argc, argv);
+
     QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvexa — счетоводен софтуер"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption smokeTestOption(QStringLiteral("smoke-test"),
+                                             QStringLiteral("Load the UI, fail on any QML warning, then quit."));
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                              QStringLiteral("Render the window to <file> and quit."),
+                                              QStringLiteral("file"));
+    const QCommandLineOption tabOption(QStringLiteral("tab"),
+                                       QStringLiteral("Open with tab <key> selected (e.g. ops, vat, file)."),
+                                       QStringLiteral("key"));
+    const QCommandLineOption dataDirOption(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Folder with company files (default: the user's application data folder; "
+                       "can also be set with TUVEL_DATA_DIR)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption actionOption(
+        QStringLiteral("action"),
+        QStringLiteral("Open in a given state for screenshots: new:<kind>, preview, taccount, storno."),
+        QStringLiteral("action"));
+    parser.addOption(smokeTestOption);
+    parser.addOption(screenshotOption);
+    parser.addOption(tabOption);
+    parser.addOption(dataDirOption);
+    parser.addOption(actionOption);
+    parser.process(app);
+
+    const bool smokeTest = parser.isSet(smokeTestOption);
+    if (smokeTest)
+        previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
+
+    loadFonts();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Handed to the application controller, which opens the company files in it.
+    [[maybe_unused]] const QString companiesDir = companiesFolder(parser.value(dataDirOption));
+
     QQmlApplicationEngine engine;
+    QWK::registerTypes(&engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Tuvel/qml/Main.qml")));
+    engine.setInitialProperties({
+        {QStringLiteral("initialTab"), parser.value(tabOption)},
+        {QStringLiteral("initialAction"), parser.value(actionOption)},
+    });
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    engine.loadData(QByteArrayLiteral("import Tuvel\nMain {}\n"), QUrl(QStringLiteral("qrc:/orvexa-start.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+
+    if (parser.isSet(screenshotOption)) {
+        const QString file = parser.value(screenshotOption);
+        QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
+    } else if (smokeTest) {
+        QTimer::singleShot(800, &app, finishSmokeTest);
+    }
     return app.exec();
 }

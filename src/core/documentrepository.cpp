@@ -142,8 +142,6 @@ DocType readDocType(const QSqlQuery &q)
 
 const QString SelectDocTypes = QStringLiteral("SELECT code, name, kind, journal, numbering, pad_width FROM doc_types");
 
-} // namespace
-
 // The series key of a type: the type whose series it shares, else its own code.
 QString seriesOf(const Database &db, const QString &typeCode)
 {
@@ -152,6 +150,8 @@ QString seriesOf(const Database &db, const QString &typeCode)
             .toString();
     return key.isEmpty() ? typeCode : key;
 }
+
+} // namespace
 
 qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq) const
 {
@@ -325,6 +325,7 @@ std::optional<Document> DocumentRepository::load(qint64 documentId) const
     if (!q.next())
         return std::nullopt;
     Document doc = readDocument(q);
+    q.finish();
     doc.lines = loadLines(documentId);
     doc.docLines = loadDocLines(documentId);
     doc.extras = loadExtras(documentId);
@@ -444,6 +445,7 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         const QString name = q.value(0).toString();
         const qint64 next = q.value(1).toLongLong();
         const qint64 last = q.value(2).toLongLong();
+        q.finish();
         if (last < next) {
             throw DbError(QStringLiteral("Серията „%1“ е изчерпана: последният ѝ номер е %2.")
                               .arg(name, QString::number(last)));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+class Database;
+
+// One posted journal line as seen from one account.
+struct LedgerLine {
+    qint64 documentId = 0;
+    QString reference;
+    QDate date;
+    bool isDebit = false;
+    Money amount;
+    QString otherAccount;
+    QString note;
+};
+
+// An account's balance before a date range (debit positive) and its turnover within it.
+struct AccountTurnover {
+    Money opening;
+    Money debit;
+    Money credit;
+};
+
+// Read-only queries of the posted journal and the opening balances.
+// Date ranges include both ends; account codes match whole codes only.
+class Ledger {
+public:
+    explicit Ledger(const Database &db) : db_(db) {}
+
+    // The sum of all opening balances of a year: 0 when debit and credit agree.
+    Money openingDifference(int fiscalYear) const;
+    Money yearOpening(const QString &account, int fiscalYear) const;
+    // The sum of all posted lines dated in the range.
+    Money periodTurnover(const QDate &from, const QDate &to) const;
+    Money movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const;
+    AccountTurnover turnover(const QString &account, const QDate &from, const QDate &to) const;
+    // The balance at the end of the day, debit positive.
+    Money balance(const QString &account, const QDate &date) const;
+    QList<LedgerLine> lines(const QString &account, const QDate &from, const QDate &to) const;
+
+private:
+    const Database &db_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/document.h"
+#include "core/money.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// The accounts the posting engine uses by role.
+struct PostingAccounts {
+    QString customers = QStringLiteral("411");
+    QString suppliers = QStringLiteral("401");
+    QString inputVat = QStringLiteral("4531");
+    QString outputVat = QStringLiteral("4532");
+};
+
+// A single-amount document: an invoice with one base and one rate, or one debit/credit pair.
+struct PostingInput {
+    DocKind kind = DocKind::Order;
+    // Invoice kinds.
+    QString account;
+    Money base;
+    Decimal vatRate{20'000'000};
+    bool noCredit = false;
+    Decimal creditCoefficient{1'000'000};
+    // Other kinds.
+    QString debit;
+    QString credit;
+    Money amount;
+    QString note;
+};
+
+struct PostingResult {
+    QList<EntryLine> lines;
+    std::optional<Money> base;
+    std::optional<Money> vat;
+    std::optional<Decimal> vatRate;
+    Money deductible;
+    Money total;
+    QString error;
+};
+
+// Turns a single-amount document into balanced journal lines. Touches no database.
+class PostingEngine {
+public:
+    explicit PostingEngine(PostingAccounts accounts = {}) : accounts_(std::move(accounts)) {}
+
+    // Always returns the lines it could build; callers check `error` first.
+    PostingResult build(const PostingInput &input) const;
+    const PostingAccounts &accounts() const { return accounts_; }
+
+private:
+    PostingAccounts accounts_;
+};
+
+// The same lines with amount, quantity and currency amount negated (red storno).
+QList<EntryLine> stornoLines(const QList<EntryLine> &lines);
+// The same lines with debit and credit swapped.
+QList<EntryLine> reverseLines(const QList<EntryLine> &lines);
+
+} // namespace tuvel

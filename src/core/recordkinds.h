@@ -1,0 +1,118 @@
+#pragma once
+
+// Records of other subsystems' tables that several services pass around, with the predicates
+// that read their stored kind texts. Every comparison is exact and case-sensitive.
+
+#include "core/document.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// A row of cash_accounts: a bank account, a cash register or a card-payment clearing account.
+struct CashAccount {
+    qint64 id = 0;
+    QString kind;
+    QString name;
+    QString accountCode;
+    QString currency = QStringLiteral("EUR");
+    QString iban;
+    QString bic;
+    QString bankName;
+    std::optional<Money> cashLimit;
+    QString feeAccount;
+    qint64 settleAccountId = 0;
+    bool isDefault = false;
+    bool active = true;
+
+    bool isPos() const { return kind == QLatin1String("pos"); }
+    bool isBank() const { return kind == QLatin1String("bank"); }
+    bool isCash() const { return kind == QLatin1String("cash"); }
+};
+
+// A row of trade_docs with its lines: a quote, a proforma or an order.
+struct TradeDoc {
+    qint64 id = 0;
+    QString kind;
+    qint64 number = 0;
+    QDate docDate;
+    qint64 partnerId = 0;
+    QDate validUntil;
+    QString status = QStringLiteral("open");
+    QString note;
+    qint64 sourceId = 0;
+    QString createdBy;
+    QList<DocLine> lines;
+
+    bool isSale() const { return kind != QLatin1String("purchase_order"); }
+};
+
+// A row of stock_items: goods or a service.
+struct StockItem {
+    qint64 id = 0;
+    QString code;
+    QString name;
+    QString unit = QStringLiteral("бр");
+    QString accountCode = QStringLiteral("304");
+    bool active = true;
+    QString kind = QStringLiteral("goods");
+    qint64 salePriceMicros = 0;
+    qint64 purchasePriceMicros = 0;
+    qint64 vatRateMicros = 20'000'000;
+    QString vatDeal;
+    QString incomeAccount;
+    QString expenseAccount;
+    QString description;
+    QString groupName;
+    QString barcode;
+    qint64 minQtyMilli = 0;
+    qint64 maxQtyMilli = 0;
+    QString valuation = QStringLiteral("average");
+    QString tracking;
+
+    bool isGoods() const { return kind != QLatin1String("service"); }
+};
+
+// A row of loans: a loan taken or given, a lease or a deposit.
+struct Loan {
+    qint64 id = 0;
+    QString kind = QStringLiteral("taken");
+    QString name;
+    qint64 partnerId = 0;
+    Money principal;
+    Decimal rate;
+    QDate start;
+    QDate firstDue;
+    int instalments = 12;
+    QString method = QStringLiteral("annuity");
+    QString dayBasis = QStringLiteral("month");
+    QString principalAccount;
+    QString interestAccount;
+    qint64 cashAccountId = 0;
+    qint64 drawdownDocId = 0;
+    bool active = true;
+    QString note;
+
+    // The company owes the money.
+    bool isDebt() const { return kind == QLatin1String("taken") || kind == QLatin1String("lease"); }
+};
+
+// A natural person found in the company data: an employee or a partner.
+struct PersonRef {
+    QString kind;
+    qint64 id = 0;
+    QString name;
+    QString personalNumber;
+    QDate lastDate;
+    bool erased = false;
+
+    // "employee-12", "partner-7".
+    QString key() const { return QStringLiteral("%1-%2").arg(kind).arg(id); }
+};
+
+} // namespace tuvel

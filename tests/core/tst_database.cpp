@@ -1,0 +1,292 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+
+using namespace tuvel;
+using tuvel::test::errorOf;
+
+namespace {
+
+// A plain SQLite file with one table and a refusing trigger, at a chosen schema version.
+std::unique_ptr<Database> scratch(const QString &path)
+{
+    auto db = std::make_unique<Database>(QStringLiteral("scratch-%1").arg(path), path);
+    QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db->connectionName());
+    conn.setDatabaseName(path);
+    conn.open();
+    db->execScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER);\n"
+                                  "CREATE TRIGGER t_no_neg BEFORE INSERT ON t\n"
+                                  "WHEN NEW.v < 0\n"
+                                  "BEGIN\n"
+                                  "  SELECT RAISE(ABORT, 'Стойността е отрицателна.');\n"
+                                  "END;\n"));
+    return db;
+}
+
+int count(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt();
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splitter_data();
+    void splitter();
+    void connectionNamesAreNew();
+    void execAndScalar();
+    void driverErrorsAreClean();
+    void scriptFailureNamesStatement();
+    void nestedTransactions();
+    void failedOuterScopeResetsDepth();
+    void newFileIsCurrent();
+    void reopeningRunsNothing();
+    void newerFileIsRefused();
+    void readOnlyLeavesOlderFileAlone();
+    void notADatabase();
+    void upgradeBackupFolderBlocked();
+};
+
+void TestDatabase::splitter_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("statements");
+
+    QTest::newRow("comment inside a statement")
+        << QStringLiteral("CREATE TABLE a (\n-- note\n  x INTEGER\n);\n")
+        << QStringList{QStringLiteral("CREATE TABLE a (\n  x INTEGER\n);")};
+    QTest::newRow("trigger body stays whole")
+        << QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n  UPDATE a SET x = 1;\n  UPDATE a SET x = 2;\nend;\nSELECT 1;\n")
+        << QStringList{QStringLiteral("CREATE TRIGGER t AFTER INSERT ON a\nBEGIN\n  UPDATE a SET x = 1;\n  UPDATE a SET x = 2;\nend;"),
+                       QStringLiteral("SELECT 1;")};
+    QTest::newRow("END; outside a trigger")
+        << QStringLiteral("SELECT 1\nEND;\nSELECT 2;\n")
+        << QStringList{QStringLiteral("SELECT 1\nEND;"), QStringLiteral("SELECT 2;")};
+    QTest::newRow("last statement without semicolon")
+        << QStringLiteral("SELECT 1;\nSELECT 2\n")
+        << QStringList{QStringLiteral("SELECT 1;"), QStringLiteral("SELECT 2")};
+    QTest::newRow("CRLF line ends split alike")
+        << QStringLiteral("SELECT 1;\r\n-- c\r\nSELECT\r\n 2;\r\n")
+        << QStringList{QStringLiteral("SELECT 1;"), QStringLiteral("SELECT\r\n 2;")};
+    QTest::newRow("trailing comment stays in the statement")
+        << QStringLiteral("SELECT 1; -- one\nSELECT 2;\n")
+        << QStringList{QStringLiteral("SELECT 1; -- one\nSELECT 2;")};
+    QTest::newRow("empty") << QString() << QStringList{};
+}
+
+void TestDatabase::splitter()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, statements);
+    QCOMPARE(splitSqlScript(script), statements);
+}
+
+void TestDatabase::connectionNamesAreNew()
+{
+    QString first;
+    {
+        auto a = Database::openInMemory();
+        first = a->connectionName();
+    }
+    auto b = Database::openInMemory();
+    QVERIFY(first.startsWith(QLatin1String("tuvel-")));
+    QCOMPARE(b->connectionName(), QStringLiteral("tuvel-%1").arg(first.mid(6).toInt() + 1));
+    QVERIFY(!QSqlDatabase::contains(first));
+}
+
+void TestDatabase::execAndScalar()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QStringLiteral("'); DROP TABLE t; --")});
+    QCOMPARE(count(*db), 1);
+    QVERIFY(!db->scalar(QStringLiteral("SELECT v FROM t WHERE id = ?"), {99}).isValid());
+    QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t WHERE v = ?"), {QStringLiteral("'); DROP TABLE t; --")}).toInt(), 1);
+}
+
+void TestDatabase::driverErrorsAreClean()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    const QString syntax = errorOf([&] { db->exec(QStringLiteral("SELEC nonsense FROM t")); });
+    QVERIFY(syntax.contains(QLatin1String("syntax error")));
+    QVERIFY(!syntax.contains(QLatin1String("nonsense")));
+    QCOMPARE(errorOf([&] { db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {-1}); }),
+             QStringLiteral("Стойността е отрицателна."));
+}
+
+void TestDatabase::scriptFailureNamesStatement()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    const QString longStatement = QStringLiteral("INSERT INTO t (v) VALUES (-1) -- ") + QString(250, QLatin1Char('x')) + QStringLiteral(";");
+    const QString msg = errorOf([&] { db->execScript(QStringLiteral("INSERT INTO t (v) VALUES (1);\n") + longStatement + QStringLiteral("\nINSERT INTO t (v) VALUES (2);\n")); });
+    QCOMPARE(msg, QStringLiteral("Стойността е отрицателна.\n") + longStatement.left(200));
+    QCOMPARE(count(*db), 1); // the statement after the failing one did not run
+}
+
+void TestDatabase::nestedTransactions()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    {
+        Transaction outer(*db);
+        QCOMPARE(outer.level(), 1);
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+        {
+            Transaction second(*db);
+            QCOMPARE(second.level(), 2);
+            db->exec(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
+            {
+                Transaction third(*db);
+                QCOMPARE(third.level(), 3);
+                QCOMPARE(db->depth, 3);
+                db->exec(QStringLiteral("INSERT INTO t (v) VALUES (3)"));
+            } // rolled back to sp3
+            QCOMPARE(db->depth, 2);
+            QCOMPARE(count(*db), 2);
+            second.commit();
+        }
+        QCOMPARE(db->depth, 1);
+        outer.commit();
+    }
+    QCOMPARE(db->depth, 0);
+    QCOMPARE(count(*db), 2);
+
+    {
+        Transaction outer(*db);
+        {
+            Transaction inner(*db);
+            db->exec(QStringLiteral("INSERT INTO t (v) VALUES (4)"));
+            inner.commit();
+        }
+        // the outer scope ends uncommitted: the committed inner work goes too
+    }
+    QCOMPARE(count(*db), 2);
+}
+
+void TestDatabase::failedOuterScopeResetsDepth()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    const QString msg = errorOf([&] {
+        Transaction tx(*db);
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (5)"));
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (-5)"));
+        tx.commit();
+    });
+    QCOMPARE(msg, QStringLiteral("Стойността е отрицателна."));
+    QCOMPARE(db->depth, 0);
+    QCOMPARE(count(*db), 0);
+    Transaction again(*db);
+    QCOMPARE(again.level(), 1);
+    db->exec(QStringLiteral("INSERT INTO t (v) VALUES (6)"));
+    again.commit();
+    QCOMPARE(count(*db), 1);
+}
+
+void TestDatabase::newFileIsCurrent()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nested/folder/new.orx"));
+    auto db = Database::open(path);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(db->schemaVersion(), Database::latestSchemaVersion());
+    QVERIFY(Database::latestSchemaVersion() >= 1);
+    QVERIFY(db->upgradeBackupPath().isEmpty());
+    QCOMPARE(db->upgradedFrom(), 0);
+    QVERIFY(db->captureActive);
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(db->scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+    QVERIFY(!QDir(dir.filePath(QStringLiteral("nested/folder/backups"))).exists());
+}
+
+void TestDatabase::reopeningRunsNothing()
+{
+    tuvel::test::TempCompany company;
+    company.db.reset();
+    auto db = Database::open(company.path());
+    QCOMPARE(db->schemaVersion(), Database::latestSchemaVersion());
+    QVERIFY(db->upgradeBackupPath().isEmpty());
+}
+
+void TestDatabase::newerFileIsRefused()
+{
+    tuvel::test::TempCompany company;
+    const int newer = Database::latestSchemaVersion() + 1;
+    company.db->exec(QStringLiteral("PRAGMA user_version = %1").arg(newer));
+    company.db.reset();
+    const QString expected = QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).").arg(newer);
+    QCOMPARE(errorOf([&] { Database::open(company.path()); }), expected);
+    QCOMPARE(errorOf([&] { Database::openReadOnly(company.path()); }), expected);
+}
+
+void TestDatabase::readOnlyLeavesOlderFileAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.orx"));
+    {
+        auto db = scratch(path);
+        db->exec(QStringLiteral("PRAGMA user_version = 1"));
+    }
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        auto ro = Database::openReadOnly(path);
+        QCOMPARE(ro->schemaVersion(), 1);
+        QVERIFY(!ro->captureActive);
+        QVERIFY(!errorOf([&] { ro->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)")); }).isEmpty());
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    QCOMPARE(errorOf([&] { Database::openReadOnly(dir.filePath(QStringLiteral("none.orx"))); }),
+             QStringLiteral("Файлът %1 не съществува.").arg(dir.filePath(QStringLiteral("none.orx"))));
+}
+
+void TestDatabase::notADatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.orx"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const QStringList before = QSqlDatabase::connectionNames();
+    const QString msg = errorOf([&] { Database::open(path); });
+    QVERIFY(msg.contains(QLatin1String("not a database")));
+    QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+void TestDatabase::upgradeBackupFolderBlocked()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firm.orx"));
+    {
+        auto db = scratch(path);
+        db->exec(QStringLiteral("PRAGMA user_version = 0"));
+    }
+    // An older file whose backups folder cannot be made: a plain file stands in its place.
+    if (Database::latestSchemaVersion() < 2)
+        QSKIP("needs at least two migration scripts");
+    {
+        auto db = Database::open(path);
+        db->exec(QStringLiteral("PRAGMA user_version = 1"));
+    }
+    QFile blocker(dir.filePath(QStringLiteral("backups")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString msg = errorOf([&] { Database::open(path); });
+    QVERIFY2(msg.startsWith(QStringLiteral("Файлът firm.orx е от по-стара версия и не е обновен, защото не може да се направи копие преди обновяването: папката ")), qPrintable(msg));
+    auto ro = Database::openReadOnly(path);
+    QCOMPARE(ro->schemaVersion(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

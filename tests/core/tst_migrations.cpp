@@ -1,0 +1,272 @@
+// Opening company files of every schema version: upgrade with a copy aside, refusal of newer files,
+// and a current file left exactly as it is.
+
+#include "testsupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// Writes a company file as an older program left it: the first `version` scripts in one transaction,
+// then the given rows.
+void writeAtVersion(const QString &path, int version, const QStringList &rows = {})
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("older-%1").arg(++counter);
+    Database raw(name, path);
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        conn.setDatabaseName(path);
+        QVERIFY(conn.open());
+    }
+    raw.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    raw.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    QVERIFY(raw.handle().transaction());
+    for (int n = 1; n <= version; ++n) {
+        QFile script(Database::migrationScripts().at(n - 1));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        raw.execScript(QString::fromUtf8(script.readAll()));
+    }
+    raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    for (const QString &sql : rows)
+        raw.exec(sql);
+    QVERIFY(raw.handle().commit());
+}
+
+// The stored version, read without opening the file for work.
+int storedVersion(const QString &path)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("peek-%1").arg(++counter);
+    int version = -1;
+    {
+        Database raw(name, path);
+        {
+            QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            conn.setDatabaseName(path);
+            conn.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!conn.open())
+                return -1;
+        }
+        version = raw.schemaVersion();
+    }
+    return version;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList backups(const QTemporaryDir &dir)
+{
+    return QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestMigrations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scriptList();
+    void newFileReachesLatest();
+    void upgradeFromEveryVersion_data();
+    void upgradeFromEveryVersion();
+    void upgradeKeepsData_data();
+    void upgradeKeepsData();
+    void newerFileRefused();
+    void reopeningWritesNothing();
+};
+
+void TestMigrations::scriptList()
+{
+    QCOMPARE(Database::latestSchemaVersion(), 38);
+    const QStringList expected = {
+        QStringLiteral(":/sql/018_trade.sql"),        QStringLiteral(":/sql/019_receivables.sql"), QStringLiteral(":/sql/020_currencies.sql"),
+        QStringLiteral(":/sql/021_schedules.sql"),    QStringLiteral(":/sql/022_vat2.sql"),        QStringLiteral(":/sql/023_profit_tax.sql"),
+        QStringLiteral(":/sql/024_forms.sql"),        QStringLiteral(":/sql/025_analysis.sql"),    QStringLiteral(":/sql/026_projects.sql"),
+        QStringLiteral(":/sql/027_assets2.sql"),      QStringLiteral(":/sql/028_stock2.sql"),      QStringLiteral(":/sql/029_production.sql"),
+        QStringLiteral(":/sql/030_payroll2.sql"),     QStringLiteral(":/sql/031_declarations.sql"), QStringLiteral(":/sql/032_automation2.sql"),
+        QStringLiteral(":/sql/033_saft.sql"),         QStringLiteral(":/sql/034_exchange.sql"),    QStringLiteral(":/sql/035_interface2.sql"),
+        QStringLiteral(":/sql/036_privacy.sql"),      QStringLiteral(":/sql/037_books.sql"),       QStringLiteral(":/sql/038_speed.sql"),
+    };
+    QCOMPARE(Database::migrationScripts().mid(17), expected);
+
+    // Every statement of these scripts ends with its semicolon at a line end.
+    for (const QString &resource : Database::migrationScripts().mid(17)) {
+        QFile file(resource);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList statements = splitSqlScript(QString::fromUtf8(file.readAll()));
+        QVERIFY2(!statements.isEmpty(), qPrintable(resource));
+        for (const QString &statement : statements)
+            QVERIFY2(statement.endsWith(QLatin1Char(';')), qPrintable(resource + QLatin1Char(' ') + statement.left(80)));
+    }
+}
+
+void TestMigrations::newFileReachesLatest()
+{
+    TempCompany company;
+    QCOMPARE(company.db->schemaVersion(), 38);
+    QVERIFY(company.db->upgradeBackupPath().isEmpty());
+    QCOMPARE(company.db->upgradedFrom(), 0);
+    QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+void TestMigrations::upgradeFromEveryVersion_data()
+{
+    QTest::addColumn<int>("version");
+    for (int version = 1; version < 38; ++version)
+        QTest::addRow("version %d", version) << version;
+}
+
+void TestMigrations::upgradeFromEveryVersion()
+{
+    QFETCH(int, version);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Фирма.orx"));
+    writeAtVersion(path, version);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(storedVersion(path), version);
+
+    {
+        auto db = Database::open(path);
+        QCOMPARE(db->schemaVersion(), 38);
+        QCOMPARE(db->upgradedFrom(), version);
+        const QStringList copies = backups(dir);
+        QCOMPARE(copies.size(), 1);
+        const QRegularExpression name(QStringLiteral("^Фирма-schema%1-\\d{8}-\\d{6}\\.orx$").arg(version));
+        QVERIFY2(name.match(copies.first()).hasMatch(), qPrintable(copies.first()));
+        QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
+        // The copy is the file as it was.
+        QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 89);
+    }
+
+    // Opening it again runs nothing and copies nothing.
+    auto again = Database::open(path);
+    QCOMPARE(again->upgradedFrom(), 0);
+    QVERIFY(again->upgradeBackupPath().isEmpty());
+    QCOMPARE(backups(dir).size(), 1);
+}
+
+void TestMigrations::upgradeKeepsData_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("accounts of cash in a currency carry currency amounts") << 19
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('501', 'Каса', 'active'), "
+                                      "('5021', 'Сметка в USD', 'active'), ('5022', 'Сметка в GBP', 'active')"),
+                       QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency) VALUES ('cash', 'Каса', '501', 'EUR'), "
+                                      "('bank', 'USD', '5021', 'USD'), ('bank', 'GBP', '5022', 'GBP')"),
+                       QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES ('5022', 'currency', 1)")}
+        << QStringLiteral("SELECT group_concat(account_code || ':' || feature || ':' || required, ' ') "
+                          "FROM (SELECT * FROM account_features ORDER BY account_code)")
+        << QStringLiteral("5021:currency:0 5022:currency:1");
+    QTest::newRow("partners get the new columns' defaults") << 17
+        << QStringList{QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа ООД')")}
+        << QStringLiteral("SELECT IFNULL(price_list_id, 'null') || '|' || discount_micros || '|' || IFNULL(payment_term_id, 'null') || '|' "
+                          "|| IFNULL(credit_limit_cents, 'null') || '|' || language || '|' || related_party || '|' || anonymised FROM partners")
+        << QStringLiteral("null|0|null|null|bg|0|0");
+    QTest::newRow("earlier stock movements lie in the main warehouse") << 27
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('304', 'Стоки', 'active')"),
+                       QStringLiteral("INSERT INTO stock_items (id, code, name) VALUES (1, 'A1', 'Стока')"),
+                       QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents) VALUES (1, '2026-01-05', 1000, 500)")}
+        << QStringLiteral("SELECT m.warehouse_id || '|' || IFNULL(m.lot_id, 'null') || '|' || m.kind || '|' || i.valuation "
+                          "FROM stock_moves m JOIN stock_items i ON i.id = m.item_id")
+        << QStringLiteral("1|null||average");
+    QTest::newRow("existing employees are T3 labour contracts") << 29
+        << QStringList{QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES ('Иван Иванов', '2025-01-01', 150000)")}
+        << QStringLiteral("SELECT insurance_profile || '|' || contract_kind || '|' || leave_days || '|' || hours_per_day || '|' || id_kind "
+                          "|| '|' || main_job || '|' || IFNULL(term_date, 'null') || '|' || anonymised FROM employees")
+        << QStringLiteral("T3|labour|20|8|0|1|null|0");
+    QTest::newRow("a setting the company has is kept") << 23
+        << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
+        << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
+        << QStringLiteral("1|89");
+}
+
+void TestMigrations::upgradeKeepsData()
+{
+    QFETCH(int, version);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    writeAtVersion(path, version, rows);
+    if (QTest::currentTestFailed())
+        return;
+    auto db = Database::open(path);
+    QCOMPARE(db->schemaVersion(), 38);
+    QCOMPARE(db->scalar(query).toString(), expected);
+}
+
+void TestMigrations::newerFileRefused()
+{
+    TempCompany company;
+    const QString path = company.path();
+    company.db.reset();
+    {
+        Database raw(QStringLiteral("newer"), path);
+        {
+            QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), raw.connectionName());
+            conn.setDatabaseName(path);
+            QVERIFY(conn.open());
+        }
+        raw.exec(QStringLiteral("PRAGMA user_version = 39"));
+    }
+    const QByteArray before = fileHash(path);
+    QVERIFY(!before.isEmpty());
+
+    const QString error = errorOf([&] { Database::open(path); });
+    QCOMPARE(error, QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема 39)."));
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(storedVersion(path), 39);
+    QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+    QCOMPARE(errorOf([&] { Database::openReadOnly(path); }), error);
+}
+
+void TestMigrations::reopeningWritesNothing()
+{
+    TempCompany company;
+    const QString path = company.path();
+    const QString wal = path + QStringLiteral("-wal");
+    company.db.reset();
+    const QByteArray before = fileHash(path);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    QThread::msleep(20);
+
+    {
+        auto db = Database::open(path);
+        QCOMPARE(db->schemaVersion(), 38);
+        QCOMPARE(db->upgradedFrom(), 0);
+        QVERIFY(db->upgradeBackupPath().isEmpty());
+        // Nothing was written while opening: the log holds no page.
+        QCOMPARE(QFileInfo(wal).exists() ? QFileInfo(wal).size() : 0, qint64(0));
+    }
+    QCOMPARE(fileHash(path), before);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
+    QCOMPARE(storedVersion(path), 38);
+    QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+QTEST_GUILESS_MAIN(TestMigrations)
+#include "tst_migrations.moc"
