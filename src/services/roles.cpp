@@ -1,0 +1,155 @@
+#include "roles.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "refusal.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString Entity = QStringLiteral("role");
+
+// Trimmed, inner runs of white space as one blank; never null, so that it binds as the empty text.
+QString simplified(const QString &text)
+{
+    const QString s = text.simplified();
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+const QString BuiltinUnchanged = QStringLiteral("Вградените роли не се променят. Създайте своя роля като копие.");
+
+} // namespace
+
+RoleService::RoleService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+OpResult RoleService::create(const QString &rawName, const QString &note, const QString &copyFrom,
+                             QString *codeOut) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, Entity);
+        const QString name = simplified(rawName);
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете име на ролята."));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE name = ?)"), {name}).toBool())
+            return fail(QStringLiteral("Вече има роля „%1“.").arg(name));
+        const QString base = ids::slug(name).replace(QLatin1Char('-'), QLatin1Char('_'));
+        QString code = QStringLiteral("role_") + base;
+        for (int n = 2; db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE code = ?)"), {code}).toBool();
+             ++n)
+            code = QStringLiteral("role_%1_%2").arg(base).arg(n);
+
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES (?, ?, ?, 0)"),
+                 {code, name, simplified(note)});
+        QStringList keys;
+        if (!copyFrom.isEmpty())
+            keys = access::rightsOf(db_, copyFrom);
+        for (const QString &key : keys)
+            db_.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES (?, ?)"), {code, key});
+        writeAudit(db_, user_, QStringLiteral("Създадена роля %1 с %2 права").arg(name).arg(keys.size()), Entity);
+        tx.commit();
+        if (codeOut)
+            *codeOut = code;
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult RoleService::rename(const QString &code, const QString &rawName, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, Entity);
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT builtin FROM roles WHERE code = ?"), {code});
+        // An unknown code is refused like in the other operations, rather than reported as saved.
+        if (!q.next())
+            return fail(QStringLiteral("Няма такава роля."));
+        if (q.value(0).toInt() != 0)
+            return fail(BuiltinUnchanged);
+        q.finish();
+        const QString name = simplified(rawName);
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете име на ролята."));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE name = ? AND code <> ?)"), {name, code})
+                .toBool())
+            return fail(QStringLiteral("Вече има роля „%1“.").arg(name));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE roles SET name = ?, note = ? WHERE code = ?"), {name, simplified(note), code});
+        writeAudit(db_, user_, QStringLiteral("Преименувана роля %1").arg(name), Entity);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult RoleService::remove(const QString &code) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, Entity);
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
+        if (!q.next())
+            return fail(QStringLiteral("Няма такава роля."));
+        const QString name = q.value(0).toString();
+        if (q.value(1).toInt() != 0)
+            return fail(QStringLiteral("Вградена роля не може да бъде изтрита."));
+        q.finish();
+        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE role = ?"), {code}).toLongLong() > 0)
+            return fail(QStringLiteral("Ролята е дадена на потребители. Сменете им ролята и опитайте отново."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM roles WHERE code = ?"), {code});
+        writeAudit(db_, user_, QStringLiteral("Изтрита роля %1").arg(name), Entity);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult RoleService::setRight(const QString &code, const QString &right, bool granted) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, Entity);
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
+        if (!q.next())
+            return fail(QStringLiteral("Няма такава роля."));
+        const QString name = q.value(0).toString();
+        if (q.value(1).toInt() != 0)
+            return fail(BuiltinUnchanged);
+        q.finish();
+        if (!access::isKnown(right))
+            return fail(QStringLiteral("Непознато право %1.").arg(right));
+        Transaction tx(db_);
+        if (granted)
+            db_.exec(QStringLiteral("INSERT OR IGNORE INTO role_rights (role_code, right_key) VALUES (?, ?)"),
+                     {code, right});
+        else
+            db_.exec(QStringLiteral("DELETE FROM role_rights WHERE role_code = ? AND right_key = ?"), {code, right});
+        writeAudit(db_, user_,
+                   QStringLiteral("Роля %1: %2 право „%3“")
+                       .arg(name, granted ? QStringLiteral("дадено") : QStringLiteral("отнето"),
+                            access::rightTitle(right)),
+                   Entity);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,90 @@
+#include "settings.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "refusal.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+struct Switch {
+    const char *key;
+    QString caption;
+};
+
+const QList<Switch> &switches()
+{
+    static const QList<Switch> list = {
+        {"check_duplicates", QStringLiteral("Проверка за дублирани фактури по доставчик и номер")},
+        {"show_bgn", QStringLiteral("Показване на оборотите и в левове по курс 1,95583")},
+        {"backup_on_close", QStringLiteral("Автоматичен архив при затваряне")},
+        {"storno_reverse", QStringLiteral("Сторно с обратна статия вместо червено сторно")},
+        {"four_eyes", QStringLiteral("Разделение на въвеждащ и одобряващ при осчетоводяване")},
+        {"auto_signout", QStringLiteral("Автоматичен изход след 15 минути без действие (при пароли)")},
+    };
+    return list;
+}
+
+} // namespace
+
+SettingsService::SettingsService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+bool SettingsService::isOn(const QString &key, bool defaultValue) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    if (!q.next())
+        return defaultValue;
+    return q.value(0).toString() == QLatin1String("1");
+}
+
+QList<Setting> SettingsService::settings() const
+{
+    QList<Setting> list;
+    for (const Switch &s : switches()) {
+        const QString key = QLatin1String(s.key);
+        list << Setting{key, s.caption, isOn(key, false)};
+    }
+    return list;
+}
+
+OpResult SettingsService::set(const QString &key, bool on) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, QStringLiteral("settings"));
+        QString caption = key;
+        for (const Switch &s : switches()) {
+            if (key == QLatin1String(s.key))
+                caption = s.caption;
+        }
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                 {key, on ? QStringLiteral("1") : QStringLiteral("0")});
+        writeAudit(db_, user_,
+                   (on ? QStringLiteral("Включена настройка: ") : QStringLiteral("Изключена настройка: ")) + caption,
+                   QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+int settingInt(const Database &db, const char *key, int defaultValue)
+{
+    const QString text =
+        db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QLatin1String(key)}).toString();
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+} // namespace tuvel

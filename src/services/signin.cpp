@@ -1,0 +1,245 @@
+// Sign-in, lockout and authenticator codes of `UserService`.
+
+#include "users.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/crypto.h"
+#include "core/totp.h"
+#include "refusal.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+const QString WrongLogin = QStringLiteral("Грешно потребителско име или парола.");
+
+void logSignIn(const Database &db, const QString &login, bool ok, const QString &reason)
+{
+    db.exec(QStringLiteral("INSERT INTO signin_log (login, ok, reason) VALUES (?, ?, ?)"), {login, ok ? 1 : 0, reason});
+}
+
+// A refusal without a stored hash takes as long as checking one, so the answer time does not tell
+// whether the login exists.
+void spendHashTime(const QString &password)
+{
+    UserService::hashPassword(password, QByteArray(16, '\0'), UserService::Iterations);
+}
+
+// Empty when the actor may manage the second step of that user (their own, or with the right).
+QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT login, full_name FROM users WHERE id = ?"), {userId});
+    if (!q.next())
+        return QStringLiteral("Няма такъв потребител.");
+    if (actor == q.value(0).toString() || actor == q.value(1).toString())
+        return {};
+    return access::denied(db, actor, QStringLiteral("admin.users"));
+}
+
+// The refusal of an authenticator operation on that user; a missing right is filed.
+std::optional<OpResult> appCodeRefusal(const Database &db, const QString &actor, qint64 userId)
+{
+    const QString refusal = appCodeDenied(db, actor, userId);
+    if (refusal.isEmpty())
+        return std::nullopt;
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id = ?)"), {userId}).toBool())
+        return fail(refusal);
+    return refuse(db, actor, refusal, QStringLiteral("user"), userId);
+}
+
+QString fullNameOf(const Database &db, qint64 userId)
+{
+    return db.scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {userId}).toString();
+}
+
+} // namespace
+
+SignInResult UserService::signInWith(const QString &login, const QString &password, const QString &code,
+                                     const QDateTime &now) const
+{
+    SignInResult result;
+    const QString key = login.trimmed();
+    QSqlQuery q = db_.exec(QStringLiteral(
+                               "SELECT id, COALESCE(password_hash, ''), COALESCE(password_salt, ''), "
+                               "COALESCE(password_iterations, 0), failed_count, COALESCE(locked_until, ''), "
+                               "totp_enabled, COALESCE(totp_secret, ''), totp_last_step "
+                               "FROM users WHERE active = 1 AND login = ?"),
+                           {key});
+    if (!q.next()) {
+        spendHashTime(password);
+        logSignIn(db_, key, false, QStringLiteral("непознато име"));
+        result.error = WrongLogin;
+        return result;
+    }
+    const qint64 id = q.value(0).toLongLong();
+    const QString storedHash = q.value(1).toString();
+    const QByteArray salt = QByteArray::fromHex(q.value(2).toString().toLatin1());
+    const int iterations = q.value(3).toInt();
+    const int failed = q.value(4).toInt();
+    const QDateTime lockedUntil = QDateTime::fromString(q.value(5).toString(), Qt::ISODate);
+    const bool totpOn = q.value(6).toInt() != 0;
+    const QString secret = q.value(7).toString();
+    const qint64 lastStep = q.value(8).toLongLong();
+    q.finish();
+
+    // A locked account stays locked until its time is up, whatever is typed.
+    if (lockedUntil.isValid() && lockedUntil > now) {
+        logSignIn(db_, key, false, QStringLiteral("заключен профил"));
+        result.error = QStringLiteral("Профилът е заключен до %1 заради неуспешни опити за вход.")
+                           .arg(lockedUntil.toString(QStringLiteral("HH:mm")));
+        return result;
+    }
+
+    const SecurityPolicy rules = policy();
+    auto failure = [&](const QString &reason, const QString &message) {
+        const int n = failed + 1;
+        if (n < rules.lockAfter) {
+            db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
+                     {n, QVariant(QMetaType(QMetaType::QString)), id});
+            logSignIn(db_, key, false, reason);
+            result.error = message;
+        } else {
+            db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
+                     {0, now.addSecs(qint64(rules.lockMinutes) * 60).toString(TimeFormat), id});
+            logSignIn(db_, key, false, reason + QStringLiteral("; профилът е заключен"));
+            result.error = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за %1 минути.")
+                               .arg(rules.lockMinutes);
+        }
+        return result;
+    };
+
+    const bool hasPassword = !storedHash.isEmpty();
+    if (hasPassword) {
+        const QString typed = hashPassword(password, salt, iterations);
+        if (typed.isEmpty() || !constantTimeEquals(typed.toLatin1(), storedHash.toLatin1()))
+            return failure(QStringLiteral("грешна парола"), WrongLogin);
+    } else if (passwordsRequired()) {
+        spendHashTime(password);
+        logSignIn(db_, key, false, QStringLiteral("няма парола"));
+        result.error = WrongLogin;
+        return result;
+    }
+
+    qint64 newStep = lastStep;
+    if (totpOn) {
+        if (code.trimmed().isEmpty()) {
+            result.error = QStringLiteral("Въведете кода от приложението за кодове.");
+            result.needsCode = true;
+            return result;
+        }
+        const qint64 step = totp::matchingStep(secret, code, now.toSecsSinceEpoch(), 1);
+        if (step < 0 || step <= lastStep)
+            return failure(QStringLiteral("грешен код от приложението"),
+                           QStringLiteral("Кодът от приложението не е верен или вече е използван."));
+        newStep = step;
+    }
+
+    db_.exec(QStringLiteral(
+                 "UPDATE users SET failed_count = 0, locked_until = NULL, totp_last_step = ?, last_login = ? WHERE id = ?"),
+             {newStep, now.toString(TimeFormat), id});
+    logSignIn(db_, key, true,
+              totpOn        ? QStringLiteral("парола и код")
+              : hasPassword ? QStringLiteral("парола")
+                            : QStringLiteral("без парола"));
+    for (const User &u : users()) {
+        if (u.id == id)
+            result.user = u;
+    }
+    writeAudit(db_, result.user ? result.user->fullName : key, QStringLiteral("Вход в програмата"),
+               QStringLiteral("user"), id);
+    return result;
+}
+
+OpResult UserService::unlock(qint64 userId) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, QStringLiteral("user"), userId);
+        const QString name = fullNameOf(db_, userId);
+        if (name.isEmpty())
+            return fail(QStringLiteral("Няма такъв потребител."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE users SET failed_count = 0, locked_until = NULL WHERE id = ?"), {userId});
+        writeAudit(db_, user_, QStringLiteral("Отключен профил на %1").arg(name), QStringLiteral("user"), userId);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult UserService::startAppCode(qint64 userId, QString *secret) const
+{
+    try {
+        if (const auto refusal = appCodeRefusal(db_, user_, userId))
+            return *refusal;
+        if (db_.scalar(QStringLiteral("SELECT totp_enabled FROM users WHERE id = ?"), {userId}).toInt() != 0)
+            return fail(QStringLiteral("Кодът от приложение вече е включен. Изключете го, за да зададете нов ключ."));
+        const QString key = totp::generateSecret();
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE users SET totp_secret = ?, totp_last_step = 0 WHERE id = ?"), {key, userId});
+        // The new key leaves no trace in the audit trail.
+        audit::takePending(db_, 0);
+        tx.commit();
+        if (secret)
+            *secret = key;
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString UserService::pendingAppCodeSecret(qint64 userId) const
+{
+    if (!appCodeDenied(db_, user_, userId).isEmpty())
+        return {};
+    return db_
+        .scalar(QStringLiteral("SELECT COALESCE(totp_secret, '') FROM users WHERE id = ? AND totp_enabled = 0"),
+                {userId})
+        .toString();
+}
+
+OpResult UserService::confirmAppCode(qint64 userId, const QString &code, const QDateTime &now) const
+{
+    try {
+        if (const auto refusal = appCodeRefusal(db_, user_, userId))
+            return *refusal;
+        const QString key = pendingAppCodeSecret(userId);
+        if (key.isEmpty())
+            return fail(QStringLiteral("Няма подготвен ключ. Отворете формата отново."));
+        const qint64 step = totp::matchingStep(key, code, now.toSecsSinceEpoch(), 1);
+        if (step < 0)
+            return fail(QStringLiteral("Кодът не съвпада. Проверете ключа в приложението и часовника на устройството."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE users SET totp_enabled = 1, totp_last_step = ? WHERE id = ?"), {step, userId});
+        writeAudit(db_, user_, QStringLiteral("Включен код от приложение за %1").arg(fullNameOf(db_, userId)),
+                   QStringLiteral("user"), userId);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult UserService::disableAppCode(qint64 userId) const
+{
+    try {
+        if (const auto refusal = appCodeRefusal(db_, user_, userId))
+            return *refusal;
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE users SET totp_enabled = 0, totp_secret = NULL, totp_last_step = 0 WHERE id = ?"),
+                 {userId});
+        writeAudit(db_, user_, QStringLiteral("Изключен код от приложение за %1").arg(fullNameOf(db_, userId)),
+                   QStringLiteral("user"), userId);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,251 @@
+#include "users.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "refusal.h"
+#include "settings.h"
+#include "support.h"
+
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace tuvel {
+
+namespace {
+
+const QString ChiefAccountant = QStringLiteral("chief_accountant");
+
+const QRegularExpression &loginRx()
+{
+    static const QRegularExpression rx(QStringLiteral("^[a-z0-9._-]{2,32}$"));
+    return rx;
+}
+
+QByteArray randomSalt()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray salt;
+    for (quint32 w : words) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            salt.append(char((w >> shift) & 0xFF));
+    }
+    return salt;
+}
+
+QString taken(const QString &name)
+{
+    return QStringLiteral("Вече има потребител %1.").arg(name);
+}
+
+} // namespace
+
+UserService::UserService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QList<User> UserService::users() const
+{
+    QList<User> list;
+    QSqlQuery q = db_.exec(QStringLiteral(
+        "SELECT id, login, full_name, role, active, password_hash IS NOT NULL, COALESCE(last_login, ''), "
+        "totp_enabled, COALESCE(locked_until, '') FROM users ORDER BY active DESC, full_name"));
+    const QDateTime now = QDateTime::currentDateTime();
+    while (q.next()) {
+        User u;
+        u.id = q.value(0).toLongLong();
+        u.login = q.value(1).toString();
+        u.fullName = q.value(2).toString();
+        u.role = q.value(3).toString();
+        u.active = q.value(4).toInt() != 0;
+        u.hasPassword = q.value(5).toInt() != 0;
+        u.lastLogin = q.value(6).toString();
+        u.totpEnabled = q.value(7).toInt() != 0;
+        const QDateTime until = QDateTime::fromString(q.value(8).toString(), Qt::ISODate);
+        if (until.isValid() && until > now)
+            u.lockedUntil = until;
+        list << u;
+    }
+    return list;
+}
+
+std::optional<User> UserService::find(const QString &key) const
+{
+    for (const User &u : users()) {
+        if (u.login == key || u.fullName == key)
+            return u;
+    }
+    return std::nullopt;
+}
+
+bool UserService::passwordsRequired() const
+{
+    return db_
+        .scalar(QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM users WHERE active = 1 AND password_hash IS NOT NULL)"))
+        .toBool();
+}
+
+QString UserService::passwordProblem(const QString &password, const QString &login, const QString &fullName) const
+{
+    const int minLength = policy().minLength;
+    if (password.size() < minLength)
+        return QStringLiteral("Паролата трябва да е поне %1 знака.").arg(minLength);
+    bool letter = false;
+    bool digit = false;
+    for (char32_t c : QStringView(password).toUcs4()) {
+        letter = letter || QChar::isLetter(c);
+        digit = digit || QChar::isDigit(c);
+    }
+    if (!letter || !digit)
+        return QStringLiteral("Паролата трябва да съдържа поне една буква и една цифра.");
+    const QString lower = password.toLower();
+    const QString name = login.trimmed().toLower();
+    if (!name.isEmpty() && lower.contains(name))
+        return QStringLiteral("Паролата не бива да съдържа името за вход.");
+    const QStringList pieces = fullName.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        if (piece.size() > 3 && lower.contains(piece))
+            return QStringLiteral("Паролата не бива да съдържа името на потребителя.");
+    }
+    return {};
+}
+
+QString UserService::hashPassword(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray key =
+        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+    return QString::fromLatin1(key.toHex());
+}
+
+SecurityPolicy UserService::policy() const
+{
+    SecurityPolicy p;
+    p.minLength = settingInt(db_, "security.password_min_length", 10);
+    p.lockAfter = settingInt(db_, "security.lock_after", 5);
+    p.lockMinutes = settingInt(db_, "security.lock_minutes", 15);
+    return p;
+}
+
+OpResult UserService::setPolicy(const SecurityPolicy &policy) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, QStringLiteral("settings"));
+        if (policy.minLength < 8 || policy.minLength > 64)
+            return fail(QStringLiteral("Най-малката дължина на паролата е между 8 и 64 знака."));
+        if (policy.lockAfter < 3 || policy.lockAfter > 20)
+            return fail(QStringLiteral("Профилът се заключва след 3 до 20 неуспешни опита."));
+        if (policy.lockMinutes < 1 || policy.lockMinutes > 1440)
+            return fail(QStringLiteral("Заключването трае от 1 до 1440 минути."));
+        Transaction tx(db_);
+        const QList<std::pair<const char *, int>> values = {{"security.password_min_length", policy.minLength},
+                                                            {"security.lock_after", policy.lockAfter},
+                                                            {"security.lock_minutes", policy.lockMinutes}};
+        for (const auto &[key, value] : values) {
+            db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
+                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                     {QLatin1String(key), QString::number(value)});
+        }
+        writeAudit(db_, user_, QStringLiteral("Променена политика за вход"), QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult UserService::save(const UserInput &input) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        if (!refusal.isEmpty())
+            return refuse(db_, user_, refusal, QStringLiteral("user"), input.id);
+
+        const QString login = input.login.trimmed().toLower();
+        if (!loginRx().match(login).hasMatch())
+            return fail(QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире."));
+        const QString fullName = input.fullName.trimmed();
+        if (fullName.isEmpty())
+            return fail(QStringLiteral("Въведете име на потребителя."));
+        if (fullName == access::System || login == access::System)
+            return fail(QStringLiteral("Името „%1“ е запазено за действията на самата програма.").arg(access::System));
+        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = ?"), {input.role}).toLongLong() == 0)
+            return fail(QStringLiteral("Изберете роля."));
+        // A change must name a user that exists.
+        if (input.id > 0
+            && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id = ?)"), {input.id}).toBool())
+            return fail(QStringLiteral("Няма такъв потребител."));
+        if (!input.password.isEmpty()) {
+            const QString problem = passwordProblem(input.password, login, input.fullName);
+            if (!problem.isEmpty())
+                return fail(problem);
+        }
+
+        const qint64 id = input.id > 0 ? input.id : 0;
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE login = ? AND id <> ?)"), {login, id})
+                .toBool())
+            return fail(taken(login));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id <> ? AND (full_name = ? OR login = ?))"),
+                       {id, fullName, fullName})
+                .toBool())
+            return fail(taken(fullName));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id <> ? AND full_name = ?)"), {id, login})
+                .toBool())
+            return fail(taken(login));
+
+        const qint64 chiefs =
+            db_.scalar(QStringLiteral(
+                           "SELECT COUNT(*) FROM users WHERE active = 1 AND role = 'chief_accountant' AND id <> ?"),
+                       {id})
+                .toLongLong();
+        if (chiefs == 0 && !(input.active && input.role == ChiefAccountant))
+            return fail(QStringLiteral("Трябва да остане поне един активен главен счетоводител."));
+
+        const bool others =
+            db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE active = 1 "
+                                      "AND password_hash IS NOT NULL AND id <> ?)"),
+                       {id})
+                .toBool();
+        const bool own =
+            id > 0 && db_.scalar(QStringLiteral("SELECT password_hash IS NOT NULL FROM users WHERE id = ?"), {id}).toBool();
+        if (input.active && input.password.isEmpty() && !own && others)
+            return fail(QStringLiteral("Задайте парола: другите потребители влизат с парола."));
+
+        Transaction tx(db_);
+        qint64 savedId = id;
+        if (id == 0) {
+            const QSqlQuery q = db_.exec(
+                QStringLiteral("INSERT INTO users (login, full_name, role, active) VALUES (?, ?, ?, ?)"),
+                {login, fullName, input.role, input.active ? 1 : 0});
+            savedId = q.lastInsertId().toLongLong();
+        } else {
+            db_.exec(QStringLiteral("UPDATE users SET login = ?, full_name = ?, role = ?, active = ? WHERE id = ?"),
+                     {login, fullName, input.role, input.active ? 1 : 0, id});
+        }
+        if (!input.password.isEmpty()) {
+            const QByteArray salt = randomSalt();
+            db_.exec(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, password_iterations = ?, "
+                                    "password_changed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), "
+                                    "failed_count = 0, locked_until = NULL WHERE id = ?"),
+                     {hashPassword(input.password, salt, Iterations), QString::fromLatin1(salt.toHex()), Iterations,
+                      savedId});
+        }
+        writeAudit(db_, user_,
+                   QStringLiteral("%1 потребител %2 (%3)%4")
+                       .arg(id == 0 ? QStringLiteral("Добавен") : QStringLiteral("Променен"), fullName,
+                            access::roleName(db_, input.role),
+                            input.password.isEmpty() ? QString() : QStringLiteral(", нова парола")),
+                   QStringLiteral("user"), savedId);
+        tx.commit();
+        return OpResult{savedId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

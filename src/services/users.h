@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/database.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One user as the user list shows it.
+struct User {
+    qint64 id = 0;
+    QString login;
+    QString fullName;
+    QString role;
+    bool active = false;
+    bool hasPassword = false;
+    QString lastLogin;
+    bool totpEnabled = false;
+    QDateTime lockedUntil; // valid only while the lock lasts
+};
+
+// What the user form passes to `UserService::save`.
+struct UserInput {
+    qint64 id = 0;
+    QString login;
+    QString fullName;
+    QString role;
+    bool active = true;
+    QString password; // empty: keep the present one
+};
+
+// The password and lockout policy of the company.
+struct SecurityPolicy {
+    int minLength = 10;
+    int lockAfter = 5;
+    int lockMinutes = 15;
+};
+
+// The answer of a sign-in attempt.
+struct SignInResult {
+    std::optional<User> user;
+    QString error;
+    bool needsCode = false;
+};
+
+// Users, passwords, sign-in and authenticator codes of one company file.
+class UserService {
+public:
+    UserService(const Database &db, QString user);
+
+    static constexpr int Iterations = 120000;
+
+    QList<User> users() const;
+    std::optional<User> find(const QString &key) const;
+    OpResult save(const UserInput &input) const;
+    bool passwordsRequired() const;
+    QString passwordProblem(const QString &password, const QString &login, const QString &fullName) const;
+    static QString hashPassword(const QString &password, const QByteArray &salt, int iterations);
+    SecurityPolicy policy() const;
+    OpResult setPolicy(const SecurityPolicy &policy) const;
+
+    SignInResult signInWith(const QString &login, const QString &password, const QString &code,
+                            const QDateTime &now) const;
+    OpResult unlock(qint64 userId) const;
+    OpResult startAppCode(qint64 userId, QString *secret = nullptr) const;
+    QString pendingAppCodeSecret(qint64 userId) const;
+    OpResult confirmAppCode(qint64 userId, const QString &code, const QDateTime &now) const;
+    OpResult disableAppCode(qint64 userId) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

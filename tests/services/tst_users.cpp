@@ -1,0 +1,288 @@
+#include "core/access.h"
+#include "services/users.h"
+#include "testsupport.h"
+
+using namespace tuvel;
+
+namespace {
+
+UserInput input(const QString &login, const QString &name, const QString &role = QStringLiteral("chief_accountant"),
+                bool active = true, const QString &password = {}, qint64 id = 0)
+{
+    UserInput in;
+    in.id = id;
+    in.login = login;
+    in.fullName = name;
+    in.role = role;
+    in.active = active;
+    in.password = password;
+    return in;
+}
+
+struct Company : test::TempCompany {
+    UserService service(const QString &actor = QStringLiteral("Мария Петрова")) const { return UserService(*db, actor); }
+    QVariant column(const QString &column, qint64 id) const
+    {
+        return db->scalar(QStringLiteral("SELECT %1 FROM users WHERE id = ?").arg(column), {id});
+    }
+    QString lastAction() const
+    {
+        return db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
+    }
+    // The first user, an active chief accountant without a password.
+    qint64 chief() const
+    {
+        const OpResult r = service().save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова")));
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+};
+
+} // namespace
+
+class TestUsers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstUserIsActiveChief()
+    {
+        Company c;
+        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"))).error,
+                 QStringLiteral("Трябва да остане поне един активен главен счетоводител."));
+        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("chief_accountant"), false)).error,
+                 QStringLiteral("Трябва да остане поне един активен главен счетоводител."));
+        const OpResult r = c.service().save(input(QStringLiteral("  Maria.P "), QStringLiteral("  Мария Петрова ")));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(r.id > 0);
+        QCOMPARE(c.column(QStringLiteral("login"), r.id).toString(), QStringLiteral("maria.p"));
+        QCOMPARE(c.column(QStringLiteral("full_name"), r.id).toString(), QStringLiteral("Мария Петрова"));
+        QCOMPARE(c.lastAction(), QStringLiteral("Добавен потребител Мария Петрова (Главен счетоводител)"));
+
+        // The last active chief can be neither deactivated nor given another role, until there is a second one.
+        QCOMPARE(c.service().save(input(QStringLiteral("maria.p"), QStringLiteral("Мария Петрова"), QStringLiteral("accountant"), true, {}, r.id)).error,
+                 QStringLiteral("Трябва да остане поне един активен главен счетоводител."));
+        QCOMPARE(c.service().save(input(QStringLiteral("maria.p"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"), false, {}, r.id)).error,
+                 QStringLiteral("Трябва да остане поне един активен главен счетоводител."));
+        QVERIFY(c.service().save(input(QStringLiteral("petar"), QStringLiteral("Петър"))).ok());
+        QVERIFY(c.service().save(input(QStringLiteral("maria.p"), QStringLiteral("Мария Петрова"), QStringLiteral("accountant"), true, {}, r.id)).ok());
+        QCOMPARE(c.lastAction(), QStringLiteral("Променен потребител Мария Петрова (Оперативен счетоводител)"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("error");
+        const QString loginRule = QStringLiteral("Потребителското име: 2–32 малки латински букви, цифри, точка, тире.");
+        QTest::newRow("one letter") << "a" << "Анна" << "auditor" << loginRule;
+        QTest::newRow("33 letters") << QString(33, QLatin1Char('a')) << "Анна" << "auditor" << loginRule;
+        QTest::newRow("cyrillic") << "анна" << "Анна" << "auditor" << loginRule;
+        QTest::newRow("inner space") << "an na" << "Анна" << "auditor" << loginRule;
+        QTest::newRow("no name") << "anna" << "   " << "auditor" << "Въведете име на потребителя.";
+        QTest::newRow("system") << "anna" << " Система " << "auditor"
+                                << "Името „Система“ е запазено за действията на самата програма.";
+        QTest::newRow("unknown role") << "anna" << "Анна" << "ghost" << "Изберете роля.";
+        QTest::newRow("role not trimmed") << "anna" << "Анна" << " auditor" << "Изберете роля.";
+        QTest::newRow("login taken") << " MARIA " << "Анна" << "auditor" << "Вече има потребител maria.";
+        QTest::newRow("name taken") << "anna" << "Мария Петрова" << "auditor" << "Вече има потребител Мария Петрова.";
+        QTest::newRow("name is a login") << "anna" << "stefan" << "auditor" << "Вече има потребител stefan.";
+        QTest::newRow("login is a name") << "ivo" << "Анна" << "auditor" << "Вече има потребител ivo.";
+    }
+    void refusals()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, name);
+        QFETCH(QString, role);
+        QFETCH(QString, error);
+        Company c;
+        c.chief();
+        // An inactive user still holds its login and name.
+        QVERIFY(c.service().save(input(QStringLiteral("stefan"), QStringLiteral("ivo"), QStringLiteral("auditor"), false)).ok());
+        const int users = c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt();
+        QCOMPARE(c.service().save(input(login, name, role)).error, error);
+        QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), users);
+    }
+
+    void resaveAndMissing()
+    {
+        Company c;
+        const qint64 id = c.chief();
+        QVERIFY(c.service().save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"), true, {}, id)).ok());
+        QCOMPARE(c.service().save(input(QStringLiteral("nobody"), QStringLiteral("Никой"), QStringLiteral("auditor"), true, {}, 999)).error,
+                 QStringLiteral("Няма такъв потребител."));
+    }
+
+    void needsRight()
+    {
+        Company c;
+        c.chief();
+        QVERIFY(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"))).ok());
+        const QString refusal = QStringLiteral(
+            "Нямате право за това действие: Администрация · потребители, роли и права (роля Оперативен счетоводител).");
+        QCOMPARE(c.service(QStringLiteral("Иван")).save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("chief_accountant"), true, {}, 2)).error,
+                 refusal);
+        QCOMPARE(c.lastAction(), QStringLiteral("Отказано действие: ") + refusal);
+        QCOMPARE(c.column(QStringLiteral("role"), 2).toString(), QStringLiteral("accountant"));
+    }
+
+    void passwordPolicy_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nine") << "abcdefg12" << "Паролата трябва да е поне 10 знака.";
+        QTest::newRow("letters only") << "abcdefghijkl" << "Паролата трябва да съдържа поне една буква и една цифра.";
+        QTest::newRow("digits only") << "123456789012" << "Паролата трябва да съдържа поне една буква и една цифра.";
+        QTest::newRow("login") << "xxIvan.P77x" << "Паролата не бива да съдържа името за вход.";
+        QTest::newRow("name piece") << "1петрова2345" << "Паролата не бива да съдържа името на потребителя.";
+        QTest::newRow("short pieces") << "ана-ли-9876" << "";
+        QTest::newRow("cyrillic letters") << "слънце-2024" << "";
+        QTest::newRow("fine") << "Tr0mb0n-Ka" << "";
+    }
+    void passwordPolicy()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, problem);
+        Company c;
+        QCOMPARE(c.service().passwordProblem(password, QStringLiteral(" ivan.p "), QStringLiteral("Ана Ли Петрова")), problem);
+    }
+
+    void hashing()
+    {
+        // Published PBKDF2-HMAC-SHA-256 vectors.
+        QCOMPARE(UserService::hashPassword(QStringLiteral("password"), QByteArrayLiteral("salt"), 1),
+                 QStringLiteral("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
+        QCOMPARE(UserService::hashPassword(QStringLiteral("password"), QByteArrayLiteral("salt"), 2),
+                 QStringLiteral("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"));
+        const QString a = UserService::hashPassword(QStringLiteral("Парола 1"), QByteArray(16, 'x'), 1000);
+        QCOMPARE(UserService::hashPassword(QStringLiteral("Парола 1"), QByteArray(16, 'x'), 1000), a);
+        QVERIFY(UserService::hashPassword(QStringLiteral("Парола 1"), QByteArray(16, 'y'), 1000) != a);
+        QVERIFY(UserService::hashPassword(QStringLiteral("Парола 1 "), QByteArray(16, 'x'), 1000) != a);
+    }
+
+    void passwordsForEverybody()
+    {
+        Company c;
+        const qint64 chief = c.chief();
+        QVERIFY(!c.service().passwordsRequired());
+        const qint64 ivan = c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"))).id;
+        QVERIFY(ivan > 0);
+
+        c.db->exec(QStringLiteral("UPDATE users SET failed_count = 3, locked_until = '2999-01-01T00:00:00' WHERE id = ?"), {chief});
+        const OpResult r = c.service().save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова"),
+                                                  QStringLiteral("chief_accountant"), true, QStringLiteral("Синя река 42"), chief));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(c.service().passwordsRequired());
+        const QString hash = c.column(QStringLiteral("password_hash"), chief).toString();
+        const QString salt = c.column(QStringLiteral("password_salt"), chief).toString();
+        QCOMPARE(hash.size(), 64);
+        QCOMPARE(salt.size(), 32);
+        QCOMPARE(hash, hash.toLower());
+        QCOMPARE(c.column(QStringLiteral("password_iterations"), chief).toInt(), 120000);
+        QCOMPARE(hash, UserService::hashPassword(QStringLiteral("Синя река 42"), QByteArray::fromHex(salt.toLatin1()), 120000));
+        QVERIFY(!c.column(QStringLiteral("password_changed_at"), chief).toString().isEmpty());
+        QCOMPARE(c.column(QStringLiteral("failed_count"), chief).toInt(), 0);
+        QVERIFY(c.column(QStringLiteral("locked_until"), chief).isNull());
+        QCOMPARE(c.lastAction(), QStringLiteral("Променен потребител Мария Петрова (Главен счетоводител), нова парола"));
+
+        // Neither the password nor its hash or salt reach the audit trail.
+        const QString trail = c.db->scalar(QStringLiteral("SELECT group_concat(COALESCE(details, '') || action, '|') FROM audit_log")).toString();
+        QVERIFY(!trail.contains(hash));
+        QVERIFY(!trail.contains(salt));
+        QVERIFY(!trail.contains(QStringLiteral("Синя река")));
+        QVERIFY(trail.contains(QStringLiteral("\"***\"")));
+
+        // Once someone has a password, every active user needs one.
+        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"), true, {}, ivan)).error,
+                 QStringLiteral("Задайте парола: другите потребители влизат с парола."));
+        QCOMPARE(c.service().save(input(QStringLiteral("petya"), QStringLiteral("Петя"), QStringLiteral("auditor"))).error,
+                 QStringLiteral("Задайте парола: другите потребители влизат с парола."));
+        QVERIFY(c.service().save(input(QStringLiteral("petya"), QStringLiteral("Петя"), QStringLiteral("auditor"), false)).ok());
+        QVERIFY(c.service().save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"), true, {}, chief)).ok());
+        QCOMPARE(c.column(QStringLiteral("password_hash"), chief).toString(), hash);
+        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"), true,
+                                        QStringLiteral("short1"), ivan)).error,
+                 QStringLiteral("Паролата трябва да е поне 10 знака."));
+    }
+
+    void listAndFind()
+    {
+        Company c;
+        c.chief();
+        c.service().save(input(QStringLiteral("boris"), QStringLiteral("Борис"), QStringLiteral("auditor"), false));
+        c.service().save(input(QStringLiteral("anna"), QStringLiteral("Анна"), QStringLiteral("accountant")));
+        c.db->exec(QStringLiteral("UPDATE users SET locked_until = '2000-01-01T10:00:00' WHERE login = 'anna'"));
+        c.db->exec(QStringLiteral("UPDATE users SET locked_until = '2999-01-01T10:00:00' WHERE login = 'maria'"));
+        const QList<User> list = c.service().users();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.at(0).login, QStringLiteral("anna"));
+        QCOMPARE(list.at(1).login, QStringLiteral("maria"));
+        QCOMPARE(list.at(2).login, QStringLiteral("boris"));
+        QVERIFY(!list.at(0).lockedUntil.isValid());
+        QCOMPARE(list.at(1).lockedUntil, QDateTime(QDate(2999, 1, 1), QTime(10, 0)));
+        QVERIFY(!list.at(2).active);
+        QCOMPARE(list.at(0).role, QStringLiteral("accountant"));
+
+        QCOMPARE(c.service().find(QStringLiteral("anna"))->fullName, QStringLiteral("Анна"));
+        QCOMPARE(c.service().find(QStringLiteral("Борис"))->login, QStringLiteral("boris"));
+        QVERIFY(!c.service().find(QStringLiteral("ANNA")).has_value());
+        QVERIFY(!c.service().find(QStringLiteral("анна")).has_value());
+    }
+
+    void policyBounds_data()
+    {
+        QTest::addColumn<int>("minLength");
+        QTest::addColumn<int>("lockAfter");
+        QTest::addColumn<int>("lockMinutes");
+        QTest::addColumn<QString>("error");
+        const QString len = QStringLiteral("Най-малката дължина на паролата е между 8 и 64 знака.");
+        const QString after = QStringLiteral("Профилът се заключва след 3 до 20 неуспешни опита.");
+        const QString minutes = QStringLiteral("Заключването трае от 1 до 1440 минути.");
+        QTest::newRow("low ends") << 8 << 3 << 1 << "";
+        QTest::newRow("high ends") << 64 << 20 << 1440 << "";
+        QTest::newRow("7") << 7 << 5 << 15 << len;
+        QTest::newRow("65") << 65 << 5 << 15 << len;
+        QTest::newRow("2") << 10 << 2 << 15 << after;
+        QTest::newRow("21") << 10 << 21 << 15 << after;
+        QTest::newRow("0") << 10 << 5 << 0 << minutes;
+        QTest::newRow("1441") << 10 << 5 << 1441 << minutes;
+        QTest::newRow("first fault wins") << 7 << 2 << 0 << len;
+    }
+    void policyBounds()
+    {
+        QFETCH(int, minLength);
+        QFETCH(int, lockAfter);
+        QFETCH(int, lockMinutes);
+        QFETCH(QString, error);
+        Company c;
+        QCOMPARE(c.service().policy().minLength, 10);
+        QCOMPARE(c.service().policy().lockAfter, 5);
+        QCOMPARE(c.service().policy().lockMinutes, 15);
+        const OpResult r = c.service().setPolicy(SecurityPolicy{minLength, lockAfter, lockMinutes});
+        QCOMPARE(r.error, error);
+        const SecurityPolicy p = c.service().policy();
+        if (error.isEmpty()) {
+            QCOMPARE(p.minLength, minLength);
+            QCOMPARE(p.lockAfter, lockAfter);
+            QCOMPARE(p.lockMinutes, lockMinutes);
+            QCOMPARE(c.lastAction(), QStringLiteral("Променена политика за вход"));
+        } else {
+            QCOMPARE(p.minLength, 10);
+        }
+    }
+
+    void policyNeedsRight()
+    {
+        Company c;
+        c.chief();
+        c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant")));
+        QCOMPARE(c.service(QStringLiteral("ivan")).setPolicy(SecurityPolicy{12, 5, 15}).error,
+                 QStringLiteral("Нямате право за това действие: Администрация · настройки и политика за вход "
+                                "(роля Оперативен счетоводител)."));
+        QCOMPARE(c.service().policy().minLength, 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUsers)
+#include "tst_users.moc"
