@@ -4,6 +4,8 @@
 
 #include "bookfixture.h"
 
+#include "core/access.h"
+
 namespace tuvel::test {
 
 struct AdminBooks : Books {
@@ -14,6 +16,16 @@ struct AdminBooks : Books {
         qint64 entityId = 0;
         QString details;
     };
+
+    // An active accountant, who lacks the administration rights; returns the actor name.
+    QString accountant() const
+    {
+        const QString name = QStringLiteral("Стефка Счетоводител");
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO users (login, full_name, role) VALUES ('stefka', ?, 'accountant')"),
+                 {name});
+        return name;
+    }
+    QString refusal(const QString &actor, const QString &right) const { return access::denied(*db, actor, right); }
 
     Record lastRecord() const
     {

@@ -240,6 +240,21 @@ private slots:
         if (!back.personalId.isEmpty())
             QVERIFY(!record.details.contains(back.personalId)); // the personal id is masked
     }
+
+    void refusedWithoutRight()
+    {
+        Company company;
+        const QString actor = company.accountant();
+        const QString refusal = company.refusal(actor, QStringLiteral("admin.company"));
+        QVERIFY(!refusal.isEmpty());
+        CompanyAdmin admin(*company.db, actor);
+        QCOMPARE(admin.update(Company::valid()).error, refusal);
+        NapSubmitter s;
+        s.name = QStringLiteral("Петър Петров");
+        QCOMPARE(admin.setSubmitter(s).error, refusal);
+        QCOMPARE(CompanyService(*company.db).info().name, QStringLiteral("Тест ООД"));
+        QCOMPARE(company.audits(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompany)

@@ -138,6 +138,17 @@ private slots:
         b.db->exec(QStringLiteral("UPDATE settings SET value = NULL WHERE key = 'x.key'"));
         QCOMPARE(setting(*b.db, QStringLiteral("x.key")), QString());
     }
+
+    void refusedWithoutRight()
+    {
+        test::AdminBooks b;
+        const QString actor = b.accountant();
+        const QString refusal = b.refusal(actor, QStringLiteral("admin.company"));
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(LogoService(*b.db, actor).set(realImage("PNG")).error, refusal);
+        QCOMPARE(LogoService(*b.db, actor).logo().data, QByteArray());
+        QCOMPARE(b.audits(), 0);
+    }
 };
 
 QTEST_MAIN(TestLogo)

@@ -255,6 +255,23 @@ private slots:
         QCOMPARE(n.service.setNextNumber(QStringLiteral("КИ"), 100).error, refused);
         QCOMPARE(n.seriesNext(Invoice), 40);
     }
+
+    void refusedWithoutRight()
+    {
+        Numbering n;
+        const qint64 id = n.service.addRange(Invoice, QStringLiteral("Магазин"), 1000, 1999).id;
+        const QString actor = n.accountant();
+        const QString refusal = n.refusal(actor, QStringLiteral("nom.manage"));
+        QVERIFY(!refusal.isEmpty());
+        const int audits = n.audits();
+        NumberingService service(*n.db, actor);
+        QCOMPARE(service.addRange(Invoice, QStringLiteral("Склад"), 2000, 2999).error, refusal);
+        QCOMPARE(service.setRangeActive(id, false).error, refusal);
+        QCOMPARE(service.setNextNumber(Invoice, 5).error, refusal);
+        QCOMPARE(service.ranges(Invoice, true).size(), 1);
+        QCOMPARE(n.seriesNext(Invoice), 1);
+        QCOMPARE(n.audits(), audits);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNumberingAdmin)

@@ -194,6 +194,20 @@ private slots:
         QCOMPARE(service.units(false).at(1).code, QStringLiteral("кг"));
         QVERIFY(!service.units(false).at(1).active);
     }
+
+    void refusedWithoutRight()
+    {
+        test::AdminBooks b;
+        const QString actor = b.accountant();
+        const QString refusal = b.refusal(actor, QStringLiteral("nom.manage"));
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(ObjectService(*b.db, actor).save(object(QStringLiteral("О1"), QStringLiteral("Офис"))).error, refusal);
+        QCOMPARE(UnitService(*b.db, actor).save(Unit{QStringLiteral("пак"), QStringLiteral("Пакет"), true}, true).error,
+                 refusal);
+        QVERIFY(ObjectService(*b.db, actor).objects().isEmpty());
+        QCOMPARE(UnitService(*b.db, actor).units(false).size(), 15);
+        QCOMPARE(b.audits(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestObjectsUnits)

@@ -126,6 +126,18 @@ private slots:
         QCOMPARE(service.policy().depreciationRates.size(), 7);
         QCOMPARE(b.audits(), 1);
     }
+
+    void refusedWithoutRight()
+    {
+        test::AdminBooks b;
+        const QString actor = b.accountant();
+        const QString refusal = b.refusal(actor, QStringLiteral("admin.settings"));
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(PolicyService(*b.db, actor).save(Money{100}, {{QStringLiteral("I"), QStringLiteral("5")}}).error,
+                 refusal);
+        QCOMPARE(stored(b, QStringLiteral("policy.asset_threshold")), QStringLiteral("0"));
+        QCOMPARE(b.audits(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPolicy)

@@ -217,6 +217,21 @@ private slots:
         r.db->exec(QStringLiteral("UPDATE partners SET name = 'Доставчик АД' WHERE id = ?"), {supplier});
         QVERIFY(!r.service.forPartner(supplier));
     }
+
+    void refusedWithoutRight()
+    {
+        Rules r;
+        const qint64 id = r.service.save(Rules::bank(QStringLiteral("такс"), QStringLiteral("629"))).id;
+        const QString actor = r.accountant();
+        const QString refusal = r.refusal(actor, QStringLiteral("nom.manage"));
+        QVERIFY(!refusal.isEmpty());
+        const int audits = r.audits();
+        PostingRuleService service(*r.db, actor);
+        QCOMPARE(service.save(Rules::bank(QStringLiteral("комис"), QStringLiteral("629"))).error, refusal);
+        QCOMPARE(service.remove(id).error, refusal);
+        QCOMPARE(service.rules(false).size(), 1);
+        QCOMPARE(r.audits(), audits);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPostingRules)
