@@ -1,0 +1,41 @@
+#pragma once
+
+// Administration of document numbering: extra numbering ranges of a document type and the start of a main series.
+
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+// One extra numbering range of a document type.
+struct NumberRange {
+    qint64 id = 0;
+    QString typeCode;
+    QString name;
+    qint64 firstNo = 0;
+    qint64 nextNo = 0;
+    qint64 lastNo = 0;
+    bool active = true;
+};
+
+class NumberingService {
+public:
+    NumberingService(const Database &db, QString user);
+
+    // Adds a range to a type with its own automatic series; result id the new range's id.
+    OpResult addRange(const QString &typeCode, const QString &name, qint64 firstNo, qint64 lastNo) const;
+    // Switches a range on or off; result id the range's id.
+    OpResult setRangeActive(qint64 rangeId, bool on) const;
+    // Sets the next number of the main series the type uses, while the series has numbered nothing.
+    OpResult setNextNumber(const QString &typeCode, qint64 next) const;
+    // The ranges of the type's series (all types for an empty code), by type code, then first number.
+    QList<NumberRange> ranges(const QString &typeCode, bool activeOnly) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

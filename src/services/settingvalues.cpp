@@ -1,0 +1,19 @@
+#include "settingvalues.h"
+
+#include "core/database.h"
+
+namespace tuvel {
+
+QString setting(const Database &db, const QString &key)
+{
+    return db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString();
+}
+
+void setSetting(const Database &db, const QString &key, const QString &value)
+{
+    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
+                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+            {key, value.isNull() ? QStringLiteral("") : value});
+}
+
+} // namespace tuvel
