@@ -55,7 +55,8 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
             keys = access::rightsOf(db_, copyFrom);
         for (const QString &key : keys)
             db_.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES (?, ?)"), {code, key});
-        writeAudit(db_, user_, QStringLiteral("Създадена роля %1 с %2 права").arg(name).arg(keys.size()), Entity);
+        writeAudit(db_, user_, QStringLiteral("Създадена роля %1 с %2 права").arg(name, QString::number(keys.size())),
+                   Entity);
         tx.commit();
         if (codeOut)
             *codeOut = code;

@@ -81,6 +81,10 @@ private slots:
         QCOMPARE(roles.size(), 8);
         QCOMPARE(roles.at(3).code, QStringLiteral("role_sklad_1"));
         QCOMPARE(roles.at(7).code, QStringLiteral("role_firma_2"));
+
+        // A name with a place marker in it is taken as it is.
+        QVERIFY(c.admin().create(QStringLiteral("Смяна %1"), {}, QStringLiteral("auditor"), &code).ok());
+        QCOMPARE(c.lastAction(), QStringLiteral("Създадена роля Смяна %1 с 13 права"));
     }
 
     void renameAndRights()
