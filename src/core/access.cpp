@@ -1,5 +1,6 @@
 #include "access.h"
 
+#include "audit.h"
 #include "database.h"
 
 #include <QSqlQuery>
@@ -162,10 +163,18 @@ QString denied(const Database &db, const QString &actor, const QString &right)
     if (can(db, actor, right))
         return {};
     const QString role = roleOf(db, actor);
-    if (!role.isEmpty())
-        return QStringLiteral("Нямате право за това действие: %1 (роля %2).")
-            .arg(rightTitle(right), roleName(db, role));
-    return QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right));
+    const QString refusal =
+        role.isEmpty()
+            ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right))
+            : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(rightTitle(right), roleName(db, role));
+    // Every refused attempt is journalled; the refusal stands even when it cannot be filed.
+    try {
+        Transaction tx(db);
+        writeAudit(db, actor, QStringLiteral("Отказано действие: ") + refusal, {}, 0, right);
+        tx.commit();
+    } catch (const DbError &) {
+    }
+    return refusal;
 }
 
 QStringList rightsOf(const Database &db, const QString &code)

@@ -49,7 +49,8 @@ QString roleNote(const Database &db, const QString &code);
 
 // Whether the actor holds the right.
 bool can(const Database &db, const QString &actor, const QString &right);
-// Empty when the actor holds the right, else the refusal sentence.
+// Empty when the actor holds the right, else the refusal sentence; a refusal is journalled.
+// Writing operations call it first; views ask `can`.
 QString denied(const Database &db, const QString &actor, const QString &right);
 
 // The rights of a role; the whole catalogue for the chief accountant.

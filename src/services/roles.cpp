@@ -3,7 +3,6 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/identifiers.h"
-#include "refusal.h"
 #include "support.h"
 
 namespace tuvel {
@@ -35,7 +34,7 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, Entity);
+            return fail(refusal);
         const QString name = simplified(rawName);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на ролята."));
@@ -71,7 +70,7 @@ OpResult RoleService::rename(const QString &code, const QString &rawName, const 
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, Entity);
+            return fail(refusal);
         QSqlQuery q = db_.exec(QStringLiteral("SELECT builtin FROM roles WHERE code = ?"), {code});
         // An unknown code is refused like in the other operations, rather than reported as saved.
         if (!q.next())
@@ -100,7 +99,7 @@ OpResult RoleService::remove(const QString &code) const
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, Entity);
+            return fail(refusal);
         QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
         if (!q.next())
             return fail(QStringLiteral("Няма такава роля."));
@@ -125,7 +124,7 @@ OpResult RoleService::setRight(const QString &code, const QString &right, bool g
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, Entity);
+            return fail(refusal);
         QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
         if (!q.next())
             return fail(QStringLiteral("Няма такава роля."));

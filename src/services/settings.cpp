@@ -2,7 +2,6 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "refusal.h"
 #include "support.h"
 
 namespace tuvel {
@@ -58,7 +57,7 @@ OpResult SettingsService::set(const QString &key, bool on) const
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, QStringLiteral("settings"));
+            return fail(refusal);
         QString caption = key;
         for (const Switch &s : switches()) {
             if (key == QLatin1String(s.key))

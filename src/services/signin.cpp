@@ -6,7 +6,6 @@
 #include "core/audit.h"
 #include "core/crypto.h"
 #include "core/totp.h"
-#include "refusal.h"
 #include "support.h"
 
 namespace tuvel {
@@ -39,15 +38,13 @@ QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
     return access::denied(db, actor, QStringLiteral("admin.users"));
 }
 
-// The refusal of an authenticator operation on that user; a missing right is filed.
+// The refusal of an authenticator operation on that user.
 std::optional<OpResult> appCodeRefusal(const Database &db, const QString &actor, qint64 userId)
 {
     const QString refusal = appCodeDenied(db, actor, userId);
     if (refusal.isEmpty())
         return std::nullopt;
-    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id = ?)"), {userId}).toBool())
-        return fail(refusal);
-    return refuse(db, actor, refusal, QStringLiteral("user"), userId);
+    return fail(refusal);
 }
 
 QString fullNameOf(const Database &db, qint64 userId)
@@ -158,7 +155,7 @@ OpResult UserService::unlock(qint64 userId) const
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, QStringLiteral("user"), userId);
+            return fail(refusal);
         const QString name = fullNameOf(db_, userId);
         if (name.isEmpty())
             return fail(QStringLiteral("Няма такъв потребител."));

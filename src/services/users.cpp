@@ -2,7 +2,6 @@
 
 #include "core/access.h"
 #include "core/audit.h"
-#include "refusal.h"
 #include "settings.h"
 #include "support.h"
 
@@ -135,7 +134,7 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, QStringLiteral("settings"));
+            return fail(refusal);
         if (policy.minLength < 8 || policy.minLength > 64)
             return fail(QStringLiteral("Най-малката дължина на паролата е между 8 и 64 знака."));
         if (policy.lockAfter < 3 || policy.lockAfter > 20)
@@ -164,7 +163,7 @@ OpResult UserService::save(const UserInput &input) const
     try {
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
-            return refuse(db_, user_, refusal, QStringLiteral("user"), input.id);
+            return fail(refusal);
 
         const QString login = input.login.trimmed().toLower();
         if (!loginRx().match(login).hasMatch())

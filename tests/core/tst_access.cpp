@@ -170,6 +170,16 @@ private slots:
                  QStringLiteral("Нямате право за това действие: Операции · преглед (роля ghost_role)."));
         QCOMPARE(access::denied(db, QStringLiteral("acc"), QStringLiteral("ops.view")), QString());
 
+        // Each refusal above left one journalled attempt; a granted check leaves none.
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM audit_log WHERE action LIKE 'Отказано действие: %'")).toInt(), 3);
+        QSqlQuery last = db.exec(QStringLiteral("SELECT user_name, action, entity, details FROM audit_log ORDER BY id DESC LIMIT 1"));
+        QVERIFY(last.next());
+        QCOMPARE(last.value(0).toString(), QStringLiteral("odd"));
+        QCOMPARE(last.value(1).toString(),
+                 QStringLiteral("Отказано действие: Нямате право за това действие: Операции · преглед (роля ghost_role)."));
+        QVERIFY(last.value(2).isNull());
+        QCOMPARE(last.value(3).toString(), QStringLiteral("{\"note\":\"ops.view\"}"));
+
         const auto list = access::roles(db);
         QCOMPARE(list.at(0).userCount, 1);
         QCOMPARE(list.at(1).userCount, 1);

@@ -163,6 +163,21 @@ private slots:
         b.periods.ensureYear(2024);
         QCOMPARE(b.periods.close(2025, 1).error, QStringLiteral("Първо приключете период 01.2024."));
     }
+
+    void closingNeedsTheRight()
+    {
+        Books b;
+        b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('acc', 'Иван Иванов', 'accountant')"));
+        b.periods.ensureYear(2025);
+        b.addDraft(QStringLiteral("2025-01-10"));
+        const PeriodService clerk(*b.db, QStringLiteral("Иван Иванов"));
+        // The right is checked before anything else, so the draft is not mentioned.
+        const QString refusal =
+            QStringLiteral("Нямате право за това действие: Отчети · приключване и отключване на периоди и година (роля Оперативен счетоводител).");
+        QCOMPARE(clerk.close(2025, 1).error, refusal);
+        QCOMPARE(clerk.reopen(2025, 1).error, refusal);
+        QVERIFY(!b.periods.isClosed(QDate(2025, 1, 1)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPeriods)
