@@ -339,7 +339,7 @@ void TestChart::importReadsEveryTextForm()
                  QStringLiteral("Клиенти|active_passive|по контрагенти|41"));
     }
 
-    // A quoted name keeps its separators and doubled quotes; in a line with both, ";" separates.
+    // A quoted name keeps its separators, but quote characters in a value are dropped; in a line with both, ";" separates.
     Books b;
     const ChartService chart{b.d(), tuvel::access::System};
     const ChartImportResult r = chart.importCsv(QStringLiteral(
