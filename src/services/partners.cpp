@@ -25,7 +25,9 @@ QString unreadableReply()
 
 OpResult PartnerService::save(const PartnerInput &input) const
 {
-    static const QRegularExpression mail(QStringLiteral("^[^@\\s,;]+@[^@\\s,;]+\\.[^@\\s,;.]+$"));
+    // Unicode white space (a no-break space included) counts as white space.
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s,;]+@[^@\\s,;]+\\.[^@\\s,;.]+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
     try {
         const QString refusal = access::denied(db, user, QStringLiteral("nom.partners"));
         if (!refusal.isEmpty())

@@ -112,7 +112,12 @@ QString unquoted(const QString &field)
 
 bool startsWithDigit(const QString &text)
 {
-    return !text.isEmpty() && text.at(0).isDigit();
+    if (text.isEmpty())
+        return false;
+    // A digit outside the basic plane stands as a surrogate pair.
+    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return QChar::isDigit(QChar::surrogateToUcs4(text.at(0), text.at(1)));
+    return text.at(0).isDigit();
 }
 
 } // namespace tuvel::tabletext

@@ -339,7 +339,7 @@ void TestChart::importReadsEveryTextForm()
                  QStringLiteral("Клиенти|active_passive|по контрагенти|41"));
     }
 
-    // A quoted name keeps its separators and doubled quotes; in a line with both, ";" separates.
+    // A quoted name keeps its separators, but quote characters in a value are dropped; in a line with both, ";" separates.
     Books b;
     const ChartService chart{b.d(), tuvel::access::System};
     const ChartImportResult r = chart.importCsv(QStringLiteral(
@@ -427,6 +427,9 @@ void TestChart::importRefusesEmptyOrForeignFiles_data()
     QTest::newRow("empty") << QString() << noAccounts;
     QTest::newRow("only a header") << QStringLiteral("\uFEFFсметка;наименование;вид;аналитичност\r\n\r\n") << noAccounts;
     QTest::newRow("binary") << QString::fromUtf8(QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\xff\xfe", 12)) << notText;
+    // A code that starts with a digit outside the basic plane is a data line, refused by the code rule.
+    QTest::newRow("astral digit") << QStringLiteral("\U0001D7D211;Клиенти;active\n")
+                                  << QStringLiteral("Ред 1 (сметка \U0001D7D211): ") + CodeMessage;
     QTest::newRow("windows-1251") << QString::fromUtf8(QByteArray("411;\xca\xeb\xe8\xe5\xed\xf2\xe8;active\n")) << notText;
 }
 

@@ -139,6 +139,8 @@ void TestPartners::refuses_data()
                                         << "Имейлът „a@b.bg, c@d.bg“ е невалиден.";
     QTest::newRow("two e-mails, semicolon") << "А" << "BG" << "" << "" << "" << "a@b.bg;c@d.bg"
                                             << "Имейлът „a@b.bg;c@d.bg“ е невалиден.";
+    QTest::newRow("no-break space") << "А" << "BG" << "" << "" << "" << QStringLiteral("office\u00A0@alfa.bg")
+                                    << QStringLiteral("Имейлът „office\u00A0@alfa.bg“ е невалиден.");
     QTest::newRow("no dot in domain") << "А" << "BG" << "" << "" << "" << "a@localhost" << "Имейлът „a@localhost“ е невалиден.";
 }
 
