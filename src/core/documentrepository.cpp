@@ -11,7 +11,6 @@ namespace tuvel {
 
 namespace {
 
-const QString IsoDate = QStringLiteral("yyyy-MM-dd");
 
 const QString SelectDocuments = QStringLiteral(
     "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, d.partner_id, "
@@ -57,7 +56,7 @@ QVariant trimmedOrNull(const QString &value)
 
 QVariant dateOrNull(const QDate &date)
 {
-    return date.isValid() ? QVariant(date.toString(IsoDate)) : null();
+    return date.isValid() ? QVariant(isoDate(date)) : null();
 }
 
 QVariantList dateRange(const QDate &first, const QDate &last)
@@ -76,11 +75,6 @@ QVariant optionalValue(const std::optional<T> &value)
         return QVariant(value->micros);
 }
 
-QDate readDate(const QVariant &value)
-{
-    return value.isNull() ? QDate() : QDate::fromString(value.toString(), IsoDate);
-}
-
 Document readDocument(const QSqlQuery &q)
 {
     Document d;
@@ -88,7 +82,7 @@ Document readDocument(const QSqlQuery &q)
     d.typeCode = q.value(1).toString();
     d.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
     d.number = q.value(3).toString();
-    d.date = readDate(q.value(4));
+    d.date = fromIsoDate(q.value(4).toString());
     d.partnerId = q.value(5).toLongLong();
     d.partnerName = q.value(6).toString();
     d.basis = q.value(7).toString();
@@ -96,7 +90,7 @@ Document readDocument(const QSqlQuery &q)
     d.stornoOf = q.value(9).toLongLong();
     d.hasStorno = q.value(10).toLongLong() != 0;
     d.paid = q.value(11).toLongLong() != 0;
-    d.dueDate = readDate(q.value(12));
+    d.dueDate = fromIsoDate(q.value(12).toString());
     if (!q.value(13).isNull())
         d.vatBase = Money{q.value(13).toLongLong()};
     if (!q.value(14).isNull())
@@ -391,7 +385,7 @@ DocExtras DocumentRepository::loadExtras(qint64 documentId) const
                            {documentId});
     if (!q.next())
         return extras;
-    extras.taxEventDate = readDate(q.value(0));
+    extras.taxEventDate = fromIsoDate(q.value(0).toString());
     extras.vatBasis = q.value(1).toString();
     extras.relatedDocId = q.value(2).toLongLong();
     extras.noteReason = q.value(3).toString();
