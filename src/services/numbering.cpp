@@ -50,7 +50,7 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
         if (firstNo < 1 || lastNo < firstNo)
             return fail(QStringLiteral("Въведете първи и последен номер; последният не е по-малък от първия."));
         if (padWidth > 0 && QString::number(lastNo).size() > padWidth)
-            return fail(QStringLiteral("Номерата на %1 са до %2 цифри.").arg(type).arg(padWidth));
+            return fail(QStringLiteral("Номерата на %1 са до %2 цифри.").arg(type, QString::number(padWidth)));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges WHERE type_code = ? AND name = ?)"),
                        {type, rangeName})
                 .toBool())
@@ -80,7 +80,8 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
                               .lastInsertId()
                               .toLongLong();
         writeAudit(db_, user_,
-                   QStringLiteral("Нова серия „%1“ за %2: %3–%4").arg(rangeName, type).arg(firstNo).arg(lastNo),
+                   QStringLiteral("Нова серия „%1“ за %2: %3–%4")
+                       .arg(rangeName, type, QString::number(firstNo), QString::number(lastNo)),
                    Entity, id);
         tx.commit();
         return OpResult{id, {}};
@@ -137,7 +138,7 @@ OpResult NumberingService::setNextNumber(const QString &typeCode, qint64 next) c
 
         Transaction tx(db_);
         DocumentRepository(db_).setNextNumber(series, next);
-        writeAudit(db_, user_, QStringLiteral("Начален номер на %1: %2").arg(series).arg(next), Entity);
+        writeAudit(db_, user_, QStringLiteral("Начален номер на %1: %2").arg(series, QString::number(next)), Entity);
         tx.commit();
         return {};
     } catch (const DbError &e) {

@@ -122,7 +122,7 @@ OpResult UnitService::save(const Unit &unit, bool isNew) const
             return fail(denial);
         const QString code = unit.code.trimmed();
         const QString name = unit.name.simplified();
-        if (code.isEmpty() || code.size() > 10
+        if (code.isEmpty() || code.toUcs4().size() > 10
             || std::any_of(code.cbegin(), code.cend(), [](QChar c) { return c.isSpace(); }))
             return fail(QStringLiteral("Означението е до 10 знака без интервали, например „бр“ или „кг“."));
         if (name.isEmpty())

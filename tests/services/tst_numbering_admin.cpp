@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("pad width ten") << "ФА" << "Склад" << 9000000000LL << 9999999999LL << "";
         QTest::newRow("no pad width") << "МО" << "Склад" << 1LL << 10000000000LL << "";
         QTest::newRow("same name under another type") << "МО" << "Магазин" << 1LL << 10LL << "";
+        QTest::newRow("name with place markers") << "ФА" << "Обект %1 %3" << 2000LL << 2999LL << "";
     }
 
     void addRange()
@@ -100,7 +101,7 @@ private slots:
         const auto record = n.lastRecord();
         QCOMPARE(record.user, User);
         QCOMPARE(record.action, QStringLiteral("Нова серия „%1“ за %2: %3–%4")
-                                    .arg(name.simplified(), type).arg(first).arg(last));
+                                    .arg(name.simplified(), type, QString::number(first), QString::number(last)));
         QCOMPARE(record.entity, QStringLiteral("doc_series"));
         QCOMPARE(record.entityId, r.id);
         const QList<NumberRange> stored = n.service.ranges(type, false);

@@ -140,7 +140,8 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const QString badCode = QStringLiteral("Означението е до 10 знака без интервали, например „бр“ или „кг“.");
-        QTest::newRow("ten characters") << " пакет1234 " << "Пакет" << true << "";
+        QTest::newRow("ten characters") << " пакет12345 " << "Пакет" << true << "";
+        QTest::newRow("ten characters, one outside the BMP") << "м\U0001D7D012345678" << "Мярка" << true << "";
         QTest::newRow("eleven characters") << "пакет12345" "6" << "Пакет" << true << badCode;
         QTest::newRow("inner blank") << "кв м" << "Квадрат" << true << badCode;
         QTest::newRow("empty") << "   " << "Нищо" << true << badCode;
