@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "settingvalues.h"
 #include "support.h"
 
 namespace tuvel {
@@ -64,9 +65,7 @@ OpResult SettingsService::set(const QString &key, bool on) const
                 caption = s.caption;
         }
         Transaction tx(db_);
-        db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
-                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-                 {key, on ? QStringLiteral("1") : QStringLiteral("0")});
+        setSetting(db_, key, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db_, user_,
                    (on ? QStringLiteral("Включена настройка: ") : QStringLiteral("Изключена настройка: ")) + caption,
                    QStringLiteral("settings"));
@@ -79,8 +78,7 @@ OpResult SettingsService::set(const QString &key, bool on) const
 
 int settingInt(const Database &db, const char *key, int defaultValue)
 {
-    const QString text =
-        db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QLatin1String(key)}).toString();
+    const QString text = setting(db, QLatin1String(key));
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     return ok ? value : defaultValue;

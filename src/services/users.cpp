@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "settings.h"
+#include "settingvalues.h"
 #include "support.h"
 
 #include <QPasswordDigestor>
@@ -146,9 +147,7 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
                                                             {"security.lock_after", policy.lockAfter},
                                                             {"security.lock_minutes", policy.lockMinutes}};
         for (const auto &[key, value] : values) {
-            db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
-                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-                     {QLatin1String(key), QString::number(value)});
+            setSetting(db_, QLatin1String(key), QString::number(value));
         }
         writeAudit(db_, user_, QStringLiteral("Променена политика за вход"), QStringLiteral("settings"));
         tx.commit();
