@@ -51,7 +51,8 @@ void applyZoom(int argc, char *argv[])
 
 void loadFonts()
 {
-    const QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")});
+    const QStringList fonts =
+        QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::NoFilter, QDir::NoSort);
     bool failed = fonts.isEmpty();
     for (const QString &name : fonts) {
         if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + name) < 0) {
@@ -153,7 +154,10 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
-    engine.addImportPath(QStringLiteral("qrc:/"));
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.5 searches the standard resource prefix by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+#endif
     engine.setInitialProperties({
         {QStringLiteral("initialTab"), parser.value(tabOption)},
         {QStringLiteral("initialAction"), parser.value(actionOption)},

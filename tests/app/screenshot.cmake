@@ -53,6 +53,7 @@ function(check_width expected)
 endfunction()
 check_width(00000680 "${ORVEXA}" "--screenshot=${shot}")                        # 1280 * 1.30
 check_width(00000500 "${ORVEXA}" --screenshot "${shot}")
+check_width(00000500 "${ORVEXA}" --smoke-test "--screenshot=${shot}")
 check_width(00000500 "QT_SCALE_FACTOR=1" "${ORVEXA}" "--screenshot=${shot}")
 file(WRITE "${config}/OV/Orvexa.conf" "[ui]\nzoom=120\n")
 check_width(00000500 "${ORVEXA}" "--screenshot=${shot}")
