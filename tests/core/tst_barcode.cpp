@@ -18,6 +18,9 @@ private slots:
                                     << QList<int>{1, 1, 1, 1, 1, 3, 1, 1, 3, 3, 3, 1, 1, 1, 3, 1, 1};
         QTest::newRow("90") << QStringLiteral("90")
                             << QList<int>{1, 1, 1, 1, 1, 1, 3, 1, 1, 3, 3, 3, 1, 1, 3, 1, 1};
+        QTest::newRow("digits 3, 4, 6, 7, 8") << QStringLiteral("34678")
+                                              << QList<int>{1, 1, 1, 1, 1, 3, 1, 3, 3, 1, 3, 1, 1, 1, 1, 1, 1, 3, 3,
+                                                            3, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 3, 1, 1};
         QTest::newRow("non-digit") << QStringLiteral("12a4") << QList<int>();
         QTest::newRow("arabic-indic digit") << QStringLiteral("1\u0662") << QList<int>();
         QTest::newRow("blank") << QStringLiteral("12 34") << QList<int>();
