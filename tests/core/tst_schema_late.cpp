@@ -537,6 +537,7 @@ void TestSchemaLate::seeds_data()
                        "opening.provisional_year= payments.approval_levels=0 payments.second_level_from= production.wip_account= "
                        "projects.dimension= report.currency2=BGN saft.basis=A saft.city= saft.group=5 security.disk_notice=1 "
                        "stock.sale_warehouse=1 vat.cash_from= vat.deferred_input=4538 vat.deferred_output=4539 vat.oss=0 vat.oss_account=4537"));
+    row("bi_documents: no partner, no EIK", "SELECT group_concat(id) FROM bi_documents WHERE partner_eik IS NULL", QStringLiteral("13"));
     row("speed indexes", "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('documents_invoices', 'documents_related', "
                          "'documents_cover_type', 'entries_tax_notes', 'documents_drafts')",
         QStringLiteral("5"));
