@@ -20,6 +20,22 @@ QString simplified(const QString &text)
 
 const QString BuiltinUnchanged = QStringLiteral("Вградените роли не се променят. Създайте своя роля като копие.");
 
+// A custom role by its code: its name, or the refusal for an unknown or built-in role.
+struct CustomRole {
+    QString name;
+    QString refusal;
+};
+
+CustomRole customRole(const Database &db, const QString &code, const QString &builtinRefusal)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
+    if (!q.next())
+        return {{}, QStringLiteral("Няма такава роля.")};
+    if (q.value(1).toInt() != 0)
+        return {{}, builtinRefusal};
+    return {q.value(0).toString(), {}};
+}
+
 } // namespace
 
 RoleService::RoleService(const Database &db, QString user)
@@ -71,13 +87,9 @@ OpResult RoleService::rename(const QString &code, const QString &rawName, const 
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
             return fail(refusal);
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT builtin FROM roles WHERE code = ?"), {code});
         // An unknown code is refused like in the other operations, rather than reported as saved.
-        if (!q.next())
-            return fail(QStringLiteral("Няма такава роля."));
-        if (q.value(0).toInt() != 0)
-            return fail(BuiltinUnchanged);
-        q.finish();
+        if (const CustomRole role = customRole(db_, code, BuiltinUnchanged); !role.refusal.isEmpty())
+            return fail(role.refusal);
         const QString name = simplified(rawName);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на ролята."));
@@ -100,13 +112,10 @@ OpResult RoleService::remove(const QString &code) const
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
             return fail(refusal);
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
-        if (!q.next())
-            return fail(QStringLiteral("Няма такава роля."));
-        const QString name = q.value(0).toString();
-        if (q.value(1).toInt() != 0)
-            return fail(QStringLiteral("Вградена роля не може да бъде изтрита."));
-        q.finish();
+        const CustomRole role = customRole(db_, code, QStringLiteral("Вградена роля не може да бъде изтрита."));
+        if (!role.refusal.isEmpty())
+            return fail(role.refusal);
+        const QString &name = role.name;
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE role = ?"), {code}).toLongLong() > 0)
             return fail(QStringLiteral("Ролята е дадена на потребители. Сменете им ролята и опитайте отново."));
         Transaction tx(db_);
@@ -125,13 +134,10 @@ OpResult RoleService::setRight(const QString &code, const QString &right, bool g
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
         if (!refusal.isEmpty())
             return fail(refusal);
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT name, builtin FROM roles WHERE code = ?"), {code});
-        if (!q.next())
-            return fail(QStringLiteral("Няма такава роля."));
-        const QString name = q.value(0).toString();
-        if (q.value(1).toInt() != 0)
-            return fail(BuiltinUnchanged);
-        q.finish();
+        const CustomRole role = customRole(db_, code, BuiltinUnchanged);
+        if (!role.refusal.isEmpty())
+            return fail(role.refusal);
+        const QString &name = role.name;
         if (!access::isKnown(right))
             return fail(QStringLiteral("Непознато право %1.").arg(right));
         Transaction tx(db_);
