@@ -1,6 +1,7 @@
 #include "documentrepository.h"
 
 #include "database.h"
+#include "sqlvalues.h"
 
 #include <QHash>
 
@@ -31,12 +32,6 @@ QVariant null()
     return QVariant();
 }
 
-// A reference: NULL for 0 or less.
-QVariant idOrNull(qint64 id)
-{
-    return id > 0 ? QVariant(id) : null();
-}
-
 // A text that holds no value binds as NULL.
 QVariant textOrNull(const QString &text)
 {
@@ -54,10 +49,6 @@ QVariant trimmedOrNull(const QString &value)
     return textOrNull(value.trimmed());
 }
 
-QVariant dateOrNull(const QDate &date)
-{
-    return date.isValid() ? QVariant(isoDate(date)) : null();
-}
 
 QVariantList dateRange(const QDate &first, const QDate &last)
 {

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/identifiers.h"
+#include "core/sqlvalues.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -68,9 +69,7 @@ OpResult CompanyAdmin::update(const CompanyInfo &company) const
             return fail(QStringLiteral("Файлът не съдържа фирма."));
 
         const bool vatRegistered = !company.vatNumber.trimmed().isEmpty();
-        const QVariant registeredOn = vatRegistered && company.vatRegisteredOn.isValid()
-                                          ? QVariant(isoDate(company.vatRegisteredOn))
-                                          : QVariant(QMetaType(QMetaType::QString));
+        const QVariant registeredOn = vatRegistered ? dateOrNull(company.vatRegisteredOn) : QVariant();
         Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE company SET name = ?, eik = ?, vat_number = ?, address = ?, representative = ?, "
                                 "accounting_basis = ?, vat_period = ?, vat_registered_on = ?, iban = ? WHERE id = 1"),

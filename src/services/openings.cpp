@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/ledger.h"
+#include "core/sqlvalues.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -20,11 +21,6 @@ const QString Entity = QStringLiteral("opening_balances");
 bool isResultAccount(const QString &code)
 {
     return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
-}
-
-QVariant partnerOrNull(qint64 partnerId)
-{
-    return partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
 } // namespace
@@ -72,7 +68,7 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
         if (amount.cents != 0)
             db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
                                    "VALUES (?, ?, ?, ?)"),
-                    {account, year, partnerOrNull(partnerId), amount.cents});
+                    {account, year, idOrNull(partnerId), amount.cents});
         QString shown;
         if (amount.cents == 0)
             shown = QStringLiteral("изтрито");
@@ -199,7 +195,7 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
             if (sum.balance.cents != 0)
                 db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, "
                                        "amount_cents) VALUES (?, ?, ?, ?)"),
-                        {sum.account, year, partnerOrNull(sum.partnerId), sum.balance.cents});
+                        {sum.account, year, idOrNull(sum.partnerId), sum.balance.cents});
         }
         writeAudit(db, user,
                    QStringLiteral("Импортирани начални салда за %1 г. (%2 реда)%3")

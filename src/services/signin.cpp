@@ -38,15 +38,6 @@ QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
     return access::denied(db, actor, QStringLiteral("admin.users"));
 }
 
-// The refusal of an authenticator operation on that user.
-std::optional<OpResult> appCodeRefusal(const Database &db, const QString &actor, qint64 userId)
-{
-    const QString refusal = appCodeDenied(db, actor, userId);
-    if (refusal.isEmpty())
-        return std::nullopt;
-    return fail(refusal);
-}
-
 QString fullNameOf(const Database &db, qint64 userId)
 {
     return db.scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {userId}).toString();
@@ -172,8 +163,8 @@ OpResult UserService::unlock(qint64 userId) const
 OpResult UserService::startAppCode(qint64 userId, QString *secret) const
 {
     try {
-        if (const auto refusal = appCodeRefusal(db_, user_, userId))
-            return *refusal;
+        if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
+            return fail(refusal);
         if (db_.scalar(QStringLiteral("SELECT totp_enabled FROM users WHERE id = ?"), {userId}).toInt() != 0)
             return fail(QStringLiteral("Кодът от приложение вече е включен. Изключете го, за да зададете нов ключ."));
         const QString key = totp::generateSecret();
@@ -203,8 +194,8 @@ QString UserService::pendingAppCodeSecret(qint64 userId) const
 OpResult UserService::confirmAppCode(qint64 userId, const QString &code, const QDateTime &now) const
 {
     try {
-        if (const auto refusal = appCodeRefusal(db_, user_, userId))
-            return *refusal;
+        if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
+            return fail(refusal);
         const QString key = pendingAppCodeSecret(userId);
         if (key.isEmpty())
             return fail(QStringLiteral("Няма подготвен ключ. Отворете формата отново."));
@@ -225,8 +216,8 @@ OpResult UserService::confirmAppCode(qint64 userId, const QString &code, const Q
 OpResult UserService::disableAppCode(qint64 userId) const
 {
     try {
-        if (const auto refusal = appCodeRefusal(db_, user_, userId))
-            return *refusal;
+        if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
+            return fail(refusal);
         Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE users SET totp_enabled = 0, totp_secret = NULL, totp_last_step = 0 WHERE id = ?"),
                  {userId});
