@@ -92,7 +92,7 @@ private slots:
 
 void TestMigrations::scriptList()
 {
-    QCOMPARE(Database::latestSchemaVersion(), 38);
+    QCOMPARE(Database::latestSchemaVersion(), int(Database::migrationScripts().size()));
     const QStringList expected = {
         QStringLiteral(":/sql/018_trade.sql"),        QStringLiteral(":/sql/019_receivables.sql"), QStringLiteral(":/sql/020_currencies.sql"),
         QStringLiteral(":/sql/021_schedules.sql"),    QStringLiteral(":/sql/022_vat2.sql"),        QStringLiteral(":/sql/023_profit_tax.sql"),
@@ -102,7 +102,7 @@ void TestMigrations::scriptList()
         QStringLiteral(":/sql/033_saft.sql"),         QStringLiteral(":/sql/034_exchange.sql"),    QStringLiteral(":/sql/035_interface2.sql"),
         QStringLiteral(":/sql/036_privacy.sql"),      QStringLiteral(":/sql/037_books.sql"),       QStringLiteral(":/sql/038_speed.sql"),
     };
-    QCOMPARE(Database::migrationScripts().mid(17), expected);
+    QCOMPARE(Database::migrationScripts().mid(17, expected.size()), expected);
 
     // Every statement of these scripts ends with its semicolon at a line end.
     for (const QString &resource : Database::migrationScripts().mid(17)) {
@@ -118,7 +118,7 @@ void TestMigrations::scriptList()
 void TestMigrations::newFileReachesLatest()
 {
     TempCompany company;
-    QCOMPARE(company.db->schemaVersion(), 38);
+    QCOMPARE(company.db->schemaVersion(), Database::latestSchemaVersion());
     QVERIFY(company.db->upgradeBackupPath().isEmpty());
     QCOMPARE(company.db->upgradedFrom(), 0);
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
@@ -127,7 +127,7 @@ void TestMigrations::newFileReachesLatest()
 void TestMigrations::upgradeFromEveryVersion_data()
 {
     QTest::addColumn<int>("version");
-    for (int version = 1; version < 38; ++version)
+    for (int version = 1; version < Database::latestSchemaVersion(); ++version)
         QTest::addRow("version %d", version) << version;
 }
 
@@ -144,7 +144,7 @@ void TestMigrations::upgradeFromEveryVersion()
 
     {
         auto db = Database::open(path);
-        QCOMPARE(db->schemaVersion(), 38);
+        QCOMPARE(db->schemaVersion(), Database::latestSchemaVersion());
         QCOMPARE(db->upgradedFrom(), version);
         const QStringList copies = backups(dir);
         QCOMPARE(copies.size(), 1);
@@ -215,7 +215,7 @@ void TestMigrations::upgradeKeepsData()
     if (QTest::currentTestFailed())
         return;
     auto db = Database::open(path);
-    QCOMPARE(db->schemaVersion(), 38);
+    QCOMPARE(db->schemaVersion(), Database::latestSchemaVersion());
     QCOMPARE(db->scalar(query).toString(), expected);
 }
 
@@ -231,15 +231,15 @@ void TestMigrations::newerFileRefused()
             conn.setDatabaseName(path);
             QVERIFY(conn.open());
         }
-        raw.exec(QStringLiteral("PRAGMA user_version = 39"));
+        raw.exec(QStringLiteral("PRAGMA user_version = 999"));
     }
     const QByteArray before = fileHash(path);
     QVERIFY(!before.isEmpty());
 
     const QString error = errorOf([&] { Database::open(path); });
-    QCOMPARE(error, QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема 39)."));
+    QCOMPARE(error, QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема 999)."));
     QCOMPARE(fileHash(path), before);
-    QCOMPARE(storedVersion(path), 39);
+    QCOMPARE(storedVersion(path), 999);
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
     QCOMPARE(errorOf([&] { Database::openReadOnly(path); }), error);
 }
@@ -256,7 +256,7 @@ void TestMigrations::reopeningWritesNothing()
 
     {
         auto db = Database::open(path);
-        QCOMPARE(db->schemaVersion(), 38);
+        QCOMPARE(db->schemaVersion(), Database::latestSchemaVersion());
         QCOMPARE(db->upgradedFrom(), 0);
         QVERIFY(db->upgradeBackupPath().isEmpty());
         // Nothing was written while opening: the log holds no page.
@@ -264,7 +264,7 @@ void TestMigrations::reopeningWritesNothing()
     }
     QCOMPARE(fileHash(path), before);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
-    QCOMPARE(storedVersion(path), 38);
+    QCOMPARE(storedVersion(path), Database::latestSchemaVersion());
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
 }
 
