@@ -70,22 +70,49 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
     struct Layer {
         qint64 quantity;
         qint64 value;
+        qint64 documentId;
+    };
+    const auto takeOut = [](Layer &layer, qint64 wanted) {
+        const qint64 w = std::min(layer.quantity, wanted);
+        if (w > 0) {
+            layer.value -= mulDivRound(layer.value, w, layer.quantity);
+            layer.quantity -= w;
+        }
+        return w;
     };
     QList<Layer> layers;
     qint64 issued = 0;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
-                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = 'landed') "
+                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = 'landed'), "
+                       "COALESCE(m.document_id, 0), m.kind, "
+                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
                        "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
             + live(QStringLiteral("m"))
             + QStringLiteral(" AND substr(m.kind, 1, 8) <> 'transfer' ORDER BY m.move_date, m.id"),
         {itemId, isoDate(date), documentId});
     while (q.next()) {
         const qint64 qty = q.value(0).toLongLong();
-        if (qty > 0)
-            layers.append({qty, q.value(1).toLongLong()});
-        else
+        const QString kind = q.value(3).toString();
+        // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
+        // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
+        const qint64 reversed = q.value(4).toLongLong();
+        if (qty > 0 && reversed > 0 && kind == QLatin1String("issue")) {
             issued -= qty;
+            continue;
+        }
+        if (qty > 0) {
+            layers.append({qty, q.value(1).toLongLong(), q.value(2).toLongLong()});
+            continue;
+        }
+        qint64 left = -qty;
+        if (reversed > 0 && kind == QLatin1String("receipt")) {
+            for (Layer &layer : layers) {
+                if (layer.documentId == reversed)
+                    left -= takeOut(layer, left);
+            }
+        }
+        issued += left;
     }
     if (layers.isEmpty())
         return std::nullopt;
@@ -93,10 +120,7 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
     for (Layer &layer : layers) {
         if (issued <= 0)
             break;
-        const qint64 w = std::min(layer.quantity, issued);
-        layer.value -= mulDivRound(layer.value, w, layer.quantity);
-        layer.quantity -= w;
-        issued -= w;
+        issued -= takeOut(layer, issued);
     }
 
     qint64 needed = quantity;

@@ -942,11 +942,15 @@ void TestStock::stornoTakesMovesBack()
     QCOMPARE(b.service().onHand(coffee, later, 0, 0), 6000);
     QCOMPARE(b.service().bookValue(coffee, later, 0), 3000);
     QCOMPARE(b.ledger(QStringLiteral("304"), later), b.stockSide(QStringLiteral("304"), later));
+    // The reversed sale puts its goods back into the oldest layers: three units leave at the first price.
+    QCOMPARE(b.service().planIssue(coffee, 3000, later, 1, 0, nullptr), (QList<IssuePart>{{0, 3000, 1000}}));
 
+    // The reversed purchase takes back its own layer, so what is left is valued at the second price.
     b.storno(purchase, later);
     QCOMPARE(b.service().onHand(coffee, later, 0, 0), 3000);
     QCOMPARE(b.service().bookValue(coffee, later, 0), 2000);
     QCOMPARE(b.ledger(QStringLiteral("304"), later), b.stockSide(QStringLiteral("304"), later));
+    QCOMPARE(b.service().planIssue(coffee, 1000, later, 1, 0, nullptr), (QList<IssuePart>{{0, 1000, 667}}));
     // A document without moves gets none.
     const qint64 empty = b.draft();
     b.service().reverseStock(empty, b.draft(), later);
