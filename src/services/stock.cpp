@@ -33,17 +33,17 @@ StockItem readItem(const QSqlQuery &q)
     i.accountCode = q.value(4).toString();
     i.active = q.value(5).toLongLong() != 0;
     i.kind = q.value(6).toString();
-    i.salePrice = q.value(7).toLongLong();
-    i.purchasePrice = q.value(8).toLongLong();
-    i.vatRate = q.value(9).toLongLong();
+    i.salePriceMicros = q.value(7).toLongLong();
+    i.purchasePriceMicros = q.value(8).toLongLong();
+    i.vatRateMicros = q.value(9).toLongLong();
     i.vatDeal = q.value(10).toString();
     i.incomeAccount = q.value(11).toString();
     i.expenseAccount = q.value(12).toString();
     i.description = q.value(13).toString();
     i.groupName = q.value(14).toString();
     i.barcode = q.value(15).toString();
-    i.minQty = q.value(16).toLongLong();
-    i.maxQty = q.value(17).toLongLong();
+    i.minQtyMilli = q.value(16).toLongLong();
+    i.maxQtyMilli = q.value(17).toLongLong();
     i.valuation = q.value(18).toString();
     i.tracking = q.value(19).toString();
     return i;
@@ -192,9 +192,9 @@ OpResult StockService::saveItem(const StockItem &item) const
             if (!account.trimmed().isEmpty() && !accountExists(db, account.trimmed(), true))
                 return fail(QStringLiteral("Няма активна сметка %1.").arg(account));
         }
-        if (item.salePrice < 0 || item.purchasePrice < 0)
+        if (item.salePriceMicros < 0 || item.purchasePriceMicros < 0)
             return fail(QStringLiteral("Цената не може да е отрицателна."));
-        if (item.vatRate < 0 || item.vatRate > 100'000'000)
+        if (item.vatRateMicros < 0 || item.vatRateMicros > 100'000'000)
             return fail(QStringLiteral("Невалидна ставка на ДДС."));
         const QString deal = item.vatDeal.trimmed();
         if (!deal.isEmpty()
@@ -238,9 +238,9 @@ OpResult StockService::saveItem(const StockItem &item) const
                                      account,
                                      item.active ? 1 : 0,
                                      item.kind,
-                                     priceOrNull(item.salePrice),
-                                     priceOrNull(item.purchasePrice),
-                                     item.vatRate,
+                                     priceOrNull(item.salePriceMicros),
+                                     priceOrNull(item.purchasePriceMicros),
+                                     item.vatRateMicros,
                                      textOrNull(deal),
                                      textOrNull(item.incomeAccount),
                                      textOrNull(item.expenseAccount),

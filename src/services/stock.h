@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/document.h"
 #include "core/money.h"
+#include "core/recordkinds.h"
 
 #include <QDate>
 #include <QList>
@@ -11,33 +12,6 @@
 #include <optional>
 
 namespace tuvel {
-
-// One goods or service item of the catalogue. Prices are millionths of a euro without VAT, 0 meaning none;
-// the VAT rate is millionths of a percent; the minimum and maximum are thousandths.
-struct StockItem {
-    qint64 id = 0;
-    QString code;
-    QString name;
-    QString unit = QStringLiteral("бр");
-    QString accountCode = QStringLiteral("304");
-    bool active = true;
-    QString kind = QStringLiteral("goods");
-    qint64 salePrice = 0;
-    qint64 purchasePrice = 0;
-    qint64 vatRate = 20'000'000;
-    QString vatDeal;
-    QString incomeAccount;
-    QString expenseAccount;
-    QString description;
-    QString groupName;
-    QString barcode;
-    qint64 minQty = 0;
-    qint64 maxQty = 0;
-    QString valuation = QStringLiteral("average");
-    QString tracking;
-
-    bool isGoods() const { return kind != QLatin1String("service"); }
-};
 
 // The quantity (thousandths) and value of one goods item at a date.
 struct StockBalance {

@@ -317,7 +317,7 @@ void TestStock::savesItems()
     QCOMPARE(b.lastRecord().entityId, r.id);
 
     const StockItem loaded = *b.service().item(r.id);
-    QCOMPARE(loaded.salePrice, 0);
+    QCOMPARE(loaded.salePriceMicros, 0);
     QCOMPARE(loaded.incomeAccount, QStringLiteral("702"));
     QCOMPARE(loaded.expenseAccount, QString());
     QCOMPARE(loaded.valuation, QStringLiteral("average"));
@@ -329,10 +329,10 @@ void TestStock::savesItems()
     service.name = QStringLiteral("Доставка");
     service.kind = QStringLiteral("service");
     service.accountCode = QStringLiteral("702");
-    service.salePrice = 12'500'000;
+    service.salePriceMicros = 12'500'000;
     service.id = b.service().saveItem(service).id;
     QCOMPARE(b.service().item(service.id)->accountCode, QStringLiteral("304"));
-    QCOMPARE(b.service().item(service.id)->salePrice, 12'500'000);
+    QCOMPARE(b.service().item(service.id)->salePriceMicros, 12'500'000);
     b.db->exec(QStringLiteral("UPDATE stock_items SET account_code = '302' WHERE id = ?"), {service.id});
     service.active = false;
     QCOMPARE(b.service().saveItem(service).error, QString());
@@ -394,9 +394,9 @@ void TestStock::refusesItems()
     else if (field == QLatin1String("expense"))
         in.expenseAccount = value;
     else if (field == QLatin1String("price"))
-        in.purchasePrice = value.toLongLong();
+        in.purchasePriceMicros = value.toLongLong();
     else if (field == QLatin1String("rate"))
-        in.vatRate = value.toLongLong();
+        in.vatRateMicros = value.toLongLong();
     else if (field == QLatin1String("deal"))
         in.vatDeal = value;
     else if (field == QLatin1String("id"))
