@@ -1,0 +1,596 @@
+#include "stock.h"
+
+#include "chart.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/sqlvalues.h"
+#include "settings.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString ItemEntity = QStringLiteral("stock_item");
+const QString SaleIssueKey = QStringLiteral("stock.sale_issue");
+
+const QString SelectItems = QStringLiteral(
+    "SELECT id, code, name, unit, account_code, active, kind, COALESCE(sale_price_micros, 0), "
+    "COALESCE(purchase_price_micros, 0), vat_rate_micros, COALESCE(vat_deal, ''), COALESCE(income_account, ''), "
+    "COALESCE(expense_account, ''), description, group_name, barcode, min_qty_milli, max_qty_milli, valuation, "
+    "tracking FROM stock_items");
+
+StockItem readItem(const QSqlQuery &q)
+{
+    StockItem i;
+    i.id = q.value(0).toLongLong();
+    i.code = q.value(1).toString();
+    i.name = q.value(2).toString();
+    i.unit = q.value(3).toString();
+    i.accountCode = q.value(4).toString();
+    i.active = q.value(5).toLongLong() != 0;
+    i.kind = q.value(6).toString();
+    i.salePriceMicros = q.value(7).toLongLong();
+    i.purchasePriceMicros = q.value(8).toLongLong();
+    i.vatRateMicros = q.value(9).toLongLong();
+    i.vatDeal = q.value(10).toString();
+    i.incomeAccount = q.value(11).toString();
+    i.expenseAccount = q.value(12).toString();
+    i.description = q.value(13).toString();
+    i.groupName = q.value(14).toString();
+    i.barcode = q.value(15).toString();
+    i.minQtyMilli = q.value(16).toLongLong();
+    i.maxQtyMilli = q.value(17).toLongLong();
+    i.valuation = q.value(18).toString();
+    i.tracking = q.value(19).toString();
+    return i;
+}
+
+// The condition under which a move or adjustment (table alias) counts; binds one document id.
+QString live(const QString &alias)
+{
+    return QStringLiteral("(%1.document_id IS NULL OR %1.document_id = ? OR EXISTS "
+                          "(SELECT 1 FROM documents d WHERE d.id = %1.document_id AND d.status = 'posted'))")
+        .arg(alias);
+}
+
+QVariant priceOrNull(qint64 micros)
+{
+    return micros != 0 ? QVariant(micros) : QVariant();
+}
+
+// The value an issue takes when the oldest receipts leave first; nullopt when the receipts
+// cannot explain the quantity or the result falls outside 0 … bookValue.
+std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
+                                qint64 documentId, qint64 bookValue)
+{
+    struct Layer {
+        qint64 quantity;
+        qint64 value;
+        qint64 documentId;
+    };
+    const auto takeOut = [](Layer &layer, qint64 wanted) {
+        const qint64 w = std::min(layer.quantity, wanted);
+        if (w > 0) {
+            layer.value -= mulDivRound(layer.value, w, layer.quantity);
+            layer.quantity -= w;
+        }
+        return w;
+    };
+    QList<Layer> layers;
+    qint64 issued = 0;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = 'landed'), "
+                       "COALESCE(m.document_id, 0), m.kind, "
+                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
+                       "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
+            + live(QStringLiteral("m"))
+            + QStringLiteral(" AND substr(m.kind, 1, 8) <> 'transfer' ORDER BY m.move_date, m.id"),
+        {itemId, isoDate(date), documentId});
+    while (q.next()) {
+        const qint64 qty = q.value(0).toLongLong();
+        const QString kind = q.value(3).toString();
+        // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
+        // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
+        const qint64 reversed = q.value(4).toLongLong();
+        if (qty > 0 && reversed > 0 && kind == QLatin1String("issue")) {
+            issued -= qty;
+            continue;
+        }
+        if (qty > 0) {
+            layers.append({qty, q.value(1).toLongLong(), q.value(2).toLongLong()});
+            continue;
+        }
+        qint64 left = -qty;
+        if (reversed > 0 && kind == QLatin1String("receipt")) {
+            for (Layer &layer : layers) {
+                if (layer.documentId == reversed)
+                    left -= takeOut(layer, left);
+            }
+        }
+        issued += left;
+    }
+    if (layers.isEmpty())
+        return std::nullopt;
+
+    for (Layer &layer : layers) {
+        if (issued <= 0)
+            break;
+        issued -= takeOut(layer, issued);
+    }
+
+    qint64 needed = quantity;
+    qint64 total = 0;
+    for (const Layer &layer : layers) {
+        if (needed <= 0)
+            break;
+        if (layer.quantity <= 0)
+            continue;
+        if (layer.quantity <= needed) {
+            total += layer.value;
+            needed -= layer.quantity;
+        } else {
+            total += mulDivRound(layer.value, needed, layer.quantity);
+            needed = 0;
+        }
+    }
+    if (needed > 0 || total < 0 || total > bookValue)
+        return std::nullopt;
+    return total;
+}
+
+} // namespace
+
+Money StockBalance::averagePrice() const
+{
+    if (quantity == 0)
+        return Money{};
+    const qint64 price = mulDivRound(value.cents, 1000, quantity < 0 ? -quantity : quantity);
+    return Money{quantity < 0 ? -price : price};
+}
+
+QList<StockItem> StockService::items(const QString &kind) const
+{
+    QList<StockItem> list;
+    QSqlQuery q = db.exec(SelectItems + QStringLiteral(" WHERE ? = '' OR kind = ? ORDER BY name"),
+                          {kind.isNull() ? QStringLiteral("") : kind, kind.isNull() ? QStringLiteral("") : kind});
+    while (q.next())
+        list.append(readItem(q));
+    return list;
+}
+
+std::optional<StockItem> StockService::item(qint64 id) const
+{
+    QSqlQuery q = db.exec(SelectItems + QStringLiteral(" WHERE id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readItem(q);
+}
+
+OpResult StockService::saveItem(const StockItem &item) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        const QString code = item.code.trimmed();
+        const QString name = item.name.trimmed();
+        const QString unit = item.unit.trimmed();
+        if (code.isEmpty() || name.isEmpty() || unit.isEmpty())
+            return fail(QStringLiteral("Въведете код, наименование и мярка."));
+        if (item.kind != QLatin1String("goods") && item.kind != QLatin1String("service"))
+            return fail(QStringLiteral("Изберете стока или услуга."));
+        const bool goods = item.isGoods();
+        if (goods && (!accountExists(db, item.accountCode, true) || !item.accountCode.startsWith(QLatin1Char('3'))))
+            return fail(QStringLiteral("Сметката на стоката е от раздел 3, напр. 304."));
+        for (const QString &account : {item.incomeAccount, item.expenseAccount}) {
+            if (!account.trimmed().isEmpty() && !accountExists(db, account.trimmed(), true))
+                return fail(QStringLiteral("Няма активна сметка %1.").arg(account));
+        }
+        if (item.salePriceMicros < 0 || item.purchasePriceMicros < 0)
+            return fail(QStringLiteral("Цената не може да е отрицателна."));
+        if (item.vatRateMicros < 0 || item.vatRateMicros > 100'000'000)
+            return fail(QStringLiteral("Невалидна ставка на ДДС."));
+        const QString deal = item.vatDeal.trimmed();
+        if (!deal.isEmpty()
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_deals WHERE code = ? AND side = 'sale' "
+                                         "AND active = 1)"),
+                          {deal})
+                    .toBool())
+            return fail(QStringLiteral("Видът сделка трябва да е за продажби."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ? AND id <> ?)"),
+                      {code, item.id})
+                .toBool())
+            return fail(QStringLiteral("Вече има стока или услуга с код %1.").arg(code));
+
+        const bool isNew = item.id <= 0;
+        QString stored;
+        if (!isNew) {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ?"), {item.id});
+            if (!q.next())
+                return fail(QStringLiteral("Няма такава стока или услуга."));
+            stored = q.value(0).toString();
+            if (!goods
+                && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ?)"), {item.id})
+                       .toBool())
+                return fail(QStringLiteral("„%1“ има движения в склада и остава стока.").arg(name));
+        }
+
+        // A service keeps a placeholder account: the one it has, else 304, else the first postable one.
+        QString account = item.accountCode;
+        if (!goods) {
+            account = stored;
+            if (isNew) {
+                account = db.scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' "
+                                                   "ORDER BY code = '304' DESC, code LIMIT 1"))
+                              .toString();
+            }
+        }
+
+        const QVariantList values = {code,
+                                     name,
+                                     unit,
+                                     account,
+                                     item.active ? 1 : 0,
+                                     item.kind,
+                                     priceOrNull(item.salePriceMicros),
+                                     priceOrNull(item.purchasePriceMicros),
+                                     item.vatRateMicros,
+                                     textOrNull(deal),
+                                     textOrNull(item.incomeAccount),
+                                     textOrNull(item.expenseAccount),
+                                     item.description.simplified().isNull() ? QStringLiteral("")
+                                                                            : item.description.simplified()};
+        Transaction tx(db);
+        qint64 id = item.id;
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, account_code, active, kind, "
+                                        "sale_price_micros, purchase_price_micros, vat_rate_micros, vat_deal, "
+                                        "income_account, expense_account, description) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values)
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            db.exec(QStringLiteral("UPDATE stock_items SET code = ?, name = ?, unit = ?, account_code = ?, active = ?, "
+                                   "kind = ?, sale_price_micros = ?, purchase_price_micros = ?, vat_rate_micros = ?, "
+                                   "vat_deal = ?, income_account = ?, expense_account = ?, description = ? "
+                                   "WHERE id = ?"),
+                    QVariantList(values) << id);
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 %2 %3")
+                       .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"),
+                            goods ? QStringLiteral("стока") : QStringLiteral("услуга"), name),
+                   ItemEntity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool StockService::saleIssues() const
+{
+    return setting(db, SaleIssueKey) != QLatin1String("0");
+}
+
+OpResult StockService::setSaleIssues(bool on) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        setSetting(db, SaleIssueKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        writeAudit(db, user,
+                   on ? QStringLiteral("Продажбата на стоки по редове изписва от склада")
+                      : QStringLiteral("Продажбата на стоки по редове не изписва от склада"),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString StockService::formatQty(qint64 thousandths)
+{
+    if (thousandths % 1000 == 0)
+        return QString::number(thousandths / 1000);
+    const quint64 magnitude = thousandths < 0 ? 0 - quint64(thousandths) : quint64(thousandths);
+    QString fraction = QStringLiteral("%1").arg(magnitude % 1000, 3, 10, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return QStringLiteral("%1%2,%3")
+        .arg(thousandths < 0 ? QStringLiteral("-") : QString(), QString::number(magnitude / 1000), fraction);
+}
+
+std::optional<qint64> StockService::parseQty(const QString &text)
+{
+    const auto value = Decimal::parse(text.trimmed());
+    if (!value || value->micros % 1000 != 0)
+        return std::nullopt;
+    return value->micros / 1000;
+}
+
+qint64 StockService::onHand(qint64 itemId, const QDate &date, qint64 warehouse, qint64 lot, qint64 documentId) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m "
+                               "WHERE m.item_id = ? AND m.move_date <= ? AND ")
+                    + live(QStringLiteral("m"))
+                    + QStringLiteral(" AND (? = 0 OR m.warehouse_id = ?) AND (? = 0 OR m.lot_id = ?)"),
+                {itemId, isoDate(date), documentId, warehouse, warehouse, lot, lot})
+        .toLongLong();
+}
+
+qint64 StockService::bookValue(qint64 itemId, const QDate &date, qint64 lot, qint64 documentId) const
+{
+    const QString day = isoDate(date);
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m "
+                               "WHERE m.item_id = ? AND m.move_date <= ? AND ")
+                    + live(QStringLiteral("m"))
+                    + QStringLiteral(" AND (? = 0 OR m.lot_id = ?)) + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                                     "FROM stock_adjustments a WHERE a.item_id = ? AND a.adj_date <= ? AND ")
+                    + live(QStringLiteral("a")) + QStringLiteral(" AND (? = 0 OR a.lot_id = ?))"),
+                {itemId, day, documentId, lot, lot, itemId, day, documentId, lot, lot})
+        .toLongLong();
+}
+
+QList<StockBalance> StockService::balances(const QDate &date) const
+{
+    const QString day = isoDate(date);
+    const QString m = live(QStringLiteral("m"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, "
+                       "(SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = i.id "
+                       "AND m.move_date <= ? AND ")
+            + m
+            + QStringLiteral("), (SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m WHERE m.item_id = i.id "
+                             "AND m.move_date <= ? AND ")
+            + m
+            + QStringLiteral(") + (SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
+                             "WHERE a.item_id = i.id AND a.adj_date <= ? AND ")
+            + live(QStringLiteral("a")) + QStringLiteral(") FROM stock_items i WHERE i.kind = 'goods' ORDER BY i.name"),
+        {day, 0, day, 0, day, 0});
+    QList<StockBalance> list;
+    while (q.next()) {
+        StockBalance b;
+        b.item.id = q.value(0).toLongLong();
+        b.item.code = q.value(1).toString();
+        b.item.name = q.value(2).toString();
+        b.item.unit = q.value(3).toString();
+        b.item.accountCode = q.value(4).toString();
+        b.item.active = q.value(5).toLongLong() != 0;
+        b.quantity = q.value(6).toLongLong();
+        b.value = Money{q.value(7).toLongLong()};
+        list.append(b);
+    }
+    return list;
+}
+
+qint64 StockService::totalValue(const QDate &date) const
+{
+    qint64 total = 0;
+    for (const StockBalance &b : balances(date))
+        total += b.value.cents;
+    return total;
+}
+
+QList<StockMove> StockService::moves(const QDate &from, const QDate &to) const
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT m.id, m.move_date, COALESCE(m.document_id, 0), d.type_code, "
+                                         "d.number, i.name, m.note, COALESCE(d.basis, ''), m.qty_milli, m.value_cents "
+                                         "FROM stock_moves m JOIN stock_items i ON i.id = m.item_id "
+                                         "LEFT JOIN documents d ON d.id = m.document_id "
+                                         "WHERE m.move_date BETWEEN ? AND ? "
+                                         "AND (m.document_id IS NULL OR d.status = 'posted') "
+                                         "ORDER BY m.move_date, m.id"),
+                          {isoDate(from), isoDate(to)});
+    QList<StockMove> list;
+    while (q.next()) {
+        StockMove move;
+        move.id = q.value(0).toLongLong();
+        move.date = fromIsoDate(q.value(1).toString());
+        move.documentId = q.value(2).toLongLong();
+        if (move.documentId > 0) {
+            Document doc;
+            doc.typeCode = q.value(3).toString();
+            doc.number = q.value(4).toString();
+            move.reference = doc.reference();
+        }
+        move.itemName = q.value(5).toString();
+        move.note = q.value(6).toString();
+        if (move.note.isEmpty())
+            move.note = q.value(7).toString();
+        move.quantity = q.value(8).toLongLong();
+        move.value = q.value(9).toLongLong();
+        list.append(move);
+    }
+    return list;
+}
+
+qint64 StockService::unassigned(qint64 documentId) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE document_id = ? "
+                               "AND debit_code IN (SELECT account_code FROM stock_items)) "
+                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ? "
+                               "AND qty_milli > 0) "
+                               "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_adjustments WHERE document_id = ? "
+                               "AND kind = 'landed')"),
+                {documentId, documentId, documentId})
+        .toLongLong();
+}
+
+QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const QDate &date, qint64 warehouse,
+                                         qint64 lot, QString *error, qint64 documentId) const
+{
+    const auto refuse = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return QList<IssuePart>();
+    };
+    const std::optional<StockItem> it = item(itemId);
+    if (!it || !it->isGoods())
+        return refuse(QStringLiteral("Изберете стока."));
+    if (quantity <= 0)
+        return refuse(QStringLiteral("Количеството трябва да е положително."));
+    if (warehouse <= 0)
+        warehouse = 1;
+    const auto unavailable = [&](qint64 available) {
+        return refuse(QStringLiteral("Наличност на %1 към %2: %3 %4.")
+                          .arg(it->name, date.toString(QStringLiteral("dd.MM.yyyy")),
+                               formatQty(std::max<qint64>(available, 0)), it->unit));
+    };
+
+    const bool tracked = !it->tracking.isEmpty();
+    QList<IssuePart> plan;
+    if (!tracked || lot != 0) {
+        const qint64 available = onHand(itemId, date, warehouse, lot, documentId);
+        if (quantity > available)
+            return unavailable(available);
+        plan.append({lot, quantity, 0});
+    } else {
+        // Lots with stock in the warehouse, the earliest expiry first, lots without expiry last.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id, qty FROM (SELECT l.id, l.expiry_date, "
+                                             "(SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m "
+                                             "WHERE m.item_id = l.item_id AND m.lot_id = l.id AND m.warehouse_id = ? "
+                                             "AND m.move_date <= ? AND ")
+                                  + live(QStringLiteral("m"))
+                                  + QStringLiteral(") AS qty FROM stock_lots l WHERE l.item_id = ?) WHERE qty > 0 "
+                                                   "ORDER BY expiry_date IS NULL, expiry_date, id"),
+                              {warehouse, isoDate(date), documentId, itemId});
+        qint64 needed = quantity;
+        qint64 seen = 0;
+        while (q.next() && needed > 0) {
+            const qint64 lotQty = q.value(1).toLongLong();
+            const qint64 taken = std::min(lotQty, needed);
+            plan.append({q.value(0).toLongLong(), taken, 0});
+            needed -= taken;
+            seen += lotQty;
+        }
+        if (needed > 0)
+            return unavailable(seen);
+    }
+
+    if (it->valuation == QLatin1String("specific") && tracked) {
+        for (IssuePart &part : plan) {
+            const qint64 lotQty = onHand(itemId, date, 0, part.lotId, documentId);
+            const qint64 lotValue = bookValue(itemId, date, part.lotId, documentId);
+            part.value = part.quantity < lotQty ? mulDivRound(lotValue, part.quantity, lotQty) : lotValue;
+        }
+        return plan;
+    }
+
+    const qint64 held = onHand(itemId, date, 0, 0, documentId);
+    const qint64 value = bookValue(itemId, date, 0, documentId);
+    qint64 total = value;
+    if (quantity < held) {
+        std::optional<qint64> fifo;
+        if (it->valuation == QLatin1String("fifo"))
+            fifo = fifoValue(db, itemId, quantity, date, documentId, value);
+        total = fifo ? *fifo : mulDivRound(value, quantity, held);
+    }
+    qint64 shared = 0;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        IssuePart &part = plan[i];
+        part.value = i + 1 < plan.size() ? mulDivRound(total, part.quantity, quantity) : total - shared;
+        shared += part.value;
+    }
+    return plan;
+}
+
+void StockService::applyStock(const Document &doc) const
+{
+    if (doc.docLines.isEmpty() || doc.typeCode == QStringLiteral("ДИ") || doc.typeCode == QStringLiteral("КИ"))
+        return;
+    const bool sale = doc.kind == DocKind::Sell;
+    const bool receipt = doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
+    if (!sale && !receipt)
+        return;
+    if (sale && !saleIssues())
+        return;
+
+    int lineNo = db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"),
+                           {doc.id})
+                     .toInt();
+    const qint64 warehouse = std::max(settingInt(db, "stock.sale_warehouse", 1), 1);
+    const QString day = isoDate(doc.date);
+
+    for (const DocLine &line : doc.docLines) {
+        const std::optional<StockItem> it = line.itemId > 0 ? item(line.itemId) : std::nullopt;
+        const qint64 quantity = roundedDivide(line.quantity.micros, 1000);
+        if (!it || !it->isGoods() || quantity < 1)
+            continue;
+
+        if (receipt) {
+            // Lots of tracked items are taken in by the receipt against the purchase.
+            if (!it->tracking.isEmpty())
+                continue;
+            qint64 value = line.base.cents;
+            if (doc.kind == DocKind::Buy) {
+                QSqlQuery deal = db.exec(
+                    QStringLiteral("SELECT no_credit, COALESCE(purchase_vat, 0) FROM vat_deals WHERE code = ?"),
+                    {line.dealCode});
+                const bool dealFound = deal.next();
+                if (dealFound && deal.value(0).toLongLong() != 0) {
+                    value += line.vat.cents;
+                } else if (dealFound && deal.value(1).toLongLong() == 13) {
+                    // Partial credit: the part of the VAT that is not deducted belongs to the cost.
+                    const QVariant coefficient =
+                        db.scalar(QStringLiteral("SELECT coefficient_micros FROM vat_coefficients WHERE year = ?"),
+                                  {doc.date.year()});
+                    if (!coefficient.isNull())
+                        value += line.vat.cents - mulDivRound(line.vat.cents, coefficient.toLongLong(), 1'000'000);
+                }
+            }
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "kind) VALUES (?, ?, ?, ?, ?, 'receipt')"),
+                    {it->id, doc.id, day, quantity, value});
+            continue;
+        }
+
+        QString reason;
+        const QList<IssuePart> plan = planIssue(it->id, quantity, doc.date, warehouse, 0, &reason, doc.id);
+        if (plan.isEmpty()) {
+            throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а се продават %5. Заприходете стоката или "
+                                         "изключете изписването при продажба от „Склад › Още“.")
+                              .arg(it->name, doc.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                   formatQty(onHand(it->id, doc.date, warehouse, 0, doc.id)), it->unit,
+                                   formatQty(quantity)));
+        }
+        qint64 cost = 0;
+        for (const IssuePart &part : plan)
+            cost += part.value;
+        if (cost != 0) {
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {doc.id, ++lineNo, line.account, it->accountCode, cost,
+                     QStringLiteral("Отчетна стойност: %1 %2 %3").arg(formatQty(quantity), it->unit, it->name),
+                     line.quantity.micros, it->unit, it->id});
+        }
+        for (const IssuePart &part : plan) {
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'issue')"),
+                    {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId)});
+        }
+    }
+}
+
+void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const
+{
+    db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, note, "
+                           "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
+                           "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
+            {newId, isoDate(date), sourceId});
+}
+
+} // namespace tuvel

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/database.h"
+#include "core/document.h"
+#include "core/money.h"
+#include "core/recordkinds.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// The quantity (thousandths) and value of one goods item at a date.
+struct StockBalance {
+    StockItem item;
+    qint64 quantity = 0;
+    Money value;
+
+    // The value of one whole unit; 0 without stock.
+    Money averagePrice() const;
+};
+
+// One counted stock move as the move list shows it.
+struct StockMove {
+    qint64 id = 0;
+    QDate date;
+    qint64 documentId = 0;
+    QString reference;
+    QString itemName;
+    QString note;
+    qint64 quantity = 0; // thousandths
+    qint64 value = 0;    // cents
+};
+
+// One part of a planned issue: the lot (0 = none), the quantity (thousandths) and the value that leaves (cents).
+struct IssuePart {
+    qint64 lotId = 0;
+    qint64 quantity = 0;
+    qint64 value = 0;
+
+    friend bool operator==(const IssuePart &, const IssuePart &) = default;
+};
+
+// The item catalogue, the stock on hand and its value, and the valuation of issues.
+// Quantities are thousandths of the item's unit; values are cents.
+// A move counts when it has no document, its document is posted, or it belongs to the
+// document id passed in (the document being posted).
+struct StockService {
+    const Database &db;
+    QString user;
+
+    // All items for an empty kind, else the items of that kind; by name.
+    QList<StockItem> items(const QString &kind = {}) const;
+    std::optional<StockItem> item(qint64 id) const;
+    // Adds (id 0 or below) or changes an item; the id of the result is the item's id.
+    OpResult saveItem(const StockItem &item) const;
+
+    // Whether selling goods by invoice lines issues them from the stock.
+    bool saleIssues() const;
+    OpResult setSaleIssues(bool on) const;
+
+    // "15", "1,5", "-0,25": up to three decimals, a decimal comma, no grouping.
+    static QString formatQty(qint64 thousandths);
+    // A decimal text with at most three significant decimals, as thousandths.
+    static std::optional<qint64> parseQty(const QString &text);
+
+    // Quantity at the end of the date; warehouse 0 and lot 0 mean all.
+    qint64 onHand(qint64 itemId, const QDate &date, qint64 warehouse, qint64 lot, qint64 documentId = 0) const;
+    // Value at the end of the date over all warehouses; lot 0 means all.
+    qint64 bookValue(qint64 itemId, const QDate &date, qint64 lot, qint64 documentId = 0) const;
+    // Every goods item, active or not, by name, with what was on hand at the end of the date.
+    QList<StockBalance> balances(const QDate &date) const;
+    qint64 totalValue(const QDate &date) const;
+    // The counted moves dated in the range, by date and id.
+    QList<StockMove> moves(const QDate &from, const QDate &to) const;
+    // What a purchase posted on stock accounts and is not yet received or spread as delivery costs.
+    qint64 unassigned(qint64 documentId) const;
+
+    // Chooses the lots and values an issue; writes nothing. An empty plan is a refusal, its reason in *error.
+    // Warehouse 0 or below means the main warehouse; lot 0 lets tracked items' lots be chosen.
+    QList<IssuePart> planIssue(qint64 itemId, qint64 quantity, const QDate &date, qint64 warehouse, qint64 lot,
+                               QString *error, qint64 documentId = 0) const;
+
+    // The stock moves of a document's goods lines, written while the document is being posted (still a
+    // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
+    // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
+    void applyStock(const Document &doc) const;
+    // Counter-moves on the reversing document for every move of the source document.
+    void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;
+};
+
+} // namespace tuvel
