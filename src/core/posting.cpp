@@ -2,12 +2,12 @@
 
 namespace tuvel {
 
-namespace {
-
 QString vatLabel(const Decimal &rate)
 {
     return QStringLiteral("ДДС %1 %").arg(rate.toString());
 }
+
+namespace {
 
 const QString NoCreditSuffix = QStringLiteral(" без право на данъчен кредит");
 
