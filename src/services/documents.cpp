@@ -81,16 +81,6 @@ QString defaultAccount(DocKind kind, const ItemInfo &item, const QString &docume
     return documentAccount.isEmpty() ? QStringLiteral("602") : documentAccount;
 }
 
-EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note)
-{
-    EntryLine l;
-    l.debit = debit;
-    l.credit = credit;
-    l.amount = amount;
-    l.note = note;
-    return l;
-}
-
 QString groupKey(const QString &dealCode, const Decimal &rate)
 {
     return dealCode + QLatin1Char('|') + QString::number(rate.micros);

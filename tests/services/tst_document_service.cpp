@@ -2,6 +2,7 @@
 
 #include "services/documents.h"
 #include "services/settingvalues.h"
+#include "services/support.h"
 
 using namespace tuvel;
 using tuvel::test::AdminBooks;
@@ -44,13 +45,9 @@ struct DocBooks : AdminBooks {
         return db
             ->exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, kind, sale_price_micros, "
                                   "purchase_price_micros, income_account, expense_account) VALUES (?, ?, 'кг', ?, ?, ?, ?, ?)"),
-                   {code, name, kind, sale, purchase, textOrNullForTest(income), textOrNullForTest(expense)})
+                   {code, name, kind, sale, purchase, textOrNull(income), textOrNull(expense)})
             .lastInsertId()
             .toLongLong();
-    }
-    static QVariant textOrNullForTest(const QString &text)
-    {
-        return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
     }
     DocumentService service(const QString &user = QStringLiteral("Иван Петров")) const
     {
