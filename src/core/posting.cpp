@@ -2,16 +2,18 @@
 
 namespace tuvel {
 
-namespace {
-
 QString vatLabel(const Decimal &rate)
 {
     return QStringLiteral("ДДС %1 %").arg(rate.toString());
 }
 
+namespace {
+
 const QString NoCreditSuffix = QStringLiteral(" без право на данъчен кредит");
 
-EntryLine line(const QString &debit, const QString &credit, Money amount, const QString &note)
+} // namespace
+
+EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note)
 {
     EntryLine l;
     l.debit = debit;
@@ -21,15 +23,13 @@ EntryLine line(const QString &debit, const QString &credit, Money amount, const 
     return l;
 }
 
-} // namespace
-
 PostingResult PostingEngine::build(const PostingInput &in) const
 {
     PostingResult r;
 
     if (!isInvoiceKind(in.kind)) {
         const QString note = in.note.trimmed();
-        r.lines.append(line(in.debit, in.credit, in.amount,
+        r.lines.append(journalLine(in.debit, in.credit, in.amount,
                             note.isEmpty() ? QStringLiteral("Операция") : note));
         r.total = in.amount;
         if (!(in.amount.cents > 0 && !in.debit.isEmpty() && !in.credit.isEmpty()
@@ -48,29 +48,29 @@ PostingResult PostingEngine::build(const PostingInput &in) const
 
     switch (in.kind) {
     case DocKind::Sell:
-        r.lines.append(line(a.customers, in.account, base, QStringLiteral("Данъчна основа")));
+        r.lines.append(journalLine(a.customers, in.account, base, QStringLiteral("Данъчна основа")));
         if (vat.cents != 0)
-            r.lines.append(line(a.customers, a.outputVat, vat, label));
+            r.lines.append(journalLine(a.customers, a.outputVat, vat, label));
         r.total = base + vat;
         break;
     case DocKind::Buy: {
-        r.lines.append(line(in.account, a.suppliers, base, QStringLiteral("Данъчна основа")));
+        r.lines.append(journalLine(in.account, a.suppliers, base, QStringLiteral("Данъчна основа")));
         const Money creditable = in.noCredit
             ? Money{0}
             : Money{mulDivRound(vat.cents, in.creditCoefficient.micros, 1'000'000)};
         const Money rest = vat - creditable;
         if (creditable.cents != 0)
-            r.lines.append(line(a.inputVat, a.suppliers, creditable, label));
+            r.lines.append(journalLine(a.inputVat, a.suppliers, creditable, label));
         if (rest.cents != 0)
-            r.lines.append(line(in.account, a.suppliers, rest, label + NoCreditSuffix));
+            r.lines.append(journalLine(in.account, a.suppliers, rest, label + NoCreditSuffix));
         r.deductible = creditable;
         r.total = base + vat;
         break;
     }
     default: // vop
-        r.lines.append(line(in.account, a.suppliers, base, QStringLiteral("Данъчна основа на ВОП")));
+        r.lines.append(journalLine(in.account, a.suppliers, base, QStringLiteral("Данъчна основа на ВОП")));
         if (vat.cents != 0)
-            r.lines.append(line(in.noCredit ? in.account : a.inputVat, a.outputVat, vat,
+            r.lines.append(journalLine(in.noCredit ? in.account : a.inputVat, a.outputVat, vat,
                                 QStringLiteral("Самоначислен ") + label
                                     + (in.noCredit ? NoCreditSuffix : QString())));
         r.total = base;

@@ -57,6 +57,12 @@ private:
     PostingAccounts accounts_;
 };
 
+// A journal line without analytics.
+EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note);
+
+// "ДДС 20 %", "ДДС 9,5 %": the note of a VAT line.
+QString vatLabel(const Decimal &rate);
+
 // The same lines with amount, quantity and currency amount negated (red storno).
 QList<EntryLine> stornoLines(const QList<EntryLine> &lines);
 // The same lines with debit and credit swapped.

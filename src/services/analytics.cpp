@@ -1,13 +1,88 @@
 #include "analytics.h"
 
-#include "core/database.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "support.h"
+
+#include <QHash>
+#include <QMultiHash>
 
 namespace tuvel {
+
+namespace {
+
+const QString DimPrefix = QStringLiteral("dim:");
+const QString ManageRight = QStringLiteral("nom.manage");
+const QString ValueEntity = QStringLiteral("dimension_value");
+
+QString dimKey(qint64 dimensionId)
+{
+    return DimPrefix + QString::number(dimensionId);
+}
+
+// Whether the line holds a value for the feature (the document's partner counts for the line).
+bool carries(const EntryLine &line, qint64 documentPartner, const QString &feature)
+{
+    if (feature == QLatin1String("partner"))
+        return line.partnerId > 0 || documentPartner > 0;
+    if (feature == QLatin1String("quantity"))
+        return line.quantity.micros != 0;
+    if (feature == QLatin1String("currency"))
+        return !line.currency.isEmpty() && line.fxRate.micros != 0;
+    if (feature == QLatin1String("item"))
+        return line.itemId > 0;
+    if (feature == QLatin1String("employee"))
+        return line.employeeId > 0;
+    const qint64 dimension = AnalyticsService::dimensionIdOf(feature);
+    return dimension != 0 && line.dims.count(dimension) > 0;
+}
+
+bool templateIsEmpty(const EntryLine &t)
+{
+    return t.quantity.micros == 0 && t.currency.isEmpty() && t.itemId <= 0 && t.employeeId <= 0 && t.dims.empty();
+}
+
+} // namespace
 
 QStringList AnalyticsService::fixedFeatures()
 {
     return {QStringLiteral("partner"), QStringLiteral("quantity"), QStringLiteral("currency"),
             QStringLiteral("item"), QStringLiteral("employee")};
+}
+
+QStringList AnalyticsService::allFeatures() const
+{
+    QStringList result = fixedFeatures();
+    for (const Dimension &d : dimensions(true))
+        result << dimKey(d.id);
+    return result;
+}
+
+QString AnalyticsService::featureName(const QString &feature) const
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("partner"), QStringLiteral("Контрагент")},
+        {QStringLiteral("quantity"), QStringLiteral("Количество")},
+        {QStringLiteral("currency"), QStringLiteral("Валута")},
+        {QStringLiteral("item"), QStringLiteral("Стока")},
+        {QStringLiteral("employee"), QStringLiteral("Служител")},
+    };
+    const auto it = names.constFind(feature);
+    if (it != names.constEnd())
+        return *it;
+    const qint64 dimension = dimensionIdOf(feature);
+    if (dimension != 0)
+        return db.scalar(QStringLiteral("SELECT name FROM dimensions WHERE id = ?"), {dimension}).toString();
+    return feature;
+}
+
+qint64 AnalyticsService::dimensionIdOf(const QString &feature)
+{
+    if (!feature.startsWith(DimPrefix))
+        return 0;
+    bool ok = false;
+    const qint64 id = feature.mid(DimPrefix.size()).toLongLong(&ok, 10);
+    return ok ? id : 0;
 }
 
 QList<AccountFeature> AnalyticsService::accountFeatures(const QString &accountCode) const
@@ -29,6 +104,50 @@ QSet<QString> AnalyticsService::featuresOf(const QString &accountCode) const
     return result;
 }
 
+OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const QMap<QString, int> &states) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QVariant kind = db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {accountCode});
+        if (!kind.isValid() || kind.toString() == QLatin1String("group"))
+            return fail(QStringLiteral("Аналитични признаци се задават на сметка, по която се осчетоводява."));
+        const QStringList known = allFeatures();
+
+        Transaction tx(db);
+        bool changed = false;
+        for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
+            const QString &feature = it.key();
+            const int state = it.value();
+            if (!known.contains(feature))
+                return fail(QStringLiteral("Непознат аналитичен признак."));
+            const QVariant stored =
+                db.scalar(QStringLiteral("SELECT required FROM account_features WHERE account_code = ? AND feature = ?"),
+                          {accountCode, feature});
+            if (!stored.isValid() && state == 0)
+                continue;
+            if (stored.isValid() && state == stored.toInt() + 1)
+                continue;
+            if (state == 0)
+                db.exec(QStringLiteral("DELETE FROM account_features WHERE account_code = ? AND feature = ?"),
+                        {accountCode, feature});
+            else
+                db.exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES (?, ?, ?) "
+                                       "ON CONFLICT (account_code, feature) DO UPDATE SET required = excluded.required"),
+                        {accountCode, feature, state == 2 ? 1 : 0});
+            changed = true;
+        }
+        if (changed)
+            writeAudit(db, user, QStringLiteral("Променени аналитични признаци на сметка %1").arg(accountCode),
+                       QStringLiteral("account"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
 void AnalyticsService::seedFromDescription(const Database &db, const QString &accountCode, const QString &analytics)
 {
     QStringList features;
@@ -41,6 +160,219 @@ void AnalyticsService::seedFromDescription(const Database &db, const QString &ac
     for (const QString &feature : features)
         db.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) VALUES (?, ?)"),
                 {accountCode, feature});
+}
+
+void AnalyticsService::seedChart(const Database &db)
+{
+    QList<std::pair<QString, QString>> accounts;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT code, COALESCE(analytics, '') FROM accounts "
+                                             "WHERE kind <> 'group' ORDER BY code"));
+        while (q.next())
+            accounts.append({q.value(0).toString(), q.value(1).toString()});
+    }
+    for (const auto &[code, analytics] : accounts)
+        seedFromDescription(db, code, analytics);
+}
+
+void AnalyticsService::apply(QList<EntryLine> &lines, const EntryLine &t) const
+{
+    if (templateIsEmpty(t))
+        return;
+    QHash<QString, QSet<QString>> kept;
+    const auto featuresOfAccount = [&](const QString &code) {
+        auto it = kept.constFind(code);
+        if (it == kept.constEnd())
+            it = kept.insert(code, featuresOf(code));
+        return *it;
+    };
+
+    for (EntryLine &line : lines) {
+        const QSet<QString> features = featuresOfAccount(line.debit) + featuresOfAccount(line.credit);
+        if (features.contains(QStringLiteral("quantity")) && line.quantity.micros == 0 && t.quantity.micros != 0) {
+            line.quantity = t.quantity;
+            line.unit = t.unit;
+        }
+        if (features.contains(QStringLiteral("item")) && line.itemId == 0)
+            line.itemId = t.itemId;
+        if (features.contains(QStringLiteral("employee")) && line.employeeId == 0)
+            line.employeeId = t.employeeId;
+        if (features.contains(QStringLiteral("currency")) && line.currency.isEmpty() && !t.currency.isEmpty()) {
+            line.currency = t.currency;
+            line.fxRate = t.fxRate;
+            line.fxAmount = lines.size() == 1 && t.fxAmount.cents != 0 ? t.fxAmount : line.amount * t.fxRate;
+        }
+        for (const auto &[dimension, value] : t.dims) {
+            if (features.contains(dimKey(dimension)) && line.dims.count(dimension) == 0)
+                line.dims[dimension] = value;
+        }
+    }
+}
+
+QString AnalyticsService::missing(const Document &document) const
+{
+    if (document.typeCode == QStringLiteral("ПС") || document.typeCode == QStringLiteral("СТ"))
+        return {};
+    QMultiHash<QString, QString> required;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"));
+    while (q.next())
+        required.insert(q.value(0).toString(), q.value(1).toString());
+    if (required.isEmpty())
+        return {};
+
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("partner"), QStringLiteral("контрагент")},
+        {QStringLiteral("quantity"), QStringLiteral("количество")},
+        {QStringLiteral("currency"), QStringLiteral("валута и курс")},
+        {QStringLiteral("item"), QStringLiteral("стока")},
+        {QStringLiteral("employee"), QStringLiteral("служител")},
+    };
+    for (const EntryLine &line : document.lines) {
+        for (const QString &account : {line.debit, line.credit}) {
+            for (const QString &feature : required.values(account)) {
+                if (carries(line, document.partnerId, feature))
+                    continue;
+                const QString word = words.contains(feature) ? words.value(feature)
+                                                             : QStringLiteral("„%1“").arg(featureName(feature));
+                return QStringLiteral("Сметка %1 изисква %2 във всяка статия. Попълнете го в „Аналитичност“ на документа.")
+                    .arg(account, word);
+            }
+        }
+    }
+    return {};
+}
+
+QList<Dimension> AnalyticsService::dimensions(bool activeOnly) const
+{
+    QList<Dimension> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.code, d.name, d.active, (SELECT COUNT(*) FROM dimension_values v "
+                                         "WHERE v.dimension_id = d.id) FROM dimensions d WHERE d.active = 1 OR ? = 0 "
+                                         "ORDER BY d.sort, d.code"),
+                          {activeOnly ? 1 : 0});
+    while (q.next())
+        result << Dimension{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toLongLong() != 0, q.value(4).toInt()};
+    return result;
+}
+
+QList<DimensionValue> AnalyticsService::values(qint64 dimensionId, bool activeOnly) const
+{
+    QList<DimensionValue> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, dimension_id, code, name, active FROM dimension_values "
+                                         "WHERE dimension_id = ? AND (active = 1 OR ? = 0) ORDER BY code"),
+                          {dimensionId, activeOnly ? 1 : 0});
+    while (q.next())
+        result << DimensionValue{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toLongLong() != 0};
+    return result;
+}
+
+OpResult AnalyticsService::saveDimension(qint64 id, const QString &codeText, const QString &nameText, bool active) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString code = codeText.simplified();
+        const QString name = nameText.simplified();
+        if (code.isEmpty() || code.size() > 12 || code.contains(QLatin1Char(' ')))
+            return fail(QStringLiteral("Кодът на признака е до 12 знака без интервали."));
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на признака."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE code = ? AND id <> ?)"), {code, id})
+                .toBool())
+            return fail(QStringLiteral("Вече има признак с код %1.").arg(code));
+
+        const bool isNew = id <= 0;
+        Transaction tx(db);
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO dimensions (code, name, active, sort) VALUES (?, ?, ?, "
+                                        "(SELECT COALESCE(MAX(sort), 0) + 10 FROM dimensions))"),
+                         {code, name, active ? 1 : 0})
+                     .lastInsertId()
+                     .toLongLong();
+        } else if (db.exec(QStringLiteral("UPDATE dimensions SET code = ?, name = ?, active = ? WHERE id = ?"),
+                           {code, name, active ? 1 : 0, id})
+                       .numRowsAffected()
+                   == 0) {
+            return fail(QStringLiteral("Няма такъв аналитичен признак."));
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 аналитичен признак „%2“")
+                       .arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), name),
+                   QStringLiteral("dimension"), id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AnalyticsService::saveValue(qint64 id, qint64 dimensionId, const QString &codeText, const QString &nameText,
+                                     bool active) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString code = codeText.simplified();
+        const QString name = nameText.simplified();
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {dimensionId}).toBool())
+            return fail(QStringLiteral("Няма такъв аналитичен признак."));
+        if (code.isEmpty() || code.size() > 20)
+            return fail(QStringLiteral("Кодът на стойността е до 20 знака."));
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimension_values WHERE dimension_id = ? AND code = ? "
+                                     "AND id <> ?)"),
+                      {dimensionId, code, id})
+                .toBool())
+            return fail(QStringLiteral("Вече има стойност с код %1.").arg(code));
+
+        const bool isNew = id <= 0;
+        Transaction tx(db);
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name, active) "
+                                        "VALUES (?, ?, ?, ?)"),
+                         {dimensionId, code, name, active ? 1 : 0})
+                     .lastInsertId()
+                     .toLongLong();
+        } else if (db.exec(QStringLiteral("UPDATE dimension_values SET code = ?, name = ?, active = ? "
+                                          "WHERE id = ? AND dimension_id = ?"),
+                           {code, name, active ? 1 : 0, id, dimensionId})
+                       .numRowsAffected()
+                   == 0) {
+            return fail(QStringLiteral("Няма такава стойност на признака."));
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 стойност „%2“ на признак „%3“")
+                       .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), name,
+                            featureName(dimKey(dimensionId))),
+                   ValueEntity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AnalyticsService::removeValue(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry_dims WHERE value_id = ?)"), {id}).toBool())
+            return fail(QStringLiteral("Стойността е използвана в статии. Направете я неактивна."));
+        const QString name = db.scalar(QStringLiteral("SELECT name FROM dimension_values WHERE id = ?"), {id}).toString();
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM dimension_values WHERE id = ?"), {id});
+        writeAudit(db, user, QStringLiteral("Изтрита стойност „%1“ на аналитичен признак").arg(name), ValueEntity, id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/database.h"
+#include "core/document.h"
+
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 namespace tuvel {
-
-class Database;
 
 // One kept feature of an account.
 struct AccountFeature {
@@ -15,22 +17,64 @@ struct AccountFeature {
     bool required = false;
 };
 
-// Analytic features of accounts: which features the lines on an account keep, and which they must carry.
+// A free analytic dimension of the company (cost centre, project, vehicle …).
+struct Dimension {
+    qint64 id = 0;
+    QString code;
+    QString name;
+    bool active = true;
+    qint32 valueCount = 0; // active and inactive values alike
+};
+
+// One value of a dimension.
+struct DimensionValue {
+    qint64 id = 0;
+    qint64 dimensionId = 0;
+    QString code;
+    QString name;
+    bool active = true;
+};
+
+// Analytic features of accounts and journal lines, and the company's dimensions with their values.
+// Feature keys: "partner", "quantity", "currency", "item", "employee" and "dim:" with a dimension id.
 struct AnalyticsService {
     const Database &db;
     QString user;
 
     // "partner", "quantity", "currency", "item", "employee", in this order.
     static QStringList fixedFeatures();
+    // The fixed features, then "dim:<id>" of every active dimension in list order.
+    QStringList allFeatures() const;
+    // "Контрагент" …; a dimension's name (empty when there is none); any other key unchanged.
+    QString featureName(const QString &feature) const;
+    // The id in "dim:<id>", or 0 for any other key.
+    static qint64 dimensionIdOf(const QString &feature);
 
     // The features kept on the account, by feature key; empty for an unknown code.
     QList<AccountFeature> accountFeatures(const QString &accountCode) const;
     // The keys kept on the account, required or not.
     QSet<QString> featuresOf(const QString &accountCode) const;
+    // Sets the named features of a postable account: 0 not kept, 1 kept, 2 kept and required.
+    OpResult setAccountFeatures(const QString &accountCode, const QMap<QString, int> &states) const;
 
     // Adds the features that the account's analytics description implies (exact match);
     // runs inside the caller's transaction and throws DbError on a storage failure.
     static void seedFromDescription(const Database &db, const QString &accountCode, const QString &analytics);
+    // Seeds every account of the chart that takes entries from its stored description (a new company's chart).
+    static void seedChart(const Database &db);
+
+    // Copies the template's quantity, item, employee, currency and dimension values into the lines
+    // whose accounts keep those features and which have no value of their own.
+    void apply(QList<EntryLine> &lines, const EntryLine &templateLine) const;
+    // The refusal for the first line that lacks a feature its account requires; empty when none does.
+    QString missing(const Document &document) const;
+
+    QList<Dimension> dimensions(bool activeOnly) const;
+    QList<DimensionValue> values(qint64 dimensionId, bool activeOnly) const;
+    OpResult saveDimension(qint64 id, const QString &code, const QString &name, bool active) const;
+    OpResult saveValue(qint64 id, qint64 dimensionId, const QString &code, const QString &name, bool active) const;
+    // Deletes a value that no entry line carries.
+    OpResult removeValue(qint64 id) const;
 };
 
 } // namespace tuvel

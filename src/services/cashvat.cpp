@@ -1,0 +1,27 @@
+#include "cashvat.h"
+
+#include "core/document.h"
+#include "settingvalues.h"
+
+namespace tuvel {
+
+bool CashVatRegime::covers(const QDate &date) const
+{
+    return from.isValid() && from <= date && (!until.isValid() || date <= until);
+}
+
+CashVatRegime CashVatService::regime() const
+{
+    CashVatRegime r;
+    r.from = fromIsoDate(setting(db, QStringLiteral("vat.cash_from")));
+    r.until = fromIsoDate(setting(db, QStringLiteral("vat.cash_until")));
+    r.deferredOutput = setting(db, QStringLiteral("vat.deferred_output"));
+    if (r.deferredOutput.isEmpty())
+        r.deferredOutput = QStringLiteral("4539");
+    r.deferredInput = setting(db, QStringLiteral("vat.deferred_input"));
+    if (r.deferredInput.isEmpty())
+        r.deferredInput = QStringLiteral("4538");
+    return r;
+}
+
+} // namespace tuvel

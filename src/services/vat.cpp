@@ -1,0 +1,259 @@
+#include "vat.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "support.h"
+
+#include <QSet>
+
+namespace tuvel {
+
+namespace {
+
+const QString DealColumns = QStringLiteral(
+    "SELECT code, name, rate_micros, side, COALESCE(sale_base, 0), COALESCE(sale_vat, 0), COALESCE(purchase_base, 0), "
+    "COALESCE(purchase_vat, 0), in_total, no_credit, vies, basis, reporting, active, cash FROM vat_deals");
+
+VatDeal readDeal(const QSqlQuery &q)
+{
+    VatDeal d;
+    d.code = q.value(0).toString();
+    d.name = q.value(1).toString();
+    if (!q.value(2).isNull())
+        d.rate = Decimal{q.value(2).toLongLong()};
+    d.side = q.value(3).toString();
+    d.saleBase = q.value(4).toInt();
+    d.saleVat = q.value(5).toInt();
+    d.purchaseBase = q.value(6).toInt();
+    d.purchaseVat = q.value(7).toInt();
+    d.inTotal = q.value(8).toLongLong() != 0;
+    d.noCredit = q.value(9).toLongLong() != 0;
+    d.vies = q.value(10).toString();
+    d.basis = q.value(11).toString();
+    d.reporting = q.value(12).toString();
+    d.active = q.value(13).toLongLong() != 0;
+    d.cash = q.value(14).toLongLong() != 0;
+    return d;
+}
+
+// The side of the deals a document kind may use; empty for a kind that has none.
+QString sideOfKind(const QString &kind)
+{
+    if (kind == QLatin1String("sell"))
+        return QStringLiteral("sale");
+    if (kind == QLatin1String("buy"))
+        return QStringLiteral("purchase");
+    if (kind == QLatin1String("vop"))
+        return QStringLiteral("both");
+    return {};
+}
+
+bool filedPeriod(const Database &db, const QString &period)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_filed_months WHERE ym = ?)"), {period}).toBool();
+}
+
+} // namespace
+
+QString ym(int year, int month)
+{
+    return QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+bool VatService::isEuCountry(const QString &country)
+{
+    static const QSet<QString> members = {
+        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("CY"), QStringLiteral("CZ"),
+        QStringLiteral("DE"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("EL"), QStringLiteral("GR"),
+        QStringLiteral("ES"), QStringLiteral("FI"), QStringLiteral("FR"), QStringLiteral("HR"), QStringLiteral("HU"),
+        QStringLiteral("IE"), QStringLiteral("IT"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("LV"),
+        QStringLiteral("MT"), QStringLiteral("NL"), QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"),
+        QStringLiteral("SE"), QStringLiteral("SI"), QStringLiteral("SK")};
+    return members.contains(country.toUpper());
+}
+
+QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country)
+{
+    if (kind == QLatin1String("vop"))
+        return QStringLiteral("ВОП");
+    if (kind == QLatin1String("buy"))
+        return hasVat ? QStringLiteral("ПДК") : QStringLiteral("БДК");
+    if (rateMicros == 20'000'000)
+        return QStringLiteral("20");
+    if (rateMicros == 9'000'000)
+        return QStringLiteral("09");
+    const QString c = country.isEmpty() ? QStringLiteral("BG") : country.toUpper();
+    if (c != QLatin1String("BG") && isEuCountry(c))
+        return QStringLiteral("ВОД");
+    return QStringLiteral("ИЗН");
+}
+
+std::optional<VatDeal> VatService::deal(const QString &code) const
+{
+    QSqlQuery q = db.exec(DealColumns + QStringLiteral(" WHERE code = ?"), {code});
+    if (!q.next())
+        return std::nullopt;
+    return readDeal(q);
+}
+
+QList<VatDeal> VatService::deals(const QString &kind, bool activeOnly) const
+{
+    QList<VatDeal> result;
+    const QString side = sideOfKind(kind);
+    if (!kind.isEmpty() && side.isEmpty())
+        return result;
+    QSqlQuery q = db.exec(DealColumns + QStringLiteral(" ORDER BY sort, code"));
+    while (q.next()) {
+        VatDeal d = readDeal(q);
+        if ((activeOnly && !d.active) || (!side.isEmpty() && d.side != side))
+            continue;
+        result.append(std::move(d));
+    }
+    return result;
+}
+
+QList<VatEntry> VatService::entries(qint64 documentId) const
+{
+    QList<VatEntry> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT deal_code, base_cents, vat_cents, rate_micros, period, source, "
+                                         "deductible_cents, COALESCE(doc_code, ''), in_return FROM vat_entries "
+                                         "WHERE document_id = ? ORDER BY id"),
+                          {documentId});
+    while (q.next()) {
+        VatEntry e;
+        e.dealCode = q.value(0).toString();
+        e.base = Money{q.value(1).toLongLong()};
+        e.vat = Money{q.value(2).toLongLong()};
+        e.rate = Decimal{q.value(3).toLongLong()};
+        e.period = q.value(4).toString();
+        e.userChosen = q.value(5).toString() == QLatin1String("user");
+        if (!q.value(6).isNull())
+            e.deductible = Money{q.value(6).toLongLong()};
+        e.docCode = q.value(7).toString();
+        e.inReturn = q.value(8).toLongLong() != 0;
+        result.append(std::move(e));
+    }
+    return result;
+}
+
+void VatService::setEntries(qint64 documentId, const QList<VatEntry> &entries) const
+{
+    db.exec(QStringLiteral("DELETE FROM vat_entries WHERE document_id = ?"), {documentId});
+    for (const VatEntry &e : entries)
+        db.exec(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, rate_micros, "
+                               "period, source, deductible_cents, doc_code, in_return) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {documentId, e.dealCode, e.base.cents, e.vat.cents, e.rate.micros, e.period,
+                 e.userChosen ? QStringLiteral("user") : QStringLiteral("auto"),
+                 e.deductible ? QVariant(e.deductible->cents) : QVariant(QMetaType(QMetaType::LongLong)),
+                 textOrNull(e.docCode), e.inReturn ? 1 : 0});
+}
+
+void VatService::ensureEntries(qint64 documentId) const
+{
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries WHERE document_id = ?)"), {documentId})
+            .toBool())
+        return;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.kind, d.vat_base_cents, COALESCE(d.vat_amount_cents, 0), COALESCE(d.vat_rate_micros, -1), "
+                       "d.doc_date, COALESCE(NULLIF(p.country, ''), 'BG') FROM documents d "
+                       "LEFT JOIN partners p ON p.id = d.partner_id "
+                       "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND d.kind IN ('sell', 'buy', 'vop')"),
+        {documentId});
+    if (!q.next())
+        return;
+    const QString kind = q.value(0).toString();
+    const Money base{q.value(1).toLongLong()};
+    const Money vat{q.value(2).toLongLong()};
+    qint64 rate = q.value(3).toLongLong();
+    if (rate < 0)
+        rate = base.cents == 0 ? 0 : roundedDivide(qAbs(vat.cents) * 100, qAbs(base.cents)) * 1'000'000;
+    VatEntry e;
+    e.dealCode = defaultDeal(kind, rate, vat.cents != 0, q.value(5).toString());
+    e.base = base;
+    e.vat = vat;
+    e.rate = Decimal{rate};
+    e.period = q.value(4).toString().left(7);
+    q.finish();
+    setEntries(documentId, {e});
+}
+
+void VatService::ensureAllEntries() const
+{
+    QList<qint64> ids;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.vat_base_cents IS NOT NULL "
+                                             "AND d.kind IN ('sell', 'buy', 'vop') AND NOT EXISTS "
+                                             "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)"));
+        while (q.next())
+            ids.append(q.value(0).toLongLong());
+    }
+    for (qint64 id : ids)
+        ensureEntries(id);
+}
+
+OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const
+{
+    try {
+        const QString refusal = access::denied(db, login, QStringLiteral("vat.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<VatDeal> next = deal(dealCode);
+        if (!next || !next->active)
+            return fail(QStringLiteral("Изберете вид сделка."));
+        const QList<VatEntry> current = entries(documentId);
+        if (current.size() != 1)
+            return fail(QStringLiteral("Документът няма един запис по ДДС, чийто вид да се смени."));
+        const VatEntry &entry = current.first();
+        const std::optional<VatDeal> old = deal(entry.dealCode);
+        if (old && old->side != next->side)
+            return fail(QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+        if (next->rate && *next->rate != entry.rate)
+            return fail(QStringLiteral("„%1“ е със ставка %2 %, а документът е с %3 %. Сторнирайте документа и го "
+                                       "въведете наново.")
+                            .arg(next->name, next->rate->toString(), entry.rate.toString()));
+        if (!next->rate && entry.vat.cents != 0 && !next->noCredit)
+            return fail(QStringLiteral("„%1“ е без ДДС, а документът има начислен данък.").arg(next->name));
+        if (old && entry.vat.cents != 0 && old->noCredit != next->noCredit)
+            return fail(QStringLiteral("Правото на данъчен кредит променя контировката. Сторнирайте документа и го "
+                                       "въведете наново."));
+        if (filedPeriod(db, entry.period))
+            return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.")
+                            .arg(entry.period.mid(5) + QLatin1Char('.') + entry.period.left(4)));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE vat_entries SET deal_code = ?, source = 'user' WHERE document_id = ?"),
+                {next->code, documentId});
+        writeAudit(db, login,
+                   QStringLiteral("Вид сделка по ЗДДС: „%1“ вместо „%2“").arg(next->name, old ? old->name : entry.dealCode),
+                   QStringLiteral("document"), documentId);
+        tx.commit();
+        return OpResult{documentId, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool VatService::isFiled(int year, int month) const
+{
+    return filedPeriod(db, ym(year, month));
+}
+
+QString VatService::reportingPeriod(const QDate &date, bool moveToOpen) const
+{
+    if (!date.isValid())
+        return {};
+    QDate month(date.year(), date.month(), 1);
+    if (!isFiled(month.year(), month.month()))
+        return ym(month.year(), month.month());
+    if (!moveToOpen)
+        return {};
+    for (int step = 0; step < 12; ++step) {
+        month = month.addMonths(1);
+        if (!isFiled(month.year(), month.month()))
+            return ym(month.year(), month.month());
+    }
+    return {};
+}
+
+} // namespace tuvel
