@@ -9,6 +9,11 @@ QString setting(const Database &db, const QString &key)
     return db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString();
 }
 
+bool switchedOn(const Database &db, const QString &key)
+{
+    return setting(db, key) != QLatin1String("0");
+}
+
 void setSetting(const Database &db, const QString &key, const QString &value)
 {
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "

@@ -1,0 +1,369 @@
+#include "cashaccounts.h"
+
+#include "chart.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "core/ledger.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <QRegularExpression>
+
+namespace tuvel {
+
+namespace {
+
+const QString Bank = QStringLiteral("bank");
+const QString Cash = QStringLiteral("cash");
+const QString Pos = QStringLiteral("pos");
+const QString Eur = QStringLiteral("EUR");
+const QString BlockNegative = QStringLiteral("cash.block_negative");
+const QString BlockLimit = QStringLiteral("cash.block_limit");
+
+const QString Columns = QStringLiteral(
+    "id, kind, name, account_code, currency, COALESCE(iban, ''), COALESCE(bic, ''), COALESCE(bank_name, ''), "
+    "cash_limit_cents, COALESCE(fee_account, ''), COALESCE(settle_account_id, 0), is_default, active");
+
+CashAccount read(const QSqlQuery &q)
+{
+    CashAccount a;
+    a.id = q.value(0).toLongLong();
+    a.kind = q.value(1).toString();
+    a.name = q.value(2).toString();
+    a.accountCode = q.value(3).toString();
+    a.currency = q.value(4).toString();
+    a.iban = q.value(5).toString();
+    a.bic = q.value(6).toString();
+    a.bankName = q.value(7).toString();
+    if (!q.value(8).isNull())
+        a.cashLimit = Money{q.value(8).toLongLong()};
+    a.feeAccount = q.value(9).toString();
+    a.settleAccountId = q.value(10).toLongLong();
+    a.isDefault = q.value(11).toLongLong() != 0;
+    a.active = q.value(12).toLongLong() != 0;
+    return a;
+}
+
+std::optional<CashAccount> readOne(const Database &db, const QString &condition, const QVariant &value)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM cash_accounts WHERE ") + condition,
+                          {value});
+    if (!q.next())
+        return std::nullopt;
+    return read(q);
+}
+
+bool postable(const Database &db, const QString &code)
+{
+    return accountExists(db, code, true);
+}
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The legal limit of a cash payment in force on the date; 0 when none is set or it does not parse.
+Money paymentLimit(const Database &db, const QDate &date)
+{
+    const QString value = db.scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
+                                                   "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
+                                    {isoDate(date)})
+                              .toString();
+    return Money::parse(value).value_or(Money{});
+}
+
+} // namespace
+
+QString CashAccountService::kindName(const QString &kind)
+{
+    if (kind == Bank)
+        return QStringLiteral("Банкова сметка");
+    if (kind == Cash)
+        return QStringLiteral("Каса");
+    if (kind == Pos)
+        return QStringLiteral("Карти и ПОС");
+    return kind;
+}
+
+QList<CashAccount> CashAccountService::accounts(const QString &kind, bool activeOnly) const
+{
+    const QString k = kind.isNull() ? QStringLiteral("") : kind;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + Columns
+                              + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "
+                                               "ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 END, "
+                                               "is_default DESC, account_code"),
+                          {k, k, activeOnly ? 1 : 0});
+    QList<CashAccount> result;
+    while (q.next())
+        result.append(read(q));
+    return result;
+}
+
+std::optional<CashAccount> CashAccountService::account(qint64 id) const
+{
+    return readOne(db, QStringLiteral("id = ?"), id);
+}
+
+std::optional<CashAccount> CashAccountService::byLedger(const QString &accountCode) const
+{
+    return readOne(db, QStringLiteral("account_code = ?"), accountCode);
+}
+
+std::optional<CashAccount> CashAccountService::defaultOf(const QString &kind) const
+{
+    const QList<CashAccount> list = accounts(kind, true);
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+void CashAccountService::seedDefaults(const Database &db, const QString &iban)
+{
+    const QString normalized = iban::normalize(iban);
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, iban, is_default) "
+                           "SELECT 'bank', name, code, ?, 1 FROM accounts WHERE code = '503' AND kind <> 'group'"),
+            {iban::isValid(normalized) ? QVariant(normalized) : QVariant()});
+    db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, is_default) "
+                           "SELECT 'cash', name, code, 1 FROM accounts WHERE code = '501' AND kind <> 'group'"));
+}
+
+OpResult CashAccountService::save(const CashAccount &account) const
+{
+    static const QStringList kinds{Bank, Cash, Pos};
+    static const QRegularExpression currencyRx(QStringLiteral("^[A-Z]{3}$"));
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.company"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!kinds.contains(account.kind))
+            return fail(QStringLiteral("Изберете вид: банкова сметка, каса или карти."));
+        const QString name = account.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование."));
+        if (!postable(db, account.accountCode))
+            return fail(QStringLiteral("Изберете активна сметка от сметкоплана, по която се осчетоводява."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM cash_accounts WHERE account_code = ? AND id <> ?)"),
+                      {account.accountCode, account.id})
+                .toBool()) {
+            return fail(QStringLiteral("Сметка %1 вече е на друга банкова сметка или каса. Всяка има своя сметка в "
+                                       "сметкоплана.")
+                            .arg(account.accountCode));
+        }
+        const QString currency = account.currency.trimmed().toUpper();
+        if (!currencyRx.match(currency).hasMatch())
+            return fail(QStringLiteral("Валутата е трибуквен код, например EUR или USD."));
+        if (currency != Eur
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ? AND active = 1)"),
+                          {currency})
+                    .toBool()) {
+            return fail(QStringLiteral("Валута %1 не е в номенклатурата на валутите („Номенклатури › Валутни курсове › "
+                                       "Валути“).")
+                            .arg(currency));
+        }
+        const QString ibanText = iban::normalize(account.iban);
+        if (account.isBank() && !ibanText.isEmpty() && !iban::isValid(ibanText))
+            return fail(QStringLiteral("Невалиден IBAN."));
+        if (!ibanText.isEmpty()
+            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM cash_accounts WHERE iban = ? AND id <> ?)"),
+                         {ibanText, account.id})
+                   .toBool())
+            return fail(QStringLiteral("Вече има сметка с този IBAN."));
+        if (account.cashLimit && account.cashLimit->cents < 0)
+            return fail(QStringLiteral("Лимитът на касата не може да е отрицателен."));
+        if (account.isPos()) {
+            const std::optional<CashAccount> settle = this->account(account.settleAccountId);
+            if (!settle || !settle->isBank())
+                return fail(QStringLiteral("Изберете банковата сметка, в която постъпват плащанията с карти."));
+            if (!postable(db, account.feeAccount))
+                return fail(QStringLiteral("Изберете сметка за разхода за таксата на банката."));
+        }
+        const bool isNew = account.id < 1;
+        if (!isNew && !account.active && account.isDefault)
+            return fail(QStringLiteral("Сметката по подразбиране не може да е неактивна."));
+
+        Transaction tx(db);
+        const bool others =
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM cash_accounts WHERE kind = ? AND id <> ?)"),
+                      {account.kind, account.id})
+                .toBool();
+        const bool isDefault = account.isDefault || !others;
+        if (isDefault) {
+            db.exec(QStringLiteral("UPDATE cash_accounts SET is_default = 0 WHERE kind = ? AND id <> ? AND is_default <> 0"),
+                    {account.kind, account.id});
+        }
+        const QVariant none;
+        const QVariantList values{
+            account.kind,
+            name,
+            account.accountCode,
+            currency,
+            account.isBank() ? textOrNull(ibanText) : none,
+            account.isBank() ? textOrNull(account.bic.trimmed().toUpper()) : none,
+            account.isBank() ? textOrNull(account.bankName) : none,
+            account.isCash() && account.cashLimit ? QVariant(account.cashLimit->cents) : none,
+            account.isPos() ? textOrNull(account.feeAccount) : none,
+            account.isPos() ? QVariant(account.settleAccountId) : none,
+            isDefault ? 1 : 0,
+            account.active ? 1 : 0,
+        };
+        qint64 id = account.id;
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency, iban, bic, "
+                                        "bank_name, cash_limit_cents, fee_account, settle_account_id, is_default, active) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values)
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            db.exec(QStringLiteral("UPDATE cash_accounts SET kind = ?, name = ?, account_code = ?, currency = ?, iban = ?, "
+                                   "bic = ?, bank_name = ?, cash_limit_cents = ?, fee_account = ?, settle_account_id = ?, "
+                                   "is_default = ?, active = ? WHERE id = ?"),
+                    QVariantList(values) << id);
+        }
+        if (currency != Eur) {
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) VALUES (?, 'currency')"),
+                    {account.accountCode});
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 %2 „%3“ по сметка %4")
+                       .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"),
+                            kindName(account.kind).toLower(), name, account.accountCode),
+                   QStringLiteral("cash_account"), id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool CashAccountService::blocksNegative() const
+{
+    return switchedOn(db, BlockNegative);
+}
+
+bool CashAccountService::blocksLimit() const
+{
+    return switchedOn(db, BlockLimit);
+}
+
+OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+        const auto said = [](bool on) { return on ? QStringLiteral("се спира") : QStringLiteral("се допуска"); };
+        Transaction tx(db);
+        setSetting(db, BlockNegative, flag(blockNegative));
+        setSetting(db, BlockLimit, flag(blockLimit));
+        writeAudit(db, user,
+                   QStringLiteral("Променен контрол на касата: отрицателна наличност %1, плащане над ограничението %2")
+                       .arg(said(blockNegative), said(blockLimit)),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString CashAccountService::cashProblem(const Document &doc) const
+{
+    if (doc.typeCode == QStringLiteral("СТ") || doc.typeCode == QStringLiteral("ПС"))
+        return {};
+    const QList<CashAccount> registers = accounts(Cash, false);
+    if (registers.isEmpty())
+        return {};
+    const bool negative = blocksNegative();
+    const bool limited = blocksLimit();
+    if (!negative && !limited)
+        return {};
+    const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
+
+    for (const CashAccount &reg : registers) {
+        Money in;
+        Money out;
+        for (const EntryLine &line : doc.lines) {
+            const bool debit = line.debit == reg.accountCode;
+            const bool credit = line.credit == reg.accountCode;
+            if (debit)
+                in += line.amount;
+            if (credit)
+                out += line.amount;
+            if ((debit || credit) && limit.cents > 0 && line.amount >= limit
+                && (line.partnerId > 0 || doc.partnerId > 0)) {
+                return QStringLiteral("Плащането в брой от %1 EUR достига ограничението от %2 EUR (Закон за "
+                                      "ограничаване на плащанията в брой). Платете по банка или изключете контрола от "
+                                      "„Банка и каса › Сметки и каси“.")
+                    .arg(line.amount.toString(), limit.toString());
+            }
+        }
+        if (negative && out > in) {
+            const Money available = Ledger(db).balance(reg.accountCode, doc.date) + in;
+            if (available < out) {
+                return QStringLiteral("%1 няма достатъчна наличност към %2: налични са %3 EUR, а документът изплаща %4 EUR.")
+                    .arg(reg.name, dayText(doc.date), available.toString(), out.toString());
+            }
+        }
+    }
+    return {};
+}
+
+PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const
+{
+    PosSettlement result;
+    const QString refusal = access::denied(db, user, QStringLiteral("bank.enter"));
+    if (!refusal.isEmpty()) {
+        result.error = refusal;
+        return result;
+    }
+    const std::optional<CashAccount> pos = account(posAccountId);
+    if (!pos || !pos->isPos()) {
+        result.error = QStringLiteral("Изберете сметка за плащания с карти.");
+        return result;
+    }
+    const std::optional<CashAccount> bank = account(pos->settleAccountId);
+    if (!bank) {
+        result.error = QStringLiteral("Сметката за карти няма банкова сметка за постъпленията.");
+        return result;
+    }
+    if (!date.isValid()) {
+        result.error = QStringLiteral("Въведете дата.");
+        return result;
+    }
+    if (amount.cents <= 0 || fee >= amount || fee.cents < 0) {
+        result.error = QStringLiteral("Въведете сумата на плащанията с карти и таксата; таксата е по-малка от сумата.");
+        return result;
+    }
+    const Money balance = Ledger(db).balance(pos->accountCode, date);
+    if (balance < amount) {
+        result.error = QStringLiteral("По „%1“ към %2 има %3 EUR плащания с карти, а се отчитат %4 EUR.")
+                           .arg(pos->name, dayText(date), balance.toString(), amount.toString());
+        return result;
+    }
+
+    EntryLine received;
+    received.debit = bank->accountCode;
+    received.credit = pos->accountCode;
+    received.amount = amount - fee;
+    received.note = QStringLiteral("Постъпление от плащания с карти");
+    result.lines.append(received);
+    if (fee.cents > 0) {
+        EntryLine charge;
+        charge.debit = pos->feeAccount;
+        charge.credit = pos->accountCode;
+        charge.amount = fee;
+        charge.note = QStringLiteral("Такса за плащания с карти");
+        result.lines.append(charge);
+    }
+    result.typeCode = QStringLiteral("БИ");
+    result.date = date;
+    result.partnerLabel = bank->name;
+    result.basis = QStringLiteral("Отчитане на плащанията с карти · %1").arg(pos->name);
+    return result;
+}
+
+} // namespace tuvel

@@ -1,0 +1,60 @@
+#pragma once
+
+// Bank accounts, cash registers and card-payment accounts, the cash controls checked when
+// posting, and the settlement of card takings.
+
+#include "core/database.h"
+#include "core/document.h"
+#include "core/money.h"
+#include "core/recordkinds.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// A card settlement ready for the document service: a bank document "БИ" without partner.
+struct PosSettlement {
+    QString error; // the refusal; the rest is empty then
+    QString typeCode;
+    QDate date;
+    QString partnerLabel;
+    QString basis;
+    QList<EntryLine> lines;
+};
+
+struct CashAccountService {
+    const Database &db;
+    QString user;
+
+    // "Банкова сметка", "Каса", "Карти и ПОС"; any other text unchanged.
+    static QString kindName(const QString &kind);
+
+    // Bank accounts, then cash registers, then the rest; the default first within a kind, then by
+    // account code. An empty kind lists all kinds.
+    QList<CashAccount> accounts(const QString &kind, bool activeOnly) const;
+    std::optional<CashAccount> account(qint64 id) const;
+    std::optional<CashAccount> byLedger(const QString &accountCode) const;
+    // The first active account of the kind in the order of `accounts`.
+    std::optional<CashAccount> defaultOf(const QString &kind) const;
+    // The default bank account on 503 and cash register on 501 of a new company; inside the
+    // caller's transaction, no audit record.
+    static void seedDefaults(const Database &db, const QString &iban);
+    // Adds (id below 1) or changes an account; the result's id is the account's.
+    OpResult save(const CashAccount &account) const;
+
+    // The controls: on unless switched off.
+    bool blocksNegative() const;
+    bool blocksLimit() const;
+    OpResult setControls(bool blockNegative, bool blockLimit) const;
+    // Empty when the document may be posted, else the refusal: a cash payment with a partner at the
+    // legal limit, or a cash register paying out more than it holds. Needs no user.
+    QString cashProblem(const Document &doc) const;
+    // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
+    PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;
+};
+
+} // namespace tuvel

@@ -1,0 +1,181 @@
+#include "receivables.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "settingvalues.h"
+#include "settlements.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString CreditBlock = QStringLiteral("credit.block");
+const qint32 DefaultDays = 30;
+const qint32 MaxDays = 3650;
+
+// The partner's credit limit; none without a limit or without such a partner.
+std::optional<Money> creditLimit(const Database &db, qint64 partnerId)
+{
+    const QVariant limit =
+        db.scalar(QStringLiteral("SELECT credit_limit_cents FROM partners WHERE id = ?"), {partnerId});
+    if (limit.isNull())
+        return std::nullopt;
+    return Money{limit.toLongLong()};
+}
+
+} // namespace
+
+QList<PaymentTerm> ReceivablesService::terms(bool activeOnly) const
+{
+    QList<PaymentTerm> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name, days, active FROM payment_terms ")
+                          + (activeOnly ? QStringLiteral("WHERE active = 1 ") : QString())
+                          + QStringLiteral("ORDER BY days, name"));
+    while (q.next())
+        result.append(PaymentTerm{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                                  q.value(3).toLongLong() != 0});
+    return result;
+}
+
+OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString name = term.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на условието."));
+        // Compared unsigned, so a negative count is refused too.
+        if (static_cast<quint32>(term.days) > static_cast<quint32>(MaxDays))
+            return fail(QStringLiteral("Срокът е в дни, от 0 до 3650."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payment_terms WHERE name = ? AND id <> ?)"),
+                      {name, term.id})
+                .toBool())
+            return fail(QStringLiteral("Вече има условие „%1“.").arg(name));
+
+        Transaction tx(db);
+        qint64 id = term.id;
+        if (id <= 0) {
+            id = db.exec(QStringLiteral("INSERT INTO payment_terms (name, days, active) VALUES (?, ?, ?)"),
+                         {name, term.days, term.active ? 1 : 0})
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            db.exec(QStringLiteral("UPDATE payment_terms SET name = ?, days = ?, active = ? WHERE id = ?"),
+                    {name, term.days, term.active ? 1 : 0, id});
+        }
+        writeAudit(db, user, QStringLiteral("Условие на плащане „%1“: %2 дни").arg(name).arg(term.days),
+                   QStringLiteral("payment_term"), id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+qint64 ReceivablesService::partnerTerm(qint64 partnerId) const
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(payment_term_id, 0) FROM partners WHERE id = ?"), {partnerId})
+        .toLongLong();
+}
+
+OpResult ReceivablesService::setPartnerTerms(qint64 partnerId, qint64 termId, std::optional<Money> limit) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("nom.partners"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (termId > 0
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM payment_terms WHERE id = ?)"), {termId}).toBool())
+            return fail(QStringLiteral("Няма такова условие на плащане."));
+        if (limit && limit->cents < 0)
+            return fail(QStringLiteral("Кредитният лимит не може да е отрицателен."));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE partners SET payment_term_id = ?, credit_limit_cents = ? WHERE id = ?"),
+                {termId > 0 ? QVariant(termId) : QVariant(), limit ? QVariant(limit->cents) : QVariant(), partnerId});
+        const QString limitText = limit ? limit->toString() + QStringLiteral(" EUR") : QStringLiteral("без лимит");
+        writeAudit(db, user, QStringLiteral("Условия на плащане и кредитен лимит на контрагент: %1").arg(limitText),
+                   QStringLiteral("partner"), partnerId);
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QDate ReceivablesService::dueDate(qint64 partnerId, const QDate &docDate) const
+{
+    if (!docDate.isValid())
+        return {};
+    const QVariant days = db.scalar(QStringLiteral("SELECT t.days FROM partners p "
+                                                   "JOIN payment_terms t ON t.id = p.payment_term_id WHERE p.id = ?"),
+                                    {partnerId});
+    return docDate.addDays(days.isNull() ? DefaultDays : days.toLongLong());
+}
+
+bool ReceivablesService::blocksCredit() const
+{
+    return switchedOn(db, CreditBlock);
+}
+
+OpResult ReceivablesService::setBlocksCredit(bool on) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        setSetting(db, CreditBlock, on ? QStringLiteral("1") : QStringLiteral("0"));
+        writeAudit(db, user,
+                   on ? QStringLiteral("Фактура над кредитния лимит не се осчетоводява")
+                      : QStringLiteral("Фактура над кредитния лимит се допуска"),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+PartnerCredit ReceivablesService::credit(qint64 partnerId) const
+{
+    PartnerCredit result;
+    const std::optional<Money> limit = creditLimit(db, partnerId);
+    result.limited = limit.has_value();
+    result.limit = limit.value_or(Money{});
+    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true)) {
+        if (item.partnerId == partnerId && !item.reversed)
+            result.owed += item.amount - item.paid;
+    }
+    return result;
+}
+
+QString ReceivablesService::creditProblem(const Document &doc) const
+{
+    if (doc.kind != DocKind::Sell || doc.partnerId <= 0)
+        return {};
+    if (doc.typeCode == QStringLiteral("КИ") || doc.typeCode == QStringLiteral("СТ"))
+        return {};
+    if (!blocksCredit())
+        return {};
+    const Money total = doc.total();
+    if (total.cents <= 0)
+        return {};
+    // The open items are read only for a partner with a limit.
+    if (!creditLimit(db, doc.partnerId))
+        return {};
+    const PartnerCredit position = credit(doc.partnerId);
+    const Money after = position.owed + total;
+    if (after <= position.limit)
+        return {};
+    return QStringLiteral("Кредитният лимит на клиента е %1 EUR. Той дължи %2 EUR и с този документ за %3 EUR става "
+                          "%4 EUR. Вдигнете лимита във формата на клиента или изключете контрола от „Продажби › "
+                          "Вземания“.")
+        .arg(position.limit.toString(), position.owed.toString(), total.toString(), after.toString());
+}
+
+} // namespace tuvel

@@ -1,0 +1,349 @@
+#include "settlements.h"
+
+#include "core/document.h"
+#include "core/sqlvalues.h"
+
+#include <utility>
+
+namespace tuvel {
+
+namespace {
+
+const QString DocPrefix = QStringLiteral("doc:");
+const QString ItemPrefix = QStringLiteral("item:");
+
+// The item a key names: the invoice (true) or the opening item (false) and its id.
+struct KeyRef {
+    bool invoice = false;
+    qint64 id = 0;
+};
+
+// Only keys written exactly as the service builds them name an item.
+std::optional<KeyRef> parseKey(const QString &key)
+{
+    for (const bool invoice : {true, false}) {
+        const QString &prefix = invoice ? DocPrefix : ItemPrefix;
+        if (!key.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qint64 id = key.mid(prefix.size()).toLongLong(&ok);
+        if (ok && id > 0 && key == prefix + QString::number(id))
+            return KeyRef{invoice, id};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString keyOf(qint64 invoiceDocId, qint64 openItemId)
+{
+    return invoiceDocId > 0 ? DocPrefix + QString::number(invoiceDocId) : ItemPrefix + QString::number(openItemId);
+}
+
+// The item key of a row holding invoice_doc_id and open_item_id.
+const QString RowKey = QStringLiteral(
+    "CASE WHEN %1.invoice_doc_id IS NOT NULL THEN 'doc:' || %1.invoice_doc_id ELSE 'item:' || %1.open_item_id END");
+
+// A payment or revaluation document that counts: posted and not reversed.
+const QString Effective =
+    QStringLiteral("(d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
+
+// Posted credit notes of the invoice d: their euro total and their currency total.
+const QString CreditNotes = QStringLiteral(
+    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = 'КИ' "
+    "AND c.status = 'posted'), 0)");
+
+const QString InvoiceItems =
+    QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = 'sell' THEN 'R' ELSE 'P' END, "
+                   "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
+                   "COALESCE(d.number, ''), d.doc_date, d.due_date, "
+                   "CASE WHEN d.kind = 'vop' THEN d.vat_base_cents "
+                   "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
+                   "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), COALESCE(d.currency, ''), "
+                   "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = 'vop' THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                   "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
+                   "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date "
+                   "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                   "WHERE d.status = 'posted' AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+                   "AND d.kind IN ('sell', 'buy', 'vop') "
+                   "AND NOT (d.type_code = 'КИ' AND d.related_doc_id IS NOT NULL)")
+        .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
+             CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")));
+
+const QString OpeningItems = QStringLiteral(
+    "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
+    "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), '', o.number, o.doc_date, o.due_date, "
+    "o.amount_cents, 0, COALESCE(o.currency, ''), COALESCE(o.fx_amount_cents, 0), "
+    "COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date "
+    "FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
+
+OpenItem readItem(const QSqlQuery &q)
+{
+    OpenItem item;
+    item.key = q.value(0).toString();
+    item.docId = q.value(1).toLongLong();
+    item.itemId = q.value(2).toLongLong();
+    item.side = q.value(3).toString() == QLatin1String("R") ? SettlementSide::Receivable : SettlementSide::Payable;
+    item.partnerId = q.value(4).toLongLong();
+    item.partnerName = q.value(5).toString();
+    item.partnerIban = q.value(6).toString();
+    item.typeCode = q.value(7).toString();
+    item.number = q.value(8).toString();
+    item.docDate = fromIsoDate(q.value(9).toString());
+    item.dueDate = fromIsoDate(q.value(10).toString());
+    item.amount = Money{q.value(11).toLongLong()};
+    item.reversed = q.value(12).toLongLong() != 0;
+    item.currency = q.value(13).toString();
+    item.fxAmount = Money{q.value(14).toLongLong()};
+    return item;
+}
+
+struct Sums {
+    Money paid;
+    Money pending;
+    Money fxPaid;
+};
+
+struct Orders {
+    bool ordered = false;
+    bool exported = false;
+};
+
+// The condition on a table's two id columns for one key, or none for all keys.
+QString rowFilter(const std::optional<KeyRef> &ref, const QString &alias)
+{
+    if (!ref)
+        return {};
+    return QStringLiteral(" WHERE %1.%2 = ?")
+        .arg(alias, ref->invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"));
+}
+
+QVariantList rowValues(const std::optional<KeyRef> &ref)
+{
+    return ref ? QVariantList{ref->id} : QVariantList{};
+}
+
+} // namespace
+
+QString OpenItem::reference() const
+{
+    if (typeCode.isEmpty())
+        return number;
+    Document doc;
+    doc.typeCode = typeCode;
+    doc.number = number;
+    return doc.reference();
+}
+
+QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, const QString &key) const
+{
+    // One key reads only its own rows; the result is the same as filtering the whole tables.
+    std::optional<KeyRef> ref;
+    if (!key.isEmpty()) {
+        ref = parseKey(key);
+        if (!ref)
+            return {};
+    }
+
+    QStringList parts;
+    QVariantList values;
+    if (!ref || ref->invoice) {
+        QString sql = InvoiceItems;
+        if (side)
+            sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND d.kind = 'sell'")
+                                                       : QStringLiteral(" AND d.kind IN ('buy', 'vop')");
+        if (ref) {
+            sql += QStringLiteral(" AND d.id = ?");
+            values << ref->id;
+        }
+        parts << sql;
+    }
+    if (!ref || !ref->invoice) {
+        QString sql = OpeningItems;
+        if (side)
+            sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND substr(o.account_code, 1, 2) = '41'")
+                                                       : QStringLiteral(" AND substr(o.account_code, 1, 2) <> '41'");
+        if (ref) {
+            sql += QStringLiteral(" AND o.id = ?");
+            values << ref->id;
+        }
+        parts << sql;
+    }
+
+    QHash<QString, Sums> sums;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, "
+                                         "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
+                                         "SUM(CASE WHEN d.status = 'draft' THEN s.amount_cents ELSE 0 END), "
+                                         "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
+                                         "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
+                                  .arg(RowKey.arg(QStringLiteral("s")), Effective)
+                              + rowFilter(ref, QStringLiteral("s")) + QStringLiteral(" GROUP BY 1"),
+                          rowValues(ref));
+    while (q.next()) {
+        sums.insert(q.value(0).toString(),
+                    Sums{Money{q.value(1).toLongLong()}, Money{q.value(2).toLongLong()}, Money{q.value(3).toLongLong()}});
+    }
+
+    QHash<QString, Money> revaluations;
+    q = db.exec(QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
+                               "JOIN documents d ON d.id = v.document_id WHERE ")
+                    + Effective + (ref ? QStringLiteral(" AND v.item_key = ?") : QString())
+                    + QStringLiteral(" GROUP BY v.item_key"),
+                ref ? QVariantList{key} : QVariantList{});
+    while (q.next())
+        revaluations.insert(q.value(0).toString(), Money{q.value(1).toLongLong()});
+
+    QHash<QString, Orders> orders;
+    q = db.exec(QStringLiteral("SELECT %1, MAX(o.exported_at IS NULL), MAX(o.exported_at IS NOT NULL) "
+                               "FROM payment_orders o")
+                        .arg(RowKey.arg(QStringLiteral("o")))
+                    + rowFilter(ref, QStringLiteral("o")) + QStringLiteral(" GROUP BY 1"),
+                rowValues(ref));
+    while (q.next())
+        orders.insert(q.value(0).toString(), Orders{q.value(1).toLongLong() != 0, q.value(2).toLongLong() != 0});
+
+    QList<OpenItem> result;
+    q = db.exec(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values);
+    while (q.next()) {
+        OpenItem item = readItem(q);
+        const auto s = sums.constFind(item.key);
+        if (s != sums.constEnd()) {
+            item.paid = s->paid;
+            item.pending = s->pending;
+        }
+        if (!item.currency.isEmpty()) {
+            if (s != sums.constEnd())
+                item.fxPaid = s->fxPaid;
+            item.revalued = revaluations.value(item.key);
+            item.amount += item.revalued;
+        }
+        const auto o = orders.constFind(item.key);
+        if (o != orders.constEnd()) {
+            item.ordered = o->ordered;
+            item.exported = o->exported;
+        }
+        result.append(std::move(item));
+    }
+    return result;
+}
+
+QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly) const
+{
+    QList<OpenItem> all = load(side, QString());
+    if (!openOnly)
+        return all;
+    QList<OpenItem> open;
+    for (OpenItem &item : all) {
+        if (item.reversed)
+            continue;
+        const bool unpaid = item.currency.isEmpty() ? item.paid < item.amount : item.fxPaid < item.fxAmount;
+        if (unpaid)
+            open.append(std::move(item));
+    }
+    return open;
+}
+
+std::optional<OpenItem> SettlementService::item(const QString &key) const
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    QList<OpenItem> found = load(std::nullopt, key);
+    if (found.isEmpty())
+        return std::nullopt;
+    return std::move(found.first());
+}
+
+QHash<qint64, OpenItem> SettlementService::invoiceItems() const
+{
+    QHash<qint64, OpenItem> result;
+    for (OpenItem &item : load(std::nullopt, QString())) {
+        if (item.docId != 0)
+            result.insert(item.docId, std::move(item));
+    }
+    return result;
+}
+
+void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
+{
+    db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
+    for (const SettlementInput &input : inputs) {
+        const std::optional<OpenItem> found = item(input.key);
+        if (!found)
+            throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
+        const OpenItem &it = *found;
+        if (input.amount.cents < 1)
+            throw DbError(QStringLiteral("Сумата на плащането трябва да е положителна."));
+        // Drafts, this one included, do not lower what is left to pay.
+        const Money remaining = it.reversed ? Money{} : it.amount - it.paid;
+        if (it.reversed || input.amount > remaining) {
+            throw DbError(QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
+                              .arg(input.amount.toString(), it.reference(), remaining.toString()));
+        }
+        const bool inCurrency = !it.currency.isEmpty();
+        if (inCurrency) {
+            if (input.fxAmount.cents < 1) {
+                throw DbError(QStringLiteral("%1 е във валута (%2). Платете я с „Плащане във валута“ от списъка на "
+                                             "вземанията или задълженията.")
+                                  .arg(it.reference(), it.currency));
+            }
+            const Money fxRemaining = it.fxAmount - it.fxPaid;
+            if (input.fxAmount > fxRemaining) {
+                throw DbError(QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
+                                  .arg(input.fxAmount.toString(), it.currency, it.reference(), fxRemaining.toString()));
+            }
+        }
+        db.exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, open_item_id, "
+                               "amount_cents, fx_amount_cents) VALUES (?, ?, ?, ?, ?, ?)"),
+                {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
+                 inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
+    }
+}
+
+QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const
+{
+    QList<SettlementInput> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT line_no, COALESCE(invoice_doc_id, 0), COALESCE(open_item_id, 0), "
+                                         "amount_cents, COALESCE(fx_amount_cents, 0) FROM settlements "
+                                         "WHERE payment_doc_id = ? ORDER BY line_no, id"),
+                          {paymentDocId});
+    while (q.next()) {
+        SettlementInput input;
+        input.lineNo = q.value(0).toInt();
+        input.key = keyOf(q.value(1).toLongLong(), q.value(2).toLongLong());
+        input.amount = Money{q.value(3).toLongLong()};
+        input.fxAmount = Money{q.value(4).toLongLong()};
+        result.append(std::move(input));
+    }
+    return result;
+}
+
+SettlementSide SettlementService::sideOfAccount(const QString &accountCode)
+{
+    return accountCode.startsWith(QLatin1String("41")) ? SettlementSide::Receivable : SettlementSide::Payable;
+}
+
+QString paymentStatusText(const OpenItem &item, bool posted, bool storno)
+{
+    if (!posted)
+        return QStringLiteral("Чернова");
+    if (storno)
+        return QStringLiteral("Сторно");
+    if (item.reversed)
+        return QStringLiteral("Сторнирана");
+    const bool inCurrency = !item.currency.isEmpty();
+    if (inCurrency) {
+        const Money fxLeft = item.fxAmount - item.fxPaid;
+        if (fxLeft.cents <= 0)
+            return QStringLiteral("Платена");
+        if (item.fxPaid.cents > 0)
+            return QStringLiteral("Частично · остават %1 %2").arg(fxLeft.toString(), item.currency);
+    } else if (item.paid >= item.amount) {
+        return QStringLiteral("Платена");
+    }
+    if (item.paid.cents > 0)
+        return QStringLiteral("Частично · остават %1").arg((item.amount - item.paid).toString());
+    if (!item.dueDate.isValid())
+        return QStringLiteral("Неплатена");
+    return QStringLiteral("Неплатена · до %1").arg(item.dueDate.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+} // namespace tuvel

@@ -1,0 +1,90 @@
+#pragma once
+
+// Open items of partners (posted invoices and opening items) and the settlement rows that tie
+// the journal lines of payment documents to them.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+enum class SettlementSide : qint32 {
+    Receivable = 0, // a customer owes the company ("R")
+    Payable = 1,    // the company owes a supplier ("P")
+};
+
+// One open receivable or payable. The key is "doc:" and the invoice id, or "item:" and the opening item id.
+struct OpenItem {
+    QString key;
+    qint64 docId = 0;
+    qint64 itemId = 0;
+    SettlementSide side = SettlementSide::Receivable;
+    qint64 partnerId = 0;
+    QString partnerName;
+    QString partnerIban;
+    QString typeCode;
+    QString number;
+    QDate docDate;
+    QDate dueDate;
+    // Euro: the invoice with its credit notes; for an item in a currency with its revaluations on top.
+    Money amount;
+    // Euro settled by posted payments that are not reversed.
+    Money paid;
+    // Euro settled by draft payments.
+    Money pending;
+    bool reversed = false;
+    // Some payment order of the item is not yet exported / was exported.
+    bool ordered = false;
+    bool exported = false;
+    // Empty for a euro item; the currency fields are then 0.
+    QString currency;
+    Money fxAmount;
+    Money fxPaid;
+    Money revalued;
+
+    // "ФА 45" for an invoice numbered 045; the number as stored for an opening item.
+    QString reference() const;
+};
+
+// One settlement line of a payment document.
+struct SettlementInput {
+    qint32 lineNo = 1; // 1-based journal line of the payment document
+    QString key;
+    Money amount;      // euro, positive
+    Money fxAmount;    // cents of the item's currency; 0 for a euro item
+};
+
+// Reads open items and writes settlement rows. Checks no right and writes no audit record:
+// its callers do both.
+struct SettlementService {
+    const Database &db;
+
+    // The items of a side (both sides without one), or the one item of a non-empty key,
+    // by due date (else document date), then document date, then key.
+    QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key) const;
+    // The items of one side; with openOnly only those neither reversed nor fully paid.
+    QList<OpenItem> items(SettlementSide side, bool openOnly) const;
+    std::optional<OpenItem> item(const QString &key) const;
+    // Every invoice item of both sides by document id, paid and reversed ones included.
+    QHash<qint64, OpenItem> invoiceItems() const;
+    // Replaces the settlement rows of a draft payment document inside the caller's transaction;
+    // throws DbError with the refusal of the first bad input.
+    void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;
+    // The settlement rows of a payment document by line number.
+    QList<SettlementInput> forDocument(qint64 paymentDocId) const;
+
+    // Receivable for a code beginning "41", else payable.
+    static SettlementSide sideOfAccount(const QString &accountCode);
+};
+
+// The payment status of a document in the invoice lists.
+QString paymentStatusText(const OpenItem &item, bool posted, bool storno);
+
+} // namespace tuvel

@@ -1,0 +1,135 @@
+#pragma once
+
+// A company with a small chart and posted documents written through the document repository,
+// for the tests of open items, receivables and cash accounts.
+
+#include "adminfixture.h"
+
+#include "core/document.h"
+#include "core/documentrepository.h"
+#include "services/settlements.h"
+
+namespace tuvel::test {
+
+struct LedgerBooks : AdminBooks {
+    int nextNumber = 1;
+
+    LedgerBooks()
+    {
+        smallChart();
+        for (const char *code : {"401", "411", "4531", "4532", "422", "501", "502", "503", "504", "602", "629", "702"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+    }
+
+    DocumentRepository repo() const { return DocumentRepository(*db); }
+    SettlementService settlements() const { return SettlementService{*db}; }
+
+    static EntryLine line(const QString &debit, const QString &credit, qint64 cents, qint64 partnerId = 0)
+    {
+        EntryLine l;
+        l.debit = debit;
+        l.credit = credit;
+        l.amount = Money{cents};
+        l.partnerId = partnerId;
+        return l;
+    }
+
+    void post(qint64 id)
+    {
+        repo().markPosted(id, QString::number(nextNumber++).rightJustified(10, QLatin1Char('0')), std::nullopt,
+                          QStringLiteral("test"));
+    }
+
+    // An invoice-kind document with a VAT base: sell to 411/702, buy and vop to 602/401.
+    qint64 invoice(const QString &type, DocKind kind, qint64 partnerId, const QDate &date, qint64 base, qint64 vat,
+                   const QDate &due = {}, qint64 relatedDocId = 0, bool posted = true)
+    {
+        Document d;
+        d.typeCode = type;
+        d.kind = kind;
+        d.date = date;
+        d.dueDate = due;
+        d.partnerId = partnerId;
+        d.vatBase = Money{base};
+        d.vatAmount = Money{vat};
+        const qint64 total = kind == DocKind::Vop ? base : base + vat;
+        d.lines = {kind == DocKind::Sell ? line(QStringLiteral("411"), QStringLiteral("702"), total)
+                                         : line(QStringLiteral("602"), QStringLiteral("401"), total)};
+        const qint64 id = repo().insertDraft(d);
+        if (relatedDocId > 0) {
+            DocExtras extras;
+            extras.relatedDocId = relatedDocId;
+            repo().saveExtras(id, extras);
+        }
+        if (posted)
+            post(id);
+        return id;
+    }
+
+    qint64 sale(qint64 partnerId, const QDate &date, qint64 base, qint64 vat, const QDate &due = {})
+    {
+        return invoice(QStringLiteral("ФА"), DocKind::Sell, partnerId, date, base, vat, due);
+    }
+
+    // A euro invoice made a currency invoice by its stored currency amounts.
+    void inCurrency(qint64 id, const QString &currency, qint64 fxBase, qint64 fxVat)
+    {
+        db->exec(QStringLiteral("UPDATE documents SET currency = ?, fx_rate_micros = 1800000, fx_base_cents = ?, "
+                                "fx_vat_cents = ? WHERE id = ?"),
+                 {currency, fxBase, fxVat, id});
+    }
+
+    // A bank document with the given lines and settlements, posted or left a draft.
+    qint64 payment(const QDate &date, const QList<EntryLine> &lines, const QList<SettlementInput> &paid,
+                   bool posted = true, const QString &type = QStringLiteral("БИ"))
+    {
+        Document d;
+        d.typeCode = type;
+        d.kind = DocKind::Bank;
+        d.date = date;
+        d.lines = lines;
+        const qint64 id = repo().insertDraft(d);
+        settlements().replaceForDraft(id, paid);
+        if (posted)
+            post(id);
+        return id;
+    }
+
+    // One bank line paying one item in full or in part.
+    qint64 pay(const QString &key, qint64 cents, bool posted = true, qint64 fxCents = 0)
+    {
+        SettlementInput in;
+        in.key = key;
+        in.amount = Money{cents};
+        in.fxAmount = Money{fxCents};
+        return payment(QDate(2026, 3, 20), {line(QStringLiteral("503"), QStringLiteral("411"), cents)}, {in}, posted);
+    }
+
+    // A posted storno document of the given document.
+    qint64 storno(qint64 sourceId)
+    {
+        Document d;
+        d.typeCode = QStringLiteral("СТ");
+        d.kind = DocKind::Order;
+        d.date = QDate(2026, 3, 25);
+        d.stornoOf = sourceId;
+        d.lines = {line(QStringLiteral("503"), QStringLiteral("411"), -1)};
+        const qint64 id = repo().insertDraft(d);
+        post(id);
+        return id;
+    }
+
+    qint64 openItem(qint64 partnerId, const QString &account, const QString &number, const QString &date,
+                    const QVariant &due, qint64 cents, const QVariant &currency = {}, const QVariant &fx = {})
+    {
+        return db->exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, due_date, "
+                                       "amount_cents, currency, fx_amount_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {partnerId, account, number, date, due, cents, currency, fx})
+            .lastInsertId()
+            .toLongLong();
+    }
+
+    static QString docKey(qint64 id) { return QStringLiteral("doc:%1").arg(id); }
+};
+
+} // namespace tuvel::test

@@ -1,0 +1,501 @@
+#include "ledgerfixture.h"
+
+#include "services/cashaccounts.h"
+#include "services/settingvalues.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+const QString Iban = QStringLiteral("BG80BNBG96611020345678");
+
+struct Accounts : LedgerBooks {
+    CashAccountService service(const QString &user = Actor) const { return CashAccountService{d(), user}; }
+
+    static CashAccount make(const QString &kind, const QString &name, const QString &code, bool isDefault = false)
+    {
+        CashAccount a;
+        a.kind = kind;
+        a.name = name;
+        a.accountCode = code;
+        a.isDefault = isDefault;
+        return a;
+    }
+
+    qint64 saved(const CashAccount &a) const
+    {
+        const OpResult r = service().save(a);
+        if (!r.ok())
+            qWarning("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    QString defaults(const QString &kind) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT account_code FROM cash_accounts WHERE kind = ? AND is_default = 1 "
+                                              "ORDER BY account_code"),
+                               {kind});
+        while (q.next())
+            list << q.value(0).toString();
+        return list.join(QLatin1Char(','));
+    }
+
+    // A posted document of one line on the given date.
+    void posted(const QDate &date, const QString &debit, const QString &credit, qint64 cents)
+    {
+        payment(date, {line(debit, credit, cents)}, {});
+    }
+};
+
+QString codes(const QList<CashAccount> &list)
+{
+    QStringList result;
+    for (const CashAccount &a : list)
+        result << a.accountCode;
+    return result.join(QLatin1Char(','));
+}
+
+} // namespace
+
+class TestCashAccounts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveAndDefaults();
+    void refusals_data();
+    void refusals();
+    void storedByKind();
+    void currencyFeature();
+    void inactiveDefault();
+    void listing();
+    void seedDefaults();
+    void cashProblem_data();
+    void cashProblem();
+    void controls();
+    void posSettlement();
+};
+
+void TestCashAccounts::saveAndDefaults()
+{
+    Accounts b;
+    CashAccount first = Accounts::make(QStringLiteral("bank"), QStringLiteral("  Основна   сметка "), QStringLiteral("503"));
+    first.iban = QStringLiteral("bg80 bnbg 9661 1020 3456 78");
+    first.bic = QStringLiteral(" bnbgbgsd ");
+    first.bankName = QStringLiteral("  БНБ ");
+    const int audits = b.audits();
+    const OpResult r = b.service().save(first);
+    QCOMPARE(r.error, QString());
+    QVERIFY(r.id > 0);
+    QCOMPARE(b.audits(), audits + 1);
+    LedgerBooks::Record record = b.lastRecord();
+    QCOMPARE(record.action, QStringLiteral("Добавена банкова сметка „Основна сметка“ по сметка 503"));
+    QCOMPARE(record.entity, QStringLiteral("cash_account"));
+    QCOMPARE(record.entityId, r.id);
+
+    // The first of its kind becomes the default although the flag was off.
+    CashAccount stored = *b.service().account(r.id);
+    QCOMPARE(stored.name, QStringLiteral("Основна сметка"));
+    QCOMPARE(stored.iban, Iban);
+    QCOMPARE(stored.bic, QStringLiteral("BNBGBGSD"));
+    QCOMPARE(stored.bankName, QStringLiteral("БНБ"));
+    QCOMPARE(stored.currency, QStringLiteral("EUR"));
+    QVERIFY(stored.isDefault);
+    QVERIFY(stored.active);
+
+    // Saved again with its id: the row changes, and the audit says so.
+    stored.name = QStringLiteral("Разплащателна");
+    QCOMPARE(b.service().save(stored).id, r.id);
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Променена банкова сметка „Разплащателна“ по сметка 503"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), 1);
+
+    // A second one flagged default takes the flag; the default saved without the flag leaves none.
+    const qint64 second = b.saved(Accounts::make(QStringLiteral("bank"), QStringLiteral("Втора"), QStringLiteral("504"), true));
+    QCOMPARE(b.defaults(QStringLiteral("bank")), QStringLiteral("504"));
+    CashAccount secondStored = *b.service().account(second);
+    secondStored.isDefault = false;
+    QVERIFY(b.service().save(secondStored).ok());
+    QCOMPARE(b.defaults(QStringLiteral("bank")), QString());
+    QCOMPARE(b.service().defaultOf(QStringLiteral("bank"))->accountCode, QStringLiteral("503"));
+    // Another kind keeps its own default.
+    b.saved(Accounts::make(QStringLiteral("cash"), QStringLiteral("Каса"), QStringLiteral("501")));
+    QCOMPARE(b.defaults(QStringLiteral("cash")), QStringLiteral("501"));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Добавена каса „Каса“ по сметка 501"));
+}
+
+void TestCashAccounts::refusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QString>("settle");
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QString>("error");
+
+    const QString kindError = QStringLiteral("Изберете вид: банкова сметка, каса или карти.");
+    const QString accountError = QStringLiteral("Изберете активна сметка от сметкоплана, по която се осчетоводява.");
+    const QString currencyError = QStringLiteral("Валутата е трибуквен код, например EUR или USD.");
+    const QString posError = QStringLiteral("Изберете банковата сметка, в която постъпват плащанията с карти.");
+    QTest::newRow("capital kind") << "Bank" << "А" << "504" << "EUR" << "" << qint64(-1) << "" << "" << kindError;
+    QTest::newRow("other kind") << "card" << "А" << "504" << "EUR" << "" << qint64(-1) << "" << "" << kindError;
+    QTest::newRow("blank name") << "bank" << " \t " << "504" << "EUR" << "" << qint64(-1) << "" << "" << "Въведете наименование.";
+    QTest::newRow("group account") << "bank" << "А" << "5" << "EUR" << "" << qint64(-1) << "" << "" << accountError;
+    QTest::newRow("inactive account") << "bank" << "А" << "509" << "EUR" << "" << qint64(-1) << "" << "" << accountError;
+    QTest::newRow("unknown account") << "bank" << "А" << "999" << "EUR" << "" << qint64(-1) << "" << "" << accountError;
+    QTest::newRow("account taken") << "cash" << "А" << "503" << "EUR" << "" << qint64(-1) << "" << ""
+                                   << "Сметка 503 вече е на друга банкова сметка или каса. Всяка има своя сметка в сметкоплана.";
+    QTest::newRow("two letters") << "bank" << "А" << "504" << "US" << "" << qint64(-1) << "" << "" << currencyError;
+    QTest::newRow("digit") << "bank" << "А" << "504" << "US1" << "" << qint64(-1) << "" << "" << currencyError;
+    QTest::newRow("unknown currency") << "bank" << "А" << "504" << "xyz" << "" << qint64(-1) << "" << ""
+                                      << "Валута XYZ не е в номенклатурата на валутите („Номенклатури › Валутни курсове › Валути“).";
+    QTest::newRow("bad iban") << "bank" << "А" << "504" << "EUR" << "BG80BNBG96611020345679" << qint64(-1) << "" << ""
+                              << "Невалиден IBAN.";
+    QTest::newRow("iban taken by a cash register")
+        << "cash" << "А" << "501" << "EUR" << "bg80 bnbg 9661 1020 3456 78" << qint64(-1) << "" << ""
+        << "Вече има сметка с този IBAN.";
+    QTest::newRow("negative limit") << "bank" << "А" << "504" << "EUR" << "" << qint64(-1000) << "" << ""
+                                    << "Лимитът на касата не може да е отрицателен.";
+    QTest::newRow("pos without bank") << "pos" << "А" << "502" << "EUR" << "" << qint64(-1) << "none" << "629" << posError;
+    QTest::newRow("pos into cash") << "pos" << "А" << "502" << "EUR" << "" << qint64(-1) << "cash" << "629" << posError;
+    QTest::newRow("pos without fee account") << "pos" << "А" << "502" << "EUR" << "" << qint64(-1) << "bank" << "5"
+                                             << "Изберете сметка за разхода за таксата на банката.";
+}
+
+void TestCashAccounts::refusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(QString, currency);
+    QFETCH(QString, iban);
+    QFETCH(qint64, limit);
+    QFETCH(QString, settle);
+    QFETCH(QString, fee);
+    QFETCH(QString, error);
+    Accounts b;
+    b.account(QStringLiteral("509"), QStringLiteral("active"), QStringLiteral("5"), {}, {}, false);
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, iban) VALUES (1, 'bank', 'Банка', "
+                              "'503', ?), (2, 'cash', 'Каса', '422', NULL)"),
+               {Iban});
+    CashAccount a = Accounts::make(kind, name, code);
+    a.currency = currency;
+    a.iban = iban;
+    if (limit != -1)
+        a.cashLimit = Money{limit};
+    a.settleAccountId = settle == QLatin1String("bank") ? 1 : settle == QLatin1String("cash") ? 2 : 0;
+    a.feeAccount = fee;
+    const int audits = b.audits();
+    const OpResult r = b.service().save(a);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), 2);
+    QCOMPARE(b.audits(), audits);
+}
+
+void TestCashAccounts::storedByKind()
+{
+    Accounts b;
+    const auto column = [&](qint64 id, const char *name) {
+        // The column name comes from the test itself.
+        return b.db->scalar(QStringLiteral("SELECT %1 FROM cash_accounts WHERE id = ?").arg(QLatin1String(name)), {id});
+    };
+    CashAccount bank = Accounts::make(QStringLiteral("bank"), QStringLiteral("Банка"), QStringLiteral("503"));
+    bank.cashLimit = Money{5000};
+    bank.feeAccount = QStringLiteral("629");
+    bank.settleAccountId = 7;
+    const qint64 bankId = b.saved(bank);
+    QVERIFY(column(bankId, "iban").isNull());
+    QVERIFY(column(bankId, "bic").isNull());
+    QVERIFY(column(bankId, "cash_limit_cents").isNull());
+    QVERIFY(column(bankId, "fee_account").isNull());
+    QVERIFY(column(bankId, "settle_account_id").isNull());
+
+    CashAccount cash = Accounts::make(QStringLiteral("cash"), QStringLiteral("Каса"), QStringLiteral("501"));
+    cash.iban = Iban;
+    cash.bic = QStringLiteral("BNBGBGSD");
+    cash.bankName = QStringLiteral("БНБ");
+    cash.cashLimit = Money{0};
+    const qint64 cashId = b.saved(cash);
+    QVERIFY(column(cashId, "iban").isNull());
+    QVERIFY(column(cashId, "bic").isNull());
+    QVERIFY(column(cashId, "bank_name").isNull());
+    QCOMPARE(column(cashId, "cash_limit_cents").toLongLong(), 0);
+    QCOMPARE(b.service().account(cashId)->cashLimit, std::optional<Money>(Money{0}));
+    QVERIFY(!b.service().account(bankId)->cashLimit);
+
+    CashAccount pos = Accounts::make(QStringLiteral("pos"), QStringLiteral("ПОС"), QStringLiteral("502"));
+    pos.settleAccountId = bankId;
+    pos.feeAccount = QStringLiteral("629");
+    pos.cashLimit = Money{100};
+    const qint64 posId = b.saved(pos);
+    const CashAccount stored = *b.service().account(posId);
+    QCOMPARE(stored.settleAccountId, bankId);
+    QCOMPARE(stored.feeAccount, QStringLiteral("629"));
+    QVERIFY(!stored.cashLimit);
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Добавена карти и пос „ПОС“ по сметка 502"));
+}
+
+void TestCashAccounts::currencyFeature()
+{
+    Accounts b;
+    const auto hasFeature = [&] {
+        return b.db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM account_features WHERE account_code = '504' "
+                                           "AND feature = 'currency')"))
+            .toBool();
+    };
+    CashAccount a = Accounts::make(QStringLiteral("bank"), QStringLiteral("Валутна"), QStringLiteral("504"));
+    a.currency = QStringLiteral(" usd ");
+    const qint64 id = b.saved(a);
+    QCOMPARE(b.service().account(id)->currency, QStringLiteral("USD"));
+    QVERIFY(hasFeature());
+    a.id = id;
+    a.currency = QStringLiteral("EUR");
+    QVERIFY(b.service().save(a).ok());
+    QCOMPARE(b.service().account(id)->currency, QStringLiteral("EUR"));
+    QVERIFY(hasFeature());
+    // An inactive currency is refused.
+    b.db->exec(QStringLiteral("UPDATE currencies SET active = 0 WHERE code = 'GBP'"));
+    a.currency = QStringLiteral("GBP");
+    QCOMPARE(b.service().save(a).error,
+             QStringLiteral("Валута GBP не е в номенклатурата на валутите („Номенклатури › Валутни курсове › Валути“)."));
+}
+
+void TestCashAccounts::inactiveDefault()
+{
+    Accounts b;
+    CashAccount a = Accounts::make(QStringLiteral("cash"), QStringLiteral("Каса"), QStringLiteral("501"), true);
+    a.active = false;
+    const qint64 id = b.saved(a);
+    QVERIFY(id > 0);
+    QCOMPARE(b.defaults(QStringLiteral("cash")), QStringLiteral("501"));
+    QVERIFY(!b.service().defaultOf(QStringLiteral("cash")));
+
+    a.id = id;
+    QCOMPARE(b.service().save(a).error, QStringLiteral("Сметката по подразбиране не може да е неактивна."));
+    // The sole account of its kind, saved inactive without the flag, stays the default.
+    a.isDefault = false;
+    QVERIFY(b.service().save(a).ok());
+    QCOMPARE(b.defaults(QStringLiteral("cash")), QStringLiteral("501"));
+}
+
+void TestCashAccounts::listing()
+{
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, is_default, active, settle_account_id) "
+                              "VALUES (1, 'pos', 'ПОС', '629', 1, 1, NULL), (2, 'cash', 'Каса 2', '502', 0, 1, NULL), "
+                              "(3, 'cash', 'Каса', '501', 1, 1, NULL), (4, 'bank', 'Стара', '503', 0, 0, NULL), "
+                              "(5, 'bank', 'Нова', '504', 1, 1, NULL)"));
+    QCOMPARE(codes(b.service().accounts(QString(), false)), QStringLiteral("504,503,501,502,629"));
+    QCOMPARE(codes(b.service().accounts(QStringLiteral(""), true)), QStringLiteral("504,501,502,629"));
+    QCOMPARE(codes(b.service().accounts(QStringLiteral("cash"), true)), QStringLiteral("501,502"));
+    QCOMPARE(codes(b.service().accounts(QStringLiteral("bank"), false)), QStringLiteral("504,503"));
+    QVERIFY(b.service().accounts(QStringLiteral("other"), false).isEmpty());
+    QCOMPARE(b.service().defaultOf(QStringLiteral("bank"))->id, 5);
+    QVERIFY(!b.service().defaultOf(QStringLiteral("other")));
+    // An inactive account stays readable.
+    QCOMPARE(b.service().account(4)->name, QStringLiteral("Стара"));
+    QVERIFY(!b.service().account(4)->active);
+    QVERIFY(!b.service().account(99));
+    QCOMPARE(b.service().byLedger(QStringLiteral("502"))->id, 2);
+    QVERIFY(!b.service().byLedger(QStringLiteral("50")));
+    QCOMPARE(CashAccountService::kindName(QStringLiteral("bank")), QStringLiteral("Банкова сметка"));
+    QCOMPARE(CashAccountService::kindName(QStringLiteral("cash")), QStringLiteral("Каса"));
+    QCOMPARE(CashAccountService::kindName(QStringLiteral("pos")), QStringLiteral("Карти и ПОС"));
+    QCOMPARE(CashAccountService::kindName(QStringLiteral("Bank")), QStringLiteral("Bank"));
+}
+
+void TestCashAccounts::seedDefaults()
+{
+    {
+        Accounts b;
+        b.db->exec(QStringLiteral("UPDATE accounts SET name = 'Разплащателна сметка' WHERE code = '503'"));
+        CashAccountService::seedDefaults(*b.db, QStringLiteral("bg80 bnbg 9661 1020 3456 78"));
+        CashAccountService::seedDefaults(*b.db, Iban);
+        const QList<CashAccount> all = b.service().accounts(QString(), false);
+        QCOMPARE(codes(all), QStringLiteral("503,501"));
+        QCOMPARE(all.at(0).name, QStringLiteral("Разплащателна сметка"));
+        QCOMPARE(all.at(0).iban, Iban);
+        QVERIFY(all.at(0).isDefault && all.at(1).isDefault);
+        QCOMPARE(all.at(1).kind, QStringLiteral("cash"));
+    }
+    {
+        // Without 503 only the cash register; an invalid IBAN is not stored.
+        Accounts b;
+        b.db->exec(QStringLiteral("UPDATE accounts SET kind = 'group' WHERE code = '503'"));
+        CashAccountService::seedDefaults(*b.db, QStringLiteral("BG80BNBG96611020345679"));
+        QCOMPARE(codes(b.service().accounts(QString(), false)), QStringLiteral("501"));
+        b.db->exec(QStringLiteral("UPDATE accounts SET kind = 'active' WHERE code = '503'"));
+        CashAccountService::seedDefaults(*b.db, QStringLiteral("BG80BNBG96611020345679"));
+        QCOMPARE(b.service().byLedger(QStringLiteral("503"))->iban, QString());
+    }
+}
+
+void TestCashAccounts::cashProblem_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<qint64>("receives");
+    QTest::addColumn<qint64>("pays");
+    QTest::addColumn<bool>("withPartner");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+
+    const QDate day(2026, 3, 10);
+    const QString limit = QStringLiteral("Плащането в брой от %1 EUR достига ограничението от %2 EUR (Закон за ограничаване на "
+                                         "плащанията в брой). Платете по банка или изключете контрола от „Банка и каса › "
+                                         "Сметки и каси“.");
+    const QString shortOf = QStringLiteral("Каса няма достатъчна наличност към %1: налични са %2 EUR, а документът изплаща %3 EUR.");
+    QTest::newRow("at the limit") << "ПКО" << day << qint64(511292) << qint64(0) << true << ""
+                                  << limit.arg(QStringLiteral("5\u00A0112,92"), QStringLiteral("5\u00A0112,92"));
+    QTest::newRow("below the limit") << "ПКО" << day << qint64(511291) << qint64(0) << true << "" << "";
+    QTest::newRow("no partner") << "ПКО" << day << qint64(600000) << qint64(0) << false << "" << "";
+    QTest::newRow("partner on the line") << "ПКО" << day << qint64(600000) << qint64(0) << false << "line partner"
+                                         << limit.arg(QStringLiteral("6\u00A0000,00"), QStringLiteral("5\u00A0112,92"));
+    QTest::newRow("before any limit") << "ПКО" << QDate(2025, 12, 31) << qint64(600000) << qint64(0) << true << "" << "";
+    QTest::newRow("later limit") << "ПКО" << QDate(2026, 6, 1) << qint64(300000) << qint64(0) << true << ""
+                                 << limit.arg(QStringLiteral("3\u00A0000,00"), QStringLiteral("3\u00A0000,00"));
+    QTest::newRow("unreadable limit") << "ПКО" << QDate(2026, 9, 1) << qint64(900000) << qint64(0) << true << "" << "";
+    QTest::newRow("limit off") << "ПКО" << day << qint64(600000) << qint64(0) << true << "no limit" << "";
+    QTest::newRow("pays what it holds") << "РКО" << day << qint64(0) << qint64(10000) << false << "" << "";
+    QTest::newRow("pays a cent more") << "РКО" << day << qint64(0) << qint64(10001) << false << ""
+                                      << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("100,00"), QStringLiteral("100,01"));
+    QTest::newRow("receives and pays") << "РКО" << day << qint64(5000) << qint64(15000) << false << "" << "";
+    QTest::newRow("later receipt does not cover")
+        << "РКО" << QDate(2026, 3, 19) << qint64(0) << qint64(15000) << false << ""
+        << shortOf.arg(QStringLiteral("19.03.2026"), QStringLiteral("100,00"), QStringLiteral("150,00"));
+    QTest::newRow("after the receipt") << "РКО" << QDate(2026, 3, 20) << qint64(0) << qint64(15000) << false << "" << "";
+    QTest::newRow("negative allowed") << "РКО" << day << qint64(0) << qint64(99999) << false << "no negative" << "";
+    QTest::newRow("both off") << "РКО" << day << qint64(600000) << qint64(900000) << true << "both off" << "";
+    QTest::newRow("inactive register") << "РКО" << day << qint64(0) << qint64(10001) << false << "inactive"
+                                       << shortOf.arg(QStringLiteral("10.03.2026"), QStringLiteral("100,00"), QStringLiteral("100,01"));
+    QTest::newRow("no registers") << "РКО" << day << qint64(600000) << qint64(900000) << true << "no registers" << "";
+    QTest::newRow("storno") << "СТ" << day << qint64(600000) << qint64(900000) << true << "" << "";
+    QTest::newRow("closing entry") << "ПС" << day << qint64(600000) << qint64(900000) << true << "" << "";
+}
+
+void TestCashAccounts::cashProblem()
+{
+    QFETCH(QString, type);
+    QFETCH(QDate, date);
+    QFETCH(qint64, receives);
+    QFETCH(qint64, pays);
+    QFETCH(bool, withPartner);
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    Accounts b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, is_default) VALUES "
+                              "('bank', 'Банка', '503', 1), ('cash', 'Каса', '501', 1)"));
+    // The register holds 100.00 from 1 March and 500.00 more from 20 March; a draft does not count.
+    b.posted(QDate(2026, 3, 1), QStringLiteral("501"), QStringLiteral("503"), 10000);
+    b.posted(QDate(2026, 3, 20), QStringLiteral("501"), QStringLiteral("503"), 50000);
+    b.payment(QDate(2026, 3, 2), {LedgerBooks::line(QStringLiteral("501"), QStringLiteral("503"), 70000)}, {}, false);
+    b.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES ('cash.payment_limit', '2026-06-01', "
+                              "'3000.00'), ('cash.payment_limit', '2026-09-01', 'няма')"));
+    if (setup == QLatin1String("no limit") || setup == QLatin1String("both off"))
+        b.db->exec(QStringLiteral("UPDATE settings SET value = '0' WHERE key = 'cash.block_limit'"));
+    if (setup == QLatin1String("no negative") || setup == QLatin1String("both off"))
+        b.db->exec(QStringLiteral("UPDATE settings SET value = '0' WHERE key = 'cash.block_negative'"));
+    if (setup == QLatin1String("inactive"))
+        b.db->exec(QStringLiteral("UPDATE cash_accounts SET active = 0, is_default = 0 WHERE account_code = '501'"));
+    if (setup == QLatin1String("no registers"))
+        b.db->exec(QStringLiteral("DELETE FROM cash_accounts WHERE kind = 'cash'"));
+
+    Document doc;
+    doc.typeCode = type;
+    doc.kind = DocKind::Cash;
+    doc.date = date;
+    doc.partnerId = withPartner ? alfa : 0;
+    if (receives > 0)
+        doc.lines << LedgerBooks::line(QStringLiteral("501"), QStringLiteral("411"), receives,
+                                       setup == QLatin1String("line partner") ? alfa : 0);
+    if (pays > 0)
+        doc.lines << LedgerBooks::line(QStringLiteral("602"), QStringLiteral("501"), pays);
+    QCOMPARE(b.service(QString()).cashProblem(doc), error);
+}
+
+void TestCashAccounts::controls()
+{
+    Accounts b;
+    QVERIFY(b.service().blocksNegative());
+    QVERIFY(b.service().blocksLimit());
+    QVERIFY(b.service().setControls(false, true).ok());
+    QCOMPARE(setting(*b.db, QStringLiteral("cash.block_negative")), QStringLiteral("0"));
+    QCOMPARE(setting(*b.db, QStringLiteral("cash.block_limit")), QStringLiteral("1"));
+    QVERIFY(!b.service().blocksNegative());
+    QVERIFY(b.service().blocksLimit());
+    const LedgerBooks::Record record = b.lastRecord();
+    QCOMPARE(record.action,
+             QStringLiteral("Променен контрол на касата: отрицателна наличност се допуска, плащане над ограничението се спира"));
+    QCOMPARE(record.entity, QStringLiteral("settings"));
+    QCOMPARE(record.entityId, 0);
+    b.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'cash.block_negative'"));
+    QVERIFY(b.service().blocksNegative());
+
+    const QString stefka = b.accountant();
+    const int audits = b.audits();
+    QCOMPARE(b.service(stefka).setControls(false, false).error, b.refusal(stefka, QStringLiteral("admin.settings")));
+    QCOMPARE(b.service(stefka).save(Accounts::make(QStringLiteral("cash"), QStringLiteral("Каса"), QStringLiteral("501"))).error,
+             b.refusal(stefka, QStringLiteral("admin.company")));
+    QCOMPARE(b.audits(), audits);
+    QVERIFY(b.service().blocksLimit());
+}
+
+void TestCashAccounts::posSettlement()
+{
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, is_default) VALUES "
+                              "(1, 'bank', 'Банка', '503', 1), (2, 'cash', 'Каса', '501', 1)"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, fee_account, settle_account_id) "
+                              "VALUES (3, 'pos', 'ПОС', '502', '629', 1), (4, 'pos', 'Сирак', '504', '629', NULL)"));
+    b.posted(QDate(2026, 3, 5), QStringLiteral("502"), QStringLiteral("702"), 20000);
+    const QDate day(2026, 3, 10);
+
+    const PosSettlement plain = b.service().posSettlement(3, day, Money{10000}, Money{0});
+    QCOMPARE(plain.error, QString());
+    QCOMPARE(plain.typeCode, QStringLiteral("БИ"));
+    QCOMPARE(plain.date, day);
+    QCOMPARE(plain.partnerLabel, QStringLiteral("Банка"));
+    QCOMPARE(plain.basis, QStringLiteral("Отчитане на плащанията с карти · ПОС"));
+    QCOMPARE(plain.lines.size(), 1);
+    EntryLine expected = LedgerBooks::line(QStringLiteral("503"), QStringLiteral("502"), 10000);
+    expected.note = QStringLiteral("Постъпление от плащания с карти");
+    QCOMPARE(plain.lines.first(), expected);
+
+    const PosSettlement withFee = b.service().posSettlement(3, day, Money{20000}, Money{150});
+    QCOMPARE(withFee.lines.size(), 2);
+    expected.amount = Money{19850};
+    QCOMPARE(withFee.lines.at(0), expected);
+    EntryLine fee = LedgerBooks::line(QStringLiteral("629"), QStringLiteral("502"), 150);
+    fee.note = QStringLiteral("Такса за плащания с карти");
+    QCOMPARE(withFee.lines.at(1), fee);
+
+    const QString amounts = QStringLiteral("Въведете сумата на плащанията с карти и таксата; таксата е по-малка от сумата.");
+    const auto refused = [&](qint64 id, const QDate &date, qint64 amount, qint64 charge) {
+        const PosSettlement s = b.service().posSettlement(id, date, Money{amount}, Money{charge});
+        return s.lines.isEmpty() ? s.error : QStringLiteral("lines built");
+    };
+    QCOMPARE(refused(3, day, 10000, 10000), amounts);
+    QCOMPARE(refused(3, day, 10000, -1), amounts);
+    QCOMPARE(refused(3, day, 0, 0), amounts);
+    QCOMPARE(refused(3, day, 20001, 0),
+             QStringLiteral("По „ПОС“ към 10.03.2026 има 200,00 EUR плащания с карти, а се отчитат 200,01 EUR."));
+    QCOMPARE(refused(3, QDate(2026, 3, 4), 100, 0),
+             QStringLiteral("По „ПОС“ към 04.03.2026 има 0,00 EUR плащания с карти, а се отчитат 1,00 EUR."));
+    QCOMPARE(refused(1, day, 100, 0), QStringLiteral("Изберете сметка за плащания с карти."));
+    QCOMPARE(refused(2, day, 100, 0), QStringLiteral("Изберете сметка за плащания с карти."));
+    QCOMPARE(refused(99, day, 100, 0), QStringLiteral("Изберете сметка за плащания с карти."));
+    QCOMPARE(refused(4, day, 100, 0), QStringLiteral("Сметката за карти няма банкова сметка за постъпленията."));
+    QCOMPARE(refused(3, QDate(), 100, 0), QStringLiteral("Въведете дата."));
+    const QString maria = b.auditor();
+    QCOMPARE(b.service(maria).posSettlement(3, day, Money{100}, Money{0}).error,
+             b.refusal(maria, QStringLiteral("bank.enter")));
+}
+
+QTEST_GUILESS_MAIN(TestCashAccounts)
+#include "tst_cashaccounts.moc"

@@ -1,0 +1,449 @@
+#include "ledgerfixture.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QDate March(2026, 3, 1);
+
+SettlementInput settle(const QString &key, qint64 cents, qint64 fxCents = 0, qint32 lineNo = 1)
+{
+    SettlementInput in;
+    in.lineNo = lineNo;
+    in.key = key;
+    in.amount = Money{cents};
+    in.fxAmount = Money{fxCents};
+    return in;
+}
+
+QString keys(const QList<OpenItem> &items)
+{
+    QStringList list;
+    for (const OpenItem &item : items)
+        list << item.key;
+    return list.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestSettlements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void itemsOfInvoicesAndOpenings();
+    void order();
+    void paidPendingAndReversed();
+    void refusals_data();
+    void refusals();
+    void replaceKeepsDraftsApart();
+    void currencyItems();
+    void paymentOrderFlags();
+    void sideOfAccount_data();
+    void sideOfAccount();
+    void reference_data();
+    void reference();
+    void paymentStatus_data();
+    void paymentStatus();
+};
+
+void TestSettlements::itemsOfInvoicesAndOpenings()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = 'BG80BNBG96611020345678' WHERE id = ?"), {alfa});
+    const qint64 beta = b.partner(QStringLiteral("Бета"));
+    b.account(QStringLiteral("4111"), QStringLiteral("active"), QStringLiteral("411"));
+
+    const qint64 sale = b.sale(alfa, March, 100000, 20000, QDate(2026, 3, 31));
+    const qint64 note = b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 5), -10000, -2000, {}, sale);
+    const qint64 loose = b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 6), -5000, -1000);
+    const qint64 debit = b.invoice(QStringLiteral("ДИ"), DocKind::Sell, alfa, QDate(2026, 3, 7), 3000, 600, {}, sale);
+    const qint64 purchase = b.invoice(QStringLiteral("ФП"), DocKind::Buy, beta, QDate(2026, 3, 2), 50000, 10000);
+    const qint64 protocol = b.invoice(QStringLiteral("ПР"), DocKind::Vop, beta, QDate(2026, 3, 3), 40000, 8000);
+    // Neither a draft nor a document without VAT base is an item.
+    b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 700, 140, {}, 0, false);
+    b.payment(March, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 100)}, {});
+    const qint64 opening = b.openItem(alfa, QStringLiteral("4111"), QStringLiteral("045"), QStringLiteral("2025-12-01"),
+                                      QStringLiteral("2025-12-31"), 7000);
+    const qint64 owed = b.openItem(beta, QStringLiteral("401"), QStringLiteral("B-7"), QStringLiteral("2025-11-01"), {}, 2500);
+
+    const QList<OpenItem> all = b.settlements().load(std::nullopt, QString());
+    QCOMPARE(keys(all), QStringLiteral("item:%1 item:%2 doc:%3 doc:%4 doc:%5 doc:%6 doc:%7")
+                            .arg(owed).arg(opening).arg(purchase).arg(protocol).arg(loose).arg(debit).arg(sale));
+
+    const OpenItem s = *b.settlements().item(LedgerBooks::docKey(sale));
+    QCOMPARE(s.docId, sale);
+    QCOMPARE(s.itemId, 0);
+    QCOMPARE(s.side, SettlementSide::Receivable);
+    QCOMPARE(s.partnerId, alfa);
+    QCOMPARE(s.partnerName, QStringLiteral("Алфа"));
+    QCOMPARE(s.partnerIban, QStringLiteral("BG80BNBG96611020345678"));
+    QCOMPARE(s.typeCode, QStringLiteral("ФА"));
+    QCOMPARE(s.docDate, March);
+    QCOMPARE(s.dueDate, QDate(2026, 3, 31));
+    // The credit note lowers the invoice; the debit note is an item of its own.
+    QCOMPARE(s.amount, Money{120000 - 12000});
+    QVERIFY(!s.reversed);
+    QVERIFY(!b.settlements().item(LedgerBooks::docKey(note)));
+    QCOMPARE(b.settlements().item(LedgerBooks::docKey(debit))->amount, Money{3600});
+    QCOMPARE(b.settlements().item(LedgerBooks::docKey(loose))->amount, Money{-6000});
+
+    // A protocol is owed without its VAT.
+    const OpenItem p = *b.settlements().item(LedgerBooks::docKey(protocol));
+    QCOMPARE(p.side, SettlementSide::Payable);
+    QCOMPARE(p.amount, Money{40000});
+    QCOMPARE(b.settlements().item(LedgerBooks::docKey(purchase))->amount, Money{60000});
+
+    const OpenItem o = *b.settlements().item(QStringLiteral("item:%1").arg(opening));
+    QCOMPARE(o.docId, 0);
+    QCOMPARE(o.itemId, opening);
+    QCOMPARE(o.side, SettlementSide::Receivable);
+    QCOMPARE(o.typeCode, QString());
+    QCOMPARE(o.number, QStringLiteral("045"));
+    QCOMPARE(o.amount, Money{7000});
+    QCOMPARE(b.settlements().item(QStringLiteral("item:%1").arg(owed))->side, SettlementSide::Payable);
+
+    // Sides, the open-only list and the invoice map.
+    QCOMPARE(keys(b.settlements().load(SettlementSide::Payable, QString())),
+             QStringLiteral("item:%1 doc:%2 doc:%3").arg(owed).arg(purchase).arg(protocol));
+    QCOMPARE(keys(b.settlements().items(SettlementSide::Receivable, true)),
+             QStringLiteral("item:%1 doc:%2 doc:%3").arg(opening).arg(debit).arg(sale));
+    const QHash<qint64, OpenItem> invoices = b.settlements().invoiceItems();
+    QCOMPARE(invoices.size(), 5);
+    QCOMPARE(invoices.value(loose).amount, Money{-6000});
+
+    // Keys that are not written as the service writes them name nothing.
+    for (const QString &key : {QStringLiteral("doc:0%1").arg(sale), QStringLiteral("doc:x"), QStringLiteral("doc:"),
+                               QStringLiteral("%1").arg(sale), QStringLiteral("doc:%1").arg(note + 1000)})
+        QVERIFY2(!b.settlements().item(key), qPrintable(key));
+    QVERIFY(b.settlements().load(SettlementSide::Payable, LedgerBooks::docKey(sale)).isEmpty());
+}
+
+void TestSettlements::order()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    // Documents 1 to 10; only 9 and 10 are invoices of the same dates.
+    for (int i = 1; i <= 8; ++i)
+        b.payment(March, {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 100)}, {});
+    const qint64 nine = b.sale(alfa, March, 100, 20, QDate(2026, 4, 10));
+    const qint64 ten = b.sale(alfa, March, 100, 20, QDate(2026, 4, 10));
+    QCOMPARE(nine, 9);
+    QCOMPARE(ten, 10);
+    // Without a due date the document date counts; at equal dates the earlier document date first.
+    const qint64 undated = b.sale(alfa, QDate(2026, 4, 5), 100, 20);
+    const qint64 earlier = b.sale(alfa, QDate(2026, 2, 1), 100, 20, QDate(2026, 4, 10));
+    const qint64 item = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("1"), QStringLiteral("2026-03-01"),
+                                   QStringLiteral("2026-04-10"), 100);
+    QCOMPARE(keys(b.settlements().items(SettlementSide::Receivable, false)),
+             QStringLiteral("doc:%1 doc:%2 doc:%3 doc:%4 item:%5").arg(undated).arg(earlier).arg(ten).arg(nine).arg(item));
+}
+
+void TestSettlements::paidPendingAndReversed()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 sale = b.sale(alfa, March, 10000, 2000);
+    const QString key = LedgerBooks::docKey(sale);
+
+    const qint64 part = b.pay(key, 4000);
+    const qint64 draft = b.pay(key, 8000, false);
+    OpenItem item = *b.settlements().item(key);
+    QCOMPARE(item.paid, Money{4000});
+    QCOMPARE(item.pending, Money{8000});
+    QCOMPARE(b.settlements().items(SettlementSide::Receivable, true).size(), 1);
+
+    // The rows of a posted payment are frozen; those of a draft are replaced as a whole.
+    QCOMPARE(test::errorOf([&] { b.settlements().replaceForDraft(part, {}); }),
+             QStringLiteral("Разплащанията на осчетоводен документ не могат да се променят."));
+    b.settlements().replaceForDraft(draft, {settle(key, 3000, 0, 1), settle(key, 5000, 0, 2)});
+    QCOMPARE(b.settlements().item(key)->pending, Money{8000});
+    QCOMPARE(b.settlements().forDocument(draft).size(), 2);
+    QCOMPARE(b.settlements().forDocument(draft).at(1).lineNo, 2);
+    QVERIFY(b.settlements().forDocument(sale).isEmpty());
+
+    // Paid in full: out of the open-only list.
+    b.post(draft);
+    item = *b.settlements().item(key);
+    QCOMPARE(item.paid, Money{12000});
+    QCOMPARE(item.pending, Money{});
+    QVERIFY(b.settlements().items(SettlementSide::Receivable, true).isEmpty());
+
+    // A reversed payment no longer counts, so the item is open again.
+    b.storno(draft);
+    QCOMPARE(b.settlements().item(key)->paid, Money{4000});
+    QCOMPARE(b.settlements().items(SettlementSide::Receivable, true).size(), 1);
+
+    // A reversed invoice stays listed and takes no payment.
+    b.storno(sale);
+    item = *b.settlements().item(key);
+    QVERIFY(item.reversed);
+    QVERIFY(b.settlements().invoiceItems().value(sale).reversed);
+    QVERIFY(b.settlements().items(SettlementSide::Receivable, true).isEmpty());
+    QCOMPARE(b.settlements().items(SettlementSide::Receivable, false).size(), 1);
+    QCOMPARE(test::errorOf([&] { b.pay(key, 1, false); }),
+             QStringLiteral("Сумата 0,01 е по-голяма от остатъка по ФА %1 (0,00).").arg(item.number.toInt()));
+}
+
+void TestSettlements::refusals_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint64>("fxCents");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("unknown item") << "doc:999" << qint64(100) << qint64(0) << "Фактурата за плащане не е намерена.";
+    QTest::newRow("empty key") << "" << qint64(100) << qint64(0) << "Фактурата за плащане не е намерена.";
+    QTest::newRow("zero") << "euro" << qint64(0) << qint64(0) << "Сумата на плащането трябва да е положителна.";
+    QTest::newRow("negative") << "euro" << qint64(-5) << qint64(0) << "Сумата на плащането трябва да е положителна.";
+    QTest::newRow("over the remaining")
+        << "euro" << qint64(800001) << qint64(0)
+        << QStringLiteral("Сумата 8\u00A0000,01 е по-голяма от остатъка по ФА 1 (8\u00A0000,00).");
+    QTest::newRow("currency item without currency amount")
+        << "usd" << qint64(100) << qint64(0)
+        << "ФА 3 е във валута (USD). Платете я с „Плащане във валута“ от списъка на вземанията или задълженията.";
+    QTest::newRow("currency over the remaining")
+        << "usd" << qint64(100) << qint64(14001) << "Сумата 140,01 USD е по-голяма от остатъка по ФА 3 (140,00 USD).";
+    QTest::newRow("currency euro over the remaining")
+        << "usd" << qint64(10001) << qint64(100) << "Сумата 100,01 е по-голяма от остатъка по ФА 3 (100,00).";
+    QTest::newRow("opening item")
+        << "item" << qint64(2001) << qint64(0) << "Сумата 20,01 е по-голяма от остатъка по 007 (20,00).";
+}
+
+void TestSettlements::refusals()
+{
+    QFETCH(QString, key);
+    QFETCH(qint64, cents);
+    QFETCH(qint64, fxCents);
+    QFETCH(QString, error);
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 euro = b.sale(alfa, March, 1000000, 200000);
+    b.pay(LedgerBooks::docKey(euro), 400000);
+    const qint64 usd = b.sale(alfa, March, 10000, 2000);
+    b.inCurrency(usd, QStringLiteral("USD"), 15000, 3000);
+    b.pay(LedgerBooks::docKey(usd), 2000, true, 4000);
+    const qint64 item = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("007"), QStringLiteral("2025-12-01"), {}, 2000);
+    if (key == QLatin1String("euro"))
+        key = LedgerBooks::docKey(euro);
+    else if (key == QLatin1String("usd"))
+        key = LedgerBooks::docKey(usd);
+    else if (key == QLatin1String("item"))
+        key = QStringLiteral("item:%1").arg(item);
+
+    // A refusal inside the caller's transaction leaves the draft's earlier rows as they were.
+    const qint64 draft = b.pay(LedgerBooks::docKey(euro), 100, false);
+    {
+        Transaction tx(*b.db);
+        QCOMPARE(test::errorOf([&] {
+                     b.settlements().replaceForDraft(draft, {settle(LedgerBooks::docKey(euro), 50), settle(key, cents, fxCents, 2)});
+                 }),
+                 error);
+    }
+    const QList<SettlementInput> rows = b.settlements().forDocument(draft);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().amount, Money{100});
+}
+
+void TestSettlements::replaceKeepsDraftsApart()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const QString key = LedgerBooks::docKey(b.sale(alfa, March, 10000, 2000));
+    // Two drafts, and two inputs of one draft, may each take the whole remaining amount.
+    const qint64 first = b.pay(key, 12000, false);
+    const qint64 second = b.pay(key, 12000, false);
+    b.settlements().replaceForDraft(second, {settle(key, 12000, 0, 1), settle(key, 12000, 0, 2)});
+    QCOMPARE(b.settlements().item(key)->pending, Money{36000});
+    // Replacing with nothing clears the rows of that draft only.
+    b.settlements().replaceForDraft(second, {});
+    QVERIFY(b.settlements().forDocument(second).isEmpty());
+    QCOMPARE(b.settlements().forDocument(first).size(), 1);
+    // Deleting the draft takes its rows along.
+    b.repo().deleteDraft(first);
+    QCOMPARE(b.settlements().item(key)->pending, Money{});
+}
+
+void TestSettlements::currencyItems()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 sale = b.sale(alfa, March, 10000, 2000);
+    b.inCurrency(sale, QStringLiteral("USD"), 18000, 3600);
+    const qint64 note = b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), -1000, -200, {}, sale);
+    b.inCurrency(note, QStringLiteral("USD"), -1800, -360);
+    const QString key = LedgerBooks::docKey(sale);
+
+    // Revaluations count when their document is posted and not reversed.
+    const qint64 revaluation = b.payment(March, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 500)}, {});
+    const qint64 reversed = b.payment(March, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 700)}, {});
+    const qint64 draft = b.payment(March, {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 900)}, {}, false);
+    for (const auto &[doc, cents] : {std::pair{revaluation, 500}, std::pair{reversed, 700}, std::pair{draft, 900}}) {
+        b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                                  "VALUES (?, ?, '2026-03-31', 1700000, ?)"),
+                   {doc, key, cents});
+    }
+    b.storno(reversed);
+
+    OpenItem item = *b.settlements().item(key);
+    QCOMPARE(item.currency, QStringLiteral("USD"));
+    QCOMPARE(item.fxAmount, Money{21600 - 2160});
+    QCOMPARE(item.revalued, Money{500});
+    QCOMPARE(item.amount, Money{12000 - 1200 + 500});
+
+    // Paid in euro in full while the currency amount is still open: the item stays open.
+    b.pay(key, 11300, true, 19000);
+    item = *b.settlements().item(key);
+    QCOMPARE(item.paid, Money{11300});
+    QCOMPARE(item.fxPaid, Money{19000});
+    QCOMPARE(b.settlements().items(SettlementSide::Receivable, true).size(), 1);
+    QCOMPARE(paymentStatusText(item, true, false), QStringLiteral("Частично · остават 4,40 USD"));
+    QCOMPARE(test::errorOf([&] { b.pay(key, 1, false, 1); }),
+             QStringLiteral("Сумата 0,01 е по-голяма от остатъка по ФА 1 (0,00)."));
+
+    // A euro item ignores currency rows and revaluations stored for its key.
+    const qint64 euro = b.sale(alfa, March, 1000, 0);
+    b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                              "VALUES (?, ?, '2026-03-31', 1700000, 300)"),
+               {revaluation, LedgerBooks::docKey(euro)});
+    b.db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents, "
+                              "fx_amount_cents) VALUES (?, 1, ?, 100, 700)"),
+               {draft, euro});
+    const OpenItem plain = *b.settlements().item(LedgerBooks::docKey(euro));
+    QCOMPARE(plain.amount, Money{1000});
+    QCOMPARE(plain.revalued, Money{});
+    QCOMPARE(plain.fxPaid, Money{});
+    QCOMPARE(plain.pending, Money{100});
+    // The settlement of a euro item stores no currency amount.
+    b.settlements().replaceForDraft(draft, {settle(LedgerBooks::docKey(euro), 100, 55)});
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT fx_amount_cents FROM settlements WHERE payment_doc_id = ?"), {draft}).isNull());
+    QCOMPARE(b.settlements().forDocument(draft).first().fxAmount, Money{});
+}
+
+void TestSettlements::paymentOrderFlags()
+{
+    LedgerBooks b;
+    const qint64 beta = b.partner(QStringLiteral("Бета"));
+    const qint64 purchase = b.invoice(QStringLiteral("ФП"), DocKind::Buy, beta, March, 1000, 200);
+    const qint64 other = b.invoice(QStringLiteral("ФП"), DocKind::Buy, beta, March, 1000, 200);
+    const qint64 item = b.openItem(beta, QStringLiteral("401"), QStringLiteral("1"), QStringLiteral("2025-12-01"), {}, 500);
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents) VALUES (?, 100)"), {purchase});
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, exported_at) VALUES (?, 100, "
+                              "'2026-03-02T10:00:00')"),
+               {purchase});
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (open_item_id, amount_cents, exported_at) VALUES (?, 100, "
+                              "'2026-03-02T10:00:00')"),
+               {item});
+    const OpenItem p = *b.settlements().item(LedgerBooks::docKey(purchase));
+    QVERIFY(p.ordered && p.exported);
+    const OpenItem o = *b.settlements().item(QStringLiteral("item:%1").arg(item));
+    QVERIFY(!o.ordered && o.exported);
+    const OpenItem n = *b.settlements().item(LedgerBooks::docKey(other));
+    QVERIFY(!n.ordered && !n.exported);
+}
+
+void TestSettlements::sideOfAccount_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("receivable");
+    QTest::newRow("411") << "411" << true;
+    QTest::newRow("4111") << "4111" << true;
+    QTest::newRow("401") << "401" << false;
+    QTest::newRow("4") << "4" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSettlements::sideOfAccount()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, receivable);
+    QCOMPARE(SettlementService::sideOfAccount(code) == SettlementSide::Receivable, receivable);
+}
+
+void TestSettlements::reference_data()
+{
+    QTest::addColumn<QString>("typeCode");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("opening item") << "" << "045" << "045";
+    QTest::newRow("invoice") << "ФА" << "045" << "ФА 45";
+    QTest::newRow("zero") << "ФА" << "0000" << "ФА 0";
+    QTest::newRow("no number") << "ФП" << "" << "ФП";
+}
+
+void TestSettlements::reference()
+{
+    QFETCH(QString, typeCode);
+    QFETCH(QString, number);
+    QFETCH(QString, reference);
+    OpenItem item;
+    item.typeCode = typeCode;
+    item.number = number;
+    QCOMPARE(item.reference(), reference);
+}
+
+void TestSettlements::paymentStatus_data()
+{
+    QTest::addColumn<bool>("posted");
+    QTest::addColumn<bool>("storno");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("paid");
+    QTest::addColumn<qint64>("fxAmount");
+    QTest::addColumn<qint64>("fxPaid");
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<QString>("text");
+
+    const QDate due(2026, 4, 30);
+    QTest::newRow("draft") << false << true << true << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due << "Чернова";
+    QTest::newRow("storno") << true << true << true << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due << "Сторно";
+    QTest::newRow("reversed") << true << false << true << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
+                              << "Сторнирана";
+    QTest::newRow("currency paid") << true << false << false << "USD" << qint64(100) << qint64(0) << qint64(500) << qint64(500)
+                                   << due << "Платена";
+    QTest::newRow("currency partly") << true << false << false << "USD" << qint64(100) << qint64(0) << qint64(500)
+                                     << qint64(200) << due << "Частично · остават 3,00 USD";
+    // Euro paid in full does not make a currency item paid: it shows as a part of the euro amount.
+    QTest::newRow("currency euro only") << true << false << false << "USD" << qint64(100) << qint64(100) << qint64(500)
+                                        << qint64(0) << due << "Частично · остават 0,00";
+    QTest::newRow("currency euro part") << true << false << false << "USD" << qint64(100) << qint64(40) << qint64(500)
+                                        << qint64(0) << due << "Частично · остават 0,60";
+    QTest::newRow("paid") << true << false << false << "" << qint64(100) << qint64(100) << qint64(0) << qint64(0) << due
+                          << "Платена";
+    QTest::newRow("overpaid") << true << false << false << "" << qint64(100) << qint64(150) << qint64(0) << qint64(0) << due
+                              << "Платена";
+    QTest::newRow("partly") << true << false << false << "" << qint64(123456) << qint64(100) << qint64(0) << qint64(0) << due
+                            << "Частично · остават 1\u00A0233,56";
+    QTest::newRow("no due date") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << QDate()
+                                 << "Неплатена";
+    QTest::newRow("due") << true << false << false << "" << qint64(100) << qint64(0) << qint64(0) << qint64(0) << due
+                         << "Неплатена · до 30.04.2026";
+}
+
+void TestSettlements::paymentStatus()
+{
+    QFETCH(bool, posted);
+    QFETCH(bool, storno);
+    QFETCH(bool, reversed);
+    QFETCH(QString, currency);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, paid);
+    QFETCH(qint64, fxAmount);
+    QFETCH(qint64, fxPaid);
+    QFETCH(QDate, due);
+    QFETCH(QString, text);
+    OpenItem item;
+    item.reversed = reversed;
+    item.currency = currency;
+    item.amount = Money{amount};
+    item.paid = Money{paid};
+    item.fxAmount = Money{fxAmount};
+    item.fxPaid = Money{fxPaid};
+    item.dueDate = due;
+    QCOMPARE(paymentStatusText(item, posted, storno), text);
+}
+
+QTEST_GUILESS_MAIN(TestSettlements)
+#include "tst_settlements.moc"
