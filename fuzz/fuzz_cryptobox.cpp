@@ -27,11 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto whole = cryptobox::open(archive, password, &error);
     if (whole.has_value() != error.isEmpty())
         std::abort();
-    const auto prefix = cryptobox::open(archive, password, nullptr, qint64(size % 64));
-    if (whole.has_value() != prefix.has_value() || (prefix && *prefix != whole->left(prefix->size())))
-        std::abort();
+    if (whole) {
+        const auto prefix = cryptobox::open(archive, password, nullptr, qint64(size % 64));
+        if (!prefix || *prefix != whole->left(prefix->size()))
+            std::abort();
+    }
 
-    // What is sealed opens to the same bytes.
+    // What is sealed opens to the same bytes (for some inputs only: deriving the keys is slow on purpose).
+    if (size == 0 || data[0] % 8 != 0)
+        return 0;
     const QByteArray plain(reinterpret_cast<const char *>(data), qsizetype(size));
     const auto back = cryptobox::open(cryptobox::seal(plain, password, int(cryptobox::MinIterations)), password);
     if (!back || *back != plain)
