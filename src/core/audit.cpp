@@ -290,6 +290,14 @@ QString takePending(const Database &db, int limit)
     return compact(details);
 }
 
+void dropPending(const Database &db, const QString &table, qint64 id)
+{
+    if (!db.captureActive)
+        return;
+    db.exec(QStringLiteral("DELETE FROM audit_pending WHERE entity = ? AND entity_key = ?"),
+            {table, QString::number(id)});
+}
+
 void recordUnclaimed(const Database &db)
 {
     if (!db.captureActive)
