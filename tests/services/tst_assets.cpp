@@ -1,5 +1,6 @@
 #include "bookfixture.h"
 
+#include "core/document.h"
 #include "services/assets.h"
 
 using namespace tuvel;
@@ -50,22 +51,11 @@ struct Assets : Books {
         return *service().asset(r.id);
     }
 
-    // A memorial order of the month with one line; posted ones get a number.
+    // A memorial order at the end of the month.
     qint64 document(int year, int month, bool posted, qint64 stornoOf = 0)
     {
-        const qint64 id = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) "
-                                                  "VALUES ('МО', 'order', ?, ?)"),
-                                   {QDate(year, month, 28).toString(Qt::ISODate),
-                                    stornoOf > 0 ? QVariant(stornoOf) : QVariant()})
-                              .lastInsertId()
-                              .toLongLong();
-        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
-                                "VALUES (?, 1, '603', '241', 100)"),
-                 {id});
-        if (posted)
-            db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
-                     {QString::number(id), id});
-        return id;
+        return oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), isoDate(QDate(year, month, 28)),
+                               QStringLiteral("603"), QStringLiteral("241"), posted, stornoOf);
     }
     void accrual(qint64 assetId, int year, int month, qint64 documentId, qint64 amount, qint64 tax)
     {

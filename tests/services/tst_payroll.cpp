@@ -61,21 +61,12 @@ struct Staff : Books {
     qint64 storedPayroll(qint64 employee, const QString &date, qint64 gross, qint64 leave, qint64 sick, int worked,
                          bool posted, qint64 stornoOf = 0)
     {
-        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) "
-                                                   "VALUES ('ВЗ', 'payroll', ?, ?)"),
-                                    {date, stornoOf > 0 ? QVariant(stornoOf) : QVariant()})
-                               .lastInsertId()
-                               .toLongLong();
-        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
-                                "VALUES (?, 1, '604', '421', 100)"),
-                 {doc});
+        const qint64 doc = oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), date, QStringLiteral("604"),
+                                           QStringLiteral("421"), posted, stornoOf);
         db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
                                 "employee_cents, tax_cents, net_cents, employer_cents, leave_cents, sick_cents, worked_days) "
                                 "VALUES (?, ?, ?, 0, 0, 0, 0, 0, ?, ?, ?)"),
                  {doc, employee, gross, leave, sick, worked});
-        if (posted)
-            db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
-                     {QString::number(doc), doc});
         return doc;
     }
     PayrollRow row(int year, int month, qint64 employee) const
