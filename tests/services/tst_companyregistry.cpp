@@ -455,16 +455,17 @@ private slots:
 #ifdef Q_OS_UNIX
         Opened o;
         o.db->exec(QStringLiteral("CREATE TABLE ballast (data BLOB)"));
-        o.db->exec(QStringLiteral("INSERT INTO ballast VALUES (randomblob(4000000))"));
+        o.db->exec(QStringLiteral("INSERT INTO ballast VALUES (randomblob(8000000))"));
         const QString copy = o.backupNow();
         o.db->exec(QStringLiteral("DROP TABLE ballast"));
         o.partner(QStringLiteral("След"));
         o.db->exec(QStringLiteral("VACUUM"));
         o.db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // Files may grow to half the backup only: the copy of the current state fits, the restored copy
+        // breaks off midway.
         const qint64 limit = QFileInfo(copy).size() / 2;
         QVERIFY(QFileInfo(o.path).size() < limit / 2);
 
-        // Files may grow to half the backup only: the copy breaks off midway.
         struct rlimit saved {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         struct rlimit small = saved;
