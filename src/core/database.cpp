@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "audit.h"
+#include "statementcache.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -92,6 +93,8 @@ Database::Database(QString connectionName, QString path)
 
 Database::~Database()
 {
+    // Every statement is finalized before the connection closes.
+    statements_.reset();
     {
         QSqlDatabase conn = QSqlDatabase::database(connectionName_, false);
         if (conn.isOpen())
@@ -166,22 +169,17 @@ QSqlDatabase Database::handle() const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(handle());
-    if (!query.prepare(sql))
-        throw DbError(cleanError(query.lastError()));
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw DbError(cleanError(query.lastError()));
-    return query;
+    if (!statements_ || !statements_->ready())
+        statements_ = std::make_unique<StatementCache>(handle());
+    return statements_->run(sql, values);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query = exec(sql, values);
-    if (query.next())
-        return query.value(0);
-    return {};
+    QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 int Database::schemaVersion() const

@@ -12,6 +12,8 @@
 
 namespace tuvel {
 
+class StatementCache;
+
 // The one exception of the storage layer; also thrown for a business refusal
 // found inside a transaction, so that the whole transaction rolls back.
 class DbError : public std::runtime_error {
@@ -50,6 +52,7 @@ public:
     static const QStringList &migrationScripts();
 
     QSqlDatabase handle() const;
+    // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     int schemaVersion() const;
@@ -73,6 +76,7 @@ private:
     QString path_;
     QString upgradeBackupPath_;
     int upgradedFrom_ = 0;
+    mutable std::unique_ptr<StatementCache> statements_;
 };
 
 // The scope of one write: the outermost is a real transaction, inner ones are savepoints.
