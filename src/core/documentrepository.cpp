@@ -25,8 +25,6 @@ const QString LineColumns = QStringLiteral(
     "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
     "e.currency, e.fx_amount_cents, e.fx_rate_micros, e.item_id, e.employee_id");
 
-const QString DateRange = QStringLiteral("(? IS NULL OR d.doc_date >= ?) AND (? IS NULL OR d.doc_date <= ?)");
-
 QVariant null()
 {
     return QVariant();
@@ -50,9 +48,27 @@ QVariant trimmedOrNull(const QString &value)
 }
 
 
-QVariantList dateRange(const QDate &first, const QDate &last)
+// A condition on `d.doc_date` with only the bounds that are given, so that SQLite sees them and uses an index.
+struct DateRange {
+    QString sql;
+    QVariantList values;
+};
+
+DateRange dateRange(const QDate &first, const QDate &last)
 {
-    return {dateOrNull(first), dateOrNull(first), dateOrNull(last), dateOrNull(last)};
+    DateRange range{QStringLiteral("1"), {}};
+    QStringList conditions;
+    if (first.isValid()) {
+        conditions << QStringLiteral("d.doc_date >= ?");
+        range.values << isoDate(first);
+    }
+    if (last.isValid()) {
+        conditions << QStringLiteral("d.doc_date <= ?");
+        range.values << isoDate(last);
+    }
+    if (!conditions.isEmpty())
+        range.sql = conditions.join(QStringLiteral(" AND "));
+    return range;
 }
 
 template <typename T>
@@ -255,8 +271,9 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + DateRange,
-                      dateRange(first, last))
+    const DateRange range = dateRange(first, last);
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + range.sql,
+                      range.values)
         .toInt();
 }
 
@@ -267,20 +284,22 @@ void DocumentRepository::deleteDraft(qint64 documentId) const
 
 QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) const
 {
-    const QVariantList range = dateRange(first, last);
+    // The lines are read document by document from the date range: CROSS JOIN keeps the documents outside, so
+    // that SQLite does not walk all lines in their stored order to save the sort.
+    const DateRange range = dateRange(first, last);
     QList<Document> result;
-    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + DateRange
+    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + range.sql
                                + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-                           range);
+                           range.values);
     while (q.next())
         result.append(readDocument(q));
 
     QHash<qint64, QList<EntryLine>> linesOf;
     QHash<qint64, std::pair<qint64, qsizetype>> lineOfEntry;
     q = db_.exec(QStringLiteral("SELECT e.document_id, ") + LineColumns
-                     + QStringLiteral(" FROM entries e JOIN documents d ON d.id = e.document_id WHERE ") + DateRange
+                     + QStringLiteral(" FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ") + range.sql
                      + QStringLiteral(" ORDER BY e.document_id, e.line_no"),
-                 range);
+                 range.values);
     while (q.next()) {
         const qint64 documentId = q.value(0).toLongLong();
         QList<EntryLine> &lines = linesOf[documentId];
@@ -288,10 +307,11 @@ QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) 
         lines.append(readLine(q, 1));
     }
 
-    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
-                                "JOIN entries e ON e.id = x.entry_id JOIN documents d ON d.id = e.document_id WHERE ")
-                     + DateRange,
-                 range);
+    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM documents d "
+                                "CROSS JOIN entries e ON e.document_id = d.id CROSS JOIN entry_dims x "
+                                "ON x.entry_id = e.id WHERE ")
+                     + range.sql,
+                 range.values);
     while (q.next()) {
         const auto it = lineOfEntry.constFind(q.value(0).toLongLong());
         if (it == lineOfEntry.constEnd())
