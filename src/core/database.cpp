@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <atomic>
 
 namespace tuvel {
@@ -112,6 +114,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     if (version > 0 && version < latestSchemaVersion())
         db->backupBeforeUpgrade(version);
     db->configure();
+    db->createCurrent();
     db->migrate();
     audit::ensureCapture(*db);
     return db;
@@ -134,6 +137,7 @@ std::unique_ptr<Database> Database::openInMemory()
     auto db = std::make_unique<Database>(nextConnectionName(), QStringLiteral(":memory:"));
     openConnection(*db, false, true);
     db->configure();
+    db->createCurrent();
     db->migrate();
     audit::ensureCapture(*db);
     return db;
@@ -205,6 +209,32 @@ void Database::execScript(const QString &script) const
         if (!query.exec(statement))
             throw DbError(cleanError(query.lastError()) + QLatin1Char('\n') + statement.left(200));
     }
+}
+
+bool Database::createCurrent()
+{
+    static const QString resource = QStringLiteral(":/schema/current.sql");
+    if (schemaVersion() != 0 || scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() != 0)
+        return false;
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray script = file.readAll();
+    Transaction tx(*this);
+    // The seed rows come table by table; their references are checked at the commit.
+    exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    sqlite3 *raw = sqliteHandle(handle());
+    char *message = nullptr;
+    if (sqlite3_exec(raw, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        throw DbError(text);
+    }
+    // A script of another version is rolled back; the scripts then run one by one.
+    if (schemaVersion() != latestSchemaVersion())
+        return false;
+    tx.commit();
+    return true;
 }
 
 void Database::migrate()

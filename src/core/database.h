@@ -58,6 +58,9 @@ public:
     int schemaVersion() const;
 
     void configure();
+    // A new, empty file is given the whole current schema from one script in one transaction; false when the
+    // file is not empty or no such script is built in.
+    bool createCurrent();
     void migrate();
     void execScript(const QString &script) const;
     void backupBeforeUpgrade(int version);
