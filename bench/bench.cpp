@@ -56,6 +56,20 @@ double median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+Figure medianFigure(const QString &name, const QString &unit, const QList<double> &program, const QList<double> &floor,
+                    const QString &note)
+{
+    Figure f;
+    f.name = name;
+    f.unit = unit;
+    f.programMs = median(program);
+    f.floorMs = median(floor);
+    f.note = QStringLiteral("median of %1").arg(program.size());
+    if (!note.isEmpty())
+        f.note += QStringLiteral("; ") + note;
+    return f;
+}
+
 void removeCompanyFile(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})

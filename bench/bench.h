@@ -54,6 +54,10 @@ struct Figure {
     void print() const;
 };
 
+// A figure of the medians of repeated runs, with their number in the note.
+Figure medianFigure(const QString &name, const QString &unit, const QList<double> &program, const QList<double> &floor,
+                    const QString &note = {});
+
 // Prints what differs; true when both lists hold the same values.
 bool sameRows(const QString &what, const QVariantList &program, const QVariantList &floor);
 

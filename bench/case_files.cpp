@@ -38,12 +38,8 @@ BENCH_CASE(opening, "opening a company file", 30)
             floorTimes << elapsedMs(timer);
         }
     }
-    Figure f;
-    f.name = QStringLiteral("opening a company file");
-    f.unit = QStringLiteral("opening");
-    f.programMs = median(programTimes);
-    f.floorMs = median(floorTimes);
-    f.note = QStringLiteral("median of %1").arg(rounds);
+    const Figure f = medianFigure(QStringLiteral("opening a company file"), QStringLiteral("opening"), programTimes,
+                                  floorTimes);
     f.print();
     removeCompanyFile(path);
     return sameRows(f.name, programValues, floorValues);
@@ -87,12 +83,8 @@ BENCH_CASE(creating, "creating a company file", 40)
         removeCompanyFile(programPath);
         removeCompanyFile(floorPath);
     }
-    Figure f;
-    f.name = QStringLiteral("creating a company file");
-    f.unit = QStringLiteral("file");
-    f.programMs = median(programTimes);
-    f.floorMs = median(floorTimes);
-    f.note = QStringLiteral("median of %1; target under 120 ms").arg(rounds);
+    const Figure f = medianFigure(QStringLiteral("creating a company file"), QStringLiteral("file"), programTimes,
+                                  floorTimes, QStringLiteral("target under 120 ms"));
     f.print();
     return sameRows(f.name, programValues, floorValues);
 }

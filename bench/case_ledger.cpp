@@ -108,12 +108,8 @@ BENCH_CASE(trialBalance, "trial balance", 20)
         }
         floorTimes << elapsedMs(timer);
     }
-    Figure f;
-    f.name = QStringLiteral("trial balance of a year, %1 lines").arg(lines);
-    f.unit = QStringLiteral("query");
-    f.programMs = median(programTimes);
-    f.floorMs = median(floorTimes);
-    f.note = QStringLiteral("median of %1").arg(rounds);
+    const Figure f = medianFigure(QStringLiteral("trial balance of a year, %1 lines").arg(lines),
+                                  QStringLiteral("query"), programTimes, floorTimes);
     f.print();
 
     QVariantList programValues;

@@ -200,13 +200,14 @@ bool writeDocuments(const Options &options, int count)
     {
         ProgramWriter program(programPath);
         FloorWriter floor(floorPath);
-        // Tenths, program and floor taking turns, so that both see the same load of the machine.
-        constexpr int Parts = 10;
+        // A hundred parts, program and floor taking turns, so that both see the same load of the machine;
+        // the flatness compares the median part of the last tenth with that of the first.
+        constexpr int Parts = 100;
         QList<double> programParts;
         QList<double> floorParts;
         for (int part = 0; part < Parts; ++part) {
-            const int first = count * part / Parts;
-            const int last = count * (part + 1) / Parts;
+            const int first = int(qint64(count) * part / Parts);
+            const int last = int(qint64(count) * (part + 1) / Parts);
             QList<Document> docs;
             docs.reserve(last - first);
             for (int i = first; i < last; ++i)
@@ -229,9 +230,12 @@ bool writeDocuments(const Options &options, int count)
             f.programMs += programParts[part];
             f.floorMs += floorParts[part];
         }
+        const auto flatness = [](const QList<double> &parts) {
+            return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
+        };
         f.note = QStringLiteral("last tenth / first: program %1, floor %2")
-                     .arg(programParts.last() / programParts.first(), 0, 'f', 2)
-                     .arg(floorParts.last() / floorParts.first(), 0, 'f', 2);
+                     .arg(flatness(programParts), 0, 'f', 2)
+                     .arg(flatness(floorParts), 0, 'f', 2);
         f.print();
         ok = sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
     }
