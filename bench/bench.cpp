@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace tuvel::bench {
@@ -45,6 +46,27 @@ bool sameRows(const QString &what, const QVariantList &program, const QVariantLi
 double elapsedMs(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void CpuTimer::start()
+{
+    startMs_ = threadCpuMs();
+}
+
+double CpuTimer::elapsedMs() const
+{
+    return threadCpuMs() - startMs_;
 }
 
 double median(QList<double> values)

@@ -62,6 +62,18 @@ Figure medianFigure(const QString &name, const QString &unit, const QList<double
 bool sameRows(const QString &what, const QVariantList &program, const QVariantList &floor);
 
 double elapsedMs(const QElapsedTimer &timer);
+
+// The processor time of the calling thread: on a machine shared with other work, time spent waiting for the
+// processor does not count. The bulk cases measure with it; opening and creating, which wait for the disk,
+// measure the time on the clock.
+class CpuTimer {
+public:
+    void start();
+    double elapsedMs() const;
+
+private:
+    double startMs_ = 0;
+};
 double median(QList<double> values);
 QString freshPath(const QString &dir, const QString &name);
 void removeCompanyFile(const QString &path);

@@ -91,10 +91,10 @@ BENCH_CASE(trialBalance, "trial balance", 20)
     QList<double> floorTimes;
     const int rounds = options.quick ? 3 : 5;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
+        CpuTimer timer;
         timer.start();
         programSums = Ledger(*db).turnovers(from, to);
-        programTimes << elapsedMs(timer);
+        programTimes << timer.elapsedMs();
 
         timer.start();
         floorSums.clear();
@@ -106,10 +106,10 @@ BENCH_CASE(trialBalance, "trial balance", 20)
             }
             side->done();
         }
-        floorTimes << elapsedMs(timer);
+        floorTimes << timer.elapsedMs();
     }
     const Figure f = medianFigure(QStringLiteral("trial balance of a year, %1 lines").arg(lines),
-                                  QStringLiteral("query"), programTimes, floorTimes);
+                                  QStringLiteral("query"), programTimes, floorTimes, QStringLiteral("processor time"));
     f.print();
 
     QVariantList programValues;

@@ -212,15 +212,15 @@ bool writeDocuments(const Options &options, int count)
             docs.reserve(last - first);
             for (int i = first; i < last; ++i)
                 docs.append(documentAt(i, count));
-            QElapsedTimer timer;
+            CpuTimer timer;
             timer.start();
             for (const Document &doc : std::as_const(docs))
                 program.write(doc);
-            programParts << elapsedMs(timer);
+            programParts << timer.elapsedMs();
             timer.start();
             for (const Document &doc : std::as_const(docs))
                 floor.write(doc);
-            floorParts << elapsedMs(timer);
+            floorParts << timer.elapsedMs();
         }
         Figure f;
         f.name = QStringLiteral("writing %1 documents").arg(count);
@@ -233,7 +233,7 @@ bool writeDocuments(const Options &options, int count)
         const auto flatness = [](const QList<double> &parts) {
             return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
         };
-        f.note = QStringLiteral("last tenth / first: program %1, floor %2")
+        f.note = QStringLiteral("processor time; last tenth / first: program %1, floor %2")
                      .arg(flatness(programParts), 0, 'f', 2)
                      .arg(flatness(floorParts), 0, 'f', 2);
         f.print();

@@ -200,34 +200,28 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     result << text + QLatin1String(")) WHERE (") + conditions + QLatin1Char(')') + rowClause(table, New)
             + QLatin1String("; END");
 
-    if (table.inserts) {
-        text = head + QLatin1String("_i AFTER INSERT ON ") + table.name + prefix + at(table.key, New)
-            + QLatin1String(", 'insert', ") + object;
+    // An insert or delete trigger: each column that is not NULL in the new or the old row.
+    const auto rowTrigger = [&](QLatin1String event, QLatin1String alias, QLatin1String op) {
+        const bool inserted = alias == New;
+        QString row = head + event + table.name + prefix + at(table.key, alias) + QLatin1String(", '") + op
+            + QLatin1String("', ") + object;
         for (qsizetype i = 0; i < kept.size(); ++i) {
             if (i > 0)
-                text += QLatin1String(", ");
-            appendPair(text, table, kept[i], QLatin1String("NEW.") + quoted(kept[i]) + QLatin1String(" IS NOT NULL"),
-                       None, New);
+                row += QLatin1String(", ");
+            appendPair(row, table, kept[i], alias + QLatin1Char('.') + quoted(kept[i]) + QLatin1String(" IS NOT NULL"),
+                       inserted ? None : Old, inserted ? New : None);
         }
-        result << text + QLatin1String(")) WHERE 1") + rowClause(table, New) + QLatin1String("; END");
-    }
-
-    if (table.deletes) {
-        text = head + QLatin1String("_d BEFORE DELETE ON ") + table.name + prefix + at(table.key, Old)
-            + QLatin1String(", 'delete', ") + object;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            if (i > 0)
-                text += QLatin1String(", ");
-            appendPair(text, table, kept[i], QLatin1String("OLD.") + quoted(kept[i]) + QLatin1String(" IS NOT NULL"),
-                       Old, None);
-        }
-        if (table.name == QLatin1String("documents")) {
-            text += QLatin1String(
+        if (!inserted && table.name == QLatin1String("documents")) {
+            row += QLatin1String(
                 ", 'entries', json_array((SELECT group_concat(debit_code || ' / ' || credit_code || ' ' || "
                 "printf('%.2f', amount_cents / 100.0), '; ') FROM entries WHERE document_id = OLD.id), NULL)");
         }
-        result << text + QLatin1String(")) WHERE 1") + rowClause(table, Old) + QLatin1String("; END");
-    }
+        return row + QLatin1String(")) WHERE 1") + rowClause(table, alias) + QLatin1String("; END");
+    };
+    if (table.inserts)
+        result << rowTrigger(QLatin1String("_i AFTER INSERT ON "), New, QLatin1String("insert"));
+    if (table.deletes)
+        result << rowTrigger(QLatin1String("_d BEFORE DELETE ON "), Old, QLatin1String("delete"));
     return result;
 }
 

@@ -152,6 +152,15 @@ QString seriesOf(const Database &db, const QString &typeCode)
     return key.isEmpty() ? typeCode : key;
 }
 
+// The next number of the series `key` of the type.
+qint64 nextOfSeries(const Database &db, const QString &typeCode, const QString &key)
+{
+    const QVariant next = db.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"), {key});
+    if (!next.isValid())
+        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
+    return next.toLongLong();
+}
+
 } // namespace
 
 qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq) const
@@ -431,11 +440,7 @@ QList<DocType> DocumentRepository::docTypes() const
 
 qint64 DocumentRepository::peekNextNumber(const QString &typeCode) const
 {
-    const QVariant next = db_.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"),
-                                     {seriesOf(db_, typeCode)});
-    if (!next.isValid())
-        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
-    return next.toLongLong();
+    return nextOfSeries(db_, typeCode, seriesOf(db_, typeCode));
 }
 
 qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeId) const
@@ -458,7 +463,7 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    const qint64 next = peekNextNumber(typeCode);
+    const qint64 next = nextOfSeries(db_, typeCode, key);
     const QVariant clash = db_.scalar(
         QStringLiteral("SELECT name FROM doc_number_ranges WHERE type_code = ? AND ? BETWEEN first_no AND last_no "
                        "ORDER BY id"),
