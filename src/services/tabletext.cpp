@@ -6,6 +6,20 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
+// Whether a quoted field opened before `i` is closed on the line.
+bool closes(const QString &line, qsizetype i)
+{
+    for (; i < line.size(); ++i) {
+        if (line.at(i) == Quote) {
+            if (i + 1 < line.size() && line.at(i + 1) == Quote)
+                ++i;
+            else
+                return true;
+        }
+    }
+    return false;
+}
+
 // Splits one line at the separator, honouring quoted fields; `outside` (if given) collects
 // the characters that stand outside quotes.
 QStringList split(const QString &line, QChar separator, QString *outside = nullptr)
@@ -20,7 +34,7 @@ QStringList split(const QString &line, QChar separator, QString *outside = nullp
         qsizetype start = i;
         while (start < n && line.at(start) != separator && line.at(start).isSpace())
             ++start;
-        if (start < n && line.at(start) == Quote) {
+        if (start < n && line.at(start) == Quote && closes(line, start + 1)) {
             i = start + 1;
             while (i < n) {
                 const QChar c = line.at(i);
@@ -70,25 +84,78 @@ QString trimmedKeepingTabs(const QString &line)
     return line.mid(begin, end - begin);
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Reads one record from `i` up to its line end (CR, LF or CR LF), which is consumed; with `quotes`,
+// line ends inside a quoted field belong to the record and come out as LF. `lines` counts the line
+// ends passed. Returns false when a quoted field is still open at the end of the text.
+bool readRecord(const QString &text, qsizetype &i, bool quotes, QString *record, int *lines)
+{
+    const qsizetype n = text.size();
+    bool inQuotes = false;
+    bool fieldStart = true; // nothing but blanks since the start of the field
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (isLineEnd(c)) {
+            i += (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
+            ++*lines;
+            if (!inQuotes)
+                return true;
+            *record += QLatin1Char('\n');
+            continue;
+        }
+        ++i;
+        *record += c;
+        if (inQuotes) {
+            if (c == Quote) {
+                if (i < n && text.at(i) == Quote)
+                    *record += text.at(i++);
+                else
+                    inQuotes = false;
+            }
+        } else if (c == Quote && fieldStart && quotes) {
+            inQuotes = true;
+            fieldStart = false;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('\t')) {
+            fieldStart = true;
+        } else if (!c.isSpace()) {
+            fieldStart = false;
+        }
+    }
+    return !inQuotes;
+}
+
 } // namespace
 
 QList<Row> rows(const QString &text)
 {
     QList<Row> result;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int number = 0;
-    for (QString line : lines) {
-        ++number;
-        line.remove(QChar(0xFEFF));
-        if (line.trimmed().isEmpty())
+    // Only a byte-order mark at the very start is no part of the text.
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    int number = 1;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        const int first = number;
+        QString record;
+        if (!readRecord(text, i, true, &record, &number)) {
+            // A quote never closed opens no field: the record ends at its own line end.
+            i = start;
+            number = first;
+            record.clear();
+            readRecord(text, i, false, &record, &number);
+        }
+        if (record.trimmed().isEmpty())
             continue;
-        line = trimmedKeepingTabs(line);
-        // ";" separates when the line has one outside quoted fields; else TAB does.
+        record = trimmedKeepingTabs(record);
+        // ";" separates when the record has one outside quoted fields; else TAB does.
         QString outside;
-        QStringList fields = split(line, QLatin1Char('\t'), &outside);
+        QStringList fields = split(record, QLatin1Char('\t'), &outside);
         if (outside.contains(QLatin1Char(';')))
-            fields = split(line, QLatin1Char(';'));
-        result << Row{number, fields};
+            fields = split(record, QLatin1Char(';'));
+        result << Row{first, fields};
     }
     return result;
 }
@@ -101,13 +168,6 @@ bool isText(const QString &text)
 QString notTextMessage()
 {
     return QStringLiteral("Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.");
-}
-
-QString unquoted(const QString &field)
-{
-    QString result = field;
-    result.remove(Quote);
-    return result;
 }
 
 bool startsWithDigit(const QString &text)
