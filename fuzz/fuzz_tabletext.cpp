@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const tuvel::OpeningTable table = tuvel::readOpeningTable(
             text, leva, [](const QString &) { return true; },
             [](const QString &partner) { return tuvel::tabletext::startsWithDigit(partner) ? qint64(1) : qint64(0); });
-        if (table.error.isEmpty() == (table.count == 0))
+        if (table.error.isEmpty() != (table.count > 0) || (!table.error.isEmpty() && !table.sums.isEmpty()))
             __builtin_trap();
     }
     return 0;

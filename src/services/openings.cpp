@@ -125,6 +125,7 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
     auto refuse = [&table](const QString &error) {
         table.error = error;
         table.sums.clear();
+        table.count = 0;
         return table;
     };
     // Lines of one account and partner are added together.

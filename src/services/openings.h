@@ -31,7 +31,7 @@ struct OpeningSum {
 struct OpeningTable {
     QList<OpeningSum> sums;
     qint64 count = 0; // lines read
-    QString error;    // the first refusal; then there are no sums
+    QString error;    // the first refusal; then there are no sums and the count is 0
 };
 
 // Reads a table of opening balances (columns: account; partner; debit; credit) without the database:

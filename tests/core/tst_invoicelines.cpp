@@ -57,6 +57,24 @@ std::optional<qint64> wideLineBase(qint64 quantity, qint64 price, qint64 discoun
         return std::nullopt;
     return negative ? -qint64(cents) : qint64(cents);
 }
+
+// Empty when the line base and its overflow flag agree with the reference, else what differs.
+QString disagreement(qint64 quantity, qint64 price, qint64 discount)
+{
+    bool ok = false;
+    const Money base = tuvel::lineBase(Decimal{quantity}, Decimal{price}, Decimal{discount}, &ok);
+    const std::optional<qint64> expected = wideLineBase(quantity, price, discount);
+    if (ok == expected.has_value() && base.cents == expected.value_or(0))
+        return {};
+    return QStringLiteral("%1 x %2 less %3: %4 (ok %5), expected %6 (ok %7)")
+        .arg(quantity)
+        .arg(price)
+        .arg(discount)
+        .arg(base.cents)
+        .arg(ok)
+        .arg(expected.value_or(0))
+        .arg(expected.has_value());
+}
 #endif
 
 } // namespace
@@ -146,11 +164,7 @@ void TestInvoiceLines::lineBaseAgainstWideReference()
     QFETCH(qint64, quantity);
     QFETCH(qint64, price);
     QFETCH(qint64, discount);
-    bool ok = false;
-    const Money base = tuvel::lineBase(Decimal{quantity}, Decimal{price}, Decimal{discount}, &ok);
-    const std::optional<qint64> expected = wideLineBase(quantity, price, discount);
-    QCOMPARE(ok, expected.has_value());
-    QCOMPARE(base.cents, expected.value_or(0));
+    QCOMPARE(disagreement(quantity, price, discount), QString());
 #else
     QSKIP("needs a compiler with a 128-bit integer for the reference");
 #endif
@@ -167,11 +181,7 @@ void TestInvoiceLines::lineBaseRandomAgainstWideReference()
         const qint64 quantity = draw(1);
         const qint64 price = draw(1);
         const qint64 discount = random.bounded(3) == 0 ? 0 : random.bounded(2) ? draw(30) : draw(1);
-        bool ok = false;
-        const Money base = tuvel::lineBase(Decimal{quantity}, Decimal{price}, Decimal{discount}, &ok);
-        const std::optional<qint64> expected = wideLineBase(quantity, price, discount);
-        QCOMPARE(ok, expected.has_value());
-        QCOMPARE(base.cents, expected.value_or(0));
+        QCOMPARE(disagreement(quantity, price, discount), QString());
     }
 #else
     QSKIP("needs a compiler with a 128-bit integer for the reference");
