@@ -180,7 +180,8 @@ ChartTable readChartTable(const QString &text)
             table.errors << QStringLiteral("Ред %1: непозната аналитичност „%2“.").arg(row.line).arg(analytics);
             continue;
         }
-        table.lines << ChartTableLine{row.line, AccountInput{fields.at(0), fields.at(1), kind, QString(), analytics, true}};
+        table.lines << ChartTableLine{row.line,
+                                      AccountInput{fields.at(0), fields.at(1), kind, QString(), analytics, true}};
     }
     if (table.lines.isEmpty() && table.errors.isEmpty())
         table.errors << QStringLiteral(
@@ -235,11 +236,11 @@ ChartImportResult ChartService::importCsv(const QString &text) const
                 result.errors << QStringLiteral("Ред %1 (сметка %2): %3").arg(line.line).arg(in.code, saved.error);
                 if (!transactionStands(db))
                     break;
-            }
-            else if (exists)
+            } else if (exists) {
                 ++result.changed;
-            else
+            } else {
                 ++result.added;
+            }
         }
         if (result.errors.isEmpty()) {
             tx.commit();

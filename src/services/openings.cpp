@@ -9,8 +9,8 @@
 #include "tabletext.h"
 
 #include <QHash>
-#include <QtNumeric>
 #include <QMap>
+#include <QtNumeric>
 
 namespace tuvel {
 

@@ -6,18 +6,21 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
-// Whether a quoted field opened before `i` is closed on the line.
-bool closes(const QString &line, qsizetype i)
+// For each position p of the text: the index of the quote that closes a quoted field whose value
+// starts at p, or -1 when none does (only doubled quotes follow). Such a quote opens no field.
+QList<qsizetype> closingQuotes(const QString &text)
 {
-    for (; i < line.size(); ++i) {
-        if (line.at(i) == Quote) {
-            if (i + 1 < line.size() && line.at(i + 1) == Quote)
-                ++i;
-            else
-                return true;
-        }
+    const qsizetype n = text.size();
+    QList<qsizetype> closing(n + 2, -1);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (text.at(i) != Quote)
+            closing[i] = closing[i + 1];
+        else if (i + 1 < n && text.at(i + 1) == Quote)
+            closing[i] = closing[i + 2];
+        else
+            closing[i] = i;
     }
-    return false;
+    return closing;
 }
 
 // Splits one line at the separator, honouring quoted fields; `outside` (if given) collects
@@ -28,13 +31,14 @@ QStringList split(const QString &line, QChar separator, QString *outside = nullp
     QString field;
     qsizetype i = 0;
     const qsizetype n = line.size();
+    const QList<qsizetype> closing = closingQuotes(line);
     while (true) {
         field.clear();
         // Leading blanks before an opening quote belong to no field value.
         qsizetype start = i;
         while (start < n && line.at(start) != separator && line.at(start).isSpace())
             ++start;
-        if (start < n && line.at(start) == Quote && closes(line, start + 1)) {
+        if (start < n && line.at(start) == Quote && closing.at(start + 1) >= 0) {
             i = start + 1;
             while (i < n) {
                 const QChar c = line.at(i);
@@ -89,11 +93,12 @@ bool isLineEnd(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-// Reads one record from `i` up to its line end (CR, LF or CR LF), which is consumed; with `quotes`,
-// line ends inside a quoted field belong to the record and come out as LF. `lines` counts the line
-// ends passed. Returns false when a quoted field is still open at the end of the text.
-bool readRecord(const QString &text, qsizetype &i, bool quotes, QString *record, int *lines)
+// Reads one record from `i` up to its line end (CR, LF or CR LF), which is consumed; line ends inside
+// a quoted field belong to the record and come out as LF. `lines` counts the line ends passed;
+// `closing` is `closingQuotes` of the text.
+QString readRecord(const QString &text, const QList<qsizetype> &closing, qsizetype &i, int *lines)
 {
+    QString record;
     const qsizetype n = text.size();
     bool inQuotes = false;
     bool fieldStart = true; // nothing but blanks since the start of the field
@@ -103,20 +108,20 @@ bool readRecord(const QString &text, qsizetype &i, bool quotes, QString *record,
             i += (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
             ++*lines;
             if (!inQuotes)
-                return true;
-            *record += QLatin1Char('\n');
+                break;
+            record += QLatin1Char('\n');
             continue;
         }
         ++i;
-        *record += c;
+        record += c;
         if (inQuotes) {
             if (c == Quote) {
                 if (i < n && text.at(i) == Quote)
-                    *record += text.at(i++);
+                    record += text.at(i++);
                 else
                     inQuotes = false;
             }
-        } else if (c == Quote && fieldStart && quotes) {
+        } else if (c == Quote && fieldStart && closing.at(i) >= 0) {
             inQuotes = true;
             fieldStart = false;
         } else if (c == QLatin1Char(';') || c == QLatin1Char('\t')) {
@@ -125,7 +130,7 @@ bool readRecord(const QString &text, qsizetype &i, bool quotes, QString *record,
             fieldStart = false;
         }
     }
-    return !inQuotes;
+    return record;
 }
 
 } // namespace
@@ -133,20 +138,13 @@ bool readRecord(const QString &text, qsizetype &i, bool quotes, QString *record,
 QList<Row> rows(const QString &text)
 {
     QList<Row> result;
+    const QList<qsizetype> closing = closingQuotes(text);
     // Only a byte-order mark at the very start is no part of the text.
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     int number = 1;
     while (i < text.size()) {
-        const qsizetype start = i;
         const int first = number;
-        QString record;
-        if (!readRecord(text, i, true, &record, &number)) {
-            // A quote never closed opens no field: the record ends at its own line end.
-            i = start;
-            number = first;
-            record.clear();
-            readRecord(text, i, false, &record, &number);
-        }
+        QString record = readRecord(text, closing, i, &number);
         if (record.trimmed().isEmpty())
             continue;
         record = trimmedKeepingTabs(record);
