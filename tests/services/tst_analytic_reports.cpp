@@ -28,25 +28,6 @@ struct Books : LedgerBooks {
     {
         db->exec(QStringLiteral("INSERT INTO partners (id, name) VALUES (?, ?)"), {id, name});
     }
-    qint64 document(const QDate &date, const QList<EntryLine> &lines, bool posted = true,
-                    const QString &type = QStringLiteral("МО"), qint64 partnerId = 0)
-    {
-        Document d;
-        d.typeCode = type;
-        d.date = date;
-        d.partnerId = partnerId;
-        d.lines = lines;
-        const qint64 id = repo().insertDraft(d);
-        if (posted)
-            post(id);
-        return id;
-    }
-    void opening(const QString &account, qint64 partnerId, qint64 cents) const
-    {
-        db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
-                                "VALUES (?, 2026, ?, ?)"),
-                 {account, partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong)), cents});
-    }
     bool active(const QString &code) const
     {
         return db->scalar(QStringLiteral("SELECT active FROM accounts WHERE code = ?"), {code}).toBool();
@@ -94,12 +75,12 @@ private slots:
         b.partnerWithId(12, QStringLiteral("Дванадесети"));
         for (const char *code : {"411", "401", "4011"})
             b.keep(QString::fromLatin1(code), QStringLiteral("partner"));
-        b.document(From, {b.line("411", "702", 10000)}, true, QStringLiteral("ФА"), 12); // the document's partner
+        b.document(From, {b.line("411", "702", 10000)}, 12, true, QStringLiteral("ФА")); // the document's partner
         b.document(From.addDays(1), {partnerLine("411", "702", 500, 3)});
         b.document(From.addDays(2), {b.line("503", "411", 2000)});
         b.document(To, {partnerLine("503", "401", 100, 3), partnerLine("602", "4011", 300, 3)});
-        b.document(From.addDays(5), {partnerLine("411", "702", 9999, 3)}, true, QStringLiteral("ПС"));
-        b.document(From.addDays(6), {partnerLine("411", "702", 7777, 3)}, false);
+        b.document(From.addDays(5), {partnerLine("411", "702", 9999, 3)}, 0, true, QStringLiteral("ПС"));
+        b.document(From.addDays(6), {partnerLine("411", "702", 7777, 3)}, 0, false);
         b.document(To.addDays(1), {partnerLine("411", "702", 6666, 3)});
         b.document(From.addDays(-1), {partnerLine("411", "702", 5555, 3)});
 
@@ -213,10 +194,10 @@ private slots:
         QCOMPARE(s.saveMap(id, QStringLiteral("401"), QStringLiteral("4020"), QStringLiteral("доставчици")).error,
                  QString());
 
-        b.opening(QStringLiteral("411"), 0, 30000);
-        b.opening(QStringLiteral("401"), 0, -30000);
+        b.opening(QStringLiteral("411"), 2026, 0, 30000);
+        b.opening(QStringLiteral("401"), 2026, 0, -30000);
         b.document(QDate(2026, 2, 1), {b.line("503", "411", 1000)});
-        b.document(QDate(2026, 2, 2), {b.line("503", "411", 500)}, false);
+        b.document(QDate(2026, 2, 2), {b.line("503", "411", 500)}, 0, false);
         b.document(QDate(2026, 2, 3), {b.line("503", "411", 200)});
 
         QList<AccountMapRow> rows = s.map(QDate(2026, 2, 2));
@@ -265,14 +246,14 @@ private slots:
         const QStringList pairs{"411:4111", "4011:4112", "401:4010", "402:4020"};
         for (const QString &pair : pairs)
             QCOMPARE(s.saveMap(0, pair.section(':', 0, 0), pair.section(':', 1), {}).error, QString());
-        b.opening(QStringLiteral("411"), 12, 40000);
-        b.opening(QStringLiteral("411"), 0, 1000);
-        b.opening(QStringLiteral("629"), 0, -41000);
+        b.opening(QStringLiteral("411"), 2026, 12, 40000);
+        b.opening(QStringLiteral("411"), 2026, 0, 1000);
+        b.opening(QStringLiteral("629"), 2026, 0, -41000);
         b.document(QDate(2026, 2, 1), {partnerLine("411", "702", 2500, 3)});
         b.document(QDate(2026, 2, 2), {partnerLine("503", "411", 700, 3), b.line("602", "401", 15000),
                                        b.line("602", "4011", 300), b.line("402", "503", 80),
                                        b.line("503", "402", 80)});
-        b.document(QDate(2026, 3, 1), {partnerLine("411", "702", 99900, 3)}, false); // a draft does not count
+        b.document(QDate(2026, 3, 1), {partnerLine("411", "702", 99900, 3)}, 0, false); // a draft does not count
         b.document(QDate(2026, 4, 1), {partnerLine("411", "702", 88800, 3)});       // after the date
 
         const QDate date(2026, 3, 31);

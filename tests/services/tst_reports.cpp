@@ -20,36 +20,15 @@ struct ReportBooks : LedgerBooks {
         opening(QStringLiteral("411"), 2026, 0, 10000);
         opening(QStringLiteral("401"), 2026, 0, -60000);
         opening(QStringLiteral("501"), 2025, 0, 99999);
-        document(QDate(2026, 1, 15), p1, {line(QStringLiteral("411"), QStringLiteral("702"), 12000)});
-        document(QDate(2026, 2, 10), 0,
+        document(QDate(2026, 1, 15), {line(QStringLiteral("411"), QStringLiteral("702"), 12000)}, p1);
+        document(QDate(2026, 2, 10),
                  {line(QStringLiteral("503"), QStringLiteral("411"), 5000, p2),
                   line(QStringLiteral("503"), QStringLiteral("411"), 3000)});
-        document(QDate(2026, 3, 1), 0, {line(QStringLiteral("602"), QStringLiteral("401"), 2000)});
-        document(QDate(2026, 3, 31), p1, {line(QStringLiteral("411"), QStringLiteral("702"), 1000, p2)});
-        document(QDate(2026, 4, 1), p1, {line(QStringLiteral("411"), QStringLiteral("702"), 7000)});
-        document(QDate(2026, 3, 10), p1, {line(QStringLiteral("411"), QStringLiteral("702"), 9999)}, false);
-        document(QDate(2025, 12, 31), 0, {line(QStringLiteral("501"), QStringLiteral("411"), 4444)});
-    }
-
-    void opening(const QString &account, int year, qint64 partnerId, qint64 cents)
-    {
-        db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
-                                "VALUES (?, ?, ?, ?)"),
-                 {account, year, partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong)),
-                  cents});
-    }
-
-    qint64 document(const QDate &date, qint64 partnerId, const QList<EntryLine> &lines, bool posted = true)
-    {
-        Document d;
-        d.typeCode = QStringLiteral("МО");
-        d.date = date;
-        d.partnerId = partnerId;
-        d.lines = lines;
-        const qint64 id = repo().insertDraft(d);
-        if (posted)
-            post(id);
-        return id;
+        document(QDate(2026, 3, 1), {line(QStringLiteral("602"), QStringLiteral("401"), 2000)});
+        document(QDate(2026, 3, 31), {line(QStringLiteral("411"), QStringLiteral("702"), 1000, p2)}, p1);
+        document(QDate(2026, 4, 1), {line(QStringLiteral("411"), QStringLiteral("702"), 7000)}, p1);
+        document(QDate(2026, 3, 10), {line(QStringLiteral("411"), QStringLiteral("702"), 9999)}, p1, false);
+        document(QDate(2025, 12, 31), {line(QStringLiteral("501"), QStringLiteral("411"), 4444)});
     }
 
     void correction(const QString &date, const QString &debit, const QString &credit, qint64 cents)
@@ -154,7 +133,7 @@ private slots:
     {
         ReportBooks b;
         const qint64 draft =
-            b.document(QDate(2026, 3, 20), 0, {b.line(QStringLiteral("602"), QStringLiteral("503"), 700)}, false);
+            b.document(QDate(2026, 3, 20), {b.line(QStringLiteral("602"), QStringLiteral("503"), 700)}, 0, false);
         QCOMPARE(row(b.reports().accountAmounts(March), "503"), Row(8000, 0, 0));
         b.post(draft);
         QCOMPARE(row(b.reports().accountAmounts(March), "503"), Row(8000, 0, 700));
