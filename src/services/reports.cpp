@@ -15,23 +15,6 @@ QString key(const QString &code, qint64 partnerId)
 
 } // namespace
 
-ReportRange ReportRange::month(const QDate &date)
-{
-    const QDate first(date.year(), date.month(), 1);
-    return ReportRange{first, first.addMonths(1).addDays(-1)};
-}
-
-ReportRange ReportRange::yearToDate(const QDate &date)
-{
-    return ReportRange{QDate(date.year(), 1, 1), month(date).to};
-}
-
-QString ReportRange::label() const
-{
-    const QString start = from.toString(from.year() == to.year() ? QStringLiteral("dd.MM") : QStringLiteral("dd.MM.yyyy"));
-    return QStringLiteral("%1–%2").arg(start, to.toString(QStringLiteral("dd.MM.yyyy")));
-}
-
 QHash<QString, Amounts> Reports::amounts(const ReportRange &range, bool byPartner) const
 {
     // One pass over the posted lines from 1 January of the start's year (when earlier) to the end: the lines

@@ -1,29 +1,16 @@
 #pragma once
 
-// Report ranges and the account amounts every ledger report and statement starts from.
+// The account amounts of a report range, which every ledger report and statement starts from.
 
 #include "core/database.h"
 #include "core/money.h"
+#include "services/reportrange.h"
 
-#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 namespace tuvel {
-
-// A reporting period; both days belong to it.
-struct ReportRange {
-    QDate from;
-    QDate to;
-
-    // The month of the date.
-    static ReportRange month(const QDate &date);
-    // 1 January to the last day of the month of the date.
-    static ReportRange yearToDate(const QDate &date);
-    // "01.03–31.03.2025"; the start's year is shown only when it differs from the end's.
-    QString label() const;
-};
 
 // Balance at the start of a range (debit positive) and the turnovers within it.
 struct Amounts {
