@@ -3,6 +3,7 @@
 // The account amounts of a report range, which every ledger report and statement starts from.
 
 #include "core/database.h"
+#include "core/ledger.h"
 #include "core/money.h"
 #include "services/reportrange.h"
 
@@ -13,15 +14,7 @@
 namespace tuvel {
 
 // Balance at the start of a range (debit positive) and the turnovers within it.
-struct Amounts {
-    Money opening;
-    Money debit;
-    Money credit;
-
-    Money closing() const { return opening + debit - credit; }
-
-    friend bool operator==(const Amounts &, const Amounts &) = default;
-};
+using Amounts = AccountTurnover;
 
 // Read-only amounts of the posted journal, by account ("411") or by account and partner ("411|17", "411|-1").
 // A key missing from a result means zero amounts.
