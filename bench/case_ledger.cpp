@@ -1,11 +1,11 @@
-// The trial balance of a year over a million posted journal lines: the program's one query against the
-// floor's two GROUP BY queries, one per side.
+// The trial balance of a year over a million posted journal lines: the account amounts of the reports (one
+// query) against the floor's two GROUP BY queries, one per side.
 
 #include "bench.h"
 #include "company.h"
 
 #include "core/database.h"
-#include "core/ledger.h"
+#include "services/reports.h"
 
 #include <QDate>
 
@@ -85,7 +85,7 @@ BENCH_CASE(trialBalance, "trial balance", 20)
                             "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date BETWEEN ? AND ? "
                             "GROUP BY e.credit_code");
 
-    QMap<QString, AccountTurnover> programSums;
+    QHash<QString, Amounts> programSums;
     QMap<QString, QPair<qint64, qint64>> floorSums;
     QList<double> programTimes;
     QList<double> floorTimes;
@@ -93,7 +93,7 @@ BENCH_CASE(trialBalance, "trial balance", 20)
     for (int round = 0; round < rounds; ++round) {
         CpuTimer timer;
         timer.start();
-        programSums = Ledger(*db).turnovers(from, to);
+        programSums = Reports{*db, false}.accountAmounts(ReportRange{from, to});
         programTimes << timer.elapsedMs();
 
         timer.start();

@@ -96,7 +96,7 @@ AccountTurnover Ledger::turnover(const QString &account, const QDate &from, cons
     return t;
 }
 
-QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate &to) const
+QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate &to, bool byPartner) const
 {
     const Scan scan = scanOf(from, to);
     // Without lines before the range every scanned line is within it.
@@ -106,28 +106,37 @@ QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate 
     const QString within = scan.first < isoDate(from) || scan.last > isoDate(to)
         ? QStringLiteral("SUM(CASE WHEN d.doc_date >= ?2 AND d.doc_date <= ?3 THEN e.amount_cents ELSE 0 END)")
         : QStringLiteral("SUM(e.amount_cents)");
-    const QString side = QStringLiteral("SELECT e.%1_code AS code, 0 AS opening, %2 AS prior, %3 AS debit, "
-                                        "%4 AS credit FROM documents d JOIN entries e ON e.document_id = d.id "
-                                        "WHERE d.status = 'posted' AND d.doc_date >= ?4 AND d.doc_date <= ?5 "
-                                        "GROUP BY e.%1_code");
-    const QString debitSide = side.arg(QStringLiteral("debit"), before, within, QStringLiteral("0"));
+    const QString linePartner =
+        byPartner ? QStringLiteral("COALESCE(e.partner_id, d.partner_id, -1)") : QStringLiteral("-1");
+    const QString side = QStringLiteral("SELECT e.%1_code AS code, %2 AS partner, 0 AS opening, %3 AS prior, "
+                                        "%4 AS debit, %5 AS credit FROM documents d JOIN entries e "
+                                        "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?4 "
+                                        "AND d.doc_date <= ?5 GROUP BY 1, 2");
+    const QString debitSide = side.arg(QStringLiteral("debit"), linePartner, before, within, QStringLiteral("0"));
     const QString creditSide =
-        side.arg(QStringLiteral("credit"), QLatin1Char('-') + before, QStringLiteral("0"), within);
+        side.arg(QStringLiteral("credit"), linePartner, QLatin1Char('-') + before, QStringLiteral("0"), within);
     QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT code, SUM(opening) + SUM(prior), SUM(debit), SUM(credit) FROM ("
-                       "SELECT account_code AS code, SUM(amount_cents) AS opening, 0 AS prior, 0 AS debit, "
-                       "0 AS credit FROM opening_balances WHERE fiscal_year = ?1 GROUP BY account_code "
-                       "UNION ALL %1 UNION ALL %2) GROUP BY code ORDER BY code")
-            .arg(debitSide, creditSide),
+        QStringLiteral("SELECT code, partner, SUM(opening) + SUM(prior), SUM(debit), SUM(credit) FROM ("
+                       "SELECT account_code AS code, %1 AS partner, SUM(amount_cents) AS opening, 0 AS prior, "
+                       "0 AS debit, 0 AS credit FROM opening_balances WHERE fiscal_year = ?1 GROUP BY 1, 2 "
+                       "UNION ALL %2 UNION ALL %3) GROUP BY code, partner ORDER BY code, partner")
+            .arg(byPartner ? QStringLiteral("COALESCE(partner_id, -1)") : QStringLiteral("-1"), debitSide,
+                 creditSide),
         {from.year(), isoDate(from), isoDate(to), scan.first, scan.last});
     QMap<QString, AccountTurnover> result;
     while (q.next()) {
-        AccountTurnover &t = result[q.value(0).toString()];
-        t.opening = Money{q.value(1).toLongLong()};
-        t.debit = Money{q.value(2).toLongLong()};
-        t.credit = Money{q.value(3).toLongLong()};
+        const QString code = q.value(0).toString();
+        AccountTurnover &t = result[byPartner ? partnerKey(code, q.value(1).toLongLong()) : code];
+        t.opening = Money{q.value(2).toLongLong()};
+        t.debit = Money{q.value(3).toLongLong()};
+        t.credit = Money{q.value(4).toLongLong()};
     }
     return result;
+}
+
+QString Ledger::partnerKey(const QString &account, qint64 partnerId)
+{
+    return account + QLatin1Char('|') + QString::number(partnerId);
 }
 
 Money Ledger::balance(const QString &account, const QDate &date) const
