@@ -289,6 +289,11 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
     if (!statements_ || !statements_->ready())
         statements_ = std::make_unique<StatementCache>(handle());
+    // SQLite itself rolls the whole transaction back on some errors (a ROLLBACK conflict, a full disk, an I/O
+    // error). What a scope then went on writing would be committed on its own, so every later statement of
+    // the scope is refused until the outermost scope ends.
+    if (depth > 0 && sqlite3_get_autocommit(statements_->raw()))
+        throw DbError(QStringLiteral("Записът беше прекъснат от грешка и е отменен изцяло. Опитайте отново."));
     return statements_->run(sql, values);
 }
 

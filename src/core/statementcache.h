@@ -42,6 +42,7 @@ public:
     // Finalizes every statement; live queries then read as finished.
     void clear();
     bool ready() const { return db_ != nullptr; }
+    sqlite3 *raw() const { return db_; }
     int keptCount() const { return int(kept_.size()); }
 
 private:

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void statementInUseIsNotShared();
     void nestedTransactions();
     void failedOuterScopeResetsDepth();
+    void lostTransactionStopsTheScope();
     void newFileIsCurrent();
     void reopeningRunsNothing();
     void newerFileIsRefused();
@@ -327,6 +328,42 @@ void TestDatabase::nestedTransactions()
         // the outer scope ends uncommitted: the committed inner work goes too
     }
     QCOMPARE(count(*db), 2);
+}
+
+void TestDatabase::lostTransactionStopsTheScope()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TRIGGER t_fail BEFORE INSERT ON t WHEN NEW.v = 99 "
+                            "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END"));
+    const int before = count(*db);
+    bool refusedAfter = false;
+    {
+        Transaction outer(*db);
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+        try {
+            Transaction inner(*db);
+            db->exec(QStringLiteral("INSERT INTO t (v) VALUES (99)"));
+            inner.commit();
+        } catch (const DbError &) {
+            // a caller that goes on with its next line, as an import does
+        }
+        try {
+            Transaction next(*db);
+            db->exec(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
+            next.commit();
+        } catch (const DbError &e) {
+            refusedAfter = e.message.contains(QStringLiteral("отменен изцяло"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("INSERT INTO t (v) VALUES (3)")));
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+    }
+    QVERIFY(refusedAfter);
+    QCOMPARE(db->depth, 0);
+    QCOMPARE(count(*db), before);
+    // The connection works again once the scope has ended.
+    db->exec(QStringLiteral("INSERT INTO t (v) VALUES (4)"));
+    QCOMPARE(count(*db), before + 1);
 }
 
 void TestDatabase::failedOuterScopeResetsDepth()
