@@ -258,11 +258,18 @@ void Database::backupBeforeUpgrade(int version)
     upgradedFrom_ = version;
 }
 
-Transaction::Transaction(const Database &db)
+Transaction::Transaction(const Database &db, Mode mode)
     : db_(&db)
 {
     level_ = ++db.depth;
-    if (level_ == 1) {
+    if (level_ == 1 && mode == Mode::Immediate) {
+        try {
+            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            --db.depth;
+            throw;
+        }
+    } else if (level_ == 1) {
         QSqlDatabase conn = db.handle();
         if (!conn.transaction()) {
             --db.depth;

@@ -79,7 +79,11 @@ private:
 // What is not committed is rolled back when the scope ends.
 class Transaction {
 public:
-    explicit Transaction(const Database &db);
+    // Immediate takes the file's write lock at the start (waiting for another connection's write to
+    // end), so that what the transaction reads stays current until it commits: number series and the like.
+    enum class Mode { Deferred, Immediate };
+
+    explicit Transaction(const Database &db, Mode mode = Mode::Deferred);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
