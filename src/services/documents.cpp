@@ -132,16 +132,6 @@ PostingResult previewOf(const DocumentService::BuiltLines &b, DocKind kind, bool
     return r;
 }
 
-// Another connection may have posted or removed the draft since it was read: checked again
-// under the write lock.
-QString stillDraft(const Database &db, qint64 documentId)
-{
-    const QVariant status = db.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {documentId});
-    if (!status.isValid())
-        return NoDocument;
-    return status.toString() == QLatin1String("posted") ? PostedUnchangeable : QString();
-}
-
 // The reference of a document with the number it is posted under.
 QString postedReference(const Document &doc, const QString &number)
 {
@@ -207,6 +197,50 @@ SingleAmount buildSingle(const DocumentService &service, const DocumentInput &in
         r.built.fxTotal = posting.kind == DocKind::Vop ? r.fxBase : r.fxBase + r.fxVat;
     }
     return r;
+}
+
+// The rights of a save: "enter", and "post" with posting.
+QString savingDenied(const DocumentService &service, const DocType &type, bool post)
+{
+    QString refusal = service.deny(type.code, type.kind, QStringLiteral("enter"));
+    if (refusal.isEmpty() && post)
+        refusal = service.deny(type.code, type.kind, QStringLiteral("post"));
+    return refusal;
+}
+
+// The draft that a save overwrites: it exists, is not posted and its month is open.
+QString loadDraft(const DocumentService &service, qint64 documentId, std::optional<Document> &stored)
+{
+    stored = service.repository.load(documentId);
+    if (!stored)
+        return NoDocument;
+    if (stored->posted)
+        return PostedUnchangeable;
+    return service.checkDate(stored->date);
+}
+
+// Inserts the draft (giving the document its id) or overwrites it; inside the save's transaction, where
+// the draft is checked again, as another connection may have posted or removed it since it was read.
+QString writeDraft(const DocumentService &service, Document &doc)
+{
+    if (doc.id < 1) {
+        doc.id = service.repository.insertDraft(doc);
+        return {};
+    }
+    const QVariant status =
+        service.database.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {doc.id});
+    if (!status.isValid())
+        return NoDocument;
+    if (status.toString() == QLatin1String("posted"))
+        return PostedUnchangeable;
+    service.repository.updateDraft(doc);
+    return {};
+}
+
+void auditDraft(const DocumentService &service, const Document &doc)
+{
+    writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
+               QStringLiteral("document"), doc.id);
 }
 
 } // namespace
@@ -323,9 +357,7 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || type->numbering == QLatin1String("original"))
             return fail(UnknownType);
-        QString refusal = deny(type->code, type->kind, QStringLiteral("enter"));
-        if (refusal.isEmpty() && post)
-            refusal = deny(type->code, type->kind, QStringLiteral("post"));
+        QString refusal = savingDenied(*this, *type, post);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocKind> kind = docKindFromKey(type->kind);
@@ -404,12 +436,8 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
             return fail(DuplicateNumber);
 
         if (input.id >= 1) {
-            const std::optional<Document> stored = repository.load(input.id);
-            if (!stored)
-                return fail(NoDocument);
-            if (stored->posted)
-                return fail(PostedUnchangeable);
-            refusal = checkDate(stored->date);
+            std::optional<Document> stored;
+            refusal = loadDraft(*this, input.id, stored);
             if (!refusal.isEmpty())
                 return fail(refusal);
             QList<EntryLine> lines = std::move(doc.lines);
@@ -482,14 +510,9 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
         assignSettlementPartners(doc.lines, input.settlements);
 
         Transaction tx(database, Transaction::Mode::Immediate);
-        if (input.id >= 1) {
-            refusal = stillDraft(database, input.id);
-            if (!refusal.isEmpty())
-                return fail(refusal);
-            repository.updateDraft(doc);
-        } else {
-            doc.id = repository.insertDraft(doc);
-        }
+        refusal = writeDraft(*this, doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         repository.replaceDocLines(doc.id, doc.docLines);
         repository.saveExtras(doc.id, doc.extras);
         stampCreator(doc.id);
@@ -513,8 +536,7 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
             doc.createdBy = user;
             postInTransaction(doc, *type);
         } else {
-            writeAudit(database, user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
-                       QStringLiteral("document"), doc.id);
+            auditDraft(*this, doc);
         }
         tx.commit();
         return OpResult{doc.id, {}};
@@ -531,9 +553,7 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || !type->isAuto())
             return fail(UnknownType);
-        QString refusal = deny(type->code, type->kind, QStringLiteral("enter"));
-        if (refusal.isEmpty() && post)
-            refusal = deny(type->code, type->kind, QStringLiteral("post"));
+        QString refusal = savingDenied(*this, *type, post);
         if (!refusal.isEmpty())
             return fail(refusal);
         refusal = checkDate(input.date);
@@ -548,12 +568,8 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
 
         Document doc;
         if (input.id >= 1) {
-            const std::optional<Document> stored = repository.load(input.id);
-            if (!stored)
-                return fail(NoDocument);
-            if (stored->posted)
-                return fail(PostedUnchangeable);
-            refusal = checkDate(stored->date);
+            std::optional<Document> stored;
+            refusal = loadDraft(*this, input.id, stored);
             if (!refusal.isEmpty())
                 return fail(refusal);
             if (isInvoiceKind(stored->kind))
@@ -572,22 +588,16 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         assignSettlementPartners(doc.lines, input.settlements);
 
         Transaction tx(database, Transaction::Mode::Immediate);
-        if (input.id >= 1) {
-            refusal = stillDraft(database, input.id);
-            if (!refusal.isEmpty())
-                return fail(refusal);
-            repository.updateDraft(doc);
-        } else {
-            doc.id = repository.insertDraft(doc);
-        }
+        refusal = writeDraft(*this, doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         stampCreator(doc.id);
         SettlementService{database}.replaceForDraft(doc.id, input.settlements);
         if (post) {
             doc.createdBy = user;
             postInTransaction(doc, *type);
         } else {
-            writeAudit(database, user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
-                       QStringLiteral("document"), doc.id);
+            auditDraft(*this, doc);
         }
         tx.commit();
         return OpResult{doc.id, {}};

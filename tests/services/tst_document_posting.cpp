@@ -138,6 +138,7 @@ private slots:
     void filedVatPeriod();
     void settlements();
     void currencyPartnerLines();
+    void preview();
     void cashAccountingVat();
     void stockMoves();
 };
@@ -545,6 +546,31 @@ void TestDocumentPosting::currencyPartnerLines()
     QCOMPARE(fx, (QStringList{"USD 1800000 18000", "USD 1800000 3600"}));
     QCOMPARE(b.field(QStringLiteral("fx_base_cents"), r.id), QStringLiteral("18000"));
     QCOMPARE(b.field(QStringLiteral("fx_vat_cents"), r.id), QStringLiteral("3600"));
+}
+
+void TestDocumentPosting::preview()
+{
+    PostBooks b;
+    const QString before = b.content();
+    DocumentInput in = PostBooks::single(QStringLiteral("ФА"), 0, QStringLiteral("702"), 10000);
+    in.deal = QStringLiteral("ВОП");
+    const QStringList lines{QStringLiteral("411/702 10000"), QStringLiteral("411/4532 2000")};
+    const auto shown = [](const PostingResult &r) {
+        QStringList out;
+        for (const EntryLine &l : r.lines)
+            out << QStringLiteral("%1/%2 %3").arg(l.debit, l.credit, QString::number(l.amount.cents));
+        return out;
+    };
+    // Without a partner the unusable deal is not a refusal yet; with one it is, beside the lines.
+    PostingResult r = b.service().preview(in);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(shown(r), lines);
+    in.partnerId = b.bgPlain;
+    r = b.service().preview(in);
+    QCOMPARE(r.error, QStringLiteral("Изберете вид сделка по ЗДДС за този документ."));
+    QCOMPARE(shown(r), lines);
+    QCOMPARE(r.total, Money{12000});
+    QCOMPARE(b.content(), before);
 }
 
 void TestDocumentPosting::cashAccountingVat()
