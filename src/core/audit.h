@@ -15,6 +15,8 @@ void ensureCapture(const Database &db);
 QStringList capturedTables();
 // Takes (and removes) the pending captured changes as a details text; empty when none.
 QString takePending(const Database &db, int limit);
+// Forgets the captured changes of one row, so that the next record does not repeat values that were just erased.
+void dropPending(const Database &db, const QString &table, qint64 id);
 // Files the captured changes that no audit record took, as made by the system actor.
 void recordUnclaimed(const Database &db);
 

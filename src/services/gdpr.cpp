@@ -1,0 +1,313 @@
+#include "gdpr.h"
+
+#include "company.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+namespace tuvel {
+
+namespace {
+
+const QString Employee = QStringLiteral("employee");
+const QString Partner = QStringLiteral("partner");
+const QString ProcessingEntity = QStringLiteral("processing");
+
+bool digits(const QString &text, int count)
+{
+    static const QRegularExpression onlyDigits(QStringLiteral("^[0-9]+$"));
+    return text.size() == count && onlyDigits.match(text).hasMatch();
+}
+
+QJsonObject rowObject(const QSqlQuery &q)
+{
+    QJsonObject object;
+    const QSqlRecord record = q.record();
+    for (int i = 0; i < record.count(); ++i)
+        object.insert(record.fieldName(i), QJsonValue::fromVariant(q.value(i)));
+    return object;
+}
+
+// One object per row, keyed by the query's column names.
+QJsonArray rows(const Database &db, const QString &sql, const QVariantList &values)
+{
+    QJsonArray array;
+    QSqlQuery q = db.exec(sql, values);
+    while (q.next())
+        array.append(rowObject(q));
+    return array;
+}
+
+// A simplified text; blank gives '' and never NULL.
+QString cleanText(const QString &text)
+{
+    const QString t = text.simplified();
+    return t.isEmpty() ? QStringLiteral("") : t;
+}
+
+} // namespace
+
+int GdprService::keepYears() const
+{
+    bool ok = false;
+    const int years = setting(db, QStringLiteral("gdpr.keep_years")).toInt(&ok, 10);
+    return ok ? years : 0;
+}
+
+OpResult GdprService::setKeepYears(int years) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (years < 1 || years > 100)
+            return fail(QStringLiteral("Срокът е от 1 до 100 години: колкото законът изисква да се пазят документите, "
+                                       "които програмата държи за лицата."));
+        Transaction tx(db);
+        setSetting(db, QStringLiteral("gdpr.keep_years"), QString::number(years));
+        writeAudit(db, user, QStringLiteral("Срок за пазене на лични данни: %1 години").arg(years));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<PersonRef> GdprService::persons() const
+{
+    QList<PersonRef> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name, COALESCE(egn, ''), anonymised, COALESCE(left_on, '') "
+                                         "FROM employees ORDER BY name, id"));
+    while (q.next()) {
+        list << PersonRef{Employee,
+                          q.value(0).toLongLong(),
+                          q.value(1).toString(),
+                          q.value(2).toString(),
+                          q.value(3).toInt() != 0,
+                          fromIsoDate(q.value(4).toString())};
+    }
+    q = db.exec(QStringLiteral("SELECT p.id, p.name, COALESCE(p.eik, ''), p.anonymised, "
+                               "COALESCE((SELECT MAX(d.doc_date) FROM documents d WHERE d.partner_id = p.id), '') "
+                               "FROM partners p ORDER BY p.name, p.id"));
+    while (q.next()) {
+        const QString eik = q.value(2).toString().trimmed();
+        const bool erased = q.value(3).toInt() != 0;
+        // Ten digits are the personal number of a natural person; an erased partner has no EIK left.
+        if (!digits(eik, 10) && !erased)
+            continue;
+        list << PersonRef{Partner,  q.value(0).toLongLong(), q.value(1).toString(), eik, erased,
+                          fromIsoDate(q.value(4).toString())};
+    }
+    return list;
+}
+
+std::optional<PersonRef> GdprService::person(const QString &reference) const
+{
+    for (const PersonRef &p : persons()) {
+        if (p.key() == reference)
+            return p;
+    }
+    return std::nullopt;
+}
+
+QByteArray GdprService::subjectData(const QString &reference) const
+{
+    const auto found = person(reference);
+    if (!found)
+        return {};
+    const QVariantList id = {found->id};
+    QJsonObject object;
+    object.insert(QStringLiteral("company"), CompanyService(db).info().name);
+    object.insert(QStringLiteral("made"), isoDate(QDate::currentDate()));
+    object.insert(QStringLiteral("kind"), found->kind);
+    const QString table = found->kind == Employee ? QStringLiteral("employees") : QStringLiteral("partners");
+    const QJsonArray self = rows(db, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), id);
+    object.insert(QStringLiteral("person"), self.isEmpty() ? QJsonObject() : self.first().toObject());
+
+    if (found->kind == Employee) {
+        const QList<std::pair<QString, QString>> parts = {
+            {QStringLiteral("agreements"),
+             QStringLiteral("SELECT change_date, position, salary_cents / 100.0 AS salary, note FROM employee_agreements "
+                            "WHERE employee_id = ? ORDER BY change_date")},
+            {QStringLiteral("absences"),
+             QStringLiteral("SELECT kind, from_date, to_date, sick_note_no, note FROM absences WHERE employee_id = ? "
+                            "ORDER BY from_date")},
+            {QStringLiteral("payroll"),
+             QStringLiteral("SELECT d.doc_date AS month_end, l.gross_cents / 100.0 AS gross, l.insurable_cents / 100.0 "
+                            "AS insurable, l.employee_cents / 100.0 AS contributions, l.tax_cents / 100.0 AS tax, "
+                            "l.net_cents / 100.0 AS net, l.worked_days, l.leave_days, l.sick_days FROM payroll_lines l "
+                            "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? ORDER BY d.doc_date")},
+            {QStringLiteral("pay_entries"),
+             QStringLiteral("SELECT year, month, element_code, qty_micros / 1000000.0 AS quantity, amount_cents / 100.0 "
+                            "AS amount, note FROM pay_entries WHERE employee_id = ? ORDER BY year, month")},
+            {QStringLiteral("annual_tax"),
+             QStringLiteral("SELECT year, income_cents / 100.0 AS income, tax_cents / 100.0 AS tax, withheld_cents / "
+                            "100.0 AS withheld, settled_on FROM annual_tax WHERE employee_id = ? ORDER BY year")},
+            {QStringLiteral("tax_reliefs"),
+             QStringLiteral("SELECT year, kind, amount_cents / 100.0 AS amount, note FROM tax_reliefs "
+                            "WHERE employee_id = ? ORDER BY year")},
+            {QStringLiteral("employment_records"),
+             QStringLiteral("SELECT doc_type, sent_on FROM employment_records_sent WHERE employee_id = ? "
+                            "ORDER BY sent_on")},
+        };
+        for (const auto &[key, sql] : parts)
+            object.insert(key, rows(db, sql, id));
+    } else {
+        object.insert(QStringLiteral("documents"),
+                      rows(db,
+                           QStringLiteral("SELECT type_code AS type, COALESCE(number, '') AS number, doc_date AS date, "
+                                          "status, basis, COALESCE(vat_base_cents, 0) / 100.0 AS base, "
+                                          "COALESCE(vat_amount_cents, 0) / 100.0 AS vat FROM documents "
+                                          "WHERE partner_id = ? ORDER BY doc_date, id"),
+                           id));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) const
+{
+    if (person.erased)
+        return QStringLiteral("Данните са заличени.");
+    const int years = keepYears();
+    if (years < 1)
+        return QStringLiteral("Не е зададен срок за пазене.");
+    if (person.kind == Employee && !person.lastDate.isValid())
+        return QStringLiteral("Работи във фирмата.");
+    if (!person.lastDate.isValid())
+        return {};
+    const QDate keepUntil = person.lastDate.addYears(years);
+    if (today > keepUntil)
+        return {};
+    return QStringLiteral("Пази се до %1 включително.").arg(keepUntil.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+OpResult GdprService::erase(const QString &reference, const QDate &today) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const auto found = person(reference);
+        if (!found)
+            return fail(QStringLiteral("Няма такова лице."));
+        const QString obstacle = eraseObstacle(*found, today);
+        if (!obstacle.isEmpty())
+            return fail(obstacle);
+
+        const bool employee = found->kind == Employee;
+        Transaction tx(db);
+        if (employee) {
+            db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = NULL, birth_date = NULL, iban = NULL, "
+                                   "contract_no = '', email = '', phone = '', address = '', nkpd = '', ekatte = '', "
+                                   "anonymised = 1 WHERE id = ?"),
+                    {QStringLiteral("Заличено лице %1").arg(found->id), found->id});
+            db.exec(QStringLiteral("UPDATE absences SET sick_note_no = '', note = '' WHERE employee_id = ?"),
+                    {found->id});
+            db.exec(QStringLiteral("UPDATE tax_reliefs SET note = '' WHERE employee_id = ?"), {found->id});
+        } else {
+            // The name returned by VIES is the person's name too.
+            db.exec(QStringLiteral("UPDATE partners SET name = ?, eik = NULL, vat_number = NULL, city = '', "
+                                   "address = '', email = '', iban = NULL, vies_status = NULL, vies_name = NULL, "
+                                   "vies_checked_at = NULL, active = 0, anonymised = 1 WHERE id = ?"),
+                    {QStringLiteral("Заличено лице П%1").arg(found->id), found->id});
+        }
+        // The audit record tells what was done without keeping the erased values.
+        audit::dropPending(db, employee ? QStringLiteral("employees") : QStringLiteral("partners"), found->id);
+        writeAudit(db, user,
+                   QStringLiteral("Заличени лични данни (%1 № %2)")
+                       .arg(employee ? QStringLiteral("служител") : QStringLiteral("контрагент"))
+                       .arg(found->id),
+                   found->kind, found->id);
+        tx.commit();
+        return OpResult{found->id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<ProcessingActivity> GdprService::activities() const
+{
+    QList<ProcessingActivity> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, activity, purpose, subjects, data, recipients, retention, basis, "
+                                         "measures FROM processing_register ORDER BY id"));
+    while (q.next()) {
+        list << ProcessingActivity{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                   q.value(3).toString(),   q.value(4).toString(), q.value(5).toString(),
+                                   q.value(6).toString(),   q.value(7).toString(), q.value(8).toString()};
+    }
+    return list;
+}
+
+std::optional<ProcessingActivity> GdprService::activity(qint64 id) const
+{
+    for (const ProcessingActivity &a : activities()) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString name = cleanText(activity.activity);
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете дейността по обработване."));
+        QVariantList values = {name,
+                               cleanText(activity.purpose),
+                               cleanText(activity.subjects),
+                               cleanText(activity.data),
+                               cleanText(activity.recipients),
+                               cleanText(activity.retention),
+                               cleanText(activity.basis),
+                               cleanText(activity.measures)};
+        Transaction tx(db);
+        qint64 id = activity.id;
+        if (id <= 0) {
+            id = db.exec(QStringLiteral("INSERT INTO processing_register (activity, purpose, subjects, data, "
+                                        "recipients, retention, basis, measures) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values)
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            values << id;
+            db.exec(QStringLiteral("UPDATE processing_register SET activity = ?, purpose = ?, subjects = ?, data = ?, "
+                                   "recipients = ?, retention = ?, basis = ?, measures = ? WHERE id = ?"),
+                    values);
+        }
+        writeAudit(db, user, QStringLiteral("Регистър на обработванията: %1").arg(name), ProcessingEntity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult GdprService::removeActivity(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM processing_register WHERE id = ?"), {id});
+        writeAudit(db, user, QStringLiteral("Регистър на обработванията: изтрита дейност"), ProcessingEntity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the company owes the natural persons in its books: the keep period, the export of one person's data,
+// erasure (anonymisation) and the register of processing activities.
+
+#include "core/database.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One natural person found in the data: an employee, or a partner whose EIK is a personal number.
+struct PersonRef {
+    QString kind; // "employee" or "partner"
+    qint64 id = 0;
+    QString name;
+    QString personalNumber; // the employee's EGN, or the partner's trimmed EIK
+    bool erased = false;
+    QDate lastDate; // leaving date, or the partner's latest document date; invalid when none
+
+    // "employee-12", "partner-7": how operations take a person.
+    QString key() const { return kind + QLatin1Char('-') + QString::number(id); }
+};
+
+// One activity of the processing register.
+struct ProcessingActivity {
+    qint64 id = 0; // 0 or less for a new one
+    QString activity;
+    QString purpose;
+    QString subjects;
+    QString data;
+    QString recipients;
+    QString retention;
+    QString basis;
+    QString measures;
+};
+
+struct GdprService {
+    const Database &db;
+    QString user;
+
+    // The keep period in whole years; 0 when not set.
+    int keepYears() const;
+    OpResult setKeepYears(int years) const;
+
+    // All employees by name, then the partners that are natural persons or erased, by name.
+    QList<PersonRef> persons() const;
+    std::optional<PersonRef> person(const QString &reference) const;
+    // Everything held on the person as an indented JSON document; empty when there is no such person.
+    QByteArray subjectData(const QString &reference) const;
+    // Empty when the person may be erased today, otherwise the reason.
+    QString eraseObstacle(const PersonRef &person, const QDate &today) const;
+    // Overwrites the person's personal data; the id of the result is the person's id.
+    OpResult erase(const QString &reference, const QDate &today) const;
+
+    QList<ProcessingActivity> activities() const;
+    std::optional<ProcessingActivity> activity(qint64 id) const;
+    OpResult saveActivity(const ProcessingActivity &activity) const;
+    OpResult removeActivity(qint64 id) const;
+};
+
+} // namespace tuvel

@@ -1,0 +1,260 @@
+#include "security.h"
+
+#include "company.h"
+#include "companycopy.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/cryptobox.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace tuvel {
+
+namespace {
+
+constexpr int SealIterations = 200000;
+constexpr qint64 HeadSize = 4096;
+constexpr qint64 ReadChunk = 1048576;
+
+const QString EnvironmentKey = QStringLiteral("TUVEL_DISK_ENCRYPTION");
+const QString NoticeKey = QStringLiteral("security.disk_notice");
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString writeFailed(const QString &path)
+{
+    return QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native(path));
+}
+
+// The company name as a file name.
+QString archiveBaseName(const QString &companyName)
+{
+    QString name = companyName.simplified();
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, QLatin1Char('-'));
+    return name.isEmpty() ? QStringLiteral("firma") : name;
+}
+
+// Reads the written archive back and opens it: false when it differs or does not open to the head.
+bool readsBack(const QString &path, const QByteArray &archive, const QString &password, const QByteArray &head)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != archive.size())
+        return false;
+    qint64 offset = 0;
+    while (offset < archive.size()) {
+        const QByteArray chunk = file.read(ReadChunk);
+        if (chunk.isEmpty() || chunk != archive.mid(offset, chunk.size()))
+            return false;
+        offset += chunk.size();
+    }
+    const auto opened = cryptobox::open(archive, password, nullptr, head.size());
+    return opened && *opened == head;
+}
+
+// Runs a query program; its standard output, or empty when it does not start or finish in time.
+[[maybe_unused]] QString queryOutput(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments, QIODevice::ReadWrite);
+    if (process.waitForStarted(2000) && process.waitForFinished(4000))
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    process.kill();
+    process.waitForFinished(3000);
+    return {};
+}
+
+} // namespace
+
+OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.backup"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (password.size() < 8)
+            return fail(QStringLiteral("Паролата за архива е поне 8 знака."));
+        if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+            return fail(QStringLiteral("Папката „%1“ не съществува.").arg(native(folder)));
+
+        QTemporaryDir temp;
+        if (!temp.isValid())
+            return fail(QStringLiteral("Копието на фирмения файл не може да бъде прочетено."));
+        const QString copyPath = temp.filePath(QStringLiteral("copy.orx"));
+        const OpResult copied = companycopy::write(db, copyPath);
+        if (!copied.ok())
+            return copied;
+        const OpResult checked = companycopy::verify(copyPath, &db);
+        if (!checked.ok())
+            return fail(QStringLiteral("Копието на фирмения файл не е годно: %1.").arg(checked.error));
+
+        QByteArray archive;
+        QByteArray head;
+        {
+            QFile copy(copyPath);
+            if (!copy.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("Копието на фирмения файл не може да бъде прочетено."));
+            QByteArray plain = copy.readAll();
+            archive = cryptobox::seal(plain, password, SealIterations);
+            head = plain.left(HeadSize);
+        }
+
+        const QString fileName = QStringLiteral("%1-%2.orx-enc")
+                                     .arg(archiveBaseName(CompanyService(db).info().name),
+                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+        const QString path = QDir(folder).filePath(fileName);
+        {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return fail(writeFailed(path));
+            if (out.write(archive) != archive.size() || !out.flush()) {
+                out.close();
+                out.remove();
+                return fail(writeFailed(path));
+            }
+        }
+        if (!readsBack(path, archive, password, head)) {
+            QFile::remove(path);
+            return fail(QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка."));
+        }
+
+        if (writtenPath)
+            *writtenPath = path;
+        Transaction tx(db);
+        writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult SecurityService::openBackup(const QString &archivePath, const QString &password, const QString &target)
+{
+    QByteArray archive;
+    {
+        QFile file(archivePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath)));
+        archive = file.readAll();
+    }
+    QString error;
+    const auto contents = cryptobox::open(archive, password, &error);
+    if (!contents)
+        return fail(error);
+    archive.clear();
+    if (!contents->startsWith(QByteArrayView("SQLite format 3")))
+        return fail(QStringLiteral("Архивът не съдържа фирмен файл."));
+    if (QFileInfo::exists(target))
+        return fail(QStringLiteral("Вече има файл „%1“.").arg(native(target)));
+
+    QFile out(target);
+    // NewOnly: a file that appeared meanwhile is not overwritten either.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(writeFailed(target));
+    if (out.write(*contents) != contents->size() || !out.flush()) {
+        out.close();
+        out.remove();
+        return fail(writeFailed(target));
+    }
+    return {};
+}
+
+DiskEncryptionState DiskEncryptionCache::get(int maxAgeSeconds, const QDateTime &now,
+                                             const std::function<DiskEncryptionState()> &ask)
+{
+    if (!asked.isValid() || (maxAgeSeconds >= 0 && asked.secsTo(now) > maxAgeSeconds)) {
+        last = ask();
+        asked = now;
+    }
+    return last;
+}
+
+DiskEncryptionState SecurityService::diskEncryption()
+{
+    const QString forced = qEnvironmentVariable(qPrintable(EnvironmentKey));
+    if (!forced.isEmpty()) {
+        if (forced == QLatin1String("on"))
+            return {QStringLiteral("on"), QStringLiteral("дискът е шифрован")};
+        if (forced == QLatin1String("off"))
+            return {QStringLiteral("off"), QStringLiteral("дискът не е шифрован")};
+        return {QStringLiteral("unknown"), QStringLiteral("състоянието не е известно")};
+    }
+#if defined(Q_OS_WIN)
+    const QString root = QDir::rootPath();
+    const QString drive = root.size() > 2 ? root.left(2) : root;
+    return parseBitLocker(queryOutput(
+        QStringLiteral("powershell"),
+        {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
+         QStringLiteral("(New-Object -ComObject Shell.Application).NameSpace('%1').Self.ExtendedProperty("
+                        "'System.Volume.BitLockerProtection')")
+             .arg(drive)}));
+#elif defined(Q_OS_MACOS)
+    return parseFileVault(queryOutput(QStringLiteral("/usr/bin/fdesetup"), {QStringLiteral("status")}));
+#else
+    return {QStringLiteral("unknown"), QStringLiteral("състоянието не е известно")};
+#endif
+}
+
+DiskEncryptionState SecurityService::diskEncryptionCached(int maxAgeSeconds)
+{
+    if (!qEnvironmentVariable(qPrintable(EnvironmentKey)).isEmpty())
+        return diskEncryption();
+    static DiskEncryptionCache cache;
+    return cache.get(maxAgeSeconds, QDateTime::currentDateTime(), &SecurityService::diskEncryption);
+}
+
+DiskEncryptionState SecurityService::parseBitLocker(const QString &output)
+{
+    const QString code = output.trimmed();
+    if (code == QLatin1String("1"))
+        return {QStringLiteral("on"), QStringLiteral("BitLocker е включен")};
+    if (code == QLatin1String("2"))
+        return {QStringLiteral("off"), QStringLiteral("BitLocker е изключен")};
+    if (code.isEmpty())
+        return {QStringLiteral("unknown"), QStringLiteral("състоянието на BitLocker не е известно")};
+    return {QStringLiteral("unknown"), QStringLiteral("състоянието на BitLocker не е известно (код %1)").arg(code)};
+}
+
+DiskEncryptionState SecurityService::parseFileVault(const QString &text)
+{
+    if (text.contains(QLatin1String("FileVault is On")))
+        return {QStringLiteral("on"), QStringLiteral("FileVault е включен")};
+    if (text.contains(QLatin1String("FileVault is Off")))
+        return {QStringLiteral("off"), QStringLiteral("FileVault е изключен")};
+    return {QStringLiteral("unknown"), QStringLiteral("състоянието на FileVault не е известно")};
+}
+
+bool SecurityService::diskNotice() const
+{
+    return setting(db, NoticeKey) != QLatin1String("0");
+}
+
+OpResult SecurityService::setDiskNotice(bool on) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        setSetting(db, NoticeKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        writeAudit(db, user,
+                   on ? QStringLiteral("Напомнянето за шифрован диск е включено")
+                      : QStringLiteral("Напомнянето за шифрован диск е изключено"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,52 @@
+#pragma once
+
+// Data protection of the company file: password-sealed archives and the disk-encryption status.
+
+#include "core/database.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace tuvel {
+
+// Whether the system disk is encrypted: `state` is "on", "off" or "unknown"; `text` describes it for the user.
+struct DiskEncryptionState {
+    QString state;
+    QString text;
+};
+
+// The last answer about the disk and when it was obtained.
+struct DiskEncryptionCache {
+    DiskEncryptionState last;
+    QDateTime asked;
+
+    // Asks anew when nothing was asked yet, or when the age is not negative and more than that many whole
+    // seconds have passed since the last question.
+    DiskEncryptionState get(int maxAgeSeconds, const QDateTime &now, const std::function<DiskEncryptionState()> &ask);
+};
+
+struct SecurityService {
+    const Database &db;
+    QString user;
+
+    // Writes a sealed, verified copy of the open company file into the folder; the path goes to `writtenPath`.
+    OpResult sealedBackup(const QString &folder, const QString &password, QString *writtenPath = nullptr) const;
+    // Turns an archive into a new company file at the target; never overwrites a file.
+    // Checks no right and writes no audit record: its caller does both.
+    static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target);
+
+    // Asks the operating system (or the TUVEL_DISK_ENCRYPTION override); blocks while it answers.
+    static DiskEncryptionState diskEncryption();
+    // The same through a cache shared by the whole run; a negative age asks once per run.
+    static DiskEncryptionState diskEncryptionCached(int maxAgeSeconds);
+    static DiskEncryptionState parseBitLocker(const QString &output);
+    static DiskEncryptionState parseFileVault(const QString &text);
+
+    // Whether the company wants the reminder about an unencrypted disk.
+    bool diskNotice() const;
+    OpResult setDiskNotice(bool on) const;
+};
+
+} // namespace tuvel

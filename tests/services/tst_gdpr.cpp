@@ -1,0 +1,519 @@
+#include "adminfixture.h"
+
+#include "core/document.h"
+#include "services/gdpr.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+
+using namespace tuvel;
+using tuvel::test::AdminBooks;
+
+namespace {
+
+// What the file holds on one employee and that erasure must overwrite.
+const QStringList EmployeeSecrets = {
+    QStringLiteral("Гергана Петкова"), QStringLiteral("8501011234"),  QStringLiteral("1985-01-01"),
+    QStringLiteral("BG80BNBG96611020345678"), QStringLiteral("ТД-17/2015"), QStringLiteral("gergana@example.bg"),
+    QStringLiteral("+359888123456"), QStringLiteral("ул. Роза 5"), QStringLiteral("24111003"),
+    QStringLiteral("68134"), QStringLiteral("Е2015000123"), QStringLiteral("бележка за Гергана"),
+    QStringLiteral("дарение от Гергана")};
+
+const QStringList PartnerSecrets = {QStringLiteral("Петър Иванов"), QStringLiteral("7501010010"),
+                                    QStringLiteral("BG7501010010"), QStringLiteral("Пловдив"),
+                                    QStringLiteral("ул. Липа 3"),   QStringLiteral("petar@example.bg"),
+                                    QStringLiteral("BG18RZBB91550123456789"), QStringLiteral("PETAR IVANOV")};
+
+struct People : AdminBooks {
+    People()
+    {
+        account(QStringLiteral("501"), QStringLiteral("active"));
+        account(QStringLiteral("411"), QStringLiteral("active"));
+        db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
+                                "VALUES ('ТС', 'Тест', 'order', 'Общ', 'auto')"));
+    }
+    GdprService service(const QString &user = access::System) const { return GdprService{d(), user}; }
+
+    qint64 employee(const QString &name, const QString &leftOn = {}) const
+    {
+        return db
+            ->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, left_on, salary_cents) "
+                                  "VALUES (?, '7001010000', '2015-02-01', ?, 150000)"),
+                   {name, leftOn.isEmpty() ? QVariant() : QVariant(leftOn)})
+            .lastInsertId()
+            .toLongLong();
+    }
+    // An employee with every kind of record the export reads.
+    qint64 fullEmployee() const
+    {
+        const qint64 id =
+            db->exec(QStringLiteral("INSERT INTO employees (name, egn, position, hired_on, left_on, salary_cents, iban, "
+                                    "birth_date, contract_no, email, phone, address, nkpd, ekatte) VALUES ("
+                                    "?, '8501011234', 'Касиер', '2015-02-01', '2018-06-30', 150050, "
+                                    "'BG80BNBG96611020345678', '1985-01-01', 'ТД-17/2015', 'gergana@example.bg', "
+                                    "'+359888123456', 'ул. Роза 5, София', '24111003', '68134')"),
+                     {EmployeeSecrets.first()})
+                .lastInsertId()
+                .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, position, salary_cents, note) "
+                                "VALUES (?, '2016-01-01', 'Главен касиер', 170000, 'повишение')"),
+                 {id});
+        db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date, sick_note_no, note) "
+                                "VALUES (?, 'sick', '2017-03-06', '2017-03-10', 'Е2015000123', 'бележка за Гергана')"),
+                 {id});
+        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
+                                                   "VALUES ('ТС', 'payroll', '2017-03-31')"))
+                               .lastInsertId()
+                               .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                "employee_cents, tax_cents, net_cents, employer_cents, worked_days) "
+                                "VALUES (?, ?, 150050, 150050, 20677, 12937, 116436, 29140, 18)"),
+                 {doc, id});
+        db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, "
+                                "amount_cents, note) VALUES (?, 2017, 3, 'БОНУС', 1500000, 10000, 'за отчет')"),
+                 {id});
+        db->exec(QStringLiteral("INSERT INTO annual_tax (year, employee_id, income_cents, tax_cents, withheld_cents, "
+                                "settled_on) VALUES (2017, ?, 1800600, 155000, 155500, '2018-01-31')"),
+                 {id});
+        db->exec(QStringLiteral("INSERT INTO tax_reliefs (year, employee_id, kind, amount_cents, note) "
+                                "VALUES (2017, ?, 'donation01', 5000, 'дарение от Гергана')"),
+                 {id});
+        db->exec(QStringLiteral("INSERT INTO employment_records_sent (employee_id, doc_type, sent_on) "
+                                "VALUES (?, 1, '2015-02-01')"),
+                 {id});
+        return id;
+    }
+    qint64 fullPartner() const
+    {
+        const qint64 id =
+            db->exec(QStringLiteral("INSERT INTO partners (name, eik, vat_number, city, address, email, iban, "
+                                    "vies_status, vies_name, vies_checked_at) VALUES ('Петър Иванов', ' 7501010010 ', "
+                                    "'BG7501010010', 'Пловдив', 'ул. Липа 3', 'petar@example.bg', "
+                                    "'BG18RZBB91550123456789', 'valid', 'PETAR IVANOV', '2019-01-05T10:00:00')"))
+                .lastInsertId()
+                .toLongLong();
+        document(id, QStringLiteral("2019-05-20"), 12345);
+        return id;
+    }
+    void document(qint64 partnerId, const QString &date, qint64 base = 0) const
+    {
+        db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id, vat_base_cents, "
+                                "vat_amount_cents) VALUES ('ТС', 'sell', ?, ?, ?, ?)"),
+                 {date, partnerId, base, base / 5});
+    }
+    // Every value of the rows of a table that belong to the person, as one text.
+    QString rowsText(const QString &table, const QString &column, qint64 id) const
+    {
+        QStringList values;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, column), {id});
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+        }
+        return values.join(QLatin1Char('|'));
+    }
+    QStringList keys(const QString &reference) const
+    {
+        return QJsonDocument::fromJson(service().subjectData(reference)).object().keys();
+    }
+};
+
+PersonRef ref(const QString &kind, const QString &lastDate, bool erased = false)
+{
+    PersonRef p;
+    p.kind = kind;
+    p.id = 1;
+    p.erased = erased;
+    p.lastDate = fromIsoDate(lastDate);
+    return p;
+}
+
+} // namespace
+
+class TestGdpr : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsPersons();
+    void keepYears_data();
+    void keepYears();
+    void setsKeepYears();
+    void obstacles_data();
+    void obstacles();
+    void erasesEmployee();
+    void erasesPartner();
+    void eraseRefusals();
+    void exportsEmployee();
+    void exportsPartner();
+    void processingRegister();
+};
+
+void TestGdpr::listsPersons()
+{
+    People b;
+    const qint64 boris = b.employee(QStringLiteral("Борис"), QStringLiteral("2020-01-31"));
+    const qint64 anna = b.employee(QStringLiteral("Анна"));
+    const qint64 nine = b.partner(QStringLiteral("Девет"), QStringLiteral("123456789"));
+    const qint64 thirteen = b.partner(QStringLiteral("Тринадесет"), QStringLiteral("1234567890123"));
+    const qint64 spaced = b.partner(QStringLiteral("Яна"), QStringLiteral(" 7501010010 "));
+    const qint64 letter = b.partner(QStringLiteral("Буква"), QStringLiteral("75010100A0"));
+    const qint64 erased = b.partner(QStringLiteral("Заличено лице П9"));
+    b.db->exec(QStringLiteral("UPDATE partners SET anonymised = 1 WHERE id = ?"), {erased});
+    b.document(spaced, QStringLiteral("2021-04-01"));
+    b.document(spaced, QStringLiteral("2022-07-15"));
+    Q_UNUSED(nine);
+    Q_UNUSED(thirteen);
+    Q_UNUSED(letter);
+
+    const QList<PersonRef> list = b.service().persons();
+    QStringList keys;
+    for (const PersonRef &p : list)
+        keys << p.key();
+    QCOMPARE(keys, (QStringList{QStringLiteral("employee-%1").arg(anna), QStringLiteral("employee-%1").arg(boris),
+                                QStringLiteral("partner-%1").arg(erased), QStringLiteral("partner-%1").arg(spaced)}));
+    QCOMPARE(list.at(1).lastDate, QDate(2020, 1, 31));
+    QCOMPARE(list.at(1).personalNumber, QStringLiteral("7001010000"));
+    QVERIFY(!list.at(0).lastDate.isValid());
+    QVERIFY(list.at(2).erased);
+    QCOMPARE(list.at(3).personalNumber, QStringLiteral("7501010010"));
+    QCOMPARE(list.at(3).lastDate, QDate(2022, 7, 15));
+    QCOMPARE(list.at(3).name, QStringLiteral("Яна"));
+
+    QVERIFY(b.service().person(QStringLiteral("partner-%1").arg(spaced)).has_value());
+    QVERIFY(!b.service().person(QStringLiteral("Employee-%1").arg(boris)).has_value());
+    QVERIFY(!b.service().person(QStringLiteral("partner-%1").arg(nine)).has_value());
+    QVERIFY(b.service().subjectData(QStringLiteral("Employee-%1").arg(boris)).isEmpty());
+}
+
+void TestGdpr::keepYears_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("years");
+    QTest::newRow("seeded empty") << QStringLiteral("") << 0;
+    QTest::newRow("five") << QStringLiteral("5") << 5;
+    QTest::newRow("text") << QStringLiteral("пет") << 0;
+    QTest::newRow("too large") << QStringLiteral("99999999999") << 0;
+    QTest::newRow("fraction") << QStringLiteral("5.5") << 0;
+}
+
+void TestGdpr::keepYears()
+{
+    QFETCH(QString, value);
+    QFETCH(int, years);
+    People b;
+    b.db->exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = 'gdpr.keep_years'"), {value});
+    QCOMPARE(b.service().keepYears(), years);
+}
+
+void TestGdpr::setsKeepYears()
+{
+    People b;
+    const QString range = QStringLiteral("Срокът е от 1 до 100 години: колкото законът изисква да се пазят "
+                                         "документите, които програмата държи за лицата.");
+    QCOMPARE(b.service().setKeepYears(0).error, range);
+    QCOMPARE(b.service().setKeepYears(101).error, range);
+    QCOMPARE(b.service().keepYears(), 0);
+    const OpResult r = b.service().setKeepYears(100);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'gdpr.keep_years'")).toString(),
+             QStringLiteral("100"));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Срок за пазене на лични данни: 100 години"));
+
+    const QString auditor = b.auditor();
+    QCOMPARE(b.service(auditor).setKeepYears(5).error, b.refusal(auditor, QStringLiteral("admin.settings")));
+    QCOMPARE(b.service().keepYears(), 100);
+}
+
+void TestGdpr::obstacles_data()
+{
+    QTest::addColumn<QString>("keep");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("obstacle");
+    const QDate today(2024, 3, 31);
+    QTest::newRow("no keep period, partner without documents")
+        << "" << "partner" << "" << false << today << "Не е зададен срок за пазене.";
+    QTest::newRow("no keep period, employee who left")
+        << "" << "employee" << "2001-01-01" << false << today << "Не е зададен срок за пазене.";
+    QTest::newRow("erased first") << "" << "partner" << "" << true << today << "Данните са заличени.";
+    QTest::newRow("still employed") << "5" << "employee" << "" << false << today << "Работи във фирмата.";
+    QTest::newRow("last kept day") << "5" << "employee" << "2019-03-31" << false << today
+                                   << "Пази се до 31.03.2024 включително.";
+    QTest::newRow("day after") << "5" << "employee" << "2019-03-31" << false << QDate(2024, 4, 1) << "";
+    QTest::newRow("29 February") << "1" << "employee" << "2020-02-29" << false << QDate(2021, 2, 28)
+                                 << "Пази се до 28.02.2021 включително.";
+    QTest::newRow("after 28 February") << "1" << "employee" << "2020-02-29" << false << QDate(2021, 3, 1) << "";
+    QTest::newRow("partner without documents") << "5" << "partner" << "" << false << today << "";
+    QTest::newRow("partner's last document") << "5" << "partner" << "2020-06-30" << false << today
+                                             << "Пази се до 30.06.2025 включително.";
+}
+
+void TestGdpr::obstacles()
+{
+    QFETCH(QString, keep);
+    QFETCH(QString, kind);
+    QFETCH(QString, last);
+    QFETCH(bool, erased);
+    QFETCH(QDate, today);
+    QFETCH(QString, obstacle);
+    People b;
+    b.db->exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = 'gdpr.keep_years'"), {keep});
+    QCOMPARE(b.service().eraseObstacle(ref(kind, last, erased), today), obstacle);
+}
+
+void TestGdpr::erasesEmployee()
+{
+    People b;
+    const qint64 id = b.fullEmployee();
+    QVERIFY(b.service().setKeepYears(5).ok());
+    const QString reference = QStringLiteral("employee-%1").arg(id);
+    QCOMPARE(b.service().erase(reference, QDate(2023, 6, 30)).error,
+             QStringLiteral("Пази се до 30.06.2023 включително."));
+
+    const QString payrollBefore = b.rowsText(QStringLiteral("payroll_lines"), QStringLiteral("employee_id"), id);
+    const OpResult r = b.service().erase(reference, QDate(2023, 7, 1));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, id);
+
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT name, egn, birth_date, iban, anonymised, hired_on, left_on, "
+                                            "salary_cents, position FROM employees WHERE id = ?"),
+                             {id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Заличено лице %1").arg(id));
+    QVERIFY(q.value(1).isNull());
+    QVERIFY(q.value(2).isNull());
+    QVERIFY(q.value(3).isNull());
+    QCOMPARE(q.value(4).toInt(), 1);
+    QCOMPARE(q.value(5).toString(), QStringLiteral("2015-02-01"));
+    QCOMPARE(q.value(6).toString(), QStringLiteral("2018-06-30"));
+    QCOMPARE(q.value(7).toLongLong(), 150050);
+    QCOMPARE(q.value(8).toString(), QStringLiteral("Касиер"));
+
+    // None of the erased values is left in the person's rows, nor in the record of the erasure.
+    const QString rows = b.rowsText(QStringLiteral("employees"), QStringLiteral("id"), id) + QLatin1Char('|')
+        + b.rowsText(QStringLiteral("absences"), QStringLiteral("employee_id"), id) + QLatin1Char('|')
+        + b.rowsText(QStringLiteral("tax_reliefs"), QStringLiteral("employee_id"), id);
+    const auto record = b.lastRecord();
+    for (const QString &secret : EmployeeSecrets) {
+        QVERIFY2(!rows.contains(secret), qPrintable(secret));
+        QVERIFY2(!record.details.contains(secret), qPrintable(secret));
+    }
+    QCOMPARE(record.action, QStringLiteral("Заличени лични данни (служител № %1)").arg(id));
+    QCOMPARE(record.entity, QStringLiteral("employee"));
+    QCOMPARE(record.entityId, id);
+
+    // Dates, kinds and amounts stay.
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM absences WHERE employee_id = ? AND kind = 'sick' "
+                                    "AND from_date = '2017-03-06' AND to_date = '2017-03-10'"),
+                     {id}),
+             1);
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM tax_reliefs WHERE employee_id = ?"), {id}), 5000);
+    QCOMPARE(b.rowsText(QStringLiteral("payroll_lines"), QStringLiteral("employee_id"), id), payrollBefore);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM employee_agreements WHERE employee_id = ?"), {id}), 1);
+
+    const auto listed = b.service().person(reference);
+    QVERIFY(listed.has_value());
+    QVERIFY(listed->erased);
+    QCOMPARE(b.service().erase(reference, QDate(2030, 1, 1)).error, QStringLiteral("Данните са заличени."));
+}
+
+void TestGdpr::erasesPartner()
+{
+    People b;
+    const qint64 id = b.fullPartner();
+    QVERIFY(b.service().setKeepYears(1).ok());
+    const QString reference = QStringLiteral("partner-%1").arg(id);
+    const OpResult r = b.service().erase(reference, QDate(2020, 5, 21));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, id);
+
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT name, eik, vat_number, iban, active, anonymised, city, address, "
+                                            "email FROM partners WHERE id = ?"),
+                             {id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Заличено лице П%1").arg(id));
+    QVERIFY(q.value(1).isNull());
+    QVERIFY(q.value(2).isNull());
+    QVERIFY(q.value(3).isNull());
+    QCOMPARE(q.value(4).toInt(), 0);
+    QCOMPARE(q.value(5).toInt(), 1);
+    for (int i = 6; i <= 8; ++i) {
+        QVERIFY(!q.value(i).isNull());
+        QCOMPARE(q.value(i).toString(), QString());
+    }
+    const QString rows = b.rowsText(QStringLiteral("partners"), QStringLiteral("id"), id);
+    const auto record = b.lastRecord();
+    for (const QString &secret : PartnerSecrets) {
+        QVERIFY2(!rows.contains(secret), qPrintable(secret));
+        QVERIFY2(!record.details.contains(secret), qPrintable(secret));
+    }
+    QCOMPARE(record.action, QStringLiteral("Заличени лични данни (контрагент № %1)").arg(id));
+    QCOMPARE(record.entity, QStringLiteral("partner"));
+
+    // Its documents stay, and it is still listed as erased.
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE partner_id = ?"), {id}), 1);
+    const auto listed = b.service().person(reference);
+    QVERIFY(listed.has_value());
+    QVERIFY(listed->erased);
+    QCOMPARE(b.service().eraseObstacle(*listed, QDate(2030, 1, 1)), QStringLiteral("Данните са заличени."));
+}
+
+void TestGdpr::eraseRefusals()
+{
+    People b;
+    const qint64 id = b.employee(QStringLiteral("Борис"), QStringLiteral("2010-01-31"));
+    const QString reference = QStringLiteral("employee-%1").arg(id);
+    QCOMPARE(b.service().erase(reference, QDate(2024, 1, 1)).error, QStringLiteral("Не е зададен срок за пазене."));
+    QVERIFY(b.service().setKeepYears(5).ok());
+    QCOMPARE(b.service().erase(QStringLiteral("employee-999"), QDate(2024, 1, 1)).error,
+             QStringLiteral("Няма такова лице."));
+
+    const QString auditor = b.auditor();
+    const OpResult refused = b.service(auditor).erase(reference, QDate(2024, 1, 1));
+    QCOMPARE(refused.error, b.refusal(auditor, QStringLiteral("admin.settings")));
+    QCOMPARE(refused.id, 0);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {id}).toString(),
+             QStringLiteral("Борис"));
+
+    // A storage error leaves everything as it was.
+    b.db->exec(QStringLiteral("CREATE TRIGGER refuse_reliefs BEFORE UPDATE ON tax_reliefs "
+                              "BEGIN SELECT RAISE(ABORT, 'Отказ от теста.'); END"));
+    b.db->exec(QStringLiteral("INSERT INTO tax_reliefs (year, employee_id, kind, amount_cents, note) "
+                              "VALUES (2009, ?, 'life', 100, 'застраховка')"),
+               {id});
+    const int audits = b.audits();
+    QCOMPARE(b.service().erase(reference, QDate(2024, 1, 1)).error, QStringLiteral("Отказ от теста."));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {id}).toString(),
+             QStringLiteral("Борис"));
+    QCOMPARE(b.audits(), audits);
+}
+
+void TestGdpr::exportsEmployee()
+{
+    People b;
+    const qint64 id = b.fullEmployee();
+    const QString reference = QStringLiteral("employee-%1").arg(id);
+    QCOMPARE(b.keys(reference),
+             (QStringList{"absences", "agreements", "annual_tax", "company", "employment_records", "kind", "made",
+                          "pay_entries", "payroll", "person", "tax_reliefs"}));
+    const QByteArray json = b.service().subjectData(reference);
+    QVERIFY(json.contains("\n    \"")); // indented
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    QCOMPARE(o.value("company").toString(), QStringLiteral("Алфа ООД"));
+    QCOMPARE(o.value("made").toString(), isoDate(QDate::currentDate()));
+    QCOMPARE(o.value("kind").toString(), QStringLiteral("employee"));
+    const QJsonObject person = o.value("person").toObject();
+    QCOMPARE(person.value("name").toString(), EmployeeSecrets.first());
+    QCOMPARE(person.value("egn").toString(), QStringLiteral("8501011234"));
+    QCOMPARE(person.value("email").toString(), QStringLiteral("gergana@example.bg"));
+    QVERIFY(person.contains("hired_on") && person.contains("anonymised"));
+
+    const QJsonObject agreement = o.value("agreements").toArray().first().toObject();
+    QCOMPARE(agreement.value("salary").toDouble(), 1700.0);
+    QCOMPARE(agreement.value("position").toString(), QStringLiteral("Главен касиер"));
+    const QJsonObject absence = o.value("absences").toArray().first().toObject();
+    QCOMPARE(absence.value("sick_note_no").toString(), QStringLiteral("Е2015000123"));
+    QCOMPARE(absence.value("from_date").toString(), QStringLiteral("2017-03-06"));
+    const QJsonObject pay = o.value("payroll").toArray().first().toObject();
+    QCOMPARE(pay.keys(), (QStringList{"contributions", "gross", "insurable", "leave_days", "month_end", "net",
+                                      "sick_days", "tax", "worked_days"}));
+    QCOMPARE(pay.value("gross").toDouble(), 1500.5);
+    QCOMPARE(pay.value("net").toDouble(), 1164.36);
+    QCOMPARE(pay.value("month_end").toString(), QStringLiteral("2017-03-31"));
+    QCOMPARE(pay.value("worked_days").toInt(), 18);
+    const QJsonObject entry = o.value("pay_entries").toArray().first().toObject();
+    QCOMPARE(entry.value("quantity").toDouble(), 1.5);
+    QCOMPARE(entry.value("amount").toDouble(), 100.0);
+    QCOMPARE(entry.value("element_code").toString(), QStringLiteral("БОНУС"));
+    const QJsonObject tax = o.value("annual_tax").toArray().first().toObject();
+    QCOMPARE(tax.value("income").toDouble(), 18006.0);
+    QCOMPARE(tax.value("withheld").toDouble(), 1555.0);
+    QCOMPARE(tax.value("settled_on").toString(), QStringLiteral("2018-01-31"));
+    const QJsonObject relief = o.value("tax_reliefs").toArray().first().toObject();
+    QCOMPARE(relief.value("amount").toDouble(), 50.0);
+    QCOMPARE(relief.value("note").toString(), QStringLiteral("дарение от Гергана"));
+    const QJsonObject sent = o.value("employment_records").toArray().first().toObject();
+    QCOMPARE(sent.value("doc_type").toInt(), 1);
+    QCOMPARE(sent.value("sent_on").toString(), QStringLiteral("2015-02-01"));
+}
+
+void TestGdpr::exportsPartner()
+{
+    People b;
+    const qint64 id = b.fullPartner();
+    b.document(id, QStringLiteral("2018-01-10"));
+    const QString reference = QStringLiteral("partner-%1").arg(id);
+    QCOMPARE(b.keys(reference), (QStringList{"company", "documents", "kind", "made", "person"}));
+    const QJsonObject o = QJsonDocument::fromJson(b.service().subjectData(reference)).object();
+    QCOMPARE(o.value("person").toObject().value("vat_number").toString(), QStringLiteral("BG7501010010"));
+    const QJsonArray documents = o.value("documents").toArray();
+    QCOMPARE(documents.size(), 2);
+    QCOMPARE(documents.at(0).toObject().value("date").toString(), QStringLiteral("2018-01-10"));
+    const QJsonObject invoice = documents.at(1).toObject();
+    QCOMPARE(invoice.keys(), (QStringList{"base", "basis", "date", "number", "status", "type", "vat"}));
+    QCOMPARE(invoice.value("base").toDouble(), 123.45);
+    QCOMPARE(invoice.value("vat").toDouble(), 24.69);
+    QCOMPARE(invoice.value("number").toString(), QString());
+    QCOMPARE(invoice.value("type").toString(), QStringLiteral("ТС"));
+    QCOMPARE(invoice.value("status").toString(), QStringLiteral("draft"));
+}
+
+void TestGdpr::processingRegister()
+{
+    People b;
+    const QList<ProcessingActivity> seeded = b.service().activities();
+    QCOMPARE(seeded.size(), 3);
+    QCOMPARE(seeded.first().activity, QStringLiteral("Заплати и осигуровки"));
+    QCOMPARE(seeded.first().retention, QString());
+
+    ProcessingActivity a;
+    a.activity = QStringLiteral("  Видео   наблюдение\t в офиса ");
+    a.purpose = QStringLiteral("   ");
+    a.retention = QStringLiteral(" 30  дни ");
+    QCOMPARE(b.service().saveActivity(ProcessingActivity{}).error, QStringLiteral("Въведете дейността по обработване."));
+    a.activity = QStringLiteral(" \t ");
+    QCOMPARE(b.service().saveActivity(a).error, QStringLiteral("Въведете дейността по обработване."));
+    a.activity = QStringLiteral("  Видео   наблюдение\t в офиса ");
+    const OpResult saved = b.service().saveActivity(a);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(saved.id > 0);
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT activity, purpose, retention, basis FROM processing_register "
+                                            "WHERE id = ?"),
+                             {saved.id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Видео наблюдение в офиса"));
+    QVERIFY(!q.value(1).isNull());
+    QCOMPARE(q.value(1).toString(), QString());
+    QCOMPARE(q.value(2).toString(), QStringLiteral("30 дни"));
+    QCOMPARE(q.value(3).toString(), QString());
+    auto record = b.lastRecord();
+    QCOMPARE(record.action, QStringLiteral("Регистър на обработванията: Видео наблюдение в офиса"));
+    QCOMPARE(record.entity, QStringLiteral("processing"));
+    QCOMPARE(record.entityId, saved.id);
+
+    ProcessingActivity changed = *b.service().activity(saved.id);
+    changed.basis = QStringLiteral("чл. 6, ал. 1, б. „е“");
+    QCOMPARE(b.service().saveActivity(changed).id, saved.id);
+    QCOMPARE(b.service().activity(saved.id)->basis, QStringLiteral("чл. 6, ал. 1, б. „е“"));
+    QCOMPARE(b.service().activities().size(), 4);
+    QVERIFY(!b.service().activity(999).has_value());
+
+    const QString auditor = b.auditor();
+    QCOMPARE(b.service(auditor).removeActivity(saved.id).error, b.refusal(auditor, QStringLiteral("admin.settings")));
+    QCOMPARE(b.service(auditor).saveActivity(changed).error, b.refusal(auditor, QStringLiteral("admin.settings")));
+    const OpResult removed = b.service().removeActivity(saved.id);
+    QCOMPARE(removed.error, QString());
+    QCOMPARE(removed.id, saved.id);
+    QVERIFY(!b.service().activity(saved.id).has_value());
+    record = b.lastRecord();
+    QCOMPARE(record.action, QStringLiteral("Регистър на обработванията: изтрита дейност"));
+    QCOMPARE(record.entityId, saved.id);
+}
+
+QTEST_GUILESS_MAIN(TestGdpr)
+#include "tst_gdpr.moc"
