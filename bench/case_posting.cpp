@@ -300,44 +300,25 @@ bool postDocuments(const Options &options, int count)
         FloorPoster floor(floorPath);
         QList<qint64> programIds;
         QList<qint64> floorIds;
-        // A hundred parts, program and floor taking turns, as in the writing case.
-        constexpr int Parts = 100;
-        QList<double> programParts;
-        QList<double> floorParts;
+        Figure f;
         try {
-            for (int part = 0; part < Parts; ++part) {
-                const int first = int(qint64(count) * part / Parts);
-                const int last = int(qint64(count) * (part + 1) / Parts);
-                CpuTimer timer;
-                timer.start();
-                for (int i = first; i < last; ++i)
-                    program.write(run.at(i), run, programIds);
-                programParts << timer.elapsedMs();
-                timer.start();
-                for (int i = first; i < last; ++i)
-                    floor.write(run.at(i), run, floorIds);
-                floorParts << timer.elapsedMs();
-            }
+            f = alternatingParts(
+                QStringLiteral("saving and posting %1 documents").arg(count), QStringLiteral("document"), count, {},
+                [&](int first, int last) {
+                    for (int i = first; i < last; ++i)
+                        program.write(run.at(i), run, programIds);
+                },
+                [&](int first, int last) {
+                    for (int i = first; i < last; ++i)
+                        floor.write(run.at(i), run, floorIds);
+                });
         } catch (const DbError &e) {
             std::fprintf(stderr, "saving and posting: %s\n", qPrintable(e.message));
-            return false;
+            ok = false;
         }
-        Figure f;
-        f.name = QStringLiteral("saving and posting %1 documents").arg(count);
-        f.unit = QStringLiteral("document");
-        f.units = count;
-        for (int part = 0; part < Parts; ++part) {
-            f.programMs += programParts[part];
-            f.floorMs += floorParts[part];
-        }
-        const auto flatness = [](const QList<double> &parts) {
-            return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
-        };
-        f.note = QStringLiteral("processor time; last tenth / first: program %1, floor %2")
-                     .arg(flatness(programParts), 0, 'f', 2)
-                     .arg(flatness(floorParts), 0, 'f', 2);
-        f.print();
-        ok = sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
+        if (ok)
+            f.print();
+        ok = ok && sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
     }
     removeCompanyFile(programPath);
     removeCompanyFile(floorPath);
