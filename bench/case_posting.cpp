@@ -1,7 +1,7 @@
-// Saving and posting documents through the document service: sales invoices of one to three goods lines
-// (two to four journal lines with the VAT line, one VAT entry) saved as drafts and posted, and every fourth
-// document a bank payment of two lines settling two earlier invoices in full. The floor writes the same final
-// rows (document, goods lines, journal lines, VAT entry, settlements, number, both audit records) with
+// Saving and posting documents through the document service, in the one transaction of a save with posting:
+// sales invoices of one to three goods lines (two to four journal lines with the VAT line, one VAT entry), and
+// every fourth document a bank payment of two lines settling two earlier invoices in full. The floor writes the
+// same final rows (document, goods lines, journal lines, VAT entry, settlements, number, audit record) with
 // prepared statements, one transaction per document.
 
 #include "bench.h"
@@ -102,7 +102,7 @@ public:
                 s.amount = Money{amount};
                 in.settlements << s;
             }
-            saved = service_.saveLines(in, lines, false);
+            saved = service_.saveLines(in, lines, true);
         } else {
             DocumentInput in;
             in.typeCode = QStringLiteral("ФА");
@@ -116,13 +116,10 @@ public:
                 line.price = Decimal{p.baseCents.at(n) / p.units.at(n) * 10'000};
                 in.lines << line;
             }
-            saved = service_.save(in, false);
+            saved = service_.save(in, true);
         }
         if (!saved.ok())
             throw DbError(saved.error);
-        const OpResult posted = service_.post(saved.id);
-        if (!posted.ok())
-            throw DbError(posted.error);
         ids << saved.id;
     }
 
@@ -218,8 +215,6 @@ public:
             insertVat_.step();
             insertVat_.done();
         }
-        audit(id, QStringLiteral("Записана чернова %1").arg(QString::fromUtf8(type)));
-
         takeNumber_.bind(1, type);
         takeNumber_.step();
         const qint64 number = takeNumber_.integer(0);
