@@ -92,6 +92,42 @@ Figure medianFigure(const QString &name, const QString &unit, const QList<double
     return f;
 }
 
+Figure alternatingParts(const QString &name, const QString &unit, int count, const PartFunction &prepare,
+                        const PartFunction &program, const PartFunction &floor)
+{
+    constexpr int Parts = 100;
+    QList<double> programParts;
+    QList<double> floorParts;
+    for (int part = 0; part < Parts; ++part) {
+        const int first = int(qint64(count) * part / Parts);
+        const int last = int(qint64(count) * (part + 1) / Parts);
+        if (prepare)
+            prepare(first, last);
+        CpuTimer timer;
+        timer.start();
+        program(first, last);
+        programParts << timer.elapsedMs();
+        timer.start();
+        floor(first, last);
+        floorParts << timer.elapsedMs();
+    }
+    Figure f;
+    f.name = name;
+    f.unit = unit;
+    f.units = count;
+    for (int part = 0; part < Parts; ++part) {
+        f.programMs += programParts[part];
+        f.floorMs += floorParts[part];
+    }
+    const auto flatness = [](const QList<double> &parts) {
+        return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
+    };
+    f.note = QStringLiteral("processor time; last tenth / first: program %1, floor %2")
+                 .arg(flatness(programParts), 0, 'f', 2)
+                 .arg(flatness(floorParts), 0, 'f', 2);
+    return f;
+}
+
 void removeCompanyFile(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})

@@ -200,42 +200,24 @@ bool writeDocuments(const Options &options, int count)
     {
         ProgramWriter program(programPath);
         FloorWriter floor(floorPath);
-        // A hundred parts, program and floor taking turns, so that both see the same load of the machine;
-        // the flatness compares the median part of the last tenth with that of the first.
-        constexpr int Parts = 100;
-        QList<double> programParts;
-        QList<double> floorParts;
-        for (int part = 0; part < Parts; ++part) {
-            const int first = int(qint64(count) * part / Parts);
-            const int last = int(qint64(count) * (part + 1) / Parts);
-            QList<Document> docs;
-            docs.reserve(last - first);
-            for (int i = first; i < last; ++i)
-                docs.append(documentAt(i, count));
-            CpuTimer timer;
-            timer.start();
-            for (const Document &doc : std::as_const(docs))
-                program.write(doc);
-            programParts << timer.elapsedMs();
-            timer.start();
-            for (const Document &doc : std::as_const(docs))
-                floor.write(doc);
-            floorParts << timer.elapsedMs();
-        }
-        Figure f;
-        f.name = QStringLiteral("writing %1 documents").arg(count);
-        f.unit = QStringLiteral("document");
-        f.units = count;
-        for (int part = 0; part < Parts; ++part) {
-            f.programMs += programParts[part];
-            f.floorMs += floorParts[part];
-        }
-        const auto flatness = [](const QList<double> &parts) {
-            return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
-        };
-        f.note = QStringLiteral("processor time; last tenth / first: program %1, floor %2")
-                     .arg(flatness(programParts), 0, 'f', 2)
-                     .arg(flatness(floorParts), 0, 'f', 2);
+        // The documents of a part are made before it is timed.
+        QList<Document> docs;
+        const Figure f = alternatingParts(
+            QStringLiteral("writing %1 documents").arg(count), QStringLiteral("document"), count,
+            [&](int first, int last) {
+                docs.clear();
+                docs.reserve(last - first);
+                for (int i = first; i < last; ++i)
+                    docs.append(documentAt(i, count));
+            },
+            [&](int, int) {
+                for (const Document &doc : std::as_const(docs))
+                    program.write(doc);
+            },
+            [&](int, int) {
+                for (const Document &doc : std::as_const(docs))
+                    floor.write(doc);
+            });
         f.print();
         ok = sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
     }

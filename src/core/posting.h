@@ -41,6 +41,7 @@ struct PostingResult {
     std::optional<Decimal> vatRate;
     Money deductible;
     Money total;
+    Money fxTotal; // in the document's currency; 0 for euro
     QString error;
 };
 

@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "documents.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -364,6 +365,26 @@ PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate
     result.partnerLabel = bank->name;
     result.basis = QStringLiteral("Отчитане на плащанията с карти · %1").arg(pos->name);
     return result;
+}
+
+OpResult CashAccountService::settlePos(qint64 posAccountId, const QDate &date, Money amount, Money fee,
+                                      bool post) const
+{
+    try {
+        const PosSettlement settlement = posSettlement(posAccountId, date, amount, fee);
+        if (!settlement.error.isEmpty())
+            return fail(settlement.error);
+        DocumentInput input;
+        input.typeCode = settlement.typeCode;
+        input.date = settlement.date;
+        input.partnerLabel = settlement.partnerLabel;
+        input.basis = settlement.basis;
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("bank");
+        return documents.saveLines(input, settlement.lines, post);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

@@ -55,6 +55,8 @@ struct CashAccountService {
     QString cashProblem(const Document &doc) const;
     // Checks a settlement of card takings (gross amount, bank fee) and builds its bank document.
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;
+    // Writes that bank document through the document service under the bank rights; with post it is posted.
+    OpResult settlePos(qint64 posAccountId, const QDate &date, Money amount, Money fee, bool post) const;
 };
 
 } // namespace tuvel

@@ -1,6 +1,7 @@
 #include "cashvat.h"
 
 #include "core/document.h"
+#include "chart.h"
 #include "settingvalues.h"
 
 namespace tuvel {
@@ -22,6 +23,24 @@ CashVatRegime CashVatService::regime() const
     if (r.deferredInput.isEmpty())
         r.deferredInput = QStringLiteral("4538");
     return r;
+}
+
+OpResult CashVatService::ensureAccounts() const
+{
+    const CashVatRegime r = regime();
+    const std::pair<QString, QString> accounts[] = {
+        {r.deferredOutput, QStringLiteral("ДДС по продажби при касова отчетност")},
+        {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност")},
+    };
+    for (const auto &[code, name] : accounts) {
+        if (accountExists(db, code, false))
+            continue;
+        const OpResult added = ChartService{db, user}.save(
+            AccountInput{code, name, QStringLiteral("active_passive"), {}, {}, true}, true);
+        if (!added.ok())
+            return added;
+    }
+    return {};
 }
 
 } // namespace tuvel

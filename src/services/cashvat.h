@@ -24,6 +24,8 @@ struct CashVatService {
     QString user;
 
     CashVatRegime regime() const;
+    // Opens the two deferred VAT accounts of the regime when the chart lacks them.
+    OpResult ensureAccounts() const;
 };
 
 } // namespace tuvel

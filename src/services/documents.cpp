@@ -1,12 +1,18 @@
 #include "documents.h"
 
 #include "core/access.h"
+#include "core/audit.h"
 #include "core/invoicelines.h"
 #include "core/periods.h"
+#include "services/analytics.h"
+#include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/chart.h"
 #include "services/partialcredit.h"
+#include "services/receivables.h"
 #include "services/settingvalues.h"
+#include "services/stock.h"
+#include "services/support.h"
 
 #include <QHash>
 
@@ -86,6 +92,55 @@ QString groupKey(const QString &dealCode, const Decimal &rate)
     return dealCode + QLatin1Char('|') + QString::number(rate.micros);
 }
 
+const QString UnknownType = QStringLiteral("Непознат вид документ.");
+const QString PostedUnchangeable = QStringLiteral("Осчетоводен документ не може да бъде променян. Сторнирайте го.");
+const QString DuplicateNumber = QStringLiteral("Вече има фактура с този номер от същия доставчик.");
+const QString NoNumber = QStringLiteral("Въведете номер на документа.");
+const QString NoDocument = QStringLiteral("Документът не съществува.");
+
+// A failure of the arithmetic helpers: an amount beyond what a document can hold.
+const QString TooLarge = QStringLiteral("Сумата е твърде голяма.");
+
+// A foreign currency with a usable rate.
+bool foreignAt(const DocExtras &extras)
+{
+    return extras.inCurrency() && extras.fxRate.micros >= 1;
+}
+
+// The single-amount part of a document built after its VAT deal is applied.
+struct SingleAmount {
+    PostingResult built;
+    QString deal;    // the applied deal code; empty for the other kinds
+    QString refusal; // the deal's refusal
+    Money fxBase;
+    Money fxVat;
+};
+
+// Goods lines as the preview result.
+PostingResult previewOf(const DocumentService::BuiltLines &b, DocKind kind, bool foreign)
+{
+    PostingResult r;
+    r.lines = b.entryLines;
+    r.base = b.vatBase;
+    r.vat = b.vatAmount;
+    r.vatRate = b.vatRate;
+    r.deductible = b.deductibleVat;
+    r.total = b.total;
+    if (foreign)
+        r.fxTotal = kind == DocKind::Vop ? b.fxBase : b.fxBase + b.fxVat;
+    r.error = b.error;
+    return r;
+}
+
+// The reference of a document with the number it is posted under.
+QString postedReference(const Document &doc, const QString &number)
+{
+    Document shown;
+    shown.typeCode = doc.typeCode;
+    shown.number = number;
+    return shown.reference();
+}
+
 } // namespace
 
 DocumentService::DocumentService(const Database &database, QString user, PostingAccounts accounts)
@@ -121,6 +176,536 @@ bool DocumentService::duplicatesChecked() const
 void DocumentService::stampCreator(qint64 documentId) const
 {
     database.exec(QStringLiteral("UPDATE documents SET created_by = ? WHERE id = ?"), {user, documentId});
+}
+
+namespace {
+
+SingleAmount buildSingle(const DocumentService &service, const DocumentInput &input, const QString &kindKey,
+                         PostingInput posting)
+{
+    SingleAmount r;
+    const bool foreign = foreignAt(input.extras);
+    if (foreign) {
+        r.fxBase = posting.base;
+        posting.base = eurFromCurrency(posting.base, input.extras.fxRate);
+    }
+    r.refusal = service.applyVatDeal(input, kindKey, posting, &r.deal);
+    r.built = service.engine.build(posting);
+    if (foreign && isInvoiceKind(posting.kind)) {
+        if (r.built.vat && r.built.vat->cents != 0 && r.built.vatRate)
+            r.fxVat = r.fxBase.percent(*r.built.vatRate);
+        r.built.fxTotal = posting.kind == DocKind::Vop ? r.fxBase : r.fxBase + r.fxVat;
+    }
+    return r;
+}
+
+// The rights of a save: "enter", and "post" with posting.
+QString savingDenied(const DocumentService &service, const DocType &type, bool post)
+{
+    QString refusal = service.deny(type.code, type.kind, QStringLiteral("enter"));
+    if (refusal.isEmpty() && post)
+        refusal = service.deny(type.code, type.kind, QStringLiteral("post"));
+    return refusal;
+}
+
+// The draft that a save overwrites: it exists, is not posted and its month is open.
+QString loadDraft(const DocumentService &service, qint64 documentId, std::optional<Document> &stored)
+{
+    stored = service.repository.load(documentId);
+    if (!stored)
+        return NoDocument;
+    if (stored->posted)
+        return PostedUnchangeable;
+    return service.checkDate(stored->date);
+}
+
+// Inserts the draft (giving the document its id) or overwrites it; inside the save's transaction, where
+// the draft is checked again, as another connection may have posted or removed it since it was read.
+QString writeDraft(const DocumentService &service, Document &doc)
+{
+    if (doc.id < 1) {
+        doc.id = service.repository.insertDraft(doc);
+        return {};
+    }
+    const QVariant status =
+        service.database.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {doc.id});
+    if (!status.isValid())
+        return NoDocument;
+    if (status.toString() == QLatin1String("posted"))
+        return PostedUnchangeable;
+    service.repository.updateDraft(doc);
+    return {};
+}
+
+void auditDraft(const DocumentService &service, const Document &doc)
+{
+    writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
+               QStringLiteral("document"), doc.id);
+}
+
+} // namespace
+
+QString DocumentService::applyVatDeal(const DocumentInput &input, const QString &kindKey, PostingInput &posting,
+                                      QString *dealCode) const
+{
+    if (dealCode)
+        dealCode->clear();
+    if (kindKey != QLatin1String("sell") && kindKey != QLatin1String("buy") && kindKey != QLatin1String("vop"))
+        return {};
+    const QString country =
+        database.scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
+            .toString();
+    const QString countryOrBg = country.isEmpty() ? QStringLiteral("BG") : country;
+    QString code = input.deal;
+    if (code.isEmpty()) {
+        code = VatService::defaultDeal(kindKey, posting.vatRate.micros, posting.base.percent(posting.vatRate).cents != 0,
+                                       countryOrBg);
+        if (kindKey == QLatin1String("sell") && (code == QLatin1String("20") || code == QLatin1String("09"))
+            && countryOrBg == QLatin1String("BG") && CashVatService{database, user}.regime().covers(input.date)
+            && !database
+                    .scalar(QStringLiteral("SELECT COALESCE(vat_number, '') FROM partners WHERE id = ?"),
+                            {input.partnerId})
+                    .toString()
+                    .isEmpty())
+            code += QStringLiteral("К");
+    }
+    const QString side = kindKey == QLatin1String("sell") ? QStringLiteral("sale")
+        : kindKey == QLatin1String("buy")                 ? QStringLiteral("purchase")
+                                                          : QStringLiteral("both");
+    const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
+    if (!deal || !deal->active || deal->side != side)
+        return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
+    if (side == QLatin1String("sale") && code != QLatin1String("OSS"))
+        posting.vatRate = deal->rate.value_or(Decimal{0});
+    posting.noCredit = deal->noCredit;
+    if (deal->purchaseVat == 13) {
+        const int year = input.date.year();
+        const std::optional<Decimal> c = PartialCreditService{database, user}.coefficient(year);
+        if (!c)
+            return QStringLiteral("За %1 г. няма коефициент за частичен данъчен кредит. Въведете го от „ДДС › Още › "
+                                  "Частичен данъчен кредит“.")
+                .arg(year);
+        posting.creditCoefficient = *c;
+    }
+    if (dealCode)
+        *dealCode = code;
+    return {};
+}
+
+void DocumentService::markCurrency(Document &doc)
+{
+    if (!doc.extras.inCurrency())
+        return;
+    const PostingAccounts accounts;
+    const QString partnerAccount = doc.kind == DocKind::Sell ? accounts.customers : accounts.suppliers;
+    QList<EntryLine *> marked;
+    qint64 sum = 0;
+    for (EntryLine &line : doc.lines) {
+        if (line.debit == partnerAccount || line.credit == partnerAccount) {
+            marked.append(&line);
+            sum += line.amount.cents;
+        }
+    }
+    if (marked.isEmpty() || sum == 0)
+        return;
+    const Money total = doc.fxTotal();
+    Money given;
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        EntryLine &line = *marked[i];
+        line.currency = doc.extras.currency;
+        line.fxRate = doc.extras.fxRate;
+        line.fxAmount = i + 1 < marked.size() ? Money{mulDivRound(total.cents, line.amount.cents, sum)} : total - given;
+        given += line.fxAmount;
+    }
+}
+
+void DocumentService::assignSettlementPartners(QList<EntryLine> &lines,
+                                               const QList<SettlementInput> &settlements) const
+{
+    const SettlementService service{database};
+    for (const SettlementInput &s : settlements) {
+        if (s.lineNo < 1 || s.lineNo > lines.size())
+            throw DbError(QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(s.lineNo));
+        if (const std::optional<OpenItem> item = service.item(s.key))
+            lines[s.lineNo - 1].partnerId = item->partnerId;
+    }
+}
+
+PostingResult DocumentService::preview(const DocumentInput &input) const
+{
+    PostingInput posting = input.posting;
+    const std::optional<DocType> type = repository.docType(input.typeCode);
+    const QString kindKey = type ? type->kind : QString();
+    if (const std::optional<DocKind> kind = docKindFromKey(kindKey))
+        posting.kind = *kind;
+    const bool foreign = foreignAt(input.extras);
+    if (!input.lines.isEmpty())
+        return previewOf(buildLines(input, posting.kind, false), posting.kind, foreign);
+
+    SingleAmount single = buildSingle(*this, input, kindKey, posting);
+    if (!single.refusal.isEmpty()) {
+        if (input.partnerId >= 1)
+            single.built.error = single.refusal;
+        // Without a partner the deal is not known yet: the lines are shown as they are.
+    }
+    return single.built;
+}
+
+OpResult DocumentService::save(const DocumentInput &input, bool post)
+{
+    try {
+        const std::optional<DocType> type = repository.docType(input.typeCode);
+        if (!type || type->numbering == QLatin1String("original"))
+            return fail(UnknownType);
+        QString refusal = savingDenied(*this, *type, post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<DocKind> kind = docKindFromKey(type->kind);
+        if (!kind)
+            return fail(UnknownType);
+        refusal = checkDate(input.date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString number = type->isAuto() ? QString() : input.number.trimmed();
+        if (!type->isAuto() && number.isEmpty())
+            return fail(NoNumber);
+        const bool invoice = isInvoiceKind(*kind);
+        if (invoice && input.partnerId < 1)
+            return fail(QStringLiteral("Изберете контрагент."));
+        const bool foreign = input.extras.inCurrency();
+        if (foreign) {
+            if (!invoice)
+                return fail(QStringLiteral("Валута се избира за фактури, известия и протоколи."));
+            if (input.extras.fxRate.micros < 1)
+                return fail(QStringLiteral("Въведете курса на %1: колко единици са 1 EUR.").arg(input.extras.currency));
+            if (!database
+                     .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ? AND active = 1)"),
+                             {input.extras.currency})
+                     .toBool())
+                return fail(QStringLiteral("Валута %1 не е в номенклатурата на валутите.").arg(input.extras.currency));
+        }
+
+        PostingInput posting = input.posting;
+        posting.kind = *kind;
+        Document doc;
+        QList<VatEntry> entries;
+        Money fxBase;
+        Money fxVat;
+        if (!input.lines.isEmpty()) {
+            if (!invoice)
+                return fail(QStringLiteral("Редове със стоки и услуги имат фактурите, известията и протоколите."));
+            BuiltLines built = buildLines(input, *kind, false);
+            if (!built.error.isEmpty())
+                return fail(built.error);
+            fxBase = built.fxBase;
+            fxVat = built.fxVat;
+            doc.vatBase = built.vatBase;
+            doc.vatAmount = built.vatAmount;
+            doc.vatRate = built.vatRate;
+            doc.lines = std::move(built.entryLines);
+            doc.docLines = std::move(built.docLines);
+            entries = std::move(built.vatEntries);
+        } else {
+            SingleAmount single = buildSingle(*this, input, type->kind, posting);
+            if (!single.refusal.isEmpty())
+                return fail(single.refusal);
+            if (!single.built.error.isEmpty())
+                return fail(single.built.error);
+            fxBase = single.fxBase;
+            fxVat = single.fxVat;
+            doc.vatBase = single.built.base;
+            doc.vatAmount = single.built.vat;
+            doc.vatRate = single.built.vatRate;
+            doc.lines = std::move(single.built.lines);
+            if (!single.deal.isEmpty() && single.built.base) {
+                VatEntry entry;
+                entry.dealCode = single.deal;
+                entry.base = *single.built.base;
+                entry.vat = single.built.vat.value_or(Money{});
+                entry.rate = single.built.vatRate.value_or(Decimal{0});
+                entry.period = input.date.toString(QStringLiteral("yyyy-MM"));
+                entry.userChosen = !input.deal.isEmpty();
+                if (posting.creditCoefficient.micros != 1'000'000)
+                    entry.deductible = single.built.deductible;
+                entries.append(entry);
+            }
+        }
+
+        if (!type->isAuto() && duplicatesChecked()
+            && repository.isDuplicate(type->code, input.partnerId, number, input.id))
+            return fail(DuplicateNumber);
+
+        if (input.id >= 1) {
+            std::optional<Document> stored;
+            refusal = loadDraft(*this, input.id, stored);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+            QList<EntryLine> lines = std::move(doc.lines);
+            QList<DocLine> docLines = std::move(doc.docLines);
+            const auto base = doc.vatBase;
+            const auto amount = doc.vatAmount;
+            const auto rate = doc.vatRate;
+            doc = *stored;
+            doc.lines = std::move(lines);
+            doc.docLines = std::move(docLines);
+            doc.vatBase = base;
+            doc.vatAmount = amount;
+            doc.vatRate = rate;
+        }
+        doc.typeCode = type->code;
+        doc.kind = *kind;
+        doc.number = number;
+        doc.date = input.date;
+        doc.partnerId = input.partnerId;
+        doc.partnerName = input.partnerLabel;
+        doc.basis = input.basis.trimmed();
+        doc.dueDate = input.dueDate;
+        doc.extras = input.extras;
+        if (foreign) {
+            doc.extras.fxBase = fxBase;
+            doc.extras.fxVat = fxVat;
+        } else {
+            doc.extras.currency.clear();
+            doc.extras.fxRate = Decimal{0};
+            doc.extras.fxBase = Money{};
+            doc.extras.fxVat = Money{};
+        }
+        markCurrency(doc);
+
+        doc.extras.cashVat = false;
+        if (!entries.isEmpty()) {
+            const VatService vat{database, user};
+            int cash = 0;
+            for (const VatEntry &entry : std::as_const(entries)) {
+                const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+                cash += deal && deal->cash ? 1 : 0;
+            }
+            if (cash != 0 && cash != entries.size())
+                return fail(QStringLiteral("В един документ редовете са или всички с касова отчетност, или никой."));
+            if (cash != 0) {
+                doc.extras.cashVat = true;
+                const CashVatService cashVat{database, user};
+                const OpResult opened = cashVat.ensureAccounts();
+                if (!opened.ok())
+                    return fail(opened.error);
+                const CashVatRegime regime = cashVat.regime();
+                const PostingAccounts accounts;
+                for (EntryLine &line : doc.lines) {
+                    if (line.credit == accounts.outputVat)
+                        line.credit = regime.deferredOutput;
+                    if (line.debit == accounts.inputVat)
+                        line.debit = regime.deferredInput;
+                }
+                const QString code = type->code == QStringLiteral("КИ") ? QStringLiteral("13")
+                    : type->code == QStringLiteral("ДИ")                ? QStringLiteral("12")
+                                                                        : QStringLiteral("11");
+                for (VatEntry &entry : entries) {
+                    entry.docCode = code;
+                    entry.inReturn = false;
+                }
+            }
+        }
+
+        AnalyticsService{database, user}.apply(doc.lines, input.line);
+        assignSettlementPartners(doc.lines, input.settlements);
+
+        Transaction tx(database, Transaction::Begin::Immediate);
+        refusal = writeDraft(*this, doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        repository.replaceDocLines(doc.id, doc.docLines);
+        repository.saveExtras(doc.id, doc.extras);
+        stampCreator(doc.id);
+        if (input.rangeId >= 1
+            && !database
+                    .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges r JOIN doc_types t ON "
+                                           "COALESCE(t.series, t.code) = r.type_code WHERE r.id = ? AND t.code = ? "
+                                           "AND r.active = 1)"),
+                            {input.rangeId, type->code})
+                    .toBool())
+            return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type->code));
+        repository.setRange(doc.id, input.rangeId);
+        if (!entries.isEmpty())
+            VatService{database, user}.setEntries(doc.id, entries);
+        SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+
+        if (post) {
+            refusal = fourEyesError(doc.id);
+            if (!refusal.isEmpty())
+                return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
+            doc.createdBy = user;
+            postInTransaction(doc, *type);
+        } else {
+            auditDraft(*this, doc);
+        }
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+OpResult DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
+{
+    try {
+        const std::optional<DocType> type = repository.docType(input.typeCode);
+        if (!type || !type->isAuto())
+            return fail(UnknownType);
+        QString refusal = savingDenied(*this, *type, post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        refusal = checkDate(input.date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Документ без статии не може да бъде записан."));
+        for (const EntryLine &line : lines) {
+            if (line.amount.cents < 1 || line.debit.isEmpty() || line.credit.isEmpty() || line.debit == line.credit)
+                return fail(QStringLiteral("Невалидна статия: %1").arg(line.note));
+        }
+
+        Document doc;
+        if (input.id >= 1) {
+            std::optional<Document> stored;
+            refusal = loadDraft(*this, input.id, stored);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+            if (isInvoiceKind(stored->kind))
+                return fail(QStringLiteral("Фактура се променя от формата за фактури."));
+            doc = *stored;
+        }
+        doc.typeCode = type->code;
+        doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
+        doc.date = input.date;
+        doc.partnerId = input.partnerId;
+        doc.partnerName = input.partnerLabel;
+        doc.basis = input.basis.trimmed();
+        doc.lines = lines;
+
+        AnalyticsService{database, user}.apply(doc.lines, input.line);
+        assignSettlementPartners(doc.lines, input.settlements);
+
+        Transaction tx(database, Transaction::Begin::Immediate);
+        refusal = writeDraft(*this, doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        stampCreator(doc.id);
+        SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+        if (post) {
+            doc.createdBy = user;
+            postInTransaction(doc, *type);
+        } else {
+            auditDraft(*this, doc);
+        }
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+QString DocumentService::fourEyesError(qint64 documentId) const
+{
+    if (setting(database, QStringLiteral("four_eyes")) != QLatin1String("1"))
+        return {};
+    const QString creator =
+        database.scalar(QStringLiteral("SELECT COALESCE(created_by, '') FROM documents WHERE id = ?"), {documentId})
+            .toString();
+    if (!creator.isEmpty() && creator == user)
+        return QStringLiteral("Разделение на въвеждащ и одобряващ: документ, въведен от вас, се осчетоводява от друг "
+                              "потребител.");
+    return {};
+}
+
+OpResult DocumentService::post(qint64 documentId)
+{
+    try {
+        // The write lock is taken first: what is checked below stays true until the number is taken.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        const std::optional<Document> doc = repository.load(documentId);
+        if (!doc)
+            return fail(NoDocument);
+        const QString kindKey = database
+                                    .scalar(QStringLiteral("SELECT kind FROM doc_types WHERE code = ?"), {doc->typeCode})
+                                    .toString();
+        QString refusal = deny(doc->typeCode, kindKey.isEmpty() ? docKindKey(doc->kind) : kindKey,
+                               QStringLiteral("post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (doc->posted)
+            return fail(QStringLiteral("Документът вече е осчетоводен."));
+        refusal = checkDate(doc->date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (doc->lines.isEmpty())
+            return fail(QStringLiteral("Документ без статии не може да бъде осчетоводен."));
+        const std::optional<DocType> type = repository.docType(doc->typeCode);
+        if (!type)
+            return fail(UnknownType);
+        if (!type->isAuto()) {
+            const QString number = doc->number.trimmed();
+            if (number.isEmpty())
+                return fail(NoNumber);
+            if (duplicatesChecked() && repository.isDuplicate(type->code, doc->partnerId, number, doc->id))
+                return fail(DuplicateNumber);
+        }
+        refusal = fourEyesError(documentId);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        postInTransaction(*doc, *type);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+void DocumentService::postInTransaction(const Document &doc, const DocType &type)
+{
+    QString problem = AnalyticsService{database, user}.missing(doc);
+    if (problem.isEmpty())
+        problem = CashAccountService{database, {}}.cashProblem(doc);
+    if (problem.isEmpty())
+        problem = ReceivablesService{database, user}.creditProblem(doc);
+    if (!problem.isEmpty())
+        throw DbError(problem);
+
+    const VatService vat{database, user};
+    vat.ensureEntries(doc.id);
+    const QList<VatEntry> entries = vat.entries(doc.id);
+    if (!entries.isEmpty()) {
+        bool allPurchase = true;
+        for (const VatEntry &entry : entries) {
+            const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+            if (deal && deal->side != QLatin1String("purchase"))
+                allPurchase = false;
+        }
+        const QString period = vat.reportingPeriod(doc.date, allPurchase);
+        if (period.isEmpty())
+            throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
+                                         "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")
+                              .arg(doc.date.toString(QStringLiteral("MM.yyyy"))));
+        if (period != entries.first().period)
+            database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
+    }
+
+    StockService{database, user}.applyStock(doc);
+
+    QString number = doc.number;
+    std::optional<qint64> sequence;
+    if (type.isAuto()) {
+        sequence = repository.takeNextNumber(type.code, repository.rangeOf(doc.id));
+        number = paddedNumber(*sequence, type.padWidth);
+    }
+    repository.markPosted(doc.id, number, sequence, user);
+    writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
+               QStringLiteral("document"), doc.id);
 }
 
 DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &input, DocKind kind, bool negate) const

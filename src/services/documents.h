@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "services/settlements.h"
 #include "services/vat.h"
 
 #include <QDate>
@@ -32,6 +33,8 @@ struct DocumentInput {
     QList<DocLine> lines; // goods and service lines (invoice kinds only)
     DocExtras extras;
     PostingInput posting; // the single-amount part
+    // Open items settled by the journal lines (1-based line numbers).
+    QList<SettlementInput> settlements;
 };
 
 class DocumentService {
@@ -65,6 +68,27 @@ public:
     // The completed lines, journal lines with the VAT split, VAT entries and totals of an invoice's
     // goods lines; reads the company file and writes nothing. negate turns the quantities (credit notes).
     BuiltLines buildLines(const DocumentInput &input, DocKind kind, bool negate) const;
+
+    // The journal lines and totals a save would give; writes nothing.
+    PostingResult preview(const DocumentInput &input) const;
+    // Validates and writes the draft in one transaction; with post, posts it in the same transaction.
+    OpResult save(const DocumentInput &input, bool post);
+    // Saves (and posts) a document of an automatically numbered type from journal lines the caller built.
+    OpResult saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post);
+    // Posts a saved draft: its final number, the tax period of its VAT entries, its stock moves.
+    OpResult post(qint64 documentId);
+    // The posting inside the caller's transaction; throws DbError with the refusal.
+    void postInTransaction(const Document &doc, const DocType &type);
+    // Empty, or the refusal of the rule that who entered a document does not post it.
+    QString fourEyesError(qint64 documentId) const;
+
+    // Applies the VAT deal to the single-amount part of an invoice; empty, or the refusal.
+    QString applyVatDeal(const DocumentInput &input, const QString &kindKey, PostingInput &posting,
+                         QString *dealCode) const;
+    // Gives the partner lines of a document in a foreign currency their share of the currency total.
+    static void markCurrency(Document &doc);
+    // The partner of each settled open item goes to the journal line that pays it; throws DbError.
+    void assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements) const;
 
     // Empty when the user holds the document right for the operation ("enter", "post", "delete").
     QString deny(const QString &typeCode, const QString &kindKey, const QString &operation) const;

@@ -76,6 +76,7 @@ private slots:
     void cashProblem();
     void controls();
     void posSettlement();
+    void settlePos();
 };
 
 void TestCashAccounts::saveAndDefaults()
@@ -494,6 +495,51 @@ void TestCashAccounts::posSettlement()
     QCOMPARE(refused(3, QDate(), 100, 0), QStringLiteral("Въведете дата."));
     const QString maria = b.auditor();
     QCOMPARE(b.service(maria).posSettlement(3, day, Money{100}, Money{0}).error,
+             b.refusal(maria, QStringLiteral("bank.enter")));
+}
+
+void TestCashAccounts::settlePos()
+{
+    Accounts b;
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, is_default) VALUES "
+                              "(1, 'bank', 'Банка', '503', 1)"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, fee_account, settle_account_id) "
+                              "VALUES (3, 'pos', 'ПОС', '502', '629', 1)"));
+    b.posted(QDate(2026, 3, 5), QStringLiteral("502"), QStringLiteral("702"), 20000);
+    const QDate day(2026, 3, 10);
+    const auto documents = [&] { return b.count(QStringLiteral("SELECT COUNT(*) FROM documents")); };
+    const int before = documents();
+
+    // Refusals of the settlement and of the document service leave no document.
+    QCOMPARE(b.service().settlePos(3, day, Money{100}, Money{100}, true).error,
+             QStringLiteral("Въведете сумата на плащанията с карти и таксата; таксата е по-малка от сумата."));
+    QCOMPARE(b.service().settlePos(3, QDate(2026, 2, 27), Money{100}, Money{0}, true).error,
+             QStringLiteral("По „ПОС“ към 27.02.2026 има 0,00 EUR плащания с карти, а се отчитат 1,00 EUR."));
+    QCOMPARE(documents(), before);
+
+    const OpResult r = b.service().settlePos(3, day, Money{15000}, Money{150}, true);
+    QCOMPARE(r.error, QString());
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT type_code, status, number, partner_label, basis FROM documents "
+                                            "WHERE id = ?"),
+                             {r.id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("БИ"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("posted"));
+    QVERIFY(!q.value(2).toString().isEmpty());
+    QCOMPARE(q.value(3).toString(), QStringLiteral("Банка"));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("Отчитане на плащанията с карти · ПОС"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE document_id = ?"), {r.id}), 2);
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? AND credit_code = '502'"),
+                     {r.id}),
+             15000);
+
+    // A draft when not posting; the bank rights are checked whatever the type's own module.
+    const OpResult draft = b.service().settlePos(3, day, Money{100}, Money{0}, false);
+    QCOMPARE(draft.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {draft.id}).toString(),
+             QStringLiteral("draft"));
+    const QString maria = b.auditor();
+    QCOMPARE(b.service(maria).settlePos(3, day, Money{100}, Money{0}, false).error,
              b.refusal(maria, QStringLiteral("bank.enter")));
 }
 

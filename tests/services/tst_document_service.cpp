@@ -1,104 +1,13 @@
-#include "adminfixture.h"
+#include "docfixture.h"
 
 #include "services/documents.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
 
 using namespace tuvel;
-using tuvel::test::AdminBooks;
+using namespace tuvel::test;
 
 Q_DECLARE_METATYPE(tuvel::DocKind)
-
-namespace {
-
-constexpr qint64 Rate20 = 20'000'000;
-constexpr qint64 Rate9 = 9'000'000;
-
-struct DocBooks : AdminBooks {
-    qint64 bgWithVat = 0;
-    qint64 bgPlain = 0;
-    qint64 german = 0;
-    qint64 goods = 0;   // sale 12,50, purchase 6,00
-    qint64 serviceItem = 0; // no accounts of its own
-
-    DocBooks()
-    {
-        for (const char *code : {"304", "411", "4531", "4532", "401"})
-            account(QString::fromLatin1(code), QStringLiteral("active_passive"));
-        for (const char *code : {"602", "611", "613"})
-            account(QString::fromLatin1(code), QStringLiteral("expense"));
-        for (const char *code : {"702", "703", "704", "7021"})
-            account(QString::fromLatin1(code), QStringLiteral("income"));
-        account(QStringLiteral("709"), QStringLiteral("income"), {}, {}, {}, false);
-        account(QStringLiteral("70"), QStringLiteral("group"));
-        bgWithVat = partner(QStringLiteral("Алфа"));
-        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG175074752' WHERE id = ?"), {bgWithVat});
-        bgPlain = partner(QStringLiteral("Бета"));
-        german = partner(QStringLiteral("Гама"));
-        db->exec(QStringLiteral("UPDATE partners SET country = 'DE' WHERE id = ?"), {german});
-        goods = item(QStringLiteral("С1"), QStringLiteral("Кафе на зърна"), QStringLiteral("goods"), 12'500'000, 6'000'000);
-        serviceItem = item(QStringLiteral("У1"), QStringLiteral("Монтаж"), QStringLiteral("service"), 0, 0);
-    }
-    qint64 item(const QString &code, const QString &name, const QString &kind, qint64 sale, qint64 purchase,
-                const QString &income = {}, const QString &expense = {})
-    {
-        return db
-            ->exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, kind, sale_price_micros, "
-                                  "purchase_price_micros, income_account, expense_account) VALUES (?, ?, 'кг', ?, ?, ?, ?, ?)"),
-                   {code, name, kind, sale, purchase, textOrNull(income), textOrNull(expense)})
-            .lastInsertId()
-            .toLongLong();
-    }
-    DocumentService service(const QString &user = QStringLiteral("Иван Петров")) const
-    {
-        return DocumentService(d(), user, PostingAccounts{});
-    }
-};
-
-DocLine goodsLine(const QString &description, qint64 quantity, qint64 price, qint64 rate = Rate20,
-                  const QString &deal = {})
-{
-    DocLine l;
-    l.description = description;
-    l.quantity = Decimal{quantity};
-    l.price = Decimal{price};
-    l.vatRate = Decimal{rate};
-    l.dealCode = deal;
-    return l;
-}
-
-DocumentInput invoice(qint64 partnerId, const QList<DocLine> &lines, const QDate &date = QDate(2026, 3, 10))
-{
-    DocumentInput in;
-    in.date = date;
-    in.partnerId = partnerId;
-    in.lines = lines;
-    return in;
-}
-
-EntryLine posted(const QString &debit, const QString &credit, qint64 cents, const QString &note)
-{
-    EntryLine l;
-    l.debit = debit;
-    l.credit = credit;
-    l.amount = Money{cents};
-    l.note = note;
-    return l;
-}
-
-VatEntry vatEntry(const QString &deal, qint64 base, qint64 vat, qint64 rate, bool userChosen = false)
-{
-    VatEntry e;
-    e.dealCode = deal;
-    e.base = Money{base};
-    e.vat = Money{vat};
-    e.rate = Decimal{rate};
-    e.period = QStringLiteral("2026-03");
-    e.userChosen = userChosen;
-    return e;
-}
-
-} // namespace
 
 class TestDocumentService : public QObject {
     Q_OBJECT
