@@ -34,47 +34,6 @@ ReportRange yearTo(const QDate &date)
     return ReportRange{QDate(date.year(), 1, 1), date};
 }
 
-// Writes the transfer as a memorial order of the document service's user, as a draft or posted with its
-// automatic number, inside the caller's transaction. Throws DbError on a refusal.
-qint64 writeTransfer(const DocumentService &documents, const DocumentInput &input, const QList<EntryLine> &lines,
-                     bool post)
-{
-    const std::optional<DocType> type = documents.repository.docType(input.typeCode);
-    if (!type)
-        throw DbError(QStringLiteral("Няма вид документ %1.").arg(input.typeCode));
-    QString refusal = documents.deny(type->code, type->kind, QStringLiteral("enter"));
-    if (refusal.isEmpty() && post)
-        refusal = documents.deny(type->code, type->kind, QStringLiteral("post"));
-    if (refusal.isEmpty())
-        refusal = documents.checkDate(input.date);
-    if (!refusal.isEmpty())
-        throw DbError(refusal);
-
-    Document doc;
-    doc.typeCode = type->code;
-    doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
-    doc.date = input.date;
-    doc.partnerName = input.partnerLabel;
-    doc.basis = input.basis;
-    doc.lines = lines;
-    doc.id = documents.repository.insertDraft(doc);
-    documents.stampCreator(doc.id);
-    writeAudit(documents.database, documents.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
-               QStringLiteral("document"), doc.id);
-    if (!post)
-        return doc.id;
-
-    refusal = AnalyticsService{documents.database, documents.user}.missing(doc);
-    if (!refusal.isEmpty())
-        throw DbError(refusal);
-    const qint64 seq = documents.repository.takeNextNumber(type->code, 0);
-    doc.number = paddedNumber(seq, type->padWidth);
-    documents.repository.markPosted(doc.id, doc.number, seq, documents.user);
-    writeAudit(documents.database, documents.user, QStringLiteral("Осчетоводен документ %1").arg(doc.reference()),
-               QStringLiteral("document"), doc.id);
-    return doc.id;
-}
-
 } // namespace
 
 OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QString &newCode,
@@ -203,10 +162,13 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
-        const DocumentService documents(db, user,
+        DocumentService documents(db, user,
                                         PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
                                                         QStringLiteral("4531"), QStringLiteral("4532")});
-        const qint64 id = writeTransfer(documents, input, lines, post);
+        const OpResult saved = documents.saveLines(input, lines, post);
+        if (!saved.ok())
+            return fail(saved.error);
+        const qint64 id = saved.id;
         if (post) {
             for (auto it = newOf.cbegin(); it != newOf.cend(); ++it)
                 db.exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = ?"), {it.key()});
