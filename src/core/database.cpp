@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "audit.h"
+#include "statementcache.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -92,6 +95,8 @@ Database::Database(QString connectionName, QString path)
 
 Database::~Database()
 {
+    // Every statement is finalized before the connection closes.
+    statements_.reset();
     {
         QSqlDatabase conn = QSqlDatabase::database(connectionName_, false);
         if (conn.isOpen())
@@ -109,6 +114,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     if (version > 0 && version < latestSchemaVersion())
         db->backupBeforeUpgrade(version);
     db->configure();
+    db->createCurrent();
     db->migrate();
     audit::ensureCapture(*db);
     return db;
@@ -131,6 +137,7 @@ std::unique_ptr<Database> Database::openInMemory()
     auto db = std::make_unique<Database>(nextConnectionName(), QStringLiteral(":memory:"));
     openConnection(*db, false, true);
     db->configure();
+    db->createCurrent();
     db->migrate();
     audit::ensureCapture(*db);
     return db;
@@ -166,22 +173,17 @@ QSqlDatabase Database::handle() const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(handle());
-    if (!query.prepare(sql))
-        throw DbError(cleanError(query.lastError()));
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw DbError(cleanError(query.lastError()));
-    return query;
+    if (!statements_ || !statements_->ready())
+        statements_ = std::make_unique<StatementCache>(handle());
+    return statements_->run(sql, values);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query = exec(sql, values);
-    if (query.next())
-        return query.value(0);
-    return {};
+    QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 int Database::schemaVersion() const
@@ -207,6 +209,32 @@ void Database::execScript(const QString &script) const
         if (!query.exec(statement))
             throw DbError(cleanError(query.lastError()) + QLatin1Char('\n') + statement.left(200));
     }
+}
+
+bool Database::createCurrent()
+{
+    static const QString resource = QStringLiteral(":/schema/current.sql");
+    if (schemaVersion() != 0 || scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() != 0)
+        return false;
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray script = file.readAll();
+    Transaction tx(*this);
+    // The seed rows come table by table; their references are checked at the commit.
+    exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    sqlite3 *raw = sqliteHandle(handle());
+    char *message = nullptr;
+    if (sqlite3_exec(raw, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        throw DbError(text);
+    }
+    // A script of another version is rolled back; the scripts then run one by one.
+    if (schemaVersion() != latestSchemaVersion())
+        return false;
+    tx.commit();
+    return true;
 }
 
 void Database::migrate()

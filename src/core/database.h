@@ -12,6 +12,8 @@
 
 namespace tuvel {
 
+class StatementCache;
+
 // The one exception of the storage layer; also thrown for a business refusal
 // found inside a transaction, so that the whole transaction rolls back.
 class DbError : public std::runtime_error {
@@ -50,11 +52,15 @@ public:
     static const QStringList &migrationScripts();
 
     QSqlDatabase handle() const;
+    // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     int schemaVersion() const;
 
     void configure();
+    // A new, empty file is given the whole current schema from one script in one transaction; false when the
+    // file is not empty or no such script is built in.
+    bool createCurrent();
     void migrate();
     void execScript(const QString &script) const;
     void backupBeforeUpgrade(int version);
@@ -73,6 +79,7 @@ private:
     QString path_;
     QString upgradeBackupPath_;
     int upgradedFrom_ = 0;
+    mutable std::unique_ptr<StatementCache> statements_;
 };
 
 // The scope of one write: the outermost is a real transaction, inner ones are savepoints.

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace tuvel {
@@ -41,6 +42,9 @@ public:
     Money periodTurnover(const QDate &from, const QDate &to) const;
     Money movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const;
     AccountTurnover turnover(const QString &account, const QDate &from, const QDate &to) const;
+    // Every account with an opening or a posted line up to `to`, with its turnover as `turnover` gives it:
+    // the trial balance, in one pass over the range.
+    QMap<QString, AccountTurnover> turnovers(const QDate &from, const QDate &to) const;
     // The balance at the end of the day, debit positive.
     Money balance(const QString &account, const QDate &date) const;
     QList<LedgerLine> lines(const QString &account, const QDate &from, const QDate &to) const;

@@ -76,9 +76,7 @@ OpResult PartnerService::save(const PartnerInput &input) const
             return fail(QStringLiteral("Вече има контрагент с ЕИК %1.").arg(eik));
 
         // An empty city is stored as an empty text, not as NULL.
-        QString city = input.city.trimmed();
-        if (city.isNull())
-            city = QStringLiteral("");
+        const QString city = textNotNull(input.city.trimmed());
         QVariantList values = {name,
                                textOrNull(input.role),
                                textOrNull(eik),
@@ -101,7 +99,7 @@ OpResult PartnerService::save(const PartnerInput &input) const
             // A changed VAT number forgets the last VIES result.
             db.exec(QStringLiteral("UPDATE partners SET vies_status = NULL, vies_name = NULL, vies_checked_at = NULL "
                                    "WHERE id = ? AND COALESCE(vat_number, '') <> ?"),
-                    {id, vat.isNull() ? QStringLiteral("") : vat});
+                    {id, textNotNull(vat)});
             values << id;
             db.exec(QStringLiteral("UPDATE partners SET name = ?, role = ?, eik = ?, vat_number = ?, city = ?, "
                                    "country = ?, iban = ?, active = ?, email = ?, address = ? WHERE id = ?"),

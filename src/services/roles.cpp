@@ -14,8 +14,7 @@ const QString Entity = QStringLiteral("role");
 // Trimmed, inner runs of white space as one blank; never null, so that it binds as the empty text.
 QString simplified(const QString &text)
 {
-    const QString s = text.simplified();
-    return s.isNull() ? QStringLiteral("") : s;
+    return textNotNull(text.simplified());
 }
 
 const QString BuiltinUnchanged = QStringLiteral("Вградените роли не се променят. Създайте своя роля като копие.");

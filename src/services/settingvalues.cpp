@@ -1,6 +1,7 @@
 #include "settingvalues.h"
 
 #include "core/database.h"
+#include "support.h"
 
 namespace tuvel {
 
@@ -18,7 +19,7 @@ void setSetting(const Database &db, const QString &key, const QString &value)
 {
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {key, value.isNull() ? QStringLiteral("") : value});
+            {key, textNotNull(value)});
 }
 
 } // namespace tuvel

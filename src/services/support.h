@@ -15,6 +15,12 @@ inline OpResult fail(const QString &message)
     return OpResult{0, message};
 }
 
+// The text, never null, so that an empty one binds as the empty text and not as NULL.
+inline QString textNotNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 // A trimmed text for binding, or NULL when it is empty.
 inline QVariant textOrNull(const QString &text)
 {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QThread>
 
 using namespace tuvel;
@@ -69,6 +70,63 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// Everything that makes up a file's schema and seed rows, one text per item: the objects with their SQL,
+// the columns of every table (name, type, not null, default, key, hidden), the columns of every index,
+// and every row of every table in rowid order.
+QStringList schemaAndRows(const Database &db)
+{
+    QStringList out;
+    QStringList tables;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master "
+                                         "ORDER BY type, name"));
+    while (q.next()) {
+        out << QStringLiteral("%1 %2 on %3: %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                  q.value(2).toString(), q.value(3).toString());
+        if (q.value(0).toString() == QLatin1String("table"))
+            tables << q.value(1).toString();
+        if (q.value(0).toString() == QLatin1String("index")) {
+            QSqlQuery c = db.exec(QStringLiteral("SELECT seqno, cid, name, desc, coll, key FROM pragma_index_xinfo(?)"),
+                                  {q.value(1).toString()});
+            while (c.next()) {
+                out << QStringLiteral("  index column %1 %2 %3 %4 %5 %6")
+                           .arg(c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
+                                c.value(3).toString(), c.value(4).toString(), c.value(5).toString());
+            }
+        }
+    }
+    q.finish();
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery c = db.exec(QStringLiteral("SELECT name, type, \"notnull\", quote(dflt_value), pk, hidden "
+                                             "FROM pragma_table_xinfo(?)"),
+                              {table});
+        while (c.next()) {
+            out << QStringLiteral("  %1 column %2 %3 notnull=%4 default=%5 pk=%6 hidden=%7")
+                       .arg(table, c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
+                            c.value(3).toString(), c.value(4).toString(), c.value(5).toString());
+        }
+        c.finish();
+        const bool rowid = !db.scalar(QStringLiteral("SELECT sql LIKE '%WITHOUT ROWID%' FROM sqlite_master WHERE name = ?"),
+                                      {table}).toBool();
+        QSqlQuery rows = db.exec(QStringLiteral("SELECT %1* FROM \"%2\"%3")
+                                     .arg(rowid ? QStringLiteral("rowid, ") : QString(), table,
+                                          rowid ? QStringLiteral(" ORDER BY rowid") : QString()));
+        const int width = rows.record().count();
+        QStringList sorted;
+        while (rows.next()) {
+            QStringList values;
+            for (int i = 0; i < width; ++i)
+                values << (rows.value(i).isNull() ? QStringLiteral("NULL")
+                                                  : rows.value(i).typeName() + QLatin1Char(':') + rows.value(i).toString());
+            sorted << QStringLiteral("  %1 row %2").arg(table, values.join(QLatin1Char('|')));
+        }
+        if (!rowid)
+            sorted.sort();
+        out << sorted;
+    }
+    out << QStringLiteral("version %1").arg(db.schemaVersion());
+    return out;
+}
+
 QStringList backups(const QTemporaryDir &dir)
 {
     return QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);
@@ -82,6 +140,7 @@ class TestMigrations : public QObject {
 private slots:
     void scriptList();
     void newFileReachesLatest();
+    void newFileMatchesMigratedFile();
     void upgradeFromEveryVersion_data();
     void upgradeFromEveryVersion();
     void upgradeKeepsData_data();
@@ -122,6 +181,25 @@ void TestMigrations::newFileReachesLatest()
     QVERIFY(company.db->upgradeBackupPath().isEmpty());
     QCOMPARE(company.db->upgradedFrom(), 0);
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+void TestMigrations::newFileMatchesMigratedFile()
+{
+    // A new file is made from the built-in current script; a file at version 1 runs every later script.
+    QVERIFY(QFile::exists(QStringLiteral(":/schema/current.sql")));
+    QTemporaryDir dir;
+    const QString migratedPath = dir.filePath(QStringLiteral("migrated.orx"));
+    writeAtVersion(migratedPath, 1);
+    auto migrated = Database::open(migratedPath);
+    QCOMPARE(migrated->upgradedFrom(), 1);
+    auto created = Database::open(dir.filePath(QStringLiteral("new.orx")));
+
+    const QStringList expected = schemaAndRows(*migrated);
+    const QStringList actual = schemaAndRows(*created);
+    QVERIFY(expected.size() > 1000);
+    for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
+        QCOMPARE(actual.at(i), expected.at(i));
+    QCOMPARE(actual.size(), expected.size());
 }
 
 void TestMigrations::upgradeFromEveryVersion_data()

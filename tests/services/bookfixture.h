@@ -69,6 +69,24 @@ struct Books : TempCompany {
                  {doc, debit, credit});
     }
 
+    // A document of one line of 1,00, debit to credit; a posted one takes its id as its number.
+    qint64 oneLineDocument(const QString &type, const QString &kind, const QString &date, const QString &debit,
+                           const QString &credit, bool posted, qint64 stornoOf = 0)
+    {
+        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, storno_of) "
+                                                   "VALUES (?, ?, ?, ?)"),
+                                    {type, kind, date, stornoOf > 0 ? QVariant(stornoOf) : QVariant()})
+                               .lastInsertId()
+                               .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                "VALUES (?, 1, ?, ?, 100)"),
+                 {doc, debit, credit});
+        if (posted)
+            db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+                     {QString::number(doc), doc});
+        return doc;
+    }
+
     int count(const QString &sql, const QVariantList &values = {}) const
     {
         return db->scalar(sql, values).toInt();

@@ -1,0 +1,306 @@
+#include "assets.h"
+
+#include "chart.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/sqlvalues.h"
+#include "policy.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Entity = QStringLiteral("fixed_asset");
+
+// Months as one running number: year × 12 + month.
+int monthIndex(int year, int month)
+{
+    return year * 12 + month;
+}
+
+int monthIndex(const QDate &date)
+{
+    return monthIndex(date.year(), date.month());
+}
+
+QDate firstDay(int year, int month)
+{
+    return QDate(year, month, 1);
+}
+
+QDate lastDay(int year, int month)
+{
+    return firstDay(year, month).addMonths(1).addDays(-1);
+}
+
+} // namespace
+
+QList<FixedAsset> AssetService::assets() const
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT a.id, a.inventory_no, a.name, a.account_code, a.depreciation_code, a.expense_code, a.tax_category, "
+        "a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, a.opening_accumulated_cents, "
+        "a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), COALESCE(a.disposed_on, ''), a.kind, "
+        "a.group_name, COALESCE(a.object_id, 0), COALESCE(o.name, ''), a.location, COALESCE(a.custodian_id, 0), "
+        "COALESCE(e.name, ''), a.method, a.factor_micros, a.units_total_micros, a.salvage_cents, a.disposal_kind, "
+        "a.disposal_book_cents, a.disposal_tax_cents "
+        "FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = a.custodian_id "
+        "ORDER BY a.inventory_no"));
+    QList<FixedAsset> list;
+    while (q.next()) {
+        FixedAsset a;
+        a.id = q.value(0).toLongLong();
+        a.inventoryNo = q.value(1).toString();
+        a.name = q.value(2).toString();
+        a.accountCode = q.value(3).toString();
+        a.depreciationCode = q.value(4).toString();
+        a.expenseCode = q.value(5).toString();
+        a.taxCategory = q.value(6).toString();
+        a.commissionedOn = fromIsoDate(q.value(7).toString());
+        a.cost = Money{q.value(8).toLongLong()};
+        a.rate = Decimal{q.value(9).toLongLong()};
+        a.taxRate = Decimal{q.value(10).toLongLong()};
+        a.openingAccumulated = Money{q.value(11).toLongLong()};
+        a.openingTaxAccumulated = Money{q.value(12).toLongLong()};
+        a.openingUntil = fromIsoDate(q.value(13).toString());
+        a.disposedOn = fromIsoDate(q.value(14).toString());
+        a.kind = q.value(15).toString();
+        a.groupName = q.value(16).toString();
+        a.objectId = q.value(17).toLongLong();
+        a.objectName = q.value(18).toString();
+        a.location = q.value(19).toString();
+        a.custodianId = q.value(20).toLongLong();
+        a.custodianName = q.value(21).toString();
+        a.method = q.value(22).toString();
+        a.factor = Decimal{q.value(23).toLongLong()};
+        a.unitsTotal = Decimal{q.value(24).toLongLong()};
+        a.salvage = Money{q.value(25).toLongLong()};
+        a.disposalKind = q.value(26).toString();
+        a.disposalBook = Money{q.value(27).toLongLong()};
+        a.disposalTax = Money{q.value(28).toLongLong()};
+        list << a;
+    }
+    return list;
+}
+
+std::optional<FixedAsset> AssetService::asset(qint64 id) const
+{
+    for (const FixedAsset &a : assets()) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+OpResult AssetService::save(const FixedAsset &input) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        FixedAsset a = input;
+        const AccountingPolicy policy = PolicyService(db, user).policy();
+        if (a.rate.micros == 0 && policy.depreciationRates.contains(a.taxCategory))
+            a.rate = policy.depreciationRates.value(a.taxCategory);
+        const QVariant categoryMax =
+            db.scalar(QStringLiteral("SELECT max_rate_micros FROM tax_categories WHERE code = ?"), {a.taxCategory});
+        if (a.taxRate.micros == 0 && categoryMax.isValid())
+            a.taxRate = Decimal{categoryMax.toLongLong()};
+
+        const bool isNew = a.id == 0;
+        if (isNew && policy.assetThreshold.cents > 0 && a.cost.cents > 0 && a.cost < policy.assetThreshold)
+            return fail(QStringLiteral("Стойността %1 е под прага на същественост %2 от счетоводната политика: "
+                                       "отчита се като разход, не като дълготраен актив.")
+                            .arg(a.cost.toString(), policy.assetThreshold.toString()));
+        const QString inventoryNo = a.inventoryNo.trimmed();
+        const QString name = a.name.trimmed();
+        if (inventoryNo.isEmpty() || name.isEmpty())
+            return fail(QStringLiteral("Въведете инвентарен номер и наименование."));
+        if (a.cost.cents < 1)
+            return fail(QStringLiteral("Отчетната стойност трябва да е положителна."));
+        if (!a.commissionedOn.isValid())
+            return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация (дд.мм.гггг)."));
+        if (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1)
+            return fail(QStringLiteral("Нормите на амортизация са между 0 и 100 %."));
+        for (const QString &code : {a.accountCode, a.depreciationCode, a.expenseCode}) {
+            if (!accountExists(db, code, true))
+                return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(code));
+        }
+        if (!a.accountCode.startsWith(QLatin1Char('2')) || !a.expenseCode.startsWith(QLatin1Char('6')))
+            return fail(QStringLiteral("Активът е по сметка от раздел 2, а разходът — от раздел 6."));
+        const QVariant maximum =
+            db.scalar(QStringLiteral("SELECT max_rate_micros FROM tax_categories WHERE code = ?"), {a.taxCategory});
+        if (!maximum.isValid())
+            return fail(QStringLiteral("Изберете категория по ЗКПО."));
+        if (maximum.toLongLong() < a.taxRate.micros)
+            return fail(QStringLiteral("Данъчната норма за категория %1 е до %2 %.")
+                            .arg(a.taxCategory, Decimal{maximum.toLongLong()}.toString()));
+        if (a.openingAccumulated > a.cost || a.openingTaxAccumulated > a.cost)
+            return fail(QStringLiteral("Натрупаната амортизация не може да надхвърля отчетната стойност."));
+        if (!isNew) {
+            // A change must name a stored asset; an update of no row is no success.
+            const std::optional<FixedAsset> stored = asset(a.id);
+            if (!stored)
+                return fail(QStringLiteral("Няма такъв актив."));
+            const bool depreciated =
+                db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {a.id})
+                    .toBool();
+            if (depreciated
+                && (stored->cost != a.cost || stored->commissionedOn != a.commissionedOn || stored->rate != a.rate))
+                return fail(QStringLiteral("Активът вече има начислени амортизации: стойността, датата и нормата не се променят."));
+        }
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fixed_assets WHERE inventory_no = ? AND id <> ?)"),
+                      {inventoryNo, a.id})
+                .toBool())
+            return fail(QStringLiteral("Вече има актив с инвентарен номер %1.").arg(inventoryNo));
+
+        QVariantList values = {inventoryNo,
+                               name,
+                               a.accountCode,
+                               a.depreciationCode,
+                               a.expenseCode,
+                               a.taxCategory,
+                               isoDate(firstDay(a.commissionedOn.year(), a.commissionedOn.month())),
+                               a.cost.cents,
+                               a.rate.micros,
+                               a.taxRate.micros,
+                               a.openingAccumulated.cents,
+                               a.openingTaxAccumulated.cents,
+                               dateOrNull(a.openingUntil),
+                               dateOrNull(a.disposedOn)};
+        Transaction tx(db);
+        qint64 id = a.id;
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO fixed_assets (inventory_no, name, account_code, depreciation_code, "
+                                        "expense_code, tax_category, commissioned_on, cost_cents, rate_micros, "
+                                        "tax_rate_micros, opening_accumulated_cents, opening_tax_accumulated_cents, "
+                                        "opening_until, disposed_on) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values)
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            values << id;
+            db.exec(QStringLiteral("UPDATE fixed_assets SET inventory_no = ?, name = ?, account_code = ?, "
+                                   "depreciation_code = ?, expense_code = ?, tax_category = ?, commissioned_on = ?, "
+                                   "cost_cents = ?, rate_micros = ?, tax_rate_micros = ?, opening_accumulated_cents = ?, "
+                                   "opening_tax_accumulated_cents = ?, opening_until = ?, disposed_on = ? WHERE id = ?"),
+                    values);
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 актив %2 %3")
+                       .arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), inventoryNo, name),
+                   Entity, id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+Money AssetService::monthlyOf(Money amount, Decimal annualRate)
+{
+    // Formed without the full product, so that no value of the register can overflow it.
+    return Money{mulDivRound(amount.cents, annualRate.micros, 1200000000)};
+}
+
+bool AssetService::suspended(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_suspensions WHERE asset_id = ? AND from_date <= ? "
+                                 "AND (until_date IS NULL OR until_date >= ?)");
+    if (tax)
+        sql += QStringLiteral(" AND tax_too = 1");
+    sql += QLatin1Char(')');
+    return db.scalar(sql, {asset.id, isoDate(lastDay(year, month)), isoDate(firstDay(year, month))}).toBool();
+}
+
+Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    const QString kinds = tax ? QStringLiteral("('improvement')")
+                              : QStringLiteral("('improvement', 'revaluation', 'impairment')");
+    const qint64 events =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
+                                 "WHERE asset_id = ? AND event_date < ? AND kind IN ") + kinds,
+                  {asset.id, isoDate(firstDay(year, month))})
+            .toLongLong();
+    return asset.cost + Money{events};
+}
+
+Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    const QString column = tax ? QStringLiteral("d.tax_cents") : QStringLiteral("d.amount_cents");
+    // Only posted accruals count that are no storno and were not reversed.
+    const qint64 posted =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM asset_depreciation d "
+                                 "JOIN documents doc ON doc.id = d.document_id "
+                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = 'posted' "
+                                 "AND doc.storno_of IS NULL "
+                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id)")
+                      .arg(column),
+                  {asset.id, monthIndex(year, month) - 1})
+            .toLongLong();
+    return Money{posted} + (tax ? asset.openingTaxAccumulated : asset.openingAccumulated);
+}
+
+Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
+{
+    const int i = monthIndex(year, month);
+    if (asset.kind == QLatin1String("construction"))
+        return {};
+    if (monthIndex(asset.commissionedOn) >= i)
+        return {};
+    if (asset.openingUntil.isValid() && monthIndex(asset.openingUntil) >= i)
+        return {};
+    if (asset.disposedOn.isValid()) {
+        const int disposed = monthIndex(asset.disposedOn);
+        if (disposed < i)
+            return {};
+        if (disposed == i && (tax || !asset.disposalKind.isEmpty()))
+            return {};
+    }
+    if (suspended(asset, year, month, tax))
+        return {};
+
+    const Money value = costAt(asset, year, month, tax);
+    if (tax) {
+        const Money room = value - before;
+        if (room.cents <= 0)
+            return {};
+        const Money x = monthlyOf(value, asset.taxRate);
+        return x.cents <= 0 ? Money{} : std::min(x, room);
+    }
+
+    const Money room = value - asset.salvage - before;
+    if (room.cents < 1)
+        return {};
+    Money x;
+    if (asset.method == QLatin1String("linear")) {
+        x = monthlyOf(value, asset.rate);
+    } else if (asset.method == QLatin1String("declining")) {
+        // The base stays for the whole year; in the commissioning year it is the full value.
+        const Money base = year == asset.commissionedOn.year() ? value : value - beforeYear;
+        const qint64 effective = mulDivRound(asset.rate.micros, asset.factor.micros, 1000000);
+        x = Money{mulDivRound(base.cents, effective, 1200000000)};
+    } else {
+        const qint64 units =
+            db.scalar(QStringLiteral("SELECT units_micros FROM asset_units WHERE asset_id = ? AND year = ? AND month = ?"),
+                      {asset.id, year, month})
+                .toLongLong();
+        if (units < 1 || asset.unitsTotal.micros < 1)
+            return {};
+        x = Money{mulDivRound((value - asset.salvage).cents, units, asset.unitsTotal.micros)};
+    }
+    return x.cents > 0 ? std::min(x, room) : Money{};
+}
+
+Money AssetService::dueFor(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    return dueWith(asset, year, month, tax, accumulatedBefore(asset, year, month, tax),
+                   accumulatedBefore(asset, year, 1, tax));
+}
+
+} // namespace tuvel

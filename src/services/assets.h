@@ -1,0 +1,74 @@
+#pragma once
+
+// The register of fixed assets and the monthly depreciation of each asset in the accounting and the tax book.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One row of `fixed_assets`, with the names of its place and custodian.
+struct FixedAsset {
+    qint64 id = 0;
+    QString inventoryNo;
+    QString name;
+    QString accountCode = QStringLiteral("204");
+    QString depreciationCode = QStringLiteral("241");
+    QString expenseCode = QStringLiteral("603");
+    QString taxCategory = QStringLiteral("VII");
+    QDate commissionedOn; // stored as the first day of its month
+    Money cost;
+    Decimal rate;    // annual accounting rate in percent
+    Decimal taxRate; // annual tax rate in percent
+    Money openingAccumulated;
+    Money openingTaxAccumulated;
+    QDate openingUntil; // last month covered by the opening amounts
+    QDate disposedOn;
+    QString kind = QStringLiteral("tangible"); // "tangible", "intangible", "construction", "right_of_use"
+    QString groupName;
+    qint64 objectId = 0;
+    QString objectName;
+    QString location;
+    qint64 custodianId = 0;
+    QString custodianName;
+    QString method = QStringLiteral("linear"); // "linear", "declining" or "units"
+    Decimal factor{2000000};
+    Decimal unitsTotal;
+    Money salvage;
+    QString disposalKind; // "sale", "loss", "scrap"; empty when not disposed through the program
+    Money disposalBook;
+    Money disposalTax;
+};
+
+// Fixed assets: the register and the depreciation due per month.
+struct AssetService {
+    const Database &db;
+    QString user;
+
+    // Every asset, by inventory number.
+    QList<FixedAsset> assets() const;
+    std::optional<FixedAsset> asset(qint64 id) const;
+    // Adds (id 0) or changes an asset's register fields; the result id is the asset's.
+    OpResult save(const FixedAsset &input) const;
+
+    // The monthly part of an annual rate.
+    static Money monthlyOf(Money amount, Decimal annualRate);
+    // Whether the asset is suspended in the month, in the tax book or the accounting book.
+    bool suspended(const FixedAsset &asset, int year, int month, bool tax) const;
+    // The asset's value at the first day of the month, before that month's events.
+    Money costAt(const FixedAsset &asset, int year, int month, bool tax) const;
+    // The depreciation of posted accruals before the month, with the opening amount.
+    Money accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const;
+    // The depreciation due for the month, given what was accumulated before it and before its year.
+    Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const;
+    // The depreciation due for the month from the posted accruals.
+    Money dueFor(const FixedAsset &asset, int year, int month, bool tax) const;
+};
+
+} // namespace tuvel

@@ -1,0 +1,420 @@
+#include "payroll.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/holidays.h"
+#include "core/identifiers.h"
+#include "core/sqlvalues.h"
+#include "legalparams.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString TzpbKey = QStringLiteral("payroll.tzpb_rate");
+constexpr qint64 Percent = 100000000; // 100 % in millionths of a percent
+
+// A legal amount in euro (millionths) as cents, cut towards zero.
+Money centsOf(Decimal euro)
+{
+    return Money{euro.micros / 10000};
+}
+
+// A legal parameter that counts as 0 while it has no value on the date.
+Decimal optionalParam(const Database &db, const QString &key, const QDate &date)
+{
+    if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM legal_params WHERE key = ? AND valid_from <= ?)"),
+                   {key, isoDate(date)})
+             .toBool())
+        return {};
+    return legal::decimal(db, key, date);
+}
+
+// The legal parameters of one payroll month.
+struct MonthRates {
+    Decimal employee;
+    Decimal employer; // TZPB included
+    Decimal incomeTax;
+    Decimal tzpb;
+    Money cap;
+    Decimal seniority;
+    Decimal civilExpenses;
+    Decimal sickPay;
+    int employerSickDays = 0;
+    Money disabilityRelief;
+    Decimal minSelfInsured;
+};
+
+} // namespace
+
+Money percentOf(const Money &amount, const Decimal &rate)
+{
+    return amount.percent(rate);
+}
+
+PayrollRow Payroll::total() const
+{
+    PayrollRow sum;
+    sum.name = QStringLiteral("Общо");
+    for (const PayrollRow &row : rows) {
+        sum.gross_cents += row.gross_cents;
+        sum.insurable_cents += row.insurable_cents;
+        sum.employee_cents += row.employee_cents;
+        sum.tax_cents += row.tax_cents;
+        sum.net_cents += row.net_cents;
+        sum.employer_cents += row.employer_cents;
+    }
+    return sum;
+}
+
+QList<Employee> PayrollService::employees() const
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT id, name, COALESCE(egn, ''), position, contract, hired_on, COALESCE(left_on, ''), salary_cents, "
+        "COALESCE(iban, ''), contract_kind, insurance_profile, COALESCE(birth_date, ''), contract_no, "
+        "COALESCE(contract_date, ''), seniority_micros, leave_days, COALESCE(centre_value_id, 0), disability, "
+        "hours_per_day, email, phone, address FROM employees ORDER BY hired_on, id"));
+    QList<Employee> list;
+    while (q.next()) {
+        Employee e;
+        e.id = q.value(0).toLongLong();
+        e.name = q.value(1).toString();
+        e.egn = q.value(2).toString();
+        e.position = q.value(3).toString();
+        e.contract = q.value(4).toString();
+        e.hired_on = fromIsoDate(q.value(5).toString());
+        e.left_on = fromIsoDate(q.value(6).toString());
+        e.salary_cents = Money{q.value(7).toLongLong()};
+        e.iban = q.value(8).toString();
+        e.contract_kind = q.value(9).toString();
+        e.insurance_profile = q.value(10).toString();
+        e.birth_date = fromIsoDate(q.value(11).toString());
+        e.contract_no = q.value(12).toString();
+        e.contract_date = fromIsoDate(q.value(13).toString());
+        e.seniority_micros = Decimal{q.value(14).toLongLong()};
+        e.leave_days = q.value(15).toInt();
+        e.centre_value_id = q.value(16).toLongLong();
+        e.disability = q.value(17).toLongLong() != 0;
+        e.hours_per_day = std::max(1, q.value(18).toInt());
+        e.email = q.value(19).toString();
+        e.phone = q.value(20).toString();
+        e.address = q.value(21).toString();
+        list << e;
+    }
+    return list;
+}
+
+OpResult PayrollService::saveEmployee(const Employee &employee) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString name = employee.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете име на служителя."));
+        const bool foreign =
+            employee.id > 0
+            && db.scalar(QStringLiteral("SELECT id_kind FROM employees WHERE id = ?"), {employee.id}).toInt() == 2;
+        const QString egn = employee.egn.trimmed();
+        if (!egn.isEmpty() && !foreign && !ids::isValidEgn(egn))
+            return fail(QStringLiteral("ЕГН %1 е невалидно. За личен номер на чужденец първо го отбележете в "
+                                       "„Данни за декларациите“.")
+                            .arg(egn));
+        if (!employee.hired_on.isValid())
+            return fail(QStringLiteral("Въведете дата на постъпване (дд.мм.гггг)."));
+        if (employee.left_on.isValid() && employee.left_on < employee.hired_on)
+            return fail(QStringLiteral("Датата на напускане е преди датата на постъпване."));
+        if (employee.salary_cents.cents <= 0)
+            return fail(QStringLiteral("Въведете основна заплата."));
+        const QString ibanText = employee.iban.trimmed();
+        if (!ibanText.isEmpty() && !iban::isValid(ibanText))
+            return fail(QStringLiteral("IBAN %1 е невалиден.").arg(ibanText));
+
+        const QString contract = employee.contract.trimmed();
+        QVariantList values = {name,
+                               textOrNull(egn),
+                               textNotNull(employee.position.trimmed()),
+                               contract.isEmpty() ? QStringLiteral("Трудов договор") : contract,
+                               isoDate(employee.hired_on),
+                               dateOrNull(employee.left_on),
+                               employee.salary_cents.cents,
+                               textOrNull(iban::normalize(ibanText))};
+        const bool isNew = employee.id <= 0;
+        // A change must name a stored employee; an update of no row is no success.
+        if (!isNew && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {employee.id}).toBool())
+            return fail(QStringLiteral("Няма такъв служител."));
+        Transaction tx(db);
+        qint64 id = employee.id;
+        if (isNew) {
+            id = db.exec(QStringLiteral("INSERT INTO employees (name, egn, position, contract, hired_on, left_on, "
+                                        "salary_cents, iban) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         values)
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            values << id;
+            db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = ?, position = ?, contract = ?, hired_on = ?, "
+                                   "left_on = ?, salary_cents = ?, iban = ? WHERE id = ?"),
+                    values);
+        }
+        writeAudit(db, user,
+                   QStringLiteral("%1 служител %2").arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), name),
+                   QStringLiteral("employee"), id);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+Money PayrollService::salaryAt(const Employee &employee, const QDate &date) const
+{
+    const QVariant agreed =
+        db.scalar(QStringLiteral("SELECT salary_cents FROM employee_agreements WHERE employee_id = ? AND change_date <= ? "
+                                 "ORDER BY change_date DESC, id DESC LIMIT 1"),
+                  {employee.id, isoDate(date)});
+    if (!agreed.isValid() || agreed.isNull())
+        return employee.salary_cents;
+    return Money{agreed.toLongLong()};
+}
+
+Decimal PayrollService::yearsOfService(const Employee &employee, const QDate &date)
+{
+    qint64 years = 0;
+    const QDate hired = employee.hired_on;
+    if (hired.isValid() && date.isValid() && date >= hired) {
+        const int c = date.year() - hired.year();
+        const QDate firstOfMonth(hired.year() + c, hired.month(), 1);
+        const QDate anniversary(firstOfMonth.year(), firstOfMonth.month(),
+                                std::min(hired.day(), firstOfMonth.daysInMonth()));
+        years = date < anniversary ? c - 1 : c;
+    }
+    const qint64 total = years * 1000000 + employee.seniority_micros.micros;
+    return Decimal{total / 1000000 * 1000000};
+}
+
+int PayrollService::workingDays(const QDate &from, const QDate &to)
+{
+    if (!from.isValid() || !to.isValid() || to < from)
+        return 0;
+    int days = 0;
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        if (!holidays::isNonWorking(d, {}))
+            ++days;
+    }
+    return days;
+}
+
+Decimal PayrollService::tzpbRate() const
+{
+    if (const auto rate = Decimal::parse(setting(db, TzpbKey)))
+        return *rate;
+    throw DbError(QStringLiteral("Не е зададена вноската на фирмата за фонд „Трудова злополука и професионална болест“ "
+                                 "(ТРЗ › Ведомост › Вноска за ТЗПБ)."));
+}
+
+OpResult PayrollService::setTzpbRate(const QString &text) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.company"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const auto rate = Decimal::parse(QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed());
+        const QDate today = QDate::currentDate();
+        const Decimal minimum = legal::decimal(db, QStringLiteral("payroll.tzpb_min"), today);
+        const Decimal maximum = legal::decimal(db, QStringLiteral("payroll.tzpb_max"), today);
+        if (!rate || *rate < minimum || *rate > maximum)
+            return fail(QStringLiteral("Вноската за ТЗПБ е между %1 и %2 % според основната икономическа дейност "
+                                       "(приложения № 2 и 2А към ЗБДОО).")
+                            .arg(minimum.toString(), maximum.toString()));
+        const QString shown = rate->toString();
+        Transaction tx(db);
+        setSetting(db, TzpbKey, QString(shown).replace(QLatin1Char(','), QLatin1Char('.')));
+        writeAudit(db, user, QStringLiteral("Вноска за ТЗПБ на фирмата: %1 %").arg(shown), QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+Payroll PayrollService::calculate(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+
+    Payroll payroll;
+    payroll.year = year;
+    payroll.month = month;
+    MonthRates r;
+    r.employee = legal::decimal(db, QStringLiteral("payroll.employee_rate"), first);
+    r.tzpb = tzpbRate();
+    r.employer = Decimal{legal::decimal(db, QStringLiteral("payroll.employer_rate"), first).micros + r.tzpb.micros};
+    r.incomeTax = legal::decimal(db, QStringLiteral("payroll.income_tax"), first);
+    r.cap = centsOf(legal::decimal(db, QStringLiteral("payroll.max_insurable"), first));
+    r.seniority = optionalParam(db, QStringLiteral("payroll.seniority_rate"), first);
+    r.civilExpenses = optionalParam(db, QStringLiteral("payroll.civil_expenses"), first);
+    r.sickPay = optionalParam(db, QStringLiteral("payroll.sick_employer_rate"), first);
+    r.employerSickDays = int(optionalParam(db, QStringLiteral("payroll.sick_employer_days"), first).micros / 1000000);
+    r.disabilityRelief = centsOf(optionalParam(db, QStringLiteral("payroll.disability_relief"), first));
+    r.minSelfInsured = optionalParam(db, QStringLiteral("payroll.min_self_insured"), first);
+    payroll.employee_rate = r.employee;
+    payroll.employer_rate = r.employer;
+    payroll.income_tax = r.incomeTax;
+    payroll.tzpb_rate = r.tzpb;
+
+    const int monthDays = workingDays(first, last);
+    for (const Employee &e : employees()) {
+        if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
+            continue;
+        const bool civil = e.contract_kind == QLatin1String("civil");
+        PayrollRow row;
+        row.employee_id = e.id;
+        row.name = e.name;
+        row.profile = civil ? QStringLiteral("CIV") : e.insurance_profile;
+        row.centre_value_id = e.centre_value_id;
+        row.working_days = monthDays;
+        const Money salary = salaryAt(e, last);
+
+        row.employee_rate = r.employee;
+        row.employer_rate = r.employer;
+        if (row.profile != QLatin1String("T3")) {
+            const QString employeeKey = QStringLiteral("ins.%1.employee").arg(row.profile);
+            const QString employerKey = QStringLiteral("ins.%1.employer").arg(row.profile);
+            const int defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) "
+                                                         "AND valid_from <= ?"),
+                                          {employeeKey, employerKey, isoDate(first)})
+                                    .toInt();
+            if (defined >= 2) {
+                row.employee_rate = legal::decimal(db, employeeKey, first);
+                row.employer_rate = legal::decimal(db, employerKey, first);
+                if (!civil)
+                    row.employer_rate.micros += r.tzpb.micros;
+            }
+        }
+
+        QSqlQuery entries = db.exec(QStringLiteral("SELECT el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
+                                                   "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
+                                                   "WHERE en.employee_id = ? AND en.year = ? AND en.month = ?"),
+                                    {e.id, year, month});
+        while (entries.next()) {
+            const QString calc = entries.value(1).toString();
+            const qint64 rate = entries.value(2).toLongLong();
+            const qint64 qty = entries.value(3).toLongLong();
+            qint64 amount = entries.value(4).toLongLong();
+            if (calc == QLatin1String("overtime")) {
+                const qint64 hours = qint64(e.hours_per_day) * monthDays * 1000000;
+                const qint64 plain = hours > 0 ? mulDivRound(salary.cents, qty, hours) : 0;
+                amount = mulDivRound(plain, rate + Percent, Percent);
+            } else if (calc == QLatin1String("hourly")) {
+                amount = mulDivRound(qty, rate, 10000000000);
+            }
+            if (entries.value(0).toString() == QLatin1String("deduction"))
+                row.deductions_cents += Money{amount};
+            else
+                row.extras_cents += Money{amount};
+        }
+
+        if (civil) {
+            row.base_cents = salary;
+            row.gross_cents = salary + row.extras_cents;
+            const Money expenses = percentOf(row.gross_cents, r.civilExpenses);
+            row.insurable_cents = std::min(row.gross_cents - expenses, r.cap);
+            row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
+            row.tax_cents = percentOf(row.gross_cents - expenses - row.employee_cents, r.incomeTax);
+            row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
+            row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
+            row.worked_days = monthDays;
+            payroll.rows << row;
+            continue;
+        }
+
+        const QDate from = std::max(first, e.hired_on);
+        const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
+        const int ownDays = workingDays(from, to);
+        int maternityDays = 0;
+        QSqlQuery absences = db.exec(QStringLiteral("SELECT kind, from_date, to_date FROM absences WHERE employee_id = ? "
+                                                    "AND from_date <= ? AND to_date >= ? ORDER BY from_date"),
+                                     {e.id, isoDate(to), isoDate(from)});
+        while (absences.next()) {
+            const QString kind = absences.value(0).toString();
+            const QDate start = fromIsoDate(absences.value(1).toString());
+            const QDate end = fromIsoDate(absences.value(2).toString());
+            const int days = workingDays(std::max(start, from), std::min(end, to));
+            if (kind == QLatin1String("paid_leave")) {
+                row.leave_days += days;
+            } else if (kind == QLatin1String("sick")) {
+                row.sick_days += days;
+                const int remaining =
+                    start < from ? r.employerSickDays - workingDays(start, from.addDays(-1)) : r.employerSickDays;
+                row.employer_sick_days += std::max(0, std::min(days, remaining));
+            } else if (kind == QLatin1String("maternity")) {
+                maternityDays += days;
+            } else {
+                row.unpaid_days += days;
+            }
+        }
+        row.worked_days =
+            std::max(0, ownDays - row.leave_days - row.sick_days - maternityDays - row.unpaid_days);
+        row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
+        row.base_cents = monthDays > 0 ? Money{mulDivRound(salary.cents, row.worked_days, monthDays)} : Money{};
+
+        const qint64 years = yearsOfService(e, last).micros;
+        const qint64 seniorityPercent = mulDivRound(years, r.seniority.micros, 1000000);
+        row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
+        const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
+        const Money fallbackDaily = monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
+
+        if (row.leave_days > 0) {
+            QSqlQuery earlier = db.exec(
+                QStringLiteral("SELECT l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days FROM payroll_lines l "
+                               "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = 'posted' "
+                               "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
+                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                               "ORDER BY d.doc_date DESC LIMIT 1"),
+                {e.id, isoDate(first)});
+            const Money daily = earlier.next()
+                ? Money{roundedDivide(earlier.value(0).toLongLong(), earlier.value(1).toLongLong())}
+                : fallbackDaily;
+            row.leave_cents = Money{daily.cents * row.leave_days};
+        }
+        if (row.employer_sick_days > 0) {
+            const Money earned = row.base_cents + row.seniority_cents + row.extras_cents;
+            const Money thisMonth = row.worked_days > 0 ? Money{roundedDivide(earned.cents, row.worked_days)} : Money{};
+            const Money daily = std::max(thisMonth, fallbackDaily);
+            row.sick_cents = Money{mulDivRound(daily.cents * row.employer_sick_days, r.sickPay.micros, Percent)};
+        }
+
+        row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
+        row.insurable_cents = std::min(row.gross_cents, r.cap);
+        row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
+        row.relief_cents = e.disability ? r.disabilityRelief : Money{};
+        const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
+        row.tax_cents = taxBase.cents > 0 ? percentOf(taxBase, r.incomeTax) : Money{};
+        row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
+        row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
+
+        if (row.benefit_days > 0 && r.minSelfInsured.micros > 9999) {
+            const QString healthRate =
+                db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
+                                         "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
+                          {row.profile, isoDate(first)})
+                    .toString();
+            row.health_base_cents = monthDays > 0
+                ? Money{mulDivRound(centsOf(r.minSelfInsured).cents, row.benefit_days, monthDays)}
+                : Money{};
+            row.health_extra_cents = percentOf(row.health_base_cents, Decimal::parse(healthRate).value_or(Decimal{}));
+            row.employer_cents += row.health_extra_cents;
+        }
+        payroll.rows << row;
+    }
+    return payroll;
+}
+
+} // namespace tuvel

@@ -1,0 +1,114 @@
+#pragma once
+
+// Employees, their salaries and the monthly payroll calculation.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+// One row of `employees`: the basic data and the employee file, without the insured-person data.
+struct Employee {
+    qint64 id = 0;
+    QString name;
+    QString egn;
+    QString position;
+    QString contract = QStringLiteral("Трудов договор");
+    QDate hired_on;
+    QDate left_on; // invalid while employed
+    Money salary_cents;
+    QString iban;
+    QString contract_kind = QStringLiteral("labour"); // "labour", "civil" or "management"
+    QString insurance_profile = QStringLiteral("T3");
+    QDate birth_date;
+    QString contract_no;
+    QDate contract_date;
+    Decimal seniority_micros; // years of service before hiring
+    int leave_days = 20;
+    qint64 centre_value_id = 0;
+    bool disability = false;
+    int hours_per_day = 8;
+    QString email;
+    QString phone;
+    QString address;
+};
+
+// One employee's payroll line of a month.
+struct PayrollRow {
+    qint64 employee_id = 0;
+    QString name;
+    Money gross_cents;
+    Money insurable_cents;
+    Money employee_cents;
+    Money tax_cents;
+    Money net_cents;
+    Money employer_cents;
+    Money base_cents;
+    Money seniority_cents;
+    Money extras_cents;
+    Money leave_cents;
+    Money sick_cents;
+    Money deductions_cents;
+    Money relief_cents;
+    int working_days = 0;
+    int worked_days = 0;
+    int leave_days = 0;
+    int sick_days = 0;
+    QString profile = QStringLiteral("T3");
+    qint64 centre_value_id = 0;
+    Decimal employee_rate;
+    Decimal employer_rate;
+    int employer_sick_days = 0;
+    int benefit_days = 0;
+    int unpaid_days = 0;
+    Money health_base_cents;
+    Money health_extra_cents;
+};
+
+// A month's payroll.
+struct Payroll {
+    int year = 0;
+    int month = 0;
+    qint64 document_id = 0;
+    bool posted = false;
+    QList<PayrollRow> rows;
+    Decimal employee_rate;
+    Decimal employer_rate; // TZPB included
+    Decimal income_tax;
+    Decimal tzpb_rate;
+
+    // The sums of the money columns, labelled "Общо".
+    PayrollRow total() const;
+};
+
+// The percentage of an amount, the rate as a percent (13.78 % = 13,780,000).
+Money percentOf(const Money &amount, const Decimal &rate);
+
+// Employees and the monthly payroll.
+struct PayrollService {
+    const Database &db;
+    QString user;
+
+    // Every employee, by hire date and id.
+    QList<Employee> employees() const;
+    // Adds (id 0) or changes an employee's basic data; the result id is the employee's.
+    OpResult saveEmployee(const Employee &employee) const;
+    // The monthly salary valid on the date: the latest agreement, else the employee's own.
+    Money salaryAt(const Employee &employee, const QDate &date) const;
+    // Whole years of service on the date, prior service included, in millionths.
+    static Decimal yearsOfService(const Employee &employee, const QDate &date);
+
+    // The payroll of a month from the current data; saves nothing. Throws DbError.
+    Payroll calculate(int year, int month) const;
+    // The company's rate for the work-accident fund; throws DbError when it is not set.
+    Decimal tzpbRate() const;
+    OpResult setTzpbRate(const QString &text) const;
+    // Days from `from` to `to`, both included, that are neither weekend days nor official holidays.
+    static int workingDays(const QDate &from, const QDate &to);
+};
+
+} // namespace tuvel

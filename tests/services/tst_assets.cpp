@@ -1,0 +1,461 @@
+#include "bookfixture.h"
+
+#include "core/document.h"
+#include "services/assets.h"
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+Q_DECLARE_METATYPE(tuvel::FixedAsset)
+
+namespace {
+
+const QString Keeper = QStringLiteral("Иван Петров");
+
+// A machine of 12 000,00 EUR at 15 % a year, commissioned in March 2025.
+FixedAsset machine(const QString &inventoryNo = QStringLiteral("A-1"))
+{
+    FixedAsset a;
+    a.inventoryNo = inventoryNo;
+    a.name = QStringLiteral("Струг");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = QDate(2025, 3, 10);
+    a.cost = Money{1200000};
+    a.rate = Decimal{15000000};
+    a.taxRate = Decimal{15000000};
+    return a;
+}
+
+struct Assets : Books {
+    Assets()
+    {
+        account(QStringLiteral("2"), QStringLiteral("group"));
+        account(QStringLiteral("20"), QStringLiteral("group"), QStringLiteral("2"));
+        account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("20"));
+        account(QStringLiteral("24"), QStringLiteral("group"), QStringLiteral("2"));
+        account(QStringLiteral("241"), QStringLiteral("passive"), QStringLiteral("24"));
+        account(QStringLiteral("6"), QStringLiteral("group"));
+        account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("6"));
+        account(QStringLiteral("7"), QStringLiteral("group"));
+        account(QStringLiteral("703"), QStringLiteral("income"), QStringLiteral("7"));
+        account(QStringLiteral("209"), QStringLiteral("active"), QStringLiteral("20"), {}, {}, false);
+    }
+
+    AssetService service(const QString &user = Keeper) const { return AssetService{d(), user}; }
+
+    FixedAsset saved(const FixedAsset &a)
+    {
+        const OpResult r = service().save(a);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return *service().asset(r.id);
+    }
+
+    // A memorial order at the end of the month.
+    qint64 document(int year, int month, bool posted, qint64 stornoOf = 0)
+    {
+        return oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), isoDate(QDate(year, month, 28)),
+                               QStringLiteral("603"), QStringLiteral("241"), posted, stornoOf);
+    }
+    void accrual(qint64 assetId, int year, int month, qint64 documentId, qint64 amount, qint64 tax)
+    {
+        db->exec(QStringLiteral("INSERT INTO asset_depreciation (asset_id, year, month, document_id, amount_cents, "
+                                "tax_cents) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {assetId, year, month, documentId, amount, tax});
+    }
+    void event(qint64 assetId, const QString &date, const QString &kind, qint64 amount)
+    {
+        db->exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents) VALUES (?, ?, ?, ?)"),
+                 {assetId, date, kind, amount});
+    }
+    void suspension(qint64 assetId, const QString &from, const QVariant &until, bool taxToo)
+    {
+        db->exec(QStringLiteral("INSERT INTO asset_suspensions (asset_id, from_date, until_date, tax_too) VALUES (?, ?, ?, ?)"),
+                 {assetId, from, until, taxToo ? 1 : 0});
+    }
+};
+
+} // namespace
+
+class TestAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveRefuses_data();
+    void saveRefuses();
+    void saveFillsAndStores();
+    void threshold();
+    void lockedOnceDepreciated();
+    void inventoryNumbers();
+    void monthlyOf_data();
+    void monthlyOf();
+    void dueWith_data();
+    void dueWith();
+    void postedAccrualsOnly();
+    void eventsSuspensionsAndOutput();
+
+private:
+    // One company file for the calculations that read nothing of the asset's own rows.
+    std::unique_ptr<Assets> shared_;
+};
+
+void TestAssets::initTestCase()
+{
+    shared_ = std::make_unique<Assets>();
+}
+
+void TestAssets::saveRefuses_data()
+{
+    QTest::addColumn<FixedAsset>("asset");
+    QTest::addColumn<QString>("error");
+    const QString rates = QStringLiteral("Нормите на амортизация са между 0 и 100 %.");
+
+    QTest::newRow("default record") << FixedAsset{} << "Въведете инвентарен номер и наименование.";
+    FixedAsset a = machine();
+    a.name = QStringLiteral("  ");
+    QTest::newRow("blank name") << a << "Въведете инвентарен номер и наименование.";
+    a = machine();
+    a.cost = Money{0};
+    QTest::newRow("no cost") << a << "Отчетната стойност трябва да е положителна.";
+    a = machine();
+    a.commissionedOn = QDate();
+    QTest::newRow("no date") << a << "Въведете датата на въвеждане в експлоатация (дд.мм.гггг).";
+    a = machine();
+    a.rate = Decimal{100000001};
+    QTest::newRow("rate over 100 %") << a << rates;
+    a = machine();
+    a.taxCategory = QStringLiteral("VI");
+    a.taxRate = Decimal{33333334};
+    QTest::newRow("tax rate over the category") << a << "Данъчната норма за категория VI е до 33,333333 %.";
+    a = machine();
+    a.accountCode = QStringLiteral("205");
+    QTest::newRow("missing account") << a << "Няма активна аналитична сметка 205.";
+    a = machine();
+    a.accountCode = QStringLiteral("20");
+    QTest::newRow("group account") << a << "Няма активна аналитична сметка 20.";
+    a = machine();
+    a.depreciationCode = QStringLiteral("209");
+    QTest::newRow("inactive account") << a << "Няма активна аналитична сметка 209.";
+    a = machine();
+    a.expenseCode = QStringLiteral("703");
+    QTest::newRow("expense of section 7") << a << "Активът е по сметка от раздел 2, а разходът — от раздел 6.";
+    a = machine();
+    a.taxCategory = QStringLiteral("VIII");
+    QTest::newRow("unknown category") << a << "Изберете категория по ЗКПО.";
+    a = machine();
+    a.taxCategory = QStringLiteral("VIII");
+    a.taxRate = Decimal{0};
+    QTest::newRow("unknown category, no tax rate") << a << rates;
+    a = machine();
+    a.openingTaxAccumulated = Money{1200001};
+    QTest::newRow("opening above cost") << a << "Натрупаната амортизация не може да надхвърля отчетната стойност.";
+    a = machine();
+    a.id = 4242;
+    QTest::newRow("change of no asset") << a << "Няма такъв актив.";
+}
+
+void TestAssets::saveRefuses()
+{
+    QFETCH(FixedAsset, asset);
+    QFETCH(QString, error);
+    Assets &b = *shared_;
+    const int audits = b.audits();
+    const OpResult r = b.service().save(asset);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fixed_assets")), 0);
+    QCOMPARE(b.audits(), audits);
+}
+
+void TestAssets::saveFillsAndStores()
+{
+    Assets b;
+    FixedAsset a = machine();
+    a.inventoryNo = QStringLiteral(" A-1 ");
+    a.name = QStringLiteral(" Струг ");
+    a.rate = Decimal{0};
+    a.taxRate = Decimal{0};
+    a.commissionedOn = QDate(2025, 3, 17);
+    const OpResult r = b.service().save(a);
+    QCOMPARE(r.error, QString());
+    const FixedAsset stored = *b.service().asset(r.id);
+    QCOMPARE(stored.inventoryNo, QStringLiteral("A-1"));
+    QCOMPARE(stored.rate.micros, 30000000);    // the policy's rate of category II
+    QCOMPARE(stored.taxRate.micros, 30000000); // the category's maximum
+    QCOMPARE(stored.commissionedOn, QDate(2025, 3, 1));
+    QVERIFY(!stored.openingUntil.isValid());
+    QVERIFY(!stored.disposedOn.isValid());
+    QCOMPARE(stored.kind, QStringLiteral("tangible"));
+    QCOMPARE(stored.method, QStringLiteral("linear"));
+    QCOMPARE(stored.factor.micros, 2000000);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT commissioned_on || '|' || COALESCE(opening_until, 'NULL') "
+                                         "FROM fixed_assets WHERE id = ?"),
+                          {r.id})
+                 .toString(),
+             QStringLiteral("2025-03-01|NULL"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Добавен актив A-1 Струг"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT entity || ' ' || entity_id FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("fixed_asset %1").arg(r.id));
+
+    // The upper limits themselves are accepted; a change is audited as such.
+    FixedAsset limits = stored;
+    limits.rate = Decimal{100000000};
+    limits.taxCategory = QStringLiteral("VI");
+    limits.taxRate = Decimal{33333333};
+    limits.openingUntil = QDate(2025, 12, 31);
+    QCOMPARE(b.service().save(limits).error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Променен актив A-1 Струг"));
+    QCOMPARE(b.service().asset(r.id)->openingUntil, QDate(2025, 12, 31));
+
+    QVERIFY(b.service(b.auditor()).save(machine(QStringLiteral("A-2"))).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestAssets::threshold()
+{
+    Assets b;
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '500.00' WHERE key = 'policy.asset_threshold'"));
+    FixedAsset a = machine();
+    a.cost = Money{49999};
+    QCOMPARE(b.service().save(a).error,
+             QStringLiteral("Стойността 499,99 е под прага на същественост 500,00 от счетоводната политика: "
+                            "отчита се като разход, не като дълготраен актив."));
+    a.cost = Money{50000};
+    FixedAsset stored = b.saved(a);
+    stored.cost = Money{49999};
+    QCOMPARE(b.service().save(stored).error, QString());
+}
+
+void TestAssets::lockedOnceDepreciated()
+{
+    Assets b;
+    const FixedAsset stored = b.saved(machine());
+    b.accrual(stored.id, 2025, 4, b.document(2025, 4, false), 15000, 15000);
+
+    FixedAsset change = stored;
+    change.name = QStringLiteral("Струг ТВ-320");
+    change.taxRate = Decimal{20000000};
+    change.taxCategory = QStringLiteral("V");
+    change.accountCode = QStringLiteral("204");
+    QCOMPARE(b.service().save(change).error, QString());
+
+    const QString locked = QStringLiteral("Активът вече има начислени амортизации: стойността, датата и нормата не се променят.");
+    FixedAsset cost = stored;
+    cost.cost = Money{1200100};
+    QCOMPARE(b.service().save(cost).error, locked);
+    FixedAsset day = stored;
+    day.commissionedOn = QDate(2025, 3, 10);
+    QCOMPARE(b.service().save(day).error, locked);
+    FixedAsset rate = stored;
+    rate.rate = Decimal{20000000};
+    QCOMPARE(b.service().save(rate).error, locked);
+}
+
+void TestAssets::inventoryNumbers()
+{
+    Assets b;
+    const FixedAsset first = b.saved(machine(QStringLiteral("a-1")));
+    b.saved(machine(QStringLiteral("A-2")));
+    b.saved(machine(QStringLiteral("9")));
+    b.saved(machine(QStringLiteral("10")));
+    FixedAsset other = machine(QStringLiteral(" A-2 "));
+    other.id = first.id;
+    QCOMPARE(b.service().save(other).error, QStringLiteral("Вече има актив с инвентарен номер A-2."));
+    QCOMPARE(b.service().save(machine(QStringLiteral("9"))).error, QStringLiteral("Вече има актив с инвентарен номер 9."));
+    other.inventoryNo = QStringLiteral("a-1");
+    QCOMPARE(b.service().save(other).error, QString());
+
+    QStringList order;
+    for (const FixedAsset &a : b.service().assets())
+        order << a.inventoryNo;
+    QCOMPARE(order, (QStringList{"10", "9", "A-2", "a-1"}));
+}
+
+void TestAssets::monthlyOf_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<qint64>("monthly");
+
+    QTest::newRow("15 % of 12 000,00") << qint64(1200000) << qint64(15000000) << qint64(15000);
+    QTest::newRow("half a cent up") << qint64(36) << qint64(50000000) << qint64(2);
+    QTest::newRow("exactly half") << qint64(12) << qint64(50000000) << qint64(1);
+    QTest::newRow("below half") << qint64(11) << qint64(50000000) << qint64(0);
+    QTest::newRow("a third") << qint64(1000000) << qint64(33333333) << qint64(27778);
+    // Ten thousand billion euro at 100 %: the product alone would not fit 64 bits.
+    QTest::newRow("very large value") << qint64(1000000000000000) << qint64(100000000) << qint64(83333333333333);
+}
+
+void TestAssets::monthlyOf()
+{
+    QFETCH(qint64, amount);
+    QFETCH(qint64, rate);
+    QFETCH(qint64, monthly);
+    QCOMPARE(AssetService::monthlyOf(Money{amount}, Decimal{rate}).cents, monthly);
+}
+
+void TestAssets::dueWith_data()
+{
+    QTest::addColumn<FixedAsset>("asset");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<bool>("tax");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("beforeYear");
+    QTest::addColumn<qint64>("due");
+
+    const FixedAsset m = machine();
+    QTest::newRow("commissioning month") << m << 2025 << 3 << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("first month") << m << 2025 << 4 << false << qint64(0) << qint64(0) << qint64(15000);
+    QTest::newRow("first month, tax") << m << 2025 << 4 << true << qint64(0) << qint64(0) << qint64(15000);
+    QTest::newRow("full month before the last") << m << 2031 << 12 << false << qint64(1185000) << qint64(0) << qint64(15000);
+    QTest::newRow("remainder in the last month") << m << 2032 << 1 << false << qint64(1190000) << qint64(0) << qint64(10000);
+    QTest::newRow("remainder, tax") << m << 2032 << 1 << true << qint64(1190000) << qint64(0) << qint64(10000);
+    QTest::newRow("fully depreciated") << m << 2032 << 2 << false << qint64(1200000) << qint64(0) << qint64(0);
+    QTest::newRow("fully depreciated, tax") << m << 2032 << 2 << true << qint64(1200000) << qint64(0) << qint64(0);
+
+    FixedAsset small = m;
+    small.cost = Money{36};
+    small.taxRate = Decimal{50000000};
+    QTest::newRow("tax rounding up") << small << 2025 << 5 << true << qint64(0) << qint64(0) << qint64(2);
+    small.cost = Money{12};
+    QTest::newRow("tax rounding half") << small << 2025 << 5 << true << qint64(0) << qint64(0) << qint64(1);
+
+    FixedAsset declining = m;
+    declining.method = QStringLiteral("declining");
+    declining.cost = Money{1000000};
+    declining.rate = Decimal{20000000};
+    QTest::newRow("declining, first year") << declining << 2025 << 12 << false << qint64(300000) << qint64(0)
+                                           << qint64(33333);
+    QTest::newRow("declining, next year") << declining << 2026 << 1 << false << qint64(300000) << qint64(300000)
+                                          << qint64(23333);
+    QTest::newRow("declining, late in the next year") << declining << 2026 << 11 << false << qint64(533330)
+                                                      << qint64(300000) << qint64(23333);
+
+    FixedAsset salvage = m;
+    salvage.cost = Money{1000000};
+    salvage.rate = Decimal{20000000};
+    salvage.salvage = Money{100000};
+    QTest::newRow("salvage, a full month") << salvage << 2025 << 4 << false << qint64(0) << qint64(0) << qint64(16667);
+    QTest::newRow("salvage, near the end") << salvage << 2029 << 11 << false << qint64(883329) << qint64(0)
+                                                 << qint64(16667);
+    QTest::newRow("salvage, the remainder") << salvage << 2029 << 12 << false << qint64(890000) << qint64(0)
+                                            << qint64(10000);
+    QTest::newRow("salvage, reached") << salvage << 2030 << 1 << false << qint64(900000) << qint64(0) << qint64(0);
+    QTest::newRow("salvage is no tax matter") << salvage << 2029 << 12 << true << qint64(890000) << qint64(0)
+                                              << qint64(12500);
+
+    FixedAsset construction = m;
+    construction.kind = QStringLiteral("construction");
+    QTest::newRow("under construction") << construction << 2025 << 6 << false << qint64(0) << qint64(0) << qint64(0);
+
+    FixedAsset opening = m;
+    opening.commissionedOn = QDate(2020, 1, 1);
+    opening.openingUntil = QDate(2024, 12, 31);
+    QTest::newRow("covered by the opening") << opening << 2024 << 12 << false << qint64(600000) << qint64(0) << qint64(0);
+    QTest::newRow("after the opening") << opening << 2025 << 1 << false << qint64(600000) << qint64(0) << qint64(15000);
+
+    FixedAsset sold = m;
+    sold.disposedOn = QDate(2025, 9, 20);
+    sold.disposalKind = QStringLiteral("sale");
+    QTest::newRow("disposal month, sold") << sold << 2025 << 9 << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("disposal month, sold, tax") << sold << 2025 << 9 << true << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("month before disposal") << sold << 2025 << 8 << false << qint64(0) << qint64(0) << qint64(15000);
+    FixedAsset entered = sold;
+    entered.disposalKind.clear();
+    QTest::newRow("disposal month, entered") << entered << 2025 << 9 << false << qint64(0) << qint64(0) << qint64(15000);
+    QTest::newRow("disposal month, entered, tax") << entered << 2025 << 9 << true << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("after disposal") << entered << 2025 << 10 << false << qint64(0) << qint64(0) << qint64(0);
+
+    FixedAsset units = m;
+    units.method = QStringLiteral("units");
+    units.unitsTotal = Decimal{100000000000};
+    QTest::newRow("units without output") << units << 2025 << 6 << false << qint64(0) << qint64(0) << qint64(0);
+}
+
+void TestAssets::dueWith()
+{
+    QFETCH(FixedAsset, asset);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(bool, tax);
+    QFETCH(qint64, before);
+    QFETCH(qint64, beforeYear);
+    QFETCH(qint64, due);
+    QCOMPARE(shared_->service().dueWith(asset, year, month, tax, Money{before}, Money{beforeYear}).cents, due);
+}
+
+void TestAssets::postedAccrualsOnly()
+{
+    Assets b;
+    FixedAsset a = machine();
+    a.openingAccumulated = Money{1000};
+    a.openingTaxAccumulated = Money{2000};
+    a = b.saved(a);
+    const auto s = b.service();
+    b.accrual(a.id, 2025, 4, b.document(2025, 4, true), 15000, 14000);
+    b.accrual(a.id, 2025, 5, b.document(2025, 5, false), 15000, 15000); // a draft
+    const qint64 reversed = b.document(2025, 6, true);
+    b.accrual(a.id, 2025, 6, reversed, 15000, 15000);
+    b.accrual(a.id, 2025, 6, b.document(2025, 7, true, reversed), -15000, -15000); // the storno itself
+    b.accrual(a.id, 2025, 7, b.document(2025, 7, true), 15000, 15000);
+
+    QCOMPARE(s.accumulatedBefore(a, 2025, 7, false).cents, 16000);
+    QCOMPARE(s.accumulatedBefore(a, 2025, 7, true).cents, 16000);
+    QCOMPARE(s.accumulatedBefore(a, 2025, 8, false).cents, 31000);
+    QCOMPARE(s.accumulatedBefore(a, 2025, 4, false).cents, 1000);
+    // A month left out is not made up later.
+    QCOMPARE(s.dueFor(a, 2025, 8, false).cents, 15000);
+
+    // The last months give what is left of the value.
+    b.accrual(a.id, 2031, 12, b.document(2031, 12, true), 1160000, 1161000);
+    QCOMPARE(s.dueFor(a, 2032, 1, false).cents, 9000);
+    QCOMPARE(s.dueFor(a, 2032, 1, true).cents, 8000);
+    b.accrual(a.id, 2032, 1, b.document(2032, 1, true), 9000, 8000);
+    QCOMPARE(s.dueFor(a, 2032, 2, false).cents, 0);
+    QCOMPARE(s.dueFor(a, 2032, 2, true).cents, 0);
+}
+
+void TestAssets::eventsSuspensionsAndOutput()
+{
+    Assets b;
+    const auto s = b.service();
+    const FixedAsset a = b.saved(machine());
+    b.event(a.id, QStringLiteral("2025-06-15"), QStringLiteral("improvement"), 120000);
+    b.event(a.id, QStringLiteral("2025-06-20"), QStringLiteral("revaluation"), 240000);
+    b.event(a.id, QStringLiteral("2025-06-25"), QStringLiteral("transfer"), 999999);
+    QCOMPARE(s.costAt(a, 2025, 6, false).cents, 1200000);
+    QCOMPARE(s.costAt(a, 2025, 7, false).cents, 1560000);
+    QCOMPARE(s.costAt(a, 2025, 7, true).cents, 1320000);
+    QCOMPARE(s.dueFor(a, 2025, 6, false).cents, 15000);
+    QCOMPARE(s.dueFor(a, 2025, 7, false).cents, 19500);
+    QCOMPARE(s.dueFor(a, 2025, 7, true).cents, 16500);
+
+    const FixedAsset paused = b.saved(machine(QStringLiteral("A-2")));
+    b.suspension(paused.id, QStringLiteral("2025-05-01"), QStringLiteral("2025-07-31"), false);
+    QVERIFY(!s.suspended(paused, 2025, 4, false));
+    QVERIFY(s.suspended(paused, 2025, 5, false));
+    QVERIFY(s.suspended(paused, 2025, 7, false));
+    QVERIFY(!s.suspended(paused, 2025, 8, false));
+    QVERIFY(!s.suspended(paused, 2025, 6, true));
+    QCOMPARE(s.dueFor(paused, 2025, 6, false).cents, 0);
+    QCOMPARE(s.dueFor(paused, 2025, 6, true).cents, 15000);
+    const FixedAsset stopped = b.saved(machine(QStringLiteral("A-3")));
+    b.suspension(stopped.id, QStringLiteral("2025-05-15"), QVariant(), true);
+    QVERIFY(s.suspended(stopped, 2025, 5, true));
+    QVERIFY(s.suspended(stopped, 2030, 1, false));
+    QCOMPARE(s.dueFor(stopped, 2030, 1, true).cents, 0);
+
+    FixedAsset units = b.saved(machine(QStringLiteral("A-4")));
+    units.cost = Money{5000000};
+    units.salvage = Money{500000};
+    units.method = QStringLiteral("units");
+    units.unitsTotal = Decimal{100000000000};
+    b.db->exec(QStringLiteral("INSERT INTO asset_units (asset_id, year, month, units_micros) VALUES (?, 2025, 6, 2500000000)"),
+               {units.id});
+    QCOMPARE(s.dueFor(units, 2025, 6, false).cents, 112500);
+    QCOMPARE(s.dueFor(units, 2025, 7, false).cents, 0);
+}
+
+QTEST_GUILESS_MAIN(TestAssets)
+#include "tst_assets.moc"

@@ -1,0 +1,499 @@
+#include "bookfixture.h"
+
+#include "services/payroll.h"
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+Q_DECLARE_METATYPE(tuvel::Employee)
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+Employee person(const QString &name = QStringLiteral("Мария Иванова"))
+{
+    Employee e;
+    e.name = name;
+    e.hired_on = QDate(2020, 1, 1);
+    e.salary_cents = Money{200000};
+    return e;
+}
+
+struct Staff : Books {
+    Staff()
+    {
+        account(QStringLiteral("604"), QStringLiteral("expense"));
+        account(QStringLiteral("421"), QStringLiteral("passive"));
+    }
+
+    PayrollService service(const QString &user = Clerk) const { return PayrollService{d(), user}; }
+
+    // An employee written directly, with the columns of the employee file given as SQL assignments.
+    qint64 hire(const QString &hired, qint64 salary, const QString &fileColumns = {}, const QString &left = {})
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, left_on, salary_cents) "
+                                                  "VALUES ('Служител', ?, ?, ?)"),
+                                   {hired, left.isEmpty() ? QVariant() : QVariant(left), salary})
+                              .lastInsertId()
+                              .toLongLong();
+        if (!fileColumns.isEmpty())
+            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(fileColumns), {id});
+        return id;
+    }
+    void absence(qint64 employee, const QString &kind, const QString &from, const QString &to)
+    {
+        db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, ?, ?, ?)"),
+                 {employee, kind, from, to});
+    }
+    void entry(qint64 employee, int year, int month, const QString &element, qint64 qty, qint64 amount = 0)
+    {
+        db->exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, amount_cents) "
+                                "VALUES (?, ?, ?, ?, ?, ?)"),
+                 {employee, year, month, element, qty, amount});
+    }
+    void param(const QString &key, const QString &from, const QString &value)
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) VALUES (?, ?, ?)"),
+                 {key, from, value});
+    }
+    // A payroll document of the month with one stored line; posted ones get a number.
+    qint64 storedPayroll(qint64 employee, const QString &date, qint64 gross, qint64 leave, qint64 sick, int worked,
+                         bool posted, qint64 stornoOf = 0)
+    {
+        const qint64 doc = oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), date, QStringLiteral("604"),
+                                           QStringLiteral("421"), posted, stornoOf);
+        db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                "employee_cents, tax_cents, net_cents, employer_cents, leave_cents, sick_cents, worked_days) "
+                                "VALUES (?, ?, ?, 0, 0, 0, 0, 0, ?, ?, ?)"),
+                 {doc, employee, gross, leave, sick, worked});
+        return doc;
+    }
+    PayrollRow row(int year, int month, qint64 employee) const
+    {
+        for (const PayrollRow &r : service().calculate(year, month).rows) {
+            if (r.employee_id == employee)
+                return r;
+        }
+        return {};
+    }
+};
+
+// "gross insurable employee tax net employer" in cents.
+QString money(const PayrollRow &r)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
+        .arg(r.gross_cents.cents)
+        .arg(r.insurable_cents.cents)
+        .arg(r.employee_cents.cents)
+        .arg(r.tax_cents.cents)
+        .arg(r.net_cents.cents)
+        .arg(r.employer_cents.cents);
+}
+
+} // namespace
+
+class TestPayroll : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void saveEmployeeRefuses_data();
+    void saveEmployeeRefuses();
+    void saveEmployeeStores();
+    void salaryAtAndService_data();
+    void salaryAtAndService();
+    void workingDays();
+    void tzpbRate();
+
+    void fullMonth();
+    void staffWindow();
+    void profiles();
+    void capAndRateChanges();
+    void reliefAndEntries();
+    void sickness();
+    void paidLeave();
+    void seniority();
+    void missingParameters();
+
+private:
+    std::unique_ptr<Staff> shared_;
+};
+
+void TestPayroll::initTestCase()
+{
+    shared_ = std::make_unique<Staff>();
+}
+
+void TestPayroll::saveEmployeeRefuses_data()
+{
+    QTest::addColumn<Employee>("employee");
+    QTest::addColumn<QString>("error");
+
+    Employee e = person(QStringLiteral(" \t "));
+    QTest::newRow("no name") << e << "Въведете име на служителя.";
+    e = person();
+    e.egn = QStringLiteral("7501010011");
+    QTest::newRow("bad EGN") << e
+                             << "ЕГН 7501010011 е невалидно. За личен номер на чужденец първо го отбележете в "
+                                "„Данни за декларациите“.";
+    e = person();
+    e.hired_on = QDate();
+    QTest::newRow("no hire date") << e << "Въведете дата на постъпване (дд.мм.гггг).";
+    e = person();
+    e.left_on = QDate(2019, 12, 31);
+    QTest::newRow("left before hired") << e << "Датата на напускане е преди датата на постъпване.";
+    e = person();
+    e.salary_cents = Money{0};
+    QTest::newRow("no salary") << e << "Въведете основна заплата.";
+    e = person();
+    e.iban = QStringLiteral(" BG80BNBG96611020345679 ");
+    QTest::newRow("bad IBAN") << e << "IBAN BG80BNBG96611020345679 е невалиден.";
+    e = person();
+    e.id = 4242;
+    QTest::newRow("change of nobody") << e << "Няма такъв служител.";
+}
+
+void TestPayroll::saveEmployeeRefuses()
+{
+    QFETCH(Employee, employee);
+    QFETCH(QString, error);
+    const Staff &b = *shared_;
+    const OpResult r = b.service().saveEmployee(employee);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM employees")), 0);
+}
+
+void TestPayroll::saveEmployeeStores()
+{
+    Staff b;
+    Employee e = person(QStringLiteral("  Мария   Иванова "));
+    e.egn = QStringLiteral("   ");
+    e.iban = QStringLiteral("bg80 bnbg 9661 1020 3456 78");
+    e.position = QStringLiteral(" Счетоводител ");
+    e.contract = QStringLiteral("  ");
+    e.left_on = e.hired_on;
+    const OpResult r = b.service().saveEmployee(e);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name || '|' || COALESCE(egn, 'NULL') || '|' || position || '|' || "
+                                         "contract || '|' || left_on || '|' || iban FROM employees WHERE id = ?"),
+                          {r.id})
+                 .toString(),
+             QStringLiteral("Мария Иванова|NULL|Счетоводител|Трудов договор|2020-01-01|BG80BNBG96611020345678"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Добавен служител Мария Иванова"));
+
+    // A foreigner's personal number is refused until the identity is marked foreign.
+    Employee stored = b.service().employees().first();
+    QCOMPARE(stored.hours_per_day, 8);
+    QCOMPARE(stored.contract_kind, QStringLiteral("labour"));
+    stored.egn = QStringLiteral("1234567891");
+    QVERIFY(b.service().saveEmployee(stored).error.startsWith(QStringLiteral("ЕГН 1234567891 е невалидно.")));
+    b.db->exec(QStringLiteral("UPDATE employees SET id_kind = 2, hours_per_day = 0 WHERE id = ?"), {r.id});
+    QCOMPARE(b.service().saveEmployee(stored).error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Променен служител Мария Иванова"));
+    QCOMPARE(b.service().employees().first().hours_per_day, 1);
+
+    b.auditor();
+    QVERIFY(b.service(QStringLiteral("Мария Одиторова")).saveEmployee(person()).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestPayroll::salaryAtAndService_data()
+{
+    QTest::addColumn<QDate>("hired");
+    QTest::addColumn<qint64>("prior");
+    QTest::addColumn<QDate>("on");
+    QTest::addColumn<qint64>("years");
+
+    QTest::newRow("day before the anniversary") << QDate(2020, 6, 15) << qint64(0) << QDate(2026, 6, 14) << qint64(5000000);
+    QTest::newRow("on the anniversary") << QDate(2020, 6, 15) << qint64(0) << QDate(2026, 6, 15) << qint64(6000000);
+    QTest::newRow("29 February, other year") << QDate(2020, 2, 29) << qint64(0) << QDate(2021, 2, 28) << qint64(1000000);
+    QTest::newRow("29 February, day before") << QDate(2020, 2, 29) << qint64(0) << QDate(2021, 2, 27) << qint64(0);
+    QTest::newRow("prior service in whole years") << QDate(2023, 1, 1) << qint64(2500000) << QDate(2026, 1, 1)
+                                                  << qint64(5000000);
+    QTest::newRow("less than a year of prior service") << QDate(2026, 1, 1) << qint64(990000) << QDate(2026, 6, 1)
+                                                       << qint64(0);
+    QTest::newRow("before hiring") << QDate(2026, 1, 1) << qint64(3000000) << QDate(2025, 6, 1) << qint64(3000000);
+}
+
+void TestPayroll::salaryAtAndService()
+{
+    QFETCH(QDate, hired);
+    QFETCH(qint64, prior);
+    QFETCH(QDate, on);
+    QFETCH(qint64, years);
+    Employee e;
+    e.hired_on = hired;
+    e.seniority_micros = Decimal{prior};
+    QCOMPARE(PayrollService::yearsOfService(e, on).micros, years);
+
+    if (QByteArray(QTest::currentDataTag()) == "on the anniversary") {
+        Staff b;
+        e.id = b.hire(QStringLiteral("2020-06-15"), 150000);
+        e.salary_cents = Money{150000};
+        for (const auto &[date, salary] : {std::pair{"2026-04-01", 190000}, std::pair{"2026-03-01", 170000},
+                                           std::pair{"2026-03-01", 180000}})
+            b.db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, salary_cents) "
+                                      "VALUES (?, ?, ?)"),
+                       {e.id, QString::fromLatin1(date), salary});
+        QCOMPARE(b.service().salaryAt(e, QDate(2026, 2, 15)).cents, 150000);
+        QCOMPARE(b.service().salaryAt(e, QDate(2026, 3, 31)).cents, 180000);
+        QCOMPARE(b.service().salaryAt(e, QDate(2026, 4, 1)).cents, 190000);
+    }
+}
+
+void TestPayroll::workingDays()
+{
+    // St George's Day on Wednesday, 6 May 2026.
+    QCOMPARE(PayrollService::workingDays(QDate(2026, 5, 4), QDate(2026, 5, 10)), 4);
+    QCOMPARE(PayrollService::workingDays(QDate(2026, 6, 1), QDate(2026, 6, 30)), 22);
+    QCOMPARE(PayrollService::workingDays(QDate(2026, 6, 2), QDate(2026, 6, 1)), 0);
+    QCOMPARE(PayrollService::workingDays(QDate(), QDate(2026, 6, 1)), 0);
+    // Extra non-working days announced as legal parameters do not shorten the payroll month.
+    Staff &b = *shared_;
+    b.param(QStringLiteral("calendar.extra_nonworking"), QStringLiteral("2026-01-01"), QStringLiteral("2026-06-05"));
+    QCOMPARE(PayrollService::workingDays(QDate(2026, 6, 1), QDate(2026, 6, 30)), 22);
+    b.param(QStringLiteral("calendar.extra_nonworking"), QStringLiteral("2026-01-01"), QString(""));
+}
+
+void TestPayroll::tzpbRate()
+{
+    Staff b;
+    QCOMPARE(b.service().tzpbRate().micros, 900000);
+    QCOMPARE(b.service().setTzpbRate(QStringLiteral(" 0,7 ")).error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'payroll.tzpb_rate'")).toString(),
+             QStringLiteral("0.7"));
+    QCOMPARE(b.lastAction(), QStringLiteral("Вноска за ТЗПБ на фирмата: 0,7 %"));
+    const QString range = QStringLiteral("Вноската за ТЗПБ е между 0,4 и 1,1 % според основната икономическа дейност "
+                                         "(приложения № 2 и 2А към ЗБДОО).");
+    QCOMPARE(b.service().setTzpbRate(QStringLiteral("1,2")).error, range);
+    QCOMPARE(b.service().setTzpbRate(QStringLiteral("0.39")).error, range);
+    QCOMPARE(b.service().setTzpbRate(QStringLiteral("много")).error, range);
+    QCOMPARE(b.service().setTzpbRate(QStringLiteral("1.1")).error, QString());
+    QVERIFY(b.service(b.auditor()).setTzpbRate(QStringLiteral("0.5")).error.startsWith(QStringLiteral("Нямате право")));
+    QCOMPARE(b.service().tzpbRate().micros, 1100000);
+
+    b.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'payroll.tzpb_rate'"));
+    QCOMPARE(test::errorOf([&] { b.service().tzpbRate(); }),
+             QStringLiteral("Не е зададена вноската на фирмата за фонд „Трудова злополука и професионална болест“ "
+                            "(ТРЗ › Ведомост › Вноска за ТЗПБ)."));
+}
+
+void TestPayroll::fullMonth()
+{
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000, QStringLiteral("centre_value_id = NULL"));
+    const Payroll p = b.service().calculate(2026, 6);
+    QCOMPARE(p.year, 2026);
+    QCOMPARE(p.month, 6);
+    QCOMPARE(p.employee_rate.micros, 13780000);
+    QCOMPARE(p.employer_rate.micros, 19420000);
+    QCOMPARE(p.income_tax.micros, 10000000);
+    QCOMPARE(p.tzpb_rate.micros, 900000);
+    QCOMPARE(p.rows.size(), 1);
+    const PayrollRow &r = p.rows.first();
+    QCOMPARE(r.employee_id, id);
+    QCOMPARE(r.working_days, 22);
+    QCOMPARE(r.worked_days, 22);
+    QCOMPARE(r.profile, QStringLiteral("T3"));
+    // 2 000,00 gross: 13,78 % is 275,60; 10 % of 1 724,40 is 172,44; 19,42 % is 388,40.
+    QCOMPARE(money(r), QStringLiteral("200000 200000 27560 17244 155196 38840"));
+
+    const PayrollRow total = p.total();
+    QCOMPARE(total.name, QStringLiteral("Общо"));
+    QCOMPARE(money(total), money(r));
+    QCOMPARE(money(Payroll{}.total()), QStringLiteral("0 0 0 0 0 0"));
+}
+
+void TestPayroll::staffWindow()
+{
+    Staff b;
+    const qint64 mid = b.hire(QStringLiteral("2026-06-16"), 200000);
+    const qint64 gone = b.hire(QStringLiteral("2020-01-01"), 200000, {}, QStringLiteral("2026-05-31"));
+    const qint64 leaving = b.hire(QStringLiteral("2020-01-01"), 200000, {}, QStringLiteral("2026-06-01"));
+    const qint64 future = b.hire(QStringLiteral("2026-07-01"), 200000);
+    const Payroll p = b.service().calculate(2026, 6);
+    QList<qint64> ids;
+    for (const PayrollRow &r : p.rows)
+        ids << r.employee_id;
+    QCOMPARE(ids, (QList<qint64>{leaving, mid}));
+    Q_UNUSED(gone);
+    Q_UNUSED(future);
+    // Hired on the 16th: 11 of the 22 working days, half the salary.
+    QCOMPARE(b.row(2026, 6, mid).worked_days, 11);
+    QCOMPARE(b.row(2026, 6, mid).base_cents.cents, 100000);
+    // Leaving on Monday the 1st: one day.
+    QCOMPARE(b.row(2026, 6, leaving).worked_days, 1);
+    QCOMPARE(b.row(2026, 6, leaving).base_cents.cents, 9091);
+}
+
+void TestPayroll::profiles()
+{
+    Staff b;
+    const qint64 t2 = b.hire(QStringLiteral("2020-01-01"), 200000, QStringLiteral("insurance_profile = 'T2'"));
+    const qint64 civil = b.hire(QStringLiteral("2020-01-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
+    const qint64 own = b.hire(QStringLiteral("2020-01-01"), 200000, QStringLiteral("insurance_profile = 'T9'"));
+    b.param(QStringLiteral("ins.T9.employee"), QStringLiteral("2026-01-01"), QStringLiteral("12"));
+
+    const PayrollRow second = b.row(2026, 6, t2);
+    QCOMPARE(second.employee_rate.micros, 13780000);
+    QCOMPARE(second.employer_rate.micros, 29420000); // 28,52 % and TZPB
+    QCOMPARE(second.employer_cents.cents, 58840);
+
+    // A civil contract of 1 000,00 with 25 % expenses: insurable 750,00, its own rates and no TZPB.
+    const PayrollRow c = b.row(2026, 6, civil);
+    QCOMPARE(c.profile, QStringLiteral("CIV"));
+    QCOMPARE(c.employer_rate.micros, 15820000);
+    QCOMPARE(c.worked_days, 22);
+    QCOMPARE(money(c), QStringLiteral("100000 75000 8985 6602 84413 11865"));
+
+    // One rate of its own is not enough: the general rates apply.
+    const PayrollRow general = b.row(2026, 6, own);
+    QCOMPARE(general.employee_rate.micros, 13780000);
+    QCOMPARE(general.employer_rate.micros, 19420000);
+}
+
+void TestPayroll::capAndRateChanges()
+{
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 300000);
+    // Above the cap the contributions stop at it; the tax base keeps the full gross.
+    QCOMPARE(money(b.row(2026, 7, id)), QStringLiteral("300000 211164 29098 27090 243812 41008"));
+    // The cap rises on 1 August: only the months from August change.
+    QCOMPARE(money(b.row(2026, 8, id)), QStringLiteral("300000 230000 31694 26831 241475 44666"));
+    b.param(QStringLiteral("payroll.employee_rate"), QStringLiteral("2026-09-01"), QStringLiteral("14"));
+    QCOMPARE(b.row(2026, 8, id).employee_cents.cents, 31694);
+    QCOMPARE(b.row(2026, 9, id).employee_cents.cents, 32200);
+    QCOMPARE(b.service().calculate(2026, 9).employee_rate.micros, 14000000);
+}
+
+void TestPayroll::reliefAndEntries()
+{
+    Staff b;
+    const qint64 low = b.hire(QStringLiteral("2020-01-01"), 38000, QStringLiteral("disability = 1"));
+    const qint64 relieved = b.hire(QStringLiteral("2020-01-01"), 50000, QStringLiteral("disability = 1"));
+    // 380,00 less 52,36 of contributions stays under the relief of 337,45: no tax.
+    QCOMPARE(b.row(2026, 6, low).relief_cents.cents, 33745);
+    QCOMPARE(b.row(2026, 6, low).tax_cents.cents, 0);
+    // 500,00 − 68,90 − 337,45 = 93,65 taxed at 10 %.
+    QCOMPARE(b.row(2026, 6, relieved).tax_cents.cents, 937);
+
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 220000);
+    b.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, rate_micros) VALUES "
+                              "('ЧАС', 'Почасово', 'earning', 'hourly', 15500000), "
+                              "('УДР', 'Удръжка', 'deduction', 'fixed', 0)"));
+    b.entry(id, 2026, 6, QStringLiteral("ИЗВ50"), 10000000);
+    b.entry(id, 2026, 6, QStringLiteral("ЧАС"), 2500000);
+    b.entry(id, 2026, 6, QStringLiteral("БОНУС"), 0, 10000);
+    b.entry(id, 2026, 6, QStringLiteral("УДР"), 0, 5000);
+    b.entry(id, 2026, 7, QStringLiteral("БОНУС"), 0, 99999);
+    const PayrollRow r = b.row(2026, 6, id);
+    // 10 hours at 12,50 with 50 % more: 187,50; 2,5 hours at 15,50: 38,75; a bonus of 100,00.
+    QCOMPARE(r.extras_cents.cents, 18750 + 3875 + 10000);
+    QCOMPARE(r.deductions_cents.cents, 5000);
+    QCOMPARE(r.gross_cents.cents, 220000 + 32625);
+    QCOMPARE(r.net_cents, r.gross_cents - r.employee_cents - r.tax_cents - Money{5000});
+}
+
+void TestPayroll::sickness()
+{
+    Staff b;
+    // Two working days of this sickness fell in May: the employer has paid them already.
+    const qint64 carried = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(carried, QStringLiteral("sick"), QStringLiteral("2026-05-28"), QStringLiteral("2026-06-05"));
+    PayrollRow r = b.row(2026, 6, carried);
+    QCOMPARE(r.sick_days, 5);
+    QCOMPARE(r.employer_sick_days, 0);
+    QCOMPARE(r.benefit_days, 5);
+    QCOMPARE(r.sick_cents.cents, 0);
+    QCOMPARE(r.worked_days, 17);
+    // The health contribution on 5 benefit days of the minimum income 550,66: 125,15 at 4,8 %.
+    QCOMPARE(r.health_base_cents.cents, 12515);
+    QCOMPARE(r.health_extra_cents.cents, 601);
+    QCOMPARE(r.employer_cents, percentOf(r.insurable_cents, r.employer_rate) + Money{601});
+
+    // A sickness of five working days: two paid by the employer at 70 % of the daily pay.
+    const qint64 fresh = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(fresh, QStringLiteral("sick"), QStringLiteral("2026-06-08"), QStringLiteral("2026-06-12"));
+    r = b.row(2026, 6, fresh);
+    QCOMPARE(r.sick_days, 5);
+    QCOMPARE(r.employer_sick_days, 2);
+    QCOMPARE(r.benefit_days, 3);
+    QCOMPARE(r.base_cents.cents, 154545);
+    QCOMPARE(r.sick_cents.cents, 12727); // 90,91 a day × 2 × 70 %
+
+    // Not a day worked: the daily pay of the full salary.
+    const qint64 away = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(away, QStringLiteral("sick"), QStringLiteral("2026-06-01"), QStringLiteral("2026-06-30"));
+    r = b.row(2026, 6, away);
+    QCOMPARE(r.worked_days, 0);
+    QCOMPARE(r.base_cents.cents, 0);
+    QCOMPARE(r.sick_cents.cents, 12727);
+    QCOMPARE(r.benefit_days, 20);
+
+    // Maternity and unpaid leave count as days not worked, maternity as benefit days.
+    const qint64 other = b.hire(QStringLiteral("2020-01-01"), 220000);
+    b.absence(other, QStringLiteral("maternity"), QStringLiteral("2026-06-01"), QStringLiteral("2026-06-05"));
+    b.absence(other, QStringLiteral("unpaid_leave"), QStringLiteral("2026-06-29"), QStringLiteral("2026-07-03"));
+    r = b.row(2026, 6, other);
+    QCOMPARE(r.unpaid_days, 2);
+    QCOMPARE(r.benefit_days, 5);
+    QCOMPARE(r.worked_days, 15);
+    QCOMPARE(r.base_cents.cents, 150000);
+
+    // With a larger pay this month (a bonus), the month's own daily pay is used.
+    b.entry(fresh, 2026, 6, QStringLiteral("БОНУС"), 0, 17000);
+    QCOMPARE(b.row(2026, 6, fresh).sick_cents.cents, 14127); // (1 545,45 + 170,00) ÷ 17 = 100,91 a day
+}
+
+void TestPayroll::paidLeave()
+{
+    Staff b;
+    const qint64 first = b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.absence(first, QStringLiteral("paid_leave"), QStringLiteral("2026-06-15"), QStringLiteral("2026-06-19"));
+    // No earlier payroll: the fallback daily pay of 90,91.
+    PayrollRow r = b.row(2026, 6, first);
+    QCOMPARE(r.leave_days, 5);
+    QCOMPARE(r.leave_cents.cents, 45455);
+    QCOMPARE(r.gross_cents.cents, 154545 + 45455);
+
+    // The last posted payroll with ten days worked gives the daily pay; drafts, reversed ones and short months do not.
+    b.storedPayroll(first, QStringLiteral("2026-03-31"), 210000, 0, 0, 18, true);
+    b.storedPayroll(first, QStringLiteral("2026-05-31"), 999999, 0, 0, 20, false);
+    const qint64 reversed = b.storedPayroll(first, QStringLiteral("2026-04-30"), 888888, 0, 0, 20, true);
+    b.storedPayroll(first, QStringLiteral("2026-05-15"), -888888, 0, 0, 20, true, reversed);
+    b.storedPayroll(first, QStringLiteral("2026-05-30"), 50000, 0, 0, 9, true);
+    r = b.row(2026, 6, first);
+    QCOMPARE(r.leave_cents.cents, 11667 * 5); // 2 100,00 ÷ 18
+    b.storedPayroll(first, QStringLiteral("2026-05-29"), 240000, 20000, 10000, 21, true);
+    QCOMPARE(b.row(2026, 6, first).leave_cents.cents, 10000 * 5); // (2 400,00 − 200,00 − 100,00) ÷ 21
+}
+
+void TestPayroll::seniority()
+{
+    Staff b;
+    const qint64 id = b.hire(QStringLiteral("2016-03-15"), 200000);
+    QCOMPARE(b.row(2026, 6, id).seniority_cents.cents, 0); // no rate entered
+    b.param(QStringLiteral("payroll.seniority_rate"), QStringLiteral("2026-01-01"), QStringLiteral("0.6"));
+    b.absence(id, QStringLiteral("paid_leave"), QStringLiteral("2026-06-29"), QStringLiteral("2026-06-30"));
+    const PayrollRow r = b.row(2026, 6, id);
+    // Ten years at 0,6 %: 6 % of the base of 20 worked days.
+    QCOMPARE(r.base_cents.cents, 181818);
+    QCOMPARE(r.seniority_cents.cents, 10909);
+    // The fallback daily pay holds the seniority: 2 120,00 ÷ 22 = 96,36.
+    QCOMPARE(r.leave_cents.cents, 9636 * 2);
+}
+
+void TestPayroll::missingParameters()
+{
+    Staff b;
+    b.hire(QStringLiteral("2020-01-01"), 200000);
+    QCOMPARE(test::errorOf([&] { b.service().calculate(2025, 12); }),
+             QStringLiteral("Липсва законов параметър payroll.employee_rate за 01.12.2025."));
+    b.db->exec(QStringLiteral("DELETE FROM legal_params WHERE key = 'payroll.income_tax'"));
+    QCOMPARE(test::errorOf([&] { b.service().calculate(2026, 6); }),
+             QStringLiteral("Липсва законов параметър payroll.income_tax за 01.06.2026."));
+}
+
+QTEST_GUILESS_MAIN(TestPayroll)
+#include "tst_payroll.moc"
