@@ -13,6 +13,15 @@
 
 using namespace tuvel;
 
+namespace {
+TableModel::BuilderLookup builderLookup = views::builderFor;
+}
+
+void TableModel::setBuilderLookup(BuilderLookup lookup)
+{
+    builderLookup = lookup ? lookup : views::builderFor;
+}
+
 TableModel::TableModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -167,7 +176,7 @@ void TableModel::reload()
     beginResetModel();
     table_ = views::Table();
     available_ = false;
-    const views::Builder builder = views::builderFor(view_);
+    const views::Builder builder = builderLookup(view_);
     if (const std::optional<views::Context> ctx = context(); builder && ctx) {
         views::BuiltView built = views::buildView(view_, builder, *ctx, bgn_);
         table_ = std::move(built.table);

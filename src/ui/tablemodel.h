@@ -69,6 +69,11 @@ public:
     QString emptyText() const { return table_.emptyText; }
     const tuvel::views::Table &table() const { return table_; }
 
+    // Where every model finds its builders: the view registry, unless a test or benchmark puts its own in place
+    // (null puts the registry back).
+    using BuilderLookup = tuvel::views::Builder (*)(const QString &key);
+    static void setBuilderLookup(BuilderLookup lookup);
+
     QString selectedKey() const { return selectedKey_; }
     qint64 selectedId() const { return selectedId_; }
     bool hasSelection() const { return selectedId_ > 0; }

@@ -3,6 +3,8 @@
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
 #include "ui/viewsession.h"
+#include "views/registry.h"
+#include "views/viewprefs.h"
 
 #include <QSignalSpy>
 
@@ -26,6 +28,24 @@ struct Session : test::TempCompany {
     }
 };
 
+// A small report in place of the report builders.
+views::Builder withReport(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("rep.")))
+        return views::builderFor(key);
+    return [](const views::Context &) {
+        views::Table t;
+        t.title = QStringLiteral("Салда");
+        t.columns = {views::Column{QStringLiteral("Сметка"), 80, 1, false}, views::Column{QStringLiteral("Име"), 0, 1, false},
+                     views::Column{QStringLiteral("Салдо, EUR"), 120, 1, true}};
+        views::Row row;
+        row.cells = {views::cell(QStringLiteral("503")), views::cell(QStringLiteral("Банка")),
+                     views::cell(QStringLiteral("100,00 Дт"))};
+        t.rows = {row};
+        return t;
+    };
+}
+
 } // namespace
 
 class TestTableModel : public QObject {
@@ -35,6 +55,7 @@ private slots:
     void noCompany();
     void exposesTable();
     void reloadsOnChange();
+    void reportView();
     void range_data();
     void range();
     void rangeTexts();
@@ -124,6 +145,38 @@ void TestTableModel::reloadsOnChange()
     s.session.setCompany(nullptr, {}, {}, {});
     QVERIFY(!model.available());
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTableModel::reportView()
+{
+    Session s;
+    s.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('clerk', 'Деловодител', '', 0)"));
+    s.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
+    s.session.setCompany(s.db.get(), QStringLiteral("Фирма"), QStringLiteral("Ана"), QDate(2026, 3, 1));
+    TableModel::setBuilderLookup(withReport);
+    TableModel model;
+    model.setBgn(true);
+    model.setView(QStringLiteral("rep.b"));
+    QVERIFY(model.available());
+    QCOMPARE(model.title(), QStringLiteral("Няма достъп"));
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.columns().isEmpty());
+    QVERIFY(model.emptyText().startsWith(QStringLiteral("Нямате право да преглеждате този раздел (")));
+
+    s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', 'rep.view')"));
+    QVERIFY(ViewPrefs(*s.db, QStringLiteral("Ана")).setHidden(QStringLiteral("rep.b"), {QStringLiteral("Име")}).ok());
+    s.session.documentsModified(QDate(2026, 3, 1));
+    QCOMPARE(model.title(), QStringLiteral("Салда"));
+    QCOMPARE(model.columns().size(), 2);
+    QCOMPARE(model.columns().at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Салдо, BGN"));
+    const QVariantList cells = model.data(model.index(0), TableModel::CellsRole).toList();
+    QCOMPARE(cells.at(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("195,58 Дт"));
+    QVERIFY(model.subtitle().endsWith(QStringLiteral(" · в лева по 1,95583")));
+
+    model.setBgn(false);
+    QCOMPARE(model.data(model.index(0), TableModel::CellsRole).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("100,00 Дт"));
+    TableModel::setBuilderLookup(nullptr);
 }
 
 void TestTableModel::range_data()
