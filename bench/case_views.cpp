@@ -1,4 +1,5 @@
-// Building a view and serving its rows through the table model, as the interface shows it.
+// Building a view and serving its rows through the table model, as the interface shows it. The floor here is
+// the builder alone, its table read field by field: what the model adds over it is the price of the road.
 
 #include "bench.h"
 #include "company.h"

@@ -41,7 +41,10 @@ views::Builder withReport(const QString &key)
         views::Row row;
         row.cells = {views::cell(QStringLiteral("503")), views::cell(QStringLiteral("Банка")),
                      views::cell(QStringLiteral("100,00 Дт"))};
-        t.rows = {row};
+        views::Row asks = row;
+        asks.confirm = views::Confirm{QStringLiteral("Изтриване"), QStringLiteral("Сигурни ли сте?"), QStringLiteral("Изтрий")};
+        row.confirm.text = QStringLiteral("Без заглавие не се пита.");
+        t.rows = {row, asks};
         return t;
     };
 }
@@ -172,6 +175,10 @@ void TestTableModel::reportView()
     const QVariantList cells = model.data(model.index(0), TableModel::CellsRole).toList();
     QCOMPARE(cells.at(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("195,58 Дт"));
     QVERIFY(model.subtitle().endsWith(QStringLiteral(" · в лева по 1,95583")));
+    QCOMPARE(model.data(model.index(0), TableModel::ConfirmRole).toMap(), QVariantMap());
+    const QVariantMap confirm = model.data(model.index(1), TableModel::ConfirmRole).toMap();
+    QCOMPARE(confirm.value(QStringLiteral("title")).toString(), QStringLiteral("Изтриване"));
+    QCOMPARE(confirm.value(QStringLiteral("ok")).toString(), QStringLiteral("Изтрий"));
 
     model.setBgn(false);
     QCOMPARE(model.data(model.index(0), TableModel::CellsRole).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
