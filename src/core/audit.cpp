@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <openssl/evp.h>
+#include <utility>
 
 namespace tuvel {
 namespace audit {
@@ -66,7 +67,8 @@ const QList<Table> &tables()
         t << all(QStringLiteral("posting_rules"), id);
         t << all(QStringLiteral("doc_series"), QStringLiteral("@.type_code"));
         t << all(QStringLiteral("opening_balances"), QStringLiteral("@.account_code || ' / ' || @.fiscal_year"));
-        t << updatesOnly(QStringLiteral("periods"), month);
+        // A deleted month is captured too: deleting the row of a month opens it.
+        t << noInserts(QStringLiteral("periods"), month);
         Table employees = all(QStringLiteral("employees"), id);
         employees.masked = {QStringLiteral("egn"), QStringLiteral("iban")};
         t << employees;
@@ -104,9 +106,17 @@ QString at(const QString &expression, const QString &alias)
     return result.replace(QLatin1Char('@'), alias);
 }
 
+// The names come from the file's own columns: an identifier doubles its double quotes, a literal its single ones.
 QString quoted(const QString &name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    QString escaped = name;
+    return QLatin1Char('"') + escaped.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString literal(const QString &text)
+{
+    QString escaped = text;
+    return QLatin1Char('\'') + escaped.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
 // The texts are put together by appending to one string: they are made again at every opening.
@@ -124,9 +134,8 @@ void appendValue(QString &out, const Table &table, const QString &column, QLatin
         out += QLatin1String(" THEN '***' ELSE ");
     }
     out += alias;
-    out += QLatin1String(".\"");
-    out += column;
-    out += QLatin1Char('"');
+    out += QLatin1Char('.');
+    out += quoted(column);
     if (valueMask)
         out += QLatin1String(" END");
     if (masked)
@@ -138,9 +147,8 @@ void appendPair(QString &out, const Table &table, const QString &column, const Q
                 QLatin1String oldAlias, QLatin1String newAlias)
 {
     const bool masked = table.masked.contains(column);
-    out += QLatin1Char('\'');
-    out += column;
-    out += QLatin1String("', CASE WHEN ");
+    out += literal(column);
+    out += QLatin1String(", CASE WHEN ");
     out += condition;
     out += QLatin1String(" THEN json_array(");
     if (oldAlias.isEmpty())
@@ -176,8 +184,8 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     const QLatin1String Old("OLD");
     const QLatin1String None;
     const QString head = QLatin1String("CREATE TRIGGER audit_cap_") + table.name;
-    const QString prefix = QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change) SELECT '")
-        + table.name + QLatin1String("', ");
+    const QString prefix = QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change) SELECT ")
+        + literal(table.name) + QLatin1String(", ");
     const QLatin1String object("json_patch('{}', json_object(");
 
     QStringList result;
@@ -274,32 +282,44 @@ void ensureCapture(const Database &db)
         all << triggersFor(table, columnsOf.value(table.name));
     const QString digest = digestOf(all);
 
-    const QString stored = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
-    const int installed =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"))
-            .toInt();
-    if (stored == digest && installed == all.size()) {
-        db.captureActive = true;
-        return;
+    const auto current = [&] {
+        const QString stored =
+            db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
+        const int installed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                                       "AND name LIKE 'audit_cap_%'"))
+                                  .toInt();
+        return stored == digest && installed == all.size();
+    };
+    if (!current()) {
+        // Under the write lock, and checked again: another instance may have installed them meanwhile.
+        Transaction tx(db, Transaction::Begin::Immediate);
+        if (!current()) {
+            QStringList old;
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"));
+            while (q.next())
+                old << q.value(0).toString();
+            q.finish();
+            // The names come from the file: each is dropped as one quoted identifier.
+            for (const QString &name : old)
+                db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(name)));
+            for (const QString &text : all)
+                db.exec(text);
+            db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "
+                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                    {digest});
+        }
+        tx.commit();
     }
-
-    Transaction tx(db);
-    QStringList old;
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"));
-    while (q.next())
-        old << q.value(0).toString();
-    q.finish();
-    // The names come from the file: each is dropped as one quoted identifier.
-    for (QString name : old)
-        db.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-    for (const QString &text : all)
-        db.exec(text);
-    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "
-                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {digest});
-    tx.commit();
     db.captureActive = true;
+
+    // What the triggers of an earlier opening captured while the scripts ran is filed now, not under the first
+    // user's next operation.
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
+        Transaction tx(db, Transaction::Begin::Immediate);
+        recordUnclaimed(db);
+        tx.commit();
+    }
 }
 
 QStringList capturedTables()
@@ -360,6 +380,28 @@ void recordUnclaimed(const Database &db)
         return;
     db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES (?, ?, ?)"),
             {access::System, QStringLiteral("Промяна на данни без отделен запис"), details});
+}
+
+void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note)
+{
+    const QVariant details = note.isEmpty() ? QVariant() : QVariant(compact(QJsonObject{{QStringLiteral("note"), note}}));
+    db.deferredAudit.append(QVariantList{actor, action, details});
+    writeDeferred(db);
+}
+
+void writeDeferred(const Database &db)
+{
+    if (db.depth != 0 || db.deferredAudit.isEmpty())
+        return;
+    // Each record is written on its own, outside any transaction, so that it takes no pending change along.
+    const QList<QVariantList> records = std::exchange(db.deferredAudit, {});
+    for (const QVariantList &record : records) {
+        try {
+            db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES (?, ?, ?)"), record);
+        } catch (const DbError &) {
+            // The refusal stands even when it cannot be filed.
+        }
+    }
 }
 
 } // namespace audit

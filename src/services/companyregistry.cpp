@@ -55,17 +55,6 @@ bool moveWithLog(const QString &from, const QString &to)
     return true;
 }
 
-// The state of a file that cannot be read, as the listing shows it: the driver's texts of a damaged or
-// foreign file are told in Bulgarian; the program's own refusals stay as they are.
-QString unreadableState(const QString &message)
-{
-    if (message.contains(QLatin1String("file is not a database")))
-        return QStringLiteral("Файлът не е фирмен файл на програмата или е повреден.");
-    if (message.contains(QLatin1String("malformed")))
-        return QStringLiteral("Файлът е повреден. Възстановете фирмата от архивно копие.");
-    return message;
-}
-
 // What the listing shows of one company file. Reads only and never migrates; every error of opening or reading
 // becomes the entry's state, so a damaged, foreign or newer file never stops the listing.
 CompanyEntry readEntry(const QString &path)
@@ -111,7 +100,7 @@ CompanyEntry readEntry(const QString &path)
     } catch (const DbError &e) {
         entry = CompanyEntry{};
         entry.path = file.absoluteFilePath();
-        entry.error = unreadableState(e.message);
+        entry.error = openingError(entry.path, e.message);
     }
     if (entry.name.isEmpty())
         entry.name = file.completeBaseName();

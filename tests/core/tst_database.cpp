@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -45,6 +46,32 @@ int busyStatements(const Database &db)
     return busy;
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Overwrites `size` bytes of the file at `offset` with a pattern that no SQLite page has.
+void scribble(const QString &path, qint64 offset, int size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QByteArray junk(size, '\0');
+    for (int i = 0; i < size; ++i)
+        junk[i] = char(0xA5 ^ (i * 31));
+    file.write(junk);
+}
+
+// The page size and the first page of a table, read from a company file that is not open.
+std::pair<int, int> pageOf(const QString &path, const QString &table)
+{
+    auto db = Database::openReadOnly(path);
+    return {db->scalar(QStringLiteral("PRAGMA page_size")).toInt(),
+            db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table}).toInt()};
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
@@ -66,7 +93,11 @@ private Q_SLOTS:
     void reopeningRunsNothing();
     void newerFileIsRefused();
     void readOnlyLeavesOlderFileAlone();
-    void notADatabase();
+    void refusedFileStaysAsItWas_data();
+    void refusedFileStaysAsItWas();
+    void openingErrors_data();
+    void openingErrors();
+    void damagedFileStopsWriting();
     void upgradeBackupFolderBlocked();
 };
 
@@ -378,28 +409,114 @@ void TestDatabase::readOnlyLeavesOlderFileAlone()
              QStringLiteral("Файлът %1 не съществува.").arg(dir.filePath(QStringLiteral("none.orx"))));
 }
 
-void TestDatabase::notADatabase()
+void TestDatabase::refusedFileStaysAsItWas_data()
 {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("SQLite file of another program")
+        << 0 << QStringLiteral("Файлът %1 не е фирмен файл на програмата и не е променен.");
+    QTest::newRow("newer schema") << Database::latestSchemaVersion() + 1
+                                  << QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).")
+                                         .arg(Database::latestSchemaVersion() + 1);
+    QTest::newRow("negative version") << -3 << QStringLiteral("Файлът %1 не е създаден с тази програма (схема -3).");
+}
+
+void TestDatabase::refusedFileStaysAsItWas()
+{
+    QFETCH(int, version);
+    QFETCH(QString, expected);
+
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("text.orx"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    {
+        auto db = scratch(path);
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+        db->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    }
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(errorOf([&] { Database::open(path); }), expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
+    // Not switched to another journal, not converted: the same bytes, no log beside it.
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestDatabase::openingErrors_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not a database") << QStringLiteral("text")
+                                    << QStringLiteral("Файлът %1 не е фирмен файл на програмата или е повреден.");
+    QTest::newRow("damaged list of tables") << QStringLiteral("schema")
+                                            << QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.");
+    QTest::newRow("locked by another program") << QStringLiteral("locked")
+                                               << QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.");
+}
+
+void TestDatabase::openingErrors()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firm.orx"));
+    std::unique_ptr<Database> holder;
+    if (damage == QLatin1String("text")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (damage == QLatin1String("schema")) {
+        Database::open(path);
+        // The first page holds the list of tables, after the 100 bytes of the file header.
+        scribble(path, 100, 200);
+    } else {
+        // Another program holds the file in an exclusive transaction.
+        holder = scratch(path);
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    }
     const QStringList before = QSqlDatabase::connectionNames();
-    const QString msg = errorOf([&] { Database::open(path); });
-    QVERIFY(msg.contains(QLatin1String("not a database")));
+    QCOMPARE(errorOf([&] { Database::open(path); }), expected.arg(path));
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+void TestDatabase::damagedFileStopsWriting()
+{
+    tuvel::test::TempCompany company;
+    QVERIFY(company.db->damageCheck().result().isEmpty());
+    {
+        Transaction tx(*company.db);
+        for (int i = 0; i < 300; ++i)
+            company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"), {QStringLiteral("Партньор %1 ").arg(i).repeated(8)});
+        tx.commit();
+    }
+    company.db.reset();
+
+    // A damaged page of the partners: the file still opens, since opening does not read that table.
+    const auto [pageSize, root] = pageOf(company.path(), QStringLiteral("partners"));
+    QVERIFY(root > 1);
+    scribble(company.path(), qint64(root - 1) * pageSize, pageSize);
+    const QByteArray before = bytesOf(company.path());
+
+    auto db = Database::open(company.path());
+    const QString message =
+        QStringLiteral("Файлът %1 е повреден и записът в него е спрян. Възстановете фирмата от архивно копие.")
+            .arg(company.path());
+    QCOMPARE(db->damageCheck().result(), message);
+    QCOMPARE(errorOf([&] { Transaction tx(*db); }), message);
+    QCOMPARE(db->depth, 0);
+    // Also a statement outside a transaction is refused now.
+    QVERIFY(!errorOf([&] { db->exec(QStringLiteral("UPDATE company SET name = 'Друга' WHERE id = 1")); }).isEmpty());
+    db.reset();
+    QCOMPARE(bytesOf(company.path()), before);
 }
 
 void TestDatabase::upgradeBackupFolderBlocked()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("firm.orx"));
-    {
-        auto db = scratch(path);
-        db->exec(QStringLiteral("PRAGMA user_version = 0"));
-    }
     // An older file whose backups folder cannot be made: a plain file stands in its place.
     if (Database::latestSchemaVersion() < 2)
         QSKIP("needs at least two migration scripts");

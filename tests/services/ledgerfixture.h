@@ -71,7 +71,7 @@ struct LedgerBooks : AdminBooks {
         return invoice(QStringLiteral("ФА"), DocKind::Sell, partnerId, date, base, vat, due);
     }
 
-    // A euro invoice made a currency invoice by its stored currency amounts.
+    // A draft euro invoice made a currency invoice by its stored currency amounts (frozen once posted).
     void inCurrency(qint64 id, const QString &currency, qint64 fxBase, qint64 fxVat)
     {
         db->exec(QStringLiteral("UPDATE documents SET currency = ?, fx_rate_micros = 1800000, fx_base_cents = ?, "

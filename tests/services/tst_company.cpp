@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("Bulgarian VAT number") << "vat" << "BG123456789"
                                               << "ИН по ДДС BG123456789 е невалиден: след BG се очакват ЕИК или ЕГН "
                                                  "с вярна контролна цифра.";
+        QTest::newRow("VAT number of another EIK") << "vat" << "bg175074752"
+                                                   << "ИН по ДДС BG175074752 не съответства на ЕИК 123456786: "
+                                                      "очаква се BG123456786.";
         QTest::newRow("foreign VAT number") << "vat" << "1234" << "ИН по ДДС 1234 е невалиден: очаква се код на "
                                                                   "държава и номер.";
         QTest::newRow("IBAN") << "iban" << " BG80BNBG96611020345679 " << "IBAN BG80BNBG96611020345679 е невалиден.";

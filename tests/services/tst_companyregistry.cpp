@@ -2,6 +2,7 @@
 
 #include "core/documentrepository.h"
 #include "core/posting.h"
+#include "core/audit.h"
 #include "services/companyregistry.h"
 #include "services/settingvalues.h"
 
@@ -96,9 +97,13 @@ struct Opened : Folder {
         path = create(company(QStringLiteral("Алфа")));
         db = Database::open(path);
     }
+    // A partner added as a service adds one: in a transaction with its audit record.
     void partner(const QString &name) const
     {
+        Transaction tx(*db);
         db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"), {name});
+        writeAudit(*db, QStringLiteral("Тест"), QStringLiteral("Нов контрагент"));
+        tx.commit();
     }
     static bool hasPartner(const Database &d, const QString &name)
     {
@@ -268,9 +273,11 @@ private slots:
         QCOMPARE(byFile.value(QStringLiteral("empty.orx")).error, QStringLiteral("Файлът не съдържа фирма."));
         QCOMPARE(byFile.value(QStringLiteral("other.orx")).error, QStringLiteral("Файлът не съдържа фирма."));
         QCOMPARE(byFile.value(QStringLiteral("foreign.orx")).error,
-                 QStringLiteral("Файлът не е фирмен файл на програмата или е повреден."));
+                 QStringLiteral("Файлът %1 не е фирмен файл на програмата или е повреден.")
+                     .arg(byFile.value(QStringLiteral("foreign.orx")).path));
         QCOMPARE(byFile.value(QStringLiteral("damaged.orx")).error,
-                 QStringLiteral("Файлът е повреден. Възстановете фирмата от архивно копие."));
+                 QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.")
+                     .arg(byFile.value(QStringLiteral("damaged.orx")).path));
         QCOMPARE(byFile.value(QStringLiteral("newer.orx")).error,
                  QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).")
                      .arg(Database::latestSchemaVersion() + 1));
