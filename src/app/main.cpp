@@ -1,3 +1,4 @@
+#include "ui/qmltypes.h"
 #include "windowagent.h"
 
 #include <QAtomicInteger>
@@ -152,6 +153,7 @@ int main(int argc, char *argv[])
     // Handed to the application controller, which opens the company files in it.
     [[maybe_unused]] const QString companiesDir = companiesFolder(parser.value(dataDirOption));
 
+    tuvel::registerUiTypes();
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)

@@ -177,6 +177,11 @@ Money eurFromBgn(Money bgn)
     return Money{mulDivRound(bgn.cents, 100000, 195583)};
 }
 
+Money toBgn(Money eur)
+{
+    return Money{mulDivRound(eur.cents, 195583, 100000)};
+}
+
 Money eurFromCurrency(Money amount, Decimal rate)
 {
     if (rate.micros <= 0)

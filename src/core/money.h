@@ -57,6 +57,9 @@ struct Money {
 
 // Leva cents to euro cents at the fixed rate 1.95583.
 Money eurFromBgn(Money bgn);
+// Euro cents to leva cents at the fixed rate 1.95583, rounded half away from zero.
+Money toBgn(Money eur);
+
 // Cents of a foreign currency to euro cents; rate = units per 1 €; 0 for a rate of 0 or below.
 Money eurFromCurrency(Money amount, Decimal rate);
 // Euro cents to cents of a foreign currency; rate = units per 1 €; 0 for a rate of 0 or below.

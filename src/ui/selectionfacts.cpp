@@ -1,0 +1,25 @@
+#include "ui/selectionfacts.h"
+
+#include "core/database.h"
+#include "core/documentrepository.h"
+
+using namespace tuvel;
+
+SelectionFacts selectionFacts(const Database &db, qint64 documentId)
+{
+    SelectionFacts facts;
+    try {
+        const std::optional<Document> doc = DocumentRepository(db).load(documentId);
+        if (!doc)
+            return facts;
+        facts.exists = true;
+        facts.draft = !doc->posted;
+        facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
+        facts.canClone = doc->stornoOf == 0;
+        facts.sale = doc->kind == DocKind::Sell;
+        facts.reference = doc->reference();
+    } catch (const DbError &) {
+        return SelectionFacts();
+    }
+    return facts;
+}

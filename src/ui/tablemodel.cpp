@@ -1,0 +1,280 @@
+#include "ui/tablemodel.h"
+
+#include "core/database.h"
+#include "services/reportrange.h"
+#include "ui/selectionfacts.h"
+#include "ui/viewsession.h"
+#include "views/registry.h"
+#include "views/viewbuild.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+using namespace tuvel;
+
+namespace {
+TableModel::BuilderLookup builderLookup = views::builderFor;
+}
+
+void TableModel::setBuilderLookup(BuilderLookup lookup)
+{
+    builderLookup = lookup ? lookup : views::builderFor;
+}
+
+TableModel::TableModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    if (ViewSession *session = ViewSession::instance()) {
+        connect(session, &ViewSession::documentsChanged, this, &TableModel::reload);
+        connect(session, &ViewSession::companyChanged, this, &TableModel::reload);
+    }
+}
+
+TableModel::~TableModel() = default;
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(table_.rows.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= table_.rows.size())
+        return {};
+    const views::Row &row = table_.rows.at(index.row());
+    switch (role) {
+    case CellsRole: {
+        QVariantList cells;
+        cells.reserve(row.cells.size());
+        for (const views::Cell &c : row.cells)
+            cells.append(QVariantMap{{QStringLiteral("text"), c.text}, {QStringLiteral("style"), c.style}});
+        return cells;
+    }
+    case KindRole:
+        return row.kind;
+    case DocIdRole:
+        return row.docId;
+    case ActionRole:
+        return row.action;
+    case SelectedRole:
+        if (row.docId >= 1)
+            return row.docId == selectedId_;
+        return !row.rowKey.isEmpty() && row.rowKey == selectedKey_;
+    case LinkRole:
+        return row.link;
+    case ConfirmRole:
+        if (row.confirm.title.isEmpty())
+            return QVariantMap();
+        return QVariantMap{{QStringLiteral("title"), row.confirm.title},
+                           {QStringLiteral("text"), row.confirm.text},
+                           {QStringLiteral("ok"), row.confirm.ok}};
+    case RowKeyRole:
+        return row.rowKey;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TableModel::roleNames() const
+{
+    return {{CellsRole, "cells"},       {KindRole, "kind"}, {DocIdRole, "docId"},     {ActionRole, "action"},
+            {SelectedRole, "selected"}, {LinkRole, "link"}, {ConfirmRole, "confirm"}, {RowKeyRole, "rowKey"}};
+}
+
+void TableModel::setView(const QString &key)
+{
+    if (key == view_)
+        return;
+    view_ = key;
+    selectedId_ = 0;
+    selectedKey_.clear();
+    emit viewChanged();
+    reload();
+}
+
+void TableModel::setFilter(const QString &text)
+{
+    if (text == filter_)
+        return;
+    filter_ = text;
+    emit filterChanged();
+    reload();
+}
+
+void TableModel::setAnalytic(bool on)
+{
+    if (on == analytic_)
+        return;
+    analytic_ = on;
+    emit rangeChanged();
+    reload();
+}
+
+void TableModel::setBgn(bool on)
+{
+    if (on == bgn_)
+        return;
+    bgn_ = on;
+    emit rangeChanged();
+    reload();
+}
+
+QVariantList TableModel::columns() const
+{
+    QVariantList list;
+    for (const views::Column &c : table_.columns)
+        list.append(QVariantMap{{QStringLiteral("title"), c.title},
+                                {QStringLiteral("width"), c.width},
+                                {QStringLiteral("flex"), c.flex},
+                                {QStringLiteral("right"), c.right}});
+    return list;
+}
+
+QVariantList TableModel::chips() const
+{
+    QVariantList list;
+    for (const views::Chip &c : table_.chips)
+        list.append(QVariantMap{{QStringLiteral("text"), c.text}, {QStringLiteral("warn"), c.warn}});
+    return list;
+}
+
+QVariantList TableModel::buttons() const
+{
+    QVariantList list;
+    for (const views::HeaderButton &b : table_.buttons)
+        list.append(QVariantMap{{QStringLiteral("label"), b.label},
+                                {QStringLiteral("key"), b.key},
+                                {QStringLiteral("primary"), b.primary}});
+    return list;
+}
+
+std::optional<views::Context> TableModel::context() const
+{
+    const ViewSession *session = ViewSession::instance();
+    if (!session || !session->database())
+        return std::nullopt;
+    const QDate period = session->periodDate();
+    QDate from;
+    QDate to;
+    if (rangeMode_ == QLatin1String("ytd")) {
+        const ReportRange range = ReportRange::yearToDate(period);
+        from = range.from;
+        to = range.to;
+    } else if (rangeMode_ == QLatin1String("custom")) {
+        from = rangeFrom_;
+        to = rangeTo_;
+    }
+    const qsizetype colon = view_.indexOf(QLatin1Char(':'));
+    const QString param = colon < 0 ? QString() : view_.mid(colon + 1);
+    return views::Context{*session->database(), session->userName(), filter_, period, QDate::currentDate(), param,
+                          from, to, analytic_};
+}
+
+void TableModel::reload()
+{
+    beginResetModel();
+    table_ = views::Table();
+    available_ = false;
+    const views::Builder builder = builderLookup(view_);
+    if (const std::optional<views::Context> ctx = context(); builder && ctx) {
+        views::BuiltView built = views::buildView(view_, builder, *ctx, bgn_);
+        table_ = std::move(built.table);
+        available_ = built.available;
+    }
+    if (!selectedKey_.isEmpty()) {
+        const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(),
+                                      [this](const views::Row &row) { return row.rowKey == selectedKey_; });
+        if (!kept)
+            selectedKey_.clear();
+    }
+    endResetModel();
+    emit tableChanged();
+    updateSelection();
+}
+
+void TableModel::select(int row)
+{
+    if (row < 0 || row >= table_.rows.size())
+        return;
+    selectedId_ = table_.rows.at(row).docId;
+    selectedKey_ = table_.rows.at(row).rowKey;
+    if (!table_.rows.isEmpty())
+        emit dataChanged(index(0), index(int(table_.rows.size()) - 1), {SelectedRole});
+    updateSelection();
+}
+
+bool TableModel::open(int row)
+{
+    if (row < 0 || row >= table_.rows.size() || table_.rows.at(row).link.isEmpty())
+        return false;
+    emit navigateRequested(table_.rows.at(row).link);
+    return true;
+}
+
+void TableModel::updateSelection()
+{
+    draft_ = canStorno_ = canClone_ = sale_ = false;
+    reference_.clear();
+    const ViewSession *session = ViewSession::instance();
+    if (selectedId_ > 0 && session && session->database()) {
+        const SelectionFacts facts = selectionFacts(*session->database(), selectedId_);
+        if (!facts.exists)
+            selectedId_ = 0;
+        draft_ = facts.draft;
+        canStorno_ = facts.canStorno;
+        canClone_ = facts.canClone;
+        sale_ = facts.sale;
+        reference_ = facts.reference;
+    }
+    emit selectionChanged();
+}
+
+QString TableModel::setRange(const QString &mode, const QString &from, const QString &to)
+{
+    if (mode == QLatin1String("month") || mode == QLatin1String("ytd")) {
+        rangeMode_ = mode;
+        emit rangeChanged();
+        reload();
+        return {};
+    }
+    if (mode != QLatin1String("custom"))
+        return QStringLiteral("Непознат период.");
+    const QDate start = QDate::fromString(from.trimmed(), QStringLiteral("d.M.yyyy"));
+    const QDate end = QDate::fromString(to.trimmed(), QStringLiteral("d.M.yyyy"));
+    if (!start.isValid() || !end.isValid())
+        return QStringLiteral("Въведете датите във вид дд.мм.гггг.");
+    if (end < start)
+        return QStringLiteral("Началната дата е след крайната.");
+    if (start.year() != end.year())
+        return QStringLiteral("Периодът трябва да е в рамките на една финансова година.");
+    rangeFrom_ = start;
+    rangeTo_ = end;
+    rangeMode_ = mode;
+    emit rangeChanged();
+    reload();
+    return {};
+}
+
+QString TableModel::rangeLabel() const
+{
+    if (rangeMode_ == QLatin1String("ytd"))
+        return QStringLiteral("От началото на годината");
+    if (rangeMode_ == QLatin1String("custom"))
+        return ReportRange{rangeFrom_, rangeTo_}.label();
+    return QStringLiteral("Месец");
+}
+
+QString TableModel::rangeFromText() const
+{
+    const std::optional<views::Context> ctx = context();
+    if (!ctx)
+        return {};
+    return views::date(ctx->from.isValid() ? ctx->from : ctx->period);
+}
+
+QString TableModel::rangeToText() const
+{
+    const std::optional<views::Context> ctx = context();
+    return ctx ? views::date(ctx->rangeEnd()) : QString();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The list model over one view table, as QML shows it.
+
+#include "views/table.h"
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+class TableModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(bool available READ available NOTIFY tableChanged)
+    Q_PROPERTY(QString title READ title NOTIFY tableChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY tableChanged)
+    Q_PROPERTY(QVariantList columns READ columns NOTIFY tableChanged)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY tableChanged)
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY tableChanged)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY tableChanged)
+    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectionChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionIsDraft READ selectionIsDraft NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionCanStorno READ selectionCanStorno NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionCanClone READ selectionCanClone NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionIsPostedSale READ selectionIsPostedSale NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionReference READ selectionReference NOTIFY selectionChanged)
+    Q_PROPERTY(QString rangeMode READ rangeMode NOTIFY rangeChanged)
+    Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY rangeChanged)
+    Q_PROPERTY(QString rangeFromText READ rangeFromText NOTIFY rangeChanged)
+    Q_PROPERTY(QString rangeToText READ rangeToText NOTIFY rangeChanged)
+    Q_PROPERTY(bool analytic READ analytic WRITE setAnalytic NOTIFY rangeChanged)
+    Q_PROPERTY(bool bgn READ bgn WRITE setBgn NOTIFY rangeChanged)
+
+public:
+    enum Role {
+        CellsRole = Qt::UserRole + 1,
+        KindRole,
+        DocIdRole,
+        ActionRole,
+        SelectedRole,
+        LinkRole,
+        ConfirmRole,
+        RowKeyRole,
+    };
+
+    explicit TableModel(QObject *parent = nullptr);
+    ~TableModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString view() const { return view_; }
+    void setView(const QString &key);
+    QString filter() const { return filter_; }
+    void setFilter(const QString &text);
+    bool available() const { return available_; }
+    QString title() const { return table_.title; }
+    QString subtitle() const { return table_.subtitle; }
+    QVariantList columns() const;
+    QVariantList chips() const;
+    QVariantList buttons() const;
+    QString emptyText() const { return table_.emptyText; }
+    const tuvel::views::Table &table() const { return table_; }
+
+    // Where every model finds its builders: the view registry, unless a test or benchmark puts its own in place
+    // (null puts the registry back).
+    using BuilderLookup = tuvel::views::Builder (*)(const QString &key);
+    static void setBuilderLookup(BuilderLookup lookup);
+
+    QString selectedKey() const { return selectedKey_; }
+    qint64 selectedId() const { return selectedId_; }
+    bool hasSelection() const { return selectedId_ > 0; }
+    bool selectionIsDraft() const { return draft_; }
+    bool selectionCanStorno() const { return canStorno_; }
+    bool selectionCanClone() const { return canClone_; }
+    bool selectionIsPostedSale() const { return canStorno_ && sale_; }
+    QString selectionReference() const { return reference_; }
+
+    QString rangeMode() const { return rangeMode_; }
+    QString rangeLabel() const;
+    QString rangeFromText() const;
+    QString rangeToText() const;
+    bool analytic() const { return analytic_; }
+    void setAnalytic(bool on);
+    bool bgn() const { return bgn_; }
+    void setBgn(bool on);
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void select(int row);
+    Q_INVOKABLE bool open(int row);
+    // Empty when the range was taken, else the message to show.
+    Q_INVOKABLE QString setRange(const QString &mode, const QString &from = QString(), const QString &to = QString());
+
+signals:
+    void viewChanged();
+    void filterChanged();
+    void tableChanged();
+    void selectionChanged();
+    void rangeChanged();
+    void navigateRequested(const QString &target);
+    void formRequested(const QString &key);
+    void uiActionRequested(const QString &action);
+
+private:
+    std::optional<tuvel::views::Context> context() const;
+    void updateSelection();
+
+    QString view_;
+    QString filter_;
+    bool available_ = false;
+    tuvel::views::Table table_;
+    qint64 selectedId_ = 0;
+    QString selectedKey_;
+    bool draft_ = false;
+    bool canStorno_ = false;
+    bool canClone_ = false;
+    bool sale_ = false;
+    QString reference_;
+    QString rangeMode_ = QStringLiteral("month");
+    QDate rangeFrom_;
+    QDate rangeTo_;
+    bool analytic_ = false;
+    bool bgn_ = false;
+};

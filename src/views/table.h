@@ -1,0 +1,92 @@
+#pragma once
+
+// The table a view builds, and the context a builder receives.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace tuvel {
+class Database;
+}
+
+namespace tuvel::views {
+
+// Style tokens, separated by spaces: danger, warn, ok, green, muted, right, mono, bold and "bar:NN".
+struct Cell {
+    QString text;
+    QString style;
+};
+
+struct Column {
+    QString title;
+    qint32 width; // fixed width; 0 shares the free width
+    qint32 flex;  // share of the free width; below 1 counts as 1
+    bool right;   // right-aligned head (amounts)
+};
+
+// The question asked before a row's button runs; an empty title asks nothing.
+struct Confirm {
+    QString title;
+    QString text;
+    QString ok;
+};
+
+struct Row {
+    QList<Cell> cells;
+    QString kind = QStringLiteral("row"); // "row", "total" or "section"
+    qint64 docId = 0;
+    QString action;    // label of the row's button, empty for none
+    QString actionKey; // what the button runs
+    Confirm confirm;
+    QString link;   // view key opened by a click
+    QString rowKey; // selection key and form key
+};
+
+struct Chip {
+    QString text;
+    bool warn = false;
+};
+
+struct HeaderButton {
+    QString label;
+    QString key;
+    bool primary = false;
+};
+
+struct Table {
+    QString title;
+    QString subtitle;
+    QList<Column> columns;
+    QList<Row> rows;
+    QList<Chip> chips;
+    QList<HeaderButton> buttons;
+    QString emptyText = QStringLiteral("Няма данни за показване.");
+};
+
+struct Context {
+    const Database &db;
+    QString user;
+    QString filter;
+    QDate period; // first day of the current accounting month
+    QDate today;
+    QString param; // what follows the first ":" of the view key
+    QDate from;    // invalid: the month of `period`
+    QDate to;
+    bool analytic = false;
+
+    // The end of the range: `to`, or the last day of the month of `period`.
+    QDate rangeEnd() const;
+};
+
+using Builder = std::function<Table(const Context &)>;
+
+Cell cell(const QString &text, const QString &style = {});
+// "dd.MM.yyyy"; empty for an invalid date.
+QString date(const QDate &day);
+// "1 234,56 Дт", "0,05 Кт"; "0,00" without a side.
+QString balanceText(qint64 cents);
+
+} // namespace tuvel::views

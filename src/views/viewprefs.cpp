@@ -1,0 +1,56 @@
+#include "views/viewprefs.h"
+
+#include "services/support.h"
+
+#include <utility>
+
+namespace tuvel {
+
+namespace {
+
+QString viewOf(const QString &key)
+{
+    return key.section(QLatin1Char(':'), 0, 0);
+}
+
+} // namespace
+
+ViewPrefs::ViewPrefs(const Database &db, QString user)
+    : db_(db)
+    , user_(user.isNull() ? QStringLiteral("") : std::move(user))
+{
+}
+
+QStringList ViewPrefs::hidden(const QString &viewKey) const
+{
+    try {
+        const QVariant value = db_.scalar(QStringLiteral("SELECT hidden FROM view_columns WHERE user_name = ? AND \"view\" = ?"),
+                                          {user_, viewOf(viewKey)});
+        return value.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+OpResult ViewPrefs::setHidden(const QString &viewKey, const QStringList &titles) const
+{
+    QStringList cleaned;
+    for (const QString &title : titles) {
+        const QString t = title.simplified();
+        if (!t.isEmpty() && !cleaned.contains(t))
+            cleaned.append(t);
+    }
+    try {
+        if (cleaned.isEmpty())
+            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, viewOf(viewKey)});
+        else
+            db_.exec(QStringLiteral("INSERT INTO view_columns (user_name, \"view\", hidden) VALUES (?, ?, ?) "
+                                    "ON CONFLICT (user_name, \"view\") DO UPDATE SET hidden = excluded.hidden"),
+                     {user_, viewOf(viewKey), cleaned.join(QLatin1Char('\n'))});
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    return {};
+}
+
+} // namespace tuvel

@@ -1,0 +1,39 @@
+// Runs every tst_*.qml of this folder against a fresh company file opened in the view session.
+
+#include "core/database.h"
+#include "ui/qmltypes.h"
+#include "ui/viewsession.h"
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <memory>
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        tuvel::registerUiTypes();
+        db_ = tuvel::Database::open(dir_.filePath(QStringLiteral("company.orx")));
+        db_->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
+        session_ = std::make_unique<ViewSession>();
+        session_->setCompany(db_.get(), QStringLiteral("Тест ООД"), QString(), QDate(2026, 3, 1));
+    }
+    void cleanupTestCase()
+    {
+        session_.reset();
+        db_.reset();
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<tuvel::Database> db_;
+    std::unique_ptr<ViewSession> session_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)
+
+#include "tst_qml.moc"

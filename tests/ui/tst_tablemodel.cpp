@@ -1,0 +1,318 @@
+#include "testsupport.h"
+
+#include "ui/selectionfacts.h"
+#include "ui/tablemodel.h"
+#include "ui/viewsession.h"
+#include "views/registry.h"
+#include "views/viewprefs.h"
+
+#include <QSignalSpy>
+
+using namespace tuvel;
+
+namespace {
+
+// A company opened in the session, in the month of March 2026.
+struct Session : test::TempCompany {
+    ViewSession session;
+    Session() { session.setCompany(db.get(), QStringLiteral("Фирма"), QString(), QDate(2026, 3, 1)); }
+
+    qint64 document(const QString &type, const QString &kind, const QString &number, bool posted, qint64 stornoOf = 0) const
+    {
+        return db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, status, storno_of) "
+                                       "VALUES (?, ?, ?, '2026-03-10', ?, ?)"),
+                        {type, kind, number, posted ? QStringLiteral("posted") : QStringLiteral("draft"),
+                         stornoOf ? QVariant(stornoOf) : QVariant(QMetaType(QMetaType::LongLong))})
+            .lastInsertId()
+            .toLongLong();
+    }
+};
+
+// A small report in place of the report builders.
+views::Builder withReport(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("rep.")))
+        return views::builderFor(key);
+    return [](const views::Context &) {
+        views::Table t;
+        t.title = QStringLiteral("Салда");
+        t.columns = {views::Column{QStringLiteral("Сметка"), 80, 1, false}, views::Column{QStringLiteral("Име"), 0, 1, false},
+                     views::Column{QStringLiteral("Салдо, EUR"), 120, 1, true}};
+        views::Row row;
+        row.cells = {views::cell(QStringLiteral("503")), views::cell(QStringLiteral("Банка")),
+                     views::cell(QStringLiteral("100,00 Дт"))};
+        views::Row asks = row;
+        asks.confirm = views::Confirm{QStringLiteral("Изтриване"), QStringLiteral("Сигурни ли сте?"), QStringLiteral("Изтрий")};
+        row.confirm.text = QStringLiteral("Без заглавие не се пита.");
+        t.rows = {row, asks};
+        return t;
+    };
+}
+
+} // namespace
+
+class TestTableModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noCompany();
+    void exposesTable();
+    void reloadsOnChange();
+    void reportView();
+    void range_data();
+    void range();
+    void rangeTexts();
+    void filterKeepsSelection();
+    void selectionFacts_data();
+    void selectionFacts();
+    void goneDocument();
+};
+
+void TestTableModel::noCompany()
+{
+    TableModel model;
+    model.setView(QStringLiteral("help.k"));
+    QVERIFY(!model.available());
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.emptyText(), QStringLiteral("Няма данни за показване."));
+    QVERIFY(model.rangeFromText().isEmpty() && model.rangeToText().isEmpty());
+    QCOMPARE(model.setRange(QStringLiteral("ytd")), QString());
+    QVERIFY(model.rangeFromText().isEmpty());
+}
+
+void TestTableModel::exposesTable()
+{
+    Session s;
+    TableModel model;
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setView(QStringLiteral("help.l"));
+    QVERIFY(model.available());
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(model.title(), QStringLiteral("Лицензи"));
+    QCOMPARE(model.rowCount(), 7);
+    QCOMPARE(model.rowCount(model.index(0)), 0);
+
+    const QHash<int, QByteArray> roles = model.roleNames();
+    QCOMPARE(roles.value(257), QByteArray("cells"));
+    QCOMPARE(roles.value(261), QByteArray("selected"));
+    QCOMPARE(roles.value(264), QByteArray("rowKey"));
+
+    const QVariantList cells = model.data(model.index(2), 257).toList();
+    QCOMPARE(cells.size(), 4);
+    QCOMPARE(cells[0].toMap().value(QStringLiteral("text")).toString(), QStringLiteral("SQLite"));
+    QCOMPARE(cells[0].toMap().value(QStringLiteral("style")).toString(), QStringLiteral("bold"));
+    QCOMPARE(model.data(model.index(0), 260).toString(), QStringLiteral("Текст"));
+    QCOMPARE(model.data(model.index(0), 258).toString(), QStringLiteral("row"));
+    QCOMPARE(model.data(model.index(0), 259).toLongLong(), 0);
+    QCOMPARE(model.data(model.index(0), 263).toMap(), QVariantMap());
+    QVERIFY(!model.data(model.index(7), 257).isValid());
+    QVERIFY(!model.data(model.index(0), 300).isValid());
+
+    const QVariantMap column = model.columns().at(3).toMap();
+    QCOMPARE(column.value(QStringLiteral("width")).toInt(), 120);
+    QCOMPARE(column.value(QStringLiteral("flex")).toInt(), 1);
+    QCOMPARE(column.value(QStringLiteral("right")).toBool(), false);
+    QCOMPARE(model.buttons().at(0).toMap().value(QStringLiteral("key")).toString(), QStringLiteral("license:THIRD-PARTY.md"));
+    QVERIFY(model.chips().isEmpty());
+
+    // Same key: nothing happens; a row without a link opens nothing.
+    model.setView(QStringLiteral("help.l"));
+    QCOMPARE(resets.size(), 1);
+    QSignalSpy navigate(&model, &TableModel::navigateRequested);
+    QVERIFY(!model.open(0));
+    QVERIFY(!model.open(99));
+    QVERIFY(navigate.isEmpty());
+
+    // A row with neither a document nor a key selects nothing.
+    model.select(0);
+    QVERIFY(!model.hasSelection());
+    QVERIFY(!model.data(model.index(0), 261).toBool());
+
+    model.setView(QStringLiteral("help.zz"));
+    QVERIFY(!model.available());
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTableModel::reloadsOnChange()
+{
+    Session s;
+    TableModel model;
+    model.setView(QStringLiteral("help.a"));
+    QCOMPARE(model.data(model.index(2), 257).toList().at(1).toMap().value(QStringLiteral("text")).toString(), QString());
+    s.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
+    QSignalSpy changed(&model, &TableModel::tableChanged);
+    s.session.documentsModified(QDate(2026, 3, 1));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model.data(model.index(2), 257).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Алфа ООД"));
+    s.session.setCompany(nullptr, {}, {}, {});
+    QVERIFY(!model.available());
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTableModel::reportView()
+{
+    Session s;
+    s.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('clerk', 'Деловодител', '', 0)"));
+    s.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
+    s.session.setCompany(s.db.get(), QStringLiteral("Фирма"), QStringLiteral("Ана"), QDate(2026, 3, 1));
+    TableModel::setBuilderLookup(withReport);
+    TableModel model;
+    model.setBgn(true);
+    model.setView(QStringLiteral("rep.b"));
+    QVERIFY(model.available());
+    QCOMPARE(model.title(), QStringLiteral("Няма достъп"));
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(model.columns().isEmpty());
+    QVERIFY(model.emptyText().startsWith(QStringLiteral("Нямате право да преглеждате този раздел (")));
+
+    s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', 'rep.view')"));
+    QVERIFY(ViewPrefs(*s.db, QStringLiteral("Ана")).setHidden(QStringLiteral("rep.b"), {QStringLiteral("Име")}).ok());
+    s.session.documentsModified(QDate(2026, 3, 1));
+    QCOMPARE(model.title(), QStringLiteral("Салда"));
+    QCOMPARE(model.columns().size(), 2);
+    QCOMPARE(model.columns().at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Салдо, BGN"));
+    const QVariantList cells = model.data(model.index(0), TableModel::CellsRole).toList();
+    QCOMPARE(cells.at(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("195,58 Дт"));
+    QVERIFY(model.subtitle().endsWith(QStringLiteral(" · в лева по 1,95583")));
+    QCOMPARE(model.data(model.index(0), TableModel::ConfirmRole).toMap(), QVariantMap());
+    const QVariantMap confirm = model.data(model.index(1), TableModel::ConfirmRole).toMap();
+    QCOMPARE(confirm.value(QStringLiteral("title")).toString(), QStringLiteral("Изтриване"));
+    QCOMPARE(confirm.value(QStringLiteral("ok")).toString(), QStringLiteral("Изтрий"));
+
+    model.setBgn(false);
+    QCOMPARE(model.data(model.index(0), TableModel::CellsRole).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("100,00 Дт"));
+    TableModel::setBuilderLookup(nullptr);
+}
+
+void TestTableModel::range_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("label");
+    const QString format = QStringLiteral("Въведете датите във вид дд.мм.гггг.");
+    QTest::newRow("month") << "month" << "" << "" << "" << "Месец";
+    QTest::newRow("ytd") << "ytd" << "" << "" << "" << "От началото на годината";
+    QTest::newRow("short") << "custom" << " 5.1.2026 " << "20.03.2026" << "" << "05.01–20.03.2026";
+    QTest::newRow("one day") << "custom" << "05.12.2025" << "05.12.2025" << "" << "05.12–05.12.2025";
+    QTest::newRow("iso") << "custom" << "2026-02-01" << "01.03.2026" << format << "Месец";
+    QTest::newRow("empty") << "custom" << "" << "01.03.2026" << format << "Месец";
+    QTest::newRow("impossible") << "custom" << "31.02.2026" << "01.03.2026" << format << "Месец";
+    QTest::newRow("short year") << "custom" << "1.2.26" << "1.3.26" << format << "Месец";
+    QTest::newRow("reversed") << "custom" << "15.03.2026" << "14.03.2026" << "Началната дата е след крайната." << "Месец";
+    QTest::newRow("two years") << "custom" << "31.12.2025" << "01.01.2026"
+                               << "Периодът трябва да е в рамките на една финансова година." << "Месец";
+    QTest::newRow("reversed before years") << "custom" << "01.01.2026" << "31.12.2025"
+                                           << "Началната дата е след крайната." << "Месец";
+    QTest::newRow("case") << "Month" << "" << "" << "Непознат период." << "Месец";
+    QTest::newRow("trailing space") << "ytd " << "" << "" << "Непознат период." << "Месец";
+}
+
+void TestTableModel::range()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, refusal);
+    Session s;
+    TableModel model;
+    model.setView(QStringLiteral("help.k"));
+    QSignalSpy rangeSpy(&model, &TableModel::rangeChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QCOMPARE(model.setRange(mode, from, to), refusal);
+    QTEST(model.rangeLabel(), "label");
+    const int expected = refusal.isEmpty() ? 1 : 0;
+    QCOMPARE(rangeSpy.size(), expected);
+    QCOMPARE(resets.size(), expected);
+    QCOMPARE(model.rangeMode(), refusal.isEmpty() ? mode : QStringLiteral("month"));
+}
+
+void TestTableModel::rangeTexts()
+{
+    Session s;
+    TableModel model;
+    QCOMPARE(model.rangeFromText(), QStringLiteral("01.03.2026"));
+    QCOMPARE(model.rangeToText(), QStringLiteral("31.03.2026"));
+    QCOMPARE(model.setRange(QStringLiteral("custom"), QStringLiteral("1.2.2026"), QStringLiteral("15.03.2026")), QString());
+    QCOMPARE(model.rangeFromText(), QStringLiteral("01.02.2026"));
+    QCOMPARE(model.rangeToText(), QStringLiteral("15.03.2026"));
+    QCOMPARE(model.setRange(QStringLiteral("ytd")), QString());
+    QCOMPARE(model.rangeFromText(), QStringLiteral("01.01.2026"));
+    QCOMPARE(model.rangeToText(), QStringLiteral("31.03.2026"));
+    QCOMPARE(model.setRange(QStringLiteral("month")), QString());
+    QCOMPARE(model.rangeFromText(), QStringLiteral("01.03.2026"));
+    // A refused custom range keeps the dates that were in force.
+    QCOMPARE(model.setRange(QStringLiteral("custom"), QStringLiteral("x"), QStringLiteral("y")).isEmpty(), false);
+    QCOMPARE(model.rangeMode(), QStringLiteral("month"));
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setRange(QStringLiteral("ytd"));
+    model.setRange(QStringLiteral("ytd"));
+    QCOMPARE(resets.size(), 2);
+}
+
+void TestTableModel::filterKeepsSelection()
+{
+    Session s;
+    TableModel model;
+    model.setView(QStringLiteral("help.g:ops"));
+    QCOMPARE(model.rowCount(), 29);
+    QSignalSpy filterSpy(&model, &TableModel::filterChanged);
+    model.setFilter(QStringLiteral("ctrl"));
+    QCOMPARE(filterSpy.size(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    model.setFilter(QStringLiteral("ctrl"));
+    QCOMPARE(filterSpy.size(), 1);
+    model.setFilter(QStringLiteral("няма такава тема"));
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.emptyText(), QStringLiteral("Няма тема с този текст."));
+}
+
+void TestTableModel::selectionFacts_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<bool>("storno");
+    QTest::addColumn<bool>("clone");
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("posted sale") << "sale" << false << true << true << true << "ФА 42";
+    QTest::newRow("reversed sale") << "reversed" << false << false << true << true << "ФА 43";
+    QTest::newRow("reversal") << "reversal" << false << false << false << true << "ФА 44";
+    QTest::newRow("draft purchase") << "draft" << true << false << true << false << "ФП 7";
+}
+
+void TestTableModel::selectionFacts()
+{
+    QFETCH(QString, which);
+    Session s;
+    QHash<QString, qint64> ids;
+    ids[QStringLiteral("sale")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000042"), true);
+    ids[QStringLiteral("reversed")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000043"), true);
+    ids[QStringLiteral("reversal")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000044"), true,
+                                                 ids[QStringLiteral("reversed")]);
+    ids[QStringLiteral("draft")] = s.document(QStringLiteral("ФП"), QStringLiteral("buy"), QStringLiteral("7"), false);
+    const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
+    QVERIFY(facts.exists);
+    QTEST(facts.draft, "draft");
+    QTEST(facts.canStorno, "storno");
+    QTEST(facts.canClone, "clone");
+    QTEST(facts.sale, "sale");
+    QTEST(facts.reference, "reference");
+}
+
+void TestTableModel::goneDocument()
+{
+    Session s;
+    QVERIFY(!::selectionFacts(*s.db, 999).exists);
+    s.db->exec(QStringLiteral("DROP TABLE document_lines"));
+    const qint64 id = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("1"), true);
+    const SelectionFacts facts = ::selectionFacts(*s.db, id);
+    QVERIFY(!facts.exists && !facts.draft && !facts.canClone && facts.reference.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTableModel)
+#include "tst_tablemodel.moc"
