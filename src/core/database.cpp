@@ -4,7 +4,9 @@
 #include "statementcache.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -316,7 +318,19 @@ void Database::configure()
     exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (path_ == QLatin1String(":memory:"))
         return;
-    exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Switching a new file to the write-ahead log needs the file alone for a moment: another instance opening
+    // it at the same time is told "locked" at once, without waiting, so the switch is tried again for a while.
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        try {
+            exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+            break;
+        } catch (const DbError &e) {
+            if (!e.message.contains(QLatin1String("locked")) || deadline.hasExpired())
+                throw;
+            QThread::msleep(10);
+        }
+    }
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
 
