@@ -3,8 +3,6 @@
 #include "core/zip.h"
 #include "zipfixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -175,17 +173,16 @@ private slots:
         }
         QCOMPARE(zip.file(names.last()), w.sheetXml());
 
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            QSKIP("python3 is not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("изход.xlsx"));
         QVERIFY(w.save(path));
-        QProcess p;
-        p.start(python, {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-t"), path});
-        QVERIFY(p.waitForFinished());
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(p.readAllStandardOutput().contains("Done testing"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        const std::optional<bool> python = ziptest::pythonAccepts(bytes);
+        if (!python)
+            QSKIP("python3 is not installed");
+        QVERIFY(*python);
     }
 
     void saveFailsWithoutFolder()

@@ -1,9 +1,6 @@
 #include "core/zip.h"
 #include "zipfixture.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tuvel;
@@ -109,41 +106,20 @@ private slots:
 
         // Code-length code with three codes of length 1: over-subscribed.
         BitWriter over;
-        over.header(true, 2);
-        over.bits(0, 5);
-        over.bits(0, 5);
-        over.bits(0, 4); // 4 lengths: for 16, 17, 18, 0
-        over.bits(1, 3);
-        over.bits(1, 3);
-        over.bits(1, 3);
-        over.bits(0, 3);
+        over.dynamicHeader(1, 1, 1, 0);
         over.bits(0, 32);
         QTest::newRow("over-subscribed code") << over.bytes << big << false << QByteArray();
 
         // Code-length code: 16 and 0 of length 1; the first symbol repeats a length before any.
         BitWriter repeatFirst;
-        repeatFirst.header(true, 2);
-        repeatFirst.bits(0, 5);
-        repeatFirst.bits(0, 5);
-        repeatFirst.bits(0, 4);
-        repeatFirst.bits(1, 3); // 16
-        repeatFirst.bits(0, 3); // 17
-        repeatFirst.bits(0, 3); // 18
-        repeatFirst.bits(1, 3); // 0
+        repeatFirst.dynamicHeader(1, 0, 0, 1);
         repeatFirst.code(1, 1); // symbol 16 (0 is code 0, 16 code 1)
         repeatFirst.bits(0, 32);
         QTest::newRow("repeat with no length before") << repeatFirst.bytes << big << false << QByteArray();
 
         // Code-length code: 18 and 0; 258 zero lengths, then 18 with 138 runs past 258.
         BitWriter pastEnd;
-        pastEnd.header(true, 2);
-        pastEnd.bits(0, 5);
-        pastEnd.bits(0, 5);
-        pastEnd.bits(0, 4);
-        pastEnd.bits(0, 3);
-        pastEnd.bits(0, 3);
-        pastEnd.bits(1, 3); // 18
-        pastEnd.bits(1, 3); // 0
+        pastEnd.dynamicHeader(0, 0, 1, 1);
         pastEnd.code(1, 1);
         pastEnd.bits(127, 7); // 138 zeros
         pastEnd.code(1, 1);
@@ -153,14 +129,7 @@ private slots:
 
         // All 258 lengths zero: the end-of-block symbol has no code.
         BitWriter noEnd;
-        noEnd.header(true, 2);
-        noEnd.bits(0, 5);
-        noEnd.bits(0, 5);
-        noEnd.bits(0, 4);
-        noEnd.bits(0, 3);
-        noEnd.bits(0, 3);
-        noEnd.bits(1, 3);
-        noEnd.bits(1, 3);
+        noEnd.dynamicHeader(0, 0, 1, 1);
         noEnd.code(1, 1);
         noEnd.bits(127, 7);
         noEnd.code(1, 1);
@@ -224,19 +193,10 @@ private slots:
         QCOMPARE(bytes.right(22).left(4), QByteArray("PK\x05\x06", 4));
 
         // The archive opens in another reader.
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
+        const std::optional<bool> python = pythonAccepts(bytes);
+        if (!python)
             QSKIP("python3 is not installed");
-        QTemporaryDir dir;
-        QFile f(dir.filePath(QStringLiteral("t.zip")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        QProcess p;
-        p.start(python, {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-t"), f.fileName()});
-        QVERIFY(p.waitForFinished());
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(p.readAllStandardOutput().contains("Done testing"), qPrintable(p.readAllStandardError()));
+        QVERIFY(*python);
     }
 
     void readerEntries_data()

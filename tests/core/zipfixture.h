@@ -6,8 +6,14 @@
 #include "core/zip.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace ziptest {
 
@@ -64,6 +70,17 @@ struct BitWriter {
         bits(last ? 1 : 0, 1);
         bits(quint32(type), 2);
     }
+    // A final dynamic block's header with 257 literal/length and 1 distance codes, and the
+    // code-length code lengths of the symbols 16, 17, 18 and 0.
+    void dynamicHeader(int for16, int for17, int for18, int for0)
+    {
+        header(true, 2);
+        bits(0, 5);
+        bits(0, 5);
+        bits(0, 4);
+        for (const int length : {for16, for17, for18, for0})
+            bits(quint32(length), 3);
+    }
 };
 
 // A fixed block: the literal byte, then `matches` copies of length 258 at distance 1.
@@ -116,12 +133,8 @@ inline void put32(QByteArray &out, quint32 v)
 // A ZIP archive of the entries exactly as given.
 inline QByteArray archive(const QList<RawEntry> &entries)
 {
-    QByteArray out;
-    QList<quint32> offsets;
-    for (const RawEntry &e : entries) {
-        offsets << quint32(out.size());
-        put32(out, 0x04034B50);
-        put16(out, 20);
+    // From the flags to the extra field length, alike in the local and the directory header.
+    const auto fields = [](QByteArray &out, const RawEntry &e) {
         put16(out, 0x0800);
         put16(out, e.method);
         put32(out, 0);
@@ -130,6 +143,14 @@ inline QByteArray archive(const QList<RawEntry> &entries)
         put32(out, e.size);
         put16(out, quint32(e.name.size()));
         put16(out, 0);
+    };
+    QByteArray out;
+    QList<quint32> offsets;
+    for (const RawEntry &e : entries) {
+        offsets << quint32(out.size());
+        put32(out, 0x04034B50);
+        put16(out, 20);
+        fields(out, e);
         out += e.name + e.data;
     }
     const quint32 directory = quint32(out.size());
@@ -138,14 +159,7 @@ inline QByteArray archive(const QList<RawEntry> &entries)
         put32(out, 0x02014B50);
         put16(out, 20);
         put16(out, 20);
-        put16(out, 0x0800);
-        put16(out, e.method);
-        put32(out, 0);
-        put32(out, e.crc);
-        put32(out, e.compressedSize);
-        put32(out, e.size);
-        put16(out, quint32(e.name.size()));
-        put16(out, 0);
+        fields(out, e);
         put16(out, 0);
         put16(out, 0);
         put16(out, 0);
@@ -162,6 +176,22 @@ inline QByteArray archive(const QList<RawEntry> &entries)
     put32(out, directory);
     put16(out, 0);
     return out;
+}
+
+// Whether Python's zipfile module finds the archive sound; nothing when python3 is missing.
+inline std::optional<bool> pythonAccepts(const QByteArray &zip)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return std::nullopt;
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("архив.zip")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(zip) != zip.size())
+        return false;
+    f.close();
+    QProcess p;
+    p.start(python, {QStringLiteral("-m"), QStringLiteral("zipfile"), QStringLiteral("-t"), f.fileName()});
+    return p.waitForFinished() && p.exitCode() == 0 && p.readAllStandardOutput().contains("Done testing");
 }
 
 } // namespace ziptest
