@@ -104,11 +104,24 @@ private slots:
         tooMany.bits(0, 12);
         QTest::newRow("HLIT too large") << tooMany.bytes << big << false << QByteArray();
 
-        // Code-length code with three codes of length 1: over-subscribed.
-        BitWriter over;
-        over.dynamicHeader(1, 1, 1, 0);
-        over.bits(0, 32);
-        QTest::newRow("over-subscribed code") << over.bytes << big << false << QByteArray();
+        // A dynamic block of the literal "A" with a code-length code of 0 and 1 (and 18, which makes it
+        // over-subscribed): "A" and the end of the block get 1-bit codes, the one distance none.
+        const auto literalA = [](bool withEighteen) {
+            BitWriter w;
+            w.header(true, 2);
+            w.bits(0, 5);
+            w.bits(0, 5);
+            w.bits(14, 4); // 18 code-length code lengths, the last for symbol 1
+            for (const int symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1})
+                w.bits(symbol == 0 || symbol == 1 || (withEighteen && symbol == 18) ? 1 : 0, 3);
+            for (int i = 0; i < 258; ++i)
+                w.code(i == 'A' || i == 256 ? 1 : 0, 1);
+            w.code(0, 1); // "A"
+            w.code(1, 1); // end of block
+            return w.bytes;
+        };
+        QTest::newRow("dynamic, hand-made") << literalA(false) << big << true << QByteArray("A");
+        QTest::newRow("over-subscribed code") << literalA(true) << big << false << QByteArray();
 
         // Code-length code: 16 and 0 of length 1; the first symbol repeats a length before any.
         BitWriter repeatFirst;
