@@ -73,4 +73,4 @@ CREATE TABLE bank_accounts (
     name TEXT
 );
 
-INSERT INTO legal_params (key, valid_from, value) VALUES ('cash.payment_limit', '2026-01-01', '5112.92');
+INSERT INTO legal_params (key, valid_from, value) VALUES ('cash.payment_limit', '2026-01-01', '5112.92') ON CONFLICT (key, valid_from) DO NOTHING;

@@ -18,7 +18,7 @@ END;
 ALTER TABLE doc_types ADD COLUMN series TEXT REFERENCES doc_types (code);
 
 INSERT INTO doc_types (code, name, kind, journal, numbering, pad_width, series)
-VALUES ('КИ', 'Кредитно известие', 'sell', 'Продажби', 'auto', 10, 'ФА');
+VALUES ('КИ', 'Кредитно известие', 'sell', 'Продажби', 'auto', 10, 'ФА') ON CONFLICT (code) DO NOTHING;
 
 DROP TRIGGER documents_no_update_posted;
 

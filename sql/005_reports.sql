@@ -2,8 +2,8 @@
 -- and the closing entry of the year.
 
 INSERT INTO doc_types (code, name, kind, journal, numbering, pad_width)
-VALUES ('ПС', 'Приключвателна статия', 'order', 'Общ', 'auto', 0);
-INSERT INTO doc_series (type_code, next_no) VALUES ('ПС', 1);
+VALUES ('ПС', 'Приключвателна статия', 'order', 'Общ', 'auto', 0) ON CONFLICT (code) DO NOTHING;
+INSERT INTO doc_series (type_code, next_no) VALUES ('ПС', 1) ON CONFLICT (type_code) DO NOTHING;
 
 CREATE TABLE statement_lines (
     statement TEXT NOT NULL CHECK (statement IN ('BS', 'PL')),

@@ -92,4 +92,4 @@ INSERT INTO legal_params (key, valid_from, value) VALUES
     ('payroll.employee_rate', '2026-01-01', '13.78'),
     ('payroll.employer_rate', '2026-01-01', '19.42'),
     ('payroll.income_tax', '2026-01-01', '10'),
-    ('payroll.max_insurable', '2026-01-01', '2111.64');
+    ('payroll.max_insurable', '2026-01-01', '2111.64') ON CONFLICT (key, valid_from) DO NOTHING;

@@ -66,6 +66,6 @@ BEGIN
 END;
 
 INSERT INTO doc_types (code, name, kind, journal, numbering, pad_width, series)
-VALUES ('ДИ', 'Дебитно известие', 'sell', 'Продажби', 'auto', 10, 'ФА');
+VALUES ('ДИ', 'Дебитно известие', 'sell', 'Продажби', 'auto', 10, 'ФА') ON CONFLICT (code) DO NOTHING;
 
 INSERT OR IGNORE INTO settings (key, value) VALUES ('stock.sale_issue', '1');

@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,45 @@ QString errorOf(F &&f)
         return e.message;
     }
     return {};
+}
+
+// Every row of every table of the file, as text: equal snapshots mean an unchanged file.
+inline QString snapshot(const Database &db)
+{
+    QStringList tables;
+    QSqlQuery list = db.exec(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name"));
+    while (list.next())
+        tables << list.value(0).toString();
+    QString text;
+    for (const QString &table : tables) {
+        // The names come from the test's own file.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+            text += table + QLatin1Char(':') + values.join(QLatin1Char('|')) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+// A storage failure for the next writes: a temporary trigger that raises `mode` (ABORT, FAIL or
+// ROLLBACK) with the message "Диск пълен" on `event` ("INSERT ON audit_log"), when `condition` holds.
+inline void failOn(const Database &db, const QString &mode, const QString &event, const QString &condition = {})
+{
+    db.exec(QStringLiteral("CREATE TEMP TRIGGER storage_fails BEFORE %1 %2 BEGIN SELECT RAISE(%3, 'Диск пълен'); END")
+                .arg(event, condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition, mode));
+}
+
+// The three ways a trigger can refuse a write, as rows of a data table.
+inline void storageFailureModes()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("abort") << QStringLiteral("ABORT");
+    QTest::newRow("fail") << QStringLiteral("FAIL");
+    QTest::newRow("rollback") << QStringLiteral("ROLLBACK");
 }
 
 } // namespace tuvel::test

@@ -167,13 +167,8 @@ QString denied(const Database &db, const QString &actor, const QString &right)
         role.isEmpty()
             ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(rightTitle(right))
             : QStringLiteral("Нямате право за това действие: %1 (роля %2).").arg(rightTitle(right), roleName(db, role));
-    // Every refused attempt is journalled; the refusal stands even when it cannot be filed.
-    try {
-        Transaction tx(db);
-        writeAudit(db, actor, QStringLiteral("Отказано действие: ") + refusal, {}, 0, right);
-        tx.commit();
-    } catch (const DbError &) {
-    }
+    // Every refused attempt is journalled on its own, also when the caller's transaction rolls back.
+    audit::recordRefusal(db, actor, QStringLiteral("Отказано действие: ") + refusal, right);
     return refusal;
 }
 

@@ -3,10 +3,14 @@
 #include "access.h"
 #include "database.h"
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <memory>
+#include <openssl/evp.h>
+#include <utility>
 
 namespace tuvel {
 namespace audit {
@@ -63,7 +67,8 @@ const QList<Table> &tables()
         t << all(QStringLiteral("posting_rules"), id);
         t << all(QStringLiteral("doc_series"), QStringLiteral("@.type_code"));
         t << all(QStringLiteral("opening_balances"), QStringLiteral("@.account_code || ' / ' || @.fiscal_year"));
-        t << updatesOnly(QStringLiteral("periods"), month);
+        // A deleted month is captured too: deleting the row of a month opens it.
+        t << noInserts(QStringLiteral("periods"), month);
         Table employees = all(QStringLiteral("employees"), id);
         employees.masked = {QStringLiteral("egn"), QStringLiteral("iban")};
         t << employees;
@@ -101,33 +106,61 @@ QString at(const QString &expression, const QString &alias)
     return result.replace(QLatin1Char('@'), alias);
 }
 
+// The names come from the file's own columns: an identifier doubles its double quotes, a literal its single ones.
 QString quoted(const QString &name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    QString escaped = name;
+    return QLatin1Char('"') + escaped.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-const QString Null = QStringLiteral("NULL");
-
-QString valueOf(const Table &table, const QString &column, const QString &alias)
+QString literal(const QString &text)
 {
-    const QString plain = alias + QLatin1Char('.') + quoted(column);
-    if (column == QLatin1String("value") && !table.valueMask.isEmpty())
-        return QStringLiteral("CASE WHEN %1 THEN '***' ELSE %2 END").arg(at(table.valueMask, alias), plain);
-    return plain;
+    QString escaped = text;
+    return QLatin1Char('\'') + escaped.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-QString pair(const Table &table, const QString &column, const QString &condition, QString oldValue,
-             QString newValue)
+// The texts are put together by appending to one string: they are made again at every opening.
+
+// Appends the column's value in the row `alias` (NEW or OLD), with the table's value mask, and as "***" when
+// the column is masked.
+void appendValue(QString &out, const Table &table, const QString &column, QLatin1String alias, bool masked)
 {
-    if (table.masked.contains(column)) {
-        const QString mask = QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE '***' END");
-        if (oldValue != Null)
-            oldValue = mask.arg(oldValue);
-        if (newValue != Null)
-            newValue = mask.arg(newValue);
+    if (masked)
+        out += QLatin1String("CASE WHEN ");
+    const bool valueMask = column == QLatin1String("value") && !table.valueMask.isEmpty();
+    if (valueMask) {
+        out += QLatin1String("CASE WHEN ");
+        out += at(table.valueMask, alias);
+        out += QLatin1String(" THEN '***' ELSE ");
     }
-    return QStringLiteral("'%1', CASE WHEN %2 THEN json_array(%3, %4) END")
-        .arg(column, condition, oldValue, newValue);
+    out += alias;
+    out += QLatin1Char('.');
+    out += quoted(column);
+    if (valueMask)
+        out += QLatin1String(" END");
+    if (masked)
+        out += QLatin1String(" IS NULL THEN NULL ELSE '***' END");
+}
+
+// Appends "'column', CASE WHEN condition THEN json_array(old, new) END"; an empty alias stands for NULL.
+void appendPair(QString &out, const Table &table, const QString &column, const QString &condition,
+                QLatin1String oldAlias, QLatin1String newAlias)
+{
+    const bool masked = table.masked.contains(column);
+    out += literal(column);
+    out += QLatin1String(", CASE WHEN ");
+    out += condition;
+    out += QLatin1String(" THEN json_array(");
+    if (oldAlias.isEmpty())
+        out += QLatin1String("NULL");
+    else
+        appendValue(out, table, column, oldAlias, masked);
+    out += QLatin1String(", ");
+    if (newAlias.isEmpty())
+        out += QLatin1String("NULL");
+    else
+        appendValue(out, table, column, newAlias, masked);
+    out += QLatin1String(") END");
 }
 
 QString rowClause(const Table &table, const QString &alias)
@@ -147,54 +180,74 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     if (kept.isEmpty())
         return {};
 
-    const QString New = QStringLiteral("NEW");
-    const QString Old = QStringLiteral("OLD");
-    const QString prefix =
-        QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) SELECT '%1', ").arg(table.name);
+    const QLatin1String New("NEW");
+    const QLatin1String Old("OLD");
+    const QLatin1String None;
+    const QString head = QLatin1String("CREATE TRIGGER audit_cap_") + table.name;
+    const QString prefix = QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change) SELECT ")
+        + literal(table.name) + QLatin1String(", ");
+    const QLatin1String object("json_patch('{}', json_object(");
 
     QStringList result;
 
-    QStringList pairs;
-    QStringList conditions;
-    for (const QString &column : kept) {
-        const QString condition = QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoted(column));
-        pairs << pair(table, column, condition, valueOf(table, column, Old), valueOf(table, column, New));
-        conditions << condition;
-    }
-    result << QStringLiteral("CREATE TRIGGER audit_cap_%1_u AFTER UPDATE ON %1 BEGIN %2%3, 'update', "
-                             "json_patch('{}', json_object(%4)) WHERE (%5)%6; END")
-                  .arg(table.name, prefix, at(table.key, New), pairs.join(QStringLiteral(", ")),
-                       conditions.join(QStringLiteral(" OR ")), rowClause(table, New));
-
-    if (table.inserts) {
-        pairs.clear();
-        for (const QString &column : kept) {
-            pairs << pair(table, column, QStringLiteral("NEW.%1 IS NOT NULL").arg(quoted(column)), Null,
-                          valueOf(table, column, New));
+    QString text;
+    text.reserve(4096);
+    text = head + QLatin1String("_u AFTER UPDATE ON ") + table.name + prefix + at(table.key, New)
+        + QLatin1String(", 'update', ") + object;
+    QString conditions;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QString name = quoted(kept[i]);
+        const QString condition = QLatin1String("OLD.") + name + QLatin1String(" IS NOT NEW.") + name;
+        if (i > 0) {
+            text += QLatin1String(", ");
+            conditions += QLatin1String(" OR ");
         }
-        result << QStringLiteral("CREATE TRIGGER audit_cap_%1_i AFTER INSERT ON %1 BEGIN %2%3, 'insert', "
-                                 "json_patch('{}', json_object(%4)) WHERE 1%5; END")
-                      .arg(table.name, prefix, at(table.key, New), pairs.join(QStringLiteral(", ")),
-                           rowClause(table, New));
+        appendPair(text, table, kept[i], condition, Old, New);
+        conditions += condition;
     }
+    result << text + QLatin1String(")) WHERE (") + conditions + QLatin1Char(')') + rowClause(table, New)
+            + QLatin1String("; END");
 
-    if (table.deletes) {
-        pairs.clear();
-        for (const QString &column : kept) {
-            pairs << pair(table, column, QStringLiteral("OLD.%1 IS NOT NULL").arg(quoted(column)),
-                          valueOf(table, column, Old), Null);
+    // An insert or delete trigger: each column that is not NULL in the new or the old row.
+    const auto rowTrigger = [&](QLatin1String event, QLatin1String alias, QLatin1String op) {
+        const bool inserted = alias == New;
+        QString row = head + event + table.name + prefix + at(table.key, alias) + QLatin1String(", '") + op
+            + QLatin1String("', ") + object;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            if (i > 0)
+                row += QLatin1String(", ");
+            appendPair(row, table, kept[i], alias + QLatin1Char('.') + quoted(kept[i]) + QLatin1String(" IS NOT NULL"),
+                       inserted ? None : Old, inserted ? New : None);
         }
-        if (table.name == QLatin1String("documents")) {
-            pairs << QStringLiteral(
-                "'entries', json_array((SELECT group_concat(debit_code || ' / ' || credit_code || ' ' || "
+        if (!inserted && table.name == QLatin1String("documents")) {
+            row += QLatin1String(
+                ", 'entries', json_array((SELECT group_concat(debit_code || ' / ' || credit_code || ' ' || "
                 "printf('%.2f', amount_cents / 100.0), '; ') FROM entries WHERE document_id = OLD.id), NULL)");
         }
-        result << QStringLiteral("CREATE TRIGGER audit_cap_%1_d BEFORE DELETE ON %1 BEGIN %2%3, 'delete', "
-                                 "json_patch('{}', json_object(%4)) WHERE 1%5; END")
-                      .arg(table.name, prefix, at(table.key, Old), pairs.join(QStringLiteral(", ")),
-                           rowClause(table, Old));
-    }
+        return row + QLatin1String(")) WHERE 1") + rowClause(table, alias) + QLatin1String("; END");
+    };
+    if (table.inserts)
+        result << rowTrigger(QLatin1String("_i AFTER INSERT ON "), New, QLatin1String("insert"));
+    if (table.deletes)
+        result << rowTrigger(QLatin1String("_d BEFORE DELETE ON "), Old, QLatin1String("delete"));
     return result;
+}
+
+// The SHA-256 of the texts joined with line feeds, in lowercase hexadecimal. OpenSSL's SHA-256 uses the
+// processor's own instructions; at every opening it hashes some hundred kilobytes.
+QString digestOf(const QStringList &texts)
+{
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    for (qsizetype i = 0; ok && i < texts.size(); ++i) {
+        const QByteArray bytes = i > 0 ? QByteArray("\n") + texts.at(i).toUtf8() : texts.at(i).toUtf8();
+        ok = EVP_DigestUpdate(context.get(), bytes.constData(), size_t(bytes.size())) == 1;
+    }
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok || EVP_DigestFinal_ex(context.get(), hash, &length) != 1)
+        throw DbError(QStringLiteral("SHA-256 is not available."));
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), int(length)).toHex());
 }
 
 QString compact(const QJsonObject &object)
@@ -212,43 +265,61 @@ void ensureCapture(const Database &db)
         return;
     }
 
+    // The columns of every audited table in one statement: a statement per table would cost each opening
+    // as much again as SQLite's own reading of the schema.
+    QJsonArray names;
+    for (const Table &table : tables())
+        names.append(table.name);
+    QHash<QString, QStringList> columnsOf;
+    QSqlQuery columns = db.exec(QStringLiteral("SELECT t.value, c.name FROM json_each(?) t "
+                                               "JOIN pragma_table_info(t.value) c ORDER BY t.key, c.cid"),
+                                {QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact))});
+    while (columns.next())
+        columnsOf[columns.value(0).toString()] << columns.value(1).toString();
+    columns.finish();
     QStringList all;
-    for (const Table &table : tables()) {
-        QStringList columns;
-        QSqlQuery q = db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table.name));
-        while (q.next())
-            columns << q.value(1).toString();
-        all << triggersFor(table, columns);
-    }
-    const QString digest = QString::fromLatin1(
-        QCryptographicHash::hash(all.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256).toHex());
+    for (const Table &table : tables())
+        all << triggersFor(table, columnsOf.value(table.name));
+    const QString digest = digestOf(all);
 
-    const QString stored = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
-    const int installed =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"))
-            .toInt();
-    if (stored == digest && installed == all.size()) {
-        db.captureActive = true;
-        return;
+    const auto current = [&] {
+        const QString stored =
+            db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
+        const int installed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                                       "AND name LIKE 'audit_cap_%'"))
+                                  .toInt();
+        return stored == digest && installed == all.size();
+    };
+    if (!current()) {
+        // Under the write lock, and checked again: another instance may have installed them meanwhile.
+        Transaction tx(db, Transaction::Begin::Immediate);
+        if (!current()) {
+            QStringList old;
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"));
+            while (q.next())
+                old << q.value(0).toString();
+            q.finish();
+            // The names come from the file: each is dropped as one quoted identifier.
+            for (const QString &name : old)
+                db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(name)));
+            for (const QString &text : all)
+                db.exec(text);
+            db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "
+                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                    {digest});
+        }
+        tx.commit();
     }
-
-    Transaction tx(db);
-    QStringList old;
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"));
-    while (q.next())
-        old << q.value(0).toString();
-    q.finish();
-    // The names come from the file: each is dropped as one quoted identifier.
-    for (QString name : old)
-        db.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
-    for (const QString &text : all)
-        db.exec(text);
-    db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "
-                           "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-            {digest});
-    tx.commit();
     db.captureActive = true;
+
+    // What the triggers of an earlier opening captured while the scripts ran is filed now, not under the first
+    // user's next operation.
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
+        Transaction tx(db, Transaction::Begin::Immediate);
+        recordUnclaimed(db);
+        tx.commit();
+    }
 }
 
 QStringList capturedTables()
@@ -309,6 +380,28 @@ void recordUnclaimed(const Database &db)
         return;
     db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES (?, ?, ?)"),
             {access::System, QStringLiteral("Промяна на данни без отделен запис"), details});
+}
+
+void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note)
+{
+    const QVariant details = note.isEmpty() ? QVariant() : QVariant(compact(QJsonObject{{QStringLiteral("note"), note}}));
+    db.deferredAudit.append(QVariantList{actor, action, details});
+    writeDeferred(db);
+}
+
+void writeDeferred(const Database &db)
+{
+    if (db.depth != 0 || db.deferredAudit.isEmpty())
+        return;
+    // Each record is written on its own, outside any transaction, so that it takes no pending change along.
+    const QList<QVariantList> records = std::exchange(db.deferredAudit, {});
+    for (const QVariantList &record : records) {
+        try {
+            db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES (?, ?, ?)"), record);
+        } catch (const DbError &) {
+            // The refusal stands even when it cannot be filed.
+        }
+    }
 }
 
 } // namespace audit

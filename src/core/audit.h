@@ -9,7 +9,8 @@ class Database;
 
 namespace audit {
 
-// Installs or renews the capture triggers of the audited tables; sets `captureActive`.
+// Installs or renews the capture triggers of the audited tables; sets `captureActive`, then files the changes
+// captured before (by the triggers of an earlier opening while the file was migrated) under the system actor.
 void ensureCapture(const Database &db);
 // The audited tables, in list order.
 QStringList capturedTables();
@@ -19,6 +20,11 @@ QString takePending(const Database &db, int limit);
 void dropPending(const Database &db, const QString &table, qint64 id);
 // Files the captured changes that no audit record took, as made by the system actor.
 void recordUnclaimed(const Database &db);
+// Files a refused attempt of the actor as a record of its own that holds only the note (no captured change).
+// Inside a transaction it is kept aside until the outermost one ends, so that a rollback does not remove it.
+void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note);
+// Writes the records kept aside; the outermost transaction calls it when it ends. Never throws.
+void writeDeferred(const Database &db);
 
 } // namespace audit
 

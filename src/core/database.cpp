@@ -1,14 +1,18 @@
 #include "database.h"
 
 #include "audit.h"
+#include "statementcache.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureInterface>
 #include <QRegularExpression>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -55,7 +59,85 @@ void openConnection(Database &db, bool readOnly, bool inMemory)
     }
 }
 
+// Why the file cannot be taken for work: a newer or unknown schema, or a SQLite file of another program.
+// Reads only, so a refused file stays as it was.
+QString refusalOf(const Database &db)
+{
+    const int version = db.schemaVersion();
+    if (version > Database::latestSchemaVersion())
+        return newerSchemaMessage(version);
+    if (version < 0)
+        return QStringLiteral("Файлът %1 не е създаден с тази програма (схема %2).").arg(db.path()).arg(version);
+    if (version == 0 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() > 0)
+        return QStringLiteral("Файлът %1 не е фирмен файл на програмата и не е променен.").arg(db.path());
+    return {};
+}
+
+bool isDamageText(const QString &text)
+{
+    return text.contains(QLatin1String("malformed")) || text.contains(QLatin1String("file is not a database"));
+}
+
+// Runs one statement on a private connection to the file, opened read-only for the call; returns the error.
+QString onSecondConnection(const QString &path, const QString &name, const QString &sql, const QVariantList &values,
+                           QString *firstValue = nullptr)
+{
+    QString error;
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        conn.setDatabaseName(path);
+        conn.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!conn.open()) {
+            error = cleanError(conn.lastError());
+        } else {
+            QSqlQuery query(conn);
+            query.prepare(sql);
+            for (const QVariant &v : values)
+                query.addBindValue(v);
+            if (!query.exec())
+                error = cleanError(query.lastError());
+            else if (firstValue && query.next())
+                *firstValue = query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+// Whether the pages of the file are damaged, as "PRAGMA quick_check" finds.
+bool isDamaged(const QString &path, const QString &connectionName)
+{
+    QString result;
+    const QString error =
+        onSecondConnection(path, connectionName, QStringLiteral("PRAGMA quick_check"), {}, &result);
+    if (!error.isEmpty())
+        return isDamageText(error);
+    return result != QLatin1String("ok");
+}
+
 } // namespace
+
+// The driver's English texts of a failed opening, told in Bulgarian with the file's name; other texts stay.
+QString openingError(const QString &path, const QString &message)
+{
+    const QString text = message.section(QLatin1Char('\n'), 0, 0);
+    if (text.contains(QLatin1String("file is not a database")))
+        return QStringLiteral("Файлът %1 не е фирмен файл на програмата или е повреден.").arg(path);
+    if (isDamageText(text))
+        return QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.").arg(path);
+    if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked")))
+        return QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.").arg(path);
+    if (text.contains(QLatin1String("readonly database")))
+        return QStringLiteral("Файлът %1 може само да се чете. Проверете правата за достъп до файла и папката му.")
+            .arg(path);
+    if (text.contains(QLatin1String("unable to open database file")))
+        return QStringLiteral("Файлът %1 не може да бъде отворен: няма достъп до файла или папката му.").arg(path);
+    if (text.contains(QLatin1String("disk I/O error")))
+        return QStringLiteral("Файлът %1 не може да бъде прочетен или записан: грешка на диска.").arg(path);
+    if (text.contains(QLatin1String("database or disk is full")))
+        return QStringLiteral("Файлът %1 не може да бъде записан: дискът е пълен.").arg(path);
+    return message;
+}
 
 QStringList splitSqlScript(const QString &script)
 {
@@ -84,14 +166,40 @@ QStringList splitSqlScript(const QString &script)
     return result;
 }
 
+QString migrationListError(const QStringList &scripts)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)_[a-z0-9_]+\\.sql$"));
+    for (int i = 0; i < scripts.size(); ++i) {
+        const int expected = i + 1;
+        const QString name = QFileInfo(scripts.at(i)).fileName();
+        const QRegularExpressionMatch match = pattern.match(name);
+        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (number == expected)
+            continue;
+        const QString position = QStringLiteral("%1").arg(expected, 3, 10, QLatin1Char('0'));
+        if (number < 1)
+            return QStringLiteral("Скриптът %1 на схемата не е номериран правилно. Файлът не е обновен.").arg(name);
+        if (number < expected)
+            return QStringLiteral("Скрипт %1 на схемата е повторен (%2). Файлът не е обновен.")
+                .arg(match.captured(1), name);
+        return QStringLiteral("Липсва скрипт %1 на схемата (следващият е %2). Файлът не е обновен.").arg(position, name);
+    }
+    return {};
+}
+
 Database::Database(QString connectionName, QString path)
     : connectionName_(std::move(connectionName))
     , path_(std::move(path))
+    , damageCheck_(QtFuture::makeReadyFuture(QString()))
 {
 }
 
 Database::~Database()
 {
+    if (checker_.joinable())
+        checker_.join();
+    // Every statement is finalized before the connection closes.
+    statements_.reset();
     {
         QSqlDatabase conn = QSqlDatabase::database(connectionName_, false);
         if (conn.isOpen())
@@ -104,13 +212,20 @@ std::unique_ptr<Database> Database::open(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto db = std::make_unique<Database>(nextConnectionName(), path);
-    openConnection(*db, false, false);
-    const int version = db->schemaVersion();
-    if (version > 0 && version < latestSchemaVersion())
-        db->backupBeforeUpgrade(version);
-    db->configure();
-    db->migrate();
-    audit::ensureCapture(*db);
+    try {
+        openConnection(*db, false, false);
+        // Checked before the first write, so that a refused file stays byte for byte as it was.
+        const QString refusal = refusalOf(*db);
+        if (!refusal.isEmpty())
+            throw DbError(refusal);
+        db->configure();
+        db->createCurrent();
+        db->migrate();
+        audit::ensureCapture(*db);
+    } catch (const DbError &e) {
+        throw DbError(openingError(path, e.message));
+    }
+    db->startDamageCheck();
     return db;
 }
 
@@ -119,10 +234,14 @@ std::unique_ptr<Database> Database::openReadOnly(const QString &path)
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("Файлът %1 не съществува.").arg(path));
     auto db = std::make_unique<Database>(nextConnectionName(), path);
-    openConnection(*db, true, false);
-    const int version = db->schemaVersion();
-    if (version > latestSchemaVersion())
-        throw DbError(newerSchemaMessage(version));
+    try {
+        openConnection(*db, true, false);
+        const int version = db->schemaVersion();
+        if (version > latestSchemaVersion())
+            throw DbError(newerSchemaMessage(version));
+    } catch (const DbError &e) {
+        throw DbError(openingError(path, e.message));
+    }
     return db;
 }
 
@@ -131,6 +250,7 @@ std::unique_ptr<Database> Database::openInMemory()
     auto db = std::make_unique<Database>(nextConnectionName(), QStringLiteral(":memory:"));
     openConnection(*db, false, true);
     db->configure();
+    db->createCurrent();
     db->migrate();
     audit::ensureCapture(*db);
     return db;
@@ -138,10 +258,11 @@ std::unique_ptr<Database> Database::openInMemory()
 
 const QStringList &Database::migrationScripts()
 {
-    // Every ":/sql/NNN_name.sql" in number order; script n brings a file to version n.
+    // Every ":/sql/NNN_name.sql" in number order; script n brings a file to version n. Any file whose name begins
+    // with a digit counts, so that a misnamed script is refused by `migrationListError` rather than skipped.
     static const QStringList scripts = [] {
         QStringList list;
-        static const QRegularExpression name(QStringLiteral("^\\d{3}_[a-z0-9_]+\\.sql$"));
+        static const QRegularExpression name(QStringLiteral("^\\d"));
         QDirIterator it(QStringLiteral(":/sql"), QDir::Files);
         while (it.hasNext()) {
             it.next();
@@ -166,22 +287,17 @@ QSqlDatabase Database::handle() const
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery query(handle());
-    if (!query.prepare(sql))
-        throw DbError(cleanError(query.lastError()));
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        throw DbError(cleanError(query.lastError()));
-    return query;
+    if (!statements_ || !statements_->ready())
+        statements_ = std::make_unique<StatementCache>(handle());
+    return statements_->run(sql, values);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values) const
 {
     QSqlQuery query = exec(sql, values);
-    if (query.next())
-        return query.value(0);
-    return {};
+    QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 int Database::schemaVersion() const
@@ -209,25 +325,87 @@ void Database::execScript(const QString &script) const
     }
 }
 
+namespace {
+
+// The write lock of a schema change: another instance opening the same file waits for it longer than for an
+// ordinary write, and then finds the file current.
+struct SchemaLock {
+    explicit SchemaLock(const Database &db)
+        : usualWait(db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt())
+        , longWait(db, 120000)
+        , tx(db, Transaction::Begin::Immediate)
+    {
+        db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(usualWait));
+    }
+    struct Wait {
+        Wait(const Database &db, int ms) { db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)); }
+    };
+    int usualWait;
+    Wait longWait;
+    Transaction tx;
+};
+
+} // namespace
+
+bool Database::createCurrent()
+{
+    static const QString resource = QStringLiteral(":/schema/current.sql");
+    if (schemaVersion() != 0 || scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() != 0)
+        return false;
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray script = file.readAll();
+    // Under the write lock, and checked again: another instance may be creating the same file.
+    SchemaLock lock(*this);
+    Transaction &tx = lock.tx;
+    if (schemaVersion() != 0 || scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() != 0)
+        return false;
+    // The seed rows come table by table; their references are checked at the commit.
+    exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    sqlite3 *raw = sqliteHandle(handle());
+    char *message = nullptr;
+    if (sqlite3_exec(raw, script.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        throw DbError(text);
+    }
+    // A script of another version is rolled back; the scripts then run one by one.
+    if (schemaVersion() != latestSchemaVersion())
+        return false;
+    tx.commit();
+    return true;
+}
+
 void Database::migrate()
 {
-    const int version = schemaVersion();
+    const QString listError = migrationListError(migrationScripts());
+    if (!listError.isEmpty())
+        throw DbError(listError);
     const int latest = latestSchemaVersion();
-    if (version > latest)
-        throw DbError(newerSchemaMessage(version));
-    if (version < 0)
-        throw DbError(QStringLiteral("Файлът %1 не е създаден с тази програма (схема %2).").arg(path_).arg(version));
+    if (schemaVersion() == latest)
+        return;
+
+    // The write lock is held from reading the version to the last script: another instance opening the file
+    // at the same time waits here (longer than for an ordinary write) and then finds the file current.
+    SchemaLock lock(*this);
+    Transaction &tx = lock.tx;
+    const QString refusal = refusalOf(*this);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+    const int version = schemaVersion();
+    if (version > 0 && version < latest)
+        backupBeforeUpgrade(version);
     const QStringList &scripts = migrationScripts();
     for (int n = version + 1; n <= latest; ++n) {
-        Transaction tx(*this);
         const QString resource = scripts.at(n - 1);
         QFile file(resource);
         if (!file.open(QIODevice::ReadOnly))
             throw DbError(QStringLiteral("Липсва ресурс %1").arg(resource));
         execScript(QString::fromUtf8(file.readAll()));
         exec(QStringLiteral("PRAGMA user_version = %1").arg(n));
-        tx.commit();
     }
+    tx.commit();
 }
 
 void Database::backupBeforeUpgrade(int version)
@@ -244,11 +422,9 @@ void Database::backupBeforeUpgrade(int version)
         reason = QStringLiteral("папката %1 не може да бъде създадена").arg(QDir::toNativeSeparators(folder));
     } else {
         QFile::remove(copy);
-        try {
-            exec(QStringLiteral("VACUUM INTO ?"), {copy});
-        } catch (const DbError &e) {
-            reason = e.message;
-        }
+        // Through a second connection: this one may hold the migration's transaction, inside which no VACUUM runs.
+        reason = onSecondConnection(path_, connectionName_ + QStringLiteral("-copy"), QStringLiteral("VACUUM INTO ?"),
+                                    {copy});
     }
     if (!reason.isEmpty())
         throw DbError(QStringLiteral("Файлът %1 е от по-стара версия и не е обновен, защото не може да се направи "
@@ -258,11 +434,48 @@ void Database::backupBeforeUpgrade(int version)
     upgradedFrom_ = version;
 }
 
-Transaction::Transaction(const Database &db)
+void Database::startDamageCheck()
+{
+    QFutureInterface<QString> check;
+    check.reportStarted();
+    damageCheck_ = check.future();
+    checker_ = std::thread([check, path = path_, name = connectionName_ + QStringLiteral("-check")]() mutable {
+        const QString damage = isDamaged(path, name) ? QStringLiteral("Файлът %1 е повреден и записът в него е спрян. "
+                                                                      "Възстановете фирмата от архивно копие.")
+                                                           .arg(path)
+                                                     : QString();
+        check.reportResult(damage);
+        check.reportFinished();
+    });
+}
+
+void Database::refuseWhenDamaged() const
+{
+    if (!damageCheck_.isFinished())
+        return;
+    const QString damage = damageCheck_.result();
+    if (damage.isEmpty())
+        return;
+    if (!writesStopped_) {
+        // Also what runs outside a transaction is refused from now on.
+        QSqlQuery(handle()).exec(QStringLiteral("PRAGMA query_only = ON"));
+        writesStopped_ = true;
+    }
+    throw DbError(damage);
+}
+
+Transaction::Transaction(const Database &db, Begin begin)
     : db_(&db)
 {
+    db.refuseWhenDamaged();
     level_ = ++db.depth;
-    if (level_ == 1) {
+    if (level_ == 1 && begin == Begin::Immediate) {
+        QSqlQuery query(db.handle());
+        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            --db.depth;
+            throw DbError(cleanError(query.lastError()));
+        }
+    } else if (level_ == 1) {
         QSqlDatabase conn = db.handle();
         if (!conn.transaction()) {
             --db.depth;
@@ -290,6 +503,8 @@ void Transaction::commit()
     }
     committed_ = true;
     --db_->depth;
+    if (level_ == 1)
+        audit::writeDeferred(*db_);
 }
 
 Transaction::~Transaction()
@@ -305,6 +520,8 @@ Transaction::~Transaction()
         query.exec(QStringLiteral("RELEASE sp%1").arg(level_));
     }
     --db_->depth;
+    if (level_ == 1)
+        audit::writeDeferred(*db_);
 }
 
 } // namespace tuvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -9,8 +10,11 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace tuvel {
+
+class StatementCache;
 
 // The one exception of the storage layer; also thrown for a business refusal
 // found inside a transaction, so that the whole transaction rolls back.
@@ -30,8 +34,14 @@ struct OpResult {
     bool ok() const { return error.isEmpty(); }
 };
 
+// The driver's English texts of a failed opening or reading, told in Bulgarian with the file's name; other
+// texts stay as they are.
+QString openingError(const QString &path, const QString &message);
+
 // Splits a migration script into statements, line by line (see the scripts' rules in sql/).
 QStringList splitSqlScript(const QString &script);
+// Empty when the scripts (paths or file names) are numbered 1, 2, 3 … in order, else the refusal.
+QString migrationListError(const QStringList &scripts);
 
 // The handle of one open company file.
 class Database {
@@ -50,14 +60,22 @@ public:
     static const QStringList &migrationScripts();
 
     QSqlDatabase handle() const;
+    // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     int schemaVersion() const;
 
     void configure();
+    // A new, empty file is given the whole current schema from one script in one transaction; false when the
+    // file is not empty or no such script is built in.
+    bool createCurrent();
     void migrate();
     void execScript(const QString &script) const;
     void backupBeforeUpgrade(int version);
+
+    // The check of the file's pages that `open` starts on a second, read-only connection: it gives the message
+    // to show when the file is damaged, else an empty text. Once damage is found, every transaction is refused.
+    QFuture<QString> damageCheck() const { return damageCheck_; }
 
     const QString &connectionName() const { return connectionName_; }
     const QString &path() const { return path_; }
@@ -67,19 +85,34 @@ public:
     // Changed through a read-only reference: services and transactions hold `Database const&`.
     mutable bool captureActive = false;
     mutable int depth = 0;
+    // Audit records that must outlive the open transaction; written when the outermost one ends.
+    mutable QList<QVariantList> deferredAudit;
 
 private:
+    friend class Transaction;
+
+    void startDamageCheck();
+    // Throws the damage message once the check has found damage, and stops writing on the connection.
+    void refuseWhenDamaged() const;
+
     QString connectionName_;
     QString path_;
     QString upgradeBackupPath_;
     int upgradedFrom_ = 0;
+    mutable std::unique_ptr<StatementCache> statements_;
+    QFuture<QString> damageCheck_;
+    std::thread checker_;
+    mutable bool writesStopped_ = false;
 };
 
 // The scope of one write: the outermost is a real transaction, inner ones are savepoints.
 // What is not committed is rolled back when the scope ends.
 class Transaction {
 public:
-    explicit Transaction(const Database &db);
+    // Immediate: the outermost scope takes the write lock at once, so what it reads stays current until it ends.
+    enum class Begin { Deferred, Immediate };
+
+    explicit Transaction(const Database &db, Begin begin = Begin::Deferred);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -25,8 +25,6 @@ const QString LineColumns = QStringLiteral(
     "e.id, e.debit_code, e.credit_code, e.amount_cents, e.note, e.partner_id, e.quantity_micros, e.unit, "
     "e.currency, e.fx_amount_cents, e.fx_rate_micros, e.item_id, e.employee_id");
 
-const QString DateRange = QStringLiteral("(? IS NULL OR d.doc_date >= ?) AND (? IS NULL OR d.doc_date <= ?)");
-
 QVariant null()
 {
     return QVariant();
@@ -50,9 +48,27 @@ QVariant trimmedOrNull(const QString &value)
 }
 
 
-QVariantList dateRange(const QDate &first, const QDate &last)
+// A condition on `d.doc_date` with only the bounds that are given, so that SQLite sees them and uses an index.
+struct DateRange {
+    QString sql;
+    QVariantList values;
+};
+
+DateRange dateRange(const QDate &first, const QDate &last)
 {
-    return {dateOrNull(first), dateOrNull(first), dateOrNull(last), dateOrNull(last)};
+    DateRange range{QStringLiteral("1"), {}};
+    QStringList conditions;
+    if (first.isValid()) {
+        conditions << QStringLiteral("d.doc_date >= ?");
+        range.values << isoDate(first);
+    }
+    if (last.isValid()) {
+        conditions << QStringLiteral("d.doc_date <= ?");
+        range.values << isoDate(last);
+    }
+    if (!conditions.isEmpty())
+        range.sql = conditions.join(QStringLiteral(" AND "));
+    return range;
 }
 
 template <typename T>
@@ -134,6 +150,15 @@ QString seriesOf(const Database &db, const QString &typeCode)
         db.scalar(QStringLiteral("SELECT COALESCE(series, code) FROM doc_types WHERE code = ?"), {typeCode})
             .toString();
     return key.isEmpty() ? typeCode : key;
+}
+
+// The next number of the series `key` of the type.
+qint64 nextOfSeries(const Database &db, const QString &typeCode, const QString &key)
+{
+    const QVariant next = db.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"), {key});
+    if (!next.isValid())
+        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
+    return next.toLongLong();
 }
 
 } // namespace
@@ -255,8 +280,9 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + DateRange,
-                      dateRange(first, last))
+    const DateRange range = dateRange(first, last);
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + range.sql,
+                      range.values)
         .toInt();
 }
 
@@ -267,20 +293,22 @@ void DocumentRepository::deleteDraft(qint64 documentId) const
 
 QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) const
 {
-    const QVariantList range = dateRange(first, last);
+    // The lines are read document by document from the date range: CROSS JOIN keeps the documents outside, so
+    // that SQLite does not walk all lines in their stored order to save the sort.
+    const DateRange range = dateRange(first, last);
     QList<Document> result;
-    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + DateRange
+    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + range.sql
                                + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-                           range);
+                           range.values);
     while (q.next())
         result.append(readDocument(q));
 
     QHash<qint64, QList<EntryLine>> linesOf;
     QHash<qint64, std::pair<qint64, qsizetype>> lineOfEntry;
     q = db_.exec(QStringLiteral("SELECT e.document_id, ") + LineColumns
-                     + QStringLiteral(" FROM entries e JOIN documents d ON d.id = e.document_id WHERE ") + DateRange
+                     + QStringLiteral(" FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ") + range.sql
                      + QStringLiteral(" ORDER BY e.document_id, e.line_no"),
-                 range);
+                 range.values);
     while (q.next()) {
         const qint64 documentId = q.value(0).toLongLong();
         QList<EntryLine> &lines = linesOf[documentId];
@@ -288,10 +316,11 @@ QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) 
         lines.append(readLine(q, 1));
     }
 
-    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
-                                "JOIN entries e ON e.id = x.entry_id JOIN documents d ON d.id = e.document_id WHERE ")
-                     + DateRange,
-                 range);
+    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM documents d "
+                                "CROSS JOIN entries e ON e.document_id = d.id CROSS JOIN entry_dims x "
+                                "ON x.entry_id = e.id WHERE ")
+                     + range.sql,
+                 range.values);
     while (q.next()) {
         const auto it = lineOfEntry.constFind(q.value(0).toLongLong());
         if (it == lineOfEntry.constEnd())
@@ -411,11 +440,7 @@ QList<DocType> DocumentRepository::docTypes() const
 
 qint64 DocumentRepository::peekNextNumber(const QString &typeCode) const
 {
-    const QVariant next = db_.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"),
-                                     {seriesOf(db_, typeCode)});
-    if (!next.isValid())
-        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
-    return next.toLongLong();
+    return nextOfSeries(db_, typeCode, seriesOf(db_, typeCode));
 }
 
 qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeId) const
@@ -438,7 +463,7 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    const qint64 next = peekNextNumber(typeCode);
+    const qint64 next = nextOfSeries(db_, typeCode, key);
     const QVariant clash = db_.scalar(
         QStringLiteral("SELECT name FROM doc_number_ranges WHERE type_code = ? AND ? BETWEEN first_no AND last_no "
                        "ORDER BY id"),

@@ -1,6 +1,6 @@
 #include "core/invoicelines.h"
 
-#include <stdexcept>
+#include "core/wideint.h"
 
 namespace tuvel {
 
@@ -32,18 +32,31 @@ QString rowError(const DocLine &line, Money *base)
 
 Money lineBase(const Decimal &quantity, const Decimal &price, const Decimal &discount, bool *ok)
 {
-    if (ok)
-        *ok = true;
-    try {
-        qint64 gross = mulDivRound(quantity.micros, price.micros, 1'000'000);
-        if (discount.micros != 0)
-            gross = mulDivRound(gross, Hundred - discount.micros, Hundred);
-        return Money{roundedDivide(gross, 10'000)};
-    } catch (const std::overflow_error &) {
-        if (ok)
-            *ok = false;
-        return Money{0};
+    using wide::magnitude;
+    // The three roundings work on exact 128-bit magnitudes, so only a base that does not fit is refused.
+    bool fits = true;
+    // Quantity × price in millionths of the currency, rounded to a millionth.
+    wide::U128 gross = wide::divRound(wide::mul(magnitude(quantity.micros), magnitude(price.micros)), 1'000'000);
+    bool negative = (quantity.micros < 0) != (price.micros < 0);
+    if (discount.micros != 0) {
+        // 100 % less the discount, as a magnitude and a sign.
+        const bool above = discount.micros > Hundred;
+        const quint64 rest = above                  ? quint64(discount.micros) - quint64(Hundred)
+                             : discount.micros >= 0 ? quint64(Hundred - discount.micros)
+                                                    : quint64(Hundred) + magnitude(discount.micros);
+        negative = negative != above;
+        // gross = whole × 100 % + part: whole × rest is exact, only part × rest ÷ 100 % rounds.
+        quint64 part = 0;
+        const wide::U128 whole = wide::divMod(gross, quint64(Hundred), &part);
+        const wide::U128 partShare = wide::divRound(wide::mul(part, rest), quint64(Hundred));
+        fits = wide::mul(whole, rest, &gross) && wide::add(gross, partShare.lo, &gross);
     }
+    qint64 cents = 0;
+    if (fits)
+        fits = wide::toSigned(wide::divRound(gross, 10'000), negative, &cents);
+    if (ok)
+        *ok = fits;
+    return Money{fits ? cents : 0};
 }
 
 LineTotals computeLines(QList<DocLine> &lines, const Decimal &fxRate)

@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "core/document.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -10,6 +12,23 @@ namespace {
 Money sumOf(const Database &db, const QString &sql, const QVariantList &values)
 {
     return Money{db.scalar(sql, values).toLongLong()};
+}
+
+// The dates a turnover reads: from 1 January of the year of `from` (when that is earlier) to the later of
+// `to` and the day before `from`, as ISO texts.
+struct Scan {
+    QString first;
+    QString last;
+};
+
+Scan scanOf(const QDate &from, const QDate &to)
+{
+    const QDate yearStart(from.year(), 1, 1);
+    const bool before = from.isValid() && yearStart < from;
+    Scan scan{isoDate(before ? yearStart : from), isoDate(to)};
+    if (before)
+        scan.last = std::max(scan.last, isoDate(from.addDays(-1)));
+    return scan;
 }
 
 } // namespace
@@ -52,17 +71,72 @@ Money Ledger::movement(const QString &account, const QDate &from, const QDate &t
 
 AccountTurnover Ledger::turnover(const QString &account, const QDate &from, const QDate &to) const
 {
+    // The opening of the year of `from`, the lines from 1 January up to the day before `from`, and the lines
+    // within the range, in one statement; the account's two indexes find its lines.
+    const Scan scan = scanOf(from, to);
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                       "WHERE account_code = ?1 AND fiscal_year = ?2), "
+                       "COALESCE(SUM(CASE WHEN d.doc_date < ?3 THEN "
+                       "CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END END), 0), "
+                       "COALESCE(SUM(CASE WHEN d.doc_date >= ?3 AND d.doc_date <= ?4 AND e.debit_code = ?1 "
+                       "THEN e.amount_cents END), 0), "
+                       "COALESCE(SUM(CASE WHEN d.doc_date >= ?3 AND d.doc_date <= ?4 AND e.credit_code = ?1 "
+                       "THEN e.amount_cents END), 0) "
+                       "FROM entries e JOIN documents d ON d.id = e.document_id "
+                       "WHERE (e.debit_code = ?1 OR e.credit_code = ?1) AND d.status = 'posted' "
+                       "AND d.doc_date >= ?5 AND d.doc_date <= ?6"),
+        {account, from.year(), isoDate(from), isoDate(to), scan.first, scan.last});
     AccountTurnover t;
-    t.opening = yearOpening(account, from.year());
-    const QDate yearStart(from.year(), 1, 1);
-    if (from.isValid() && yearStart < from) {
-        const QDate before = from.addDays(-1);
-        t.opening = t.opening + movement(account, yearStart, before, true)
-                    - movement(account, yearStart, before, false);
+    if (q.next()) {
+        t.opening = Money{q.value(0).toLongLong() + q.value(1).toLongLong()};
+        t.debit = Money{q.value(2).toLongLong()};
+        t.credit = Money{q.value(3).toLongLong()};
     }
-    t.debit = movement(account, from, to, true);
-    t.credit = movement(account, from, to, false);
     return t;
+}
+
+QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate &to, bool byPartner) const
+{
+    const Scan scan = scanOf(from, to);
+    // Without lines before the range every scanned line is within it.
+    const QString before = scan.first < isoDate(from)
+        ? QStringLiteral("SUM(CASE WHEN d.doc_date < ?2 THEN e.amount_cents ELSE 0 END)")
+        : QStringLiteral("0");
+    const QString within = scan.first < isoDate(from) || scan.last > isoDate(to)
+        ? QStringLiteral("SUM(CASE WHEN d.doc_date >= ?2 AND d.doc_date <= ?3 THEN e.amount_cents ELSE 0 END)")
+        : QStringLiteral("SUM(e.amount_cents)");
+    const QString linePartner =
+        byPartner ? QStringLiteral("COALESCE(e.partner_id, d.partner_id, -1)") : QStringLiteral("-1");
+    const QString side = QStringLiteral("SELECT e.%1_code AS code, %2 AS partner, 0 AS opening, %3 AS prior, "
+                                        "%4 AS debit, %5 AS credit FROM documents d JOIN entries e "
+                                        "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?4 "
+                                        "AND d.doc_date <= ?5 GROUP BY 1, 2");
+    const QString debitSide = side.arg(QStringLiteral("debit"), linePartner, before, within, QStringLiteral("0"));
+    const QString creditSide =
+        side.arg(QStringLiteral("credit"), linePartner, QLatin1Char('-') + before, QStringLiteral("0"), within);
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT code, partner, SUM(opening) + SUM(prior), SUM(debit), SUM(credit) FROM ("
+                       "SELECT account_code AS code, %1 AS partner, SUM(amount_cents) AS opening, 0 AS prior, "
+                       "0 AS debit, 0 AS credit FROM opening_balances WHERE fiscal_year = ?1 GROUP BY 1, 2 "
+                       "UNION ALL %2 UNION ALL %3) GROUP BY code, partner ORDER BY code, partner")
+            .arg(byPartner ? QStringLiteral("COALESCE(partner_id, -1)") : QStringLiteral("-1"), debitSide,
+                 creditSide),
+        {from.year(), isoDate(from), isoDate(to), scan.first, scan.last});
+    QMap<QString, AccountTurnover> result;
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        AccountTurnover &t = result[byPartner ? partnerKey(code, q.value(1).toLongLong()) : code];
+        t.opening = Money{q.value(2).toLongLong()};
+        t.debit = Money{q.value(3).toLongLong()};
+        t.credit = Money{q.value(4).toLongLong()};
+    }
+    return result;
+}
+
+QString Ledger::partnerKey(const QString &account, qint64 partnerId)
+{
+    return account + QLatin1Char('|') + QString::number(partnerId);
 }
 
 Money Ledger::balance(const QString &account, const QDate &date) const

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace tuvel {
@@ -26,6 +27,10 @@ struct AccountTurnover {
     Money opening;
     Money debit;
     Money credit;
+
+    Money closing() const { return opening + debit - credit; }
+
+    friend bool operator==(const AccountTurnover &, const AccountTurnover &) = default;
 };
 
 // Read-only queries of the posted journal and the opening balances.
@@ -41,6 +46,11 @@ public:
     Money periodTurnover(const QDate &from, const QDate &to) const;
     Money movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const;
     AccountTurnover turnover(const QString &account, const QDate &from, const QDate &to) const;
+    // Every account with an opening or a posted line up to `to`, with its turnover as `turnover` gives it:
+    // the trial balance, in one pass over the range. By partner, the keys are the account code, "|" and the
+    // partner id (the line's, else its document's, else -1), as `partnerKey` makes them.
+    QMap<QString, AccountTurnover> turnovers(const QDate &from, const QDate &to, bool byPartner = false) const;
+    static QString partnerKey(const QString &account, qint64 partnerId);
     // The balance at the end of the day, debit positive.
     Money balance(const QString &account, const QDate &date) const;
     QList<LedgerLine> lines(const QString &account, const QDate &from, const QDate &to) const;

@@ -1,5 +1,7 @@
 #include "core/money.h"
 
+#include "core/wideint.h"
+
 #include <QChar>
 #include <QList>
 
@@ -10,18 +12,12 @@ namespace tuvel {
 
 namespace {
 
-constexpr quint64 MaxSigned = quint64(std::numeric_limits<qint64>::max());
-
 [[noreturn]] void overflow()
 {
     throw std::overflow_error("Money multiplication overflow");
 }
 
-quint64 magnitude(qint64 v)
-{
-    // Well defined also for the smallest value, whose magnitude is 2^63.
-    return v < 0 ? quint64(0) - quint64(v) : quint64(v);
-}
+using wide::magnitude;
 
 qint64 withSign(quint64 mag, bool negative)
 {
@@ -108,26 +104,12 @@ qint64 roundedDivide(qint64 numerator, qint64 divisor)
 
 qint64 mulDivRound(qint64 value, qint64 multiplier, qint64 divisor)
 {
-    const quint64 v = magnitude(value);
-    const quint64 m = magnitude(multiplier);
-    const quint64 d = quint64(divisor);
-    const bool negative = (value < 0) != (multiplier < 0);
-
-    const quint64 q = v / d;
-    const quint64 r = v % d;
-    quint64 high = 0;
-    quint64 low = 0;
-    if (__builtin_mul_overflow(q, m, &high) || __builtin_mul_overflow(r, m, &low))
+    // The exact product in 128 bits; only a result beyond 64 bits is refused.
+    const wide::U128 product = wide::mul(magnitude(value), magnitude(multiplier));
+    qint64 result = 0;
+    if (!wide::toSigned(wide::divRound(product, quint64(divisor)), (value < 0) != (multiplier < 0), &result))
         overflow();
-
-    quint64 result = 0;
-    if (__builtin_add_overflow(high, low / d, &result))
-        overflow();
-    if (2 * (low % d) >= d && __builtin_add_overflow(result, quint64(1), &result))
-        overflow();
-    if (result > MaxSigned)
-        overflow();
-    return withSign(result, negative);
+    return result;
 }
 
 Money Money::operator*(Decimal factor) const

@@ -68,8 +68,10 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return OpResult{0, refusal};
-        const Period period = monthOf(year, month);
         const QDate first(year, month, 1);
+        if (month < 1 || month > 12 || !first.isValid())
+            return OpResult{0, QStringLiteral("Месецът на периода трябва да е от 1 до 12.")};
+        const Period period = monthOf(year, month);
         const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' "
                                                      "AND doc_date BETWEEN ? AND ?"),
                                       {isoDate(first), isoDate(period.last())})
@@ -78,6 +80,10 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
             return OpResult{0, QStringLiteral("Първо осчетоводете или изтрийте черновите (%1).").arg(drafts)};
         if (isClosed(first))
             return OpResult{0, QStringLiteral("Период %1 вече е приключен.").arg(period.label())};
+
+        Transaction tx(db_);
+        // The year's months exist before the earlier ones are looked at; a refusal rolls them back.
+        ensureYear(year);
         QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' "
                                               "AND (year < ? OR (year = ? AND month < ?)) "
                                               "ORDER BY year, month LIMIT 1"),
@@ -87,9 +93,6 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
             return OpResult{0, QStringLiteral("Първо приключете период %1.").arg(earlier.label())};
         }
         q.finish();
-
-        Transaction tx(db_);
-        ensureYear(year);
         db_.exec(QStringLiteral("UPDATE periods SET status = 'closed', closed_by = ?, "
                                 "closed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
                                 "WHERE year = ? AND month = ?"),

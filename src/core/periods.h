@@ -38,7 +38,7 @@ public:
     // Creates the missing months of the year; existing ones keep their state.
     void ensureYear(qint32 year) const;
     bool isClosed(const QDate &date) const;
-    // Closes the month (earliest open first, no drafts left in it).
+    // Closes the month (1–12; the earliest open one of its year and the years before, no drafts left in it).
     OpResult close(qint32 year, qint32 month) const;
     // Reopens the month (latest closed first).
     OpResult reopen(qint32 year, qint32 month) const;

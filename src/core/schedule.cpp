@@ -1,5 +1,7 @@
 #include "core/schedule.h"
 
+#include <QtNumeric>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -14,7 +16,7 @@ Money periodInterest(Money amount, Decimal rate, QDate from, QDate to, DayBasis 
 
     const qint64 days = qMax<qint64>(0, from.daysTo(to));
     qint64 dayCents = 0;
-    if (__builtin_mul_overflow(days, amount.cents, &dayCents))
+    if (qMulOverflow(days, amount.cents, &dayCents))
         throw std::overflow_error("Money multiplication overflow");
     const qint64 divisor = basis == DayBasis::Act360 ? 36000000000LL : 36500000000LL;
     return Money{mulDivRound(dayCents, rate.micros, divisor)};

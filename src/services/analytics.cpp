@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QMultiHash>
 
+#include <map>
+
 namespace tuvel {
 
 namespace {
@@ -373,6 +375,107 @@ OpResult AnalyticsService::removeValue(qint64 id) const
     } catch (const DbError &e) {
         return fail(e.message);
     }
+}
+
+QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const QDate &from, const QDate &to) const
+{
+    // Only a dimension id, a number, goes into the statement text; everything else is bound.
+    QString value;
+    QString names;
+    if (feature == QLatin1String("partner")) {
+        value = QStringLiteral("l.partner_id");
+        names = QStringLiteral("SELECT id, name FROM partners");
+    } else if (feature == QLatin1String("item")) {
+        value = QStringLiteral("l.item_id");
+        names = QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items");
+    } else if (feature == QLatin1String("employee")) {
+        value = QStringLiteral("l.employee_id");
+        names = QStringLiteral("SELECT id, name FROM employees");
+    } else if (feature == QLatin1String("currency")) {
+        value = QStringLiteral("l.currency");
+    } else if (feature == QLatin1String("quantity")) {
+        value = QStringLiteral("l.unit");
+    } else {
+        const qint64 dimension = dimensionIdOf(feature);
+        if (dimension <= 0)
+            return {};
+        value = QStringLiteral("(SELECT x.value_id FROM entry_dims x WHERE x.entry_id = l.entry_id "
+                               "AND x.dimension_id = %1)")
+                    .arg(dimension);
+        names = QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE dimension_id = %1")
+                    .arg(dimension);
+    }
+
+    QSet<QString> keeping;
+    QSqlQuery kept = db.exec(QStringLiteral("SELECT account_code FROM account_features WHERE feature = ?"), {feature});
+    while (kept.next())
+        keeping.insert(kept.value(0).toString());
+    if (keeping.isEmpty())
+        return {};
+
+    QHash<QString, QString> valueNames;
+    if (!names.isEmpty()) {
+        QSqlQuery q = db.exec(names);
+        while (q.next())
+            valueNames.insert(q.value(0).toString(), q.value(1).toString());
+    }
+    QHash<QString, QString> accountNames;
+    QSqlQuery accounts = db.exec(QStringLiteral("SELECT code, name FROM accounts"));
+    while (accounts.next())
+        accountNames.insert(accounts.value(0).toString(), accounts.value(1).toString());
+
+    const bool quantities = feature == QLatin1String("item") || feature == QLatin1String("quantity");
+    const bool currency = feature == QLatin1String("currency");
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.debit_code, l.credit_code, %1 AS k, SUM(l.amount_cents), %2, %3 FROM ledger_lines l "
+                       "WHERE l.doc_date BETWEEN ? AND ? AND l.type_code <> 'ПС' "
+                       "AND (l.debit_code IN (SELECT account_code FROM account_features WHERE feature = ?) "
+                       "OR l.credit_code IN (SELECT account_code FROM account_features WHERE feature = ?)) "
+                       "GROUP BY l.debit_code, l.credit_code, k")
+            .arg(value,
+                 quantities ? QStringLiteral("SUM(COALESCE(l.quantity_micros, 0))") : QStringLiteral("0"),
+                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0")),
+        {isoDate(from), isoDate(to), feature, feature});
+
+    // Lines without a value sort after every value of their account.
+    const QString noValue(QChar(0xFFFF));
+    std::map<std::pair<QString, QString>, FeatureTurnover> records;
+    const auto record = [&](const QString &account, const QString &k) -> FeatureTurnover & {
+        auto [it, added] = records.try_emplace({account, k.isEmpty() ? noValue : k});
+        FeatureTurnover &t = it->second;
+        if (added) {
+            t.account = account;
+            t.accountName = accountNames.value(account);
+            t.value = k;
+            t.valueName = k.isEmpty() ? QStringLiteral("(без стойност)") : valueNames.value(k, k);
+        }
+        return t;
+    };
+    while (q.next()) {
+        const QString debit = q.value(0).toString();
+        const QString credit = q.value(1).toString();
+        const QString k = q.value(2).isNull() ? QString() : q.value(2).toString();
+        const Money amount{q.value(3).toLongLong()};
+        const qint64 quantity = q.value(4).toLongLong();
+        const qint64 foreign = q.value(5).toLongLong();
+        if (keeping.contains(debit)) {
+            FeatureTurnover &t = record(debit, k);
+            t.debit += amount;
+            t.debitQuantity.micros += quantity;
+            t.debitCurrency += foreign;
+        }
+        if (keeping.contains(credit)) {
+            FeatureTurnover &t = record(credit, k);
+            t.credit += amount;
+            t.creditQuantity.micros += quantity;
+            t.creditCurrency += foreign;
+        }
+    }
+    QList<FeatureTurnover> result;
+    result.reserve(qsizetype(records.size()));
+    for (auto &entry : records)
+        result.append(std::move(entry.second));
+    return result;
 }
 
 } // namespace tuvel

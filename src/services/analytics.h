@@ -35,6 +35,31 @@ struct DimensionValue {
     bool active = true;
 };
 
+// The debit and credit turnovers of one account for one value of an analytic feature.
+struct FeatureTurnover {
+    QString account;
+    QString accountName; // empty when the account is not in the chart
+    QString value;       // the value as text; empty for lines without one
+    QString valueName;
+    Money debit;
+    Money credit;
+    Decimal debitQuantity; // features "item" and "quantity"
+    Decimal creditQuantity;
+    qint64 debitCurrency = 0; // feature "currency": cents of the foreign currency
+    qint64 creditCurrency = 0;
+};
+
+// One row of the account map: the old account whose balance moves to the new one.
+struct AccountMapRow {
+    qint64 id = 0;
+    QString oldCode;
+    QString oldName;
+    QString newCode;
+    QString newName;
+    QString note;
+    Money balance; // of the old account at the asked date, debit positive
+};
+
 // Analytic features of accounts and journal lines, and the company's dimensions with their values.
 // Feature keys: "partner", "quantity", "currency", "item", "employee" and "dim:" with a dimension id.
 struct AnalyticsService {
@@ -75,6 +100,19 @@ struct AnalyticsService {
     OpResult saveValue(qint64 id, qint64 dimensionId, const QString &code, const QString &name, bool active) const;
     // Deletes a value that no entry line carries.
     OpResult removeValue(qint64 id) const;
+
+    // Posted turnovers of the accounts keeping the feature, per account and value, closing entries left out;
+    // by account code, then by value as text, the lines without a value last.
+    QList<FeatureTurnover> turnovers(const QString &feature, const QDate &from, const QDate &to) const;
+
+    // The account map: id below 1 adds a row. Returns id 0 on success.
+    OpResult saveMap(qint64 id, const QString &oldCode, const QString &newCode, const QString &note) const;
+    OpResult removeMap(qint64 id) const;
+    // The rows by old code with the old accounts' balances at the date (0 for an invalid date).
+    QList<AccountMapRow> map(const QDate &date) const;
+    // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
+    // order; a posted transfer makes the old accounts inactive. Returns the document's id.
+    OpResult transferBalances(const QDate &date, bool post) const;
 };
 
 } // namespace tuvel

@@ -18,6 +18,17 @@ namespace {
 const QString Group = QStringLiteral("group");
 const QString ManageRight = QStringLiteral("nom.manage");
 
+// Whether the caller's transaction still stands. Some storage failures make SQLite roll the whole
+// transaction back; the lines after it would then each be committed on their own.
+bool transactionStands(const Database &db)
+{
+    QSqlQuery probe(db.handle());
+    if (!probe.exec(QStringLiteral("BEGIN")))
+        return true; // "cannot start a transaction within a transaction"
+    probe.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
 } // namespace
 
 bool accountExists(const Database &db, const QString &code, bool postableOnly)
@@ -139,14 +150,47 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
     }
 }
 
-namespace {
+ChartTable readChartTable(const QString &text)
+{
+    ChartTable table;
+    QHash<QString, QString> kindOf;
+    for (const QString &key : ChartService::kinds()) {
+        kindOf.insert(key, key);
+        kindOf.insert(ChartService::kindName(key).toLower(), key);
+    }
+    const QStringList options = ChartService::analyticsOptions();
+    const QString none = QString(QChar(0x2014));
 
-struct Line {
-    int line = 0;
-    AccountInput input;
-};
+    for (const tabletext::Row &row : tabletext::rows(text)) {
+        QStringList fields;
+        for (int i = 0; i < 4; ++i)
+            fields << row.fields.value(i);
+        if (!tabletext::startsWithDigit(fields.at(0)))
+            continue;
+        QString kind;
+        if (!fields.at(2).isEmpty()) {
+            kind = kindOf.value(fields.at(2).toLower());
+            if (kind.isEmpty()) {
+                table.errors << QStringLiteral("Ред %1: непознат вид „%2“.").arg(row.line).arg(fields.at(2));
+                continue;
+            }
+        }
+        QString analytics = fields.at(3) == none ? QString() : fields.at(3);
+        if (!analytics.isEmpty() && !options.contains(analytics)) {
+            table.errors << QStringLiteral("Ред %1: непозната аналитичност „%2“.").arg(row.line).arg(analytics);
+            continue;
+        }
+        table.lines << ChartTableLine{row.line,
+                                      AccountInput{fields.at(0), fields.at(1), kind, QString(), analytics, true}};
+    }
+    if (table.lines.isEmpty() && table.errors.isEmpty())
+        table.errors << QStringLiteral(
+            "Във файла няма сметки. Очакват се колони: сметка; наименование; вид; аналитичност.");
 
-} // namespace
+    std::stable_sort(table.lines.begin(), table.lines.end(),
+                     [](const ChartTableLine &a, const ChartTableLine &b) { return a.input.code < b.input.code; });
+    return table;
+}
 
 ChartImportResult ChartService::importCsv(const QString &text) const
 {
@@ -162,45 +206,11 @@ ChartImportResult ChartService::importCsv(const QString &text) const
             return result;
         }
 
-        QHash<QString, QString> kindOf;
-        for (const QString &key : kinds()) {
-            kindOf.insert(key, key);
-            kindOf.insert(kindName(key).toLower(), key);
-        }
-        const QStringList options = analyticsOptions();
-        const QString none = QString(QChar(0x2014));
-
-        QList<Line> lines;
-        for (const tabletext::Row &row : tabletext::rows(text)) {
-            QStringList fields;
-            for (int i = 0; i < 4; ++i)
-                fields << (i < row.fields.size() ? tabletext::unquoted(row.fields.at(i)).trimmed() : QString());
-            if (!tabletext::startsWithDigit(fields.at(0)))
-                continue;
-            QString kind;
-            if (!fields.at(2).isEmpty()) {
-                kind = kindOf.value(fields.at(2).toLower());
-                if (kind.isEmpty()) {
-                    result.errors << QStringLiteral("Ред %1: непознат вид „%2“.").arg(row.line).arg(fields.at(2));
-                    continue;
-                }
-            }
-            QString analytics = fields.at(3) == none ? QString() : fields.at(3);
-            if (!analytics.isEmpty() && !options.contains(analytics)) {
-                result.errors << QStringLiteral("Ред %1: непозната аналитичност „%2“.").arg(row.line).arg(analytics);
-                continue;
-            }
-            lines << Line{row.line, AccountInput{fields.at(0), fields.at(1), kind, QString(), analytics, true}};
-        }
-        if (lines.isEmpty() && result.errors.isEmpty())
-            result.errors << QStringLiteral(
-                "Във файла няма сметки. Очакват се колони: сметка; наименование; вид; аналитичност.");
-
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const Line &a, const Line &b) { return a.input.code < b.input.code; });
+        ChartTable table = readChartTable(text);
+        result.errors = table.errors;
 
         Transaction tx(db);
-        for (Line &line : lines) {
+        for (ChartTableLine &line : table.lines) {
             AccountInput &in = line.input;
             QSqlQuery q = db.exec(QStringLiteral("SELECT name, kind, COALESCE(parent_code, ''), "
                                                  "COALESCE(analytics, ''), active FROM accounts WHERE code = ?"),
@@ -222,12 +232,15 @@ ChartImportResult ChartService::importCsv(const QString &text) const
                 in.kind = Group;
             }
             const OpResult saved = save(in, !exists);
-            if (!saved.ok())
+            if (!saved.ok()) {
                 result.errors << QStringLiteral("Ред %1 (сметка %2): %3").arg(line.line).arg(in.code, saved.error);
-            else if (exists)
+                if (!transactionStands(db))
+                    break;
+            } else if (exists) {
                 ++result.changed;
-            else
+            } else {
                 ++result.added;
+            }
         }
         if (result.errors.isEmpty()) {
             tx.commit();

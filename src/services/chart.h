@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,21 @@ struct ChartImportResult {
     int changed = 0;
     QStringList errors;
 };
+
+// One account line of a chart table and the number of its line in the file.
+struct ChartTableLine {
+    int line = 0;
+    AccountInput input;
+};
+
+// A chart table as read from the text, before anything is saved.
+struct ChartTable {
+    QList<ChartTableLine> lines; // sorted by code, lines of one code in file order
+    QStringList errors;          // unknown kinds and analytics, or the refusal of a table without accounts
+};
+
+// Reads the accounts of a chart table (columns: code; name; kind; analytics); needs no database.
+ChartTable readChartTable(const QString &text);
 
 // Writer of single accounts of the chart.
 struct ChartService {

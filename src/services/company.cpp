@@ -1,8 +1,57 @@
 #include "company.h"
 
+#include "analytics.h"
+#include "cashaccounts.h"
+#include "core/audit.h"
 #include "core/document.h"
+#include "core/identifiers.h"
+#include "core/periods.h"
+#include "core/sqlvalues.h"
+#include "postingrules.h"
+#include "support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 namespace tuvel {
+
+namespace {
+
+// The login of the creating user: the slug with points between its words.
+QString loginOf(const QString &user)
+{
+    return ids::slug(user).replace(QLatin1Char('-'), QLatin1Char('.'));
+}
+
+} // namespace
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Липсва ресурс %1").arg(path));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DbError(QStringLiteral("Грешка в %1: %2").arg(path, error.errorString()));
+    return doc.object();
+}
+
+Money money(const QJsonValue &value)
+{
+    const QString text = value.toString();
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount)
+        throw DbError(QStringLiteral("Невалидна сума в демо данните: %1").arg(text));
+    return *amount;
+}
+
+bool CompanyService::isInitialized() const
+{
+    return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM company)")).toBool();
+}
 
 CompanyInfo CompanyService::info() const
 {
@@ -28,6 +77,69 @@ CompanyInfo CompanyService::info() const
     c.vatRegisteredOn = fromIsoDate(q.value(8).toString());
     c.iban = q.value(9).toString();
     return c;
+}
+
+void CompanyService::insertCompany(const CompanyInfo &company) const
+{
+    db_.exec(QStringLiteral("INSERT INTO company (id, name, eik, vat_number, address, representative, accounting_basis, "
+                            "currency, vat_period, vat_registered_on, iban) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {company.name, textOrNull(company.eik), textOrNull(company.vatNumber), textOrNull(company.address),
+              textOrNull(company.representative), company.accountingBasis, company.currency, company.vatPeriod,
+              dateOrNull(company.vatRegisteredOn), textOrNull(company.iban)});
+}
+
+void CompanyService::insertChart(const QList<AccountTemplate> &chart) const
+{
+    for (const AccountTemplate &account : chart) {
+        db_.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics) VALUES (?, ?, ?, ?, ?)"),
+                 {account.code, textOrNull(account.parent), account.name, account.kind, textOrNull(account.analytics)});
+        AnalyticsService::seedFromDescription(db_, account.code, account.analytics);
+    }
+}
+
+QList<AccountTemplate> CompanyService::loadChart(const QString &path)
+{
+    const QJsonArray accounts = readJson(path).value(QLatin1String("accounts")).toArray();
+    QList<AccountTemplate> chart;
+    chart.reserve(accounts.size());
+    for (const QJsonValue &value : accounts) {
+        const QJsonObject o = value.toObject();
+        AccountTemplate account{o.value(QLatin1String("code")).toString(), o.value(QLatin1String("name")).toString(),
+                                o.value(QLatin1String("kind")).toString(), o.value(QLatin1String("parent")).toString(),
+                                o.value(QLatin1String("analytics")).toString()};
+        if (account.parent.isEmpty() && account.code.size() > 1)
+            account.parent = account.code.left(1);
+        chart.append(account);
+    }
+    return chart;
+}
+
+OpResult CompanyService::create(const CompanyInfo &company, const QString &chartPath, int year,
+                                const QString &user) const
+{
+    try {
+        if (isInitialized())
+            return fail(QStringLiteral("Файлът вече съдържа фирма."));
+        if (company.name.trimmed().isEmpty())
+            return fail(QStringLiteral("Въведете наименование на фирмата."));
+        const QList<AccountTemplate> chart = loadChart(chartPath);
+
+        Transaction tx(db_);
+        insertCompany(company);
+        insertChart(chart);
+        CashAccountService::seedDefaults(db_, company.iban);
+        PeriodService(db_, user).ensureYear(year);
+        PostingRuleService::insertDefaults(db_);
+        const QString fullName = user.trimmed();
+        if (!fullName.isEmpty())
+            db_.exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES (?, ?, 'chief_accountant')"),
+                     {loginOf(fullName), fullName});
+        writeAudit(db_, user, QStringLiteral("Създадена фирма %1").arg(company.name), QStringLiteral("company"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

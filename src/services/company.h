@@ -3,8 +3,12 @@
 // The company record of a company file: the row with id 1 of the table `company`.
 
 #include "core/database.h"
+#include "core/money.h"
 
 #include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 
 namespace tuvel {
@@ -22,6 +26,18 @@ struct CompanyInfo {
     QString iban;
 };
 
+// One account of a chart file; every field is empty when absent.
+struct AccountTemplate {
+    QString code;
+    QString name;
+    QString kind;
+    QString parent;
+    QString analytics;
+};
+
+// The chart every new company starts with.
+inline const QString PrototypeChart = QStringLiteral(":/seed/chart_prototype.json");
+
 class CompanyService {
 public:
     explicit CompanyService(const Database &db)
@@ -29,11 +45,27 @@ public:
     {
     }
 
+    // Whether the file holds a company row.
+    bool isInitialized() const;
     // The company row; the record's defaults when the file holds no company.
     CompanyInfo info() const;
+    // Inserts the row with id 1; throws DbError when the file refuses it.
+    void insertCompany(const CompanyInfo &company) const;
+    // Inserts the accounts in list order with the analytic features their descriptions imply; throws DbError.
+    void insertChart(const QList<AccountTemplate> &chart) const;
+    // The accounts of a chart file (file or resource path); a missing parent is the code's first character.
+    static QList<AccountTemplate> loadChart(const QString &path);
+    // Fills an empty company file: company, chart, bank and cash registers, the year's months, the default
+    // posting rules and the creating user as chief accountant, all or nothing. The id is always 0.
+    OpResult create(const CompanyInfo &company, const QString &chartPath, int year, const QString &user) const;
 
 private:
     const Database &db_;
 };
+
+// The top-level object of a JSON file or resource; throws DbError when it is missing or malformed.
+QJsonObject readJson(const QString &path);
+// An amount written as a JSON string; throws DbError for anything else.
+Money money(const QJsonValue &value);
 
 } // namespace tuvel

@@ -47,6 +47,11 @@ QString CompanyAdmin::validate(const CompanyInfo &company)
         return error;
     if (const QString error = ids::vatError(company.vatNumber); !error.isEmpty())
         return error;
+    // A Bulgarian VAT number of the company is "BG" and its own EIK (of a branch: the company's nine digits).
+    const QString vat = ids::normalizeVat(company.vatNumber);
+    const QString eik = company.eik.trimmed();
+    if (vat.startsWith(QLatin1String("BG")) && vat.mid(2) != eik && vat.mid(2) != eik.left(9))
+        return QStringLiteral("ИН по ДДС %1 не съответства на ЕИК %2: очаква се BG%3.").arg(vat, eik, eik.left(9));
     const QString iban = company.iban.trimmed();
     if (!iban.isEmpty() && !iban::isValid(company.iban))
         return QStringLiteral("IBAN %1 е невалиден.").arg(iban);

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QtNumeric>
 
 namespace tuvel {
 
@@ -116,15 +117,62 @@ QList<OpeningBalance> OpeningBalanceService::balances(int year) const
     return result;
 }
 
-namespace {
-
-struct Sum {
-    QString account;
-    qint64 partnerId = 0;
-    Money balance;
-};
-
-} // namespace
+OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
+                              const std::function<bool(const QString &)> &postable,
+                              const std::function<qint64(const QString &)> &partnerOf)
+{
+    OpeningTable table;
+    auto refuse = [&table](const QString &error) {
+        table.error = error;
+        table.sums.clear();
+        table.count = 0;
+        return table;
+    };
+    // Lines of one account and partner are added together.
+    QMap<QString, OpeningSum> sums;
+    for (const tabletext::Row &row : tabletext::rows(text)) {
+        const QString account = row.fields.value(0);
+        if (table.count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
+            continue; // a header before the first balance
+        if (row.fields.size() < 4)
+            return refuse(QStringLiteral("Ред %1: очакват се 4 полета: сметка;контрагент;дебит;кредит.").arg(row.line));
+        if (isResultAccount(account) || !postable(account))
+            return refuse(
+                QStringLiteral("Ред %1: сметка %2 не може да има начално салдо.").arg(QString::number(row.line), account));
+        const QString partner = row.fields.at(1);
+        qint64 partnerId = 0;
+        if (!partner.isEmpty()) {
+            partnerId = partnerOf(partner);
+            if (partnerId == 0)
+                return refuse(QStringLiteral("Ред %1: няма контрагент „%2“ (име или ЕИК).")
+                                  .arg(QString::number(row.line), partner));
+        }
+        Money sides[2];
+        for (int i = 0; i < 2; ++i) {
+            const QString field = row.fields.at(2 + i);
+            if (field.isEmpty())
+                continue;
+            const std::optional<Money> amount = Money::parse(field);
+            if (!amount || amount->cents < 0)
+                return refuse(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+            sides[i] = *amount;
+        }
+        Money balance = sides[0] - sides[1];
+        if (amountsInLeva)
+            balance = eurFromBgn(balance);
+        const QString key = account + QLatin1Char('|') + QString::number(partnerId);
+        auto it = sums.find(key);
+        if (it == sums.end())
+            sums.insert(key, OpeningSum{account, partnerId, balance});
+        else if (qAddOverflow(it->balance.cents, balance.cents, &it->balance.cents))
+            return refuse(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+        ++table.count;
+    }
+    if (table.count == 0)
+        return refuse(QStringLiteral("Файлът няма редове с начални салда."));
+    table.sums = sums.values();
+    return table;
+}
 
 OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool amountsInLeva) const
 {
@@ -145,53 +193,16 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                 partners.insert(eik, id);
         }
 
-        // Lines of one account and partner are added together.
-        QMap<QString, Sum> sums;
-        qint64 count = 0;
-        for (const tabletext::Row &row : tabletext::rows(text)) {
-            const QString account = tabletext::unquoted(row.fields.value(0)).trimmed();
-            if (count == 0 && !account.isEmpty() && !tabletext::startsWithDigit(account))
-                continue; // a header before the first balance
-            if (row.fields.size() < 4)
-                return fail(QStringLiteral("Ред %1: очакват се 4 полета: сметка;контрагент;дебит;кредит.").arg(row.line));
-            if (!accountExists(db, account, true) || isResultAccount(account))
-                return fail(QStringLiteral("Ред %1: сметка %2 не може да има начално салдо.")
-                                .arg(QString::number(row.line), account));
-            const QString partner = tabletext::unquoted(row.fields.at(1)).trimmed();
-            qint64 partnerId = 0;
-            if (!partner.isEmpty()) {
-                partnerId = partners.value(partner.toLower(), partners.value(partner, 0));
-                if (partnerId == 0)
-                    return fail(QStringLiteral("Ред %1: няма контрагент „%2“ (име или ЕИК).")
-                                    .arg(QString::number(row.line), partner));
-            }
-            Money sides[2];
-            for (int i = 0; i < 2; ++i) {
-                const QString field = row.fields.at(2 + i).trimmed();
-                if (field.isEmpty())
-                    continue;
-                const std::optional<Money> amount = Money::parse(field);
-                if (!amount || amount->cents < 0)
-                    return fail(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
-                sides[i] = *amount;
-            }
-            Money balance = sides[0] - sides[1];
-            if (amountsInLeva)
-                balance = eurFromBgn(balance);
-            const QString key = account + QLatin1Char('|') + QString::number(partnerId);
-            auto it = sums.find(key);
-            if (it == sums.end())
-                sums.insert(key, Sum{account, partnerId, balance});
-            else if (__builtin_add_overflow(it->balance.cents, balance.cents, &it->balance.cents))
-                return fail(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
-            ++count;
-        }
-        if (count == 0)
-            return fail(QStringLiteral("Файлът няма редове с начални салда."));
+        const OpeningTable table = readOpeningTable(
+            text, amountsInLeva, [this](const QString &account) { return accountExists(db, account, true); },
+            [&partners](const QString &partner) { return partners.value(partner.toLower(), partners.value(partner, 0)); });
+        if (!table.error.isEmpty())
+            return fail(table.error);
+        const qint64 count = table.count;
 
         Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});
-        for (const Sum &sum : std::as_const(sums)) {
+        for (const OpeningSum &sum : table.sums) {
             if (sum.balance.cents != 0)
                 db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, "
                                        "amount_cents) VALUES (?, ?, ?, ?)"),

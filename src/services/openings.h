@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace tuvel {
 
 // One opening balance of a year: debit positive, credit negative.
@@ -17,6 +19,27 @@ struct OpeningBalance {
     QString partnerName;
     Money amount;
 };
+
+// The balance of one account and partner as an import adds it up.
+struct OpeningSum {
+    QString account;
+    qint64 partnerId = 0;
+    Money balance;
+};
+
+// An opening-balance table as read from the text, before anything is written.
+struct OpeningTable {
+    QList<OpeningSum> sums;
+    qint64 count = 0; // lines read
+    QString error;    // the first refusal; then there are no sums and the count is 0
+};
+
+// Reads a table of opening balances (columns: account; partner; debit; credit) without the database:
+// `postable` tells whether an account takes a balance, `partnerOf` finds a partner's id by name or EIK
+// (0 when there is none).
+OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
+                              const std::function<bool(const QString &)> &postable,
+                              const std::function<qint64(const QString &)> &partnerOf);
 
 // The opening balances of each fiscal year, by account and partner.
 struct OpeningBalanceService {

@@ -15,6 +15,7 @@ namespace tuvel {
 namespace {
 
 const QString Entity = QStringLiteral("partner");
+const QString PartnersRight = QStringLiteral("nom.partners");
 
 QString unreadableReply()
 {
@@ -29,15 +30,16 @@ OpResult PartnerService::save(const PartnerInput &input) const
     static const QRegularExpression mail(QStringLiteral("^[^@\\s,;]+@[^@\\s,;]+\\.[^@\\s,;.]+$"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.partners"));
+        const QString refusal = access::denied(db, user, PartnersRight);
         if (!refusal.isEmpty())
             return fail(refusal);
 
         const QString name = input.name.simplified();
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на контрагента."));
+        static const QRegularExpression countryRx(QStringLiteral("^[A-Z]{2}$"));
         const QString country = input.country.trimmed().toUpper();
-        if (country.size() != 2)
+        if (!countryRx.match(country).hasMatch())
             return fail(QStringLiteral("Държавата е двубуквен код, напр. BG, DE."));
         if (country == QLatin1String("BG")) {
             const QString eikProblem = ids::eikError(input.eik);
@@ -152,9 +154,13 @@ ViesResult PartnerService::parseViesReply(const QByteArray &reply)
 
 OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) const
 {
-    if (result.status != QLatin1String("valid") && result.status != QLatin1String("invalid"))
-        return fail(result.error.isEmpty() ? unreadableReply() : result.error);
     try {
+        // The result changes the partner, so it takes the right that editing partners takes.
+        const QString refusal = access::denied(db, user, PartnersRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (result.status != QLatin1String("valid") && result.status != QLatin1String("invalid"))
+            return fail(result.error.isEmpty() ? unreadableReply() : result.error);
         QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId});
         if (!q.next())
             return fail(QStringLiteral("Няма такъв контрагент."));

@@ -61,12 +61,13 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
              ++n)
             code = QStringLiteral("role_%1_%2").arg(base).arg(n);
 
+        const QStringList keys = copyFrom.isEmpty() ? QStringList() : access::rightsOf(db_, copyFrom);
+        if (const QString lacking = notHeld(db_, user_, keys); !lacking.isEmpty())
+            return fail(lacking);
+
         Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES (?, ?, ?, 0)"),
                  {code, name, simplified(note)});
-        QStringList keys;
-        if (!copyFrom.isEmpty())
-            keys = access::rightsOf(db_, copyFrom);
         for (const QString &key : keys)
             db_.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES (?, ?)"), {code, key});
         writeAudit(db_, user_, QStringLiteral("Създадена роля %1 с %2 права").arg(name, QString::number(keys.size())),
@@ -139,6 +140,10 @@ OpResult RoleService::setRight(const QString &code, const QString &right, bool g
         const QString &name = role.name;
         if (!access::isKnown(right))
             return fail(QStringLiteral("Непознато право %1.").arg(right));
+        if (granted) {
+            if (const QString lacking = notHeld(db_, user_, {right}); !lacking.isEmpty())
+                return fail(lacking);
+        }
         Transaction tx(db_);
         if (granted)
             db_.exec(QStringLiteral("INSERT OR IGNORE INTO role_rights (role_code, right_key) VALUES (?, ?)"),

@@ -27,6 +27,19 @@ const QList<Switch> &switches()
     return list;
 }
 
+// Keys that other services keep, each with its own checks and right: the password and lockout policy,
+// the accounting policy, the declaration submitter and the audit capture.
+bool ownedElsewhere(const QString &key)
+{
+    static const QStringList prefixes = {QStringLiteral("security."), QStringLiteral("policy."),
+                                         QStringLiteral("nap."), QStringLiteral("audit.")};
+    for (const QString &prefix : prefixes) {
+        if (key.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SettingsService::SettingsService(const Database &db, QString user)
@@ -59,6 +72,8 @@ OpResult SettingsService::set(const QString &key, bool on) const
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
         if (!refusal.isEmpty())
             return fail(refusal);
+        if (ownedElsewhere(key))
+            return fail(QStringLiteral("Настройката „%1“ не се превключва оттук: променя се в своята форма.").arg(key));
         QString caption = key;
         for (const Switch &s : switches()) {
             if (key == QLatin1String(s.key))

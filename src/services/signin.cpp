@@ -14,6 +14,8 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString WrongLogin = QStringLiteral("Грешно потребителско име или парола.");
+// Stands in the sign-in journal for a login that names no user.
+const QString UnknownLogin = QStringLiteral("(непознато име)");
 
 void logSignIn(const Database &db, const QString &login, bool ok, const QString &reason)
 {
@@ -58,7 +60,11 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
                            {key});
     if (!q.next()) {
         spendHashTime(password);
-        logSignIn(db_, key, false, QStringLiteral("непознато име"));
+        // What was typed is journalled only when it is some user's login: it may be a password typed
+        // into the wrong field.
+        const bool known =
+            db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE login = ?)"), {key}).toBool();
+        logSignIn(db_, known ? key : UnknownLogin, false, QStringLiteral("непознато име"));
         result.error = WrongLogin;
         return result;
     }

@@ -6,6 +6,23 @@ namespace {
 
 const QChar Quote = QLatin1Char('"');
 
+// For each position p of the text: the index of the quote that closes a quoted field whose value
+// starts at p, or -1 when none does (only doubled quotes follow). Such a quote opens no field.
+QList<qsizetype> closingQuotes(const QString &text)
+{
+    const qsizetype n = text.size();
+    QList<qsizetype> closing(n + 2, -1);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        if (text.at(i) != Quote)
+            closing[i] = closing[i + 1];
+        else if (i + 1 < n && text.at(i + 1) == Quote)
+            closing[i] = closing[i + 2];
+        else
+            closing[i] = i;
+    }
+    return closing;
+}
+
 // Splits one line at the separator, honouring quoted fields; `outside` (if given) collects
 // the characters that stand outside quotes.
 QStringList split(const QString &line, QChar separator, QString *outside = nullptr)
@@ -14,13 +31,14 @@ QStringList split(const QString &line, QChar separator, QString *outside = nullp
     QString field;
     qsizetype i = 0;
     const qsizetype n = line.size();
+    const QList<qsizetype> closing = closingQuotes(line);
     while (true) {
         field.clear();
         // Leading blanks before an opening quote belong to no field value.
         qsizetype start = i;
         while (start < n && line.at(start) != separator && line.at(start).isSpace())
             ++start;
-        if (start < n && line.at(start) == Quote) {
+        if (start < n && line.at(start) == Quote && closing.at(start + 1) >= 0) {
             i = start + 1;
             while (i < n) {
                 const QChar c = line.at(i);
@@ -70,25 +88,72 @@ QString trimmedKeepingTabs(const QString &line)
     return line.mid(begin, end - begin);
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Reads one record from `i` up to its line end (CR, LF or CR LF), which is consumed; line ends inside
+// a quoted field belong to the record and come out as LF. `lines` counts the line ends passed;
+// `closing` is `closingQuotes` of the text.
+QString readRecord(const QString &text, const QList<qsizetype> &closing, qsizetype &i, int *lines)
+{
+    QString record;
+    const qsizetype n = text.size();
+    bool inQuotes = false;
+    bool fieldStart = true; // nothing but blanks since the start of the field
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (isLineEnd(c)) {
+            i += (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) ? 2 : 1;
+            ++*lines;
+            if (!inQuotes)
+                break;
+            record += QLatin1Char('\n');
+            continue;
+        }
+        ++i;
+        record += c;
+        if (inQuotes) {
+            if (c == Quote) {
+                if (i < n && text.at(i) == Quote)
+                    record += text.at(i++);
+                else
+                    inQuotes = false;
+            }
+        } else if (c == Quote && fieldStart && closing.at(i) >= 0) {
+            inQuotes = true;
+            fieldStart = false;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('\t')) {
+            fieldStart = true;
+        } else if (!c.isSpace()) {
+            fieldStart = false;
+        }
+    }
+    return record;
+}
+
 } // namespace
 
 QList<Row> rows(const QString &text)
 {
     QList<Row> result;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int number = 0;
-    for (QString line : lines) {
-        ++number;
-        line.remove(QChar(0xFEFF));
-        if (line.trimmed().isEmpty())
+    const QList<qsizetype> closing = closingQuotes(text);
+    // Only a byte-order mark at the very start is no part of the text.
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    int number = 1;
+    while (i < text.size()) {
+        const int first = number;
+        QString record = readRecord(text, closing, i, &number);
+        if (record.trimmed().isEmpty())
             continue;
-        line = trimmedKeepingTabs(line);
-        // ";" separates when the line has one outside quoted fields; else TAB does.
+        record = trimmedKeepingTabs(record);
+        // ";" separates when the record has one outside quoted fields; else TAB does.
         QString outside;
-        QStringList fields = split(line, QLatin1Char('\t'), &outside);
+        QStringList fields = split(record, QLatin1Char('\t'), &outside);
         if (outside.contains(QLatin1Char(';')))
-            fields = split(line, QLatin1Char(';'));
-        result << Row{number, fields};
+            fields = split(record, QLatin1Char(';'));
+        result << Row{first, fields};
     }
     return result;
 }
@@ -101,13 +166,6 @@ bool isText(const QString &text)
 QString notTextMessage()
 {
     return QStringLiteral("Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.");
-}
-
-QString unquoted(const QString &field)
-{
-    QString result = field;
-    result.remove(Quote);
-    return result;
 }
 
 bool startsWithDigit(const QString &text)

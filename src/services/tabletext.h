@@ -8,16 +8,19 @@
 
 namespace tuvel::tabletext {
 
-// One non-empty line of a table text: its number (counting every line from 1) and its fields.
+// One non-empty line of a table text: the number of the line it starts on (counting every line from 1)
+// and its fields.
 struct Row {
     int line = 0;
     QStringList fields;
 };
 
-// Splits the text into rows. Lines end at LF; every U+FEFF is dropped and the line trimmed of white
-// space other than TAB, so a CR or a byte-order mark goes; blank lines are skipped but counted. A line is split at ";" when it has
-// one outside quotes, else at TAB. A field that starts with a double quote is quoted as spreadsheets
-// write it: separators inside it do not split, and a doubled quote stands for one. Fields are trimmed.
+// Splits the text into rows. A line ends at CR, LF or CR LF; a byte-order mark at the very start is
+// dropped; each line is trimmed of white space other than TAB; blank lines are skipped but counted.
+// A line is split at ";" when it has one outside quotes, else at TAB. A field that starts with a
+// double quote is quoted as spreadsheets write it: separators and line breaks (read as LF) inside it
+// do not split, and a doubled quote stands for one quote, which stays in the value. A quote that is
+// never closed is an ordinary character. Fields are trimmed.
 QList<Row> rows(const QString &text);
 
 // False when the text holds a NUL or a replacement character, that is when the file was not
@@ -26,9 +29,6 @@ bool isText(const QString &text);
 
 // The refusal for a file that is not UTF-8 text.
 QString notTextMessage();
-
-// The field without its double-quote characters.
-QString unquoted(const QString &field);
 
 // Whether the text begins with a decimal digit (ASCII or any Unicode decimal digit).
 bool startsWithDigit(const QString &text);

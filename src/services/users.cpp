@@ -34,6 +34,23 @@ QByteArray randomSalt()
     return salt;
 }
 
+// The bounds of the policy: `setPolicy` refuses values outside them and `policy` reads a stored value
+// outside them as the nearest bound, so that no stored value switches the lockout or the length rule off.
+struct Bound {
+    const char *key;
+    int fallback;
+    int least;
+    int most;
+};
+constexpr Bound MinLength{"security.password_min_length", 10, 8, 64};
+constexpr Bound LockAfter{"security.lock_after", 5, 3, 20};
+constexpr Bound LockMinutes{"security.lock_minutes", 15, 1, 1440};
+
+bool within(const Bound &bound, int value)
+{
+    return value >= bound.least && value <= bound.most;
+}
+
 QString taken(const QString &name)
 {
     return QStringLiteral("Вече има потребител %1.").arg(name);
@@ -123,10 +140,13 @@ QString UserService::hashPassword(const QString &password, const QByteArray &sal
 
 SecurityPolicy UserService::policy() const
 {
+    auto read = [this](const Bound &bound) {
+        return qBound(bound.least, settingInt(db_, bound.key, bound.fallback), bound.most);
+    };
     SecurityPolicy p;
-    p.minLength = settingInt(db_, "security.password_min_length", 10);
-    p.lockAfter = settingInt(db_, "security.lock_after", 5);
-    p.lockMinutes = settingInt(db_, "security.lock_minutes", 15);
+    p.minLength = read(MinLength);
+    p.lockAfter = read(LockAfter);
+    p.lockMinutes = read(LockMinutes);
     return p;
 }
 
@@ -136,19 +156,17 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
         const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
         if (!refusal.isEmpty())
             return fail(refusal);
-        if (policy.minLength < 8 || policy.minLength > 64)
+        if (!within(MinLength, policy.minLength))
             return fail(QStringLiteral("Най-малката дължина на паролата е между 8 и 64 знака."));
-        if (policy.lockAfter < 3 || policy.lockAfter > 20)
+        if (!within(LockAfter, policy.lockAfter))
             return fail(QStringLiteral("Профилът се заключва след 3 до 20 неуспешни опита."));
-        if (policy.lockMinutes < 1 || policy.lockMinutes > 1440)
+        if (!within(LockMinutes, policy.lockMinutes))
             return fail(QStringLiteral("Заключването трае от 1 до 1440 минути."));
         Transaction tx(db_);
-        const QList<std::pair<const char *, int>> values = {{"security.password_min_length", policy.minLength},
-                                                            {"security.lock_after", policy.lockAfter},
-                                                            {"security.lock_minutes", policy.lockMinutes}};
-        for (const auto &[key, value] : values) {
-            setSetting(db_, QLatin1String(key), QString::number(value));
-        }
+        const QList<std::pair<Bound, int>> values = {
+            {MinLength, policy.minLength}, {LockAfter, policy.lockAfter}, {LockMinutes, policy.lockMinutes}};
+        for (const auto &[bound, value] : values)
+            setSetting(db_, QLatin1String(bound.key), QString::number(value));
         writeAudit(db_, user_, QStringLiteral("Променена политика за вход"), QStringLiteral("settings"));
         tx.commit();
         return {};
@@ -175,9 +193,23 @@ OpResult UserService::save(const UserInput &input) const
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE code = ?"), {input.role}).toLongLong() == 0)
             return fail(QStringLiteral("Изберете роля."));
         // A change must name a user that exists.
-        if (input.id > 0
-            && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE id = ?)"), {input.id}).toBool())
-            return fail(QStringLiteral("Няма такъв потребител."));
+        QString presentRole;
+        if (input.id > 0) {
+            QSqlQuery q = db_.exec(QStringLiteral("SELECT role FROM users WHERE id = ?"), {input.id});
+            if (!q.next())
+                return fail(QStringLiteral("Няма такъв потребител."));
+            presentRole = q.value(0).toString();
+        }
+        // Only a role whose rights the actor holds is given, and only such a user is changed (a new
+        // password would open the account to the actor).
+        if (const QString lacking = notHeld(db_, user_, access::rightsOf(db_, input.role)); !lacking.isEmpty())
+            return fail(lacking);
+        if (!presentRole.isEmpty() && presentRole != input.role) {
+            const QString right = firstNotHeld(db_, user_, access::rightsOf(db_, presentRole));
+            if (!right.isEmpty())
+                return fail(QStringLiteral("Не можете да променяте потребител с право, което нямате: %1.")
+                                .arg(access::rightTitle(right)));
+        }
         if (!input.password.isEmpty()) {
             const QString problem = passwordProblem(input.password, login, input.fullName);
             if (!problem.isEmpty())

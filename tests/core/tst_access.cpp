@@ -1,4 +1,5 @@
 #include "core/access.h"
+#include "core/audit.h"
 #include "testsupport.h"
 
 using namespace tuvel;
@@ -183,6 +184,43 @@ private slots:
         const auto list = access::roles(db);
         QCOMPARE(list.at(0).userCount, 1);
         QCOMPARE(list.at(1).userCount, 1);
+    }
+
+    void refusalInsideAnotherOperation_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("the operation commits") << true;
+        QTest::newRow("the operation rolls back") << false;
+    }
+
+    void refusalInsideAnotherOperation()
+    {
+        QFETCH(bool, commit);
+        test::TempCompany c;
+        const Database &db = *c.db;
+        addUser(db, QStringLiteral("aud"), QStringLiteral("Петя Одиторова"), QStringLiteral("auditor"));
+        audit::takePending(db, 100);
+        const int before = db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+        {
+            // An operation asks for a right of its actor half-way, after it changed data.
+            Transaction tx(db);
+            db.exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа ООД')"));
+            QVERIFY(!access::denied(db, QStringLiteral("aud"), QStringLiteral("sales.post")).isEmpty());
+            writeAudit(db, QStringLiteral("Мария"), QStringLiteral("Нов контрагент"));
+            if (commit)
+                tx.commit();
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT user_name, details FROM audit_log WHERE action LIKE 'Отказано действие: %'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("aud"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("{\"note\":\"sales.post\"}"));
+        q.finish();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), before + (commit ? 2 : 1));
+        if (commit) {
+            const QString details =
+                db.scalar(QStringLiteral("SELECT details FROM audit_log WHERE action = 'Нов контрагент'")).toString();
+            QVERIFY2(details.contains(QStringLiteral("Алфа ООД")), qPrintable(details));
+        }
     }
 };
 

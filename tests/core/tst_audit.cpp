@@ -88,12 +88,12 @@ private slots:
 
         Company c;
         QVERIFY(c.db->captureActive);
-        // 33 update, 26 insert and 28 delete triggers.
+        // 33 update, 26 insert and 29 delete triggers.
         const QStringList texts = c.triggerTexts();
-        QCOMPARE(texts.size(), 87);
+        QCOMPARE(texts.size(), 88);
         QCOMPARE(c.digest().size(), 64);
         QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                                        "('audit_cap_company_i', 'audit_cap_documents_i', 'audit_cap_periods_d')")),
+                                        "('audit_cap_company_i', 'audit_cap_documents_i', 'audit_cap_periods_i')")),
                  0);
 
         // Reopening an unchanged file rewrites nothing.
@@ -300,6 +300,36 @@ private slots:
         QCOMPARE(summary, (QStringList{QStringLiteral("411 / 702 0.05"), QStringLiteral("411 / 702 120.00")}));
         QCOMPARE(fields.value(u"doc_date"), QJsonValue(pair("2025-03-05", QJsonValue::Null)));
         QVERIFY(!fields.contains(u"partner_id"));
+    }
+
+    void columnNamesFromTheFileAreEscaped_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("quote that ends the name's literal") << QStringLiteral("n', (SELECT password_hash FROM users), '");
+        QTest::newRow("double quote that ends the identifier") << QStringLiteral("a\"b");
+        QTest::newRow("both, and a marker") << QStringLiteral("x'\"%1");
+    }
+
+    void columnNamesFromTheFileAreEscaped()
+    {
+        QFETCH(QString, column);
+        Company c;
+        c.db->exec(QStringLiteral("INSERT INTO users (login, full_name, password_hash) VALUES ('maria', 'Мария', 'SECRET-HASH')"));
+        QString identifier = column;
+        identifier = QLatin1Char('"') + identifier.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        c.db->exec(QStringLiteral("ALTER TABLE partners ADD COLUMN %1 TEXT").arg(identifier));
+        c.db.reset();
+
+        // The file still opens, and the new column is captured under its own name.
+        const QString error = errorOf([&] { c.db = Database::open(c.path()); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        audit::takePending(*c.db, 100);
+        c.db->exec(QStringLiteral("UPDATE partners SET %1 = 'стойност' WHERE id = ?").arg(identifier), {c.partner});
+        const QString details = audit::takePending(*c.db, 100);
+        QVERIFY(!details.contains(QLatin1String("SECRET-HASH")));
+        const QJsonArray changes = QJsonDocument::fromJson(details.toUtf8()).object().value(u"changes").toArray();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(fieldsOf(changes), (QJsonObject{{column, pair(QJsonValue::Null, QStringLiteral("стойност"))}}));
     }
 
     void captureOffWithoutActiveHandle()

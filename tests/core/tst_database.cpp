@@ -1,8 +1,13 @@
 #include "testsupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
 
 using namespace tuvel;
 using tuvel::test::errorOf;
@@ -30,6 +35,43 @@ int count(const Database &db)
     return db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt();
 }
 
+// The statements of the connection that are started and not yet reset: each holds a read of the file.
+int busyStatements(const Database &db)
+{
+    QVariant handle = db.handle().driver()->handle();
+    sqlite3 *raw = *static_cast<sqlite3 **>(handle.data());
+    int busy = 0;
+    for (sqlite3_stmt *s = sqlite3_next_stmt(raw, nullptr); s; s = sqlite3_next_stmt(raw, s))
+        busy += sqlite3_stmt_busy(s) ? 1 : 0;
+    return busy;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Overwrites `size` bytes of the file at `offset` with a pattern that no SQLite page has.
+void scribble(const QString &path, qint64 offset, int size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QByteArray junk(size, '\0');
+    for (int i = 0; i < size; ++i)
+        junk[i] = char(0xA5 ^ (i * 31));
+    file.write(junk);
+}
+
+// The page size and the first page of a table, read from a company file that is not open.
+std::pair<int, int> pageOf(const QString &path, const QString &table)
+{
+    auto db = Database::openReadOnly(path);
+    return {db->scalar(QStringLiteral("PRAGMA page_size")).toInt(),
+            db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table}).toInt()};
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
@@ -42,13 +84,20 @@ private Q_SLOTS:
     void execAndScalar();
     void driverErrorsAreClean();
     void scriptFailureNamesStatement();
+    void keptStatementsFollowSchemaChanges();
+    void keptStatementsHoldNoRead();
+    void statementInUseIsNotShared();
     void nestedTransactions();
     void failedOuterScopeResetsDepth();
     void newFileIsCurrent();
     void reopeningRunsNothing();
     void newerFileIsRefused();
     void readOnlyLeavesOlderFileAlone();
-    void notADatabase();
+    void refusedFileStaysAsItWas_data();
+    void refusedFileStaysAsItWas();
+    void openingErrors_data();
+    void openingErrors();
+    void damagedFileStopsWriting();
     void upgradeBackupFolderBlocked();
 };
 
@@ -128,6 +177,116 @@ void TestDatabase::scriptFailureNamesStatement()
     const QString msg = errorOf([&] { db->execScript(QStringLiteral("INSERT INTO t (v) VALUES (1);\n") + longStatement + QStringLiteral("\nINSERT INTO t (v) VALUES (2);\n")); });
     QCOMPARE(msg, QStringLiteral("Стойността е отрицателна.\n") + longStatement.left(200));
     QCOMPARE(count(*db), 1); // the statement after the failing one did not run
+}
+
+void TestDatabase::keptStatementsFollowSchemaChanges()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    const QString select = QStringLiteral("SELECT * FROM t ORDER BY id");
+    const QString insert = QStringLiteral("INSERT INTO t (v) VALUES (?)");
+    db->exec(insert, {1});
+    QCOMPARE(db->exec(select).record().count(), 2);
+
+    // A new column is seen by the kept statement, and a replaced trigger is the one that runs.
+    db->exec(QStringLiteral("ALTER TABLE t ADD COLUMN w INTEGER NOT NULL DEFAULT 7"));
+    QSqlQuery q = db->exec(select);
+    QVERIFY(q.next());
+    QCOMPARE(q.value(2).toInt(), 7);
+    q.finish();
+    QCOMPARE(errorOf([&] { db->exec(insert, {-1}); }), QStringLiteral("Стойността е отрицателна."));
+    db->execScript(QStringLiteral("DROP TRIGGER t_no_neg;\n"
+                                  "CREATE TRIGGER t_small BEFORE INSERT ON t\n"
+                                  "WHEN NEW.v < -5\n"
+                                  "BEGIN\n"
+                                  "  SELECT RAISE(ABORT, 'Твърде малка стойност.');\n"
+                                  "END;\n"));
+    db->exec(insert, {-1});
+    QCOMPARE(errorOf([&] { db->exec(insert, {-9}); }), QStringLiteral("Твърде малка стойност."));
+    QCOMPARE(count(*db), 2);
+
+    // A dropped table fails the kept statement; a table made again under the name serves it again.
+    db->exec(QStringLiteral("CREATE TABLE u (x TEXT)"));
+    const QString readU = QStringLiteral("SELECT count(*) FROM u");
+    QCOMPARE(db->scalar(readU).toInt(), 0);
+    db->exec(QStringLiteral("DROP TABLE u"));
+    QVERIFY(errorOf([&] { db->scalar(readU); }).contains(QLatin1String("no such table")));
+    db->exec(QStringLiteral("CREATE TABLE u (x TEXT, y TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO u VALUES ('a', 'b')"));
+    QCOMPARE(db->scalar(readU).toInt(), 1);
+}
+
+void TestDatabase::keptStatementsHoldNoRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.db"));
+    auto db = scratch(path);
+    db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    for (int v = 1; v <= 3; ++v)
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
+
+    // A scalar of many rows, a query read halfway and then dropped, a finished query and a write.
+    QCOMPARE(db->scalar(QStringLiteral("SELECT v FROM t ORDER BY v")).toInt(), 1);
+    {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT v FROM t ORDER BY v DESC"));
+        QVERIFY(q.next());
+        QCOMPARE(busyStatements(*db), 1);
+    }
+    QSqlQuery kept = db->exec(QStringLiteral("SELECT v FROM t"));
+    QVERIFY(kept.next());
+    kept.finish();
+    db->exec(QStringLiteral("UPDATE t SET v = v + 1"));
+    QCOMPARE(busyStatements(*db), 0);
+
+    // So a write of another connection is seen at once, and the file can be checkpointed to the end.
+    {
+        auto other = Database::openReadOnly(path);
+        QCOMPARE(other->scalar(QStringLiteral("SELECT sum(v) FROM t")).toInt(), 9);
+    }
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        conn.setDatabaseName(path);
+        QVERIFY(conn.open());
+        QSqlQuery(conn).exec(QStringLiteral("INSERT INTO t (v) VALUES (100)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT sum(v) FROM t")).toInt(), 109);
+    QSqlQuery checkpoint = db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    QVERIFY(checkpoint.next());
+    QCOMPARE(checkpoint.value(0).toInt(), 0); // not blocked
+}
+
+void TestDatabase::statementInUseIsNotShared()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    for (int v = 1; v <= 3; ++v)
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {v});
+    // The same text run again while its first run is still being read, as a recursive reader would.
+    const QString sql = QStringLiteral("SELECT v FROM t WHERE v >= ? ORDER BY v");
+    QSqlQuery outer = db->exec(sql, {1});
+    QList<int> pairs;
+    while (outer.next()) {
+        QSqlQuery inner = db->exec(sql, {outer.value(0).toInt()});
+        while (inner.next())
+            pairs << outer.value(0).toInt() * 10 + inner.value(0).toInt();
+    }
+    QCOMPARE(pairs, (QList<int>{11, 12, 13, 22, 23, 33}));
+
+    // Texts and bytes bound to a kept statement stay valid while its rows are read after the call.
+    db->exec(QStringLiteral("CREATE TABLE b (k TEXT, x BLOB)"));
+    db->exec(QStringLiteral("INSERT INTO b VALUES ('ключ', x'00ff'), ('ключ', NULL)"));
+    QSqlQuery rows = db->exec(QStringLiteral("SELECT x FROM b WHERE k = ? ORDER BY rowid"), {QString(QStringLiteral("клю")) + QStringLiteral("ч")});
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toByteArray(), QByteArray::fromHex("00ff"));
+    QVERIFY(rows.next());
+    QVERIFY(rows.value(0).isNull());
+    QVERIFY(!rows.next());
+
+    // A query that outlives its database reads as finished.
+    QSqlQuery orphan = db->exec(QStringLiteral("SELECT v FROM t ORDER BY v"));
+    db.reset();
+    QVERIFY(!orphan.next());
 }
 
 void TestDatabase::nestedTransactions()
@@ -250,28 +409,114 @@ void TestDatabase::readOnlyLeavesOlderFileAlone()
              QStringLiteral("Файлът %1 не съществува.").arg(dir.filePath(QStringLiteral("none.orx"))));
 }
 
-void TestDatabase::notADatabase()
+void TestDatabase::refusedFileStaysAsItWas_data()
 {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("SQLite file of another program")
+        << 0 << QStringLiteral("Файлът %1 не е фирмен файл на програмата и не е променен.");
+    QTest::newRow("newer schema") << Database::latestSchemaVersion() + 1
+                                  << QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).")
+                                         .arg(Database::latestSchemaVersion() + 1);
+    QTest::newRow("negative version") << -3 << QStringLiteral("Файлът %1 не е създаден с тази програма (схема -3).");
+}
+
+void TestDatabase::refusedFileStaysAsItWas()
+{
+    QFETCH(int, version);
+    QFETCH(QString, expected);
+
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("text.orx"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
+    const QString path = dir.filePath(QStringLiteral("other.db"));
+    {
+        auto db = scratch(path);
+        db->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+        db->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    }
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(errorOf([&] { Database::open(path); }), expected.contains(QLatin1String("%1")) ? expected.arg(path) : expected);
+    // Not switched to another journal, not converted: the same bytes, no log beside it.
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestDatabase::openingErrors_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("not a database") << QStringLiteral("text")
+                                    << QStringLiteral("Файлът %1 не е фирмен файл на програмата или е повреден.");
+    QTest::newRow("damaged list of tables") << QStringLiteral("schema")
+                                            << QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.");
+    QTest::newRow("locked by another program") << QStringLiteral("locked")
+                                               << QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.");
+}
+
+void TestDatabase::openingErrors()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("firm.orx"));
+    std::unique_ptr<Database> holder;
+    if (damage == QLatin1String("text")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    } else if (damage == QLatin1String("schema")) {
+        Database::open(path);
+        // The first page holds the list of tables, after the 100 bytes of the file header.
+        scribble(path, 100, 200);
+    } else {
+        // Another program holds the file in an exclusive transaction.
+        holder = scratch(path);
+        holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        holder->exec(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    }
     const QStringList before = QSqlDatabase::connectionNames();
-    const QString msg = errorOf([&] { Database::open(path); });
-    QVERIFY(msg.contains(QLatin1String("not a database")));
+    QCOMPARE(errorOf([&] { Database::open(path); }), expected.arg(path));
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+void TestDatabase::damagedFileStopsWriting()
+{
+    tuvel::test::TempCompany company;
+    QVERIFY(company.db->damageCheck().result().isEmpty());
+    {
+        Transaction tx(*company.db);
+        for (int i = 0; i < 300; ++i)
+            company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"), {QStringLiteral("Партньор %1 ").arg(i).repeated(8)});
+        tx.commit();
+    }
+    company.db.reset();
+
+    // A damaged page of the partners: the file still opens, since opening does not read that table.
+    const auto [pageSize, root] = pageOf(company.path(), QStringLiteral("partners"));
+    QVERIFY(root > 1);
+    scribble(company.path(), qint64(root - 1) * pageSize, pageSize);
+    const QByteArray before = bytesOf(company.path());
+
+    auto db = Database::open(company.path());
+    const QString message =
+        QStringLiteral("Файлът %1 е повреден и записът в него е спрян. Възстановете фирмата от архивно копие.")
+            .arg(company.path());
+    QCOMPARE(db->damageCheck().result(), message);
+    QCOMPARE(errorOf([&] { Transaction tx(*db); }), message);
+    QCOMPARE(db->depth, 0);
+    // Also a statement outside a transaction is refused now.
+    QVERIFY(!errorOf([&] { db->exec(QStringLiteral("UPDATE company SET name = 'Друга' WHERE id = 1")); }).isEmpty());
+    db.reset();
+    QCOMPARE(bytesOf(company.path()), before);
 }
 
 void TestDatabase::upgradeBackupFolderBlocked()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("firm.orx"));
-    {
-        auto db = scratch(path);
-        db->exec(QStringLiteral("PRAGMA user_version = 0"));
-    }
     // An older file whose backups folder cannot be made: a plain file stands in its place.
     if (Database::latestSchemaVersion() < 2)
         QSKIP("needs at least two migration scripts");

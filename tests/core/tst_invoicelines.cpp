@@ -2,7 +2,10 @@
 
 #include <QtTest>
 
+#include <QRandomGenerator>
+
 #include <limits>
+#include <optional>
 
 using namespace tuvel;
 
@@ -21,6 +24,59 @@ DocLine goods(qint64 quantityMicros, qint64 priceMicros, qint64 rateMicros = 20'
     return l;
 }
 
+#ifdef __SIZEOF_INT128__
+using Wide = unsigned __int128;
+
+Wide wideMagnitude(qint64 v)
+{
+    return v < 0 ? Wide(-(__int128)v) : Wide(v);
+}
+
+Wide roundedQuotient(Wide n, Wide d)
+{
+    return n / d + (2 * (n % d) >= d ? 1 : 0);
+}
+
+// The line base with 128-bit steps: a millionth, the discount, the cent; empty when it does not fit.
+std::optional<qint64> wideLineBase(qint64 quantity, qint64 price, qint64 discount)
+{
+    const qint64 hundred = 100'000'000;
+    bool negative = (quantity < 0) != (price < 0);
+    Wide gross = roundedQuotient(wideMagnitude(quantity) * wideMagnitude(price), 1'000'000);
+    if (discount != 0) {
+        const __int128 rest = (__int128)hundred - discount;
+        negative = negative != (rest < 0);
+        const Wide factor = rest < 0 ? Wide(-rest) : Wide(rest);
+        // A product beyond 128 bits is far beyond 64 bits after both divisions.
+        if (factor != 0 && gross > ~Wide(0) / factor)
+            return std::nullopt;
+        gross = roundedQuotient(gross * factor, Wide(hundred));
+    }
+    const Wide cents = roundedQuotient(gross, 10'000);
+    if (cents > Wide(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return negative ? -qint64(cents) : qint64(cents);
+}
+
+// Empty when the line base and its overflow flag agree with the reference, else what differs.
+QString disagreement(qint64 quantity, qint64 price, qint64 discount)
+{
+    bool ok = false;
+    const Money base = tuvel::lineBase(Decimal{quantity}, Decimal{price}, Decimal{discount}, &ok);
+    const std::optional<qint64> expected = wideLineBase(quantity, price, discount);
+    if (ok == expected.has_value() && base.cents == expected.value_or(0))
+        return {};
+    return QStringLiteral("%1 x %2 less %3: %4 (ok %5), expected %6 (ok %7)")
+        .arg(quantity)
+        .arg(price)
+        .arg(discount)
+        .arg(base.cents)
+        .arg(ok)
+        .arg(expected.value_or(0))
+        .arg(expected.has_value());
+}
+#endif
+
 } // namespace
 
 class TestInvoiceLines : public QObject {
@@ -30,6 +86,9 @@ private slots:
     void lineBase_data();
     void lineBase();
     void lineBaseOverflow();
+    void lineBaseAgainstWideReference_data();
+    void lineBaseAgainstWideReference();
+    void lineBaseRandomAgainstWideReference();
     void rowChecks_data();
     void rowChecks();
     void stopsAtFirstBadRow();
@@ -79,6 +138,54 @@ void TestInvoiceLines::lineBaseOverflow()
     // The flag is set again on the next good call.
     QCOMPARE(tuvel::lineBase(Decimal{1'000'000}, Decimal{1'000'000}, Decimal{0}, &ok).cents, qint64(100));
     QVERIFY(ok);
+}
+
+void TestInvoiceLines::lineBaseAgainstWideReference_data()
+{
+    QTest::addColumn<qint64>("quantity");
+    QTest::addColumn<qint64>("price");
+    QTest::addColumn<qint64>("discount");
+    const qint64 max = std::numeric_limits<qint64>::max();
+    // Bases that fit although quantity × price in millionths does not.
+    QTest::newRow("large quantity and price") << qint64(4'000'000'000'000) << qint64(4'000'000'000'000) << qint64(0);
+    QTest::newRow("max price, small quantity") << qint64(500'000) << max << qint64(0);
+    QTest::newRow("max price and quantity 10000") << qint64(10'000'000'000) << max << qint64(0);
+    QTest::newRow("just beyond") << qint64(10'001'000'000) << max << qint64(0);
+    QTest::newRow("discount brings it back") << qint64(20'000'000'000) << max << qint64(50'000'000);
+    QTest::newRow("discount over 100 %") << qint64(3'000'000) << qint64(1'000'000) << qint64(150'000'000);
+    QTest::newRow("negative discount") << qint64(1'000'000) << max / 4 << qint64(-100'000'000);
+    QTest::newRow("smallest discount") << qint64(1'000'000) << qint64(1'000'000) << std::numeric_limits<qint64>::min();
+    QTest::newRow("negative quantity") << qint64(-10'000'000'000) << max << qint64(10'000'000);
+}
+
+void TestInvoiceLines::lineBaseAgainstWideReference()
+{
+#ifdef __SIZEOF_INT128__
+    QFETCH(qint64, quantity);
+    QFETCH(qint64, price);
+    QFETCH(qint64, discount);
+    QCOMPARE(disagreement(quantity, price, discount), QString());
+#else
+    QSKIP("needs a compiler with a 128-bit integer for the reference");
+#endif
+}
+
+void TestInvoiceLines::lineBaseRandomAgainstWideReference()
+{
+#ifdef __SIZEOF_INT128__
+    QRandomGenerator random(1217);
+    for (int i = 0; i < 20000; ++i) {
+        const auto draw = [&random](int minShift) {
+            return qint64(random.generate64() >> random.bounded(minShift, 64)) * (random.bounded(2) ? 1 : -1);
+        };
+        const qint64 quantity = draw(1);
+        const qint64 price = draw(1);
+        const qint64 discount = random.bounded(3) == 0 ? 0 : random.bounded(2) ? draw(30) : draw(1);
+        QCOMPARE(disagreement(quantity, price, discount), QString());
+    }
+#else
+    QSKIP("needs a compiler with a 128-bit integer for the reference");
+#endif
 }
 
 void TestInvoiceLines::rowChecks_data()

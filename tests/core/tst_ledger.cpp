@@ -36,6 +36,8 @@ private slots:
     void turnover();
     void balance_data();
     void balance();
+    void trialBalance_data();
+    void trialBalance();
     void accountLines();
     void emptyAccount();
 
@@ -154,6 +156,7 @@ void TestLedger::turnover_data()
     QTest::newRow("income account") << "702" << d("2025-02-01") << d("2025-12-31") << qint64(-10000) << qint64(0) << qint64(3000);
     QTest::newRow("sub-account") << "4111" << d("2025-06-01") << d("2025-06-30") << qint64(700) << qint64(0) << qint64(0);
     QTest::newRow("group heading") << "41" << d("2025-06-01") << d("2025-06-30") << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("range ending before it starts") << "411" << d("2025-03-15") << d("2025-03-01") << qint64(23000) << qint64(0) << qint64(0);
 }
 
 void TestLedger::turnover()
@@ -193,6 +196,42 @@ void TestLedger::balance()
     QFETCH(QDate, date);
     QFETCH(qint64, balance);
     QCOMPARE(Ledger(*db_).balance(account, date).cents, balance);
+}
+
+void TestLedger::trialBalance_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QStringList>("accounts");
+
+    const QStringList year{"401", "411", "4111", "4532", "503", "702"};
+    QTest::newRow("the year") << d("2025-01-01") << d("2025-12-31") << year;
+    QTest::newRow("from 15 March") << d("2025-03-15") << d("2025-06-30") << year;
+    QTest::newRow("one day") << d("2025-03-14") << d("2025-03-14") << year;
+    QTest::newRow("across the year end") << d("2025-12-01") << d("2026-01-31") << year;
+    QTest::newRow("range ending before it starts") << d("2025-03-15") << d("2025-03-01") << year;
+    QTest::newRow("next year") << d("2026-01-01") << d("2026-12-31") << QStringList{"411", "702"};
+    QTest::newRow("a year without books") << d("2030-01-01") << d("2030-12-31") << QStringList{};
+}
+
+void TestLedger::trialBalance()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QStringList, accounts);
+    const Ledger ledger(*db_);
+    const QMap<QString, AccountTurnover> all = ledger.turnovers(from, to);
+    QCOMPARE(all.keys(), accounts);
+    // Each account as its own turnover gives it.
+    QSqlQuery codes = db_->exec(QStringLiteral("SELECT code FROM accounts ORDER BY code"));
+    while (codes.next()) {
+        const QString account = codes.value(0).toString();
+        const AccountTurnover one = ledger.turnover(account, from, to);
+        const AccountTurnover fromAll = all.value(account);
+        QCOMPARE(fromAll.opening.cents, one.opening.cents);
+        QCOMPARE(fromAll.debit.cents, one.debit.cents);
+        QCOMPARE(fromAll.credit.cents, one.credit.cents);
+    }
 }
 
 void TestLedger::accountLines()

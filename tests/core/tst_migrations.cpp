@@ -1,14 +1,22 @@
 // Opening company files of every schema version: upgrade with a copy aside, refusal of newer files,
 // and a current file left exactly as it is.
 
+#include "core/audit.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlRecord>
 #include <QThread>
+
+#include <latch>
+#include <thread>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -69,6 +77,63 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// Everything that makes up a file's schema and seed rows, one text per item: the objects with their SQL,
+// the columns of every table (name, type, not null, default, key, hidden), the columns of every index,
+// and every row of every table in rowid order.
+QStringList schemaAndRows(const Database &db)
+{
+    QStringList out;
+    QStringList tables;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master "
+                                         "ORDER BY type, name"));
+    while (q.next()) {
+        out << QStringLiteral("%1 %2 on %3: %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                  q.value(2).toString(), q.value(3).toString());
+        if (q.value(0).toString() == QLatin1String("table"))
+            tables << q.value(1).toString();
+        if (q.value(0).toString() == QLatin1String("index")) {
+            QSqlQuery c = db.exec(QStringLiteral("SELECT seqno, cid, name, desc, coll, key FROM pragma_index_xinfo(?)"),
+                                  {q.value(1).toString()});
+            while (c.next()) {
+                out << QStringLiteral("  index column %1 %2 %3 %4 %5 %6")
+                           .arg(c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
+                                c.value(3).toString(), c.value(4).toString(), c.value(5).toString());
+            }
+        }
+    }
+    q.finish();
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery c = db.exec(QStringLiteral("SELECT name, type, \"notnull\", quote(dflt_value), pk, hidden "
+                                             "FROM pragma_table_xinfo(?)"),
+                              {table});
+        while (c.next()) {
+            out << QStringLiteral("  %1 column %2 %3 notnull=%4 default=%5 pk=%6 hidden=%7")
+                       .arg(table, c.value(0).toString(), c.value(1).toString(), c.value(2).toString(),
+                            c.value(3).toString(), c.value(4).toString(), c.value(5).toString());
+        }
+        c.finish();
+        const bool rowid = !db.scalar(QStringLiteral("SELECT sql LIKE '%WITHOUT ROWID%' FROM sqlite_master WHERE name = ?"),
+                                      {table}).toBool();
+        QSqlQuery rows = db.exec(QStringLiteral("SELECT %1* FROM \"%2\"%3")
+                                     .arg(rowid ? QStringLiteral("rowid, ") : QString(), table,
+                                          rowid ? QStringLiteral(" ORDER BY rowid") : QString()));
+        const int width = rows.record().count();
+        QStringList sorted;
+        while (rows.next()) {
+            QStringList values;
+            for (int i = 0; i < width; ++i)
+                values << (rows.value(i).isNull() ? QStringLiteral("NULL")
+                                                  : rows.value(i).typeName() + QLatin1Char(':') + rows.value(i).toString());
+            sorted << QStringLiteral("  %1 row %2").arg(table, values.join(QLatin1Char('|')));
+        }
+        if (!rowid)
+            sorted.sort();
+        out << sorted;
+    }
+    out << QStringLiteral("version %1").arg(db.schemaVersion());
+    return out;
+}
+
 QStringList backups(const QTemporaryDir &dir)
 {
     return QDir(dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);
@@ -82,12 +147,18 @@ class TestMigrations : public QObject {
 private slots:
     void scriptList();
     void newFileReachesLatest();
+    void newFileMatchesMigratedFile();
     void upgradeFromEveryVersion_data();
     void upgradeFromEveryVersion();
     void upgradeKeepsData_data();
     void upgradeKeepsData();
     void newerFileRefused();
     void reopeningWritesNothing();
+    void scriptNumbering_data();
+    void scriptNumbering();
+    void racingOpenings_data();
+    void racingOpenings();
+    void changesOfTheUpgradeAreFiled();
 };
 
 void TestMigrations::scriptList()
@@ -122,6 +193,25 @@ void TestMigrations::newFileReachesLatest()
     QVERIFY(company.db->upgradeBackupPath().isEmpty());
     QCOMPARE(company.db->upgradedFrom(), 0);
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+void TestMigrations::newFileMatchesMigratedFile()
+{
+    // A new file is made from the built-in current script; a file at version 1 runs every later script.
+    QVERIFY(QFile::exists(QStringLiteral(":/schema/current.sql")));
+    QTemporaryDir dir;
+    const QString migratedPath = dir.filePath(QStringLiteral("migrated.orx"));
+    writeAtVersion(migratedPath, 1);
+    auto migrated = Database::open(migratedPath);
+    QCOMPARE(migrated->upgradedFrom(), 1);
+    auto created = Database::open(dir.filePath(QStringLiteral("new.orx")));
+
+    const QStringList expected = schemaAndRows(*migrated);
+    const QStringList actual = schemaAndRows(*created);
+    QVERIFY(expected.size() > 1000);
+    for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
+        QCOMPARE(actual.at(i), expected.at(i));
+    QCOMPARE(actual.size(), expected.size());
 }
 
 void TestMigrations::upgradeFromEveryVersion_data()
@@ -196,6 +286,21 @@ void TestMigrations::upgradeKeepsData_data()
         << QStringLiteral("SELECT insurance_profile || '|' || contract_kind || '|' || leave_days || '|' || hours_per_day || '|' || id_kind "
                           "|| '|' || main_job || '|' || IFNULL(term_date, 'null') || '|' || anonymised FROM employees")
         << QStringLiteral("T3|labour|20|8|0|1|null|0");
+    QTest::newRow("seed keys the company already has are kept") << 1
+        << QStringList{QStringLiteral("INSERT INTO doc_types (code, name, kind, journal, numbering, pad_width) VALUES "
+                                      "('ФА', 'Фактура', 'sell', 'Продажби', 'auto', 0), ('КИ', 'Известие', 'sell', 'Продажби', 'auto', 0), "
+                                      "('ПС', 'Статия', 'order', 'Общ', 'auto', 0), ('ДИ', 'Дебит', 'sell', 'Продажби', 'auto', 0)"),
+                       QStringLiteral("INSERT INTO doc_series (type_code, next_no) VALUES ('ФА', 500), ('ПС', 7)"),
+                       QStringLiteral("INSERT INTO vat_deals (code, name, rate_micros, reporting) VALUES ('20', 'Облагаема', 20000000, 'к. 11')"),
+                       QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES ('vat.rate.standard', '2007-01-01', '20'), "
+                                      "('cash.payment_limit', '2026-01-01', '10000'), ('payroll.max_insurable', '2026-01-01', '3000')"),
+                       QStringLiteral("INSERT INTO settings (key, value) VALUES ('show_bgn', '1')")}
+        << QStringLiteral("SELECT (SELECT group_concat(name, ',') FROM (SELECT name FROM doc_types WHERE code IN ('ФА', 'КИ', 'ПС', 'ДИ') "
+                          "ORDER BY name)) || '|' || (SELECT group_concat(next_no, ',') FROM (SELECT next_no FROM doc_series "
+                          "WHERE type_code IN ('ФА', 'ПС') ORDER BY type_code)) || '|' || (SELECT group_concat(value, ',') FROM "
+                          "(SELECT value FROM legal_params WHERE key IN ('cash.payment_limit', 'payroll.max_insurable') "
+                          "AND valid_from = '2026-01-01' ORDER BY key)) || '|' || (SELECT value FROM settings WHERE key = 'show_bgn')")
+        << QStringLiteral("Дебит,Известие,Статия,Фактура|7,500|10000,3000|1");
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
@@ -266,6 +371,121 @@ void TestMigrations::reopeningWritesNothing()
     QCOMPARE(QFileInfo(path).lastModified(), modified);
     QCOMPARE(storedVersion(path), Database::latestSchemaVersion());
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+void TestMigrations::scriptNumbering_data()
+{
+    QTest::addColumn<QStringList>("scripts");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the program's own") << Database::migrationScripts() << QString();
+    QTest::newRow("in order") << QStringList{QStringLiteral(":/sql/001_a.sql"), QStringLiteral(":/sql/002_b.sql")} << QString();
+    QTest::newRow("gap") << QStringList{QStringLiteral(":/sql/001_a.sql"), QStringLiteral(":/sql/002_b.sql"), QStringLiteral(":/sql/004_d.sql")}
+                         << QStringLiteral("Липсва скрипт 003 на схемата (следващият е 004_d.sql). Файлът не е обновен.");
+    QTest::newRow("duplicate") << QStringList{QStringLiteral("001_a.sql"), QStringLiteral("002_b.sql"), QStringLiteral("002_c.sql"), QStringLiteral("003_d.sql")}
+                               << QStringLiteral("Скрипт 002 на схемата е повторен (002_c.sql). Файлът не е обновен.");
+    QTest::newRow("first one missing") << QStringList{QStringLiteral("002_b.sql")}
+                                       << QStringLiteral("Липсва скрипт 001 на схемата (следващият е 002_b.sql). Файлът не е обновен.");
+    QTest::newRow("misnamed") << QStringList{QStringLiteral("001_a.sql"), QStringLiteral("002-b.sql")}
+                              << QStringLiteral("Скриптът 002-b.sql на схемата не е номериран правилно. Файлът не е обновен.");
+}
+
+void TestMigrations::scriptNumbering()
+{
+    QFETCH(QStringList, scripts);
+    QFETCH(QString, expected);
+    QCOMPARE(migrationListError(scripts), expected);
+}
+
+void TestMigrations::racingOpenings_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("new file") << 0;
+    QTest::newRow("older file") << 20;
+}
+
+void TestMigrations::racingOpenings()
+{
+    QFETCH(int, version);
+
+    // Two instances open the same file at the same moment: the second waits for the first's upgrade and
+    // then finds the file current. A few rounds, since the moment either one starts varies.
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.orx"));
+        if (version > 0) {
+            writeAtVersion(path, version);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        std::latch start(2);
+        QString errors[2];
+        int upgradedFrom[2] = {0, 0};
+        int reached[2] = {0, 0};
+        auto instance = [&](int i) {
+            start.arrive_and_wait();
+            try {
+                auto db = Database::open(path);
+                upgradedFrom[i] = db->upgradedFrom();
+                reached[i] = db->schemaVersion();
+            } catch (const DbError &e) {
+                errors[i] = e.message;
+            }
+        };
+        std::thread first(instance, 0);
+        std::thread second(instance, 1);
+        first.join();
+        second.join();
+
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(errors[i], QString());
+            QCOMPARE(reached[i], Database::latestSchemaVersion());
+        }
+        // Only the instance that upgraded made a copy.
+        QCOMPARE(backups(dir).size(), version > 0 ? 1 : 0);
+        QCOMPARE(int(upgradedFrom[0] == version) + int(upgradedFrom[1] == version), version > 0 ? 1 : 2);
+        auto db = Database::open(path);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM doc_types WHERE code = 'ФА'")).toInt(), 1);
+    }
+}
+
+void TestMigrations::changesOfTheUpgradeAreFiled()
+{
+    // A file left by an earlier opening at an older version keeps its capture triggers; the scripts of the
+    // upgrade then change captured tables.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    writeAtVersion(path, 21,
+                   {QStringLiteral("CREATE TRIGGER audit_cap_settings_i AFTER INSERT ON settings BEGIN "
+                                   "INSERT INTO audit_pending (entity, entity_key, op, change) SELECT 'settings', NEW.key, 'insert', "
+                                   "json_object('value', json_array(NULL, NEW.value)); END")});
+    if (QTest::currentTestFailed())
+        return;
+
+    auto db = Database::open(path);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_pending")).toInt(), 0);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT user_name, action, details FROM audit_log"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Система"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("Промяна на данни без отделен запис"));
+    const QJsonArray filed = QJsonDocument::fromJson(q.value(2).toString().toUtf8()).object().value(u"changes").toArray();
+    QVERIFY(!filed.isEmpty());
+    QCOMPARE(filed.at(0).toObject().value(u"table").toString(), QStringLiteral("settings"));
+    QVERIFY(!q.next());
+    q.finish();
+
+    // The first user's operation then carries only its own change.
+    Transaction tx(*db);
+    db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа ООД')"));
+    writeAudit(*db, QStringLiteral("Мария"), QStringLiteral("Нов контрагент"));
+    tx.commit();
+    const QJsonArray changes = QJsonDocument::fromJson(
+        db->scalar(QStringLiteral("SELECT details FROM audit_log ORDER BY id DESC LIMIT 1")).toString().toUtf8())
+                                   .object()
+                                   .value(u"changes")
+                                   .toArray();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).toObject().value(u"table").toString(), QStringLiteral("partners"));
 }
 
 QTEST_GUILESS_MAIN(TestMigrations)

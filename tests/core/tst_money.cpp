@@ -2,7 +2,11 @@
 
 #include <QtTest>
 
+#include <QRandomGenerator>
+
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 using namespace tuvel;
@@ -20,6 +24,33 @@ QString overflowText(qint64 v, qint64 m, qint64 d)
         return QString::fromUtf8(e.what());
     }
     return {};
+}
+
+#ifdef __SIZEOF_INT128__
+// value × multiplier ÷ divisor with a 128-bit product, rounded half away from zero; empty when the
+// result does not fit in 64 bits (-2^63 included).
+std::optional<qint64> wideReference(qint64 v, qint64 m, qint64 d)
+{
+    const bool negative = (v < 0) != (m < 0);
+    const unsigned __int128 mv = v < 0 ? (unsigned __int128)(-(__int128)v) : (unsigned __int128)v;
+    const unsigned __int128 mm = m < 0 ? (unsigned __int128)(-(__int128)m) : (unsigned __int128)m;
+    const unsigned __int128 product = mv * mm;
+    unsigned __int128 q = product / (unsigned __int128)d;
+    if (2 * (product % (unsigned __int128)d) >= (unsigned __int128)d)
+        ++q;
+    if (q > (unsigned __int128)MaxI64)
+        return std::nullopt;
+    return negative ? -qint64(q) : qint64(q);
+}
+#endif
+
+std::optional<qint64> computed(qint64 v, qint64 m, qint64 d)
+{
+    try {
+        return mulDivRound(v, m, d);
+    } catch (const std::overflow_error &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -92,6 +123,50 @@ private slots:
         QCOMPARE(overflowText(v, m, d), QStringLiteral("Money multiplication overflow"));
     }
 
+    // Results that fit are never refused, whatever the partial products; checked against a 128-bit reference.
+    void agreesWithWideReference_data()
+    {
+        QTest::addColumn<qint64>("v");
+        QTest::addColumn<qint64>("m");
+        QTest::addColumn<qint64>("d");
+        QTest::newRow("999 999 cents x 20 000 000") << qint64(999999) << qint64(20000000000000) << qint64(1000000);
+        QTest::newRow("1 000 000 cents x 20 000 000") << qint64(1000000) << qint64(20000000000000) << qint64(1000000);
+        QTest::newRow("large remainder, percent") << qint64(99999999) << MaxI64 / 1000 << qint64(100000000);
+        QTest::newRow("remainder times max") << qint64(999999) << MaxI64 << qint64(1000000);
+        QTest::newRow("negative, large remainder") << qint64(-999999) << qint64(20000000000000) << qint64(1000000);
+        QTest::newRow("max divisor") << MaxI64 << MaxI64 << MaxI64;
+        QTest::newRow("min over two") << MinI64 << qint64(1) << qint64(2);
+        QTest::newRow("half of max divisor") << MaxI64 / 2 + 1 << qint64(1) << MaxI64;
+        QTest::newRow("just beyond") << MaxI64 << qint64(1000001) << qint64(1000000);
+    }
+    void agreesWithWideReference()
+    {
+#ifdef __SIZEOF_INT128__
+        QFETCH(qint64, v);
+        QFETCH(qint64, m);
+        QFETCH(qint64, d);
+        QCOMPARE(computed(v, m, d), wideReference(v, m, d));
+#else
+        QSKIP("needs a compiler with a 128-bit integer for the reference");
+#endif
+    }
+    void randomAgainstWideReference()
+    {
+#ifdef __SIZEOF_INT128__
+        QRandomGenerator random(20261217);
+        const qint64 divisors[] = {1, 3, 100, 10000, 195583, 1000000, 100000000, 1200000000, 36500000000};
+        for (int i = 0; i < 20000; ++i) {
+            // Magnitudes of every size, so both fitting and overflowing results are common.
+            const qint64 v = qint64(random.generate64() >> random.bounded(1, 64)) * (random.bounded(2) ? 1 : -1);
+            const qint64 m = qint64(random.generate64() >> random.bounded(1, 64)) * (random.bounded(2) ? 1 : -1);
+            const qint64 d = divisors[random.bounded(int(std::size(divisors)))];
+            QCOMPARE(computed(v, m, d), wideReference(v, m, d));
+        }
+#else
+        QSKIP("needs a compiler with a 128-bit integer for the reference");
+#endif
+    }
+
     void multiplyAndPercent()
     {
         QCOMPARE(Money{1000}.percent(Decimal{20000000}), Money{200});
@@ -103,6 +178,7 @@ private slots:
         QCOMPARE(Money{3} * Decimal{500000}, Money{2});
         QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money{MaxI64} * Decimal{2000000});
         QVERIFY_THROWS_EXCEPTION(std::overflow_error, Money{MaxI64}.percent(Decimal{200000000}));
+        QCOMPARE(Money{999999} * Decimal{20000000000000}, Money{19999980000000});
     }
 
     void plainArithmetic()

@@ -164,6 +164,58 @@ private slots:
         QCOMPARE(b.periods.close(2025, 1).error, QStringLiteral("Първо приключете период 01.2024."));
     }
 
+    void closingStartsWithTheYearsFirstOpenMonth()
+    {
+        Books b;
+        // A year without rows: its earlier months count as open too, and the refusal writes nothing.
+        QCOMPARE(b.periods.close(2026, 3).error, QStringLiteral("Първо приключете период 01.2026."));
+        QVERIFY(b.periods.periods(2026).isEmpty());
+        QVERIFY(b.periods.close(2026, 1).ok());
+        QCOMPARE(b.periods.close(2026, 3).error, QStringLiteral("Първо приключете период 02.2026."));
+        QVERIFY(!b.periods.isClosed(QDate(2026, 3, 1)));
+    }
+
+    void monthOutsideTheYear_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::newRow("0") << 0;
+        QTest::newRow("13") << 13;
+        QTest::newRow("negative") << -1;
+    }
+
+    void monthOutsideTheYear()
+    {
+        QFETCH(int, month);
+        Books b;
+        const int before = b.auditCount();
+        QCOMPARE(b.periods.close(2025, month).error, QStringLiteral("Месецът на периода трябва да е от 1 до 12."));
+        QCOMPARE(b.auditCount(), before);
+        QVERIFY(b.periods.periods(2025).isEmpty());
+    }
+
+    void closedMonthRowCannotBeDeleted()
+    {
+        Books b;
+        b.closeRange(2025, 1, 1);
+        const QString refusal = test::errorOf(
+            [&] { b.db->exec(QStringLiteral("DELETE FROM periods WHERE year = 2025 AND month = 1")); });
+        QCOMPARE(refusal, QStringLiteral("Приключен период не може да бъде изтрит. Отключете го."));
+        QVERIFY(b.periods.isClosed(QDate(2025, 1, 1)));
+
+        // Deleting an open month's row is captured in the trail.
+        audit::takePending(*b.db, 100);
+        b.db->exec(QStringLiteral("DELETE FROM periods WHERE year = 2025 AND month = 2"));
+        const QJsonObject change = QJsonDocument::fromJson(audit::takePending(*b.db, 100).toUtf8())
+                                       .object()
+                                       .value(u"changes")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject();
+        QCOMPARE(change.value(u"op").toString(), QStringLiteral("delete"));
+        QCOMPARE(change.value(u"key").toString(), QStringLiteral("2025-02"));
+        QCOMPARE(change.value(u"table").toString(), QStringLiteral("periods"));
+    }
+
     void closingNeedsTheRight()
     {
         Books b;

@@ -301,6 +301,23 @@ void TestSchemaLate::constraints_data()
     QTest::newRow("books: date not ISO") << QStringList{}
         << QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents) VALUES ('31.12.2026', '602', '401', 10)")
         << check;
+    // Posted documents and closed months.
+    const QString postedDoc = QStringLiteral("Осчетоводен документ не може да бъде променян.");
+    const QStringList frozen = {QStringLiteral("currency = 'USD'"), QStringLiteral("fx_rate_micros = 1"),
+                                QStringLiteral("fx_base_cents = 1"), QStringLiteral("fx_vat_cents = 1"),
+                                QStringLiteral("cash_vat = 1"), QStringLiteral("oss_country = 'DE'"),
+                                QStringLiteral("oss_kind = 'goods'"), QStringLiteral("range_id = NULL")};
+    for (const QString &set : frozen) {
+        QTest::addRow("posted: %s", qPrintable(set)) << QStringList{}
+            << QStringLiteral("UPDATE documents SET %1 WHERE id = 10").arg(set) << postedDoc;
+    }
+    QTest::newRow("posted: currency of a draft") << QStringList{}
+        << QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1, cash_vat = 1 WHERE id = 11") << QString();
+    const QString closedMonth = QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2020, 1, 'closed'), (2020, 2, 'open')");
+    QTest::newRow("periods: row of a closed month deleted") << QStringList{closedMonth}
+        << QStringLiteral("DELETE FROM periods WHERE year = 2020") << QStringLiteral("Приключен период не може да бъде изтрит. Отключете го.");
+    QTest::newRow("periods: row of an open month deleted") << QStringList{closedMonth}
+        << QStringLiteral("DELETE FROM periods WHERE year = 2020 AND month = 2") << QString();
     QTest::newRow("books: unknown kind") << QStringList{}
         << QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, kind) VALUES ('2026-12-31', '602', '401', 10, 'open')")
         << check;

@@ -40,6 +40,30 @@ struct LedgerBooks : AdminBooks {
                           QStringLiteral("test"));
     }
 
+    // A memorial order (or a document of another type) with the given lines, posted unless asked otherwise.
+    qint64 document(const QDate &date, const QList<EntryLine> &lines, qint64 partnerId = 0, bool posted = true,
+                    const QString &type = QStringLiteral("МО"))
+    {
+        Document d;
+        d.typeCode = type;
+        d.date = date;
+        d.partnerId = partnerId;
+        d.lines = lines;
+        const qint64 id = repo().insertDraft(d);
+        if (posted)
+            post(id);
+        return id;
+    }
+
+    // An opening balance of the year, debit positive; partner 0 for none.
+    void opening(const QString &account, int year, qint64 partnerId, qint64 cents) const
+    {
+        db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
+                                "VALUES (?, ?, ?, ?)"),
+                 {account, year, partnerId > 0 ? QVariant(partnerId) : QVariant(QMetaType(QMetaType::LongLong)),
+                  cents});
+    }
+
     // An invoice-kind document with a VAT base: sell to 411/702, buy and vop to 602/401.
     qint64 invoice(const QString &type, DocKind kind, qint64 partnerId, const QDate &date, qint64 base, qint64 vat,
                    const QDate &due = {}, qint64 relatedDocId = 0, bool posted = true)
@@ -71,7 +95,7 @@ struct LedgerBooks : AdminBooks {
         return invoice(QStringLiteral("ФА"), DocKind::Sell, partnerId, date, base, vat, due);
     }
 
-    // A euro invoice made a currency invoice by its stored currency amounts.
+    // A draft euro invoice made a currency invoice by its stored currency amounts (frozen once posted).
     void inCurrency(qint64 id, const QString &currency, qint64 fxBase, qint64 fxVat)
     {
         db->exec(QStringLiteral("UPDATE documents SET currency = ?, fx_rate_micros = 1800000, fx_base_cents = ?, "

@@ -44,6 +44,8 @@ private slots:
     void importReadsEveryTextForm();
     void importKeepsStoredValues();
     void importIsAllOrNothing();
+    void importStorageFailureChangesNothing_data();
+    void importStorageFailureChangesNothing();
     void importRefusesEmptyOrForeignFiles_data();
     void importRefusesEmptyOrForeignFiles();
 };
@@ -327,6 +329,8 @@ void TestChart::importReadsEveryTextForm()
         QStringLiteral("\uFEFF4;Разчети;group\r\n41;Клиенти;group\r\n411;Клиенти;Активно-пасивна;по контрагенти\r\n"),
         QStringLiteral("4\tРазчети\tgroup\n41\tКлиенти\tgroup\n411\tКлиенти\tactive_passive\tпо контрагенти"),
         QStringLiteral("\"4\";\"Разчети\";\"group\"\n41;Клиенти;group\n \"411\" ; \"Клиенти\";active_passive;\"по контрагенти\"\n"),
+        // A spreadsheet's "Macintosh CSV": lines end at CR alone.
+        QStringLiteral("4;Разчети;group\r41;Клиенти;group\r411;Клиенти;Активно-пасивна;по контрагенти\r"),
     };
     for (const QString &text : forms) {
         Books b;
@@ -339,7 +343,7 @@ void TestChart::importReadsEveryTextForm()
                  QStringLiteral("Клиенти|active_passive|по контрагенти|41"));
     }
 
-    // A quoted name keeps its separators, but quote characters in a value are dropped; in a line with both, ";" separates.
+    // A quoted name keeps its separators, line breaks and doubled quotes (as one); in a line with both, ";" separates.
     Books b;
     const ChartService chart{b.d(), tuvel::access::System};
     const ChartImportResult r = chart.importCsv(QStringLiteral(
@@ -347,16 +351,21 @@ void TestChart::importReadsEveryTextForm()
         "41;\"Клиенти; вътрешни\";group\n"
         "411;\"Фирма \"\"Изток\"\"\";active\n"
         "412;Доставчици\tстари;active\n"
-        "413\t\"Клиенти; чужбина\"\tactive\n"));
+        "413\t\"Клиенти; чужбина\"\tactive\n"
+        "414;\"Клиенти\r\nпо договори\";active\n"
+        "415;Още;active\n"));
     QCOMPARE(r.errors.join(QLatin1Char(10)), QString());
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '41'")).toString(),
              QStringLiteral("Клиенти; вътрешни"));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '411'")).toString(),
-             QStringLiteral("Фирма Изток"));
+             QStringLiteral("Фирма \"Изток\""));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '412'")).toString(),
              QStringLiteral("Доставчици\tстари"));
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '413'")).toString(),
              QStringLiteral("Клиенти; чужбина"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '414'")).toString(),
+             QStringLiteral("Клиенти\nпо договори"));
+    QCOMPARE(r.added, 7);
 }
 
 void TestChart::importKeepsStoredValues()
@@ -415,6 +424,30 @@ void TestChart::importIsAllOrNothing()
     QCOMPARE(twice.errors.join(QLatin1Char(10)), QString());
     QCOMPARE(twice.added, 1);
     QCOMPARE(twice.changed, 1);
+}
+
+void TestChart::importStorageFailureChangesNothing_data()
+{
+    test::storageFailureModes();
+}
+
+void TestChart::importStorageFailureChangesNothing()
+{
+    QFETCH(QString, mode);
+    Books b;
+    b.smallChart();
+    b.account(QStringLiteral("411"), QStringLiteral("active"), QStringLiteral("41"), QStringLiteral("Клиенти"));
+    // The write of the second of four lines fails at its audit record.
+    test::failOn(*b.db, mode, QStringLiteral("INSERT ON audit_log"), QStringLiteral("NEW.action LIKE '%сметка 412 %'"));
+    const QString before = test::snapshot(*b.db);
+    const ChartService chart{b.d(), tuvel::access::System};
+    const ChartImportResult r = chart.importCsv(QStringLiteral(
+        "411;Клиенти в страната;active\n412;Аванси;active\n413;Други;active;по контрагенти\n414;Още;active\n"));
+    QVERIFY(!r.errors.isEmpty());
+    QCOMPARE(r.errors.first(), QStringLiteral("Ред 2 (сметка 412): Диск пълен"));
+    QCOMPARE(r.added + r.changed, 0);
+    QCOMPARE(test::snapshot(*b.db), before);
+    QCOMPARE(b.db->depth, 0);
 }
 
 void TestChart::importRefusesEmptyOrForeignFiles_data()

@@ -12,6 +12,16 @@ const QString User = QStringLiteral("Иван Петров");
 const QString Eik = QStringLiteral("123456786");
 const QString Iban = QStringLiteral("BG80BNBG96611020345678");
 
+// Writes a chart file into the folder and returns its path.
+QString chartFile(const QTemporaryDir &dir, const QByteArray &json)
+{
+    const QString path = dir.filePath(QStringLiteral("chart.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size())
+        qFatal("cannot write the chart file");
+    return path;
+}
+
 struct Company : test::AdminBooks {
     CompanyAdmin admin{*db, User};
 
@@ -72,6 +82,9 @@ private slots:
         QTest::newRow("Bulgarian VAT number") << "vat" << "BG123456789"
                                               << "ИН по ДДС BG123456789 е невалиден: след BG се очакват ЕИК или ЕГН "
                                                  "с вярна контролна цифра.";
+        QTest::newRow("VAT number of another EIK") << "vat" << "bg175074752"
+                                                   << "ИН по ДДС BG175074752 не съответства на ЕИК 123456786: "
+                                                      "очаква се BG123456786.";
         QTest::newRow("foreign VAT number") << "vat" << "1234" << "ИН по ДДС 1234 е невалиден: очаква се код на "
                                                                   "държава и номер.";
         QTest::newRow("IBAN") << "iban" << " BG80BNBG96611020345679 " << "IBAN BG80BNBG96611020345679 е невалиден.";
@@ -254,6 +267,154 @@ private slots:
         QCOMPARE(admin.setSubmitter(s).error, refusal);
         QCOMPARE(CompanyService(*company.db).info().name, QStringLiteral("Тест ООД"));
         QCOMPARE(company.audits(), 0);
+    }
+
+    void createFillsNewFile()
+    {
+        test::TempCompany t;
+        CompanyInfo c;
+        c.name = QStringLiteral("Алфа ООД");
+        c.eik = Eik;
+        c.iban = QStringLiteral("bg80 bnbg 9661 1020 3456 78");
+        const OpResult r = CompanyService(*t.db).create(c, PrototypeChart, 2026, QStringLiteral(" Ivan Petrov "));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.id, 0);
+        const auto count = [&](const QString &sql) { return t.db->scalar(sql).toInt(); };
+
+        QVERIFY(CompanyService(*t.db).isInitialized());
+        QCOMPARE(CompanyService(*t.db).info().name, c.name);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM accounts")), 34);
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '4531'")).toString(),
+                 QStringLiteral("453"));
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '702'")).toString(),
+                 QStringLiteral("7"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM periods WHERE year = 2026 AND status = 'open'")), 12);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM periods")), 12);
+        // The default registers: the bank account with the normalised IBAN, the cash register on 501.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), 2);
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT iban FROM cash_accounts WHERE kind = 'bank' AND account_code = '503' "
+                                             "AND is_default = 1")).toString(), Iban);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM cash_accounts WHERE kind = 'cash' AND account_code = '501' "
+                                      "AND name = 'Каса в евро' AND is_default = 1")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM posting_rules WHERE kind = 'bank_text' AND debit = '629'")),
+                 2);
+        // The features follow the chart's analytics texts.
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT group_concat(account_code || ':' || feature, ' ') FROM "
+                                             "(SELECT * FROM account_features ORDER BY account_code, feature)"))
+                     .toString(),
+                 QStringLiteral("304:item 304:quantity 401:partner 411:partner 421:employee"));
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT login || '|' || full_name || '|' || role || '|' || "
+                                             "(password_hash IS NULL) FROM users")).toString(),
+                 QStringLiteral("ivan.petrov|Ivan Petrov|chief_accountant|1"));
+        QSqlQuery audit = t.db->exec(QStringLiteral("SELECT user_name, action, entity, entity_id FROM audit_log "
+                                                    "WHERE entity = 'company'"));
+        QVERIFY(audit.next());
+        QCOMPARE(audit.value(0).toString(), QStringLiteral(" Ivan Petrov "));
+        QCOMPARE(audit.value(1).toString(), QStringLiteral("Създадена фирма Алфа ООД"));
+        QVERIFY(audit.value(3).isNull());
+        QVERIFY(!audit.next());
+
+        // A second fill of the same file is refused before the name is looked at.
+        QCOMPARE(CompanyService(*t.db).create(CompanyInfo{}, PrototypeChart, 2026, {}).error,
+                 QStringLiteral("Файлът вече съдържа фирма."));
+    }
+
+    void createWithoutUserOrIban()
+    {
+        test::TempCompany t;
+        CompanyInfo c;
+        c.name = QStringLiteral("Бета");
+        c.iban = QStringLiteral("BG00 NOT AN IBAN");
+        QVERIFY(CompanyService(*t.db).create(c, PrototypeChart, 2030, QStringLiteral("  ")).ok());
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE entity = 'company'")).toString(),
+                 QStringLiteral("  "));
+        QVERIFY(t.db->scalar(QStringLiteral("SELECT iban FROM cash_accounts WHERE kind = 'bank'")).isNull());
+        QCOMPARE(t.db->scalar(QStringLiteral("SELECT MIN(year) FROM periods")).toInt(), 2030);
+    }
+
+    void createRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("chart");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("blank name") << "   " << QByteArray() << "Въведете наименование на фирмата.";
+        QTest::newRow("missing chart") << "Фирма" << QByteArray("-") << "Липсва ресурс %1";
+        QTest::newRow("malformed chart") << "Фирма" << QByteArray("{\"accounts\": [") << "Грешка в %1: ";
+        QTest::newRow("child before parent")
+            << "Фирма"
+            << QByteArray(R"({"accounts": [{"code": "4", "name": "Разчети", "kind": "group"},
+                          {"code": "4531", "name": "ДДС", "kind": "active", "parent": "453"},
+                          {"code": "453", "name": "ДДС група", "kind": "group"}]})")
+            << "FOREIGN KEY constraint failed";
+        QTest::newRow("unknown kind") << "Фирма"
+                                      << QByteArray(R"({"accounts": [{"code": "1", "name": "Х", "kind": "asset"}]})")
+                                      << "CHECK constraint failed";
+    }
+
+    void createRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, chart);
+        QFETCH(QString, error);
+
+        test::TempCompany t;
+        QString path = PrototypeChart;
+        if (chart == "-")
+            path = t.dir.filePath(QStringLiteral("none.json"));
+        else if (!chart.isEmpty())
+            path = chartFile(t.dir, chart);
+        CompanyInfo c;
+        c.name = name;
+        const OpResult r = CompanyService(*t.db).create(c, path, 2026, QStringLiteral("Иван"));
+        QVERIFY2(r.error.startsWith(error.contains(QLatin1String("%1")) ? error.arg(path) : error), qPrintable(r.error));
+        for (const QString &table : {QStringLiteral("company"), QStringLiteral("accounts"), QStringLiteral("periods"),
+                                     QStringLiteral("users"), QStringLiteral("cash_accounts"),
+                                     QStringLiteral("account_features")})
+            QCOMPARE(t.db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
+    }
+
+    void loadChartReadsTemplates()
+    {
+        QTemporaryDir dir;
+        const QString path = chartFile(dir, R"({"name": "Х", "accounts": [
+            {"code": "7", "name": "Приходи", "kind": "group"},
+            {"code": "4531", "name": "ДДС", "kind": "active", "analytics": "по контрагенти"},
+            {"code": 702, "name": ["x"], "kind": "income"}, "not an object"]})");
+        const QList<AccountTemplate> chart = CompanyService::loadChart(path);
+        QCOMPARE(chart.size(), 4);
+        QCOMPARE(chart[0].parent, QString());
+        QCOMPARE(chart[1].parent, QStringLiteral("4"));
+        QCOMPARE(chart[1].analytics, QStringLiteral("по контрагенти"));
+        QCOMPARE(chart[2].code, QString()); // a number is no text
+        QCOMPARE(chart[2].name, QString());
+        QCOMPARE(chart[3].code, QString());
+        QCOMPARE(CompanyService::loadChart(PrototypeChart).size(), 34);
+    }
+
+    void insertCompanyStoresNulls()
+    {
+        test::AdminBooks b;
+        CompanyInfo c;
+        c.name = QStringLiteral("Гама");
+        c.vatRegisteredOn = QDate(2026, 2, 30);
+        CompanyService(*b.db).insertCompany(c);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM company WHERE eik IS NULL AND vat_number IS NULL AND "
+                                        "iban IS NULL AND vat_registered_on IS NULL AND accounting_basis = 'НСС'")),
+                 1);
+        const CompanyInfo read = CompanyService(*b.db).info();
+        QCOMPARE(read.iban, QString());
+        QVERIFY(!read.vatRegisteredOn.isValid());
+        QVERIFY(!test::errorOf([&] { CompanyService(*b.db).insertCompany(c); }).isEmpty());
+    }
+
+    void moneyOfJson()
+    {
+        QCOMPARE(money(QJsonValue(QStringLiteral("1 234,50"))), Money{123450});
+        QCOMPARE(test::errorOf([] { money(QJsonValue(12.5)); }), QStringLiteral("Невалидна сума в демо данните: "));
+        QCOMPARE(test::errorOf([] { money(QJsonValue(QStringLiteral("12,345"))); }),
+                 QStringLiteral("Невалидна сума в демо данните: 12,345"));
     }
 };
 

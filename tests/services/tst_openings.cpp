@@ -58,6 +58,8 @@ private slots:
     void importReadsEveryTextForm();
     void importRefusesBadLine_data();
     void importRefusesBadLine();
+    void importStorageFailureChangesNothing_data();
+    void importStorageFailureChangesNothing();
 };
 
 void TestOpenings::setReplacesAndLists()
@@ -244,6 +246,8 @@ void TestOpenings::importReadsEveryTextForm()
         QStringLiteral("411\tАлфа ООД\t1000,50\t\n401\t\t\t200\n"),
         // As a spreadsheet writes it: quoted texts, and an amount quoted for its separator-like comma.
         QStringLiteral("\"411\";\"Алфа ООД\";\"1 000,50\";\"\"\n\"401\";\"\";\"\";\"200,00\"\n"),
+        // Lines ending at CR alone were read as one line, which gave one wrong balance.
+        QStringLiteral("сметка;контрагент;дебит;кредит\r411;Алфа ООД;1000,50;\r401;;;200\r"),
     };
     for (const QString &text : forms) {
         Openings b;
@@ -297,6 +301,27 @@ void TestOpenings::importRefusesBadLine()
     QCOMPARE(b.rows(2025), 1);
     QCOMPARE(s.balances(2025).at(0).amount, eur(-777));
     QCOMPARE(b.audits(), audits);
+}
+
+void TestOpenings::importStorageFailureChangesNothing_data()
+{
+    test::storageFailureModes();
+}
+
+void TestOpenings::importStorageFailureChangesNothing()
+{
+    QFETCH(QString, mode);
+    Openings b;
+    const OpeningBalanceService s = b.service();
+    QVERIFY(s.set(2025, QStringLiteral("401"), 0, eur(-777)).ok());
+    // The old rows are gone and the new ones written when the audit record fails.
+    test::failOn(*b.db, mode, QStringLiteral("INSERT ON audit_log"));
+    const QString before = test::snapshot(*b.db);
+    const OpResult r = s.importCsv(2025, QStringLiteral("411;Алфа ООД;100;\n4111;;;100\n"), false);
+    QCOMPARE(r.error, QStringLiteral("Диск пълен"));
+    QCOMPARE(r.id, 0);
+    QCOMPARE(test::snapshot(*b.db), before);
+    QCOMPARE(b.db->depth, 0);
 }
 
 QTEST_GUILESS_MAIN(TestOpenings)

@@ -124,6 +124,9 @@ void TestPartners::refuses_data()
     QTest::newRow("no name") << "  " << "BG" << "" << "" << "" << "" << "Въведете наименование на контрагента.";
     QTest::newRow("no country") << "А" << " " << "" << "" << "" << "" << "Държавата е двубуквен код, напр. BG, DE.";
     QTest::newRow("three letters") << "А" << "BGR" << "" << "" << "" << "" << "Държавата е двубуквен код, напр. BG, DE.";
+    QTest::newRow("cyrillic letters") << "А" << "бг" << "" << "" << "" << "" << "Държавата е двубуквен код, напр. BG, DE.";
+    QTest::newRow("digits") << "А" << "12" << "" << "" << "" << "" << "Държавата е двубуквен код, напр. BG, DE.";
+    QTest::newRow("accented latin") << "А" << "DÉ" << "" << "" << "" << "" << "Държавата е двубуквен код, напр. BG, DE.";
     QTest::newRow("eik of 8 digits") << "А" << "BG" << "17507475" << "" << "" << "" << "ЕИК трябва да има 9 или 13 цифри.";
     QTest::newRow("eik check digit") << "А" << "BG" << "123456789" << "" << "" << ""
                                      << "Контролната цифра на ЕИК 123456789 не съвпада.";
@@ -199,6 +202,12 @@ void TestPartners::refusesWithoutRight()
     const OpResult r = s.save(bulgarian(QStringLiteral("Алфа ООД")));
     QVERIFY(r.error.startsWith(QStringLiteral("Нямате право за това действие")));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM partners")), 0);
+
+    // Recording a VIES answer changes the partner too.
+    const qint64 id = b.partner(QStringLiteral("Алфа ООД"));
+    const OpResult vies = s.recordVies(id, ViesResult{QStringLiteral("invalid"), {}, {}});
+    QCOMPARE(vies.error, QStringLiteral("Нямате право за това действие: Номенклатури · редакция на контрагенти (роля Одитор)."));
+    QVERIFY(b.column(id, QStringLiteral("vies_status")).isNull());
 }
 
 void TestPartners::vatChangeForgetsVies()

@@ -183,8 +183,9 @@ void TestReceivables::creditPosition()
     b.sale(beta, March, 99900, 0);
     b.openItem(alfa, QStringLiteral("411"), QStringLiteral("7"), QStringLiteral("2025-12-01"), {}, 1500);
     b.openItem(alfa, QStringLiteral("401"), QStringLiteral("8"), QStringLiteral("2025-12-01"), {}, 9900); // a payable
-    const qint64 usd = b.sale(alfa, March, 10000, 0);
+    const qint64 usd = b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 10000, 0, {}, 0, false);
     b.inCurrency(usd, QStringLiteral("USD"), 18000, 0);
+    b.post(usd);
     b.pay(LedgerBooks::docKey(usd), 10000, true, 9000); // euro paid in full, currency still open
     QVERIFY(b.service().setPartnerTerms(alfa, 0, Money{100000}).ok());
 

@@ -163,6 +163,33 @@ private slots:
         QCOMPARE(acc.rename(QStringLiteral("ghost"), QStringLiteral("Х"), {}).error, refusal);
         QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM roles")), 3);
     }
+
+    // A holder of "admin.users" alone cannot widen their own role, nor copy a stronger role.
+    void noEscalationThroughRoles()
+    {
+        Company c;
+        QString code;
+        QVERIFY(c.admin().create(QStringLiteral("Администратор"), {}, {}, &code).ok());
+        QVERIFY(c.admin().setRight(code, QStringLiteral("admin.users"), true).ok());
+        c.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('adm', 'Админ', ?)"), {code});
+        const RoleService asAdmin(*c.db, QStringLiteral("Админ"));
+        const int roles = c.count(QStringLiteral("SELECT COUNT(*) FROM roles"));
+
+        QCOMPARE(asAdmin.setRight(code, QStringLiteral("sales.post"), true).error,
+                 QStringLiteral("Не можете да давате право, което нямате: Продажби · осчетоводяване и сторно."));
+        QCOMPARE(asAdmin.create(QStringLiteral("Всичко"), {}, QStringLiteral("chief_accountant")).error,
+                 QStringLiteral("Не можете да давате право, което нямате: Операции · преглед."));
+        QCOMPARE(c.rightRows(code), 1);
+        QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM roles")), roles);
+
+        // Rights they hold can be given, and any right taken away.
+        QString copy;
+        QVERIFY(asAdmin.create(QStringLiteral("Копие"), {}, code, &copy).ok());
+        QVERIFY(asAdmin.setRight(copy, QStringLiteral("admin.users"), true).ok());
+        QVERIFY(c.admin().setRight(copy, QStringLiteral("sales.post"), true).ok());
+        QVERIFY(asAdmin.setRight(copy, QStringLiteral("sales.post"), false).ok());
+        QCOMPARE(c.rightRows(copy), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoles)

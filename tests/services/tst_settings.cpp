@@ -138,6 +138,29 @@ private slots:
         QCOMPARE(c.lastAction(), QStringLiteral("Отказано действие: ") + r.error);
         QVERIFY(SettingsService(*c.db, QStringLiteral("Мария")).set(QStringLiteral("show_bgn"), true).ok());
     }
+
+    // Keys that other services keep with their own checks (and rights) are not switched from here.
+    void keysOfOtherServicesRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("lock minutes") << "security.lock_minutes";
+        QTest::newRow("password length") << "security.password_min_length";
+        QTest::newRow("submitter id") << "nap.submitter.id";
+        QTest::newRow("asset threshold") << "policy.asset_threshold";
+        QTest::newRow("audit capture") << "audit.capture";
+        QTest::newRow("other case") << "Security.lock_after";
+    }
+    void keysOfOtherServicesRefused()
+    {
+        QFETCH(QString, key);
+        Company c;
+        const QVariant before = c.db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        const int audits = c.auditCount();
+        const OpResult r = SettingsService(*c.db, QStringLiteral("Мария")).set(key, false);
+        QCOMPARE(r.error, QStringLiteral("Настройката „%1“ не се превключва оттук: променя се в своята форма.").arg(key));
+        QCOMPARE(c.db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}), before);
+        QCOMPARE(c.auditCount(), audits);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

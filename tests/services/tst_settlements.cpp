@@ -221,8 +221,9 @@ void TestSettlements::refusals()
     const qint64 alfa = b.partner(QStringLiteral("Алфа"));
     const qint64 euro = b.sale(alfa, March, 1000000, 200000);
     b.pay(LedgerBooks::docKey(euro), 400000);
-    const qint64 usd = b.sale(alfa, March, 10000, 2000);
+    const qint64 usd = b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 10000, 2000, {}, 0, false);
     b.inCurrency(usd, QStringLiteral("USD"), 15000, 3000);
+    b.post(usd);
     b.pay(LedgerBooks::docKey(usd), 2000, true, 4000);
     const qint64 item = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("007"), QStringLiteral("2025-12-01"), {}, 2000);
     if (key == QLatin1String("euro"))
@@ -269,10 +270,13 @@ void TestSettlements::currencyItems()
 {
     LedgerBooks b;
     const qint64 alfa = b.partner(QStringLiteral("Алфа"));
-    const qint64 sale = b.sale(alfa, March, 10000, 2000);
+    const qint64 sale = b.invoice(QStringLiteral("ФА"), DocKind::Sell, alfa, March, 10000, 2000, {}, 0, false);
     b.inCurrency(sale, QStringLiteral("USD"), 18000, 3600);
-    const qint64 note = b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), -1000, -200, {}, sale);
+    b.post(sale);
+    const qint64 note =
+        b.invoice(QStringLiteral("КИ"), DocKind::Sell, alfa, QDate(2026, 3, 2), -1000, -200, {}, sale, false);
     b.inCurrency(note, QStringLiteral("USD"), -1800, -360);
+    b.post(note);
     const QString key = LedgerBooks::docKey(sale);
 
     // Revaluations count when their document is posted and not reversed.

@@ -74,9 +74,11 @@ private slots:
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("journalled");
-        QTest::newRow("unknown") << "nobody" << "nobody";
+        // Only a text that is some user's login is kept: anything else may be a password typed as the login.
+        QTest::newRow("unknown") << "nobody" << "(непознато име)";
+        QTest::newRow("password as login") << "Зелен лист 7" << "(непознато име)";
         QTest::newRow("inactive") << "old" << "old";
-        QTest::newRow("capitals") << " Ivan " << "Ivan";
+        QTest::newRow("capitals") << " Ivan " << "(непознато име)";
     }
     void unknownLogins()
     {

@@ -272,6 +272,86 @@ private slots:
         }
     }
 
+    // Stored values outside the bounds cannot switch the rules off: they read as the nearest bound.
+    void policyReadWithinBounds_data()
+    {
+        QTest::addColumn<QString>("minLength");
+        QTest::addColumn<QString>("lockAfter");
+        QTest::addColumn<QString>("lockMinutes");
+        QTest::addColumn<QList<int>>("read");
+        QTest::newRow("below") << "2" << "0" << "0" << QList<int>{8, 3, 1};
+        QTest::newRow("negative") << "-5" << "-1" << "-15" << QList<int>{8, 3, 1};
+        QTest::newRow("above") << "1000" << "99999" << "2000000000" << QList<int>{64, 20, 1440};
+        QTest::newRow("not numbers") << "" << "x" << "99999999999" << QList<int>{10, 5, 15};
+    }
+    void policyReadWithinBounds()
+    {
+        QFETCH(QString, minLength);
+        QFETCH(QString, lockAfter);
+        QFETCH(QString, lockMinutes);
+        QFETCH(QList<int>, read);
+        Company c;
+        const QList<std::pair<QString, QString>> stored = {{QStringLiteral("security.password_min_length"), minLength},
+                                                           {QStringLiteral("security.lock_after"), lockAfter},
+                                                           {QStringLiteral("security.lock_minutes"), lockMinutes}};
+        for (const auto &[key, value] : stored)
+            c.db->exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = ?"), {value, key});
+        const SecurityPolicy p = c.service().policy();
+        QCOMPARE((QList<int>{p.minLength, p.lockAfter, p.lockMinutes}), read);
+        QCOMPARE(c.service().passwordProblem(QStringLiteral("ab1"), QStringLiteral("x"), QString()),
+                 QStringLiteral("Паролата трябва да е поне %1 знака.").arg(read.at(0)));
+    }
+
+    // A user who may manage users passes on only rights they hold: neither a stronger role for
+    // themselves or another user, nor a change (a new password) of a stronger user.
+    void noEscalationThroughUsers()
+    {
+        Company c;
+        const qint64 chief = c.chief();
+        c.db->exec(QStringLiteral("INSERT INTO roles (code, name, builtin) VALUES ('role_admin', 'Администратор', 0)"));
+        c.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('role_admin', 'admin.users'), "
+                                  "('role_admin', 'admin.view')"));
+        const OpResult admin = c.service().save(input(QStringLiteral("admin"), QStringLiteral("Админ"), QStringLiteral("role_admin")));
+        QVERIFY2(admin.ok(), qPrintable(admin.error));
+        const UserService asAdmin = c.service(QStringLiteral("Админ"));
+
+        QCOMPARE(asAdmin.save(input(QStringLiteral("admin"), QStringLiteral("Админ"), QStringLiteral("chief_accountant"), true, {}, admin.id)).error,
+                 QStringLiteral("Не можете да давате право, което нямате: Операции · преглед."));
+        QVERIFY(asAdmin.save(input(QStringLiteral("pesho"), QStringLiteral("Пешо"), QStringLiteral("auditor")))
+                    .error.startsWith(QStringLiteral("Не можете да давате право, което нямате: ")));
+        QCOMPARE(asAdmin.save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("role_admin"),
+                                    true, QStringLiteral("Нова парола 2026"), chief)).error,
+                 QStringLiteral("Не можете да променяте потребител с право, което нямате: Операции · преглед."));
+        QCOMPARE(asAdmin.save(input(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+                                    true, QStringLiteral("Нова парола 2026"), chief)).error,
+                 QStringLiteral("Не можете да давате право, което нямате: Операции · преглед."));
+        QCOMPARE(c.column(QStringLiteral("role"), admin.id).toString(), QStringLiteral("role_admin"));
+        QVERIFY(c.column(QStringLiteral("password_hash"), chief).isNull());
+
+        // Within their own rights they still manage users.
+        const OpResult peer = asAdmin.save(input(QStringLiteral("peer"), QStringLiteral("Колега"), QStringLiteral("role_admin")));
+        QVERIFY2(peer.ok(), qPrintable(peer.error));
+    }
+
+    // A write that fails late (at the audit record) leaves the file as it was.
+    void storageFailureChangesNothing_data() { test::storageFailureModes(); }
+    void storageFailureChangesNothing()
+    {
+        QFETCH(QString, mode);
+        Company c;
+        const qint64 chief = c.chief();
+        test::failOn(*c.db, mode, QStringLiteral("INSERT ON audit_log"));
+        const QString before = test::snapshot(*c.db);
+        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"),
+                                        true, QStringLiteral("Зелен лист 77"))).error,
+                 QStringLiteral("Диск пълен"));
+        QCOMPARE(c.service().save(input(QStringLiteral("maria"), QStringLiteral("Мария П."), QStringLiteral("chief_accountant"),
+                                        true, QStringLiteral("Зелен лист 77"), chief)).error,
+                 QStringLiteral("Диск пълен"));
+        QCOMPARE(test::snapshot(*c.db), before);
+        QCOMPARE(c.db->depth, 0);
+    }
+
     void policyNeedsRight()
     {
         Company c;

@@ -1,0 +1,216 @@
+#include "bench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sqlite3.h>
+
+namespace tuvel::bench {
+
+void Figure::print() const
+{
+    const double program = programMs / double(units);
+    const double floor = floorMs / double(units);
+    const auto time = [](double ms) {
+        return ms >= 1 ? QStringLiteral("%1 ms").arg(ms, 0, 'f', 2) : QStringLiteral("%1 µs").arg(ms * 1000, 0, 'f', 1);
+    };
+    QString line = QStringLiteral("%1  program %2/%3  floor %4/%3  ratio %5")
+                       .arg(name.leftJustified(44), time(program).rightJustified(10), unit,
+                            time(floor).rightJustified(10), QString::number(ratio(), 'f', 2));
+    if (!note.isEmpty())
+        line += QStringLiteral("  ") + note;
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool sameRows(const QString &what, const QVariantList &program, const QVariantList &floor)
+{
+    if (program == floor)
+        return true;
+    QStringList a;
+    QStringList b;
+    for (const QVariant &v : program)
+        a << v.toString();
+    for (const QVariant &v : floor)
+        b << v.toString();
+    std::printf("CHECK FAILED %s: program [%s], floor [%s]\n", what.toUtf8().constData(),
+                a.join(QStringLiteral(", ")).toUtf8().constData(), b.join(QStringLiteral(", ")).toUtf8().constData());
+    return false;
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+namespace {
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void CpuTimer::start()
+{
+    startMs_ = threadCpuMs();
+}
+
+double CpuTimer::elapsedMs() const
+{
+    return threadCpuMs() - startMs_;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Figure medianFigure(const QString &name, const QString &unit, const QList<double> &program, const QList<double> &floor,
+                    const QString &note)
+{
+    Figure f;
+    f.name = name;
+    f.unit = unit;
+    f.programMs = median(program);
+    f.floorMs = median(floor);
+    f.note = QStringLiteral("median of %1").arg(program.size());
+    if (!note.isEmpty())
+        f.note += QStringLiteral("; ") + note;
+    return f;
+}
+
+void removeCompanyFile(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString freshPath(const QString &dir, const QString &name)
+{
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(name);
+    removeCompanyFile(path);
+    return path;
+}
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    std::fprintf(stderr, "floor: %s: %s\n", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    std::exit(2);
+}
+
+Floor::Floor(const QString &path)
+{
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db_,
+          "open");
+    exec("PRAGMA foreign_keys = ON");
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = FULL");
+}
+
+Floor::~Floor()
+{
+    sqlite3_close_v2(db_);
+}
+
+qint64 Floor::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void Floor::exec(const char *sql)
+{
+    check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), db_, sql);
+}
+
+QVariantList Floor::row(const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), db_, sql);
+    QVariantList values;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                values << QVariant(qint64(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_NULL:
+                values << QVariant();
+                break;
+            default:
+                values << QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i))));
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return values;
+}
+
+Floor::Statement::Statement(sqlite3 *db, const char *sql)
+    : db_(db)
+{
+    check(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr), db, sql);
+}
+
+Floor::Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+Floor::Statement &Floor::Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(stmt_, index, value), db_, "bind");
+    return *this;
+}
+
+Floor::Statement &Floor::Statement::bind(int index, const QByteArray &utf8)
+{
+    check(sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), db_, "bind");
+    return *this;
+}
+
+Floor::Statement &Floor::Statement::bindNull(int index)
+{
+    check(sqlite3_bind_null(stmt_, index), db_, "bind");
+    return *this;
+}
+
+bool Floor::Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    check(rc, db_, sqlite3_sql(stmt_));
+    return rc == SQLITE_ROW;
+}
+
+qint64 Floor::Statement::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QByteArray Floor::Statement::text(int column) const
+{
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column)),
+                      sqlite3_column_bytes(stmt_, column));
+}
+
+void Floor::Statement::done()
+{
+    sqlite3_reset(stmt_);
+}
+
+} // namespace tuvel::bench

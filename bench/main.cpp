@@ -1,0 +1,94 @@
+// `make bench`: runs every case (or those named with --only) and prints one line per measured figure.
+
+#include "bench.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace tuvel::bench {
+
+namespace {
+
+struct Case {
+    int order;
+    QString name;
+    CaseFunction run;
+};
+
+QList<Case> &cases()
+{
+    static QList<Case> list;
+    return list;
+}
+
+} // namespace
+
+int registerCase(int order, const char *name, CaseFunction run)
+{
+    cases().append(Case{order, QString::fromUtf8(name), std::move(run)});
+    return int(cases().size());
+}
+
+} // namespace tuvel::bench
+
+int main(int argc, char **argv)
+{
+    using namespace tuvel::bench;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Speed of the storage layer against bare SQLite."));
+    parser.addHelpOption();
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Folder of the bulk cases' files."),
+                                       QStringLiteral("dir"));
+    const QCommandLineOption diskOption(QStringLiteral("disk-dir"),
+                                        QStringLiteral("Folder of the opening and creating cases' files."),
+                                        QStringLiteral("dir"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Run only the cases whose name "
+                                                                               "contains this text (repeatable)."),
+                                        QStringLiteral("text"));
+    const QCommandLineOption quickOption(QStringLiteral("quick"), QStringLiteral("Smaller sizes."));
+    parser.addOptions({dirOption, diskOption, onlyOption, quickOption});
+    parser.process(app);
+
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    Options options;
+    options.quick = parser.isSet(quickOption);
+    options.only = parser.values(onlyOption);
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    options.dataDir = parser.isSet(dirOption) ? parser.value(dirOption)
+        : shm.isDir() && shm.isWritable()
+        ? QStringLiteral("/dev/shm/orvexa-bench-%1").arg(QCoreApplication::applicationPid())
+        : QDir(exeDir).filePath(QStringLiteral("bench-data"));
+    options.diskDir = parser.isSet(diskOption) ? parser.value(diskOption) : QDir(exeDir).filePath(QStringLiteral("bench-files"));
+    const bool ownDataDir = !parser.isSet(dirOption);
+
+    std::printf("SQLite %s; bulk files in %s, files on disk in %s\n", sqlite3_libversion(),
+                qPrintable(options.dataDir), qPrintable(options.diskDir));
+    std::printf("Each line: the time per unit through the program, through bare SQLite on the same schema, "
+                "and their ratio.\n\n");
+
+    QList<Case> list = cases();
+    std::stable_sort(list.begin(), list.end(), [](const Case &a, const Case &b) { return a.order < b.order; });
+    int failed = 0;
+    for (const Case &c : std::as_const(list)) {
+        const bool chosen = options.only.isEmpty()
+            || std::any_of(options.only.cbegin(), options.only.cend(),
+                           [&](const QString &text) { return c.name.contains(text, Qt::CaseInsensitive); });
+        if (!chosen)
+            continue;
+        if (!c.run(options)) {
+            std::printf("FAILED: %s\n", qPrintable(c.name));
+            ++failed;
+        }
+    }
+    if (ownDataDir)
+        QDir(options.dataDir).removeRecursively();
+    QDir(options.diskDir).removeRecursively();
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,366 @@
+#include "statementcache.h"
+
+#include "database.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace tuvel {
+
+namespace {
+
+// The most statements kept per connection; past it the idle ones are let go.
+constexpr qsizetype KeptLimit = 400;
+
+QString errorText(sqlite3 *db)
+{
+    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
+}
+
+// Schema changes and one-time commands are prepared for one run only.
+bool worthKeeping(const QString &sql)
+{
+    static const QLatin1String once[] = {QLatin1String("CREATE"), QLatin1String("DROP"),
+                                         QLatin1String("ALTER"),  QLatin1String("PRAGMA"),
+                                         QLatin1String("VACUUM"), QLatin1String("ATTACH"),
+                                         QLatin1String("DETACH"), QLatin1String("EXPLAIN")};
+    const QStringView text = QStringView(sql).trimmed();
+    for (const QLatin1String &word : once) {
+        if (text.startsWith(word, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+// NULL as the Qt SQLite driver sees it: an empty value or a null text, bytes, date or time.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(v.constData())->isNull();
+    case QMetaType::QUuid:
+        return static_cast<const QUuid *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+// Binds one value the way the Qt SQLite driver does; texts and bytes are read from `v`, which outlives the run.
+int bindOne(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(stmt, index);
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString *text = static_cast<const QString *>(v.constData());
+        return sqlite3_bind_text16(stmt, index, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(stmt, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(stmt, index, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindText(stmt, index, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return bindText(stmt, index, v.toString());
+    }
+}
+
+// The rows of one run of a prepared statement, read forward only, as a QSqlQuery reads them.
+class StatementResult : public QSqlResult {
+public:
+    StatementResult(const QSqlDriver *driver, std::shared_ptr<PreparedStatement> statement, QVariantList values)
+        : QSqlResult(driver)
+        , statement_(std::move(statement))
+        , values_(std::move(values))
+    {
+        setForwardOnly(true);
+    }
+
+    ~StatementResult() override
+    {
+        release();
+        statement_->busy = false;
+        if (!statement_->kept && statement_->stmt) {
+            sqlite3_finalize(statement_->stmt);
+            statement_->stmt = nullptr;
+        }
+    }
+
+    // Binds and takes the first step; throws DbError.
+    void start(sqlite3 *db)
+    {
+        sqlite3_stmt *stmt = statement_->stmt;
+        if (sqlite3_bind_parameter_count(stmt) != values_.size()) {
+            sqlite3_reset(stmt);
+            throw DbError(QStringLiteral("Parameter count mismatch"));
+        }
+        for (int i = 0; i < values_.size(); ++i) {
+            if (bindOne(stmt, i + 1, std::as_const(values_).at(i)) != SQLITE_OK) {
+                const QString text = errorText(db);
+                sqlite3_reset(stmt);
+                throw DbError(text);
+            }
+        }
+        live_ = true;
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            pending_ = true;
+        } else if (rc == SQLITE_DONE) {
+            changes_ = sqlite3_changes(db);
+            lastId_ = sqlite3_last_insert_rowid(db);
+            release();
+        } else {
+            const QString text = errorText(db);
+            release();
+            throw DbError(text);
+        }
+        setSelect(sqlite3_column_count(stmt) > 0);
+        setActive(true);
+    }
+
+protected:
+    QVariant data(int i) override
+    {
+        sqlite3_stmt *stmt = current(i);
+        if (!stmt)
+            return {};
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, i));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+        default:
+            return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(stmt, i)),
+                           sqlite3_column_bytes16(stmt, i) / int(sizeof(QChar)));
+        }
+    }
+
+    bool isNull(int i) override
+    {
+        sqlite3_stmt *stmt = current(i);
+        return !stmt || sqlite3_column_type(stmt, i) == SQLITE_NULL;
+    }
+
+    bool reset(const QString &) override { return false; }
+
+    bool fetch(int i) override
+    {
+        if (i == at() + 1)
+            return fetchNext();
+        return false;
+    }
+
+    bool fetchFirst() override
+    {
+        if (at() != QSql::BeforeFirstRow || !pending_ || !statement_->stmt)
+            return false;
+        pending_ = false;
+        setAt(0);
+        return true;
+    }
+
+    bool fetchNext() override
+    {
+        if (at() == QSql::BeforeFirstRow)
+            return fetchFirst();
+        if (!live_ || !statement_->stmt)
+            return false;
+        const int rc = sqlite3_step(statement_->stmt);
+        if (rc == SQLITE_ROW) {
+            setAt(at() + 1);
+            return true;
+        }
+        if (rc != SQLITE_DONE)
+            setLastError(QSqlError(QString(), errorText(sqlite3_db_handle(statement_->stmt)),
+                                   QSqlError::StatementError));
+        release();
+        return false;
+    }
+
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return changes_; }
+    QVariant lastInsertId() const override { return lastId_ != 0 ? QVariant(lastId_) : QVariant(); }
+
+    QSqlRecord record() const override
+    {
+        QSqlRecord columns;
+        if (sqlite3_stmt *stmt = statement_->stmt) {
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                columns.append(QSqlField(QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(stmt, i)))));
+        }
+        return columns;
+    }
+
+    void detachFromResultSet() override { release(); }
+
+private:
+    // The statement while a row is current, else null.
+    sqlite3_stmt *current(int column) const
+    {
+        sqlite3_stmt *stmt = statement_->stmt;
+        if (!live_ || !stmt || at() < 0 || column < 0 || column >= sqlite3_column_count(stmt))
+            return nullptr;
+        return stmt;
+    }
+
+    // Resets the statement, which ends its read of the file; the result keeps its flags.
+    void release()
+    {
+        if (live_ && statement_->stmt)
+            sqlite3_reset(statement_->stmt);
+        live_ = false;
+        pending_ = false;
+    }
+
+    std::shared_ptr<PreparedStatement> statement_;
+    QVariantList values_;
+    bool live_ = false;
+    bool pending_ = false;
+    int changes_ = 0;
+    qint64 lastId_ = 0;
+};
+
+} // namespace
+
+sqlite3 *sqliteHandle(const QSqlDatabase &connection)
+{
+    if (!connection.isOpen() || !connection.driver())
+        return nullptr;
+    const QVariant handle = connection.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+StatementCache::StatementCache(const QSqlDatabase &connection)
+    : driver_(connection.driver())
+    , db_(sqliteHandle(connection))
+{
+}
+
+StatementCache::~StatementCache()
+{
+    clear();
+}
+
+void StatementCache::clear()
+{
+    for (const auto &statement : std::as_const(kept_)) {
+        sqlite3_finalize(statement->stmt);
+        statement->stmt = nullptr;
+    }
+    kept_.clear();
+    for (const auto &weak : std::as_const(oneOff_)) {
+        if (const auto statement = weak.lock()) {
+            sqlite3_finalize(statement->stmt);
+            statement->stmt = nullptr;
+        }
+    }
+    oneOff_.clear();
+}
+
+void StatementCache::dropIdle()
+{
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it.value()->busy) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it.value()->stmt);
+        it.value()->stmt = nullptr;
+        it = kept_.erase(it);
+    }
+    oneOff_.removeIf([](const std::weak_ptr<PreparedStatement> &weak) { return weak.expired(); });
+}
+
+std::shared_ptr<PreparedStatement> StatementCache::prepare(const QString &sql, bool keep)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(db_, sql.utf16(), int(sql.size() * sizeof(QChar)),
+                                        keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        const QString text = errorText(db_);
+        sqlite3_finalize(stmt);
+        throw DbError(text);
+    }
+    if (!stmt)
+        throw DbError(QStringLiteral("Unable to execute statement"));
+    const QChar *rest = static_cast<const QChar *>(tail);
+    const QChar *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+    if (!QStringView(rest, end).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
+    }
+    auto statement = std::make_shared<PreparedStatement>();
+    statement->stmt = stmt;
+    statement->kept = keep;
+    return statement;
+}
+
+QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
+{
+    if (!db_)
+        throw DbError(QStringLiteral("Driver not loaded"));
+
+    std::shared_ptr<PreparedStatement> statement;
+    const auto found = kept_.constFind(sql);
+    if (found != kept_.constEnd() && !found.value()->busy) {
+        statement = found.value();
+    } else if (found == kept_.constEnd() && worthKeeping(sql)) {
+        if (kept_.size() >= KeptLimit)
+            dropIdle();
+        statement = prepare(sql, true);
+        kept_.insert(sql, statement);
+    } else {
+        statement = prepare(sql, false);
+        if (oneOff_.size() >= KeptLimit)
+            dropIdle();
+        oneOff_.append(statement);
+    }
+    statement->busy = true;
+    auto *result = new StatementResult(driver_, statement, values);
+    QSqlQuery query(result);
+    result->start(db_);
+    return query;
+}
+
+} // namespace tuvel

@@ -1,0 +1,224 @@
+// The account map of a move to a new chart and the transfer of the old accounts' balances.
+
+#include "analytics.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "documents.h"
+#include "reports.h"
+#include "support.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString ManageRight = QStringLiteral("nom.manage");
+const QString AccountEntity = QStringLiteral("account");
+
+// The account exists, takes entries and, when asked, is active.
+bool postable(const Database &db, const QString &code, bool requireActive)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' "
+                               "AND (active = 1 OR ? = 0))"),
+                {code, requireActive ? 1 : 0})
+        .toBool();
+}
+
+ReportRange yearTo(const QDate &date)
+{
+    return ReportRange{QDate(date.year(), 1, 1), date};
+}
+
+// Writes the transfer as a memorial order of the document service's user, as a draft or posted with its
+// automatic number, inside the caller's transaction. Throws DbError on a refusal.
+qint64 writeTransfer(const DocumentService &documents, const DocumentInput &input, const QList<EntryLine> &lines,
+                     bool post)
+{
+    const std::optional<DocType> type = documents.repository.docType(input.typeCode);
+    if (!type)
+        throw DbError(QStringLiteral("Няма вид документ %1.").arg(input.typeCode));
+    QString refusal = documents.deny(type->code, type->kind, QStringLiteral("enter"));
+    if (refusal.isEmpty() && post)
+        refusal = documents.deny(type->code, type->kind, QStringLiteral("post"));
+    if (refusal.isEmpty())
+        refusal = documents.checkDate(input.date);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+
+    Document doc;
+    doc.typeCode = type->code;
+    doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
+    doc.date = input.date;
+    doc.partnerName = input.partnerLabel;
+    doc.basis = input.basis;
+    doc.lines = lines;
+    doc.id = documents.repository.insertDraft(doc);
+    documents.stampCreator(doc.id);
+    writeAudit(documents.database, documents.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
+               QStringLiteral("document"), doc.id);
+    if (!post)
+        return doc.id;
+
+    refusal = AnalyticsService{documents.database, documents.user}.missing(doc);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+    const qint64 seq = documents.repository.takeNextNumber(type->code, 0);
+    doc.number = paddedNumber(seq, type->padWidth);
+    documents.repository.markPosted(doc.id, doc.number, seq, documents.user);
+    writeAudit(documents.database, documents.user, QStringLiteral("Осчетоводен документ %1").arg(doc.reference()),
+               QStringLiteral("document"), doc.id);
+    return doc.id;
+}
+
+} // namespace
+
+OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QString &newCode,
+                                   const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!postable(db, oldCode, false))
+            return fail(QStringLiteral("Изберете старата сметка."));
+        if (!postable(db, newCode, true))
+            return fail(QStringLiteral("Изберете активна нова сметка, по която се осчетоводява."));
+        if (oldCode == newCode)
+            return fail(QStringLiteral("Старата и новата сметка са една и съща."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM account_map WHERE old_code = ? AND id <> ?)"),
+                      {oldCode, id})
+                .toBool())
+            return fail(QStringLiteral("Сметка %1 вече има съответствие.").arg(oldCode));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM account_map WHERE (old_code = ? OR new_code = ?) "
+                                     "AND id <> ?)"),
+                      {newCode, oldCode, id})
+                .toBool())
+            return fail(QStringLiteral("Сметка не може да е и стара, и нова в таблицата."));
+
+        Transaction tx(db);
+        const QString text = note.trimmed();
+        const QString stored = text.isNull() ? QStringLiteral("") : text;
+        if (id < 1)
+            db.exec(QStringLiteral("INSERT INTO account_map (old_code, new_code, note) VALUES (?, ?, ?)"),
+                    {oldCode, newCode, stored});
+        else
+            db.exec(QStringLiteral("UPDATE account_map SET old_code = ?, new_code = ?, note = ? WHERE id = ?"),
+                    {oldCode, newCode, stored, id});
+        writeAudit(db, user, QStringLiteral("Съответствие на сметки: %1 → %2").arg(oldCode, newCode), AccountEntity);
+        tx.commit();
+        return OpResult{0, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AnalyticsService::removeMap(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM account_map WHERE id = ?"), {id});
+        writeAudit(db, user, QStringLiteral("Изтрито съответствие на сметки"), AccountEntity);
+        tx.commit();
+        return OpResult{0, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<AccountMapRow> AnalyticsService::map(const QDate &date) const
+{
+    QHash<QString, Amounts> amounts;
+    if (date.isValid())
+        amounts = Reports{db, false}.accountAmounts(yearTo(date));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT m.id, m.old_code, o.name, m.new_code, n.name, m.note "
+                                         "FROM account_map m JOIN accounts o ON o.code = m.old_code "
+                                         "JOIN accounts n ON n.code = m.new_code ORDER BY m.old_code"));
+    QList<AccountMapRow> result;
+    while (q.next()) {
+        AccountMapRow row;
+        row.id = q.value(0).toLongLong();
+        row.oldCode = q.value(1).toString();
+        row.oldName = q.value(2).toString();
+        row.newCode = q.value(3).toString();
+        row.newName = q.value(4).toString();
+        row.note = q.value(5).toString();
+        row.balance = amounts.value(row.oldCode).closing();
+        result.append(std::move(row));
+    }
+    return result;
+}
+
+OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, ManageRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете дата."));
+        QHash<QString, QString> newOf;
+        QSqlQuery m = db.exec(QStringLiteral("SELECT old_code, new_code FROM account_map"));
+        while (m.next())
+            newOf.insert(m.value(0).toString(), m.value(1).toString());
+        if (newOf.isEmpty())
+            return fail(QStringLiteral("Таблицата за съответствие е празна."));
+
+        const QHash<QString, Amounts> amounts = Reports{db, false}.partnerAmounts(yearTo(date));
+        QStringList keys = amounts.keys();
+        std::sort(keys.begin(), keys.end());
+        QList<EntryLine> lines;
+        for (const QString &key : std::as_const(keys)) {
+            const QString oldCode = key.section(QLatin1Char('|'), 0, 0);
+            const auto target = newOf.constFind(oldCode);
+            if (target == newOf.constEnd())
+                continue;
+            const Money balance = amounts.value(key).closing();
+            if (balance.cents == 0)
+                continue;
+            EntryLine line;
+            const bool debitBalance = balance.cents > 0;
+            line.debit = debitBalance ? *target : oldCode;
+            line.credit = debitBalance ? oldCode : *target;
+            line.amount = debitBalance ? balance : -balance;
+            line.note = QStringLiteral("Салдо на %1 към %2").arg(oldCode, *target);
+            const qint64 partner = key.section(QLatin1Char('|'), 1).toLongLong();
+            line.partnerId = partner > 0 ? partner : 0;
+            lines.append(std::move(line));
+        }
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Старите сметки нямат салда към %1.")
+                            .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
+
+        Transaction tx(db);
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");
+        const DocumentService documents(db, user,
+                                        PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
+                                                        QStringLiteral("4531"), QStringLiteral("4532")});
+        const qint64 id = writeTransfer(documents, input, lines, post);
+        if (post) {
+            for (auto it = newOf.cbegin(); it != newOf.cend(); ++it)
+                db.exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code = ?"), {it.key()});
+            writeAudit(db, user,
+                       QStringLiteral("Салдата са прехвърлени по таблицата за съответствие; старите сметки са неактивни"),
+                       QStringLiteral("document"), id);
+        }
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,294 @@
+#include "companyregistry.h"
+
+#include "companyadmin.h"
+#include "companycopy.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "core/periods.h"
+#include "settingvalues.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Extension = QStringLiteral(".orx");
+// The stamp of backup names: local date and time.
+const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+const QString NoCompany = QStringLiteral("Файлът не съдържа фирма.");
+
+// "<base>-<stamp>.orx" in the folder, stamped now.
+QString backupFile(const QString &dir, const QString &baseName)
+{
+    return QDir(dir).filePath(
+        QStringLiteral("%1-%2.orx").arg(baseName, QDateTime::currentDateTime().toString(StampFormat)));
+}
+
+// A company file with its write-ahead log and shared-memory index.
+void removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+}
+
+// Renames a closed company file together with its write-ahead log, which belongs to it; the index is rebuilt
+// from the log and is dropped.
+bool moveWithLog(const QString &from, const QString &to)
+{
+    if (!QFile::rename(from, to))
+        return false;
+    QFile::remove(from + QStringLiteral("-shm"));
+    const QString log = from + QStringLiteral("-wal");
+    if (QFileInfo::exists(log) && !QFile::rename(log, to + QStringLiteral("-wal"))) {
+        QFile::rename(to, from);
+        return false;
+    }
+    return true;
+}
+
+// What the listing shows of one company file. Reads only and never migrates; every error of opening or reading
+// becomes the entry's state, so a damaged, foreign or newer file never stops the listing.
+CompanyEntry readEntry(const QString &path)
+{
+    const QFileInfo file(path);
+    CompanyEntry entry;
+    entry.path = file.absoluteFilePath();
+    try {
+        const auto db = Database::openReadOnly(entry.path);
+        const int version = db->schemaVersion();
+        if (version < 1
+            || db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'company'"))
+                       .toInt()
+                   != 1) {
+            entry.error = NoCompany;
+        } else if (version < Database::latestSchemaVersion()) {
+            QSqlQuery q = db->exec(
+                QStringLiteral("SELECT name, COALESCE(eik, ''), accounting_basis FROM company WHERE id = 1"));
+            if (q.next()) {
+                entry.name = q.value(0).toString();
+                entry.eik = q.value(1).toString();
+                entry.basis = q.value(2).toString();
+                entry.older = true;
+            } else {
+                entry.error = NoCompany;
+            }
+        } else {
+            const CompanyService company(*db);
+            if (!company.isInitialized()) {
+                entry.error = NoCompany;
+            } else {
+                const CompanyInfo info = company.info();
+                const QString period = PeriodService(*db, {}).currentPeriod(QDate::currentDate()).label();
+                const int drafts =
+                    db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")).toInt();
+                entry.name = info.name;
+                entry.eik = info.eik;
+                entry.basis = info.accountingBasis;
+                entry.period = period;
+                entry.drafts = drafts;
+            }
+        }
+    } catch (const DbError &e) {
+        entry = CompanyEntry{};
+        entry.path = file.absoluteFilePath();
+        entry.error = openingError(entry.path, e.message);
+    }
+    if (entry.name.isEmpty())
+        entry.name = file.completeBaseName();
+    return entry;
+}
+
+} // namespace
+
+QString CompanyRegistry::backupsFolder() const
+{
+    return QDir(folder_).absoluteFilePath(QStringLiteral("backups"));
+}
+
+QList<CompanyEntry> CompanyRegistry::companies() const
+{
+    QList<CompanyEntry> result;
+    const QFileInfoList files =
+        QDir(folder_).entryInfoList({QStringLiteral("*.orx")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files)
+        result.append(readEntry(file.absoluteFilePath()));
+    std::stable_sort(result.begin(), result.end(), [](const CompanyEntry &a, const CompanyEntry &b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return result;
+}
+
+OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QString &user,
+                                 QString *createdPath) const
+{
+    const QString problem = CompanyAdmin::validate(company);
+    if (!problem.isEmpty())
+        return fail(problem);
+    if (year < 2000 || year > 2100)
+        return fail(QStringLiteral("Невалидна финансова година."));
+    const QString eik = company.eik.trimmed();
+    for (const CompanyEntry &entry : companies()) {
+        if (!entry.eik.isEmpty() && entry.eik == eik)
+            return fail(QStringLiteral("Фирма с ЕИК %1 вече е в списъка: %2.").arg(entry.eik, entry.name));
+    }
+
+    QDir dir(folder_);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder_)));
+    const QString slug = ids::slug(company.name);
+    QString candidate = dir.absoluteFilePath(slug + Extension);
+    for (int counter = 2; QFileInfo::exists(candidate); ++counter)
+        candidate = dir.absoluteFilePath(QStringLiteral("%1-%2.orx").arg(slug).arg(counter));
+
+    CompanyInfo stored = company;
+    stored.vatNumber = ids::normalizeVat(company.vatNumber);
+    OpResult result;
+    try {
+        const auto db = Database::open(candidate);
+        result = CompanyService(*db).create(stored, PrototypeChart, year, user);
+    } catch (const DbError &e) {
+        result = fail(e.message);
+    }
+    if (!result.ok()) {
+        removeWithCompanions(candidate);
+        return result;
+    }
+    if (createdPath)
+        *createdPath = candidate;
+    return {};
+}
+
+OpResult CompanyRegistry::backup(const Database &db, const QString &target)
+{
+    return companycopy::write(db, target);
+}
+
+OpResult CompanyRegistry::verifyBackup(const QString &path, const Database *live)
+{
+    return companycopy::verify(path, live);
+}
+
+QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
+{
+    static const QRegularExpression upgrade(QStringLiteral("^schema(\\d+)-(.+)$"));
+    const QString base = QFileInfo(companyPath).completeBaseName();
+    QList<BackupEntry> result;
+    const QFileInfoList files = QDir(backupsFolder()).entryInfoList({base + QStringLiteral("-*.orx")}, QDir::Files);
+    for (const QFileInfo &file : files) {
+        QString remainder = file.completeBaseName().mid(base.size() + 1);
+        int schema = 0;
+        const QRegularExpressionMatch m = upgrade.match(remainder);
+        if (m.hasMatch()) {
+            schema = m.captured(1).toInt(); // 0 when the digits do not fit
+            remainder = m.captured(2);
+        }
+        const QDateTime created = QDateTime::fromString(remainder, StampFormat);
+        if (!created.isValid())
+            continue;
+        result.append(BackupEntry{file.absoluteFilePath(), created, file.size(), schema});
+    }
+    std::sort(result.begin(), result.end(),
+              [](const BackupEntry &a, const BackupEntry &b) { return a.created > b.created; });
+    return result;
+}
+
+OpResult CompanyRegistry::autoBackup(const Database &db, int keep) const
+{
+    const QString target = backupFile(backupsFolder(), QFileInfo(db.path()).completeBaseName());
+    const OpResult written = backup(db, target);
+    if (!written.ok())
+        return written;
+    const OpResult checked = verifyBackup(target, &db);
+    if (!checked.ok()) {
+        QFile::remove(target);
+        return fail(QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
+    }
+    int regular = 0;
+    for (const BackupEntry &entry : backups(db.path())) {
+        if (entry.schema != 0)
+            continue;
+        if (++regular > keep)
+            QFile::remove(entry.path);
+    }
+    return {};
+}
+
+OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &backupPath) const
+{
+    if (!db)
+        return fail(QStringLiteral("Няма отворена фирма."));
+    const QFileInfo source(backupPath);
+    if (!source.isFile() || source.canonicalPath() != QFileInfo(backupsFolder()).canonicalFilePath())
+        return fail(QStringLiteral("Архивът не е намерен."));
+    const QString archive = source.absoluteFilePath();
+
+    try {
+        const auto opened = Database::open(archive);
+        if (!CompanyService(*opened).isInitialized())
+            return fail(QStringLiteral("Архивът не съдържа фирма."));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
+    }
+
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    QString current = backupFile(backupsFolder(), QFileInfo(file).completeBaseName());
+    if (current == archive || QFileInfo::exists(current))
+        current = current.chopped(Extension.size()) + QStringLiteral("9.orx");
+    const OpResult saved = backup(*db, current);
+    if (!saved.ok())
+        return saved;
+    db.reset();
+
+    // The current file steps aside with its log until the backup is wholly in place; a copy that fails
+    // leaves nothing at the file's name, and the previous file comes back.
+    const QString old = file + QStringLiteral(".old");
+    removeWithCompanions(old);
+    if (!moveWithLog(file, old))
+        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
+    if (!QFile::copy(archive, file)) {
+        removeWithCompanions(file);
+        moveWithLog(old, file);
+        return fail(QStringLiteral("Архивът не може да бъде копиран."));
+    }
+    removeWithCompanions(old);
+    return {};
+}
+
+int CompanyRegistry::backupIntervalHours(const Database &db)
+{
+    bool ok = false;
+    const int hours = setting(db, QStringLiteral("backup_interval_hours")).toInt(&ok);
+    return ok && hours >= 0 ? hours : 4;
+}
+
+OpResult CompanyRegistry::setBackupIntervalHours(const Database &db, const QString &user, int hours)
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (hours < 0 || hours > 24)
+            return fail(QStringLiteral("Въведете от 0 до 24 часа; 0 означава архив само при затваряне."));
+        Transaction tx(db);
+        setSetting(db, QStringLiteral("backup_interval_hours"), QString::number(hours));
+        writeAudit(db, user,
+                   hours == 0 ? QStringLiteral("Архивът по график е изключен")
+                              : QStringLiteral("Архив по график: на всеки %1 часа работа").arg(hours),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,73 @@
+#pragma once
+
+// The companies folder: its company files, a new company file, and the backups of the files.
+
+#include "core/database.h"
+#include "services/company.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace tuvel {
+
+// One company file of the folder as the listing shows it.
+struct CompanyEntry {
+    QString path;  // absolute
+    QString name;  // the file's base name when no name could be read
+    QString eik;   // empty when the file cannot be read
+    QString basis; // "НСС" or "МСС"; empty when the file cannot be read
+    QString period; // the current period as "MM.yyyy"; empty when not read
+    int drafts = 0;
+    QString error; // why the file cannot be read; empty for a readable company
+    bool older = false; // an older schema, not yet upgraded
+};
+
+// One backup file of a company.
+struct BackupEntry {
+    QString path; // absolute
+    QDateTime created; // local time, from the file name
+    qint64 size = 0;
+    int schema = 0; // the old schema of a copy made before an upgrade; 0 for a regular backup
+};
+
+class CompanyRegistry {
+public:
+    explicit CompanyRegistry(QString folder)
+        : folder_(std::move(folder))
+    {
+    }
+
+    const QString &folder() const { return folder_; }
+    // The folder "backups" of the companies folder.
+    QString backupsFolder() const;
+
+    // The company files of the folder, sorted by name; an unreadable file lists with its error.
+    QList<CompanyEntry> companies() const;
+    // Creates and fills a new company file named after the company; its path goes to `createdPath`.
+    OpResult create(const CompanyInfo &company, int year, const QString &user, QString *createdPath = nullptr) const;
+
+    // Writes a compacted copy of the open database to the target, replacing a file of that name.
+    static OpResult backup(const Database &db, const QString &target);
+    // Checks a copy; with the live database also that the copy holds the same data. The error is a lower-case
+    // fragment for the caller's sentence.
+    static OpResult verifyBackup(const QString &path, const Database *live = nullptr);
+    // The backups of a company file, newest first.
+    QList<BackupEntry> backups(const QString &companyPath) const;
+    // A checked backup into the backups folder, keeping the newest `keep` regular backups.
+    OpResult autoBackup(const Database &db, int keep) const;
+    // Replaces the company file by a backup of the backups folder, after copying the current state there.
+    // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
+    OpResult restore(std::unique_ptr<Database> db, const QString &backupPath) const;
+
+    // The hours of work between timed backups; 4 when not set or not a number.
+    static int backupIntervalHours(const Database &db);
+    static OpResult setBackupIntervalHours(const Database &db, const QString &user, int hours);
+
+private:
+    QString folder_;
+};
+
+} // namespace tuvel

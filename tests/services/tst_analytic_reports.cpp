@@ -1,0 +1,343 @@
+#include "ledgerfixture.h"
+
+#include "services/analytics.h"
+#include "services/reports.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+struct Books : LedgerBooks {
+    Books()
+    {
+        for (const char *code : {"304", "4010", "4011", "4020", "402", "4111", "4112", "409"})
+            account(QString::fromLatin1(code), QStringLiteral("active_passive"), QString::fromLatin1(code).left(1));
+    }
+
+    AnalyticsService service(const QString &user = QStringLiteral("Иван Петров")) const
+    {
+        return AnalyticsService{d(), user};
+    }
+    void keep(const QString &account, const QString &feature) const
+    {
+        db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES (?, ?)"),
+                 {account, feature});
+    }
+    void partnerWithId(qint64 id, const QString &name) const
+    {
+        db->exec(QStringLiteral("INSERT INTO partners (id, name) VALUES (?, ?)"), {id, name});
+    }
+    bool active(const QString &code) const
+    {
+        return db->scalar(QStringLiteral("SELECT active FROM accounts WHERE code = ?"), {code}).toBool();
+    }
+    Money closing(const QString &code, const QDate &date) const
+    {
+        return Reports{d(), false}.accountAmounts(ReportRange{QDate(date.year(), 1, 1), date}).value(code).closing();
+    }
+};
+
+// "account value valueName debit credit debitQuantity creditQuantity debitCurrency creditCurrency" per record.
+QStringList rows(const QList<FeatureTurnover> &list)
+{
+    QStringList result;
+    for (const FeatureTurnover &t : list)
+        result << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                      .arg(t.account, t.value.isEmpty() ? QStringLiteral("-") : t.value, t.valueName)
+                      .arg(t.debit.cents)
+                      .arg(t.credit.cents)
+                      .arg(t.debitQuantity.micros)
+                      .arg(t.creditQuantity.micros)
+                      .arg(t.debitCurrency)
+                      .arg(t.creditCurrency);
+    return result;
+}
+
+EntryLine partnerLine(const QString &debit, const QString &credit, qint64 cents, qint64 partnerId)
+{
+    return LedgerBooks::line(debit, credit, cents, partnerId);
+}
+
+const QDate From(2026, 3, 1);
+const QDate To(2026, 3, 31);
+
+} // namespace
+
+class TestAnalyticReports : public QObject {
+    Q_OBJECT
+
+private slots:
+    void turnoversByPartner()
+    {
+        Books b;
+        b.partnerWithId(3, QStringLiteral("Трети"));
+        b.partnerWithId(12, QStringLiteral("Дванадесети"));
+        for (const char *code : {"411", "401", "4011"})
+            b.keep(QString::fromLatin1(code), QStringLiteral("partner"));
+        b.document(From, {b.line("411", "702", 10000)}, 12, true, QStringLiteral("ФА")); // the document's partner
+        b.document(From.addDays(1), {partnerLine("411", "702", 500, 3)});
+        b.document(From.addDays(2), {b.line("503", "411", 2000)});
+        b.document(To, {partnerLine("503", "401", 100, 3), partnerLine("602", "4011", 300, 3)});
+        b.document(From.addDays(5), {partnerLine("411", "702", 9999, 3)}, 0, true, QStringLiteral("ПС"));
+        b.document(From.addDays(6), {partnerLine("411", "702", 7777, 3)}, 0, false);
+        b.document(To.addDays(1), {partnerLine("411", "702", 6666, 3)});
+        b.document(From.addDays(-1), {partnerLine("411", "702", 5555, 3)});
+
+        QCOMPARE(rows(b.service().turnovers(QStringLiteral("partner"), From, To)),
+                 (QStringList{"401 3 Трети 0 100 0 0 0 0", "4011 3 Трети 0 300 0 0 0 0",
+                              "411 12 Дванадесети 10000 0 0 0 0 0", "411 3 Трети 500 0 0 0 0 0",
+                              "411 - (без стойност) 0 2000 0 0 0 0"}));
+
+        // When both accounts keep the feature, a line counts on both.
+        b.keep(QStringLiteral("702"), QStringLiteral("partner"));
+        const QStringList both = rows(b.service().turnovers(QStringLiteral("partner"), From, To));
+        QVERIFY(both.contains(QStringLiteral("702 12 Дванадесети 0 10000 0 0 0 0")));
+        QVERIFY(both.contains(QStringLiteral("411 12 Дванадесети 10000 0 0 0 0 0")));
+    }
+
+    void turnoversByQuantityCurrencyAndDimension()
+    {
+        Books b;
+        b.keep(QStringLiteral("304"), QStringLiteral("quantity"));
+        b.keep(QStringLiteral("503"), QStringLiteral("currency"));
+        const qint64 dim = b.service().saveDimension(0, QStringLiteral("ЦР"), QStringLiteral("Центрове"), true).id;
+        const qint64 shop = b.service().saveValue(0, dim, QStringLiteral("М1"), QStringLiteral("Магазин"), true).id;
+        const QString dimKey = QStringLiteral("dim:%1").arg(dim);
+        b.keep(QStringLiteral("602"), dimKey);
+
+        EntryLine kg = b.line("304", "401", 1000);
+        kg.unit = QStringLiteral("кг");
+        kg.quantity = Decimal{2'500'000};
+        EntryLine kg2 = kg;
+        kg2.quantity = Decimal{500'000};
+        EntryLine out = b.line("602", "304", 300);
+        out.unit = QStringLiteral("кг");
+        out.quantity = Decimal{1'000'000};
+        out.dims[dim] = shop;
+        EntryLine pieces = b.line("304", "401", 700);
+        pieces.unit = QStringLiteral("бр");
+        pieces.quantity = Decimal{3'000'000};
+        EntryLine usd = b.line("503", "411", 9000);
+        usd.currency = QStringLiteral("USD");
+        usd.fxAmount = Money{10000};
+        usd.fxRate = Decimal{1'111'111};
+        b.document(From, {kg, kg2, out, pieces, usd, b.line("503", "411", 50), b.line("602", "401", 40)});
+
+        QCOMPARE(rows(b.service().turnovers(QStringLiteral("quantity"), From, To)),
+                 (QStringList{"304 бр бр 700 0 3000000 0 0 0", "304 кг кг 2000 300 3000000 1000000 0 0"}));
+        QCOMPARE(rows(b.service().turnovers(QStringLiteral("currency"), From, To)),
+                 (QStringList{"503 USD USD 9000 0 0 0 10000 0", "503 - (без стойност) 50 0 0 0 0 0"}));
+        QCOMPARE(rows(b.service().turnovers(dimKey, From, To)),
+                 (QStringList{QStringLiteral("602 %1 М1 · Магазин 300 0 0 0 0 0").arg(shop),
+                              "602 - (без стойност) 40 0 0 0 0 0"}));
+    }
+
+    void turnoversOfNoFeature_data()
+    {
+        QTest::addColumn<QString>("feature");
+        QTest::newRow("kept by no account") << "employee";
+        QTest::newRow("unknown") << "colour";
+        QTest::newRow("dimension of letters") << "dim:abc";
+        QTest::newRow("dimension 0") << "dim:0";
+    }
+    void turnoversOfNoFeature()
+    {
+        Books b;
+        b.keep(QStringLiteral("411"), QStringLiteral("partner"));
+        b.document(From, {partnerLine("411", "702", 500, b.partner(QStringLiteral("Някой")))});
+        QFETCH(QString, feature);
+        QVERIFY(b.service().turnovers(feature, From, To).isEmpty());
+    }
+
+    void saveMapChecks_data()
+    {
+        QTest::addColumn<QString>("oldCode");
+        QTest::addColumn<QString>("newCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("inactive old account") << "409" << "4020" << "";
+        QTest::newRow("two old accounts share a new one") << "402" << "4010" << "";
+        QTest::newRow("missing old account") << "999" << "4020" << "Изберете старата сметка.";
+        QTest::newRow("group as old account") << "40" << "4020" << "Изберете старата сметка.";
+        QTest::newRow("inactive new account") << "402" << "4111" << "Изберете активна нова сметка, по която се осчетоводява.";
+        QTest::newRow("group as new account") << "402" << "40" << "Изберете активна нова сметка, по която се осчетоводява.";
+        QTest::newRow("same account") << "402" << "402" << "Старата и новата сметка са една и съща.";
+        QTest::newRow("old account mapped") << "401" << "4020" << "Сметка 401 вече има съответствие.";
+        QTest::newRow("old account is a new one") << "4010" << "4020" << "Сметка не може да е и стара, и нова в таблицата.";
+        QTest::newRow("new account is an old one") << "4020" << "401" << "Сметка не може да е и стара, и нова в таблицата.";
+    }
+    void saveMapChecks()
+    {
+        Books b;
+        b.db->exec(QStringLiteral("UPDATE accounts SET active = 0 WHERE code IN ('409', '4111')"));
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("401"), QStringLiteral("4010"), {}).error, QString());
+        QFETCH(QString, oldCode);
+        QFETCH(QString, newCode);
+        QFETCH(QString, error);
+        const int before = b.count(QStringLiteral("SELECT COUNT(*) FROM account_map"));
+        const OpResult r = b.service().saveMap(0, oldCode, newCode, QStringLiteral("  бележка "));
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.id, 0);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM account_map")), before + (error.isEmpty() ? 1 : 0));
+    }
+
+    void mapEditsAndLists()
+    {
+        Books b;
+        const AnalyticsService s = b.service();
+        QCOMPARE(s.saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), QStringLiteral("  клиенти ")).error,
+                 QString());
+        QCOMPARE(b.lastAction(), QStringLiteral("Съответствие на сметки: 411 → 4111"));
+        QCOMPARE(s.saveMap(0, QStringLiteral("401"), QStringLiteral("4010"), {}).error, QString());
+        const qint64 id = b.db->scalar(QStringLiteral("SELECT id FROM account_map WHERE old_code = '401'")).toLongLong();
+        // Saved again under its own id, the row passes its own duplicate checks.
+        QCOMPARE(s.saveMap(id, QStringLiteral("401"), QStringLiteral("4020"), QStringLiteral("доставчици")).error,
+                 QString());
+
+        b.opening(QStringLiteral("411"), 2026, 0, 30000);
+        b.opening(QStringLiteral("401"), 2026, 0, -30000);
+        b.document(QDate(2026, 2, 1), {b.line("503", "411", 1000)});
+        b.document(QDate(2026, 2, 2), {b.line("503", "411", 500)}, 0, false);
+        b.document(QDate(2026, 2, 3), {b.line("503", "411", 200)});
+
+        QList<AccountMapRow> rows = s.map(QDate(2026, 2, 2));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].oldCode, QStringLiteral("401"));
+        QCOMPARE(rows[0].newCode, QStringLiteral("4020"));
+        QCOMPARE(rows[0].note, QStringLiteral("доставчици"));
+        QCOMPARE(rows[0].balance.cents, -30000);
+        QCOMPARE(rows[1].oldCode, QStringLiteral("411"));
+        QCOMPARE(rows[1].oldName, QStringLiteral("Сметка 411"));
+        QCOMPARE(rows[1].newName, QStringLiteral("Сметка 4111"));
+        QCOMPARE(rows[1].note, QStringLiteral("клиенти"));
+        QCOMPARE(rows[1].balance.cents, 29000);
+        rows = s.map(QDate());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].balance.cents, 0);
+
+        QCOMPARE(s.removeMap(id).error, QString());
+        QCOMPARE(b.lastAction(), QStringLiteral("Изтрито съответствие на сметки"));
+        QCOMPARE(s.removeMap(id).error, QString());
+        QCOMPARE(s.map(QDate()).size(), 1);
+    }
+
+    void aUserWithoutTheRightChangesNothing()
+    {
+        Books b;
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), {}).error, QString());
+        b.document(QDate(2026, 2, 1), {b.line("411", "702", 1000)});
+        const QString actor = b.auditor();
+        const QString refusal = b.refusal(actor, QStringLiteral("nom.manage"));
+        QVERIFY(!refusal.isEmpty());
+        const AnalyticsService s = b.service(actor);
+        QCOMPARE(s.saveMap(0, QStringLiteral("401"), QStringLiteral("4010"), {}).error, refusal);
+        QCOMPARE(s.removeMap(1).error, refusal);
+        QCOMPARE(s.transferBalances(QDate(2026, 3, 31), true).error, refusal);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM account_map")), 1);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    }
+
+    void transferMovesEveryBalancePartnerByPartner()
+    {
+        Books b;
+        b.partnerWithId(3, QStringLiteral("Трети"));
+        b.partnerWithId(12, QStringLiteral("Дванадесети"));
+        const AnalyticsService s = b.service();
+        const QStringList pairs{"411:4111", "4011:4112", "401:4010", "402:4020"};
+        for (const QString &pair : pairs)
+            QCOMPARE(s.saveMap(0, pair.section(':', 0, 0), pair.section(':', 1), {}).error, QString());
+        b.opening(QStringLiteral("411"), 2026, 12, 40000);
+        b.opening(QStringLiteral("411"), 2026, 0, 1000);
+        b.opening(QStringLiteral("629"), 2026, 0, -41000);
+        b.document(QDate(2026, 2, 1), {partnerLine("411", "702", 2500, 3)});
+        b.document(QDate(2026, 2, 2), {partnerLine("503", "411", 700, 3), b.line("602", "401", 15000),
+                                       b.line("602", "4011", 300), b.line("402", "503", 80),
+                                       b.line("503", "402", 80)});
+        b.document(QDate(2026, 3, 1), {partnerLine("411", "702", 99900, 3)}, 0, false); // a draft does not count
+        b.document(QDate(2026, 4, 1), {partnerLine("411", "702", 88800, 3)});       // after the date
+
+        const QDate date(2026, 3, 31);
+        QStringList touched{"411", "4011", "401", "402", "4111", "4112", "4010", "4020"};
+        Money sumBefore;
+        for (const QString &code : touched)
+            sumBefore += b.closing(code, date);
+
+        const OpResult r = s.transferBalances(date, true);
+        QCOMPARE(r.error, QString());
+        QVERIFY(r.id > 0);
+        const std::optional<Document> doc = b.repo().load(r.id);
+        QVERIFY(doc);
+        QVERIFY(doc->posted);
+        QVERIFY(!doc->number.isEmpty());
+        QCOMPARE(doc->typeCode, QStringLiteral("МО"));
+        QCOMPARE(doc->date, date);
+        QCOMPARE(doc->partnerId, 0);
+        QCOMPARE(doc->partnerName, QStringLiteral("Вътрешен документ"));
+        QCOMPARE(doc->basis, QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките"));
+        QStringList lines;
+        for (const EntryLine &l : doc->lines)
+            lines << QStringLiteral("%1/%2 %3 %4 %5").arg(l.debit, l.credit).arg(l.amount.cents).arg(l.partnerId).arg(l.note);
+        // Keys in text order: 4011|… before 401|…, partner −1 first, partner 12 before 3; 402 nets to zero.
+        QCOMPARE(lines, (QStringList{"4011/4112 300 0 Салдо на 4011 към 4112", "401/4010 15000 0 Салдо на 401 към 4010",
+                                     "4111/411 1000 0 Салдо на 411 към 4111",
+                                     "4111/411 40000 12 Салдо на 411 към 4111",
+                                     "4111/411 1800 3 Салдо на 411 към 4111"}));
+
+        Money sumAfter;
+        for (const QString &code : touched)
+            sumAfter += b.closing(code, date);
+        QCOMPARE(sumAfter.cents, sumBefore.cents);
+        for (const char *old : {"411", "4011", "401", "402"}) {
+            QCOMPARE(b.closing(QString::fromLatin1(old), date).cents, 0);
+            QVERIFY(!b.active(QString::fromLatin1(old)));
+        }
+        QCOMPARE(b.closing(QStringLiteral("4111"), date).cents, 42800);
+        QCOMPARE(b.closing(QStringLiteral("4010"), date).cents, -15000);
+        QVERIFY(b.active(QStringLiteral("4111")));
+        QCOMPARE(b.lastRecord().action,
+                 QStringLiteral("Салдата са прехвърлени по таблицата за съответствие; старите сметки са неактивни"));
+        QCOMPARE(b.lastRecord().entityId, r.id);
+
+        QCOMPARE(s.transferBalances(date, true).error, QStringLiteral("Старите сметки нямат салда към 31.03.2026."));
+    }
+
+    void transferAsDraft()
+    {
+        Books b;
+        QCOMPARE(b.service().saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), {}).error, QString());
+        b.document(QDate(2026, 2, 1), {b.line("411", "702", 2500)});
+        const OpResult first = b.service().transferBalances(QDate(2026, 3, 31), false);
+        QCOMPARE(first.error, QString());
+        QVERIFY(!b.repo().load(first.id)->posted);
+        QVERIFY(b.active(QStringLiteral("411")));
+        QCOMPARE(b.closing(QStringLiteral("411"), QDate(2026, 3, 31)).cents, 2500);
+        // Drafts are not balances: a second draft variant makes a second draft.
+        const OpResult second = b.service().transferBalances(QDate(2026, 3, 31), false);
+        QCOMPARE(second.error, QString());
+        QVERIFY(second.id != first.id);
+    }
+
+    void transferRefusals()
+    {
+        Books b;
+        const AnalyticsService s = b.service();
+        QCOMPARE(s.transferBalances(QDate(), true).error, QStringLiteral("Въведете дата."));
+        QCOMPARE(s.transferBalances(QDate(2026, 3, 31), true).error, QStringLiteral("Таблицата за съответствие е празна."));
+        QCOMPARE(s.saveMap(0, QStringLiteral("411"), QStringLiteral("4111"), {}).error, QString());
+        QCOMPARE(s.transferBalances(QDate(2026, 3, 31), true).error,
+                 QStringLiteral("Старите сметки нямат салда към 31.03.2026."));
+
+        // A refused posting keeps no document and leaves the old accounts active.
+        b.document(QDate(2026, 2, 1), {b.line("411", "702", 2500)});
+        b.closeMonth(2026, 3);
+        const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+        const OpResult r = s.transferBalances(QDate(2026, 3, 31), true);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.id, 0);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+        QVERIFY(b.active(QStringLiteral("411")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnalyticReports)
+#include "tst_analytic_reports.moc"

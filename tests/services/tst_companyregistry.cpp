@@ -1,0 +1,563 @@
+#include "adminfixture.h"
+
+#include "core/documentrepository.h"
+#include "core/posting.h"
+#include "core/audit.h"
+#include "services/companyregistry.h"
+#include "services/settingvalues.h"
+
+#include <QSqlRecord>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace tuvel;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+const QString Eik = QStringLiteral("123456786");
+
+CompanyInfo company(const QString &name, const QString &eik = Eik)
+{
+    CompanyInfo c;
+    c.name = name;
+    c.eik = eik;
+    return c;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Every row of every table of the file, read without changing it.
+QString contents(const QString &path)
+{
+    const auto db = Database::openReadOnly(path);
+    QStringList tables;
+    QSqlQuery q = db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (q.next())
+        tables << q.value(0).toString();
+    QString text;
+    for (const QString &table : tables) {
+        // The table names come from the file the test wrote.
+        QSqlQuery rows = db->exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+        while (rows.next()) {
+            text += table;
+            for (int i = 0; i < rows.record().count(); ++i)
+                text += QLatin1Char('|') + rows.value(i).toString();
+            text += QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+
+    QString create(const CompanyInfo &c)
+    {
+        QString path;
+        const OpResult r = registry.create(c, 2026, User, &path);
+        if (!r.ok())
+            qFatal("create: %s", qPrintable(r.error));
+        return path;
+    }
+    QString file(const QString &name) const { return QDir(registry.folder()).filePath(name); }
+    QString backupNamed(const QString &name) const { return QDir(registry.backupsFolder()).filePath(name); }
+    QStringList orxFiles() const
+    {
+        return QDir(registry.folder()).entryList({QStringLiteral("*.orx")}, QDir::Files, QDir::Name);
+    }
+    QStringList backupFiles() const
+    {
+        return QDir(registry.backupsFolder()).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+// A new company, open for work.
+struct Opened : Folder {
+    QString path;
+    std::unique_ptr<Database> db;
+
+    Opened()
+    {
+        path = create(company(QStringLiteral("Алфа")));
+        db = Database::open(path);
+    }
+    // A partner added as a service adds one: in a transaction with its audit record.
+    void partner(const QString &name) const
+    {
+        Transaction tx(*db);
+        db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"), {name});
+        writeAudit(*db, QStringLiteral("Тест"), QStringLiteral("Нов контрагент"));
+        tx.commit();
+    }
+    static bool hasPartner(const Database &d, const QString &name)
+    {
+        return d.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ?)"), {name}).toBool();
+    }
+    // The path of a checked backup just made.
+    QString backupNow() const
+    {
+        const OpResult r = registry.autoBackup(*db, 10);
+        if (!r.ok())
+            qFatal("backup: %s", qPrintable(r.error));
+        return registry.backups(path).first().path;
+    }
+};
+
+} // namespace
+
+class TestCompanyRegistry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newCompanyWorksAtOnce()
+    {
+        Folder f;
+        CompanyInfo c = company(QStringLiteral("Алфа ООД"));
+        c.vatNumber = QStringLiteral("bg 123 456.786");
+        c.vatRegisteredOn = QDate(2025, 5, 1);
+        QString path;
+        const OpResult r = f.registry.create(c, 2026, User, &path);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.id, 0);
+        QCOMPARE(path, QFileInfo(f.file(QStringLiteral("alfa-ood.orx"))).absoluteFilePath());
+
+        QList<CompanyEntry> list = f.registry.companies();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].path, path);
+        QCOMPARE(list[0].name, QStringLiteral("Алфа ООД"));
+        QCOMPARE(list[0].eik, Eik);
+        QCOMPARE(list[0].basis, QStringLiteral("НСС"));
+        QCOMPARE(list[0].period, QStringLiteral("01.2026"));
+        QCOMPARE(list[0].drafts, 0);
+        QCOMPARE(list[0].error, QString());
+        QVERIFY(!list[0].older);
+
+        // An invoice is saved as a draft and posted with its number straight away.
+        const auto db = Database::open(path);
+        QCOMPARE(CompanyService(*db).info().vatNumber, QStringLiteral("BG123456786"));
+        const qint64 partner = db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Клиент')"))
+                                   .lastInsertId()
+                                   .toLongLong();
+        PostingInput in;
+        in.kind = DocKind::Sell;
+        in.account = QStringLiteral("702");
+        in.base = Money{10000};
+        const PostingResult built = PostingEngine().build(in);
+        QCOMPARE(built.error, QString());
+        Document doc;
+        doc.typeCode = QStringLiteral("ФА");
+        doc.kind = DocKind::Sell;
+        doc.date = QDate(2026, 1, 15);
+        doc.partnerId = partner;
+        doc.lines = built.lines;
+        doc.vatBase = built.base;
+        doc.vatAmount = built.vat;
+        doc.vatRate = built.vatRate;
+        const DocumentRepository repo(*db);
+        qint64 id = 0;
+        {
+            Transaction tx(*db);
+            id = repo.insertDraft(doc);
+            tx.commit();
+        }
+        QCOMPARE(f.registry.companies().first().drafts, 1);
+        {
+            Transaction tx(*db);
+            const qint64 number = repo.takeNextNumber(QStringLiteral("ФА"), 0);
+            repo.markPosted(id, paddedNumber(number, repo.docType(QStringLiteral("ФА"))->padWidth), number, User);
+            tx.commit();
+        }
+        QVERIFY(repo.load(id)->posted);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM ledger_lines")).toLongLong(), 12000);
+        QCOMPARE(f.registry.companies().first().drafts, 0);
+    }
+
+    void createNamesFiles()
+    {
+        Folder f;
+        QVERIFY(f.registry.companies().isEmpty()); // no folder yet
+        f.create(company(QStringLiteral("Алфа"), QStringLiteral("200000002")));
+        f.create(company(QStringLiteral("АЛФА!"), QStringLiteral("200000015")));
+        f.create(company(QStringLiteral("„№“"), QStringLiteral("200000027")));
+        QCOMPARE(f.orxFiles(), (QStringList{QStringLiteral("alfa-2.orx"), QStringLiteral("alfa.orx"),
+                                            QStringLiteral("firma.orx")}));
+    }
+
+    void createRefusals_data()
+    {
+        QTest::addColumn<QString>("eik");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("first year") << "200000002" << 2000 << "";
+        QTest::newRow("last year") << "200000002" << 2100 << "";
+        QTest::newRow("year too early") << "200000002" << 1999 << "Невалидна финансова година.";
+        QTest::newRow("year too late") << "200000002" << 2101 << "Невалидна финансова година.";
+        QTest::newRow("EIK check digit") << "200000003" << 2026 << "Контролната цифра на ЕИК 200000003 не съвпада.";
+        QTest::newRow("listed EIK") << " 123456786 " << 2026 << "Фирма с ЕИК 123456786 вече е в списъка: Алфа.";
+    }
+
+    void createRefusals()
+    {
+        QFETCH(QString, eik);
+        QFETCH(int, year);
+        QFETCH(QString, error);
+
+        Folder f;
+        f.create(company(QStringLiteral("Алфа")));
+        writeBytes(f.file(QStringLiteral("broken.orx")), "not a company"); // unreadable files never block
+        const OpResult r = f.registry.create(company(QStringLiteral("Бета"), eik), year, User);
+        QCOMPARE(r.error, error);
+        QCOMPARE(f.orxFiles().contains(QStringLiteral("beta.orx")), error.isEmpty());
+    }
+
+    void listsEveryFileWithItsState()
+    {
+        Folder f;
+        const QString alfa = f.create(company(QStringLiteral("Алфа")));
+        f.create(company(QStringLiteral("Zeta"), QStringLiteral("200000002")));
+        const QByteArray good = bytesOf(alfa);
+
+        writeBytes(f.file(QStringLiteral("empty.orx")), {});
+        writeBytes(f.file(QStringLiteral("foreign.orx")), "Just some notes, not a company file.\n");
+        writeBytes(f.file(QStringLiteral("notes.txt")), "ignored");
+        QDir(f.registry.folder()).mkpath(QStringLiteral("sub.orx"));
+        {
+            QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            conn.setDatabaseName(f.file(QStringLiteral("other.orx")));
+            QVERIFY(conn.open());
+            QVERIFY(QSqlQuery(conn).exec(QStringLiteral("CREATE TABLE notes (text TEXT)")));
+            conn.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QByteArray damaged = good;
+        damaged.replace(100, 100, QByteArray(100, '\xff')); // the header of the schema table's page
+        writeBytes(f.file(QStringLiteral("damaged.orx")), damaged);
+        for (const auto &[name, version, companyName] :
+             {std::tuple{QStringLiteral("newer.orx"), Database::latestSchemaVersion() + 1, QString()},
+              std::tuple{QStringLiteral("older.orx"), Database::latestSchemaVersion() - 1, QStringLiteral("Стара")}}) {
+            writeBytes(f.file(name), good);
+            const auto db = Database::open(f.file(name));
+            if (!companyName.isEmpty())
+                db->exec(QStringLiteral("UPDATE company SET name = ?"), {companyName});
+            db->exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        }
+        const QByteArray newer = bytesOf(f.file(QStringLiteral("newer.orx")));
+        const QByteArray older = bytesOf(f.file(QStringLiteral("older.orx")));
+
+        const QList<CompanyEntry> list = f.registry.companies();
+        QHash<QString, CompanyEntry> byFile;
+        QStringList names;
+        for (const CompanyEntry &e : list) {
+            byFile.insert(QFileInfo(e.path).fileName(), e);
+            names << e.name;
+        }
+        QCOMPARE(list.size(), 8);
+        QCOMPARE(byFile.value(QStringLiteral("alfa.orx")).error, QString());
+        QCOMPARE(byFile.value(QStringLiteral("empty.orx")).error, QStringLiteral("Файлът не съдържа фирма."));
+        QCOMPARE(byFile.value(QStringLiteral("other.orx")).error, QStringLiteral("Файлът не съдържа фирма."));
+        QCOMPARE(byFile.value(QStringLiteral("foreign.orx")).error,
+                 QStringLiteral("Файлът %1 не е фирмен файл на програмата или е повреден.")
+                     .arg(byFile.value(QStringLiteral("foreign.orx")).path));
+        QCOMPARE(byFile.value(QStringLiteral("damaged.orx")).error,
+                 QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.")
+                     .arg(byFile.value(QStringLiteral("damaged.orx")).path));
+        QCOMPARE(byFile.value(QStringLiteral("newer.orx")).error,
+                 QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).")
+                     .arg(Database::latestSchemaVersion() + 1));
+        for (const QString &file : {QStringLiteral("empty"), QStringLiteral("foreign"), QStringLiteral("other"),
+                                    QStringLiteral("damaged"), QStringLiteral("newer")}) {
+            const CompanyEntry e = byFile.value(file + QStringLiteral(".orx"));
+            QCOMPARE(e.name, file);
+            QCOMPARE(e.eik + e.basis + e.period, QString());
+        }
+        const CompanyEntry old = byFile.value(QStringLiteral("older.orx"));
+        QCOMPARE(old.name, QStringLiteral("Стара"));
+        QCOMPARE(old.eik, Eik);
+        QCOMPARE(old.basis, QStringLiteral("НСС"));
+        QVERIFY(old.older);
+        QCOMPARE(old.period, QString());
+        QCOMPARE(old.error, QString());
+        // Sorted by name, not by file name.
+        QVERIFY(names.indexOf(QStringLiteral("Zeta")) < names.indexOf(QStringLiteral("Алфа")));
+        QVERIFY(names.indexOf(QStringLiteral("Алфа")) < names.indexOf(QStringLiteral("Стара")));
+        // Listing changes no file.
+        QCOMPARE(bytesOf(f.file(QStringLiteral("newer.orx"))), newer);
+        QCOMPARE(bytesOf(f.file(QStringLiteral("older.orx"))), older);
+        QCOMPARE(bytesOf(f.file(QStringLiteral("damaged.orx"))), damaged);
+    }
+
+    void backupIsCheckedAgainstTheLiveFile()
+    {
+        Opened o;
+        const QString copy = o.backupNow();
+        const QList<BackupEntry> list = o.registry.backups(o.path);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].schema, 0);
+        QCOMPARE(list[0].size, QFileInfo(copy).size());
+        QVERIFY(list[0].created.isValid());
+        QVERIFY(CompanyRegistry::verifyBackup(copy, o.db.get()).ok());
+
+        // A backup to a taken name replaces it.
+        QVERIFY(CompanyRegistry::backup(*o.db, copy).ok());
+        QCOMPARE(o.backupFiles().size(), 1);
+
+        o.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'order', "
+                                  "'2026-01-10')"));
+        QCOMPARE(CompanyRegistry::verifyBackup(copy, o.db.get()).error,
+                 QStringLiteral("копието се различава от данните (SELECT COUNT(*) FROM documents)"));
+        QVERIFY(CompanyRegistry::verifyBackup(copy).ok());
+
+        // A file without a company row, and a missing file.
+        test::TempCompany bare;
+        const QString bareCopy = o.backupNamed(QStringLiteral("bare.orx"));
+        QVERIFY(CompanyRegistry::backup(*bare.db, bareCopy).ok());
+        QCOMPARE(CompanyRegistry::verifyBackup(bareCopy).error, QStringLiteral("файлът не съдържа фирма"));
+        const QString missing = o.backupNamed(QStringLiteral("missing.orx"));
+        QCOMPARE(CompanyRegistry::verifyBackup(missing).error, QStringLiteral("Файлът %1 не съществува.").arg(missing));
+    }
+
+    void backupWhileAnotherConnectionWrites()
+    {
+        Opened o;
+        const auto other = Database::open(o.path);
+        other->exec(QStringLiteral("CREATE TABLE ballast (data BLOB)"));
+        other->exec(QStringLiteral("INSERT INTO ballast VALUES (randomblob(1000000))"));
+        other->exec(QStringLiteral("DROP TABLE ballast"));
+        other->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Записан')"));
+        QVERIFY(other->scalar(QStringLiteral("PRAGMA freelist_count")).toInt() > 0);
+        Transaction open(*other);
+        other->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Незаписан')"));
+
+        const QString copy = o.backupNow();
+        const auto read = Database::openReadOnly(copy);
+        QVERIFY(Opened::hasPartner(*read, QStringLiteral("Записан")));
+        QVERIFY(!Opened::hasPartner(*read, QStringLiteral("Незаписан")));
+        QCOMPARE(read->scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+        QVERIFY(QFileInfo(copy).size() < QFileInfo(o.path).size());
+    }
+
+    void autoBackupPrunesRegularBackups()
+    {
+        Opened o;
+        const QString sound = o.backupNamed(QStringLiteral("sound.orx"));
+        QVERIFY(CompanyRegistry::backup(*o.db, sound).ok());
+        QStringList regular;
+        for (int day = 1; day <= 12; ++day)
+            regular << QStringLiteral("alfa-202501%1-120000.orx").arg(day, 2, 10, QLatin1Char('0'));
+        const QStringList kept = {QStringLiteral("alfa-schema30-20240101-120000.orx"),
+                                  QStringLiteral("alfa-schema31-20240201-120000.orx"),
+                                  QStringLiteral("alfa-20250101-1200009.orx"), QStringLiteral("alfa-2-20250101-120000.orx"),
+                                  QStringLiteral("alfa-notes.orx")};
+        for (const QString &name : regular + kept)
+            QVERIFY(QFile::copy(sound, o.backupNamed(name)));
+        QVERIFY(QFile::remove(sound));
+
+        QList<BackupEntry> list = o.registry.backups(o.path);
+        QCOMPARE(list.size(), 14);
+        QCOMPARE(QFileInfo(list.first().path).fileName(), regular.last());
+        QCOMPARE(list.first().created, QDateTime(QDate(2025, 1, 12), QTime(12, 0)));
+        QCOMPARE(list.last().schema, 30);
+        QCOMPARE(o.registry.backups(o.file(QStringLiteral("alfa-2.orx"))).size(), 1);
+
+        QVERIFY(o.registry.autoBackup(*o.db, 10).ok());
+        list = o.registry.backups(o.path);
+        QCOMPARE(list.size(), 12);
+        QCOMPARE(list.first().created.date(), QDate::currentDate());
+        const QStringList files = o.backupFiles();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(!files.contains(regular[i]), qPrintable(regular[i]));
+        for (int i = 3; i < 12; ++i)
+            QVERIFY2(files.contains(regular[i]), qPrintable(regular[i]));
+        for (const QString &name : kept)
+            QVERIFY2(files.contains(name), qPrintable(name));
+    }
+
+    void restoreBringsBackTheBackedUpState()
+    {
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString copy = o.backupNow();
+        const QString saved = contents(copy);
+        o.partner(QStringLiteral("След"));
+
+        QVERIFY(o.registry.restore(std::move(o.db), copy).ok());
+        QCOMPARE(contents(o.path), saved);
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral(".old")));
+        // The backup stays, beside a copy of the state before the restore.
+        const QStringList files = o.backupFiles();
+        QCOMPARE(files.size(), 2);
+        QVERIFY(files.contains(QFileInfo(copy).fileName()));
+        QString before = files.first() == QFileInfo(copy).fileName() ? files.last() : files.first();
+        QVERIFY(Opened::hasPartner(*Database::openReadOnly(o.backupNamed(before)), QStringLiteral("След")));
+
+        const auto reopened = Database::open(o.path);
+        QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("Преди")));
+        QVERIFY(!Opened::hasPartner(*reopened, QStringLiteral("След")));
+    }
+
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("outside the backups folder") << "outside" << "Архивът не е намерен.";
+        QTest::newRow("no such backup") << "missing" << "Архивът не е намерен.";
+        QTest::newRow("not a database") << "foreign" << "Архивът не може да бъде отворен: ";
+        QTest::newRow("no company") << "bare" << "Архивът не съдържа фирма.";
+        QTest::newRow("no open company") << "closed" << "Няма отворена фирма.";
+    }
+
+    void restoreRefusals()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, error);
+
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        QString path = o.backupNow();
+        o.partner(QStringLiteral("След"));
+        if (source == QLatin1String("outside")) {
+            const QString outside = o.dir.filePath(QStringLiteral("alfa-20250101-120000.orx"));
+            QVERIFY(QFile::copy(path, outside));
+            path = outside;
+        } else if (source == QLatin1String("missing")) {
+            path = o.backupNamed(QStringLiteral("alfa-20990101-120000.orx"));
+        } else if (source == QLatin1String("foreign")) {
+            path = o.backupNamed(QStringLiteral("alfa-20250101-120000.orx"));
+            writeBytes(path, QByteArray(4096, 'x'));
+        } else if (source == QLatin1String("bare")) {
+            test::TempCompany bare;
+            path = o.backupNamed(QStringLiteral("alfa-20250101-120000.orx"));
+            QVERIFY(CompanyRegistry::backup(*bare.db, path).ok());
+        }
+        const QStringList backupsBefore = o.backupFiles();
+        std::unique_ptr<Database> db = source == QLatin1String("closed") ? nullptr : std::move(o.db);
+        const OpResult r = o.registry.restore(std::move(db), path);
+        QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
+        o.db.reset();
+        const auto reopened = Database::open(o.path);
+        QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("След")));
+        QCOMPARE(o.backupFiles(), backupsBefore);
+    }
+
+    void restoreWhoseCopyFailsKeepsTheFile()
+    {
+#ifdef Q_OS_UNIX
+        Opened o;
+        o.db->exec(QStringLiteral("CREATE TABLE ballast (data BLOB)"));
+        o.db->exec(QStringLiteral("INSERT INTO ballast VALUES (randomblob(8000000))"));
+        const QString copy = o.backupNow();
+        o.db->exec(QStringLiteral("DROP TABLE ballast"));
+        o.partner(QStringLiteral("След"));
+        o.db->exec(QStringLiteral("VACUUM"));
+        o.db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        // Files may grow to half the backup only: the copy of the current state fits, the restored copy
+        // breaks off midway.
+        const qint64 limit = QFileInfo(copy).size() / 2;
+        QVERIFY(QFileInfo(o.path).size() < limit / 2);
+
+        struct rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = rlim_t(limit);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const OpResult r = o.registry.restore(std::move(o.db), copy);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(r.error, QStringLiteral("Архивът не може да бъде копиран."));
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral(".old")));
+        const auto reopened = Database::open(o.path);
+        QCOMPARE(reopened->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(Opened::hasPartner(*reopened, QStringLiteral("След")));
+        QCOMPARE(reopened->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ballast'")).toInt(), 0);
+#else
+        QSKIP("needs a file-size limit");
+#endif
+    }
+
+    void backupInterval_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("hours");
+
+        QTest::newRow("not set") << QString() << 4;
+        QTest::newRow("not a number") << "часа" << 4;
+        QTest::newRow("negative") << "-3" << 4;
+        QTest::newRow("off") << "0" << 0;
+        QTest::newRow("above the form's range") << "48" << 48;
+    }
+
+    void backupInterval()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, hours);
+
+        test::TempCompany t;
+        if (stored.isNull())
+            t.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'backup_interval_hours'"));
+        else
+            setSetting(*t.db, QStringLiteral("backup_interval_hours"), stored);
+        QCOMPARE(CompanyRegistry::backupIntervalHours(*t.db), hours);
+    }
+
+    void setBackupInterval_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<bool>("accountant");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("action");
+
+        const QString range = QStringLiteral("Въведете от 0 до 24 часа; 0 означава архив само при затваряне.");
+        QTest::newRow("off") << 0 << false << "" << "Архивът по график е изключен";
+        QTest::newRow("daily") << 24 << false << "" << "Архив по график: на всеки 24 часа работа";
+        QTest::newRow("above") << 25 << false << range << "";
+        QTest::newRow("below") << -1 << false << range << "";
+        QTest::newRow("without the right") << 6 << true << "" << "";
+    }
+
+    void setBackupInterval()
+    {
+        QFETCH(int, hours);
+        QFETCH(bool, accountant);
+        QFETCH(QString, error);
+        QFETCH(QString, action);
+
+        test::AdminBooks b;
+        const QString user = accountant ? b.accountant() : User;
+        if (accountant)
+            error = b.refusal(user, QStringLiteral("admin.settings"));
+        const int audits = b.audits();
+        QCOMPARE(CompanyRegistry::setBackupIntervalHours(*b.db, user, hours).error, error);
+        QCOMPARE(setting(*b.db, QStringLiteral("backup_interval_hours")),
+                 error.isEmpty() ? QString::number(hours) : QStringLiteral("4"));
+        if (error.isEmpty()) {
+            QCOMPARE(b.lastRecord().action, action);
+            QCOMPARE(b.lastRecord().entity, QStringLiteral("settings"));
+            QCOMPARE(b.lastRecord().user, user);
+        } else if (!accountant) {
+            QCOMPARE(b.audits(), audits);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompanyRegistry)
+#include "tst_companyregistry.moc"
