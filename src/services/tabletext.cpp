@@ -1,5 +1,7 @@
 #include "tabletext.h"
 
+#include "core/xlsxreader.h"
+
 namespace tuvel::tabletext {
 
 namespace {
@@ -176,6 +178,30 @@ bool startsWithDigit(const QString &text)
     if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
         return QChar::isDigit(QChar::surrogateToUcs4(text.at(0), text.at(1)));
     return text.at(0).isDigit();
+}
+
+bool fromFile(const QByteArray &bytes, QString *text, QString *error)
+{
+    if (!bytes.startsWith(QByteArray("PK\x03\x04", 4))) {
+        *text = QString::fromUtf8(bytes);
+        return true;
+    }
+    QString message;
+    QList<QStringList> sheet = XlsxReader::read(bytes, &message);
+    if (sheet.isEmpty()) {
+        *error = message.isEmpty() ? QStringLiteral("Първият лист на работната книга е празен.") : message;
+        return false;
+    }
+    // A workbook stores no empty trailing cells; every row that has cells gets the columns of the
+    // widest one, as a spreadsheet's own CSV holds them, so that an empty last column still counts.
+    qsizetype width = 0;
+    for (const QStringList &row : std::as_const(sheet))
+        width = qMax(width, row.size());
+    for (QStringList &row : sheet)
+        if (!row.isEmpty())
+            row.resize(width);
+    *text = XlsxReader::toCsv(sheet);
+    return true;
 }
 
 } // namespace tuvel::tabletext

@@ -2,6 +2,7 @@
 
 // Reading the text of a table file (CSV or TAB-separated) line by line.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,13 @@ struct Row {
     int line = 0;
     QStringList fields;
 };
+
+// The table text of a file's bytes. A workbook (bytes beginning "PK", 3, 4) gives its first sheet as
+// semicolon text, cells unquoted, with ";" turned into "," and line breaks into blanks, and every row
+// that has cells as wide as the widest (a workbook stores no empty trailing cells); any other file
+// is decoded as UTF-8. False, with a Bulgarian message in *error, when the workbook cannot be read or
+// its first sheet has no rows.
+bool fromFile(const QByteArray &bytes, QString *text, QString *error);
 
 // Splits the text into rows. A line ends at CR, LF or CR LF; a byte-order mark at the very start is
 // dropped; each line is trimmed of white space other than TAB; blank lines are skipped but counted.

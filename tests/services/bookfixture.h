@@ -4,7 +4,9 @@
 
 #include "testsupport.h"
 
+#include "core/xlsxwriter.h"
 #include "services/chart.h"
+#include "services/tabletext.h"
 
 namespace tuvel::test {
 
@@ -99,5 +101,15 @@ struct Books : TempCompany {
             .toString();
     }
 };
+
+// The text an import gets from a one-sheet workbook of these rows (the reader's error when it fails).
+inline QString workbookText(const QList<QList<XlsxWriter::Cell>> &rows)
+{
+    XlsxWriter sheet;
+    sheet.rows = rows;
+    QString text;
+    QString error;
+    return tabletext::fromFile(sheet.toBytes(), &text, &error) ? text : error;
+}
 
 } // namespace tuvel::test

@@ -3,9 +3,12 @@
 #include "core/access.h"
 #include "services/analytics.h"
 #include "services/chart.h"
+#include "services/tabletext.h"
 
 using namespace tuvel;
 using tuvel::test::Books;
+using tuvel::test::workbookText;
+using Cell = tuvel::XlsxWriter::Cell;
 
 namespace {
 
@@ -48,6 +51,8 @@ private slots:
     void importStorageFailureChangesNothing();
     void importRefusesEmptyOrForeignFiles_data();
     void importRefusesEmptyOrForeignFiles();
+    void readsTableFiles_data();
+    void readsTableFiles();
 };
 
 void TestChart::refusesBadInput_data()
@@ -331,6 +336,13 @@ void TestChart::importReadsEveryTextForm()
         QStringLiteral("\"4\";\"Разчети\";\"group\"\n41;Клиенти;group\n \"411\" ; \"Клиенти\";active_passive;\"по контрагенти\"\n"),
         // A spreadsheet's "Macintosh CSV": lines end at CR alone.
         QStringLiteral("4;Разчети;group\r41;Клиенти;group\r411;Клиенти;Активно-пасивна;по контрагенти\r"),
+        workbookText({{Cell{QStringLiteral("Сметкоплан на фирмата"), true}},
+                      {Cell{QStringLiteral("сметка")}, Cell{QStringLiteral("наименование")}, Cell{QStringLiteral("вид")}},
+                      {Cell{4.0}, Cell{QStringLiteral("Разчети")}, Cell{QStringLiteral("group")}},
+                      {},
+                      {Cell{QStringLiteral("41"), false, true}, Cell{QStringLiteral("Клиенти")}, Cell{QStringLiteral("group")}},
+                      {Cell{QStringLiteral("411")}, Cell{QStringLiteral("Клиенти")}, Cell{QStringLiteral("Активно-пасивна")},
+                       Cell{QStringLiteral("по контрагенти")}}}),
     };
     for (const QString &text : forms) {
         Books b;
@@ -476,6 +488,43 @@ void TestChart::importRefusesEmptyOrForeignFiles()
     const ChartImportResult r = chart.importCsv(text);
     QCOMPARE(r.errors, QStringList(error));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM accounts")), 11);
+}
+
+void TestChart::readsTableFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("result"); // the text, or the error
+    QTest::newRow("UTF-8 text") << QByteArray("411;Клиенти\r\n") << true << QStringLiteral("411;Клиенти\r\n");
+    QTest::newRow("empty file") << QByteArray() << true << QString();
+    XlsxWriter ragged;
+    ragged.rows = {{Cell{QStringLiteral("сметка")}, Cell{QStringLiteral("дебит")}, Cell{QStringLiteral("кредит")}},
+                   {},
+                   {Cell{QStringLiteral("411")}, Cell{12.5, false, true}},
+                   {Cell{QStringLiteral("а; б")}, Cell{QStringLiteral("в\r\nг")}}};
+    QTest::newRow("workbook rows as wide as the widest") << ragged.toBytes() << true
+                                                        << QStringLiteral("сметка;дебит;кредит\n\n411;12.5;\nа, б;в г;");
+    XlsxWriter empty;
+    QTest::newRow("empty first sheet") << empty.toBytes() << false
+                                       << QStringLiteral("Първият лист на работната книга е празен.");
+    QTest::newRow("text that starts like a workbook") << QByteArray("PK\x03\x04;411;Клиенти\n") << false
+                                                      << QStringLiteral("Файлът не е .xlsx работна книга.");
+    QByteArray cut = empty.toBytes();
+    cut.chop(30);
+    QTest::newRow("cut workbook") << cut << false << QStringLiteral("Файлът не е .xlsx работна книга.");
+}
+
+void TestChart::readsTableFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(QString, result);
+    QString text = QStringLiteral("untouched");
+    QString error;
+    QCOMPARE(tabletext::fromFile(bytes, &text, &error), ok);
+    QCOMPARE(ok ? text : error, result);
+    if (!ok)
+        QCOMPARE(text, QStringLiteral("untouched"));
 }
 
 QTEST_GUILESS_MAIN(TestChart)

@@ -6,6 +6,8 @@
 
 using namespace tuvel;
 using tuvel::test::Books;
+using tuvel::test::workbookText;
+using Cell = tuvel::XlsxWriter::Cell;
 
 namespace {
 
@@ -246,6 +248,11 @@ void TestOpenings::importReadsEveryTextForm()
         QStringLiteral("411\tАлфа ООД\t1000,50\t\n401\t\t\t200\n"),
         // As a spreadsheet writes it: quoted texts, and an amount quoted for its separator-like comma.
         QStringLiteral("\"411\";\"Алфа ООД\";\"1 000,50\";\"\"\n\"401\";\"\";\"\";\"200,00\"\n"),
+        // A workbook's first sheet: amounts as numbers or texts; the empty credit of the first line is not stored.
+        workbookText({{Cell{QStringLiteral("сметка")}, Cell{QStringLiteral("контрагент")}, Cell{QStringLiteral("дебит")},
+                       Cell{QStringLiteral("кредит")}},
+                      {Cell{QStringLiteral("411")}, Cell{QStringLiteral("Алфа ООД")}, Cell{1000.5, false, true}},
+                      {Cell{401.0}, Cell{}, Cell{}, Cell{QStringLiteral("200,00")}}}),
         // Lines ending at CR alone were read as one line, which gave one wrong balance.
         QStringLiteral("сметка;контрагент;дебит;кредит\r411;Алфа ООД;1000,50;\r401;;;200\r"),
     };

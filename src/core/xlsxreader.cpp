@@ -1,0 +1,314 @@
+#include "xlsxreader.h"
+
+#include "zip.h"
+
+#include <QDate>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <cmath>
+
+namespace tuvel::XlsxReader {
+
+namespace {
+
+constexpr int MaxPaddedRows = 1000000;
+constexpr int MaxColumn = 16383; // XFD
+// A sheet of more cells (empty rows counting as one) is refused rather than read into memory.
+constexpr qint64 MaxCells = 5000000;
+constexpr double LastSerial = 2958465; // 31.12.9999
+
+QString tooLarge()
+{
+    return QStringLiteral("Листът е твърде голям: над 5 000 000 клетки.");
+}
+
+void fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+// The visible text of a shared or inline string: its `t` runs joined, phonetic runs skipped.
+QString richText(QXmlStreamReader &x)
+{
+    const QString element = x.name().toString();
+    QString text;
+    int phonetic = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isEndElement() && x.name() == element)
+            break;
+        if (x.isStartElement() && x.name() == QLatin1String("rPh"))
+            ++phonetic;
+        else if (x.isEndElement() && x.name() == QLatin1String("rPh"))
+            --phonetic;
+        else if (x.isStartElement() && x.name() == QLatin1String("t") && phonetic == 0)
+            text += x.readElementText();
+    }
+    return text;
+}
+
+bool isDateFormat(int id, const QHash<int, QString> &custom)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47))
+        return true;
+    const QString code = custom.value(id);
+    if (code.isEmpty())
+        return false;
+    QString stripped;
+    bool quoted = false;
+    bool bracketed = false;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char('['))
+            bracketed = true;
+        else if (c == QLatin1Char(']'))
+            bracketed = false;
+        else if (!quoted && !bracketed)
+            stripped += c.toLower();
+    }
+    if (stripped.isEmpty())
+        return false;
+    if (stripped.contains(QLatin1Char('y')) || stripped.contains(QLatin1Char('d')))
+        return true;
+    return stripped.contains(QLatin1Char('m')) && !stripped.contains(QLatin1Char('0'))
+           && !stripped.contains(QLatin1Char('#'));
+}
+
+int attributeInt(const QXmlStreamReader &x, QLatin1String name)
+{
+    return x.attributes().value(name).toInt();
+}
+
+QString numberText(const QString &text, int style, const QList<bool> &dateStyles)
+{
+    bool isNumber = false;
+    const double v = text.toDouble(&isNumber);
+    const double serial = isNumber ? v : 0;
+    if (style >= 0 && style < dateStyles.size() && dateStyles.at(style) && serial >= 1 && serial <= LastSerial)
+        return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("dd.MM.yyyy"));
+    if (!isNumber)
+        return text;
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+        return QString::number(qint64(v));
+    QString fixed = QString::number(v, 'f', 6);
+    if (fixed.contains(QLatin1Char('.'))) {
+        while (fixed.endsWith(QLatin1Char('0')))
+            fixed.chop(1);
+        if (fixed.endsWith(QLatin1Char('.')))
+            fixed.chop(1);
+    }
+    return fixed;
+}
+
+QString cellText(const QString &text, const QString &type, int style, const QStringList &shared,
+                 const QList<bool> &dateStyles)
+{
+    if (type == QLatin1String("s")) {
+        const int index = text.toInt();
+        return index >= 0 && index < shared.size() ? shared.at(index) : QString();
+    }
+    if (type == QLatin1String("str") || type == QLatin1String("e"))
+        return text;
+    if (type == QLatin1String("b"))
+        return text == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    return numberText(text, style, dateStyles);
+}
+
+// 0-based column of a reference such as "C7"; -1 without leading letters; above MaxColumn when too far.
+int columnIndex(const QString &reference)
+{
+    qint64 n = 0;
+    int letters = 0;
+    for (const QChar c : reference) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            break;
+        ++letters;
+        n = n * 26 + (u - u'A' + 1);
+        if (n > MaxColumn + 1)
+            return MaxColumn + 1;
+    }
+    return letters ? int(n - 1) : -1;
+}
+
+// The relationship id of the first sheet in the workbook part, if any.
+QString firstSheetRelation(const QByteArray &workbook)
+{
+    QXmlStreamReader x(workbook);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute &a : x.attributes())
+                if (a.name() == QLatin1String("id") && a.qualifiedName().size() > 3)
+                    id = a.value().toString();
+            return id;
+        }
+    }
+    return {};
+}
+
+// The part named by the relationship, or empty when there is none.
+QString relationTarget(const QByteArray &relations, const QString &id)
+{
+    QXmlStreamReader x(relations);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("Relationship")
+            && x.attributes().value(QLatin1String("Id")) == id) {
+            const QString target = x.attributes().value(QLatin1String("Target")).toString();
+            return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        }
+    }
+    return {};
+}
+
+QStringList sharedStrings(const QByteArray &part)
+{
+    QStringList strings;
+    QXmlStreamReader x(part);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            const QString text = richText(x);
+            if (!x.hasError())
+                strings << text;
+        }
+    }
+    return strings;
+}
+
+// For every cell format of cellXfs in order, whether it shows a date.
+QList<bool> dateStyles(const QByteArray &part)
+{
+    QList<bool> dates;
+    QHash<int, QString> custom;
+    bool inCellXfs = false;
+    QXmlStreamReader x(part);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("numFmt"))
+                custom.insert(attributeInt(x, QLatin1String("numFmtId")),
+                              x.attributes().value(QLatin1String("formatCode")).toString());
+            else if (x.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (x.name() == QLatin1String("xf") && inCellXfs)
+                dates << isDateFormat(attributeInt(x, QLatin1String("numFmtId")), custom);
+        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return dates;
+}
+
+} // namespace
+
+QList<QStringList> read(const QByteArray &bytes, QString *error)
+{
+    const ZipReader zip(bytes);
+    if (!zip.isValid()) {
+        fail(error, QStringLiteral("Файлът не е .xlsx работна книга."));
+        return {};
+    }
+    QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString relation = firstSheetRelation(zip.file(QStringLiteral("xl/workbook.xml")));
+    if (!relation.isEmpty()) {
+        const QString target = relationTarget(zip.file(QStringLiteral("xl/_rels/workbook.xml.rels")), relation);
+        if (!target.isEmpty())
+            sheetPart = target;
+    }
+    bool ok = false;
+    const QByteArray sheet = zip.file(sheetPart, &ok);
+    if (!ok) {
+        fail(error, QStringLiteral("Работната книга няма четим лист."));
+        return {};
+    }
+    const QStringList shared = sharedStrings(zip.file(QStringLiteral("xl/sharedStrings.xml")));
+    const QList<bool> dates = dateStyles(zip.file(QStringLiteral("xl/styles.xml")));
+
+    QList<QStringList> result;
+    QStringList row;
+    qint64 expected = 1;
+    qint64 cells = 0; // in `result`, each row counting at least one
+    QXmlStreamReader x(sheet);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("row")) {
+            const qint64 number = attributeInt(x, QLatin1String("r"));
+            while (expected < number && result.size() < MaxPaddedRows) {
+                result << QStringList();
+                ++cells;
+                ++expected;
+            }
+            row.clear();
+        } else if (x.isStartElement() && x.name() == QLatin1String("c")) {
+            const QString type = x.attributes().value(QLatin1String("t")).toString();
+            const int style = attributeInt(x, QLatin1String("s"));
+            const QString reference = x.attributes().value(QLatin1String("r")).toString();
+            QString value;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isEndElement() && x.name() == QLatin1String("c"))
+                    break;
+                if (x.isStartElement() && x.name() == QLatin1String("v"))
+                    value = cellText(x.readElementText(), type, style, shared, dates);
+                else if (x.isStartElement() && x.name() == QLatin1String("is"))
+                    value = richText(x);
+            }
+            const int index = columnIndex(reference);
+            if (index > MaxColumn)
+                continue;
+            if (index < 0) {
+                row << value;
+            } else {
+                while (row.size() < index)
+                    row << QString();
+                if (index < row.size())
+                    row[index] = value;
+                else
+                    row << value;
+            }
+            if (cells + row.size() > MaxCells) {
+                fail(error, tooLarge());
+                return {};
+            }
+        } else if (x.isEndElement() && x.name() == QLatin1String("row")) {
+            cells += qMax<qsizetype>(row.size(), 1);
+            if (cells > MaxCells) {
+                fail(error, tooLarge());
+                return {};
+            }
+            result << row;
+            ++expected;
+        }
+    }
+    if (x.hasError()) {
+        fail(error, QStringLiteral("Листът не може да бъде прочетен: %1").arg(x.errorString()));
+        return {};
+    }
+    return result;
+}
+
+QString toCsv(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    lines.reserve(rows.size());
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (QString cell : row) {
+            cell.replace(QLatin1Char(';'), QLatin1Char(','));
+            cell.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cell.remove(QLatin1Char('\r'));
+            cells << cell;
+        }
+        lines << cells.join(QLatin1Char(';'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace tuvel::XlsxReader
