@@ -245,6 +245,16 @@ QString typeKindKey(const DocumentService &service, const Document &doc)
     return key.isEmpty() ? docKindKey(doc.kind) : key;
 }
 
+// Loads the document an operation acts on and checks the user's right for it; empty, or the refusal.
+QString loadFor(const DocumentService &service, qint64 documentId, const QString &operation,
+                std::optional<Document> &doc, const QString &missing = NoDocument)
+{
+    doc = service.repository.load(documentId);
+    if (!doc)
+        return missing;
+    return service.deny(doc->typeCode, typeKindKey(service, *doc), operation);
+}
+
 void auditDraft(const DocumentService &service, const Document &doc)
 {
     writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
@@ -634,10 +644,8 @@ OpResult DocumentService::post(qint64 documentId)
     try {
         // The write lock is taken first: what is checked below stays true until the number is taken.
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> doc = repository.load(documentId);
-        if (!doc)
-            return fail(NoDocument);
-        QString refusal = deny(doc->typeCode, typeKindKey(*this, *doc), QStringLiteral("post"));
+        std::optional<Document> doc;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), doc);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (doc->posted)
@@ -913,16 +921,31 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
     return r;
 }
 
-} // namespace tuvel
-
-namespace tuvel {
-
 namespace {
 
 const QString StornoType = QStringLiteral("СТ");
 const QString CreditType = QStringLiteral("КИ");
 const QString DebitType = QStringLiteral("ДИ");
 const QString SalesInvoice = QStringLiteral("ФА");
+
+const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
+const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");
+
+// The posted sales invoice a note corrects; empty, or the refusal.
+QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
+                   const QString &reversed, std::optional<Document> &invoice)
+{
+    const QString refusal = loadFor(service, invoiceId, QStringLiteral("post"), invoice, onlySales);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (invoice->typeCode != SalesInvoice)
+        return onlySales;
+    if (!invoice->posted)
+        return QStringLiteral("Фактурата не е осчетоводена.");
+    if (invoice->hasStorno)
+        return reversed;
+    return service.checkDate(date);
+}
 
 QString monthText(const QDate &date)
 {
@@ -961,10 +984,8 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
     try {
         // The write lock first: no second reversal can slip in between the checks and the insert.
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> source = repository.load(documentId);
-        if (!source)
-            return fail(NoDocument);
-        QString refusal = deny(source->typeCode, typeKindKey(*this, *source), QStringLiteral("post"));
+        std::optional<Document> source;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), source);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!source->posted)
@@ -1020,19 +1041,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
     const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> invoice = repository.load(invoiceId);
-        if (!invoice)
-            return fail(onlySales);
-        QString refusal = deny(invoice->typeCode, typeKindKey(*this, *invoice), QStringLiteral("post"));
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        if (invoice->typeCode != SalesInvoice)
-            return fail(onlySales);
-        if (!invoice->posted)
-            return fail(QStringLiteral("Фактурата не е осчетоводена."));
-        if (invoice->hasStorno)
-            return fail(QStringLiteral("Към фактурата вече има кредитно известие или сторно."));
-        refusal = checkDate(date);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocType> type = repository.docType(CreditType);
@@ -1078,10 +1088,8 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
 OpResult DocumentService::clone(qint64 documentId, const QDate &date)
 {
     try {
-        const std::optional<Document> source = repository.load(documentId);
-        if (!source)
-            return fail(NoDocument);
-        QString refusal = deny(source->typeCode, typeKindKey(*this, *source), QStringLiteral("enter"));
+        std::optional<Document> source;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), source);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (source->stornoOf > 0)
@@ -1225,19 +1233,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
     try {
         // The write lock first: the balance checked below stays what it is until the note is posted.
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> invoice = repository.load(invoiceId);
-        if (!invoice)
-            return fail(onlySales);
-        QString refusal = deny(invoice->typeCode, docKindKey(invoice->kind), QStringLiteral("post"));
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        if (invoice->typeCode != SalesInvoice)
-            return fail(onlySales);
-        if (!invoice->posted)
-            return fail(QStringLiteral("Фактурата не е осчетоводена."));
-        if (invoice->hasStorno)
-            return fail(QStringLiteral("Фактурата е сторнирана изцяло."));
-        refusal = checkDate(date);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (date < invoice->date)
@@ -1353,10 +1350,8 @@ OpResult DocumentService::deleteDraft(qint64 documentId)
 {
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> doc = repository.load(documentId);
-        if (!doc)
-            return fail(NoDocument);
-        QString refusal = deny(doc->typeCode, typeKindKey(*this, *doc), QStringLiteral("delete"));
+        std::optional<Document> doc;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("delete"), doc);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (doc->posted)
@@ -1378,10 +1373,8 @@ OpResult DocumentService::setPaid(qint64 documentId, bool paid)
 {
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> doc = repository.load(documentId);
-        if (!doc)
-            return fail(NoDocument);
-        const QString refusal = deny(doc->typeCode, typeKindKey(*this, *doc), QStringLiteral("enter"));
+        std::optional<Document> doc;
+        const QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), doc);
         if (!refusal.isEmpty())
             return fail(refusal);
         repository.setPaid(documentId, paid);
