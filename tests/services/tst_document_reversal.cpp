@@ -66,6 +66,7 @@ private slots:
     void noteBalance();
     void noteRefusals();
     void returnedGoods();
+    void noteLinesFromInvoice();
 };
 
 void TestDocumentReversal::storno_data()
@@ -368,6 +369,42 @@ void TestDocumentReversal::returnedGoods()
     const OpResult service = s.creditNoteLines(sale, Day, {itemLine(b.serviceItem, 1'000'000, 10'000)}, QStringLiteral("x"));
     QCOMPARE(service.error, QString());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ?"), {service.id}), 0);
+}
+
+void TestDocumentReversal::noteLinesFromInvoice()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const auto shown = [&](qint64 id) {
+        QStringList out;
+        for (const VatEntry &e : VatService(b.d(), {}).entries(id))
+            out << QStringLiteral("%1 %2 %3").arg(e.dealCode, e.period, e.userChosen ? "chosen" : "auto");
+        return out;
+    };
+
+    // The later of two invoice lines of the item gives the deal and the account.
+    DocLine first = goodsLine(QStringLiteral("Услуга"), 1'000'000, 10'000'000);
+    first.itemId = b.serviceItem;
+    first.account = QStringLiteral("703");
+    DocLine later = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 10'000'000, Rate9, QStringLiteral("09"));
+    later.itemId = b.serviceItem;
+    later.account = QStringLiteral("704");
+    const qint64 sale = b.goodsSale({first, later});
+    QVERIFY(sale > 0);
+    const OpResult note = s.creditNoteLines(sale, QDate(2026, 4, 1), {itemLine(b.serviceItem, 1'000'000, 1'000'000)},
+                                            QStringLiteral("отстъпка"));
+    QCOMPARE(note.error, QString());
+    QCOMPARE(b.lines(note.id).first().left(8), QStringLiteral("411/704 "));
+    QCOMPARE(shown(note.id), QStringList{QStringLiteral("09 2026-04 chosen")});
+
+    // A single-amount invoice gives the deal of its VAT entry and the credit account of its first line.
+    const qint64 single =
+        s.save(ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("7021"), 10000), true).id;
+    const OpResult plain =
+        s.creditNoteLines(single, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)}, QStringLiteral("x"));
+    QCOMPARE(plain.error, QString());
+    QCOMPARE(b.lines(plain.id).first(), QStringLiteral("411/7021 -100 Отстъпка"));
+    QCOMPARE(shown(plain.id), QStringList{QStringLiteral("20 2026-03 chosen")});
 }
 
 QTEST_GUILESS_MAIN(TestDocumentReversal)
