@@ -237,6 +237,24 @@ QString writeDraft(const DocumentService &service, Document &doc)
     return {};
 }
 
+// The key of the kind a document's type belongs to, for the right checks.
+QString typeKindKey(const DocumentService &service, const Document &doc)
+{
+    const QString key =
+        service.database.scalar(QStringLiteral("SELECT kind FROM doc_types WHERE code = ?"), {doc.typeCode}).toString();
+    return key.isEmpty() ? docKindKey(doc.kind) : key;
+}
+
+// Loads the document an operation acts on and checks the user's right for it; empty, or the refusal.
+QString loadFor(const DocumentService &service, qint64 documentId, const QString &operation,
+                std::optional<Document> &doc, const QString &missing = NoDocument)
+{
+    doc = service.repository.load(documentId);
+    if (!doc)
+        return missing;
+    return service.deny(doc->typeCode, typeKindKey(service, *doc), operation);
+}
+
 void auditDraft(const DocumentService &service, const Document &doc)
 {
     writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
@@ -626,14 +644,8 @@ OpResult DocumentService::post(qint64 documentId)
     try {
         // The write lock is taken first: what is checked below stays true until the number is taken.
         Transaction tx(database, Transaction::Begin::Immediate);
-        const std::optional<Document> doc = repository.load(documentId);
-        if (!doc)
-            return fail(NoDocument);
-        const QString kindKey = database
-                                    .scalar(QStringLiteral("SELECT kind FROM doc_types WHERE code = ?"), {doc->typeCode})
-                                    .toString();
-        QString refusal = deny(doc->typeCode, kindKey.isEmpty() ? docKindKey(doc->kind) : kindKey,
-                               QStringLiteral("post"));
+        std::optional<Document> doc;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), doc);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (doc->posted)
@@ -907,6 +919,475 @@ DocumentService::BuiltLines DocumentService::buildLines(const DocumentInput &inp
         r.vatEntries.append(entry);
     }
     return r;
+}
+
+namespace {
+
+const QString StornoType = QStringLiteral("СТ");
+const QString CreditType = QStringLiteral("КИ");
+const QString DebitType = QStringLiteral("ДИ");
+const QString SalesInvoice = QStringLiteral("ФА");
+
+const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
+const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");
+
+// The posted sales invoice a note corrects; empty, or the refusal.
+QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
+                   const QString &reversed, std::optional<Document> &invoice)
+{
+    const QString refusal = loadFor(service, invoiceId, QStringLiteral("post"), invoice, onlySales);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (invoice->typeCode != SalesInvoice)
+        return onlySales;
+    if (!invoice->posted)
+        return QStringLiteral("Фактурата не е осчетоводена.");
+    if (invoice->hasStorno)
+        return reversed;
+    return service.checkDate(date);
+}
+
+QString monthText(const QDate &date)
+{
+    return date.toString(QStringLiteral("MM.yyyy"));
+}
+
+QString filedNote(const QDate &date)
+{
+    return QStringLiteral("ДДС за %1 е подаден в НАП. Издайте известието с дата в неподаден период.")
+        .arg(monthText(date));
+}
+
+std::optional<Money> negated(const std::optional<Money> &amount)
+{
+    return amount ? std::optional<Money>(-*amount) : std::nullopt;
+}
+
+} // namespace
+
+void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const
+{
+    const VatService vat{database, user};
+    QList<VatEntry> entries = vat.entries(sourceId);
+    for (VatEntry &entry : entries) {
+        entry.period = date.toString(QStringLiteral("yyyy-MM"));
+        if (negate) {
+            entry.base = -entry.base;
+            entry.vat = -entry.vat;
+        }
+    }
+    vat.setEntries(targetId, entries);
+}
+
+OpResult DocumentService::storno(qint64 documentId, const QDate &date)
+{
+    try {
+        // The write lock first: no second reversal can slip in between the checks and the insert.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> source;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), source);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!source->posted)
+            return fail(QStringLiteral("Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие."));
+        if (source->stornoOf > 0)
+            return fail(QStringLiteral("Сторно документ не може да бъде сторниран."));
+        if (source->hasStorno)
+            return fail(QStringLiteral("Документът вече е сторниран."));
+        refusal = checkDate(date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
+        Document doc;
+        doc.typeCode = StornoType;
+        doc.kind = source->kind;
+        doc.number = source->number;
+        doc.partnerId = source->partnerId;
+        doc.partnerName = source->partnerName;
+        doc.date = date;
+        doc.basis = QStringLiteral("Сторно на %1 %2").arg(source->typeCode, source->number);
+        doc.stornoOf = source->id;
+        doc.paid = true;
+        doc.vatBase = negated(source->vatBase);
+        doc.vatAmount = negated(source->vatAmount);
+        doc.vatRate = source->vatRate;
+        doc.lines = reverse ? reverseLines(source->lines) : stornoLines(source->lines);
+
+        doc.id = repository.insertDraft(doc);
+        copyVatEntries(source->id, doc.id, date, true);
+        StockService{database, user}.reverseStock(source->id, doc.id, date);
+        const VatService vat{database, user};
+        if (!vat.entries(doc.id).isEmpty() && vat.isFiled(date.year(), date.month()))
+            return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
+                            .arg(monthText(date)));
+        repository.markPosted(doc.id, source->number, std::nullopt, user);
+        writeAudit(database, user,
+                   QStringLiteral("Сторниран документ %1 %2")
+                       .arg(source->reference(),
+                            reverse ? QStringLiteral("с обратна статия") : QStringLiteral("с червено сторно")),
+                   QStringLiteral("document"), doc.id);
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
+{
+    const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
+    try {
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<DocType> type = repository.docType(CreditType);
+        if (!type)
+            return fail(QStringLiteral("Липсва вид документ „Кредитно известие“."));
+
+        Document doc;
+        doc.typeCode = CreditType;
+        doc.kind = DocKind::Sell;
+        doc.date = date;
+        doc.partnerId = invoice->partnerId;
+        doc.partnerName = invoice->partnerName;
+        doc.basis = QStringLiteral("Кредитно известие към ф-ра %1 от %2")
+                        .arg(invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+        doc.stornoOf = invoice->id;
+        doc.vatBase = -invoice->vatBase.value_or(Money{});
+        doc.vatAmount = -invoice->vatAmount.value_or(Money{});
+        doc.vatRate = invoice->vatRate;
+        doc.lines = stornoLines(invoice->lines);
+        for (EntryLine &line : doc.lines)
+            line.note.replace(QStringLiteral("Сторно: "), QStringLiteral("Кредитно известие: "));
+
+        doc.id = repository.insertDraft(doc);
+        copyVatEntries(invoice->id, doc.id, date, true);
+        StockService{database, user}.reverseStock(invoice->id, doc.id, date);
+        if (VatService{database, user}.isFiled(date.year(), date.month()))
+            return fail(filedNote(date));
+        const qint64 sequence = repository.takeNextNumber(CreditType, 0);
+        const QString number = paddedNumber(sequence, type->padWidth);
+        repository.markPosted(doc.id, number, sequence, user);
+        writeAudit(database, user,
+                   QStringLiteral("Издадено %1 към %2").arg(postedReference(doc, number), invoice->reference()),
+                   QStringLiteral("document"), doc.id);
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+OpResult DocumentService::clone(qint64 documentId, const QDate &date)
+{
+    try {
+        std::optional<Document> source;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), source);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (source->stornoOf > 0)
+            return fail(QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+        refusal = checkDate(date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        QDate due;
+        if (source->dueDate.isValid() && source->date.isValid())
+            due = date.addDays(source->date.daysTo(source->dueDate));
+        DocExtras extras = repository.loadExtras(source->id);
+        extras.taxEventDate = QDate();
+
+        if (source->docLines.isEmpty()) {
+            Transaction tx(database, Transaction::Begin::Immediate);
+            Document doc;
+            doc.typeCode = source->typeCode;
+            doc.kind = source->kind;
+            doc.date = date;
+            doc.dueDate = due;
+            doc.partnerId = source->partnerId;
+            doc.partnerName = source->partnerName;
+            doc.basis = source->basis;
+            doc.vatBase = source->vatBase;
+            doc.vatAmount = source->vatAmount;
+            doc.vatRate = source->vatRate;
+            doc.lines = source->lines;
+            doc.id = repository.insertDraft(doc);
+            extras.relatedDocId = 0;
+            extras.noteReason.clear();
+            repository.saveExtras(doc.id, extras);
+            copyVatEntries(source->id, doc.id, date, false);
+            stampCreator(doc.id);
+            writeAudit(database, user, QStringLiteral("Клониран %1 като чернова").arg(source->reference()),
+                       QStringLiteral("document"), doc.id);
+            tx.commit();
+            return OpResult{doc.id, {}};
+        }
+
+        DocumentInput input;
+        input.typeCode = source->typeCode;
+        input.date = date;
+        input.partnerId = source->partnerId;
+        if (source->partnerId <= 0)
+            input.partnerLabel = source->partnerName;
+        input.basis = source->basis;
+        input.dueDate = due;
+        input.lines = source->docLines;
+        input.extras = extras;
+        const std::optional<DocType> type = repository.docType(source->typeCode);
+        const bool placeholder = type && !type->isAuto();
+        if (placeholder)
+            input.number = QStringLiteral("(копие)");
+        // The placeholder number goes in the same transaction as the draft.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        const OpResult saved = save(input, false);
+        if (!saved.ok())
+            return saved;
+        if (placeholder)
+            database.exec(QStringLiteral("UPDATE documents SET number = NULL WHERE id = ? AND status = 'draft'"),
+                          {saved.id});
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+Money DocumentService::invoiceBalance(qint64 invoiceId) const
+{
+    return Money{database
+                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(vat_base_cents, 0) + COALESCE(vat_amount_cents, "
+                                            "0)), 0) FROM documents WHERE status = 'posted' AND (id = ? OR "
+                                            "related_doc_id = ? OR (storno_of = ? AND type_code = 'КИ'))"),
+                             {invoiceId, invoiceId, invoiceId})
+                     .toLongLong()};
+}
+
+OpResult DocumentService::creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
+                                          const QString &reason)
+{
+    return noteLines(CreditType, invoiceId, date, lines, reason);
+}
+
+OpResult DocumentService::debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
+                                         const QString &reason)
+{
+    return noteLines(DebitType, invoiceId, date, lines, reason);
+}
+
+namespace {
+
+// Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.
+void returnGoods(const DocumentService &service, const Document &note, qint64 invoiceId)
+{
+    int lineNo = int(note.lines.size());
+    for (const DocLine &line : note.docLines) {
+        const ItemInfo item = itemInfo(service.database, line.itemId);
+        const qint64 returned = roundedDivide(-line.quantity.micros, 1000);
+        if (!item.found || !item.goods || returned < 1)
+            continue;
+        QSqlQuery q = service.database.exec(
+            QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0), COALESCE(SUM(-value_cents), 0) FROM stock_moves m "
+                           "WHERE m.item_id = ? AND (m.document_id = ? OR m.document_id IN (SELECT id FROM documents "
+                           "WHERE related_doc_id = ? AND status = 'posted'))"),
+            {line.itemId, invoiceId, invoiceId});
+        q.next();
+        const qint64 issued = q.value(0).toLongLong();
+        const qint64 issuedValue = q.value(1).toLongLong();
+        if (issued < 1)
+            continue;
+        const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), item.unit, item.name);
+        if (issued < returned)
+            throw DbError(QStringLiteral("Връщат се %1, а с фактурата са изписани %2.")
+                              .arg(what, StockService::formatQty(issued)));
+        const qint64 value = issued == returned ? issuedValue : mulDivRound(issuedValue, returned, issued);
+        if (value != 0) {
+            service.database.exec(
+                QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                               "quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {note.id, ++lineNo, line.account, item.stockAccount, -value,
+                 QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, item.unit,
+                 line.itemId});
+        }
+        service.database.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, "
+                                             "value_cents, note) VALUES (?, ?, ?, ?, ?, 'Върната стока')"),
+                              {line.itemId, note.id, isoDate(note.date), returned, value});
+    }
+}
+
+} // namespace
+
+OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date,
+                                    const QList<DocLine> &lines, const QString &reason)
+{
+    const bool credit = typeCode == CreditType;
+    const QString typeName = credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
+    const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(typeName);
+    try {
+        // The write lock first: the balance checked below stays what it is until the note is posted.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (date < invoice->date)
+            return fail(QStringLiteral("Известието не може да е с дата преди фактурата."));
+        const QString why = reason.simplified();
+        if (why.isEmpty())
+            return fail(QStringLiteral("Въведете основанието за издаване на известието."));
+        const std::optional<DocType> type = repository.docType(typeCode);
+        if (!type)
+            return fail(QStringLiteral("Липсва вид документ „%1“.").arg(typeName));
+        const VatService vat{database, user};
+        if (vat.isFiled(date.year(), date.month()))
+            return fail(filedNote(date));
+
+        // The chosen lines take what they lack from the invoice.
+        QString fallbackDeal;
+        if (invoice->docLines.isEmpty()) {
+            const QList<VatEntry> entries = vat.entries(invoice->id);
+            if (!entries.isEmpty())
+                fallbackDeal = entries.first().dealCode;
+        }
+        const auto invoiceLineOf = [&](qint64 itemId) -> const DocLine * {
+            const DocLine *found = nullptr;
+            if (itemId > 0) {
+                for (const DocLine &l : invoice->docLines) {
+                    if (l.itemId == itemId)
+                        found = &l;
+                }
+            }
+            return found;
+        };
+        DocumentInput input;
+        input.typeCode = typeCode;
+        input.date = date;
+        input.partnerId = invoice->partnerId;
+        input.extras.currency = invoice->extras.currency;
+        input.extras.fxRate = invoice->extras.fxRate;
+        input.lines = lines;
+        for (DocLine &line : input.lines) {
+            const DocLine *source = invoiceLineOf(line.itemId);
+            if (line.dealCode.isEmpty())
+                line.dealCode = fallbackDeal;
+            if (line.dealCode.isEmpty() && source)
+                line.dealCode = source->dealCode;
+            if (line.account.isEmpty() && source)
+                line.account = source->account;
+            if (line.account.isEmpty() && invoice->docLines.isEmpty() && !invoice->lines.isEmpty())
+                line.account = invoice->lines.first().credit;
+        }
+
+        const BuiltLines built = buildLines(input, DocKind::Sell, credit);
+        if (!built.error.isEmpty())
+            return fail(built.error);
+        const Money total = built.vatBase.value_or(Money{}) + built.vatAmount.value_or(Money{});
+        if (credit) {
+            const Money balance = invoiceBalance(invoice->id);
+            if (balance < -total)
+                return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
+                                .arg((-total).toString(), balance.toString()));
+        }
+
+        Document note;
+        note.typeCode = type->code;
+        note.kind = DocKind::Sell;
+        note.date = date;
+        note.partnerId = invoice->partnerId;
+        note.partnerName = invoice->partnerName;
+        note.basis = QStringLiteral("%1 към ф-ра %2 от %3")
+                         .arg(typeName, invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+        if (!credit) {
+            const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
+            note.dueDate = date.addDays(days);
+        }
+        note.vatBase = built.vatBase;
+        note.vatAmount = built.vatAmount;
+        note.vatRate = built.vatRate;
+        note.lines = built.entryLines;
+        note.docLines = built.docLines;
+        note.extras.relatedDocId = invoice->id;
+        note.extras.noteReason = why;
+        if (invoice->extras.inCurrency()) {
+            note.extras.currency = invoice->extras.currency;
+            note.extras.fxRate = invoice->extras.fxRate;
+            note.extras.fxBase = built.fxBase;
+            note.extras.fxVat = built.fxVat;
+            markCurrency(note);
+        }
+
+        note.id = repository.insertDraft(note);
+        repository.replaceDocLines(note.id, note.docLines);
+        repository.saveExtras(note.id, note.extras);
+        stampCreator(note.id);
+        vat.setEntries(note.id, built.vatEntries);
+        if (credit)
+            returnGoods(*this, note, invoice->id);
+        const qint64 sequence = repository.takeNextNumber(type->code, repository.rangeOf(invoice->id));
+        const QString number = paddedNumber(sequence, type->padWidth);
+        repository.markPosted(note.id, number, sequence, user);
+        writeAudit(database, user,
+                   QStringLiteral("Издадено %1 към %2 за %3 EUR: %4")
+                       .arg(postedReference(note, number), invoice->reference(), total.toString(), why),
+                   QStringLiteral("document"), note.id);
+        tx.commit();
+        return OpResult{note.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(QStringLiteral("Стойността е твърде голяма."));
+    }
+}
+
+OpResult DocumentService::deleteDraft(qint64 documentId)
+{
+    try {
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> doc;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("delete"), doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (doc->posted)
+            return fail(QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
+        refusal = checkDate(doc->date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        repository.deleteDraft(documentId);
+        writeAudit(database, user, QStringLiteral("Изтрита чернова %1").arg(doc->reference()),
+                   QStringLiteral("document"), documentId);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult DocumentService::setPaid(qint64 documentId, bool paid)
+{
+    try {
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> doc;
+        const QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), doc);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        repository.setPaid(documentId, paid);
+        writeAudit(database, user,
+                   QStringLiteral("%1 %2").arg(paid ? QStringLiteral("Отбелязан като платен")
+                                                    : QStringLiteral("Отбелязан като неплатен"),
+                                               doc->reference()),
+                   QStringLiteral("document"), documentId);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

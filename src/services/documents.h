@@ -79,6 +79,26 @@ public:
     OpResult post(qint64 documentId);
     // The posting inside the caller's transaction; throws DbError with the refusal.
     void postInTransaction(const Document &doc, const DocType &type);
+    // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
+    // "storno_reverse", its VAT entries negated and its stock moves countered.
+    OpResult storno(qint64 documentId, const QDate &date);
+    // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series.
+    OpResult creditNote(qint64 invoiceId, const QDate &date);
+    // A note to a posted sales invoice for the chosen lines (quantities positive), numbered and posted at once.
+    OpResult creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
+    OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
+    OpResult noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
+                       const QString &reason);
+    // What remains of a posted invoice after its posted notes; 0 for an unknown id.
+    Money invoiceBalance(qint64 invoiceId) const;
+    // Copies a document as a new draft dated date.
+    OpResult clone(qint64 documentId, const QDate &date);
+    // Deletes a draft; a posted document is reversed instead.
+    OpResult deleteDraft(qint64 documentId);
+    OpResult setPaid(qint64 documentId, bool paid);
+    // The VAT entries of the source written as the target's, in the period of date; negate turns their signs.
+    void copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const;
+
     // Empty, or the refusal of the rule that who entered a document does not post it.
     QString fourEyesError(qint64 documentId) const;
 

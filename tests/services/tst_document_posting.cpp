@@ -1,4 +1,4 @@
-#include "docfixture.h"
+#include "postfixture.h"
 
 #include "services/settingvalues.h"
 #include "services/stock.h"
@@ -11,110 +11,6 @@ using namespace tuvel;
 using namespace tuvel::test;
 
 namespace {
-
-const QDate Day(2026, 3, 10);
-
-struct PostBooks : DocBooks {
-    PostBooks()
-    {
-        for (const char *code : {"501", "503"})
-            account(QString::fromLatin1(code), QStringLiteral("active_passive"));
-    }
-
-    // A single-amount invoice: base in cents on the document's own account.
-    static DocumentInput single(const QString &type, qint64 partnerId, const QString &account, qint64 base,
-                                const QString &number = {})
-    {
-        DocumentInput in;
-        in.typeCode = type;
-        in.date = Day;
-        in.partnerId = partnerId;
-        in.number = number;
-        in.posting.account = account;
-        in.posting.base = Money{base};
-        return in;
-    }
-
-    // An order of one line.
-    static DocumentInput order(const QString &debit, const QString &credit, qint64 cents)
-    {
-        DocumentInput in;
-        in.typeCode = QStringLiteral("МО");
-        in.date = Day;
-        in.posting.debit = debit;
-        in.posting.credit = credit;
-        in.posting.amount = Money{cents};
-        return in;
-    }
-
-    // A bank document paying open items through its one line.
-    OpResult pay(qint64 cents, const QList<SettlementInput> &paid, bool post = true)
-    {
-        DocumentInput in;
-        in.typeCode = QStringLiteral("БИ");
-        in.date = Day.addDays(5);
-        in.settlements = paid;
-        return service().saveLines(in, {posted(QStringLiteral("503"), QStringLiteral("411"), cents, QStringLiteral("Плащане"))},
-                                   post);
-    }
-
-    // "debit/credit amount note" of each journal line.
-    QStringList lines(qint64 documentId) const
-    {
-        QStringList out;
-        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries "
-                                              "WHERE document_id = ? ORDER BY line_no"),
-                               {documentId});
-        while (q.next())
-            out << QStringLiteral("%1/%2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
-                                                     q.value(2).toString(), q.value(3).toString());
-        return out;
-    }
-    QString field(const QString &column, qint64 documentId) const
-    {
-        return db->scalar(QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(column), {documentId}).toString();
-    }
-
-    // Every row of every table of the file, to compare the whole content.
-    QString content() const
-    {
-        QStringList tables;
-        QSqlQuery t = db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-        while (t.next())
-            tables << t.value(0).toString();
-        QStringList out;
-        for (const QString &table : std::as_const(tables)) {
-            QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
-            while (q.next()) {
-                QStringList row{table};
-                for (int c = 0; c < q.record().count(); ++c)
-                    row << q.value(c).toString();
-                out << row.join(QLatin1Char('|'));
-            }
-        }
-        return out.join(QLatin1Char('\n'));
-    }
-
-    // Posted debits less credits of an account.
-    qint64 ledger(const QString &account) const
-    {
-        return db
-            ->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ? THEN e.amount_cents ELSE 0 END) - "
-                                    "SUM(CASE WHEN e.credit_code = ? THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
-                                    "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted'"),
-                     {account, account})
-            .toLongLong();
-    }
-};
-
-SettlementInput settle(qint64 invoiceId, qint64 cents, qint32 lineNo = 1)
-{
-    SettlementInput s;
-    s.lineNo = lineNo;
-    s.key = QStringLiteral("doc:%1").arg(invoiceId);
-    s.amount = Money{cents};
-    return s;
-}
 
 const QString FourEyes =
     QStringLiteral("Разделение на въвеждащ и одобряващ: документ, въведен от вас, се осчетоводява от друг потребител.");

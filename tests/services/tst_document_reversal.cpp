@@ -1,0 +1,411 @@
+#include "postfixture.h"
+
+#include "services/settingvalues.h"
+#include "services/stock.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QDate Feb5(2026, 2, 5);
+const QDate Jan31(2026, 1, 31);
+
+struct ReversalBooks : PostBooks {
+    // A posted single-amount sales invoice of the base in cents, dated date.
+    qint64 sale(qint64 base, const QDate &date = Jan31)
+    {
+        DocumentInput in = single(QStringLiteral("ФА"), bgPlain, QStringLiteral("702"), base);
+        in.date = date;
+        const OpResult r = service().save(in, true);
+        return r.ok() ? r.id : -1;
+    }
+    // A posted sales invoice of goods lines.
+    qint64 goodsSale(const QList<DocLine> &lines, const QDate &date = Day)
+    {
+        DocumentInput in = invoice(bgPlain, lines, date);
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult r = service().save(in, true);
+        return r.ok() ? r.id : -1;
+    }
+    QStringList vat(qint64 documentId) const
+    {
+        QStringList out;
+        for (const VatEntry &e : VatService(d(), {}).entries(documentId))
+            out << QStringLiteral("%1 %2 %3 %4").arg(e.dealCode, e.period, QString::number(e.base.cents),
+                                                     QString::number(e.vat.cents));
+        return out;
+    }
+    void fileVat(int year, int month)
+    {
+        db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at) VALUES (?, ?, '2026-04-10')"),
+                 {year, month});
+    }
+};
+
+DocLine itemLine(qint64 item, qint64 quantity, qint64 price)
+{
+    DocLine l = goodsLine({}, quantity, price);
+    l.itemId = item;
+    return l;
+}
+
+} // namespace
+
+class TestDocumentReversal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storno_data();
+    void storno();
+    void stornoRefusals();
+    void stornoOfStockAndSettlements();
+    void deleteAndPaid();
+    void clone();
+    void creditNote();
+    void noteBalance();
+    void noteRefusals();
+    void returnedGoods();
+    void noteLinesFromInvoice();
+};
+
+void TestDocumentReversal::storno_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("red") << QStringLiteral("0")
+                         << QStringList{QStringLiteral("411/702 -10000 Сторно: Данъчна основа"),
+                                        QStringLiteral("411/4532 -2000 Сторно: ДДС 20 %")}
+                         << QStringLiteral("с червено сторно");
+    QTest::newRow("reverse") << QStringLiteral("1")
+                             << QStringList{QStringLiteral("702/411 10000 Обратна статия: Данъчна основа"),
+                                            QStringLiteral("4532/411 2000 Обратна статия: ДДС 20 %")}
+                             << QStringLiteral("с обратна статия");
+}
+
+void TestDocumentReversal::storno()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, how);
+    ReversalBooks b;
+    setSetting(b.d(), QStringLiteral("storno_reverse"), mode);
+    b.service().repository.setNextNumber(QStringLiteral("ФА"), 42);
+    const qint64 sale = b.sale(10000);
+    QCOMPARE(b.field(QStringLiteral("number"), sale), QStringLiteral("0000000042"));
+
+    const OpResult st = b.service().storno(sale, Feb5);
+    QCOMPARE(st.error, QString());
+    const Document doc = *b.service().repository.load(st.id);
+    QCOMPARE(doc.typeCode, QStringLiteral("СТ"));
+    QCOMPARE(doc.number, QStringLiteral("0000000042"));
+    QCOMPARE(doc.basis, QStringLiteral("Сторно на ФА 0000000042"));
+    QCOMPARE(doc.date, Feb5);
+    QVERIFY(doc.posted && doc.paid);
+    QCOMPARE(doc.stornoOf, sale);
+    QCOMPARE(doc.vatBase, std::optional<Money>(Money{-10000}));
+    QCOMPARE(doc.vatAmount, std::optional<Money>(Money{-2000}));
+    QCOMPARE(b.lines(st.id), lines);
+    QCOMPARE(b.vat(st.id), QStringList{QStringLiteral("20 2026-02 -10000 -2000")});
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Сторниран документ ФА 42 ") + how);
+    QCOMPARE(b.lastRecord().entityId, st.id);
+    QVERIFY(b.service().repository.load(sale)->hasStorno);
+    for (const char *account : {"411", "702", "4532"})
+        QCOMPARE(b.ledger(QString::fromLatin1(account)), 0);
+}
+
+void TestDocumentReversal::stornoRefusals()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const qint64 sale = b.sale(10000);
+    const qint64 draft = s.save(ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 500), false).id;
+    QCOMPARE(s.storno(draft, Feb5).error,
+             QStringLiteral("Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие."));
+    QCOMPARE(s.storno(999, Feb5).error, QStringLiteral("Документът не съществува."));
+
+    // A filed VAT month keeps nothing.
+    b.fileVat(2026, 2);
+    const QString before = b.content();
+    QCOMPARE(s.storno(sale, Feb5).error,
+             QStringLiteral("ДДС за 02.2026 е подаден в НАП. Сторнирайте с дата в неподаден период."));
+    QCOMPARE(b.content(), before);
+
+    const OpResult st = s.storno(sale, QDate(2026, 3, 2));
+    QCOMPARE(st.error, QString());
+    QCOMPARE(s.storno(sale, QDate(2026, 3, 2)).error, QStringLiteral("Документът вече е сторниран."));
+    QCOMPARE(s.storno(st.id, QDate(2026, 3, 2)).error, QStringLiteral("Сторно документ не може да бъде сторниран."));
+    QCOMPARE(s.creditNote(sale, QDate(2026, 3, 2)).error,
+             QStringLiteral("Към фактурата вече има кредитно известие или сторно."));
+
+    // After a credit note the invoice counts as reversed too.
+    const qint64 other = b.sale(3000);
+    QCOMPARE(s.creditNote(other, QDate(2026, 3, 2)).error, QString());
+    QCOMPARE(s.storno(other, QDate(2026, 3, 2)).error, QStringLiteral("Документът вече е сторниран."));
+
+    // Without the right nothing is reversed.
+    const QString actor = b.accountant();
+    b.db->exec(QStringLiteral("UPDATE users SET role = 'auditor' WHERE full_name = ?"), {actor});
+    const qint64 third = b.sale(100);
+    QVERIFY(!b.service(actor).storno(third, QDate(2026, 3, 2)).ok());
+    QVERIFY(!b.service().repository.load(third)->hasStorno);
+}
+
+void TestDocumentReversal::stornoOfStockAndSettlements()
+{
+    ReversalBooks b;
+    const StockService stock{b.d(), {}};
+    DocumentInput purchase = invoice(b.bgPlain, {itemLine(b.goods, 10'000'000, 0)});
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("F-1");
+    QCOMPARE(b.service().save(purchase, true).error, QString());
+    const qint64 sale = b.goodsSale({itemLine(b.goods, 4'000'000, 0)});
+    QCOMPARE(stock.onHand(b.goods, Day, 0, 0), qint64(6000));
+    const OpResult payment = b.pay(3000, {settle(sale, 3000)});
+    QCOMPARE(payment.error, QString());
+    const QString key = QStringLiteral("doc:%1").arg(sale);
+    QCOMPARE(SettlementService{b.d()}.item(key)->paid.cents, 3000);
+
+    // The reversed payment no longer settles the invoice.
+    QCOMPARE(b.service().storno(payment.id, Day.addDays(6)).error, QString());
+    QCOMPARE(SettlementService{b.d()}.item(key)->paid.cents, 0);
+    QCOMPARE(b.ledger(QStringLiteral("503")), 0);
+
+    // The reversed sale takes its goods back at the cost they left with.
+    QCOMPARE(b.service().storno(sale, Day.addDays(7)).error, QString());
+    QCOMPARE(stock.onHand(b.goods, Day.addDays(7), 0, 0), qint64(10000));
+    QCOMPARE(b.ledger(QStringLiteral("304")), 6000);
+    QCOMPARE(stock.bookValue(b.goods, Day.addDays(7), 0), b.ledger(QStringLiteral("304")));
+    QVERIFY(SettlementService{b.d()}.item(key)->reversed);
+}
+
+void TestDocumentReversal::deleteAndPaid()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const qint64 sale = b.sale(10000, Day);
+    QCOMPARE(s.deleteDraft(sale).error, QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
+
+    const qint64 draft = s.save(ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700), false).id;
+    QVERIFY(draft > 0);
+    QCOMPARE(s.deleteDraft(draft).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Изтрита чернова МО"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE document_id = ?"), {draft}), 0);
+    QCOMPARE(s.deleteDraft(draft).error, QStringLiteral("Документът не съществува."));
+
+    DocumentInput old = ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700);
+    old.date = QDate(2026, 2, 10);
+    const qint64 closed = s.save(old, false).id;
+    b.closeMonth(2026, 2);
+    QCOMPARE(s.deleteDraft(closed).error, QStringLiteral("Период 02.2026 е приключен. Отключете го от Файл › Периоди."));
+
+    // The paid flag changes on a posted document too.
+    QCOMPARE(s.setPaid(sale, true).error, QString());
+    QCOMPARE(b.field(QStringLiteral("paid"), sale), QStringLiteral("1"));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Отбелязан като платен ФА 1"));
+    QCOMPARE(s.setPaid(sale, false).error, QString());
+    QCOMPARE(b.field(QStringLiteral("paid"), sale), QStringLiteral("0"));
+}
+
+void TestDocumentReversal::clone()
+{
+    ReversalBooks b;
+    const QDate newDate(2026, 4, 20);
+    const OpResult order = b.service().save(ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700), true);
+
+    // A purchase invoice of goods lines through the save: no number, the due date as far after the date.
+    DocumentInput purchase = invoice(b.bgPlain, {itemLine(b.goods, 2'000'000, 6'000'000)});
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("F-9");
+    purchase.dueDate = Day.addDays(30);
+    const OpResult source = b.service().save(purchase, true);
+    QCOMPARE(source.error, QString());
+    const OpResult twin = b.service().clone(source.id, newDate);
+    QCOMPARE(twin.error, QString());
+    const Document made = *b.service().repository.load(twin.id);
+    QCOMPARE(made.number, QString());
+    QCOMPARE(made.dueDate, newDate.addDays(30));
+    QCOMPARE(made.docLines.size(), 1);
+    QCOMPARE(b.lines(twin.id), b.lines(source.id));
+
+    // An order keeps its lines; its copy belongs to who made it.
+    const OpResult copy = b.service(b.accountant()).clone(order.id, newDate);
+    QCOMPARE(copy.error, QString());
+    const Document doc = *b.service(b.accountant()).repository.load(copy.id);
+    QVERIFY(!doc.posted);
+    QCOMPARE(doc.date, newDate);
+    QCOMPARE(b.lines(copy.id), b.lines(order.id));
+    QCOMPARE(b.field(QStringLiteral("created_by"), copy.id), b.accountant());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Клониран МО 1 като чернова"));
+
+    const OpResult st = b.service(b.accountant()).storno(order.id, newDate);
+    QCOMPARE(st.error, QString());
+    QCOMPARE(b.service(b.accountant()).clone(st.id, newDate).error,
+             QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+}
+
+void TestDocumentReversal::creditNote()
+{
+    ReversalBooks b;
+    const qint64 sale = b.sale(10000, Day);
+    const OpResult note = b.service().creditNote(sale, Day.addDays(3));
+    QCOMPARE(note.error, QString());
+    const Document doc = *b.service().repository.load(note.id);
+    QCOMPARE(doc.typeCode, QStringLiteral("КИ"));
+    // The note shares the series of the invoices.
+    QCOMPARE(doc.number, QStringLiteral("0000000002"));
+    QCOMPARE(doc.basis, QStringLiteral("Кредитно известие към ф-ра 0000000001 от 10.03.2026"));
+    QCOMPARE(b.lines(note.id), (QStringList{QStringLiteral("411/702 -10000 Кредитно известие: Данъчна основа"),
+                                            QStringLiteral("411/4532 -2000 Кредитно известие: ДДС 20 %")}));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Издадено КИ 2 към ФА 1"));
+    QCOMPARE(b.service().invoiceBalance(sale), Money{});
+
+    // A filed month refuses the note even for an invoice without VAT; a storno without VAT entries passes.
+    DocumentInput free = ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 5000);
+    free.deal = QStringLiteral("ОСВ");
+    const OpResult exempt = b.service().save(free, true);
+    QCOMPARE(exempt.error, QString());
+    const qint64 noVat = exempt.id;
+    const qint64 order = b.service().save(ReversalBooks::order(QStringLiteral("501"), QStringLiteral("503"), 700), true).id;
+    b.fileVat(2026, 4);
+    QCOMPARE(b.service().storno(order, QDate(2026, 4, 2)).error, QString());
+    QCOMPARE(b.service().creditNote(noVat, QDate(2026, 4, 2)).error,
+             QStringLiteral("ДДС за 04.2026 е подаден в НАП. Издайте известието с дата в неподаден период."));
+}
+
+void TestDocumentReversal::noteBalance()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const qint64 sale = b.goodsSale({goodsLine(QStringLiteral("Услуга"), 1'000'000, 100'000'000)});
+    QCOMPARE(s.invoiceBalance(sale), Money{12000});
+    const auto line = [](qint64 price) { return QList<DocLine>{goodsLine(QStringLiteral("Отстъпка"), 1'000'000, price)}; };
+
+    const OpResult credit = s.creditNoteLines(sale, Day, line(16'670'000), QStringLiteral("  отстъпка  "));
+    QCOMPARE(credit.error, QString());
+    QCOMPARE(s.invoiceBalance(sale), Money{10000});
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Издадено КИ 2 към ФА 1 за −20,00 EUR: отстъпка"));
+    QCOMPARE(b.field(QStringLiteral("related_doc_id"), credit.id), QString::number(sale));
+
+    const OpResult debit = s.debitNoteLines(sale, Day, line(10'000'000), QStringLiteral("доплащане"));
+    QCOMPARE(debit.error, QString());
+    QCOMPARE(s.invoiceBalance(sale), Money{11200});
+    QCOMPARE(b.field(QStringLiteral("due_date"), debit.id), isoDate(Day.addDays(30)));
+
+    // Drafts count for nothing.
+    DocumentInput draft = invoice(b.bgPlain, line(10'000'000));
+    draft.typeCode = QStringLiteral("КИ");
+    draft.extras.relatedDocId = sale;
+    QVERIFY(s.save(draft, false).ok());
+    QCOMPARE(s.invoiceBalance(sale), Money{11200});
+
+    // One cent over what remains is refused; exactly what remains is accepted.
+    QCOMPARE(s.creditNoteLines(sale, Day, line(93'340'000), QStringLiteral("връщане")).error,
+             QStringLiteral("Известието е за 112,01 EUR, а от фактурата остават 112,00 EUR."));
+    QCOMPARE(s.creditNoteLines(sale, Day, line(93'330'000), QStringLiteral("връщане")).error, QString());
+    QCOMPARE(s.invoiceBalance(sale), Money{});
+    QCOMPARE(s.invoiceBalance(999), Money{});
+}
+
+void TestDocumentReversal::noteRefusals()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const QList<DocLine> line{goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)};
+    const qint64 sale = b.goodsSale({goodsLine(QStringLiteral("Услуга"), 1'000'000, 100'000'000)});
+    QCOMPARE(s.creditNoteLines(sale, Day.addDays(-1), line, QStringLiteral("x")).error,
+             QStringLiteral("Известието не може да е с дата преди фактурата."));
+    QCOMPARE(s.creditNoteLines(sale, Day, line, QStringLiteral("   ")).error,
+             QStringLiteral("Въведете основанието за издаване на известието."));
+
+    DocumentInput purchase = invoice(b.bgPlain, line);
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("F-2");
+    const qint64 bought = s.save(purchase, true).id;
+    QCOMPARE(s.debitNoteLines(bought, Day, line, QStringLiteral("x")).error,
+             QStringLiteral("Дебитно известие се издава към фактура за продажба."));
+    DocumentInput unposted = invoice(b.bgPlain, line);
+    unposted.typeCode = QStringLiteral("ФА");
+    QCOMPARE(s.creditNoteLines(s.save(unposted, false).id, Day, line, QStringLiteral("x")).error,
+             QStringLiteral("Фактурата не е осчетоводена."));
+
+    b.fileVat(2026, 4);
+    QCOMPARE(s.creditNoteLines(sale, QDate(2026, 4, 3), line, QStringLiteral("x")).error,
+             QStringLiteral("ДДС за 04.2026 е подаден в НАП. Издайте известието с дата в неподаден период."));
+    QCOMPARE(s.creditNote(sale, Day).error, QString());
+    QCOMPARE(s.creditNoteLines(sale, Day, line, QStringLiteral("x")).error,
+             QStringLiteral("Фактурата е сторнирана изцяло."));
+}
+
+void TestDocumentReversal::returnedGoods()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const StockService stock{b.d(), {}};
+    DocumentInput purchase = invoice(b.bgPlain, {itemLine(b.goods, 10'000'000, 10'000'000)});
+    purchase.typeCode = QStringLiteral("ФП");
+    purchase.number = QStringLiteral("F-1");
+    QCOMPARE(s.save(purchase, true).error, QString());
+    const qint64 sale = b.goodsSale({itemLine(b.goods, 5'000'000, 0)});
+    QCOMPARE(b.ledger(QStringLiteral("304")), 5000);
+
+    // 3 of the 5 come back at the average cost they left with.
+    const OpResult back = s.creditNoteLines(sale, Day, {itemLine(b.goods, 3'000'000, 12'500'000)}, QStringLiteral("брак"));
+    QCOMPARE(back.error, QString());
+    QCOMPARE(b.lines(back.id).last(), QStringLiteral("702/304 -3000 Отчетна стойност на върнатите: 3 кг Кафе на зърна"));
+    QCOMPARE(stock.onHand(b.goods, Day, 0, 0), qint64(8000));
+    QCOMPARE(b.ledger(QStringLiteral("304")), 8000);
+    QCOMPARE(stock.bookValue(b.goods, Day, 0), b.ledger(QStringLiteral("304")));
+
+    // Only 2 remain issued by the invoice and its notes.
+    const QString before = b.content();
+    const QString refused = s.creditNoteLines(sale, Day, {itemLine(b.goods, 3'000'000, 10'000)}, QStringLiteral("брак")).error;
+    QCOMPARE(refused,
+             QStringLiteral("Връщат се 3 кг Кафе на зърна, а с фактурата са изписани 2."));
+    QCOMPARE(b.content(), before);
+
+    // A service leaves the stock alone.
+    const OpResult service = s.creditNoteLines(sale, Day, {itemLine(b.serviceItem, 1'000'000, 10'000)}, QStringLiteral("x"));
+    QCOMPARE(service.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE document_id = ?"), {service.id}), 0);
+}
+
+void TestDocumentReversal::noteLinesFromInvoice()
+{
+    ReversalBooks b;
+    DocumentService s = b.service();
+    const auto shown = [&](qint64 id) {
+        QStringList out;
+        for (const VatEntry &e : VatService(b.d(), {}).entries(id))
+            out << QStringLiteral("%1 %2 %3").arg(e.dealCode, e.period, e.userChosen ? "chosen" : "auto");
+        return out;
+    };
+
+    // The later of two invoice lines of the item gives the deal and the account.
+    DocLine first = goodsLine(QStringLiteral("Услуга"), 1'000'000, 10'000'000);
+    first.itemId = b.serviceItem;
+    first.account = QStringLiteral("703");
+    DocLine later = goodsLine(QStringLiteral("Нощувка"), 1'000'000, 10'000'000, Rate9, QStringLiteral("09"));
+    later.itemId = b.serviceItem;
+    later.account = QStringLiteral("704");
+    const qint64 sale = b.goodsSale({first, later});
+    QVERIFY(sale > 0);
+    const OpResult note = s.creditNoteLines(sale, QDate(2026, 4, 1), {itemLine(b.serviceItem, 1'000'000, 1'000'000)},
+                                            QStringLiteral("отстъпка"));
+    QCOMPARE(note.error, QString());
+    QCOMPARE(b.lines(note.id).first().left(8), QStringLiteral("411/704 "));
+    QCOMPARE(shown(note.id), QStringList{QStringLiteral("09 2026-04 chosen")});
+
+    // A single-amount invoice gives the deal of its VAT entry and the credit account of its first line.
+    const qint64 single =
+        s.save(ReversalBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("7021"), 10000), true).id;
+    const OpResult plain =
+        s.creditNoteLines(single, Day, {goodsLine(QStringLiteral("Отстъпка"), 1'000'000, 1'000'000)}, QStringLiteral("x"));
+    QCOMPARE(plain.error, QString());
+    QCOMPARE(b.lines(plain.id).first(), QStringLiteral("411/7021 -100 Отстъпка"));
+    QCOMPARE(shown(plain.id), QStringList{QStringLiteral("20 2026-03 chosen")});
+}
+
+QTEST_GUILESS_MAIN(TestDocumentReversal)
+#include "tst_document_reversal.moc"
