@@ -1342,7 +1342,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
     } catch (const DbError &e) {
         return fail(e.message);
     } catch (const std::overflow_error &) {
-        return fail(QStringLiteral("Стойността е твърде голяма."));
+        return fail(TooLarge);
     }
 }
 
