@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "core/zipfixture.h"
+
 #include "core/xlsxreader.h"
 #include "core/zip.h"
 #include "views/export.h"
@@ -248,17 +250,19 @@ void TestExport::xlsxReadsBack()
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"A10\" t=\"inlineStr\" s=\"1\">")));
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"A5\" t=\"inlineStr\"><is>")));
 
-    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
-        return;
+    // Other programs' readers: the ZIP test of Python and xmllint on the sheet.
+    if (const std::optional<bool> accepted = ziptest::pythonAccepts(bytes))
+        QVERIFY(*accepted);
     QTemporaryDir dir;
     const QString sheetPath = dir.filePath(QStringLiteral("sheet.xml"));
     QFile f(sheetPath);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(sheet.toUtf8());
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sheet.toUtf8()) > 0);
     f.close();
     int code = -1;
-    run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), sheetPath}, &code);
-    QCOMPARE(code, 0);
+    if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), sheetPath}, &code);
+        QCOMPARE(code, 0);
+    }
 }
 
 void TestExport::pdfTexts()
