@@ -4,9 +4,14 @@
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
 #include "ui/viewsession.h"
+#include "views/export.h"
 #include "views/registry.h"
 #include "views/viewbuild.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -15,6 +20,118 @@ using namespace tuvel;
 
 namespace {
 TableModel::BuilderLookup builderLookup = views::builderFor;
+TableModel::Host host;
+
+void notify(const QString &text, bool error)
+{
+    if (host.notify)
+        host.notify(text, error);
+}
+
+QString companyName()
+{
+    const ViewSession *session = ViewSession::instance();
+    return session ? session->companyName() : QString();
+}
+} // namespace
+
+void TableModel::setHost(const Host &h)
+{
+    host = h;
+}
+
+TableModel::RoutedKey TableModel::routeKey(const QString &key)
+{
+    static const struct {
+        const char *prefix;
+        KeyRoute route;
+    } prefixes[] = {
+        {"go:", KeyRoute::Navigate},
+        {"form:", KeyRoute::Form},
+        {"ui:", KeyRoute::UiAction},
+        {"company:open:", KeyRoute::OpenCompany},
+        {"company:restore:", KeyRoute::RestoreBackup},
+        {"license:", KeyRoute::License},
+    };
+    for (const auto &p : prefixes) {
+        const QLatin1String prefix(p.prefix);
+        if (key.startsWith(prefix))
+            return {p.route, key.mid(prefix.size())};
+    }
+    if (key == QLatin1String("company:verifyBackups"))
+        return {KeyRoute::VerifyBackups, {}};
+    if (key == QLatin1String("company:backupNow"))
+        return {KeyRoute::BackupNow, {}};
+    if (key == QLatin1String("session:signOut"))
+        return {KeyRoute::SignOut, {}};
+    return {KeyRoute::Dispatch, key};
+}
+
+bool TableModel::runKey(const QString &key)
+{
+    const std::optional<views::Context> ctx = context();
+    // Without a host there is no controller: nothing runs, navigation neither.
+    if (key.isEmpty() || !ctx || !host.runKey)
+        return false;
+    const RoutedKey routed = routeKey(key);
+    switch (routed.route) {
+    case KeyRoute::Navigate:
+        emit navigateRequested(routed.rest);
+        return true;
+    case KeyRoute::Form:
+        emit formRequested(routed.rest);
+        return true;
+    case KeyRoute::UiAction:
+        emit uiActionRequested(routed.rest);
+        return true;
+    default:
+        break;
+    }
+    const bool done = host.runKey(routed.route, routed.rest, *ctx);
+    return routed.route == KeyRoute::SignOut || done;
+}
+
+bool TableModel::exportTo(const QUrl &file, const QString &format)
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    const QString company = companyName();
+    bool done = false;
+    if (available_) {
+        if (format == QLatin1String("pdf")) {
+            done = views::writePdf(table_, company, path);
+        } else {
+            QSaveFile out(path);
+            if (out.open(QIODevice::WriteOnly)) {
+                const QByteArray bytes = format == QLatin1String("csv")    ? views::toCsv(table_, company)
+                                         : format == QLatin1String("json") ? views::toJson(table_, company)
+                                                                           : views::toXlsx(table_, company);
+                done = out.write(bytes) == bytes.size() && out.commit();
+            }
+        }
+    }
+    if (done)
+        notify(QStringLiteral("Справката е записана: ") + QDir::toNativeSeparators(path), false);
+    else
+        notify(QStringLiteral("Файлът не може да бъде записан."), true);
+    return done;
+}
+
+QUrl TableModel::suggestedExportUrl(const QString &format) const
+{
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(documents.filePath(views::exportFileName(table_, format)));
+}
+
+bool TableModel::printTable()
+{
+    const QString path = QDir(QDir::tempPath()).filePath(views::exportFileName(table_, QStringLiteral("pdf")));
+    const bool done = available_ && views::writePdf(table_, companyName(), path)
+                      && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (done)
+        notify(QStringLiteral("Справката е отворена за печат."), false);
+    else
+        notify(QStringLiteral("Справката не може да бъде подготвена за печат."), true);
+    return done;
 }
 
 void TableModel::setBuilderLookup(BuilderLookup lookup)

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 #include <QDate>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 
 #include <optional>
@@ -74,6 +75,34 @@ public:
     using BuilderLookup = tuvel::views::Builder (*)(const QString &key);
     static void setBuilderLookup(BuilderLookup lookup);
 
+    // What an action key asks for: the first matching form decides; `rest` is the key without its prefix.
+    enum class KeyRoute {
+        Navigate,      // "go:"
+        Form,          // "form:"
+        UiAction,      // "ui:"
+        OpenCompany,   // "company:open:"
+        RestoreBackup, // "company:restore:"
+        License,       // "license:"
+        VerifyBackups, // "company:verifyBackups"
+        BackupNow,     // "company:backupNow"
+        SignOut,       // "session:signOut"
+        Dispatch,      // anything else: the action dispatcher
+    };
+    struct RoutedKey {
+        KeyRoute route;
+        QString rest;
+    };
+    static RoutedKey routeKey(const QString &key);
+
+    // The program around the models: it runs the keys the model does not turn into requests of its own
+    // (company, backup, licence and session keys and the dispatcher's actions, reporting their outcome itself)
+    // and shows the models' messages. Without a host no key runs and messages go unshown.
+    struct Host {
+        bool (*runKey)(KeyRoute route, const QString &rest, const tuvel::views::Context &context) = nullptr;
+        void (*notify)(const QString &text, bool error) = nullptr;
+    };
+    static void setHost(const Host &host);
+
     QString selectedKey() const { return selectedKey_; }
     qint64 selectedId() const { return selectedId_; }
     bool hasSelection() const { return selectedId_ > 0; }
@@ -97,6 +126,14 @@ public:
     Q_INVOKABLE bool open(int row);
     // Empty when the range was taken, else the message to show.
     Q_INVOKABLE QString setRange(const QString &mode, const QString &from = QString(), const QString &to = QString());
+
+    // False for an empty key, without an open company or without a host.
+    Q_INVOKABLE bool runKey(const QString &key);
+    // Formats "pdf", "csv" and "json"; any other text writes XLSX.
+    Q_INVOKABLE bool exportTo(const QUrl &file, const QString &format);
+    Q_INVOKABLE QUrl suggestedExportUrl(const QString &format) const;
+    // Writes the table as a PDF in the temporary folder and opens it for printing.
+    Q_INVOKABLE bool printTable();
 
 signals:
     void viewChanged();

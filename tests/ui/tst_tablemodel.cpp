@@ -7,6 +7,7 @@
 #include "views/viewprefs.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 
@@ -49,6 +50,28 @@ views::Builder withReport(const QString &key)
     };
 }
 
+// A host that records what reached it and answers with `answer`.
+struct Host {
+    static inline QList<QPair<TableModel::KeyRoute, QString>> keys;
+    static inline QStringList messages;
+    static inline bool answer = true;
+
+    Host()
+    {
+        keys.clear();
+        messages.clear();
+        answer = true;
+        TableModel::setHost({[](TableModel::KeyRoute route, const QString &rest, const views::Context &) {
+                                 keys.append({route, rest});
+                                 return answer;
+                             },
+                             [](const QString &text, bool error) {
+                                 messages << (error ? QStringLiteral("! ") : QString()) + text;
+                             }});
+    }
+    ~Host() { TableModel::setHost({}); }
+};
+
 } // namespace
 
 class TestTableModel : public QObject {
@@ -66,6 +89,12 @@ private slots:
     void selectionFacts_data();
     void selectionFacts();
     void goneDocument();
+    void routeKey_data();
+    void routeKey();
+    void runKey();
+    void exportTo_data();
+    void exportTo();
+    void exportRefused();
 };
 
 void TestTableModel::noCompany()
@@ -314,5 +343,139 @@ void TestTableModel::goneDocument()
     QVERIFY(!facts.exists && !facts.draft && !facts.canClone && facts.reference.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestTableModel)
+
+void TestTableModel::routeKey_data()
+{
+    using R = TableModel::KeyRoute;
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<R>("route");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("go") << QStringLiteral("go:rep.tb") << R::Navigate << QStringLiteral("rep.tb");
+    QTest::newRow("go alone") << QStringLiteral("go:") << R::Navigate << QString();
+    QTest::newRow("Go is no navigation") << QStringLiteral("Go:rep.tb") << R::Dispatch << QStringLiteral("Go:rep.tb");
+    QTest::newRow("form") << QStringLiteral("form:partner:5") << R::Form << QStringLiteral("partner:5");
+    QTest::newRow("ui") << QStringLiteral("ui:print") << R::UiAction << QStringLiteral("print");
+    QTest::newRow("open company") << QStringLiteral("company:open:/d/a.orx") << R::OpenCompany << QStringLiteral("/d/a.orx");
+    QTest::newRow("restore") << QStringLiteral("company:restore:/b/x.orx") << R::RestoreBackup << QStringLiteral("/b/x.orx");
+    QTest::newRow("licence") << QStringLiteral("license:OFL-1.1.txt") << R::License << QStringLiteral("OFL-1.1.txt");
+    QTest::newRow("verify") << QStringLiteral("company:verifyBackups") << R::VerifyBackups << QString();
+    QTest::newRow("backup") << QStringLiteral("company:backupNow") << R::BackupNow << QString();
+    QTest::newRow("backup longer") << QStringLiteral("company:backupNow:x") << R::Dispatch
+                                   << QStringLiteral("company:backupNow:x");
+    QTest::newRow("sign out") << QStringLiteral("session:signOut") << R::SignOut << QString();
+    QTest::newRow("sign out longer") << QStringLiteral("session:signOutAll") << R::Dispatch
+                                     << QStringLiteral("session:signOutAll");
+    QTest::newRow("run") << QStringLiteral("run:post:12") << R::Dispatch << QStringLiteral("run:post:12");
+}
+
+void TestTableModel::routeKey()
+{
+    QFETCH(QString, key);
+    QFETCH(TableModel::KeyRoute, route);
+    QFETCH(QString, rest);
+    const TableModel::RoutedKey routed = TableModel::routeKey(key);
+    QCOMPARE(routed.route, route);
+    QCOMPARE(routed.rest, rest);
+}
+
+void TestTableModel::runKey()
+{
+    TableModel model;
+    QSignalSpy navigate(&model, &TableModel::navigateRequested);
+    QSignalSpy form(&model, &TableModel::formRequested);
+    QSignalSpy ui(&model, &TableModel::uiActionRequested);
+    {
+        // No host, then no company: nothing runs, navigation neither.
+        Session s;
+        QVERIFY(!model.runKey(QStringLiteral("go:rep.tb")));
+    }
+    Host host;
+    QVERIFY(!model.runKey(QStringLiteral("go:rep.tb")));
+    QVERIFY(!model.runKey(QStringLiteral("run:x")));
+    QVERIFY(navigate.isEmpty() && Host::keys.isEmpty());
+
+    Session s;
+    QVERIFY(!model.runKey(QString()));
+    QVERIFY(model.runKey(QStringLiteral("go:rep.tb")));
+    QVERIFY(model.runKey(QStringLiteral("form:partner:5")));
+    QVERIFY(model.runKey(QStringLiteral("ui:print")));
+    QCOMPARE(navigate.size(), 1);
+    QCOMPARE(navigate.at(0).at(0).toString(), QStringLiteral("rep.tb"));
+    QCOMPARE(form.at(0).at(0).toString(), QStringLiteral("partner:5"));
+    QCOMPARE(ui.at(0).at(0).toString(), QStringLiteral("print"));
+    QVERIFY(Host::keys.isEmpty());
+
+    // The host's answer is the result, except for signing out, which always succeeds.
+    Host::answer = false;
+    QVERIFY(!model.runKey(QStringLiteral("run:post:12")));
+    QVERIFY(!model.runKey(QStringLiteral("company:backupNow")));
+    QVERIFY(model.runKey(QStringLiteral("session:signOut")));
+    Host::answer = true;
+    QVERIFY(model.runKey(QStringLiteral("license:OFL-1.1.txt")));
+    using R = TableModel::KeyRoute;
+    QCOMPARE(Host::keys, (QList<QPair<R, QString>>{{R::Dispatch, QStringLiteral("run:post:12")},
+                                                    {R::BackupNow, QString()},
+                                                    {R::SignOut, QString()},
+                                                    {R::License, QStringLiteral("OFL-1.1.txt")}}));
+}
+
+void TestTableModel::exportTo_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("csv") << QStringLiteral("csv") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("Салда\r\n").toUtf8();
+    QTest::newRow("json") << QStringLiteral("json") << QByteArray("{\n    \"columns\"");
+    QTest::newRow("xlsx") << QStringLiteral("xlsx") << QByteArray("PK\x03\x04");
+    QTest::newRow("PDF in capitals is xlsx") << QStringLiteral("PDF") << QByteArray("PK\x03\x04");
+    QTest::newRow("pdf") << QStringLiteral("pdf") << QByteArray("%PDF");
+}
+
+void TestTableModel::exportTo()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, head);
+    Session s;
+    Host host;
+    TableModel::setBuilderLookup(withReport);
+    TableModel model;
+    model.setView(QStringLiteral("rep.x"));
+    TableModel::setBuilderLookup(nullptr);
+    QVERIFY(model.available());
+    QCOMPARE(model.suggestedExportUrl(format).fileName(), QStringLiteral("Салда.") + format);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("справка"));
+    QVERIFY(model.exportTo(QUrl::fromLocalFile(path), format));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(head));
+    QCOMPARE(Host::messages, QStringList{QStringLiteral("Справката е записана: ") + QDir::toNativeSeparators(path)});
+}
+
+void TestTableModel::exportRefused()
+{
+    Session s;
+    Host host;
+    QTemporaryDir dir;
+    TableModel model;
+    // No view built: nothing is written; the suggested name still comes.
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    QCOMPARE(model.suggestedExportUrl(QStringLiteral("csv")).fileName(), QStringLiteral(".csv"));
+    QVERIFY(!model.exportTo(QUrl::fromLocalFile(path), QStringLiteral("csv")));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!model.printTable());
+
+    // A folder that does not exist.
+    model.setView(QStringLiteral("help.l"));
+    QVERIFY(model.available());
+    QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.csv"))), QStringLiteral("csv")));
+    QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.pdf"))), QStringLiteral("pdf")));
+    QCOMPARE(Host::messages, (QStringList{QStringLiteral("! Файлът не може да бъде записан."),
+                                          QStringLiteral("! Справката не може да бъде подготвена за печат."),
+                                          QStringLiteral("! Файлът не може да бъде записан."),
+                                          QStringLiteral("! Файлът не може да бъде записан.")}));
+}
+
+// A GUI application: the PDF export paints text.
+QTEST_MAIN(TestTableModel)
 #include "tst_tablemodel.moc"
