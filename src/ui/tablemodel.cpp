@@ -4,6 +4,7 @@
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
 #include "ui/viewsession.h"
+#include "views/actions.h"
 #include "views/export.h"
 #include "views/registry.h"
 #include "views/viewbuild.h"
@@ -70,10 +71,23 @@ TableModel::RoutedKey TableModel::routeKey(const QString &key)
 bool TableModel::runKey(const QString &key)
 {
     const std::optional<views::Context> ctx = context();
-    // Without a host there is no controller: nothing runs, navigation neither.
-    if (key.isEmpty() || !ctx || !host.runKey)
+    if (key.isEmpty() || !ctx)
         return false;
     const RoutedKey routed = routeKey(key);
+    if (routed.route == KeyRoute::Dispatch) {
+        // The dispatcher's outcome: on success every table reloads, the message is shown either way.
+        bool ok = false;
+        const QString message = views::runAction(*ctx, key, &ok);
+        if (ok) {
+            if (ViewSession *session = ViewSession::instance())
+                session->documentsModified(session->periodDate());
+        }
+        notify(message, !ok);
+        return ok;
+    }
+    // Without a host there is no controller: nothing else runs, navigation neither.
+    if (!host.runKey)
+        return false;
     switch (routed.route) {
     case KeyRoute::Navigate:
         emit navigateRequested(routed.rest);

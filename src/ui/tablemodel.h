@@ -94,9 +94,9 @@ public:
     };
     static RoutedKey routeKey(const QString &key);
 
-    // The program around the models: it runs the keys the model does not turn into requests of its own
-    // (company, backup, licence and session keys and the dispatcher's actions, reporting their outcome itself)
-    // and shows the models' messages. Without a host no key runs and messages go unshown.
+    // The program around the models: it runs the company, backup, licence and session keys, reporting their
+    // outcome itself, and shows the models' messages. The dispatcher's actions run through the action
+    // dispatcher; without a host no other key runs and messages go unshown.
     struct Host {
         bool (*runKey)(KeyRoute route, const QString &rest, const tuvel::views::Context &context) = nullptr;
         void (*notify)(const QString &text, bool error) = nullptr;

@@ -407,16 +407,26 @@ void TestTableModel::runKey()
 
     // The host's answer is the result, except for signing out, which always succeeds.
     Host::answer = false;
-    QVERIFY(!model.runKey(QStringLiteral("run:post:12")));
     QVERIFY(!model.runKey(QStringLiteral("company:backupNow")));
     QVERIFY(model.runKey(QStringLiteral("session:signOut")));
     Host::answer = true;
     QVERIFY(model.runKey(QStringLiteral("license:OFL-1.1.txt")));
     using R = TableModel::KeyRoute;
-    QCOMPARE(Host::keys, (QList<QPair<R, QString>>{{R::Dispatch, QStringLiteral("run:post:12")},
-                                                    {R::BackupNow, QString()},
+    QCOMPARE(Host::keys, (QList<QPair<R, QString>>{{R::BackupNow, QString()},
                                                     {R::SignOut, QString()},
                                                     {R::License, QStringLiteral("OFL-1.1.txt")}}));
+
+    // The rest goes to the action dispatcher: its refusal is shown as an error and nothing reloads.
+    QSignalSpy changed(&s.session, &ViewSession::documentsChanged);
+    Host::messages.clear();
+    QVERIFY(!model.runKey(QStringLiteral("run:x")));
+    QVERIFY(!model.runKey(QStringLiteral("close")));
+    QCOMPARE(Host::messages.size(), 2);
+    QCOMPARE(Host::messages.at(0), QStringLiteral("! Непознато действие."));
+    // March with January and February open: the period service's own refusal, unchanged.
+    QCOMPARE(Host::messages.at(1), QStringLiteral("! Първо приключете период 01.2026."));
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(Host::keys.size(), 3);
 }
 
 void TestTableModel::exportTo_data()
