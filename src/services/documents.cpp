@@ -255,6 +255,18 @@ QString loadFor(const DocumentService &service, qint64 documentId, const QString
     return service.deny(doc->typeCode, typeKindKey(service, *doc), operation);
 }
 
+// As loadFor, for an operation on a draft in an open month: a posted document gets `postedRefusal`.
+QString loadDraftFor(const DocumentService &service, qint64 documentId, const QString &operation,
+                     std::optional<Document> &doc, const QString &postedRefusal)
+{
+    const QString refusal = loadFor(service, documentId, operation, doc);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (doc->posted)
+        return postedRefusal;
+    return service.checkDate(doc->date);
+}
+
 void auditDraft(const DocumentService &service, const Document &doc)
 {
     writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
@@ -645,12 +657,8 @@ OpResult DocumentService::post(qint64 documentId)
         // The write lock is taken first: what is checked below stays true until the number is taken.
         Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> doc;
-        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), doc);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        if (doc->posted)
-            return fail(QStringLiteral("Документът вече е осчетоводен."));
-        refusal = checkDate(doc->date);
+        QString refusal = loadDraftFor(*this, documentId, QStringLiteral("post"), doc,
+                                       QStringLiteral("Документът вече е осчетоводен."));
         if (!refusal.isEmpty())
             return fail(refusal);
         if (doc->lines.isEmpty())
@@ -1351,12 +1359,8 @@ OpResult DocumentService::deleteDraft(qint64 documentId)
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> doc;
-        QString refusal = loadFor(*this, documentId, QStringLiteral("delete"), doc);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-        if (doc->posted)
-            return fail(QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
-        refusal = checkDate(doc->date);
+        const QString refusal = loadDraftFor(*this, documentId, QStringLiteral("delete"), doc,
+                                             QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
         if (!refusal.isEmpty())
             return fail(refusal);
         repository.deleteDraft(documentId);
