@@ -1,5 +1,5 @@
 #include "ui/qmltypes.h"
-#include "windowagent.h"
+#include "app/windowagent.h"
 
 #include <QAtomicInteger>
 #include <QCommandLineOption>
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
@@ -19,6 +20,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+Q_IMPORT_QML_PLUGIN(TuvelPlugin)
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windowagent.h"
+#include "app/windowagent.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

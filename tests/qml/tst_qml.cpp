@@ -1,19 +1,31 @@
 // Runs every tst_*.qml of this folder against a fresh company file opened in the view session.
 
+#include "app/windowagent.h"
 #include "core/database.h"
 #include "ui/qmltypes.h"
 #include "ui/viewsession.h"
 
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(TuvelPlugin)
+
 class Setup : public QObject {
     Q_OBJECT
 
 public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        QWK::registerTypes(engine);
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        // Qt 6.5 searches the standard resource prefix by itself.
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+#endif
+    }
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
