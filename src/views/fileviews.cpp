@@ -38,8 +38,6 @@ QString &folderSetting()
     return folder;
 }
 
-const QString Dash = QStringLiteral("\u2014");
-
 QString basisTitle(const QString &basis)
 {
     return basis == QStringLiteral("МСС") ? QStringLiteral("Международни счетоводни стандарти")
@@ -679,8 +677,7 @@ Table backupsView(const Context &ctx)
 {
     const QString folder = companiesFolder(ctx);
     const CompanyRegistry registry(folder);
-    const QList<BackupEntry> backups =
-        folder.isEmpty() || ctx.db.path().isEmpty() ? QList<BackupEntry>() : registry.backups(ctx.db.path());
+    const QList<BackupEntry> backups = companyBackups(ctx);
     const bool onClose = SettingsService(ctx.db, ctx.user).isOn(QStringLiteral("backup_on_close"), false);
     const int hours = CompanyRegistry::backupIntervalHours(ctx.db);
     Table t;
@@ -864,6 +861,14 @@ QString companiesFolder(const Context &ctx)
     if (!folderSetting().isEmpty())
         return folderSetting();
     return ctx.db.path().isEmpty() ? QString() : QFileInfo(ctx.db.path()).absolutePath();
+}
+
+QList<BackupEntry> companyBackups(const Context &ctx)
+{
+    const QString folder = companiesFolder(ctx);
+    if (folder.isEmpty() || ctx.db.path().isEmpty())
+        return {};
+    return CompanyRegistry(folder).backups(ctx.db.path());
 }
 
 Builder fileBuilder(const QString &part)

@@ -3,6 +3,7 @@
 // The pages of the "Файл" backstage: companies, company data, periods, users and rights, the audit trail,
 // exports, settings, backups and legal parameters.
 
+#include "services/companyregistry.h"
 #include "views/table.h"
 
 #include <QString>
@@ -16,5 +17,7 @@ Builder fileBuilder(const QString &part);
 // the folder of the open company file stands for it.
 void setCompaniesFolder(const QString &folder);
 QString companiesFolder(const Context &ctx);
+// The backups of the open company file in the companies folder, newest first.
+QList<BackupEntry> companyBackups(const Context &ctx);
 
 } // namespace tuvel::views

@@ -19,8 +19,6 @@ namespace tuvel::views {
 
 namespace {
 
-const QString Dash = QStringLiteral("\u2014");
-
 Cell activeCell(bool active, const QString &on, const QString &off)
 {
     return active ? cell(on, QStringLiteral("ok")) : cell(off, QStringLiteral("muted"));
@@ -114,14 +112,14 @@ Table partners(const Context &ctx)
             continue;
         const bool active = q.value(9).toInt() != 0;
         const QString vies = q.value(7).toString();
-        const QString checked = date(QDateTime::fromString(q.value(8).toString(), Qt::ISODate).date());
+        const auto checked = [&] { return date(QDateTime::fromString(q.value(8).toString(), Qt::ISODate).date()); };
         Cell viesCell;
         if (vat.isEmpty())
             viesCell = cell(QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted"));
         else if (vies == QLatin1String("valid"))
-            viesCell = cell(QStringLiteral("Валиден ✓ · ") + checked, QStringLiteral("ok"));
+            viesCell = cell(QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok"));
         else if (vies == QLatin1String("invalid"))
-            viesCell = cell(QStringLiteral("Невалиден · ") + checked, QStringLiteral("danger"));
+            viesCell = cell(QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger"));
         else
             viesCell = cell(QStringLiteral("Непроверен"), QStringLiteral("warn"));
         t.rows.append(row({active ? cell(name, QStringLiteral("bold"))

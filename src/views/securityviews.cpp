@@ -1,7 +1,6 @@
 #include "views/securityviews.h"
 
 #include "core/database.h"
-#include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/security.h"
 #include "services/users.h"
@@ -41,10 +40,7 @@ Table securityView(const Context &ctx)
     const DiskEncryptionState disk = SecurityService::diskEncryptionCached(300);
     const SecurityService security{ctx.db, ctx.user};
     const bool notice = security.diskNotice();
-    const QString folder = companiesFolder(ctx);
-    const QList<BackupEntry> backups = folder.isEmpty() || ctx.db.path().isEmpty()
-        ? QList<BackupEntry>()
-        : CompanyRegistry(folder).backups(ctx.db.path());
+    const QList<BackupEntry> backups = companyBackups(ctx);
     const UserService userService(ctx.db, ctx.user);
     const QList<User> users = userService.users();
     const bool passwords = userService.passwordsRequired();

@@ -9,6 +9,9 @@
 
 namespace tuvel::views {
 
+// The em dash that stands for a missing value.
+inline const QString Dash = QStringLiteral("\u2014");
+
 // A column of a fixed width (0: shares the free width by `flex`).
 Column column(const QString &title, qint32 width, qint32 flex = 1, bool right = false);
 // A heading row: kind "section" with one bold cell.

@@ -12,10 +12,9 @@ using test::buttons;
 using test::rowsOf;
 using test::styles;
 using test::texts;
+using views::Dash;
 
 namespace {
-
-const QString Dash = QStringLiteral("\u2014");
 
 void audit(const test::ViewCompany &c, const QString &details, const QString &ts = QStringLiteral("2026-03-05T14:07:09"))
 {

@@ -7,10 +7,9 @@ using test::buttons;
 using test::rowsOf;
 using test::styles;
 using test::texts;
+using views::Dash;
 
 namespace {
-
-const QString Dash = QStringLiteral("\u2014");
 
 void account(const test::ViewCompany &c, const QString &code, const QString &kind, const QString &name,
              const QString &analytics = {}, bool active = true)

@@ -6,6 +6,7 @@
 
 #include "views/registry.h"
 #include "views/viewbuild.h"
+#include "views/viewrows.h"
 
 namespace tuvel::test {
 
