@@ -46,24 +46,6 @@ bool allowedZoom(int percent)
     return percent == 115 || percent == 130 || percent == 150;
 }
 
-// The demo company, when the build has it; until then an empty company of the demo's name.
-template <typename Service>
-OpResult createDemoOf(const Service &service, const Database &db)
-{
-    if constexpr (requires { service.createDemo(); }) {
-        return service.createDemo();
-    } else {
-        CompanyInfo demo;
-        demo.name = QStringLiteral("Вързур Трейд ЕООД");
-        Transaction tx(db);
-        service.insertCompany(demo);
-        service.insertChart(CompanyService::loadChart(PrototypeChart));
-        PeriodService(db, access::System).ensureYear(QDate::currentDate().year());
-        tx.commit();
-        return {};
-    }
-}
-
 } // namespace
 
 AppController::AppController(QObject *parent)
@@ -143,7 +125,7 @@ bool AppController::openCompany(const QString &path, bool createDemo)
         if (!company.isInitialized()) {
             if (!createDemo)
                 throw DbError(QStringLiteral("Файлът не съдържа фирма."));
-            const OpResult demo = createDemoOf(company, *db);
+            const OpResult demo = company.createDemo();
             if (!demo.ok())
                 throw DbError(demo.error);
         }

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "core/access.h"
 #include "core/document.h"
+#include "services/company.h"
 #include "services/users.h"
 
 #include <QSettings>
@@ -273,9 +274,12 @@ void TestAppController::startUp()
         QVERIFY(!QFileInfo::exists(demo));
         return;
     }
-    // Everything else falls back to the demo company, made in its file.
+    // Everything else falls back to the demo company, made in its file; its chief accountant works with it.
     QCOMPARE(app.companyFile(), DemoCompanyFile);
+    QCOMPARE(app.companyName(), CompanyService(*app.database()).info().name);
     QVERIFY(!app.companyName().isEmpty());
+    QCOMPARE(app.userRoleName(), QStringLiteral("Главен счетоводител"));
+    QVERIFY(!app.needsSignIn());
     QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(demo).absoluteFilePath());
     // The remembered file is never touched, nor created.
     QCOMPARE(bytesOf(lastPath), before);
@@ -287,6 +291,7 @@ void TestAppController::startUp()
     next.companiesFolder = folder;
     QVERIFY(openStartCompany(next));
     QCOMPARE(next.companyFile(), DemoCompanyFile);
+    QCOMPARE(next.companyName(), app.companyName());
 }
 
 void TestAppController::switching()
