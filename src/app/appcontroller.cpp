@@ -23,6 +23,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace tuvel;
 
@@ -443,6 +444,9 @@ void AppController::refresh()
         turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
     } catch (const DbError &e) {
         qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
+    } catch (const std::overflow_error &e) {
+        // A turnover beyond what an amount holds: the figures keep what they had.
+        qWarning("Cannot read totals: %s", e.what());
     }
     difference_ = zeroText();
     emit dataChanged();

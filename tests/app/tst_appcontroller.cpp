@@ -7,6 +7,7 @@
 #include "services/company.h"
 #include "services/users.h"
 
+#include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -94,6 +95,7 @@ private slots:
     void singleInstance();
     void opening_data();
     void opening();
+    void olderFile();
     void refusedFileUnchanged_data();
     void refusedFileUnchanged();
     void startUp_data();
@@ -181,6 +183,28 @@ void TestAppController::opening()
     QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(b.path()).absoluteFilePath());
     // A current file takes no migration work and leaves no record of one.
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = 'Orvexa'")), 0);
+}
+
+// An older file is upgraded on opening, and the upgrade is on record with the copy made before it.
+void TestAppController::olderFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.orx"));
+    const int version = Database::latestSchemaVersion() - 1;
+    writeAtVersion(path, version, {QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Стара ООД')")});
+    AppController app;
+    QVERIFY(app.openCompany(path, false));
+    QCOMPARE(app.companyName(), QStringLiteral("Стара ООД"));
+    const QString copy = QFileInfo(app.database()->upgradeBackupPath()).fileName();
+    QVERIFY(!copy.isEmpty());
+    QSqlQuery q = app.database()->exec(QStringLiteral("SELECT action FROM audit_log WHERE user_name = 'Orvexa'"));
+    QStringList actions;
+    while (q.next())
+        actions << q.value(0).toString();
+    QCOMPARE(actions, QStringList{QStringLiteral("Данните са обновени от схема %1 до %2; копие отпреди обновяването: %3")
+                                      .arg(version)
+                                      .arg(version + 1)
+                                      .arg(copy)});
 }
 
 void TestAppController::refusedFileUnchanged_data()
@@ -458,7 +482,20 @@ void TestAppController::idleSignOut()
     QTRY_VERIFY(b.app.needsSignIn());
     QCOMPARE(b.lastToast(), QStringLiteral("Изход след 15 минути без действие."));
 
-    // No session: the expiry does nothing.
+    // Input while signed in starts the wait anew.
+    idle->setInterval(900000);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    idle->stop();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b.app, &key);
+    QVERIFY(idle->isActive());
+    QCOMPARE(idle->interval(), 900000);
+    b.app.signOut();
+
+    // No session: input does not start it, and the expiry does nothing.
+    idle->stop();
+    QCoreApplication::sendEvent(&b.app, &key);
+    QVERIFY(!idle->isActive());
     const int toasts = b.toasts.size();
     idle->start(1);
     QTest::qWait(30);
