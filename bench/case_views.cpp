@@ -42,6 +42,22 @@ views::Builder withBigReport(const QString &key)
     return key == QLatin1String("rep.big") ? views::Builder(bigReport) : views::builderFor(key);
 }
 
+ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
+    : path_(freshPath(dataDir, fileName))
+{
+    makeCompany(path_);
+    db_ = Database::open(path_);
+    session_ = std::make_unique<ViewSession>();
+    session_->setCompany(db_.get(), QStringLiteral("Бенчмарк"), QString(), QDate(2026, 3, 1));
+}
+
+ViewCompany::~ViewCompany()
+{
+    session_.reset();
+    db_.reset();
+    removeCompanyFile(path_);
+}
+
 namespace {
 
 // Reads every role of every row, as a list view would while scrolling through all of it.
@@ -115,13 +131,10 @@ bool measure(const QString &name, const QString &key, bool secondCurrency, const
 
 BENCH_CASE(views, "building and showing a view", 70)
 {
-    const QString path = freshPath(options.dataDir, QStringLiteral("views.orx"));
-    makeCompany(path);
     bool ok = true;
     {
-        auto db = Database::open(path);
-        ViewSession session;
-        session.setCompany(db.get(), QStringLiteral("Бенчмарк"), QString(), QDate(2026, 3, 1));
+        const ViewCompany company(options.dataDir, QStringLiteral("views.orx"));
+        const Database &db = company.db();
         const int rounds = options.quick ? 3 : 7;
 
         // The largest view the registry builds today.
@@ -129,7 +142,7 @@ BENCH_CASE(views, "building and showing a view", 70)
         qsizetype largestRows = -1;
         for (const QString key : {QStringLiteral("help.g"), QStringLiteral("help.n"), QStringLiteral("help.a"),
                                   QStringLiteral("help.l")}) {
-            const views::Context ctx{*db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
+            const views::Context ctx{db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
             const qsizetype rows = views::builderFor(key)(ctx).rows.size();
             if (rows > largestRows) {
                 largest = key;
@@ -137,19 +150,18 @@ BENCH_CASE(views, "building and showing a view", 70)
             }
         }
         ok = measure(QStringLiteral("largest registered view (%1)").arg(largest), largest, false,
-                     views::builderFor(largest), *db, rounds * 10)
+                     views::builderFor(largest), db, rounds * 10)
             && ok;
 
         TableModel::setBuilderLookup(withBigReport);
-        ok = measure(QStringLiteral("report of %1 rows").arg(BigRows), QStringLiteral("rep.big"), false, bigReport, *db,
+        ok = measure(QStringLiteral("report of %1 rows").arg(BigRows), QStringLiteral("rep.big"), false, bigReport, db,
                      rounds)
             && ok;
         ok = measure(QStringLiteral("report of %1 rows in leva").arg(BigRows), QStringLiteral("rep.big"), true, bigReport,
-                     *db, rounds)
+                     db, rounds)
             && ok;
         TableModel::setBuilderLookup(nullptr);
     }
-    removeCompanyFile(path);
     return ok;
 }
 
