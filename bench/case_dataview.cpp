@@ -114,6 +114,8 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
     bool ok = true;
     {
         const ViewCompany company(options.dataDir, QStringLiteral("dataview.orx"));
+        if (!company.db())
+            return false;
         TableModel::setBuilderLookup(withBigReport);
 
         QQmlEngine engine;

@@ -5,10 +5,10 @@
 #include "company.h"
 #include "viewcases.h"
 
+#include "app/appcontroller.h"
 #include "core/database.h"
 #include "core/money.h"
 #include "ui/tablemodel.h"
-#include "ui/viewsession.h"
 #include "views/registry.h"
 
 #include <cstdio>
@@ -46,16 +46,25 @@ ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
     : path_(freshPath(dataDir, fileName))
 {
     makeCompany(path_);
-    db_ = Database::open(path_);
-    session_ = std::make_unique<ViewSession>();
-    session_->setCompany(db_.get(), QStringLiteral("Бенчмарк"), QString(), QDate(2026, 3, 1));
+    {
+        const auto file = Database::open(path_);
+        file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
+        file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+    }
+    app_ = std::make_unique<AppController>();
+    if (!app_->openCompany(path_, false))
+        std::printf("the company cannot be opened: %s\n", qUtf8Printable(app_->lastError()));
 }
 
 ViewCompany::~ViewCompany()
 {
-    session_.reset();
-    db_.reset();
+    app_.reset();
     removeCompanyFile(path_);
+}
+
+const Database *ViewCompany::db() const
+{
+    return app_->database();
 }
 
 namespace {
@@ -134,7 +143,9 @@ BENCH_CASE(views, "building and showing a view", 70)
     bool ok = true;
     {
         const ViewCompany company(options.dataDir, QStringLiteral("views.orx"));
-        const Database &db = company.db();
+        if (!company.db())
+            return false;
+        const Database &db = *company.db();
         const int rounds = options.quick ? 3 : 7;
 
         // The largest view the registry builds today.

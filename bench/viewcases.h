@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class ViewSession;
+class AppController;
 
 namespace tuvel {
 class Database;
@@ -23,7 +23,8 @@ views::Table bigReport(const views::Context &);
 // The view registry with "rep.big" added.
 views::Builder withBigReport(const QString &key);
 
-// A fresh company file in the bulk folder, open in a view session as the table models see it; removed at the end.
+// A fresh company file in the bulk folder, opened by the application controller as the table models see it;
+// removed at the end.
 class ViewCompany {
 public:
     ViewCompany(const QString &dataDir, const QString &fileName);
@@ -31,12 +32,12 @@ public:
     ViewCompany(const ViewCompany &) = delete;
     ViewCompany &operator=(const ViewCompany &) = delete;
 
-    const Database &db() const { return *db_; }
+    // Null when the file could not be opened.
+    const Database *db() const;
 
 private:
     QString path_;
-    std::unique_ptr<Database> db_;
-    std::unique_ptr<ViewSession> session_;
+    std::unique_ptr<AppController> app_;
 };
 
 } // namespace tuvel::bench

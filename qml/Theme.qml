@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tuvel
 
 // Design tokens of the interface: fonts, colours, strip sizes and the pixel-to-point conversion.
 //
@@ -17,7 +18,7 @@ QtObject {
     readonly property string fontIcons: "Material Symbols Outlined"
 
     // The user's high-contrast setting; the application controller signals its changes.
-    readonly property bool contrast: typeof App !== "undefined" && App !== null && App.highContrast === true
+    readonly property bool contrast: App.highContrast
 
     // Brand and surfaces
     readonly property color primary: "#1d5c45"
@@ -84,6 +85,6 @@ QtObject {
 
     // A design size in pixels (fractions allowed) as a font point size.
     function pt(px) {
-        return px * (typeof App !== "undefined" && App !== null ? App.pointsPerPixel : 0.75)
+        return px * App.pointsPerPixel
     }
 }

@@ -30,8 +30,7 @@ ModalCard {
     function start(key) {
         const description = forms ? forms.form(key) : null
         if (!description || description.fields === undefined) {
-            if (typeof App !== "undefined")
-                App.notifyError("Формата не е налична.")
+            App.notifyError("Формата не е налична.")
             return
         }
         passwordInput = null

@@ -61,6 +61,7 @@ Item {
         forms: catalogue
     }
     SignalSpy { id: submits; target: dialog; signalName: "submitted" }
+    SignalSpy { id: toasts; target: App; signalName: "toastRequested" }
 
     TestCase {
         name: "FormDialog"
@@ -68,6 +69,7 @@ Item {
 
         function init() {
             catalogue.calls = []
+            toasts.clear()
             catalogue.answer = { ok: true, message: "Записано.", go: "nom.partners", id: 12 }
             submits.clear()
         }
@@ -93,9 +95,13 @@ Item {
             dialog.start("nosuch:1")
             verify(!dialog.visible)
             compare(dialog.formKey, previous)
+            compare(toasts.count, 1)
+            compare(toasts.signalArguments[0][0], "Формата не е налична.")
+            compare(toasts.signalArguments[0][1], true)
             dialog.start("partner:new")
             dialog.start("nosuch")
             verify(dialog.visible)
+            compare(toasts.count, 2)
             compare(dialog.formKey, "partner:new")
             compare(dialog.spec.title, "Партньор")
         }

@@ -53,8 +53,6 @@ TestCase {
     }
 
     function test_contrastSwitch() {
-        if (typeof App === "undefined")
-            skip("no application controller in this build")
         var zoom = App.zoom
         App.setAccessibility(true, zoom)
         compare(Theme.contrast, true)
