@@ -3,6 +3,7 @@
 
 #include "bench.h"
 #include "company.h"
+#include "viewcases.h"
 
 #include "app/appcontroller.h"
 #include "core/database.h"
@@ -13,10 +14,6 @@
 #include <cstdio>
 
 namespace tuvel::bench {
-
-namespace {
-
-constexpr int BigRows = 100000;
 
 // A trial balance of many accounts: the size of the largest report a company file can ask for.
 views::Table bigReport(const views::Context &)
@@ -44,6 +41,33 @@ views::Builder withBigReport(const QString &key)
 {
     return key == QLatin1String("rep.big") ? views::Builder(bigReport) : views::builderFor(key);
 }
+
+ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
+    : path_(freshPath(dataDir, fileName))
+{
+    makeCompany(path_);
+    {
+        const auto file = Database::open(path_);
+        file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
+        file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+    }
+    app_ = std::make_unique<AppController>();
+    if (!app_->openCompany(path_, false))
+        std::printf("the company cannot be opened: %s\n", qUtf8Printable(app_->lastError()));
+}
+
+ViewCompany::~ViewCompany()
+{
+    app_.reset();
+    removeCompanyFile(path_);
+}
+
+const Database *ViewCompany::db() const
+{
+    return app_->database();
+}
+
+namespace {
 
 // Reads every role of every row, as a list view would while scrolling through all of it.
 QVariantList showModel(const TableModel &model)
@@ -116,19 +140,12 @@ bool measure(const QString &name, const QString &key, bool secondCurrency, const
 
 BENCH_CASE(views, "building and showing a view", 70)
 {
-    const QString path = freshPath(options.dataDir, QStringLiteral("views.orx"));
-    makeCompany(path);
     bool ok = true;
     {
-        {
-            const auto file = Database::open(path);
-            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
-            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
-        }
-        AppController session;
-        if (!session.openCompany(path, false))
+        const ViewCompany company(options.dataDir, QStringLiteral("views.orx"));
+        if (!company.db())
             return false;
-        const Database &db = *session.database();
+        const Database &db = *company.db();
         const int rounds = options.quick ? 3 : 7;
 
         // The largest view the registry builds today.
@@ -156,7 +173,6 @@ BENCH_CASE(views, "building and showing a view", 70)
             && ok;
         TableModel::setBuilderLookup(nullptr);
     }
-    removeCompanyFile(path);
     return ok;
 }
 
