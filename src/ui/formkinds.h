@@ -20,5 +20,11 @@ struct Kind {
 
 // Company, sign-in, users, roles, policies, accessibility and columns.
 QList<Kind> accessKinds();
+// Company objects, units, number ranges and series.
+QList<Kind> nomenclatureKinds();
+// Accounts, the account map, dimensions, opening balances and posting rules.
+QList<Kind> ledgerKinds();
+// Partners, payment terms and the credit block.
+QList<Kind> partnerKinds();
 
 } // namespace tuvel::forms
