@@ -26,5 +26,7 @@ QList<Kind> nomenclatureKinds();
 QList<Kind> ledgerKinds();
 // Partners, payment terms and the credit block.
 QList<Kind> partnerKinds();
+// Legal parameters, the backup schedule, sealed archives and personal data.
+QList<Kind> protectionKinds();
 
 } // namespace tuvel::forms
