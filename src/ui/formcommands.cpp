@@ -47,26 +47,24 @@ std::optional<QByteArray> readFile(const QString &path)
 
 const QString Unreadable = QStringLiteral("Файлът не може да бъде прочетен.");
 
-// The table of a CSV file or of the first sheet of a workbook as ";"-separated text.
-bool readTable(const QString &url, QString *table, QString *error)
+// The table of a CSV file or of the first sheet of a workbook as ";"-separated text; a failure is
+// shown to the user.
+std::optional<QString> readTable(AppController *app, const QString &url)
 {
     const std::optional<QByteArray> bytes = readFile(pathOf(url));
     if (!bytes) {
-        *error = Unreadable;
-        return false;
+        app->notifyError(Unreadable);
+        return std::nullopt;
     }
-    if (bytes->startsWith(QByteArrayLiteral("PK\x03\x04"))) {
-        QString problem;
-        const QList<QStringList> rows = XlsxReader::read(*bytes, &problem);
-        if (rows.isEmpty()) {
-            *error = problem.isEmpty() ? QStringLiteral("Първият лист на работната книга е празен.") : problem;
-            return false;
-        }
-        *table = XlsxReader::toCsv(rows);
-        return true;
+    if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return QString::fromUtf8(*bytes);
+    QString problem;
+    const QList<QStringList> rows = XlsxReader::read(*bytes, &problem);
+    if (rows.isEmpty()) {
+        app->notifyError(problem.isEmpty() ? QStringLiteral("Първият лист на работната книга е празен.") : problem);
+        return std::nullopt;
     }
-    *table = QString::fromUtf8(*bytes);
-    return true;
+    return XlsxReader::toCsv(rows);
 }
 
 // The refusal of a command whose service the program does not have yet.
@@ -104,13 +102,10 @@ bool Forms::importChart(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
-    QString table;
-    QString problem;
-    if (!readTable(file, &table, &problem)) {
-        app->notifyError(problem);
+    const std::optional<QString> table = readTable(app, file);
+    if (!table)
         return false;
-    }
-    const ChartImportResult r = ChartService{*app->database(), app->userName()}.importCsv(table);
+    const ChartImportResult r = ChartService{*app->database(), app->userName()}.importCsv(*table);
     if (!r.errors.isEmpty()) {
         app->notifyError(r.errors.size() == 1
                              ? r.errors.first()
@@ -127,13 +122,10 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
     AppController *app = withCompany();
     if (!app)
         return false;
-    QString table;
-    QString problem;
-    if (!readTable(file, &table, &problem)) {
-        app->notifyError(problem);
+    const std::optional<QString> table = readTable(app, file);
+    if (!table)
         return false;
-    }
-    const OpResult r = OpeningBalanceService{*app->database(), app->userName()}.importCsv(app->periodStart().year(), table, bgn);
+    const OpResult r = OpeningBalanceService{*app->database(), app->userName()}.importCsv(app->periodStart().year(), *table, bgn);
     if (!r.ok()) {
         app->notifyError(r.error);
         return false;

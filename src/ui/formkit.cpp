@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace tuvel::forms {
 
@@ -284,6 +285,15 @@ qint64 wholeNumber(const QString &text, bool *ok)
 qint64 wholeNumber(const QVariantMap &values, const QString &key, bool *ok)
 {
     return wholeNumber(text(values, key), ok);
+}
+
+std::optional<int> int32Value(const QVariantMap &values, const QString &key)
+{
+    bool ok = false;
+    const qint64 n = wholeNumber(values, key, &ok);
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return int(n);
 }
 
 CompanyInfo companyFrom(const QVariantMap &values, CompanyInfo company)

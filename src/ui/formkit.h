@@ -91,6 +91,8 @@ QDate monthValue(const QVariantMap &values, const QString &key);
 // A signed whole number in base 10; 0 when it is not one (`ok` tells).
 qint64 wholeNumber(const QVariantMap &values, const QString &key, bool *ok = nullptr);
 qint64 wholeNumber(const QString &text, bool *ok = nullptr);
+// A whole number that fits 32 bits, or nothing.
+std::optional<int> int32Value(const QVariantMap &values, const QString &key);
 // The company data with the form's values in place of the ones the form shows.
 CompanyInfo companyFrom(const QVariantMap &values, CompanyInfo company);
 

@@ -13,8 +13,6 @@
 #include "views/registry.h"
 #include "views/viewprefs.h"
 
-#include <limits>
-
 namespace tuvel::forms {
 
 namespace {
@@ -85,15 +83,14 @@ QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap 
     CompanyInfo blank;
     blank.accountingBasis = QStringLiteral("НСС");
     const CompanyInfo info = companyFrom(values, blank);
-    bool ok = false;
-    const qint64 year = wholeNumber(values, QStringLiteral("year"), &ok);
-    if (!ok || year < std::numeric_limits<qint32>::min() || year > std::numeric_limits<qint32>::max())
+    const std::optional<int> year = int32Value(values, QStringLiteral("year"));
+    if (!year)
         return error(QStringLiteral("Въведете финансова година, напр. %1.").arg(QDate::currentDate().year()));
     if (badVatDate(values))
         return error(BadVatDate);
     const QString firstUser = env.user.isEmpty() ? info.representative : env.user;
     QString path;
-    const OpResult r = CompanyRegistry(env.app->companiesFolder).create(info, int(year), firstUser, &path);
+    const OpResult r = CompanyRegistry(env.app->companiesFolder).create(info, *year, firstUser, &path);
     if (!r.error.isEmpty())
         return result(r, {});
     env.app->switchCompany(path);
@@ -314,18 +311,15 @@ QVariantMap securityForm(const Env &env, const QString &)
 
 QVariantMap securitySubmit(const Env &env, const QString &, const QVariantMap &values)
 {
-    bool ok[3] = {};
+    const std::optional<int> minLength = int32Value(values, QStringLiteral("minLength"));
+    const std::optional<int> lockAfter = int32Value(values, QStringLiteral("lockAfter"));
+    const std::optional<int> lockMinutes = int32Value(values, QStringLiteral("lockMinutes"));
+    if (!minLength || !lockAfter || !lockMinutes)
+        return error(QStringLiteral("Въведете цели числа."));
     SecurityPolicy p;
-    const qint64 numbers[3] = {wholeNumber(values, QStringLiteral("minLength"), &ok[0]),
-                               wholeNumber(values, QStringLiteral("lockAfter"), &ok[1]),
-                               wholeNumber(values, QStringLiteral("lockMinutes"), &ok[2])};
-    for (int i = 0; i < 3; ++i) {
-        if (!ok[i] || numbers[i] < std::numeric_limits<qint32>::min() || numbers[i] > std::numeric_limits<qint32>::max())
-            return error(QStringLiteral("Въведете цели числа."));
-    }
-    p.minLength = int(numbers[0]);
-    p.lockAfter = int(numbers[1]);
-    p.lockMinutes = int(numbers[2]);
+    p.minLength = *minLength;
+    p.lockAfter = *lockAfter;
+    p.lockMinutes = *lockMinutes;
     return done(env, UserService(env.db, env.user).setPolicy(p), QStringLiteral("Политиката за вход е записана."));
 }
 
@@ -349,10 +343,7 @@ QVariantMap accessForm(const Env &env, const QString &)
 QVariantMap accessSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const int before = env.app->zoom();
-    bool ok = false;
-    const qint64 zoom = wholeNumber(values, QStringLiteral("zoom"), &ok);
-    const bool fits = ok && zoom >= std::numeric_limits<qint32>::min() && zoom <= std::numeric_limits<qint32>::max();
-    env.app->setAccessibility(flag(values, QStringLiteral("contrast")), fits ? int(zoom) : 0);
+    env.app->setAccessibility(flag(values, QStringLiteral("contrast")), int32Value(values, QStringLiteral("zoom")).value_or(0));
     return done(env, OpResult{},
                 env.app->zoom() != before ? QStringLiteral("Записано. Новият размер се прилага при следващото стартиране.")
                                           : QStringLiteral("Записано."));

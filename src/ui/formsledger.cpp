@@ -9,20 +9,11 @@
 #include "services/openings.h"
 #include "services/postingrules.h"
 
-#include <limits>
-
 namespace tuvel::forms {
 
 namespace {
 
 const QString Save = QStringLiteral("Запиши");
-
-// A whole number that must fit 32 bits; 0 otherwise.
-int level(const QVariantMap &values, const QString &key)
-{
-    const qint64 n = wholeNumber(values, key);
-    return n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max() ? 0 : int(n);
-}
 
 // ---- accounts ----
 
@@ -99,7 +90,7 @@ QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap 
             present.insert(f.feature, f.required ? 2 : 1);
         QMap<QString, int> levels;
         for (const QString &feature : analytics.allFeatures()) {
-            const int wanted = level(values, QStringLiteral("f_") + feature);
+            const int wanted = int32Value(values, QStringLiteral("f_") + feature).value_or(0);
             levels.insert(feature, isNew ? std::max(wanted, present.value(feature)) : wanted);
         }
         r = analytics.setAccountFeatures(code, levels);

@@ -7,8 +7,6 @@
 #include "services/receivables.h"
 #include "services/support.h"
 
-#include <limits>
-
 namespace tuvel::forms {
 
 namespace {
@@ -204,14 +202,13 @@ QVariantMap paytermForm(const Env &env, const QString &arg)
 
 QVariantMap paytermSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    bool ok = false;
-    const qint64 days = wholeNumber(values, QStringLiteral("days"), &ok);
-    if (!ok || days < std::numeric_limits<qint32>::min() || days > std::numeric_limits<qint32>::max())
+    const std::optional<int> days = int32Value(values, QStringLiteral("days"));
+    if (!days)
         return error(QStringLiteral("Въведете дните като цяло число."));
     PaymentTerm term;
     term.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
     term.name = text(values, QStringLiteral("name"));
-    term.days = qint32(days);
+    term.days = *days;
     term.active = flag(values, QStringLiteral("active"));
     return done(env, ReceivablesService{env.db, env.user}.saveTerm(term), QStringLiteral("Условието на плащане е записано."),
                 QStringLiteral("nom.pt"));

@@ -16,23 +16,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <limits>
-
 namespace tuvel::forms {
 
 namespace {
 
 const QString Save = QStringLiteral("Запиши");
-
-// A whole number that fits 32 bits, or nothing.
-std::optional<int> int32Value(const QVariantMap &values, const QString &key)
-{
-    bool ok = false;
-    const qint64 n = wholeNumber(values, key, &ok);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return int(n);
-}
 
 // A file or folder argument: none for an empty argument or "0", else its local path.
 QString pathArgument(const QString &arg)
