@@ -84,7 +84,12 @@ bool Forms::backupTo(const QString &file)
         return false;
     }
     const QString native = QDir::toNativeSeparators(path);
-    writeAudit(*app->database(), app->userName(), QStringLiteral("Архив на данните: ") + native);
+    try {
+        writeAudit(*app->database(), app->userName(), QStringLiteral("Архив на данните: ") + native);
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
     app->notify(QStringLiteral("Архивът е записан: ") + native);
     return true;
 }

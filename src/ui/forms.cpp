@@ -48,7 +48,12 @@ QVariantMap Forms::form(const QString &key) const
     const auto it = kinds().constFind(kind);
     if (it == kinds().constEnd() || !it->describe)
         return {};
-    return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
+    // A failure to read the company file must not leave through the interface's call.
+    try {
+        return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
+    } catch (const DbError &) {
+        return {};
+    }
 }
 
 QVariantMap Forms::submit(const QString &key, const QVariantMap &values)
@@ -60,5 +65,9 @@ QVariantMap Forms::submit(const QString &key, const QVariantMap &values)
     const auto it = kinds().constFind(kind);
     if (it == kinds().constEnd() || !it->submit)
         return error(QStringLiteral("Непозната форма."));
-    return it->submit(Env{*app->database(), app->userName(), app->periodStart(), app}, arg, values);
+    try {
+        return it->submit(Env{*app->database(), app->userName(), app->periodStart(), app}, arg, values);
+    } catch (const DbError &e) {
+        return error(e.message);
+    }
 }

@@ -91,6 +91,13 @@ void TestFormsLedger::numbering()
                QStringLiteral("Следващият номер на ФА е 1250."));
     QCOMPARE(c.field(QStringLiteral("series:ФА"), QStringLiteral("next")).value(QStringLiteral("value")).toString(),
              QStringLiteral("1250"));
+
+    // A file that cannot be read gives no form and a refusal, never an exception through the interface.
+    c.db().exec(QStringLiteral("ALTER TABLE doc_series RENAME TO doc_series_gone"));
+    QVERIFY(c.forms.form(QStringLiteral("series:ФА")).isEmpty());
+    const QVariantMap r = c.submit(QStringLiteral("series:ФА"), {{QStringLiteral("next"), QStringLiteral("5")}});
+    QCOMPARE(r.value(QStringLiteral("ok")).toBool(), false);
+    QVERIFY(!r.value(QStringLiteral("error")).toString().isEmpty());
 }
 
 void TestFormsLedger::accounts()
