@@ -865,8 +865,17 @@ Window {
         table: window.mainTable
     }
 
-    FormDialog {
+    // The form dialog takes this place once it is part of the program.
+    QtObject {
         id: formDialog
+        objectName: "formDialog"
+        readonly property bool opened: false
+        property string formKey
+        signal submitted(string key, var result)
+        function start(key) {
+            formKey = key
+            window.unavailable("Форма")
+        }
         onSubmitted: (key, result) => window.formSubmitted(key, result)
     }
 

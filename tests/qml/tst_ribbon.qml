@@ -61,7 +61,8 @@ Item {
         function buttons() {
             const found = []
             const walk = item => {
-                for (const child of item.children) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
                     if (child.hasOwnProperty("hot") && child.objectName !== "moreButton")
                         found.push(child)
                     walk(child)
@@ -157,7 +158,7 @@ Item {
         function test_buttonWidth_data() {
             return [
                 { tag: "short label takes the minimum", label: "PDF", check: w => w === 64 },
-                { tag: "several words cap at 96", label: "Потвърждение на салда", check: w => w === 96 },
+                { tag: "several words cap at 96", label: "Запази като шаблон", check: w => w === 96 },
                 { tag: "one long word is wider than 96",
                   label: "Самоначисляванеееееееееееееееее", check: w => w > 96 }
             ]
