@@ -208,6 +208,7 @@ Item {
             clip: true
             model: view.table
             boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.Table
             Accessible.name: view.table.title

@@ -17,3 +17,8 @@ function collect(item, test) {
 function button(item, label) {
     return collect(item, c => c.variant !== undefined && c.text === label)[0] || null
 }
+
+// Waits until no item under `item` waits for its layout (rows, columns and flows lay out before the next frame).
+function settle(testCase, item) {
+    testCase.tryVerify(() => collect(item, c => testCase.isPolishScheduled(c)).length === 0)
+}

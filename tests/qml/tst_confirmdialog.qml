@@ -29,6 +29,7 @@ Item {
         }
 
         function confirmButton() {
+            Kit.settle(this, dialog.contentItem)
             return Kit.button(dialog.contentItem, dialog.okText)
         }
 

@@ -30,6 +30,7 @@ Item {
         function type(from, to) {
             field("От дата").text = from
             field("До дата").text = to
+            Kit.settle(this, dialog.contentItem)
         }
 
         function cleanup() {
@@ -63,7 +64,7 @@ Item {
         }
         function test_refusals(data) {
             dialog.start()
-            waitForRendering(dialog.contentItem)
+            Kit.settle(this, dialog.contentItem)
             const closedHeight = dialog.height
             type(data.from, data.to)
             mouseClick(Kit.button(dialog.contentItem, "Приложи"))
