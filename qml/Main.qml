@@ -865,17 +865,9 @@ Window {
         table: window.mainTable
     }
 
-    // The form dialog takes this place once it is part of the program.
-    QtObject {
+    FormDialog {
         id: formDialog
         objectName: "formDialog"
-        readonly property bool opened: false
-        property string formKey
-        signal submitted(string key, var result)
-        function start(key) {
-            formKey = key
-            window.unavailable("Форма")
-        }
         onSubmitted: (key, result) => window.formSubmitted(key, result)
     }
 

@@ -111,7 +111,11 @@ Item {
 
         function test_tabs() {
             tabSpy.clear()
-            const items = tabs.children[0].children.filter(c => c.entry !== undefined)
+            const row = tabs.children[0]
+            const items = []
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i].entry !== undefined)
+                    items.push(row.children[i])
             compare(items.length, 13)
             const first = items.find(c => c.entry.key === "file")
             const sales = items.find(c => c.entry.key === "sales")
@@ -140,6 +144,7 @@ Item {
             compare(notices.visible, false)
             status.noticeCount = 1
             compare(notices.visible, true)
+            tryVerify(() => notices.width > 0)
             compare(notices.text, "Известия: 1")
             compare(notices.tint, Theme.warnOnDark)
             mouseClick(notices)
@@ -148,14 +153,14 @@ Item {
             compare(drafts.text, "Чернови: 0")
             mouseClick(drafts)
             compare(draftsSpy.count, 1)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 10)   // two clicks, not a double click
             mouseClick(tAccount)
             compare(tAccountSpy.count, 1)
             compare(tAccount.tint, Theme.textOnDark)     // the host decides
             status.tAccountOn = true
             compare(tAccount.tint, Theme.okOnDark)
             status.showTAccount = false
-            wait(0)
-            compare(drafts.mapToItem(status, 0, 0).x, 18)
+            tryVerify(() => drafts.mapToItem(status, 0, 0).x === 18, 1000, "drafts first at the left margin")
             status.turnoverCredit = "1 234,50 (2 414,50 лв.)"
             compare(findChild(status, "creditText").text,
                     "Оборот Кт: <b><font color=\"#ffffff\">1 234,50 (2 414,50 лв.)</font></b>")
@@ -179,7 +184,7 @@ Item {
             compare(toast.state, "")
             tryCompare(toast, "visible", false)
             toast.show(new Array(400).join("ш"))
-            compare(toast.width, 760)
+            tryCompare(toast, "width", 760)
         }
 
         function test_placeholder_data() {

@@ -157,7 +157,7 @@ Item {
         }
 
         function test_noticeForCommandsWithoutTarget() {
-            const toast = findChild(main.contentItem.parent, "toast")
+            const toast = findChild(main, "toast")
             main.runRibbonButton({ icon: "document_scanner", label: "От скан" })
             compare(toast.text, "„От скан“ е предвидено за следваща версия.")
             main.runRibbonButton({ label: "Пробна", stage: 19 })

@@ -88,7 +88,7 @@ Item {
                     compare(r.label, "От скан")
                 }
             }
-            verify(actions > 100)
+            compare(actions, 100)     // 65 ribbon buttons, 32 menu entries and the 3 common ones
         }
 
         function test_everyViewIsBuiltOrHasItsPlaceholder() {

@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -33,6 +34,10 @@ public slots:
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
+        // The user settings (high contrast, zoom) of the tests' own, starting from the defaults.
+        QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvexaQmlTests"));
+        QSettings().remove(QStringLiteral("ui"));
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         const QString path = dir_.filePath(QStringLiteral("company.orx"));
