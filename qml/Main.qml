@@ -730,36 +730,39 @@ Window {
             onButtonClicked: button => window.runRibbonButton(button)
         }
 
-        // The journal of the tab "ops" takes this place once it is part of the program.
-        PlaceholderView {
-            id: journalView
-            objectName: "journalView"
-            visible: window.currentTab === "ops"
+        // The view area: exactly one of the journal, the table and the placeholder is visible.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            title: Navigation.views.ops.j.title
-            subtitle: Navigation.views.ops.j.sub
-            stage: Navigation.views.ops.j.stage
-        }
 
-        DataView {
-            objectName: "dataView"
-            visible: window.currentTab !== "ops" && table.available
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            table: window.mainTable
-            onPreviewRequested: docId => preview.show(docId)
-            onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
-        }
+            // The journal of the tab "ops" takes this place once it is part of the program.
+            PlaceholderView {
+                id: journalView
+                objectName: "journalView"
+                anchors.fill: parent
+                visible: window.currentTab === "ops"
+                title: Navigation.views.ops.j.title
+                subtitle: Navigation.views.ops.j.sub
+                stage: Navigation.views.ops.j.stage
+            }
 
-        PlaceholderView {
-            objectName: "placeholder"
-            visible: window.currentTab !== "ops" && !table.available
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            title: window.currentView ? window.currentView.title : ""
-            subtitle: window.currentView ? window.currentView.sub : ""
-            stage: window.currentView ? window.currentView.stage : 0
+            DataView {
+                objectName: "dataView"
+                anchors.fill: parent
+                visible: window.currentTab !== "ops" && table.available
+                table: window.mainTable
+                onPreviewRequested: docId => preview.show(docId)
+                onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+            }
+
+            PlaceholderView {
+                objectName: "placeholder"
+                anchors.fill: parent
+                visible: window.currentTab !== "ops" && !table.available
+                title: window.currentView ? window.currentView.title : ""
+                subtitle: window.currentView ? window.currentView.sub : ""
+                stage: window.currentView ? window.currentView.stage : 0
+            }
         }
 
         StatusBar {

@@ -92,6 +92,16 @@ Item {
             compare(main.subViews.buy, "inv")
         }
 
+        function test_startOnABackstagePage() {
+            const started = createTemporaryObject(mainComponent, testCase, { initialTab: "file.per" })
+            compare(started.backstagePage, "per")
+            compare(started.currentTab, "ops")
+            const page = findChild(findChild(started.contentItem, "backstage"), "pagePlaceholder")
+            verify(page.visible)
+            tryVerify(() => page.width > 0 && page.height > 0, 1000, "the page fills its area")
+            compare(page.title, "Периоди")
+        }
+
         function test_backstage() {
             main.selectTab("vat")
             main.selectTab("file")
@@ -182,6 +192,7 @@ Item {
                 const shown = ["journalView", "dataView", "placeholder"]
                               .filter(name => findChild(main.contentItem, name).visible)
                 compare(shown.length, 1, tab.key)
+                verify(findChild(main.contentItem, shown[0]).height > 0, tab.key)
                 compare(findChild(main.contentItem, "ribbon").groups, Navigation.ribbons[tab.key])
             }
         }
