@@ -1,6 +1,7 @@
 #include "ui/qmltypes.h"
 
 #include "app/appcontroller.h"
+#include "ui/forms.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -11,6 +12,7 @@ void registerUiTypes()
 {
     qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
+    qmlRegisterType<Forms>("Tuvel", 1, 0, "Forms");
 }
 
 } // namespace tuvel
