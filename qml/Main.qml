@@ -614,23 +614,9 @@ Window {
         function exportDeclaration(what, folder) { window.unavailable("Файл за НАП"); return false }
     }
 
-    QtObject {
+    Forms {
         id: forms
         objectName: "forms"
-        function importEntries(file, bgn) { window.unavailable("Импорт на статии"); return 0 }
-        function attachFiles(files, target) { window.unavailable("Прикачи файл"); return 0 }
-        function attachVersion(file, id) { window.unavailable("Нова версия на файла"); return false }
-        function openAttachment(id) { window.unavailable("Отвори файла"); return false }
-        function importData(kind, file) { window.unavailable("Импорт"); return false }
-        function importChart(file) { window.unavailable("Импорт на сметкоплан"); return false }
-        function importLogo(file) { window.unavailable("Лого на фирмата"); return false }
-        function previewLegalPackage(file) {
-            return { ok: false, error: Navigation.stageMessage("Пакет със законови параметри", 0) }
-        }
-        function applyLegalPackage(file) { window.unavailable("Пакет със законови параметри"); return false }
-        function backupTo(file) { window.unavailable("Копие на данните"); return false }
-        function suggestedBackupUrl() { return "" }
-        function importOpeningBalances(file, bgn) { window.unavailable("Импорт CSV"); return false }
     }
 
     QtObject {
