@@ -96,10 +96,13 @@ Item {
             const started = createTemporaryObject(mainComponent, testCase, { initialTab: "file.per" })
             compare(started.backstagePage, "per")
             compare(started.currentTab, "ops")
-            const page = findChild(findChild(started.contentItem, "backstage"), "pagePlaceholder")
+            // Its table, or its placeholder titled with the page, fills the page area.
+            const backstage = findChild(started.contentItem, "backstage")
+            const page = findChild(backstage, backstage.table.available ? "pageTable" : "pagePlaceholder")
             verify(page.visible)
             tryVerify(() => page.width > 0 && page.height > 0, 1000, "the page fills its area")
-            compare(page.title, "Периоди")
+            if (!backstage.table.available)
+                compare(page.title, "Периоди")
         }
 
         function test_backstage() {
