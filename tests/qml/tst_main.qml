@@ -187,6 +187,24 @@ Item {
             }
         }
 
+        function test_viewWindows() {
+            main.selectTab("help", "l")
+            const first = main.openViewWindow(main.mainTable.view)
+            const second = main.openViewWindow(main.mainTable.view)
+            verify(first !== second)
+            compare(first.viewKey, "help.l")
+            // A link followed in one window leaves the other and the main window as they were.
+            first.table.navigateRequested("help.k")
+            compare(first.viewKey, "help.k")
+            compare(second.viewKey, "help.l")
+            compare(main.mainTable.view, "help.l")
+            // Its interface actions run in the main window.
+            first.actionRequested("help")
+            compare(main.subViews.help, "g:help")
+            first.close()
+            second.close()
+        }
+
         function test_eachTabShowsOneView() {
             for (const tab of Navigation.tabs) {
                 if (tab.key === "file")
