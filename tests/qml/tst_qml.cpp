@@ -36,8 +36,11 @@ public slots:
         tuvel::registerUiTypes();
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        // The user settings (contrast, zoom, last company) of this run stay in its own folder.
+        // The user settings (contrast, zoom, last company) of this run stay in its own folder, from the defaults.
+        QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvexaQmlTests"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+        QSettings().remove(QStringLiteral("ui"));
         const QString path = dir_.filePath(QStringLiteral("company.orx"));
         {
             const auto file = tuvel::Database::open(path);
