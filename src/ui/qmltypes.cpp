@@ -1,5 +1,6 @@
 #include "ui/qmltypes.h"
 
+#include "app/appcontroller.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -8,6 +9,7 @@ namespace tuvel {
 
 void registerUiTypes()
 {
+    qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
 }
 
