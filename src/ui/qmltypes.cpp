@@ -1,6 +1,8 @@
 #include "ui/qmltypes.h"
 
 #include "app/appcontroller.h"
+#include "ui/documentactions.h"
+#include "ui/journalmodel.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -11,6 +13,8 @@ void registerUiTypes()
 {
     qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
+    qmlRegisterType<JournalModel>("Tuvel", 1, 0, "JournalModel");
+    qmlRegisterType<DocumentActions>("Tuvel", 1, 0, "DocumentActions");
 }
 
 } // namespace tuvel
