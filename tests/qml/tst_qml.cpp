@@ -1,12 +1,17 @@
 // Runs every tst_*.qml of this folder against a fresh company file opened by the application controller.
 
+#include "kittables.h"
+
 #include "app/appcontroller.h"
 #include "app/windowagent.h"
 #include "core/database.h"
 #include "ui/qmltypes.h"
+#include "ui/tablemodel.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -29,6 +34,12 @@ public slots:
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
+        // The user settings (high contrast, zoom) of the tests' own, starting from the defaults.
+        QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvexaQmlTests"));
+        QSettings().remove(QStringLiteral("ui"));
+        // The program's controls style; the scrim of modal cards needs it set here rather than imported.
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         const QString path = dir_.filePath(QStringLiteral("company.orx"));
         {
             const auto file = tuvel::Database::open(path);
@@ -38,8 +49,13 @@ public slots:
         }
         app_ = std::make_unique<AppController>();
         app_->openCompany(path, false);
+        TableModel::setBuilderLookup(kittables::lookup);
     }
-    void cleanupTestCase() { app_.reset(); }
+    void cleanupTestCase()
+    {
+        TableModel::setBuilderLookup(nullptr);
+        app_.reset();
+    }
 
 private:
     QTemporaryDir dir_;
