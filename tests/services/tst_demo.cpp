@@ -111,7 +111,7 @@ private slots:
     void booksAgree();
     void payrollAndDepreciationFollowTheirCalculations();
     void secondCallChangesNothing();
-    void openingBalancesSplitByOpenItems();
+    void seedVariants();
     void brokenSeedLeavesNoCompany_data();
     void brokenSeedLeavesNoCompany();
     void unreadableSeed();
@@ -303,7 +303,7 @@ void TestDemo::secondCallChangesNothing()
     QCOMPARE(test::snapshot(*d.db), before);
 }
 
-void TestDemo::openingBalancesSplitByOpenItems()
+void TestDemo::seedVariants()
 {
     // 100.00 of the customers' balance not covered by their items, offset on the result.
     const QJsonObject seed = changed([](QJsonObject &s) {
@@ -318,9 +318,16 @@ void TestDemo::openingBalancesSplitByOpenItems()
             item.insert(QStringLiteral("price"), QStringLiteral("38.50"));
         });
         s.insert(QStringLiteral("stock"), stock);
+        // A document of a month that the seed closes: the months are closed after the documents.
+        changeIn(s, QStringLiteral("documents"), documentOf(s, QStringLiteral("РКО")), [](QJsonObject &doc) {
+            doc.insert(QStringLiteral("date"), QStringLiteral("2026-10-13"));
+        });
     });
     Demo d;
     QCOMPARE(d.createFrom(seed).error, QString());
+    QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM documents d JOIN periods p ON p.year = 2026 AND p.month = 10 "
+                                    "WHERE d.type_code = 'РКО' AND d.doc_date = '2026-10-13' AND p.status = 'closed'")),
+             1);
     const QString rows = QStringLiteral("SELECT COUNT(*) FROM opening_balances WHERE account_code = ? AND ");
     QCOMPARE(d.count(rows + QStringLiteral("partner_id IS NOT NULL"), {QStringLiteral("411")}), 2);
     QCOMPARE(d.count(QStringLiteral("SELECT amount_cents FROM opening_balances WHERE account_code = '411' "
