@@ -53,7 +53,7 @@ ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
     }
     session_ = std::make_unique<AppController>();
     if (!session_->openCompany(path_, false))
-        qFatal("The benchmark company does not open: %s", qPrintable(session_->lastError()));
+        qFatal("Cannot open %s", qUtf8Printable(path_));
 }
 
 ViewCompany::~ViewCompany()

@@ -596,23 +596,9 @@ Window {
         function exportDeclaration(what, folder) { window.unavailable("Файл за НАП"); return false }
     }
 
-    QtObject {
+    Forms {
         id: forms
         objectName: "forms"
-        function importEntries(file, bgn) { window.unavailable("Импорт на статии"); return 0 }
-        function attachFiles(files, target) { window.unavailable("Прикачи файл"); return 0 }
-        function attachVersion(file, id) { window.unavailable("Нова версия на файла"); return false }
-        function openAttachment(id) { window.unavailable("Отвори файла"); return false }
-        function importData(kind, file) { window.unavailable("Импорт"); return false }
-        function importChart(file) { window.unavailable("Импорт на сметкоплан"); return false }
-        function importLogo(file) { window.unavailable("Лого на фирмата"); return false }
-        function previewLegalPackage(file) {
-            return { ok: false, error: Navigation.stageMessage("Пакет със законови параметри", 0) }
-        }
-        function applyLegalPackage(file) { window.unavailable("Пакет със законови параметри"); return false }
-        function backupTo(file) { window.unavailable("Копие на данните"); return false }
-        function suggestedBackupUrl() { return "" }
-        function importOpeningBalances(file, bgn) { window.unavailable("Импорт CSV"); return false }
     }
 
     QtObject {
@@ -711,36 +697,39 @@ Window {
             onButtonClicked: button => window.runRibbonButton(button)
         }
 
-        JournalView {
-            id: journalView
-            objectName: "journalView"
-            visible: window.currentTab === "ops"
+        // The view area: exactly one of the journal, the table and the placeholder is visible.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            journal: journal
-            actions: actions
-            tAccountOn: window.tAccountOn
-            onPreviewRequested: docId => window.previewFromJournal(docId)
-        }
 
-        DataView {
-            objectName: "dataView"
-            visible: window.currentTab !== "ops" && table.available
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            table: window.mainTable
-            onPreviewRequested: docId => preview.show(docId)
-            onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
-        }
+            JournalView {
+                id: journalView
+                objectName: "journalView"
+                anchors.fill: parent
+                visible: window.currentTab === "ops"
+                journal: journal
+                actions: actions
+                tAccountOn: window.tAccountOn
+                onPreviewRequested: docId => window.previewFromJournal(docId)
+            }
 
-        PlaceholderView {
-            objectName: "placeholder"
-            visible: window.currentTab !== "ops" && !table.available
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            title: window.currentView ? window.currentView.title : ""
-            subtitle: window.currentView ? window.currentView.sub : ""
-            stage: window.currentView ? window.currentView.stage : 0
+            DataView {
+                objectName: "dataView"
+                anchors.fill: parent
+                visible: window.currentTab !== "ops" && table.available
+                table: window.mainTable
+                onPreviewRequested: docId => preview.show(docId)
+                onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+            }
+
+            PlaceholderView {
+                objectName: "placeholder"
+                anchors.fill: parent
+                visible: window.currentTab !== "ops" && !table.available
+                title: window.currentView ? window.currentView.title : ""
+                subtitle: window.currentView ? window.currentView.sub : ""
+                stage: window.currentView ? window.currentView.stage : 0
+            }
         }
 
         StatusBar {

@@ -180,35 +180,38 @@ Item {
                 }
             }
 
-            NewPage {
-                id: newPage
-                objectName: "newPage"
-                visible: root.page === "new"
+            // The page: exactly one of the three is visible and takes all the room.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                onDocumentRequested: kind => root.documentRequested(kind)
-                onPayrollRequested: root.payrollRequested()
-                onCompanyRequested: basis => root.companyFormRequested(basis)
-                onImportRequested: root.importRequested()
-            }
 
-            DataView {
-                objectName: "pageTable"
-                visible: root.page !== "new" && root.table.available
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.bottomMargin: 22
-                table: root.table
-                onConfirmRequested: (row, confirm) => root.confirmRequested(row, confirm)
-            }
+                NewPage {
+                    id: newPage
+                    objectName: "newPage"
+                    anchors.fill: parent
+                    visible: root.page === "new"
+                    onDocumentRequested: kind => root.documentRequested(kind)
+                    onPayrollRequested: root.payrollRequested()
+                    onCompanyRequested: basis => root.companyFormRequested(basis)
+                    onImportRequested: root.importRequested()
+                }
 
-            PlaceholderView {
-                objectName: "pagePlaceholder"
-                visible: root.page !== "new" && !root.table.available
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                title: root.current ? root.current.label : ""
-                stage: root.current && root.current.stage ? root.current.stage : 0
+                DataView {
+                    objectName: "pageTable"
+                    anchors.fill: parent
+                    anchors.bottomMargin: 22
+                    visible: root.page !== "new" && root.table.available
+                    table: root.table
+                    onConfirmRequested: (row, confirm) => root.confirmRequested(row, confirm)
+                }
+
+                PlaceholderView {
+                    objectName: "pagePlaceholder"
+                    anchors.fill: parent
+                    visible: root.page !== "new" && !root.table.available
+                    title: root.current ? root.current.label : ""
+                    stage: root.current && root.current.stage ? root.current.stage : 0
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "ui/documentactions.h"
+#include "ui/forms.h"
 #include "ui/journalmodel.h"
 #include "ui/tablemodel.h"
 
@@ -13,6 +14,7 @@ void registerUiTypes()
 {
     qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
+    qmlRegisterType<Forms>("Tuvel", 1, 0, "Forms");
     qmlRegisterType<JournalModel>("Tuvel", 1, 0, "JournalModel");
     qmlRegisterType<DocumentActions>("Tuvel", 1, 0, "DocumentActions");
 }

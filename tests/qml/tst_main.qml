@@ -92,6 +92,19 @@ Item {
             compare(main.subViews.buy, "inv")
         }
 
+        function test_startOnABackstagePage() {
+            const started = createTemporaryObject(mainComponent, testCase, { initialTab: "file.per" })
+            compare(started.backstagePage, "per")
+            compare(started.currentTab, "ops")
+            // Its table, or its placeholder titled with the page, fills the page area.
+            const backstage = findChild(started.contentItem, "backstage")
+            const page = findChild(backstage, backstage.table.available ? "pageTable" : "pagePlaceholder")
+            verify(page.visible)
+            tryVerify(() => page.width > 0 && page.height > 0, 1000, "the page fills its area")
+            if (!backstage.table.available)
+                compare(page.title, "Периоди")
+        }
+
         function test_backstage() {
             main.selectTab("vat")
             main.selectTab("file")
@@ -174,6 +187,24 @@ Item {
             }
         }
 
+        function test_viewWindows() {
+            main.selectTab("help", "l")
+            const first = main.openViewWindow(main.mainTable.view)
+            const second = main.openViewWindow(main.mainTable.view)
+            verify(first !== second)
+            compare(first.viewKey, "help.l")
+            // A link followed in one window leaves the other and the main window as they were.
+            first.table.navigateRequested("help.k")
+            compare(first.viewKey, "help.k")
+            compare(second.viewKey, "help.l")
+            compare(main.mainTable.view, "help.l")
+            // Its interface actions run in the main window.
+            first.actionRequested("help")
+            compare(main.subViews.help, "g:help")
+            first.close()
+            second.close()
+        }
+
         function test_eachTabShowsOneView() {
             for (const tab of Navigation.tabs) {
                 if (tab.key === "file")
@@ -182,6 +213,7 @@ Item {
                 const shown = ["journalView", "dataView", "placeholder"]
                               .filter(name => findChild(main.contentItem, name).visible)
                 compare(shown.length, 1, tab.key)
+                verify(findChild(main.contentItem, shown[0]).height > 0, tab.key)
                 compare(findChild(main.contentItem, "ribbon").groups, Navigation.ribbons[tab.key])
             }
         }
