@@ -560,35 +560,17 @@ Window {
         onUiActionRequested: action => window.runAction(action)
     }
 
-    // Stand-ins for the objects of features that are not part of the program yet: each command
-    // that reaches one shows the notice of a command without a view and reports no success.
-    QtObject {
+    JournalModel {
         id: journal
         objectName: "journal"
-        property string filter
-        readonly property int selectedId: 0
-        readonly property int selectedLine: -1
-        readonly property bool hasSelection: false
-        readonly property bool selectionIsDraft: false
-        readonly property bool selectionCanStorno: false
-        readonly property bool selectionCanClone: false
-        readonly property string selectionReference: ""
-        readonly property int documentCount: 0
-        readonly property bool allExpanded: false
-        function select(docId, line) {}
-        function firstDocumentId() { return 0 }
-        function selectedEntryId() { return 0 }
-        function setAllExpanded(expanded) { window.unavailable("Разгъни всички") }
     }
 
-    QtObject {
+    // Stand-ins for the objects of features that are not part of the program yet: each command
+    // that reaches one shows the notice of a command without a view and reports no success.
+    // The document actions are real; their operations of features not built yet stay stand-ins.
+    DocumentActions {
         id: actions
         objectName: "actions"
-        function post(id) { window.unavailable("Осчетоводи"); return 0 }
-        function storno(id) { window.unavailable("Сторно"); return 0 }
-        function clone(id) { window.unavailable("Клонирай"); return 0 }
-        function deleteDraft(id) { window.unavailable("Изтрий"); return 0 }
-        function creditNote(id) { window.unavailable("Кредитно известие"); return 0 }
         function openTradePdf(id) { window.unavailable("PDF"); return false }
         function openManual() { window.unavailable("Ръководство"); return false }
         function mailConfigured() { return false }
@@ -656,11 +638,10 @@ Window {
         function editTrade(tradeId) { window.unavailable("Оферта или поръчка") }
     }
 
-    QtObject {
+    DocumentPreview {
         id: preview
         objectName: "preview"
-        readonly property bool opened: false
-        function show(id) { window.unavailable("Преглед") }
+        actions: actions
     }
 
     QtObject {
@@ -721,15 +702,15 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // The journal of the tab "ops" takes this place once it is part of the program.
-            PlaceholderView {
+            JournalView {
                 id: journalView
                 objectName: "journalView"
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                title: Navigation.views.ops.j.title
-                subtitle: Navigation.views.ops.j.sub
-                stage: Navigation.views.ops.j.stage
+                journal: journal
+                actions: actions
+                tAccountOn: window.tAccountOn
+                onPreviewRequested: docId => window.previewFromJournal(docId)
             }
 
             DataView {

@@ -1,7 +1,9 @@
 #include "ui/qmltypes.h"
 
 #include "app/appcontroller.h"
+#include "ui/documentactions.h"
 #include "ui/forms.h"
+#include "ui/journalmodel.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -13,6 +15,8 @@ void registerUiTypes()
     qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
     qmlRegisterType<Forms>("Tuvel", 1, 0, "Forms");
+    qmlRegisterType<JournalModel>("Tuvel", 1, 0, "JournalModel");
+    qmlRegisterType<DocumentActions>("Tuvel", 1, 0, "DocumentActions");
 }
 
 } // namespace tuvel

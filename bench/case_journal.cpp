@@ -1,0 +1,235 @@
+// The journal of a busy year: 100,000 documents with their journal lines loaded into the journal model, then
+// filtered by a word as the user types it. The floor reads the same documents and lines with bare statements
+// into plain records and tests the same word on them. Also prints the memory the loaded journal holds.
+
+#include "bench.h"
+#include "company.h"
+
+#include "app/appcontroller.h"
+#include "core/database.h"
+#include "ui/journalmodel.h"
+
+#include <QDate>
+#include <QFile>
+
+#include <cstdio>
+
+namespace tuvel::bench {
+
+namespace {
+
+// Posted documents of 2 or 3 lines dated through 2025, the bare way; every seventh one a draft.
+void fillJournal(const QString &path, int documents)
+{
+    Floor floor(path);
+    floor.exec("BEGIN");
+    Floor::Statement document(floor.handle(),
+                              "INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, basis, "
+                              "vat_base_cents, vat_amount_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Floor::Statement line(floor.handle(),
+                          "INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note) "
+                          "VALUES (?, ?, ?, ?, ?, ?)");
+    for (qint64 i = 0; i < documents; ++i) {
+        const QDate date = QDate(2025, 1, 1).addDays(i * 365 / documents);
+        const bool sale = i % 2 == 0;
+        const qint64 base = 1000 + (i * 7919) % 500000;
+        document.bind(1, sale ? QByteArray("ФА") : QByteArray("МО")).bind(2, sale ? QByteArray("sell") : QByteArray("order"));
+        document.bind(3, QByteArray::number(i + 1).rightJustified(10, '0')).bind(4, i + 1);
+        document.bind(5, date.toString(Qt::ISODate).toUtf8()).bind(6, 1 + i % Partners);
+        document.bind(7, QStringLiteral("Договор К%1Б").arg(i % 977).toUtf8());
+        if (sale)
+            document.bind(8, base).bind(9, base / 5);
+        else
+            document.bindNull(8).bindNull(9);
+        document.step();
+        document.done();
+        const qint64 id = floor.lastInsertId();
+        const int count = sale ? 2 : 2 + int(i % 2);
+        for (int n = 0; n < count; ++n) {
+            line.bind(1, id).bind(2, n + 1);
+            line.bind(3, sale ? QByteArray("411") : QByteArray("602")).bind(4, sale ? (n == 0 ? QByteArray("702") : QByteArray("4532")) : QByteArray("501"));
+            line.bind(5, sale ? (n == 0 ? base : base / 5) : base + n).bind(6, QStringLiteral("Статия %1").arg(n + 1).toUtf8());
+            line.step();
+            line.done();
+        }
+    }
+    floor.exec("UPDATE documents SET status = 'posted', posted_by = 'bench' WHERE id % 7 <> 0");
+    floor.exec("DELETE FROM audit_pending");
+    floor.exec("COMMIT");
+    floor.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// The resident and the peak memory of the process, in kilobytes.
+QPair<qint64, qint64> memoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = 0;
+    qint64 peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            else if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return {rss, peak};
+}
+
+struct FloorLine {
+    QString debit;
+    QString credit;
+    qint64 amount = 0;
+    QString note;
+};
+struct FloorDocument {
+    qint64 id = 0;
+    QString type;
+    QString number;
+    QString date;
+    QString partner;
+    QString basis;
+    QList<FloorLine> lines;
+};
+
+QList<FloorDocument> floorLoad(Floor &floor)
+{
+    QList<FloorDocument> docs;
+    QHash<qint64, qsizetype> at;
+    Floor::Statement d(floor.handle(),
+                       "SELECT d.id, d.type_code, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis "
+                       "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                       "WHERE d.doc_date >= '2025-01-01' ORDER BY d.doc_date, d.id");
+    while (d.step()) {
+        FloorDocument doc;
+        doc.id = d.integer(0);
+        doc.type = QString::fromUtf8(d.text(1));
+        doc.number = QString::fromUtf8(d.text(2));
+        doc.date = QString::fromUtf8(d.text(3));
+        doc.partner = QString::fromUtf8(d.text(4));
+        doc.basis = QString::fromUtf8(d.text(5));
+        at.insert(doc.id, docs.size());
+        docs.append(doc);
+    }
+    d.done();
+    Floor::Statement l(floor.handle(),
+                       "SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note FROM documents d "
+                       "CROSS JOIN entries e ON e.document_id = d.id WHERE d.doc_date >= '2025-01-01' "
+                       "ORDER BY e.document_id, e.line_no");
+    while (l.step()) {
+        const auto it = at.constFind(l.integer(0));
+        if (it != at.constEnd())
+            docs[*it].lines.append(FloorLine{QString::fromUtf8(l.text(1)), QString::fromUtf8(l.text(2)), l.integer(3),
+                                             QString::fromUtf8(l.text(4))});
+    }
+    l.done();
+    return docs;
+}
+
+// The floor's filter: the word in the document's texts or its lines' accounts and notes.
+int floorFilter(const QList<FloorDocument> &docs, const QString &word)
+{
+    int count = 0;
+    for (const FloorDocument &doc : docs) {
+        QString text = doc.partner + QLatin1Char(' ') + doc.basis + QLatin1Char(' ') + doc.number + QLatin1Char(' ') + doc.type;
+        for (const FloorLine &line : doc.lines)
+            text += QLatin1Char(' ') + line.debit + QLatin1Char(' ') + line.credit + QLatin1Char(' ') + line.note;
+        if (text.contains(word, Qt::CaseInsensitive))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+BENCH_CASE(journal, "journal of a busy year", 75)
+{
+    const int documents = options.quick ? 20000 : 100000;
+    const QString path = freshPath(options.dataDir, QStringLiteral("journal.orx"));
+    makeCompany(path);
+    QElapsedTimer fill;
+    fill.start();
+    fillJournal(path, documents);
+    std::printf("(a company file of %d documents made in %.1f s)\n", documents, elapsedMs(fill) / 1000);
+
+    bool ok = true;
+    {
+        {
+            const auto file = Database::open(path);
+            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
+            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2025, 1)"));
+        }
+        AppController app;
+        if (!app.openCompany(path, false))
+            return false;
+        Floor floor(path);
+
+        // Memory held by the loaded journal at a quarter, a half and the whole year, measured first, before
+        // the rounds below leave freed memory behind for the allocator to reuse.
+        {
+            const QPair<qint64, qint64> before = memoryKb();
+            JournalModel model;
+            model.setFilter(QStringLiteral("1.2025-3.2025"));
+            const int quarter = model.documentCount();
+            const qint64 quarterKb = memoryKb().first - before.first;
+            model.setFilter(QStringLiteral("1.2025-6.2025"));
+            const int half = model.documentCount();
+            const qint64 halfKb = memoryKb().first - before.first;
+            model.setFilter(QString());
+            const int whole = model.documentCount();
+            const qint64 wholeKb = memoryKb().first - before.first;
+            // The first step also holds what reading the file costs once (SQLite's page cache); the steps
+            // after it show what each further document adds.
+            std::printf("journal memory: %d documents %lld kB, %d documents %lld kB, %d documents %lld kB "
+                        "(%.0f bytes per further document); peak of the process %lld kB\n",
+                        quarter, qlonglong(quarterKb), half, qlonglong(halfKb), whole, qlonglong(wholeKb),
+                        whole > quarter ? double(wholeKb - quarterKb) * 1024 / (whole - quarter) : 0.0,
+                        qlonglong(memoryKb().second));
+        }
+        // One word of the basis, typed in lower case: every 977th document.
+        const QString word = QStringLiteral("к17б");
+        const int rounds = options.quick ? 3 : 5;
+        QList<double> loadTimes;
+        QList<double> floorLoadTimes;
+        QList<double> filterTimes;
+        QList<double> floorFilterTimes;
+        int programShown = 0;
+        int floorShown = 0;
+        int programLoaded = 0;
+        int floorLoaded = 0;
+        for (int round = 0; round < rounds; ++round) {
+            JournalModel model;
+            QElapsedTimer clock;
+            clock.start();
+            model.reload();
+            loadTimes << elapsedMs(clock);
+            programLoaded = model.documentCount();
+            clock.start();
+            model.setFilter(word);
+            filterTimes << elapsedMs(clock);
+            programShown = model.documentCount();
+
+            clock.start();
+            const QList<FloorDocument> docs = floorLoad(floor);
+            floorLoadTimes << elapsedMs(clock);
+            floorLoaded = int(docs.size());
+            clock.start();
+            floorShown = floorFilter(docs, word);
+            floorFilterTimes << elapsedMs(clock);
+        }
+        const Figure load = medianFigure(QStringLiteral("journal load, %1 documents").arg(documents),
+                                         QStringLiteral("load"), loadTimes, floorLoadTimes, QStringLiteral("clock time"));
+        load.print();
+        const Figure filter = medianFigure(QStringLiteral("journal filter by a word"), QStringLiteral("filter"),
+                                           filterTimes, floorFilterTimes, QStringLiteral("%1 shown").arg(programShown));
+        filter.print();
+        std::printf("journal load under 0.5 s: %s\n", load.programMs < 500 ? "yes" : "no");
+        ok = sameRows(load.name, {programLoaded}, {floorLoaded}) && ok;
+        ok = sameRows(filter.name, {programShown}, {floorShown}) && ok;
+
+    }
+    removeCompanyFile(path);
+    return ok;
+}
+
+} // namespace tuvel::bench

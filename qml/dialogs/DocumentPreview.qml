@@ -1,0 +1,407 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tuvel
+
+// A document as a printable page, with printing and saving as PDF.
+ModalCard {
+    id: dialog
+
+    required property DocumentActions actions
+    property int docId: 0
+    property var pv: ({})
+
+    function show(id) {
+        docId = id
+        pv = actions.preview(id)
+        if (pv.title !== undefined)
+            open()
+    }
+
+    component Small: Text {
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12.5)
+        elide: Text.ElideRight
+    }
+
+    readonly property bool hasLines: pv.hasLines === true
+
+    // Plain text for a styled-text item.
+    function plain(text) {
+        return String(text || "").replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
+    width: 680
+    height: Math.min(752, (parent ? parent.height : 800) - 48, page.implicitHeight + 88)
+    cardColor: Theme.appBackground
+
+    FileDialog {
+        id: pdfDialog
+        title: "Запис като PDF"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "pdf"
+        nameFilters: ["PDF (*.pdf)"]
+        onAccepted: dialog.actions.exportPdf(dialog.docId, selectedFile)
+    }
+
+    contentItem: Column {
+        Item {
+            width: parent.width
+            height: 52
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.surface
+                radius: 14
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 14
+                    color: Theme.surface
+                }
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.borderSoft
+                }
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 10
+                spacing: 8
+                Text {
+                    text: "Преглед на документ"
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(15.5)
+                    font.weight: Font.DemiBold
+                }
+                Item { Layout.fillWidth: true }
+                ActionButton {
+                    text: "Печат"
+                    icon: "print"
+                    variant: "soft"
+                    onClicked: dialog.actions.print(dialog.docId)
+                }
+                ActionButton {
+                    text: "PDF"
+                    icon: "picture_as_pdf"
+                    variant: "soft"
+                    onClicked: {
+                        pdfDialog.currentFile = dialog.actions.suggestedPdfUrl(dialog.docId)
+                        pdfDialog.open()
+                    }
+                }
+                Rectangle {
+                    width: 36
+                    height: 36
+                    radius: 8
+                    color: closeArea.containsMouse ? "#f0f4f1" : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Затвори"
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "close"
+                        color: Theme.text
+                    }
+                    HoverArea {
+                        id: closeArea
+                        onClicked: dialog.close()
+                    }
+                }
+            }
+        }
+
+        Flickable {
+            id: flick
+            width: parent.width
+            height: parent.height - 52
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            contentHeight: page.implicitHeight + 36
+            ScrollBar.vertical: ScrollBar {}
+
+            Rectangle {
+                id: page
+                x: 18
+                y: 18
+                width: flick.width - 36
+                implicitHeight: body.implicitHeight + 52
+                height: implicitHeight
+                radius: 6
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.border
+
+                Column {
+                    id: body
+                    x: 30
+                    y: 26
+                    width: page.width - 60
+                    spacing: 16
+
+                    RowLayout {
+                        width: body.width
+                        Column {
+                            Layout.fillWidth: true
+                            Text {
+                                width: parent.width
+                                text: dialog.pv.title || ""
+                                color: Theme.text
+                                font.family: Theme.fontUi
+                                font.pointSize: Theme.pt(22)
+                                font.weight: Font.Bold
+                                font.letterSpacing: 0.4
+                                wrapMode: Text.WordWrap
+                            }
+                            Text {
+                                topPadding: 4
+                                text: (dialog.pv.number || "") + " · " + (dialog.pv.date || "")
+                                color: Theme.textSecondary
+                                font.family: Theme.fontMono
+                                font.pointSize: Theme.pt(13)
+                                font.weight: Font.Medium
+                            }
+                        }
+                        Rectangle {
+                            Layout.alignment: Qt.AlignTop
+                            implicitWidth: tagText.implicitWidth + 16
+                            implicitHeight: tagText.implicitHeight + 6
+                            color: "white"
+                            radius: 5
+                            border.width: 1
+                            border.color: Theme.actionBorder
+                            Text {
+                                id: tagText
+                                anchors.centerIn: parent
+                                text: dialog.pv.tag || ""
+                                color: Theme.primary
+                                font.family: Theme.fontUi
+                                font.pointSize: Theme.pt(11)
+                                font.weight: Font.DemiBold
+                                font.letterSpacing: 0.9
+                            }
+                        }
+                    }
+
+                    Row {
+                        id: boxesRow
+                        width: body.width
+                        spacing: 12
+                        readonly property var boxes: dialog.pv.boxes || []
+                        Repeater {
+                            model: boxesRow.boxes
+                            delegate: Rectangle {
+                                required property var modelData
+                                width: (boxesRow.width - boxesRow.spacing * (boxesRow.boxes.length - 1)) / boxesRow.boxes.length
+                                height: boxColumn.implicitHeight + 20
+                                color: "white"
+                                radius: 8
+                                border.width: 1
+                                border.color: Theme.borderSoft
+                                Column {
+                                    id: boxColumn
+                                    x: 12
+                                    y: 10
+                                    width: parent.width - 24
+                                    spacing: 1
+                                    Caps { text: modelData.label }
+                                    Text {
+                                        width: parent.width
+                                        text: modelData.name
+                                        elide: Text.ElideRight
+                                        color: Theme.text
+                                        font.family: Theme.fontUi
+                                        font.pointSize: Theme.pt(14)
+                                        font.weight: Font.DemiBold
+                                    }
+                                    Small { width: parent.width; text: modelData.l1 }
+                                    Small { width: parent.width; text: modelData.l2 }
+                                }
+                            }
+                        }
+                    }
+
+                    Rectangle {
+                        visible: dialog.hasLines
+                        width: body.width
+                        height: linesColumn.implicitHeight
+                        color: "white"
+                        radius: 8
+                        border.width: 1
+                        border.color: Theme.borderSoft
+                        clip: true
+                        Column {
+                            id: linesColumn
+                            width: parent.width
+                            Rectangle {
+                                width: parent.width
+                                height: 30
+                                color: Theme.surfaceAlt
+                                radius: 8
+                                Rectangle {
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.bottom: parent.bottom
+                                    height: 8
+                                    color: Theme.surfaceAlt
+                                }
+                                Caps {
+                                    x: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "ОПИСАНИЕ НА ДОСТАВКАТА"
+                                    color: Theme.textSecondary
+                                }
+                                Caps {
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "ДАНЪЧНА ОСНОВА, EUR"
+                                    color: Theme.textSecondary
+                                }
+                            }
+                            Repeater {
+                                model: dialog.pv.lines || []
+                                delegate: Item {
+                                    required property var modelData
+                                    width: linesColumn.width
+                                    height: 38
+                                    Text {
+                                        x: 12
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: modelData.label
+                                        color: Theme.text
+                                        font.family: Theme.fontUi
+                                        font.pointSize: Theme.pt(14)
+                                    }
+                                    Text {
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 12
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: modelData.value
+                                        color: Theme.text
+                                        font.family: Theme.fontUi
+                                        font.pointSize: Theme.pt(14)
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    Column {
+                        anchors.right: parent.right
+                        width: 320
+                        spacing: 5
+                        Repeater {
+                            model: dialog.pv.sums || []
+                            delegate: Item {
+                                id: sumRow
+                                required property var modelData
+                                readonly property bool strong: modelData.strong === true
+                                readonly property bool emphasised: strong && dialog.hasLines
+                                width: 320
+                                height: strong ? 30 : 20
+                                Rectangle {
+                                    visible: sumRow.emphasised
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.inputBorder
+                                }
+                                Text {
+                                    anchors.bottom: parent.bottom
+                                    text: sumRow.modelData.label
+                                    color: sumRow.emphasised ? Theme.primary : Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pointSize: sumRow.emphasised ? Theme.pt(16) : Theme.pt(14)
+                                    font.weight: sumRow.strong ? Font.Bold : Font.Normal
+                                }
+                                Text {
+                                    anchors.right: parent.right
+                                    anchors.bottom: parent.bottom
+                                    text: sumRow.modelData.value
+                                    color: sumRow.emphasised ? Theme.primary : Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pointSize: sumRow.emphasised ? Theme.pt(16) : Theme.pt(14)
+                                    font.weight: sumRow.strong ? Font.Bold : Font.Normal
+                                }
+                            }
+                        }
+                    }
+
+                    Column {
+                        width: body.width
+                        Caps {
+                            text: "СЧЕТОВОДНА СТАТИЯ"
+                            bottomPadding: 6
+                        }
+                        Repeater {
+                            model: dialog.pv.entries || []
+                            delegate: Item {
+                                id: entryRow
+                                required property var modelData
+                                readonly property real half: (width - 110) / 2
+                                width: body.width
+                                height: 30
+                                Rectangle {
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.rowLine
+                                }
+                                Text {
+                                    width: entryRow.half
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.StyledText
+                                    text: "<b><font color=\"#1d5c45\">Дт</font></b> " + dialog.plain(entryRow.modelData.debit)
+                                    elide: Text.ElideRight
+                                    color: Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pointSize: Theme.pt(13)
+                                }
+                                Text {
+                                    x: entryRow.half + 10
+                                    width: entryRow.half
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.StyledText
+                                    text: "<b><font color=\"#1d5c45\">Кт</font></b> " + dialog.plain(entryRow.modelData.credit)
+                                    elide: Text.ElideRight
+                                    color: Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pointSize: Theme.pt(13)
+                                }
+                                Text {
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: entryRow.modelData.amount
+                                    color: Theme.text
+                                    font.family: Theme.fontUi
+                                    font.pointSize: Theme.pt(13)
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                        }
+                    }
+
+                    Column {
+                        width: body.width
+                        spacing: 10
+                        Rectangle {
+                            width: parent.width
+                            height: 1
+                            color: Theme.borderSoft
+                        }
+                        Small {
+                            width: parent.width
+                            text: dialog.pv.foot || ""
+                            wrapMode: Text.WordWrap
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

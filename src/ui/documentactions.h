@@ -1,0 +1,49 @@
+#pragma once
+
+// The interface's operations on single documents: posting, storno, clone, deletion and credit notes,
+// the printable preview of a document, its PDF and the T-account of an account.
+// Keeps nothing between calls: every operation works on the application controller's open company.
+
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace tuvel {
+class Database;
+}
+
+class DocumentActions : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE qint64 post(qint64 id);
+    Q_INVOKABLE qint64 storno(qint64 id);
+    Q_INVOKABLE qint64 clone(qint64 id);
+    Q_INVOKABLE qint64 deleteDraft(qint64 id);
+    Q_INVOKABLE qint64 creditNote(qint64 invoiceId);
+
+    // The printable content of a document as ready texts; empty without a company or document.
+    Q_INVOKABLE QVariantMap preview(qint64 id) const;
+    // Opening, movements, turnovers and closing of an account over the current period to the year's end.
+    Q_INVOKABLE QVariantMap tAccount(const QString &code) const;
+
+    Q_INVOKABLE QString pdfFileName(qint64 id) const;
+    Q_INVOKABLE QUrl suggestedPdfUrl(qint64 id) const;
+    Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
+    Q_INVOKABLE bool print(qint64 id);
+
+    // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
+    bool writePdf(qint64 id, const QString &path) const;
+    QByteArray pdfBytes(qint64 id) const;
+
+    // The same builders over a given company file, for callers without the controller.
+    static QVariantMap previewOf(const tuvel::Database &db, qint64 id);
+    static QVariantMap tAccountOf(const tuvel::Database &db, const QString &code, const QDate &from);
+    // The HTML of the printable page of a preview map; `logoHeight` 0 means no logo.
+    static QString pdfHtml(const QVariantMap &preview, int logoHeight);
+};

@@ -1,0 +1,82 @@
+import QtQuick
+import QtTest
+import Tuvel
+
+Item {
+    id: root
+    width: 1200
+    height: 700
+
+    JournalModel { id: journal }
+    DocumentActions { id: actions }
+
+    JournalView {
+        id: view
+        width: root.width
+        height: root.height
+        journal: journal
+        actions: actions
+    }
+
+    DocumentPreview {
+        id: preview
+        actions: actions
+    }
+
+    TestCase {
+        name: "JournalView"
+        when: windowShown
+
+        function findText(item, text) {
+            if (item.text === text && item.visible)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_columns_data() {
+            return [
+                { tag: "narrow", inner: 900, side: 160, flex: 80 },
+                { tag: "fits", inner: 1000, side: 160, flex: 150 },
+                { tag: "shared", inner: 1100, side: 190, flex: 190 },
+                { tag: "wide", inner: 1300, side: 240, flex: 290 }
+            ]
+        }
+
+        function test_columns(data) {
+            view.width = data.inner + 2 + 24
+            compare(view.innerWidth, data.inner)
+            compare(view.wSide, data.side)
+            compare(view.wFlex, data.flex)
+            view.width = Qt.binding(function() { return root.width })
+        }
+
+        function test_emptyJournal() {
+            compare(journal.documentCount, 0)
+            verify(findText(view, "Няма документи за периода.") !== null)
+            journal.filter = "гориво"
+            verify(findText(view, "Няма документи, които отговарят на търсенето.") !== null)
+            verify(findText(view, "Няма документи за периода.") === null)
+            journal.filter = ""
+        }
+
+        function test_tAccountPanel() {
+            var prompt = "Изберете документ или статия, за да видите Т-сметките."
+            verify(findText(view, prompt) === null)
+            view.tAccountOn = true
+            verify(findText(view, prompt) !== null)
+            view.tAccountOn = false
+        }
+
+        function test_previewOfNothingStaysClosed() {
+            preview.show(4711)
+            compare(preview.docId, 4711)
+            verify(!preview.opened)
+            compare(Object.keys(actions.preview(4711)).length, 0)
+        }
+    }
+}

@@ -1,0 +1,240 @@
+#include "ui/journalsession.h"
+
+#include "ui/documentactions.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// What the controller said and signalled, in order: "changed", "toast:TEXT" or "error:TEXT".
+struct Recorder {
+    QStringList events;
+    explicit Recorder(AppController &app)
+    {
+        QObject::connect(&app, &AppController::documentsChanged, &app, [this] { events << QStringLiteral("changed"); });
+        QObject::connect(&app, &AppController::toastRequested, &app, [this](const QString &text, bool error) {
+            events << (error ? QStringLiteral("error:") : QStringLiteral("toast:")) + text;
+        });
+    }
+};
+
+// Standard output of a poppler tool.
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Every text a preview map shows, without the flags.
+QStringList previewTexts(const QVariant &value)
+{
+    QStringList out;
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("currency"))
+                out << previewTexts(*it);
+        }
+    } else if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &v : value.toList())
+            out << previewTexts(v);
+    } else if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) {
+        out << value.toString();
+    }
+    return out;
+}
+
+QString squeezed(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}]")));
+    return text;
+}
+
+} // namespace
+
+class TestDocumentActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void withoutCompany();
+    void operations();
+    void refusals();
+    void pdf();
+    void pdfNames();
+};
+
+void TestDocumentActions::initTestCase()
+{
+    // The program's fonts, as the program registers them, when they were fetched.
+    QDirIterator fonts(QFINDTESTDATA("../../resources/fonts"), {QStringLiteral("*.ttf")});
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+}
+
+void TestDocumentActions::withoutCompany()
+{
+    AppController app;
+    Recorder said(app);
+    DocumentActions actions;
+    QCOMPARE(actions.post(1), 0);
+    QCOMPARE(actions.storno(1), 0);
+    QCOMPARE(actions.clone(1), 0);
+    QCOMPARE(actions.deleteDraft(1), 0);
+    QCOMPARE(actions.creditNote(1), 0);
+    QVERIFY(actions.preview(1).isEmpty());
+    QVERIFY(actions.tAccount(QStringLiteral("501")).isEmpty());
+    QCOMPARE(actions.pdfFileName(1), QStringLiteral("document.pdf"));
+    QVERIFY(actions.pdfBytes(1).isEmpty());
+    QCOMPARE(said.events, QStringList());
+}
+
+void TestDocumentActions::operations()
+{
+    JournalSession s;
+    Recorder said(s.app);
+    DocumentActions actions;
+    const qint64 draft = s.draft(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+
+    // Posting: the change, then the toast; the undo record names the posted document.
+    QCOMPARE(actions.post(draft), draft);
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Осчетоводен документ ФА 1"}));
+    QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
+    QCOMPARE(s.app.undoQuestion(), QStringLiteral("ФА 1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия "
+                                                  "с днешна дата."));
+
+    // A storno returns the new document and names the reversed one.
+    said.events.clear();
+    const qint64 storno = actions.storno(draft);
+    QVERIFY(storno > 0 && storno != draft);
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Сторниран документ ФА 1 с обратна статия"}));
+    QCOMPARE(s.field(QStringLiteral("storno_of"), storno).toLongLong(), draft);
+    QCOMPARE(s.field(QStringLiteral("doc_date"), storno), isoDate(QDate::currentDate()));
+
+    // A draft without a number is named by its type code.
+    said.events.clear();
+    const qint64 order = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    const qint64 copy = actions.clone(order);
+    QVERIFY(copy > 0 && copy != order);
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Клониран МО като чернова"}));
+    said.events.clear();
+    QCOMPARE(actions.deleteDraft(copy), copy);
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Изтрита чернова МО"}));
+    QCOMPARE(s.field(QStringLiteral("id"), copy), QString());
+
+    // A credit note is announced by its stored number with the leading zeros.
+    said.events.clear();
+    const qint64 invoice = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
+    const qint64 note = actions.creditNote(invoice);
+    QVERIFY(note > 0);
+    const QString number = s.field(QStringLiteral("number"), note);
+    QCOMPARE(number.size(), 10);
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Издадено кредитно известие " + number}));
+    // Only posting is recorded for undo.
+    QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
+}
+
+void TestDocumentActions::refusals()
+{
+    JournalSession s;
+    DocumentActions actions;
+    const qint64 posted = s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100));
+    Recorder said(s.app);
+    QSignalSpy undo(&s.app, &AppController::undoChanged);
+
+    // The service's refusal as an error toast; nothing reloads and nothing is recorded.
+    QCOMPARE(actions.post(posted), 0);
+    QCOMPARE(actions.storno(draft), 0);
+    QCOMPARE(actions.deleteDraft(posted), 0);
+    QCOMPARE(actions.creditNote(posted), 0);
+    QCOMPARE(actions.post(4711), 0);
+    QCOMPARE(said.events, (QStringList{"error:Документът вече е осчетоводен.",
+                                       "error:Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие.",
+                                       "error:Осчетоводен документ не може да бъде изтрит. Сторнирайте го.",
+                                       "error:Кредитно известие се издава само към фактура за продажба.",
+                                       "error:Документът не съществува."}));
+    QCOMPARE(undo.size(), 0);
+    QCOMPARE(s.app.undoLabel(), QString());
+}
+
+void TestDocumentActions::pdf()
+{
+    JournalSession s;
+    DocumentActions actions;
+    DocLine coffee = goodsLine(QStringLiteral("Кафе на зърна „Арабика“ & <мляно>"), 2'000'000, 12'500'000);
+    coffee.unit = QStringLiteral("кг");
+    DocumentInput in = invoice(s.bgWithVat, {coffee, goodsLine(QStringLiteral("Доставка"), 1'000'000, 8'000'000, Rate9)});
+    in.typeCode = QStringLiteral("ФА");
+    in.extras.place = QStringLiteral("Пловдив");
+    const qint64 id = s.post(in);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("фактура.pdf"));
+    Recorder said(s.app);
+    QVERIFY(actions.exportPdf(id, QUrl::fromLocalFile(path)));
+    QCOMPARE(said.events, QStringList{"toast:Документът е записан като PDF: " + QDir::toNativeSeparators(path)});
+
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595[.\\d]* x 84[12][.\\d]* pts \\(A4\\)"))),
+             qPrintable(info));
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("Title:\\s+ФАКТУРА № 0000000001"))));
+    QVERIFY(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Orvexa"))));
+
+    // Every font embedded.
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &font : fonts) {
+        const QStringList columns = font.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(columns.size() >= 5 && columns.at(columns.size() - 5) == QLatin1String("yes"), qPrintable(font));
+    }
+
+    // Every text of the preview comes back, Cyrillic intact.
+    const QString text = squeezed(run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                                     QStringLiteral("-")}));
+    const QVariantMap pv = actions.preview(id);
+    for (const QString &shown : previewTexts(pv))
+        QVERIFY2(text.contains(squeezed(shown)), qPrintable(shown));
+    QVERIFY(text.contains(QStringLiteral("СЧЕТОВОДНАСТАТИЯ")));
+
+    QCOMPARE(actions.pdfBytes(id).left(5), QByteArray("%PDF-"));
+
+    // A document that does not exist writes nothing; neither does a folder that does not exist.
+    const QString none = dir.filePath(QStringLiteral("none.pdf"));
+    QVERIFY(!actions.writePdf(4711, none));
+    QVERIFY(!QFile::exists(none));
+    said.events.clear();
+    QVERIFY(!actions.exportPdf(id, QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/папка.pdf")))));
+    QCOMPARE(said.events, QStringList{"error:PDF файлът не може да бъде записан."});
+}
+
+void TestDocumentActions::pdfNames()
+{
+    JournalSession s;
+    DocumentActions actions;
+    const qint64 posted = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 5000));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100));
+    DocumentInput purchase = PostBooks::single(QStringLiteral("ФП"), s.bgWithVat, QStringLiteral("602"), 5000,
+                                               QStringLiteral("12/2026"));
+    const qint64 bought = s.post(purchase);
+    QCOMPARE(actions.pdfFileName(posted), QStringLiteral("ФА 0000000001.pdf"));
+    QCOMPARE(actions.pdfFileName(draft), QStringLiteral("МО чернова.pdf"));
+    // A typed number may not make a path of the name.
+    QCOMPARE(actions.pdfFileName(bought), QStringLiteral("ФП 12-2026.pdf"));
+    QCOMPARE(actions.pdfFileName(4711), QStringLiteral("document.pdf"));
+    QCOMPARE(actions.suggestedPdfUrl(draft).fileName(), QStringLiteral("МО чернова.pdf"));
+    QVERIFY(actions.suggestedPdfUrl(draft).isLocalFile());
+}
+
+QTEST_MAIN(TestDocumentActions)
+#include "tst_documentactions.moc"

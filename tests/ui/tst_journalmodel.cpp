@@ -1,0 +1,303 @@
+#include "ui/journalsession.h"
+#include "ui/journalmodel.h"
+
+#include <QSignalSpy>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// What the rows show: "number date title docNumber status total" for a document, "number debit/credit amount"
+// for a line.
+QStringList shown(const JournalModel &m)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex i = m.index(r);
+        const auto v = [&](JournalModel::Role role) { return m.data(i, role).toString(); };
+        if (m.data(i, JournalModel::IsDocumentRole).toBool())
+            out << QStringList{v(JournalModel::NumberLabelRole), v(JournalModel::TitleRole), v(JournalModel::DocNumberRole),
+                               v(JournalModel::StatusRole), v(JournalModel::TotalRole)}
+                       .join(QLatin1Char(' '));
+        else
+            out << v(JournalModel::NumberLabelRole) + QLatin1Char(' ') + v(JournalModel::DebitRole) + QLatin1Char('/')
+                       + v(JournalModel::CreditRole) + QLatin1Char(' ') + v(JournalModel::AmountRole);
+    }
+    return out;
+}
+
+int selectedRow(const JournalModel &m)
+{
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.data(m.index(r), JournalModel::SelectedRole).toBool())
+            return r;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestJournalModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsDocumentsWithLines();
+    void filterAsTyped();
+    void expansion();
+    void selectionAcrossReloads();
+    void ribbonConditions_data();
+    void ribbonConditions();
+    void withoutRight();
+};
+
+void TestJournalModel::listsDocumentsWithLines()
+{
+    JournalSession s;
+    const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    const qint64 order = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4550));
+    s.db->exec(QStringLiteral("UPDATE entries SET amount_cents = -4550 WHERE document_id = ?"), {order});
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 2, 27)); // before the period
+
+    JournalModel m;
+    QCOMPARE(m.roleNames().size(), 20);
+    QCOMPARE(m.roleNames().value(Qt::UserRole + 1), QByteArray("isDocument"));
+    QCOMPARE(m.roleNames().value(Qt::UserRole + 20), QByteArray("amount"));
+    QCOMPARE(m.documentCount(), 2);
+    QVERIFY(m.allExpanded());
+    QCOMPARE(shown(m), (QStringList{QStringLiteral("1 Фактура № 0000000001 Осчетоводен 120,00"),
+                                    QStringLiteral("1.1 411/702 100,00"), QStringLiteral("1.2 411/4532 20,00"),
+                                    QStringLiteral("2 Мемориален ордер без номер Чернова \u221245,50"),
+                                    QStringLiteral("2.1 602/501 \u221245,50")}));
+    const QModelIndex first = m.index(0);
+    QCOMPARE(m.data(first, JournalModel::DocIdRole).toLongLong(), sale);
+    QCOMPARE(m.data(first, JournalModel::DateRole).toString(), QStringLiteral("10.03.2026"));
+    QCOMPARE(m.data(first, JournalModel::PartnerRole).toString(), QStringLiteral("Алфа"));
+    QCOMPARE(m.data(first, JournalModel::StatusKeyRole).toString(), QStringLiteral("posted"));
+    QVERIFY(!m.data(first, JournalModel::NoteRole).isValid());
+    const QModelIndex line = m.index(1);
+    QCOMPARE(m.data(line, JournalModel::LineRole).toInt(), 0);
+    QCOMPARE(m.data(line, JournalModel::DebitNameRole).toString(), QStringLiteral("Сметка 411"));
+    QVERIFY(!m.data(line, JournalModel::TitleRole).isValid());
+    QVERIFY(!m.data(m.index(99), JournalModel::DocIdRole).isValid());
+    QVERIFY(!m.data(first, Qt::DisplayRole).isValid());
+    QCOMPARE(m.firstDocumentId(), sale);
+
+    // A document saved later arrives with the next change, expanded.
+    QSignalSpy rebuilt(&m, &JournalModel::layoutRebuilt);
+    const qint64 later = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 700));
+    s.changed();
+    QCOMPARE(rebuilt.size(), 1);
+    QCOMPARE(m.documentCount(), 3);
+    QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::DocIdRole).toLongLong(), later);
+    QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::ExpandedRole).toBool(), true);
+}
+
+void TestJournalModel::filterAsTyped()
+{
+    JournalSession s;
+    s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    DocumentInput fuel = PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000);
+    fuel.basis = QStringLiteral("Гориво за март");
+    const qint64 fuelId = s.draft(fuel);
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 1, 15));
+
+    JournalModel m;
+    QCOMPARE(m.documentCount(), 2);
+    m.select(fuelId, 0);
+    QSignalSpy filterSpy(&m, &JournalModel::filterChanged);
+    QSignalSpy selection(&m, &JournalModel::selectionChanged);
+
+    // A word in the same range filters what is loaded, without reading the file again; the running numbers
+    // start again.
+    s.draft(fuel);
+    m.setFilter(QStringLiteral("гориво"));
+    QCOMPARE(filterSpy.size(), 1);
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(shown(m).first(), QStringLiteral("1 Мемориален ордер без номер Чернова 40,00"));
+    QCOMPARE(selection.size(), 0);
+
+    // The hidden selection stays.
+    m.setFilter(QStringLiteral("411"));
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(m.selectedId(), fuelId);
+    QVERIFY(m.hasSelection());
+    QCOMPARE(selectedRow(m), -1);
+
+    // The same text changes nothing; an amount condition filters by the total.
+    m.setFilter(QStringLiteral("411"));
+    QCOMPARE(filterSpy.size(), 2);
+    m.setFilter(QStringLiteral(">100"));
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(shown(m).first().right(6), QStringLiteral("120,00"));
+
+    // A period reads that period from the file; clearing the text reads the current period again.
+    m.setFilter(QStringLiteral("1.2026"));
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(m.selectedId(), 0);
+    QCOMPARE(shown(m).first().right(4), QStringLiteral("1,00"));
+    m.setFilter(QString());
+    QCOMPARE(m.documentCount(), 3); // now with the document saved after the first reading
+    m.setFilter(QStringLiteral("@нямата"));
+    QCOMPARE(m.documentCount(), 0);
+    QCOMPARE(m.rowCount(), 0);
+    QVERIFY(!m.allExpanded());
+    QCOMPARE(m.firstDocumentId(), 0);
+}
+
+void TestJournalModel::expansion()
+{
+    JournalSession s;
+    const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    JournalModel m;
+    QCOMPARE(m.rowCount(), 5);
+
+    m.select(sale, 1);
+    QSignalSpy expansion(&m, &JournalModel::expansionChanged);
+    m.toggle(sale);
+    QCOMPARE(expansion.size(), 1);
+    QCOMPARE(m.rowCount(), 3);
+    QVERIFY(!m.allExpanded());
+    QCOMPARE(m.selectedLine(), -1);
+    QCOMPARE(selectedRow(m), 0);
+    QCOMPARE(m.data(m.index(0), JournalModel::ExpandedRole).toBool(), false);
+    m.toggle(sale);
+    QCOMPARE(m.rowCount(), 5);
+    QVERIFY(m.allExpanded());
+
+    // Collapsed for all, and for what is saved later, until expanded again.
+    m.setAllExpanded(false);
+    QCOMPARE(m.rowCount(), 2);
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100));
+    s.changed();
+    QCOMPARE(m.rowCount(), 3);
+    m.setAllExpanded(true);
+    QCOMPARE(m.rowCount(), 7);
+
+    // Hidden documents keep their state.
+    m.setFilter(QStringLiteral("Алфа"));
+    m.setAllExpanded(false);
+    m.setFilter(QString());
+    QCOMPARE(m.rowCount(), 5);
+}
+
+void TestJournalModel::selectionAcrossReloads()
+{
+    JournalSession s;
+    const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    JournalModel m;
+
+    // A line: its accounts and its stored id; a document row: its first line's accounts and no entry id.
+    QSignalSpy selection(&m, &JournalModel::selectionChanged);
+    QSignalSpy reset(&m, &JournalModel::modelReset);
+    m.select(sale, 1);
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(selectedRow(m), 2);
+    QCOMPARE(m.selectedDebit(), QStringLiteral("411"));
+    QCOMPARE(m.selectedCredit(), QStringLiteral("4532"));
+    QCOMPARE(m.selectedEntryId(),
+             s.db->scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ? AND line_no = 2"), {sale}).toLongLong());
+    m.select(sale);
+    QCOMPARE(m.selectedLine(), -1);
+    QCOMPARE(m.selectedCredit(), QStringLiteral("702"));
+    QCOMPARE(m.selectedEntryId(), 0);
+
+    // A line index beyond the document: the first line's accounts, no row selected.
+    m.select(sale, 7);
+    QCOMPARE(selectedRow(m), -1);
+    QCOMPARE(m.selectedCredit(), QStringLiteral("702"));
+    QCOMPARE(m.selectedEntryId(), 0);
+
+    // A reload keeps the selection; once the document is gone it is cleared.
+    m.select(draft, 0);
+    s.changed();
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(m.selectedLine(), 0);
+    QCOMPARE(selectedRow(m), 4);
+    QCOMPARE(s.service().deleteDraft(draft).error, QString());
+    selection.clear();
+    s.changed();
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(m.selectedId(), 0);
+    QCOMPARE(m.selectedLine(), -1);
+    QVERIFY(!m.hasSelection());
+    QCOMPARE(m.selectedDebit(), QString());
+
+    // An id that is not loaded.
+    m.select(4711, 0);
+    QCOMPARE(m.selectedId(), 4711);
+    QVERIFY(!m.hasSelection() && !m.selectionIsDraft() && !m.selectionCanClone());
+    QCOMPARE(m.selectionReference(), QString());
+    QCOMPARE(selectedRow(m), -1);
+}
+
+void TestJournalModel::ribbonConditions_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("draft");
+    QTest::addColumn<bool>("canStorno");
+    QTest::addColumn<bool>("canClone");
+    QTest::addColumn<QString>("reference");
+
+    QTest::newRow("draft") << "draft" << "Чернова" << true << false << true << "МО";
+    QTest::newRow("posted") << "posted" << "Осчетоводен" << false << true << true << "МО 1";
+    QTest::newRow("reversed") << "reversed" << "Сторниран" << false << false << true << "ФА 1";
+    QTest::newRow("storno") << "storno" << "Сторно" << false << false << false << "СТ 1";
+    QTest::newRow("note with storno_of") << "note" << "Осчетоводен" << false << false << false << "КИ 3";
+}
+
+void TestJournalModel::ribbonConditions()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, status);
+    QFETCH(bool, draft);
+    QFETCH(bool, canStorno);
+    QFETCH(bool, canClone);
+    QFETCH(QString, reference);
+
+    JournalSession s;
+    const qint64 reversed = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    const OpResult storno = s.service().storno(reversed, Day);
+    QCOMPARE(storno.error, QString());
+    const qint64 posted = s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    const qint64 drafted = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100));
+    const qint64 note = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 300));
+    s.db->exec(QStringLiteral("UPDATE documents SET type_code = 'КИ', number = '0003', storno_of = ?, status = 'posted' "
+                              "WHERE id = ?"),
+               {drafted, note});
+    const QHash<QString, qint64> ids{{"draft", drafted}, {"posted", posted}, {"reversed", reversed},
+                                     {"storno", storno.id}, {"note", note}};
+
+    JournalModel m;
+    m.select(ids.value(which));
+    QVERIFY(m.hasSelection());
+    QCOMPARE(m.selectionIsDraft(), draft);
+    QCOMPARE(m.selectionCanStorno(), canStorno);
+    QCOMPARE(m.selectionCanClone(), canClone);
+    QCOMPARE(m.selectionReference(), reference);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.data(m.index(r), JournalModel::DocIdRole).toLongLong() == ids.value(which)
+            && m.data(m.index(r), JournalModel::IsDocumentRole).toBool())
+            QCOMPARE(m.data(m.index(r), JournalModel::StatusRole).toString(), status);
+    }
+}
+
+void TestJournalModel::withoutRight()
+{
+    JournalSession s;
+    s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    s.signInWithoutRights();
+    JournalModel m;
+    QCOMPARE(m.rowCount(), 0);
+    QCOMPARE(m.documentCount(), 0);
+    QVERIFY(!m.allExpanded());
+    m.setAllExpanded(true);
+    QCOMPARE(m.rowCount(), 0);
+}
+
+QTEST_MAIN(TestJournalModel)
+#include "tst_journalmodel.moc"
