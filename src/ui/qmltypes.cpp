@@ -1,5 +1,6 @@
 #include "ui/qmltypes.h"
 
+#include "ui/documentform.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -9,6 +10,10 @@ namespace tuvel {
 void registerUiTypes()
 {
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
+    qmlRegisterType<DocumentForm>("Tuvel", 1, 0, "DocumentForm");
+    qmlRegisterUncreatableType<LineGridModel>("Tuvel", 1, 0, "LineGridModel", QStringLiteral("Created by DocumentForm"));
+    qmlRegisterUncreatableType<InvoiceLinesModel>("Tuvel", 1, 0, "InvoiceLinesModel",
+                                                  QStringLiteral("Created by DocumentForm"));
 }
 
 } // namespace tuvel
