@@ -3,6 +3,7 @@
 
 #include "bench.h"
 #include "company.h"
+#include "viewcases.h"
 
 #include "core/database.h"
 #include "core/money.h"
@@ -13,10 +14,6 @@
 #include <cstdio>
 
 namespace tuvel::bench {
-
-namespace {
-
-constexpr int BigRows = 100000;
 
 // A trial balance of many accounts: the size of the largest report a company file can ask for.
 views::Table bigReport(const views::Context &)
@@ -44,6 +41,8 @@ views::Builder withBigReport(const QString &key)
 {
     return key == QLatin1String("rep.big") ? views::Builder(bigReport) : views::builderFor(key);
 }
+
+namespace {
 
 // Reads every role of every row, as a list view would while scrolling through all of it.
 QVariantList showModel(const TableModel &model)

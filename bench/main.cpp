@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -40,7 +41,10 @@ int registerCase(int order, const char *name, CaseFunction run)
 int main(int argc, char **argv)
 {
     using namespace tuvel::bench;
-    QCoreApplication app(argc, argv);
+    // The data view's case draws in a window of its own: offscreen unless a platform is asked for.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Speed of the storage layer against bare SQLite."));
     parser.addHelpOption();

@@ -335,6 +335,15 @@ void TableModel::select(int row)
     updateSelection();
 }
 
+void TableModel::activate(int row)
+{
+    if (row < 0 || row >= table_.rows.size())
+        return;
+    // A copy: running the key may reload the table.
+    const QString key = table_.rows.at(row).actionKey;
+    runKey(key);
+}
+
 bool TableModel::open(int row)
 {
     if (row < 0 || row >= table_.rows.size() || table_.rows.at(row).link.isEmpty())

@@ -123,6 +123,8 @@ public:
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void select(int row);
+    // Runs the row's button key; nothing for an index out of range.
+    Q_INVOKABLE void activate(int row);
     Q_INVOKABLE bool open(int row);
     // Empty when the range was taken, else the message to show.
     Q_INVOKABLE QString setRange(const QString &mode, const QString &from = QString(), const QString &to = QString());

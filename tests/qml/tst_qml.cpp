@@ -1,12 +1,16 @@
 // Runs every tst_*.qml of this folder against a fresh company file opened in the view session.
 
+#include "kittables.h"
+
 #include "app/windowagent.h"
 #include "core/database.h"
 #include "ui/qmltypes.h"
+#include "ui/tablemodel.h"
 #include "ui/viewsession.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -29,13 +33,21 @@ public slots:
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
+        // The program's controls style; the scrim of modal cards needs it set here rather than imported.
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         db_ = tuvel::Database::open(dir_.filePath(QStringLiteral("company.orx")));
         db_->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
         session_ = std::make_unique<ViewSession>();
         session_->setCompany(db_.get(), QStringLiteral("Тест ООД"), QString(), QDate(2026, 3, 1));
+        // Navigation, forms and interface actions reach QML as the models' signals; no other key runs.
+        TableModel::setHost({[](TableModel::KeyRoute, const QString &, const tuvel::views::Context &) { return false; },
+                             [](const QString &, bool) {}});
+        TableModel::setBuilderLookup(kittables::lookup);
     }
     void cleanupTestCase()
     {
+        TableModel::setBuilderLookup(nullptr);
+        TableModel::setHost({});
         session_.reset();
         db_.reset();
     }

@@ -1,0 +1,383 @@
+import QtQuick
+import QtQuick.Controls
+import Tuvel
+
+// A view table as a card: title band with buttons and chips, column titles and a virtualised list of styled rows.
+Item {
+    id: view
+
+    required property TableModel table
+
+    readonly property real innerWidth: card.width - 2
+    readonly property real padding: 18
+    readonly property real gap: 14
+    readonly property var widths: columnWidths(table.columns, innerWidth)
+
+    signal previewRequested(int docId)
+    signal confirmRequested(int row, var confirm)
+
+    function columnWidths(columns, inner) {
+        let fixed = 0
+        let flex = 0
+        for (const c of columns) {
+            if (c.width > 0)
+                fixed += c.width
+            else
+                flex += Math.max(1, c.flex)
+        }
+        const free = Math.max(0, inner - 2 * padding - gap * Math.max(0, columns.length - 1) - fixed)
+        return columns.map(c => c.width > 0 ? c.width : Math.max(80, free * Math.max(1, c.flex) / Math.max(1, flex)))
+    }
+
+    function cellColor(style, kind) {
+        if (style.indexOf("danger") >= 0)
+            return Theme.danger
+        if (style.indexOf("warn") >= 0)
+            return Theme.warning
+        if (style.indexOf("ok") >= 0)
+            return Theme.ok
+        if (style.indexOf("green") >= 0 || kind === "section")
+            return Theme.primary
+        if (style.indexOf("muted") >= 0)
+            return Theme.textSecondary
+        return Theme.text
+    }
+
+    // The colour words other than "danger" and "muted" make a cell DemiBold; "danger" overrides them (a cell
+    // styled "danger warn" is red at the normal weight).
+    function cellWeight(style, kind) {
+        if (kind === "total")
+            return Font.Bold
+        if (kind === "section" || style.indexOf("bold") >= 0)
+            return Font.DemiBold
+        if (style.indexOf("danger") < 0 && /green|ok|warn/.test(style))
+            return Font.DemiBold
+        return Font.Normal
+    }
+
+    // The share of the column that the cell's bar covers, or -1 for no bar.
+    function barShare(style) {
+        const m = /bar:(\d+)/.exec(style)
+        return m ? Math.min(100, parseInt(m[1], 10)) : -1
+    }
+
+    function columnWidth(i) {
+        return i < widths.length ? widths[i] : 0
+    }
+
+    Rectangle {
+        id: card
+        objectName: "card"
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 12
+        anchors.bottomMargin: -10
+        radius: 8
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+        clip: true
+
+        Item {
+            id: titleRow
+            objectName: "titleRow"
+            x: 1
+            y: 1
+            width: view.innerWidth
+            height: 50
+
+            Row {
+                x: view.padding
+                height: parent.height
+                spacing: 12
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.table.title
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(16.5)
+                    font.weight: Font.DemiBold
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.table.subtitle
+                    color: Theme.textSecondary
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(13)
+                }
+            }
+
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: view.padding
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                Repeater {
+                    model: view.table.buttons
+                    ActionButton {
+                        required property var modelData
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: 30
+                        text: modelData.label
+                        variant: modelData.primary ? "primary" : "secondary"
+                        onClicked: view.table.runKey(modelData.key)
+                    }
+                }
+                Repeater {
+                    model: view.table.chips
+                    Rectangle {
+                        required property var modelData
+                        width: chipText.implicitWidth + 20
+                        height: chipText.implicitHeight + 6
+                        radius: height / 2
+                        color: modelData.warn ? Theme.warningBg : Theme.chipBg
+
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: modelData.text
+                            color: modelData.warn ? Theme.warning : Theme.primary
+                            font.family: Theme.fontUi
+                            font.pointSize: Theme.pt(12.5)
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.borderSoft
+            }
+        }
+
+        Rectangle {
+            id: header
+            objectName: "header"
+            x: 1
+            anchors.top: titleRow.bottom
+            width: view.innerWidth
+            height: 36
+            color: Theme.surfaceAlt
+
+            Row {
+                x: view.padding
+                height: parent.height
+                spacing: view.gap
+
+                Repeater {
+                    model: view.table.columns
+                    Text {
+                        required property var modelData
+                        required property int index
+                        width: view.columnWidth(index)
+                        height: parent.height
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
+                        text: String(modelData.title).toUpperCase()
+                        elide: Text.ElideRight
+                        color: Theme.textSecondary
+                        font.family: Theme.fontUi
+                        font.pointSize: Theme.pt(11.5)
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 0.45
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.border
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "list"
+            x: 1
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            width: view.innerWidth
+            clip: true
+            model: view.table
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.Table
+            Accessible.name: view.table.title
+
+            delegate: Rectangle {
+                id: row
+
+                required property int index
+                required property var cells
+                required property string kind
+                required property int docId
+                required property string action
+                required property bool selected
+                required property string link
+                required property var confirm
+                required property string rowKey
+
+                readonly property bool clickable: docId > 0 || link !== "" || rowKey !== ""
+
+                width: ListView.view.width
+                height: 34
+                color: kind === "total" ? Theme.surfaceAlt
+                     : kind === "section" ? Theme.chipBg
+                     : selected ? Theme.selection
+                     : rowArea.containsMouse && clickable ? Theme.surfaceSoft
+                     : Theme.surface
+
+                Accessible.role: Accessible.Row
+                Accessible.name: cells.map(c => c.text).filter(t => t !== "").join(", ")
+
+                Rectangle {
+                    objectName: "selectionMark"
+                    width: 3
+                    height: parent.height
+                    color: Theme.primary
+                    visible: row.selected
+                }
+                Rectangle {
+                    objectName: "totalLine"
+                    width: parent.width
+                    height: 1
+                    color: Theme.inputBorder
+                    visible: row.kind === "total"
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.rowLine
+                }
+
+                MouseArea {
+                    id: rowArea
+                    objectName: "rowArea"
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: row.clickable ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: {
+                        if (row.docId === 0 && row.link !== "")
+                            view.table.open(row.index)
+                        else
+                            view.table.select(row.index)
+                    }
+                    onDoubleClicked: {
+                        if (row.docId > 0)
+                            view.previewRequested(row.docId)
+                        else if (row.rowKey !== "")
+                            view.table.runKey("form:" + row.rowKey)
+                    }
+                }
+
+                Row {
+                    x: view.padding
+                    height: parent.height
+                    spacing: view.gap
+
+                    Repeater {
+                        model: view.widths.length
+
+                        Item {
+                            id: slot
+                            objectName: "slot"
+
+                            required property int index
+                            readonly property bool hasCell: index < row.cells.length
+                            readonly property string style: hasCell ? String(row.cells[index].style) : ""
+                            readonly property color tint: view.cellColor(style, row.kind)
+                            readonly property int share: hasCell ? view.barShare(style) : -1
+
+                            width: view.columnWidth(index)
+                            height: 34
+
+                            Rectangle {
+                                objectName: "bar"
+                                visible: slot.share >= 0
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.max(2, slot.width * slot.share / 100)
+                                height: 18
+                                radius: 4
+                                color: slot.tint
+                                opacity: 0.18
+                            }
+                            Text {
+                                objectName: "cellText"
+                                visible: slot.hasCell
+                                anchors.fill: parent
+                                verticalAlignment: Text.AlignVCenter
+                                horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft
+                                text: slot.hasCell ? row.cells[slot.index].text : ""
+                                elide: Text.ElideRight
+                                color: slot.tint
+                                font.family: slot.style.indexOf("mono") >= 0 ? Theme.fontMono : Theme.fontUi
+                                font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
+                                font.weight: view.cellWeight(slot.style, row.kind)
+                                Component.onCompleted: {
+                                    // Tabular figures where the toolkit can set font features.
+                                    if (font.features !== undefined)
+                                        font.features = { "tnum": 1 }
+                                }
+                            }
+                            Loader {
+                                objectName: "rowButton"
+                                active: slot.index === row.cells.length && row.action !== ""
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                sourceComponent: ActionButton {
+                                    height: 26
+                                    variant: "soft"
+                                    text: row.action
+                                    onClicked: {
+                                        if (row.confirm && row.confirm.title)
+                                            view.confirmRequested(row.index, row.confirm)
+                                        else
+                                            view.table.activate(row.index)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Empty state, over the list while it has no rows.
+        Column {
+            objectName: "emptyState"
+            visible: list.count === 0
+            anchors.horizontalCenter: list.horizontalCenter
+            y: list.y + 70
+            width: Math.min(list.width - 40, 520)
+            spacing: 10
+
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "inbox"
+                size: 34
+                color: "#9fb5a9"
+            }
+            Text {
+                width: parent.width
+                visible: text !== ""
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: view.table.emptyText
+                color: Theme.textSecondary
+                font.family: Theme.fontUi
+                font.pointSize: Theme.pt(14)
+            }
+        }
+    }
+}

@@ -1,0 +1,333 @@
+import QtQuick
+import QtQuick.Controls
+import Tuvel
+
+// A labelled drop-down choice with search as you type; it reports `picked` and never writes `value`.
+Column {
+    id: combo
+
+    property string label: ""
+    property var options: []
+    property string value: ""
+    property bool compact: false
+
+    property string shownValue: ""
+    readonly property string displayText: textOf(shownValue)
+    readonly property var shown: matching(options, search)
+    readonly property bool searchable: options.length > 7
+
+    // The search text while the list is open.
+    property string search: ""
+
+    signal picked(string value)
+    signal focused()
+
+    function textOf(v) {
+        for (const o of options) {
+            if (String(o.value) === v)
+                return String(o.text)
+        }
+        return ""
+    }
+
+    function matching(all, query) {
+        const words = query.toLowerCase().split(" ").filter(w => w !== "")
+        if (words.length === 0)
+            return all
+        return all.filter(o => {
+            const t = String(o.text).toLowerCase()
+            return words.every(w => t.indexOf(w) >= 0)
+        })
+    }
+
+    // One printable character typed without Control, Alt or Meta.
+    function typedCharacter(event) {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return ""
+        if (event.text.length !== 1)
+            return ""
+        const code = event.text.charCodeAt(0)
+        return code > 32 && code !== 127 ? event.text : ""
+    }
+
+    function firstStartingWith(ch) {
+        const c = ch.toLowerCase()
+        return shown.findIndex(o => String(o.text).toLowerCase().startsWith(c))
+    }
+
+    function focusBox() {
+        box.forceActiveFocus()
+    }
+
+    function open(typed) {
+        search = searchable ? typed : ""
+        let start = -1
+        if (!searchable && typed !== "")
+            start = firstStartingWith(typed)
+        else
+            start = shown.findIndex(o => String(o.value) === shownValue)
+        popup.open()
+        list.currentIndex = Math.max(0, start)
+        list.positionViewAtIndex(list.currentIndex, ListView.Center)
+    }
+
+    function choose(index) {
+        if (index < 0 || index >= shown.length)
+            return
+        const v = String(shown[index].value)
+        popup.close()
+        shownValue = v
+        picked(v)
+    }
+
+    function step(delta) {
+        const next = list.currentIndex + delta
+        if (next < 0 || next >= list.count)
+            return
+        list.currentIndex = next
+        list.positionViewAtIndex(next, ListView.Contain)
+    }
+
+    onValueChanged: shownValue = value
+    Component.onCompleted: shownValue = value
+
+    spacing: 5
+
+    Text {
+        visible: !combo.compact
+        text: combo.label
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12)
+        font.weight: Font.DemiBold
+    }
+
+    Rectangle {
+        id: box
+
+        width: combo.width
+        height: 34
+        radius: 8
+        color: Theme.surface
+        border.width: 1
+        border.color: activeFocus || popup.visible ? Theme.primary : Theme.inputBorder
+        activeFocusOnTab: true
+
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: combo.label
+        Accessible.description: combo.displayText
+
+        onActiveFocusChanged: {
+            if (activeFocus)
+                combo.focused()
+        }
+
+        Keys.onPressed: event => {
+            if (popup.visible)
+                return
+            switch (event.key) {
+            case Qt.Key_Space:
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+            case Qt.Key_Down:
+            case Qt.Key_F4:
+                combo.open("")
+                event.accepted = true
+                return
+            }
+            const ch = combo.typedCharacter(event)
+            if (ch !== "") {
+                combo.open(ch)
+                event.accepted = true
+            }
+        }
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.right: arrow.left
+            anchors.verticalCenter: parent.verticalCenter
+            text: combo.displayText
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(14)
+        }
+
+        Icon {
+            id: arrow
+            anchors.right: parent.right
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            name: "expand_more"
+            size: 20
+            color: Theme.textSecondary
+        }
+
+        HoverArea {
+            onClicked: {
+                box.forceActiveFocus()
+                combo.open("")
+            }
+        }
+
+        Popup {
+            id: popup
+
+            y: box.height + 3
+            width: Math.max(box.width, 250)
+            margins: 8
+            padding: 4
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+            background: Rectangle {
+                radius: 8
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.inputBorder
+            }
+
+            onOpened: {
+                if (combo.searchable) {
+                    query.forceActiveFocus()
+                    query.cursorPosition = query.length
+                } else {
+                    list.forceActiveFocus()
+                }
+            }
+            onClosed: {
+                combo.search = ""
+                box.forceActiveFocus()
+            }
+
+            Column {
+                width: parent.width
+                spacing: 4
+
+                TextField {
+                    id: query
+
+                    visible: combo.searchable
+                    width: parent.width
+                    height: 30
+                    leftPadding: 8
+                    rightPadding: 8
+                    text: combo.search
+                    placeholderText: "търсене…"
+                    placeholderTextColor: "#9aa59f"
+                    selectByMouse: true
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(13)
+                    Accessible.name: "Търсене в " + combo.label
+
+                    background: Rectangle {
+                        radius: 6
+                        color: Theme.surfaceAlt
+                        border.width: 1
+                        border.color: query.activeFocus ? Theme.primary : Theme.borderSoft
+                    }
+
+                    onTextEdited: {
+                        combo.search = text
+                        list.currentIndex = 0
+                        list.positionViewAtBeginning()
+                    }
+
+                    Keys.onPressed: event => {
+                        switch (event.key) {
+                        case Qt.Key_Down:
+                            combo.step(1)
+                            event.accepted = true
+                            break
+                        case Qt.Key_Up:
+                            combo.step(-1)
+                            event.accepted = true
+                            break
+                        case Qt.Key_Return:
+                        case Qt.Key_Enter:
+                        case Qt.Key_Tab:
+                            combo.choose(list.currentIndex)
+                            event.accepted = true
+                            break
+                        }
+                    }
+                }
+
+                ListView {
+                    id: list
+
+                    width: parent.width
+                    height: Math.min(contentHeight, 256)
+                    clip: true
+                    model: combo.shown
+                    boundsBehavior: Flickable.StopAtBounds
+                    highlightMoveDuration: 0
+                    keyNavigationWraps: false
+
+                    Keys.onPressed: event => {
+                        switch (event.key) {
+                        case Qt.Key_Return:
+                        case Qt.Key_Enter:
+                        case Qt.Key_Tab:
+                            combo.choose(currentIndex)
+                            event.accepted = true
+                            return
+                        }
+                        const ch = combo.typedCharacter(event)
+                        if (ch !== "") {
+                            const i = combo.firstStartingWith(ch)
+                            if (i >= 0)
+                                currentIndex = i
+                            event.accepted = true
+                        }
+                    }
+
+                    delegate: Rectangle {
+                        id: option
+
+                        required property var modelData
+                        required property int index
+
+                        width: ListView.view.width
+                        height: 32
+                        radius: 6
+                        color: ListView.isCurrentItem ? Theme.selection
+                             : optionArea.containsMouse ? Theme.hoverOnLight
+                             : "transparent"
+
+                        Text {
+                            anchors.fill: parent
+                            anchors.leftMargin: 8
+                            anchors.rightMargin: 8
+                            verticalAlignment: Text.AlignVCenter
+                            text: String(option.modelData.text)
+                            elide: Text.ElideRight
+                            color: Theme.text
+                            font.family: Theme.fontUi
+                            font.pointSize: Theme.pt(14)
+                        }
+
+                        HoverArea {
+                            id: optionArea
+                            onClicked: combo.choose(option.index)
+                        }
+                    }
+                }
+
+                Text {
+                    visible: combo.shown.length === 0
+                    width: parent.width
+                    height: 30
+                    leftPadding: 8
+                    verticalAlignment: Text.AlignVCenter
+                    text: "няма съвпадения"
+                    color: Theme.textMuted
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(13)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,222 @@
+import QtQuick
+import QtQuick.Controls
+import Tuvel
+
+// The generic editing dialog: lays out the fields of a form description, gathers their values and submits them.
+ModalCard {
+    id: dialog
+
+    property string formKey: ""
+    property var spec: ({})
+    property var values: ({})
+    property string error: ""
+    readonly property bool closable: spec.closable !== false
+    // The form catalogue and submission; the dialog makes its own unless its owner gives one.
+    property var forms: null
+
+    // The password input that takes the keyboard when a form cannot be dismissed (the sign-in).
+    property Item passwordInput: null
+
+    signal submitted(string key, var result)
+
+    function makeForms() {
+        try {
+            return Qt.createQmlObject("import Tuvel\nForms {}\n", dialog, "forms")
+        } catch (e) {
+            return null
+        }
+    }
+
+    function start(key) {
+        const description = forms ? forms.form(key) : null
+        if (!description || description.fields === undefined) {
+            if (typeof App !== "undefined")
+                App.notifyError("Формата не е налична.")
+            return
+        }
+        passwordInput = null
+        formKey = key
+        spec = description
+        const initial = {}
+        for (const f of description.fields)
+            initial[f.key] = f.value
+        values = initial
+        error = ""
+        open()
+        if (passwordInput)
+            passwordInput.forceActiveFocus()
+    }
+
+    function setValue(k, v) {
+        const copy = Object.assign({}, values)
+        copy[k] = v
+        values = copy
+    }
+
+    function submit() {
+        const result = forms.submit(formKey, values)
+        if (result.ok === true) {
+            const key = formKey
+            close()
+            submitted(key, result)
+        } else {
+            error = result.error !== undefined ? String(result.error) : ""
+        }
+    }
+
+    // A field's value as the text inputs and combos show it: empty for false, zero, empty or absent.
+    function shownText(k) {
+        const v = values[k]
+        return v ? String(v) : ""
+    }
+
+    Component.onCompleted: {
+        if (!forms)
+            forms = makeForms()
+    }
+
+    width: 560
+    closePolicy: closable ? Popup.CloseOnEscape : Popup.NoAutoClose
+
+    Column {
+        width: parent.width
+
+        DialogTitle {
+            text: dialog.spec.title !== undefined ? String(dialog.spec.title) : ""
+        }
+        DialogNote {
+            topPadding: 4
+            text: dialog.spec.subtitle !== undefined ? String(dialog.spec.subtitle) : ""
+        }
+        Item {
+            width: parent.width
+            height: 16 + fields.height
+
+            Flow {
+                id: fields
+                x: 24
+                y: 16
+                width: parent.width - 48
+                spacing: 12
+
+                Repeater {
+                    model: dialog.spec.fields !== undefined ? dialog.spec.fields : []
+
+                    Loader {
+                        required property var modelData
+
+                        width: modelData.half === true ? (fields.width - fields.spacing) / 2 : fields.width
+                        sourceComponent: modelData.type === "combo" ? comboField
+                                       : modelData.type === "check" ? checkField
+                                       : textField
+                        onLoaded: item.field = modelData
+                    }
+                }
+            }
+        }
+        DialogNote {
+            topPadding: 12
+            text: dialog.error
+            color: Theme.danger
+        }
+        DialogButtons {
+            okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
+            cancelShown: dialog.closable
+            onCancelled: dialog.close()
+            onConfirmed: dialog.submit()
+        }
+    }
+
+    Component {
+        id: textField
+
+        FormField {
+            id: input
+
+            property var field: ({})
+
+            width: parent ? parent.width : 0
+            label: field.label !== undefined ? String(field.label) : ""
+            text: dialog.shownText(field.key)
+            placeholder: field.placeholder !== undefined ? String(field.placeholder) : ""
+            readOnly: field.readOnly === true
+            echoMode: field.type === "password" ? TextInput.Password : TextInput.Normal
+
+            onEdited: text => dialog.setValue(field.key, text)
+            // The main Return key only; the keypad's Enter does not submit.
+            Keys.onReturnPressed: dialog.submit()
+            onFieldChanged: {
+                if (field.type === "password" && !dialog.closable && !dialog.passwordInput)
+                    dialog.passwordInput = inputItem
+            }
+        }
+    }
+
+    Component {
+        id: comboField
+
+        FormCombo {
+            property var field: ({})
+
+            width: parent ? parent.width : 0
+            label: field.label !== undefined ? String(field.label) : ""
+            options: field.options !== undefined ? field.options : []
+            value: dialog.shownText(field.key)
+            onPicked: value => dialog.setValue(field.key, value)
+        }
+    }
+
+    Component {
+        id: checkField
+
+        Item {
+            id: check
+
+            property var field: ({})
+            readonly property bool checked: !!dialog.values[field.key]
+
+            width: parent ? parent.width : 0
+            height: 34
+
+            readonly property string label: field.label !== undefined ? String(field.label) : ""
+
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: label
+            Accessible.checked: checked
+
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    radius: 5
+                    border.width: 1
+                    border.color: check.checked ? Theme.primary : Theme.inputBorder
+                    color: check.checked ? Theme.primary : Theme.surface
+
+                    Icon {
+                        anchors.centerIn: parent
+                        visible: check.checked
+                        name: "check"
+                        size: 16
+                        color: "white"
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: check.label
+                    color: Theme.text
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(14)
+                }
+            }
+
+            HoverArea {
+                onClicked: dialog.setValue(check.field.key, !check.checked)
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Tuvel
+
+// The base of every dialog: a card centred over a scrim, which fades in and rises into place when it opens.
+Popup {
+    id: card
+
+    property color cardColor: Theme.surface
+    // How far below its place the card is; the entry transition brings it to 0.
+    property real rise: 0
+
+    parent: Overlay.overlay
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round((parent.height - height) / 2) + rise : rise
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    Overlay.modal: Rectangle {
+        color: Theme.scrim
+    }
+
+    background: Rectangle {
+        radius: 14
+        color: card.cardColor
+        clip: true
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: 180
+            easing.type: Easing.OutCubic
+        }
+        NumberAnimation {
+            target: card
+            property: "rise"
+            from: 8
+            to: 0
+            duration: 180
+            easing.type: Easing.OutCubic
+        }
+    }
+}

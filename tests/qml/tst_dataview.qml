@@ -1,0 +1,292 @@
+import QtQuick
+import QtTest
+import Tuvel
+
+Item {
+    id: root
+    width: 1000
+    height: 600
+
+    TableModel {
+        id: rowsModel
+        view: "kit.rows"
+    }
+    DataView {
+        id: dataView
+        anchors.fill: parent
+        table: rowsModel
+    }
+
+    SignalSpy { id: navigated; target: rowsModel; signalName: "navigateRequested" }
+    SignalSpy { id: forms; target: rowsModel; signalName: "formRequested" }
+    SignalSpy { id: actions; target: rowsModel; signalName: "uiActionRequested" }
+    SignalSpy { id: previews; target: dataView; signalName: "previewRequested" }
+    SignalSpy { id: confirms; target: dataView; signalName: "confirmRequested" }
+
+    Component {
+        id: viewOf
+        Item {
+            property alias model: m
+            property alias view: v
+            width: 600
+            height: 400
+            TableModel { id: m }
+            DataView { id: v; anchors.fill: parent; table: m }
+        }
+    }
+
+    TestCase {
+        name: "DataView"
+        when: windowShown
+
+        readonly property var list: findChild(dataView, "list")
+
+        // Items under `item` with the object name, in tree order.
+        function named(item, name) {
+            let found = []
+            for (let k = 0; k < item.children.length; ++k) {
+                const c = item.children[k]
+                if (c.objectName === name)
+                    found.push(c)
+                found = found.concat(named(c, name))
+            }
+            return found
+        }
+        function rowItem(i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            return list.itemAtIndex(i)
+        }
+        function slotOf(i, j) {
+            return named(rowItem(i), "slot")[j]
+        }
+        function textOf(i, j) {
+            return named(slotOf(i, j), "cellText")[0]
+        }
+        function buttonOf(i) {
+            const loaders = named(rowItem(i), "rowButton").filter(l => l.active)
+            return loaders.length ? loaders[0].item : null
+        }
+
+        function init() {
+            rowsModel.view = "kit.rows"
+            for (const spy of [navigated, forms, actions, previews, confirms])
+                spy.clear()
+            list.forceLayout()
+        }
+
+        function test_columnWidths_data() {
+            const fixed = (w) => ({ title: "", width: w, flex: 0, right: false })
+            const flex = (f) => ({ title: "", width: 0, flex: f, right: false })
+            return [
+                { tag: "shares", inner: 974, columns: [fixed(120), flex(2), flex(1), fixed(100)],
+                  widths: [120, 676 * 2 / 3, 676 / 3, 100] },
+                { tag: "flex below one counts as one", inner: 974, columns: [fixed(120), flex(0), flex(-3), fixed(100)],
+                  widths: [120, 338, 338, 100] },
+                { tag: "at least 80, fixed never shrunk", inner: 474, columns: [fixed(200), flex(1), flex(1), fixed(150)],
+                  widths: [200, 80, 80, 150] },
+                { tag: "width wins over flex", inner: 974, columns: [{ title: "", width: 90, flex: 3, right: false }, flex(1)],
+                  widths: [90, 974 - 36 - 14 - 90] },
+                { tag: "no columns", inner: 974, columns: [], widths: [] },
+            ]
+        }
+        function test_columnWidths(data) {
+            const got = dataView.columnWidths(data.columns, data.inner)
+            compare(got.length, data.widths.length)
+            for (let i = 0; i < got.length; ++i)
+                fuzzyCompare(got[i], data.widths[i], 0.001)
+        }
+
+        function test_layoutFollowsTheModel() {
+            compare(dataView.innerWidth, 974)
+            compare(dataView.widths.length, 4)
+            fuzzyCompare(dataView.widths[1], 450.667, 0.001)
+            const titles = named(findChild(dataView, "header"), "").filter(t => t.text !== undefined && t.elide !== undefined)
+            compare(titles.map(t => t.text), ["ДАТА", "ИМЕ", "БЕЛЕЖКА", "СУМА"])
+            compare(titles[3].horizontalAlignment, Text.AlignRight)
+            compare(titles[0].width, 120)
+            compare(list.count, 9)
+            compare(list.Accessible.name, "Партньори")
+            // Every row has one slot per column, whatever its number of cells.
+            compare(named(rowItem(1), "slot").length, 4)
+            compare(textOf(0, 1).text, "411")
+            compare(rowItem(0).Accessible.name, "01.03.2026, 411, 120,00")
+            // Delegates exist only for the rows in sight.
+            verify(named(list.contentItem, "rowArea").length <= list.count)
+        }
+
+        function test_titleBandButtonsAndChips() {
+            const band = findChild(dataView, "titleRow")
+            const texts = named(band, "").filter(t => t.text !== undefined)
+            verify(texts.some(t => t.text === "Партньори"))
+            verify(texts.some(t => t.text === "март 2026"))
+            const buttons = named(band, "").filter(b => b.variant !== undefined)
+            compare(buttons.map(b => b.text), ["Нов", "Износ"])
+            compare(buttons.map(b => b.variant), ["primary", "secondary"])
+            compare(buttons[0].height, 30)
+            const chips = texts.filter(t => t.text === "3 записа" || t.text === "2 чернови")
+            compare(chips.length, 2)
+            compare(chips[0].color, Theme.primary)
+            compare(chips[1].color, Theme.warning)
+            compare(chips[1].parent.color, Theme.warningBg)
+            // The last chip ends 18 px inside the card.
+            const end = chips[1].parent.mapToItem(band, chips[1].parent.width, 0).x
+            compare(end, band.width - 18)
+            mouseClick(buttons[0])
+            compare(actions.count, 1)
+            compare(actions.signalArguments[0][0], "new")
+        }
+
+        function test_cellColour_data() {
+            return [
+                { tag: "danger before warn", style: "danger warn", kind: "row", colour: Theme.danger },
+                { tag: "warn", style: "warn", kind: "row", colour: Theme.warning },
+                { tag: "ok", style: "right ok", kind: "row", colour: Theme.ok },
+                { tag: "green", style: "green", kind: "row", colour: Theme.primary },
+                { tag: "section before muted", style: "muted", kind: "section", colour: Theme.primary },
+                { tag: "danger in a section", style: "danger", kind: "section", colour: Theme.danger },
+                { tag: "muted", style: "muted", kind: "row", colour: Theme.textSecondary },
+                { tag: "no colour word", style: "right mono", kind: "total", colour: Theme.text },
+            ]
+        }
+        function test_cellColour(data) {
+            compare(dataView.cellColor(data.style, data.kind), data.colour)
+        }
+
+        function test_cellLooks() {
+            // "danger warn" keeps the normal weight, "warn" alone is DemiBold.
+            compare(textOf(2, 1).color, Theme.danger)
+            compare(textOf(2, 1).font.weight, Font.Normal)
+            compare(textOf(2, 2).font.weight, Font.DemiBold)
+            // "right mono"
+            compare(textOf(0, 3).horizontalAlignment, Text.AlignRight)
+            compare(textOf(0, 3).font.family, Theme.fontMono)
+            compare(textOf(0, 3).font.pointSize, Theme.pt(12.5))
+            compare(textOf(0, 1).font.family, Theme.fontUi)
+            compare(textOf(0, 1).font.pointSize, Theme.pt(14))
+            // A section row: muted turns green and DemiBold, danger stays.
+            compare(textOf(6, 1).color, Theme.primary)
+            compare(textOf(6, 1).font.weight, Font.DemiBold)
+            compare(textOf(6, 2).color, Theme.danger)
+            compare(rowItem(6).color, Theme.chipBg)
+            // A total row: Bold everywhere, its top line, bars capped at the column and at least 2 px.
+            const total = rowItem(7)
+            compare(total.color, Theme.surfaceAlt)
+            verify(findChild(total, "totalLine").visible)
+            verify(!findChild(rowItem(6), "totalLine").visible)
+            for (let j = 0; j < 4; ++j)
+                compare(textOf(7, j).font.weight, Font.Bold)
+            const full = findChild(slotOf(7, 2), "bar")
+            verify(full.visible)
+            compare(full.width, slotOf(7, 2).width)
+            compare(full.color, Theme.primary)
+            compare(full.opacity, 0.18)
+            compare(textOf(7, 2).horizontalAlignment, Text.AlignRight)
+            compare(findChild(slotOf(7, 3), "bar").width, 2)
+            verify(!findChild(slotOf(7, 1), "bar").visible)
+            // "bar:" without digits draws no bar.
+            verify(!findChild(slotOf(8, 1), "bar").visible)
+            compare(textOf(8, 1).color, Theme.ok)
+        }
+
+        function test_rowButtons() {
+            // Three cells of four columns: the button in the fourth, right-aligned.
+            const pay = buttonOf(2)
+            verify(pay)
+            compare(pay.text, "Плати")
+            compare(pay.variant, "soft")
+            compare(pay.height, 26)
+            compare(named(rowItem(2), "rowButton").findIndex(l => l.active), 3)
+            // As many cells as columns: no button.
+            compare(buttonOf(4), null)
+            // The button runs the row's key and does not select the row.
+            mouseClick(pay)
+            compare(actions.signalArguments.map(a => a[0]), ["pay"])
+            compare(rowItem(2).selected, false)
+            // A question with a title is left to the host.
+            mouseClick(buttonOf(3))
+            compare(confirms.count, 1)
+            compare(confirms.signalArguments[0][0], 3)
+            compare(confirms.signalArguments[0][1].title, "Изтриване")
+            compare(confirms.signalArguments[0][1].ok, "Изтрий")
+            compare(actions.count, 1)
+            // A question without a title asks nothing.
+            mouseClick(buttonOf(5))
+            compare(actions.signalArguments.map(a => a[0]), ["pay", "untitled"])
+            compare(confirms.count, 1)
+        }
+
+        function test_clicks() {
+            // A link without a document opens it and selects nothing.
+            mouseClick(rowItem(1), 300, 17)
+            compare(navigated.signalArguments.map(a => a[0]), ["rep.clients"])
+            // A row with a key is selected: background and mark.
+            mouseClick(rowItem(2), 300, 17)
+            compare(rowsModel.selectedKey, "partner:9")
+            tryCompare(rowItem(2), "selected", true)
+            compare(rowItem(2).color, Theme.selection)
+            verify(findChild(rowItem(2), "selectionMark").visible)
+            // A document row with a link is selected, its link not followed.
+            mouseClick(rowItem(0), 300, 17)
+            compare(navigated.count, 1)
+            compare(rowsModel.selectedKey, "partner:7")
+            tryCompare(rowItem(2), "selected", false)
+            // A row with nothing to it is still selected, without hand or hover.
+            compare(findChild(rowItem(6), "rowArea").cursorShape, Qt.ArrowCursor)
+            compare(findChild(rowItem(0), "rowArea").cursorShape, Qt.PointingHandCursor)
+        }
+
+        function test_doubleClicks() {
+            mouseDoubleClickSequence(rowItem(0), 300, 17)
+            compare(previews.signalArguments.map(a => a[0]), [7])
+            compare(forms.count, 0)
+            mouseDoubleClickSequence(rowItem(2), 300, 17)
+            compare(forms.signalArguments.map(a => a[0]), ["partner:9"])
+            mouseDoubleClickSequence(rowItem(6), 300, 17)
+            compare(forms.count, 1)
+            compare(previews.count, 1)
+        }
+
+        function test_hover() {
+            mouseMove(rowItem(8), 300, 17)
+            mouseMove(rowItem(0), 300, 17)
+            tryCompare(rowItem(0), "color", Theme.surfaceSoft)
+            // Not clickable: no hover colour.
+            mouseMove(rowItem(5), 300, 17)
+            tryCompare(rowItem(5), "color", Theme.surface)
+        }
+
+        function test_emptyState_data() {
+            return [
+                { tag: "with text", view: "kit.empty:Няма записи за месеца.", text: true },
+                { tag: "icon only", view: "kit.empty", text: false },
+            ]
+        }
+        function test_emptyState(data) {
+            const holder = createTemporaryObject(viewOf, root)
+            holder.model.view = data.view
+            const empty = findChild(holder.view, "emptyState")
+            verify(empty.visible)
+            compare(empty.children[0].name, "inbox")
+            compare(empty.children[0].size, 34)
+            compare(empty.children[1].visible, data.text)
+            if (data.text)
+                compare(empty.children[1].text, "Няма записи за месеца.")
+            // The column titles stay.
+            compare(findChild(holder.view, "header").visible, true)
+            verify(!findChild(dataView, "emptyState").visible)
+        }
+
+        function test_manyRowsAreVirtual() {
+            const holder = createTemporaryObject(viewOf, root)
+            holder.model.view = "kit.many:100000"
+            const big = findChild(holder.view, "list")
+            compare(big.count, 100000)
+            big.positionViewAtEnd()
+            big.forceLayout()
+            verify(named(big.contentItem, "rowArea").length < 40)
+            const last = big.itemAtIndex(99999)
+            verify(last)
+            compare(named(last, "cellText")[1].text, "ред 100000")
+        }
+    }
+}
