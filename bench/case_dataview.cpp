@@ -9,7 +9,7 @@
 #include "core/database.h"
 #include "ui/qmltypes.h"
 #include "ui/tablemodel.h"
-#include "ui/viewsession.h"
+#include "app/appcontroller.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -117,9 +117,9 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
     makeCompany(path);
     bool ok = true;
     {
-        auto db = Database::open(path);
-        ViewSession session;
-        session.setCompany(db.get(), QStringLiteral("Бенчмарк"), QString(), QDate(2026, 3, 1));
+        AppController session;
+        if (!session.openCompany(path, false))
+            return false;
         TableModel::setBuilderLookup(withBigReport);
 
         QQmlEngine engine;

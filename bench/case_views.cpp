@@ -5,10 +5,10 @@
 #include "company.h"
 #include "viewcases.h"
 
+#include "app/appcontroller.h"
 #include "core/database.h"
 #include "core/money.h"
 #include "ui/tablemodel.h"
-#include "ui/viewsession.h"
 #include "views/registry.h"
 
 #include <cstdio>
@@ -119,9 +119,15 @@ BENCH_CASE(views, "building and showing a view", 70)
     makeCompany(path);
     bool ok = true;
     {
-        auto db = Database::open(path);
-        ViewSession session;
-        session.setCompany(db.get(), QStringLiteral("Бенчмарк"), QString(), QDate(2026, 3, 1));
+        {
+            const auto file = Database::open(path);
+            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
+            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+        }
+        AppController session;
+        if (!session.openCompany(path, false))
+            return false;
+        const Database &db = *session.database();
         const int rounds = options.quick ? 3 : 7;
 
         // The largest view the registry builds today.
@@ -129,7 +135,7 @@ BENCH_CASE(views, "building and showing a view", 70)
         qsizetype largestRows = -1;
         for (const QString key : {QStringLiteral("help.g"), QStringLiteral("help.n"), QStringLiteral("help.a"),
                                   QStringLiteral("help.l")}) {
-            const views::Context ctx{*db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
+            const views::Context ctx{db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
             const qsizetype rows = views::builderFor(key)(ctx).rows.size();
             if (rows > largestRows) {
                 largest = key;
@@ -137,15 +143,15 @@ BENCH_CASE(views, "building and showing a view", 70)
             }
         }
         ok = measure(QStringLiteral("largest registered view (%1)").arg(largest), largest, false,
-                     views::builderFor(largest), *db, rounds * 10)
+                     views::builderFor(largest), db, rounds * 10)
             && ok;
 
         TableModel::setBuilderLookup(withBigReport);
-        ok = measure(QStringLiteral("report of %1 rows").arg(BigRows), QStringLiteral("rep.big"), false, bigReport, *db,
+        ok = measure(QStringLiteral("report of %1 rows").arg(BigRows), QStringLiteral("rep.big"), false, bigReport, db,
                      rounds)
             && ok;
         ok = measure(QStringLiteral("report of %1 rows in leva").arg(BigRows), QStringLiteral("rep.big"), true, bigReport,
-                     *db, rounds)
+                     db, rounds)
             && ok;
         TableModel::setBuilderLookup(nullptr);
     }

@@ -1,3 +1,5 @@
+#include "app/appcontroller.h"
+#include "app/startup.h"
 #include "ui/qmltypes.h"
 #include "app/windowagent.h"
 
@@ -153,8 +155,11 @@ int main(int argc, char *argv[])
     loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    // Handed to the application controller, which opens the company files in it.
-    [[maybe_unused]] const QString companiesDir = companiesFolder(parser.value(dataDirOption));
+    // The controller exists, with a company open when one can be, before the interface first reads it.
+    AppController controller;
+    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
+    tuvel::openStartCompany(controller);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::backupOnClose);
 
     tuvel::registerUiTypes();
     QQmlApplicationEngine engine;

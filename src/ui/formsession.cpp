@@ -1,37 +1,37 @@
 #include "ui/formsession.h"
 
-#include "ui/viewsession.h"
+#include "app/appcontroller.h"
 
 namespace formsession {
 
 const tuvel::Database *database()
 {
-    ViewSession *session = ViewSession::instance();
-    return session ? session->database() : nullptr;
+    const AppController *app = AppController::instance();
+    return app ? app->database() : nullptr;
 }
 
 QString userName()
 {
-    ViewSession *session = ViewSession::instance();
-    return session ? session->userName() : QString();
+    const AppController *app = AppController::instance();
+    return app ? app->userName() : QString();
 }
 
 void notifyError(const QString &text)
 {
-    Q_UNUSED(text)
+    if (AppController *app = AppController::instance())
+        app->notifyError(text);
 }
 
 void rememberUndo(const QString &kind, qint64 documentId, const QString &reference)
 {
-    Q_UNUSED(kind)
-    Q_UNUSED(documentId)
-    Q_UNUSED(reference)
+    if (AppController *app = AppController::instance())
+        app->rememberUndo(kind, documentId, reference);
 }
 
 void documentsModified()
 {
-    if (ViewSession *session = ViewSession::instance())
-        session->documentsModified(session->periodDate());
+    if (AppController *app = AppController::instance())
+        app->documentsModified();
 }
 
 } // namespace formsession

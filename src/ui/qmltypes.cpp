@@ -1,5 +1,6 @@
 #include "ui/qmltypes.h"
 
+#include "app/appcontroller.h"
 #include "ui/documentform.h"
 #include "ui/tablemodel.h"
 
@@ -9,6 +10,7 @@ namespace tuvel {
 
 void registerUiTypes()
 {
+    qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
     qmlRegisterType<DocumentForm>("Tuvel", 1, 0, "DocumentForm");
     qmlRegisterUncreatableType<LineGridModel>("Tuvel", 1, 0, "LineGridModel", QStringLiteral("Created by DocumentForm"));

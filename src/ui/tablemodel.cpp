@@ -1,9 +1,9 @@
 #include "ui/tablemodel.h"
 
+#include "app/appcontroller.h"
 #include "core/database.h"
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
-#include "ui/viewsession.h"
 #include "views/actions.h"
 #include "views/export.h"
 #include "views/registry.h"
@@ -31,7 +31,7 @@ void notify(const QString &text, bool error)
 
 QString companyName()
 {
-    const ViewSession *session = ViewSession::instance();
+    const AppController *session = AppController::instance();
     return session ? session->companyName() : QString();
 }
 } // namespace
@@ -79,8 +79,8 @@ bool TableModel::runKey(const QString &key)
         bool ok = false;
         const QString message = views::runAction(*ctx, key, &ok);
         if (ok) {
-            if (ViewSession *session = ViewSession::instance())
-                session->documentsModified(session->periodDate());
+            if (AppController *session = AppController::instance())
+                session->documentsModified();
         }
         notify(message, !ok);
         return ok;
@@ -156,9 +156,9 @@ void TableModel::setBuilderLookup(BuilderLookup lookup)
 TableModel::TableModel(QObject *parent)
     : QAbstractListModel(parent)
 {
-    if (ViewSession *session = ViewSession::instance()) {
-        connect(session, &ViewSession::documentsChanged, this, &TableModel::reload);
-        connect(session, &ViewSession::companyChanged, this, &TableModel::reload);
+    if (AppController *session = AppController::instance()) {
+        connect(session, &AppController::documentsChanged, this, &TableModel::reload);
+        connect(session, &AppController::companyChanged, this, &TableModel::reload);
     }
 }
 
@@ -282,10 +282,10 @@ QVariantList TableModel::buttons() const
 
 std::optional<views::Context> TableModel::context() const
 {
-    const ViewSession *session = ViewSession::instance();
+    const AppController *session = AppController::instance();
     if (!session || !session->database())
         return std::nullopt;
-    const QDate period = session->periodDate();
+    const QDate period = session->periodStart();
     QDate from;
     QDate to;
     if (rangeMode_ == QLatin1String("ytd")) {
@@ -356,7 +356,7 @@ void TableModel::updateSelection()
 {
     draft_ = canStorno_ = canClone_ = sale_ = false;
     reference_.clear();
-    const ViewSession *session = ViewSession::instance();
+    const AppController *session = AppController::instance();
     if (selectedId_ > 0 && session && session->database()) {
         const SelectionFacts facts = selectionFacts(*session->database(), selectedId_);
         if (!facts.exists)

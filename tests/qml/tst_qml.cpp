@@ -1,12 +1,12 @@
-// Runs every tst_*.qml of this folder against a fresh company file opened in the view session.
+// Runs every tst_*.qml of this folder against a fresh company file opened by the application controller.
 
 #include "kittables.h"
 
+#include "app/appcontroller.h"
 #include "app/windowagent.h"
 #include "core/database.h"
 #include "ui/qmltypes.h"
 #include "ui/tablemodel.h"
-#include "ui/viewsession.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -35,10 +35,15 @@ public slots:
         tuvel::registerUiTypes();
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        db_ = tuvel::Database::open(dir_.filePath(QStringLiteral("company.orx")));
-        db_->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
-        session_ = std::make_unique<ViewSession>();
-        session_->setCompany(db_.get(), QStringLiteral("Тест ООД"), QString(), QDate(2026, 3, 1));
+        const QString path = dir_.filePath(QStringLiteral("company.orx"));
+        {
+            const auto file = tuvel::Database::open(path);
+            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
+            // March 2026 is the current month.
+            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+        }
+        app_ = std::make_unique<AppController>();
+        app_->openCompany(path, false);
         // Navigation, forms and interface actions reach QML as the models' signals; no other key runs.
         TableModel::setHost({[](TableModel::KeyRoute, const QString &, const tuvel::views::Context &) { return false; },
                              [](const QString &, bool) {}});
@@ -48,14 +53,12 @@ public slots:
     {
         TableModel::setBuilderLookup(nullptr);
         TableModel::setHost({});
-        session_.reset();
-        db_.reset();
+        app_.reset();
     }
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<tuvel::Database> db_;
-    std::unique_ptr<ViewSession> session_;
+    std::unique_ptr<AppController> app_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(qml, Setup)

@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
+#include "app/appcontroller.h"
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
-#include "ui/viewsession.h"
 #include "views/registry.h"
 #include "views/viewprefs.h"
 
@@ -13,10 +13,23 @@ using namespace tuvel;
 
 namespace {
 
-// A company opened in the session, in the month of March 2026.
-struct Session : test::TempCompany {
-    ViewSession session;
-    Session() { session.setCompany(db.get(), QStringLiteral("Фирма"), QString(), QDate(2026, 3, 1)); }
+// A company opened through the application controller, in the month of March 2026.
+struct Session {
+    QTemporaryDir dir;
+    AppController session;
+    const Database *db = nullptr;
+
+    Session()
+    {
+        const QString path = dir.filePath(QStringLiteral("company.orx"));
+        {
+            const auto file = Database::open(path);
+            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Фирма')"));
+            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+        }
+        session.openCompany(path, false);
+        db = session.database();
+    }
 
     qint64 document(const QString &type, const QString &kind, const QString &number, bool posted, qint64 stornoOf = 0) const
     {
@@ -167,14 +180,16 @@ void TestTableModel::reloadsOnChange()
     Session s;
     TableModel model;
     model.setView(QStringLiteral("help.a"));
-    QCOMPARE(model.data(model.index(2), 257).toList().at(1).toMap().value(QStringLiteral("text")).toString(), QString());
-    s.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Алфа ООД')"));
+    QCOMPARE(model.data(model.index(2), 257).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Фирма"));
+    s.db->exec(QStringLiteral("UPDATE company SET name = 'Алфа ООД'"));
     QSignalSpy changed(&model, &TableModel::tableChanged);
-    s.session.documentsModified(QDate(2026, 3, 1));
+    s.session.documentsModified();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(model.data(model.index(2), 257).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
              QStringLiteral("Алфа ООД"));
-    s.session.setCompany(nullptr, {}, {}, {});
+    // A file without a company: the opening fails and no company is open.
+    QVERIFY(!s.session.openCompany(s.dir.filePath(QStringLiteral("empty.orx")), false));
     QVERIFY(!model.available());
     QCOMPARE(model.rowCount(), 0);
 }
@@ -184,7 +199,8 @@ void TestTableModel::reportView()
     Session s;
     s.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('clerk', 'Деловодител', '', 0)"));
     s.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
-    s.session.setCompany(s.db.get(), QStringLiteral("Фирма"), QStringLiteral("Ана"), QDate(2026, 3, 1));
+    s.session.startSession();
+    QCOMPARE(s.session.userName(), QStringLiteral("Ана"));
     TableModel::setBuilderLookup(withReport);
     TableModel model;
     model.setBgn(true);
@@ -197,7 +213,7 @@ void TestTableModel::reportView()
 
     s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', 'rep.view')"));
     QVERIFY(ViewPrefs(*s.db, QStringLiteral("Ана")).setHidden(QStringLiteral("rep.b"), {QStringLiteral("Име")}).ok());
-    s.session.documentsModified(QDate(2026, 3, 1));
+    s.session.documentsModified();
     QCOMPARE(model.title(), QStringLiteral("Салда"));
     QCOMPARE(model.columns().size(), 2);
     QCOMPARE(model.columns().at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Салдо, BGN"));
@@ -417,7 +433,7 @@ void TestTableModel::runKey()
                                                     {R::License, QStringLiteral("OFL-1.1.txt")}}));
 
     // The rest goes to the action dispatcher: its refusal is shown as an error and nothing reloads.
-    QSignalSpy changed(&s.session, &ViewSession::documentsChanged);
+    QSignalSpy changed(&s.session, &AppController::documentsChanged);
     Host::messages.clear();
     QVERIFY(!model.runKey(QStringLiteral("run:x")));
     QVERIFY(!model.runKey(QStringLiteral("close")));

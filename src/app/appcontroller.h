@@ -1,0 +1,168 @@
+#pragma once
+
+// The one object of a working session: the open company file, the signed-in user with the user's rights, the
+// figures of the status bar and the last document change that can be undone. QML reads it as the singleton `App`.
+
+#include "core/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QQmlEngine;
+class QJSEngine;
+
+class AppController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(bool isMac READ isMac CONSTANT)
+    Q_PROPERTY(double pointsPerPixel READ pointsPerPixel CONSTANT)
+    Q_PROPERTY(bool hasCompany READ hasCompany NOTIFY companyChanged)
+    Q_PROPERTY(QString companyName READ companyName NOTIFY companyChanged)
+    Q_PROPERTY(QString companyFile READ companyFile NOTIFY companyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY companyChanged)
+    Q_PROPERTY(QString userName READ userName NOTIFY sessionChanged)
+    Q_PROPERTY(QString userLogin READ userLogin NOTIFY sessionChanged)
+    Q_PROPERTY(QString userRoleName READ userRoleName NOTIFY sessionChanged)
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY sessionChanged)
+    Q_PROPERTY(QStringList rights READ rights NOTIFY sessionChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY sessionChanged)
+    Q_PROPERTY(bool canClose READ canClose NOTIFY sessionChanged)
+    Q_PROPERTY(bool canAdmin READ canAdmin NOTIFY sessionChanged)
+    Q_PROPERTY(bool showBgn READ showBgn NOTIFY dataChanged)
+    Q_PROPERTY(QString turnoverBgn READ turnoverBgn NOTIFY dataChanged)
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY dataChanged)
+    Q_PROPERTY(bool periodLocked READ periodLocked NOTIFY dataChanged)
+    Q_PROPERTY(int draftCount READ draftCount NOTIFY dataChanged)
+    Q_PROPERTY(int noticeCount READ noticeCount NOTIFY dataChanged)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoChanged)
+    Q_PROPERTY(bool highContrast READ highContrast NOTIFY accessibilityChanged)
+    Q_PROPERTY(int zoom READ zoom NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString turnoverDebit READ turnoverDebit NOTIFY dataChanged)
+    Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
+    Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
+
+public:
+    explicit AppController(QObject *parent = nullptr);
+    ~AppController() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The single instance; null before the first construction and after its destruction.
+    static AppController *instance();
+    // The QML singleton factory: the instance stays owned by the program.
+    static AppController *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    // Null while no company is open.
+    const tuvel::Database *database() const { return db_.get(); }
+    // Opens a company file, filling an empty one with the demo company when asked; true when a company is open.
+    bool openCompany(const QString &path, bool createDemo);
+    // The remembered company file when it still exists inside the companies folder, else empty.
+    static QString lastCompanyFile(const QString &companiesFolder);
+    void startSession();
+    void updateRights();
+    // After any change of data made through a service: rights, status figures, then `documentsChanged`.
+    void documentsModified();
+    // The last document change that can be undone: kind "draft" or "posted"; an id of 0 or less clears it.
+    void rememberUndo(const QString &kind, qint64 documentId, const QString &label);
+    // The backup the company asks for when the program quits.
+    void backupOnClose() const;
+
+    // The folder of company files, set by start-up.
+    QString companiesFolder;
+
+    QString version() const { return QStringLiteral("1.0.1"); }
+    bool isMac() const;
+    double pointsPerPixel() const;
+    bool hasCompany() const { return db_ != nullptr; }
+    QString companyName() const { return companyName_; }
+    QString companyFile() const;
+    QString lastError() const { return lastError_; }
+    QString userName() const { return userName_; }
+    QString userLogin() const { return userLogin_; }
+    QString userRoleName() const;
+    bool needsSignIn() const { return db_ && !signedIn_; }
+    QStringList rights() const { return rights_; }
+    bool canEdit() const;
+    bool canClose() const;
+    bool canAdmin() const;
+    bool showBgn() const { return showBgn_; }
+    QString turnoverBgn() const { return turnoverBgn_; }
+    QString periodLabel() const { return periodLabel_; }
+    // The first day of the current accounting period.
+    QDate periodStart() const { return periodStart_; }
+    bool periodLocked() const { return periodLocked_; }
+    int draftCount() const { return draftCount_; }
+    int noticeCount() const { return noticeCount_; }
+    QString undoLabel() const { return undoLabel_; }
+    bool highContrast() const;
+    int zoom() const;
+    QString turnoverDebit() const { return turnover_; }
+    QString turnoverCredit() const { return turnover_; }
+    QString difference() const { return difference_; }
+
+    Q_INVOKABLE bool switchCompany(const QString &path);
+    Q_INVOKABLE bool openLicense(const QString &file);
+    Q_INVOKABLE bool verifyBackups();
+    Q_INVOKABLE bool backupNow();
+    Q_INVOKABLE bool restoreBackup(const QString &backupPath);
+    // Empty on success, else the refusal.
+    Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE bool can(const QString &right) const;
+    Q_INVOKABLE QString undoQuestion() const;
+    Q_INVOKABLE bool undoLast();
+    Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);
+    Q_INVOKABLE bool runTask(const QString &key, const QDateTime &when = QDateTime());
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void notify(const QString &text);
+    Q_INVOKABLE void notifyError(const QString &text);
+    Q_INVOKABLE QString shortcutLabel(const QString &sequence) const;
+
+signals:
+    void companyChanged();
+    void sessionChanged();
+    void dataChanged();
+    void toastRequested(const QString &text, bool error);
+    void documentsChanged();
+    void ratesWanted();
+    void undoChanged();
+    void accessibilityChanged();
+
+private:
+    void idleExpired();
+    void housekeeping();
+
+    QTimer idleTimer_;
+    QTimer housekeepingTimer_;
+    QHash<qint64, QDate> reportDays_;
+    qint64 lastBackupAuditId_ = -1;
+    std::unique_ptr<tuvel::Database> db_;
+    QString companyName_;
+    QString lastError_;
+    QString userName_;
+    QString mailPassword_;
+    QString userLogin_;
+    QString userRole_;
+    QStringList rights_;
+    bool signedIn_ = false;
+    bool showBgn_ = false;
+    QString turnoverBgn_;
+    QString periodLabel_;
+    QDate periodStart_;
+    bool periodLocked_ = false;
+    int draftCount_ = 0;
+    int noticeCount_ = 0;
+    QString undoKind_;
+    QString undoLabel_;
+    qint64 undoDocumentId_ = 0;
+    QDateTime noticesCountedAt_;
+    QString turnover_;
+    QString difference_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// Start-up steps of the program that the tests can run without a window.
+
+#include <QString>
+
+class AppController;
+
+namespace tuvel {
+
+// The demo company's file name inside the companies folder.
+inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
+
+// Opens the company of the last run; on a first start, or when that one cannot be opened, the demo company
+// (created when its file is missing or empty). False when no company could be opened.
+bool openStartCompany(AppController &controller);
+
+} // namespace tuvel

@@ -1,0 +1,670 @@
+#include "services/postfixture.h"
+
+#include "app/appcontroller.h"
+#include "app/startup.h"
+#include "core/access.h"
+#include "core/document.h"
+#include "services/users.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Books with a company row, opened by an application controller over a second connection: the fixture's
+// connection writes what a test needs, the controller works as the program does.
+struct Opened : PostBooks {
+    AppController app;
+    QSignalSpy toasts{&app, &AppController::toastRequested};
+
+    Opened() { db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')")); }
+    bool open() { return app.openCompany(path(), false); }
+
+    // The last toast as "text" or "! text" for an error; empty without any.
+    QString lastToast() const
+    {
+        if (toasts.isEmpty())
+            return {};
+        const QList<QVariant> &last = toasts.constLast();
+        return (last.at(1).toBool() ? QStringLiteral("! ") : QString()) + last.at(0).toString();
+    }
+
+    qint64 user(const QString &login, const QString &name, const QString &role, const QString &password = {}) const
+    {
+        const QByteArray salt = QByteArrayLiteral("0123456789abcdef");
+        return db
+            ->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active, password_hash, password_salt, "
+                                  "password_iterations) VALUES (?, ?, ?, 1, ?, ?, 1000)"),
+                   {login, name, role,
+                    password.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                       : QVariant(UserService::hashPassword(password, salt, 1000)),
+                    QString::fromLatin1(salt.toHex())})
+            .lastInsertId()
+            .toLongLong();
+    }
+    void setting(const QString &key, const QString &value) const
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), {key, value});
+    }
+    // A document of one journal line of the amount in cents, dated date.
+    qint64 document(const QString &date, qint64 cents, bool posted) const
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
+                                                  "VALUES ('МО', 'order', ?)"),
+                                   {date})
+                              .lastInsertId()
+                              .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                "VALUES (?, 1, '503', '501', ?)"),
+                 {id, cents});
+        if (posted)
+            db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+                     {QString::number(id), id});
+        return id;
+    }
+    void month(int year, int month, bool closed) const
+    {
+        db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (?, ?, ?)"),
+                 {year, month, closed ? QStringLiteral("closed") : QStringLiteral("open")});
+    }
+};
+
+} // namespace
+
+class TestAppController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void singleInstance();
+    void opening_data();
+    void opening();
+    void refusedFileUnchanged_data();
+    void refusedFileUnchanged();
+    void startUp_data();
+    void startUp();
+    void switching();
+
+    void automaticSession_data();
+    void automaticSession();
+    void signInAndOut();
+    void rights();
+    void idleSignOut();
+
+    void figures();
+    void periodState_data();
+    void periodState();
+    void noticesCachedPerSession();
+
+    void undoDraft();
+    void undoPosted();
+    void undoStale_data();
+    void undoStale();
+    void undoRefusedByRights();
+
+    void accessibility();
+
+private:
+    QTemporaryDir settingsDir_;
+};
+
+void TestAppController::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    // An unencrypted disk, whatever this machine's is: one notice while the company wants the reminder.
+    qputenv("TUVEL_DISK_ENCRYPTION", "off");
+}
+
+void TestAppController::init()
+{
+    QSettings().clear();
+}
+
+void TestAppController::singleInstance()
+{
+    QVERIFY(!AppController::instance());
+    {
+        AppController first;
+        AppController second;
+        QCOMPARE(AppController::instance(), &first);
+        QCOMPARE(AppController::create(nullptr, nullptr), &first);
+        QVERIFY(!first.hasCompany());
+        QCOMPARE(first.turnoverDebit(), Money{}.toString());
+    }
+    QVERIFY(!AppController::instance());
+}
+
+void TestAppController::opening_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("no users") << QStringLiteral("Администратор") << QString();
+    QTest::newRow("one accountant") << QStringLiteral("Стефка") << QStringLiteral("accountant");
+}
+
+void TestAppController::opening()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, role);
+    Opened b;
+    if (!role.isEmpty())
+        b.user(QStringLiteral("stefka"), user, role);
+    QSignalSpy company(&b.app, &AppController::companyChanged);
+    QSignalSpy data(&b.app, &AppController::dataChanged);
+    QVERIFY(b.open());
+    QCOMPARE(company.size(), 1);
+    QCOMPARE(data.size(), 1);
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.app.database()->path(), b.path());
+    QCOMPARE(b.app.companyName(), QStringLiteral("Тест ООД"));
+    QCOMPARE(b.app.companyFile(), QStringLiteral("company.orx"));
+    QVERIFY(b.app.lastError().isEmpty());
+    QCOMPARE(b.app.userName(), user);
+    QVERIFY(!b.app.needsSignIn());
+    QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(b.path()).absoluteFilePath());
+    // A current file takes no migration work and leaves no record of one.
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = 'Orvexa'")), 0);
+}
+
+void TestAppController::refusedFileUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");
+    QByteArray garbage(8192, 'x');
+    QTest::newRow("not a company file") << garbage << QStringLiteral("не е фирмен файл на програмата или е повреден");
+    QTest::newRow("newer schema") << QByteArray() << QStringLiteral("с по-нова версия на програмата");
+    QTest::newRow("no company") << QByteArray("empty") << QStringLiteral("Файлът не съдържа фирма.");
+}
+
+// A file that cannot be opened stays as it was, and no company is left open.
+void TestAppController::refusedFileUnchanged()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    Opened b;
+    QVERIFY(b.open());
+    const QString path = b.dir.filePath(QStringLiteral("other.orx"));
+    if (content.isEmpty()) {
+        Database::open(path)->exec(QStringLiteral("PRAGMA user_version = %1").arg(Database::latestSchemaVersion() + 1));
+    } else if (content == "empty") {
+        Database::open(path);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    }
+    const QByteArray before = bytesOf(path);
+    b.app.rememberUndo(QStringLiteral("draft"), 5, QStringLiteral("МО 5"));
+    QSignalSpy company(&b.app, &AppController::companyChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open company ")));
+    QVERIFY(!b.app.openCompany(path, false));
+    QCOMPARE(company.size(), 1);
+    QVERIFY(!b.app.hasCompany());
+    QVERIFY(b.app.database() == nullptr);
+    QVERIFY2(b.app.lastError().contains(error), qPrintable(b.app.lastError()));
+    QVERIFY(b.app.companyName().isEmpty() && b.app.userName().isEmpty() && b.app.undoLabel().isEmpty());
+    QVERIFY(!b.app.needsSignIn());
+    QCOMPARE(bytesOf(path), before);
+    // The last good company stays the remembered one.
+    QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(b.path()).absoluteFilePath());
+    // Without a company the figures show the current month.
+    QCOMPARE(b.app.periodLabel(), QDate::currentDate().toString(QStringLiteral("MM.yyyy")));
+    QCOMPARE(b.app.draftCount(), 0);
+}
+
+void TestAppController::startUp_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::newRow("first start") << QString();
+    QTest::newRow("last is missing") << QStringLiteral("companies/gone.orx");
+    QTest::newRow("last is damaged") << QStringLiteral("companies/damaged.orx");
+    QTest::newRow("last is newer") << QStringLiteral("companies/newer.orx");
+    QTest::newRow("last is outside the folder") << QStringLiteral("elsewhere.orx");
+    QTest::newRow("last is good") << QStringLiteral("companies/good.orx");
+}
+
+void TestAppController::startUp()
+{
+    QFETCH(QString, last);
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("companies"));
+    QDir().mkpath(folder);
+    {
+        const auto good = Database::open(base.filePath(QStringLiteral("companies/good.orx")));
+        good->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Добра ООД')"));
+        const auto elsewhere = Database::open(base.filePath(QStringLiteral("elsewhere.orx")));
+        elsewhere->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Друга ООД')"));
+        Database::open(base.filePath(QStringLiteral("companies/newer.orx")))
+            ->exec(QStringLiteral("PRAGMA user_version = %1").arg(Database::latestSchemaVersion() + 1));
+        QFile damaged(base.filePath(QStringLiteral("companies/damaged.orx")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("SQLite format 3") + QByteArray(4000, '\x07'));
+    }
+    const QString lastPath = last.isEmpty() ? QString() : QFileInfo(base.filePath(last)).absoluteFilePath();
+    if (!last.isEmpty())
+        QSettings().setValue(QStringLiteral("lastCompany"), lastPath);
+    const QByteArray before = bytesOf(lastPath);
+
+    AppController app;
+    app.companiesFolder = folder;
+    if (last.endsWith(QLatin1String("damaged.orx")) || last.endsWith(QLatin1String("newer.orx")))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open company .*") + last));
+    const QString demo = QDir(folder).filePath(DemoCompanyFile);
+    const bool good = last.endsWith(QLatin1String("good.orx"));
+    QVERIFY(openStartCompany(app));
+    QVERIFY(app.lastError().isEmpty());
+    if (good) {
+        QCOMPARE(app.companyName(), QStringLiteral("Добра ООД"));
+        QVERIFY(!QFileInfo::exists(demo));
+        return;
+    }
+    // Everything else falls back to the demo company, made in its file.
+    QCOMPARE(app.companyFile(), DemoCompanyFile);
+    QVERIFY(!app.companyName().isEmpty());
+    QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(demo).absoluteFilePath());
+    // The remembered file is never touched, nor created.
+    QCOMPARE(bytesOf(lastPath), before);
+    if (last.contains(QLatin1String("gone")))
+        QVERIFY(!QFileInfo::exists(lastPath));
+
+    // The next start opens the demo company again.
+    AppController next;
+    next.companiesFolder = folder;
+    QVERIFY(openStartCompany(next));
+    QCOMPARE(next.companyFile(), DemoCompanyFile);
+}
+
+void TestAppController::switching()
+{
+    Opened b;
+    QVERIFY(b.open());
+    b.app.rememberUndo(QStringLiteral("draft"), 7, QStringLiteral("МО 7"));
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+
+    // The same file under another spelling of its path is not reopened.
+    QVERIFY(b.app.switchCompany(b.dir.path() + QStringLiteral("/./company.orx")));
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата вече е отворена."));
+    QCOMPARE(b.app.undoLabel(), QStringLiteral("МО 7"));
+    QVERIFY(changed.isEmpty());
+
+    // A path without a file: an empty company file is made there, which holds no company.
+    const QString nowhere = b.dir.filePath(QStringLiteral("new/none.orx"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open company ")));
+    QVERIFY(!b.app.switchCompany(nowhere));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Фирмата не може да бъде отворена: Файлът не съдържа фирма."));
+    QVERIFY(!b.app.hasCompany());
+    QVERIFY(QFileInfo::exists(nowhere));
+    QVERIFY(changed.isEmpty());
+
+    // Back: opened anew, nothing left to undo.
+    QVERIFY(b.app.switchCompany(b.path()));
+    QCOMPARE(b.lastToast(), QStringLiteral("Отворена е фирма Тест ООД."));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(b.app.undoLabel().isEmpty());
+    QVERIFY(!b.app.undoLast());
+}
+
+void TestAppController::automaticSession_data()
+{
+    QTest::addColumn<QStringList>("users"); // login:full name:role, in insertion order
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("roleName");
+    QTest::newRow("chief accountant before the others")
+        << QStringList{QStringLiteral("ana:Ана Андреева:accountant"), QStringLiteral("zl:Злата Зарева:chief_accountant")}
+        << QStringLiteral("Злата Зарева") << QStringLiteral("zl") << QStringLiteral("Главен счетоводител");
+    QTest::newRow("first active user by name")
+        << QStringList{QStringLiteral("vl:Васил:accountant"), QStringLiteral("bo:Борис:auditor")}
+        << QStringLiteral("Борис") << QStringLiteral("bo") << QStringLiteral("Одитор");
+}
+
+void TestAppController::automaticSession()
+{
+    QFETCH(QStringList, users);
+    Opened b;
+    for (const QString &u : users) {
+        const QStringList parts = u.split(QLatin1Char(':'));
+        b.user(parts.at(0), parts.at(1), parts.at(2));
+    }
+    QVERIFY(b.open());
+    QTEST(b.app.userName(), "name");
+    QTEST(b.app.userLogin(), "login");
+    QTEST(b.app.userRoleName(), "roleName");
+    QVERIFY(!b.app.needsSignIn());
+    QCOMPARE(b.app.rights(), access::rightsOfUser(*b.db, b.app.userName()));
+    // Without passwords there is no signing out.
+    b.app.signOut();
+    QCOMPARE(b.lastToast(), QStringLiteral("Без пароли няма вход и изход. Задайте пароли във Файл › Потребители и права."));
+    QTEST(b.app.userName(), "name");
+}
+
+void TestAppController::signInAndOut()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Синя река 42"));
+    b.user(QStringLiteral("ivan"), QStringLiteral("Иван Иванов"), QStringLiteral("accountant"));
+    QVERIFY(b.open());
+    QVERIFY(b.app.needsSignIn());
+    QVERIFY(b.app.userName().isEmpty());
+    QVERIFY(b.app.rights().isEmpty());
+    QVERIFY(!b.app.can(QStringLiteral("ops.view")));
+
+    QSignalSpy session(&b.app, &AppController::sessionChanged);
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("грешна")),
+             QStringLiteral("Грешно потребителско име или парола."));
+    QVERIFY(b.app.needsSignIn());
+    QVERIFY(session.isEmpty() && changed.isEmpty());
+
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    QVERIFY(!b.app.needsSignIn());
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+    QCOMPARE(b.app.userLogin(), QStringLiteral("maria"));
+    QVERIFY(b.app.canClose() && b.app.canAdmin() && b.app.canEdit());
+    QVERIFY(!session.isEmpty());
+    QCOMPARE(changed.size(), 1);
+
+    b.app.signOut();
+    QVERIFY(b.app.needsSignIn());
+    QVERIFY(b.app.userName().isEmpty() && b.app.userLogin().isEmpty() && b.app.userRoleName().isEmpty());
+    QVERIFY(b.app.rights().isEmpty());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT user_name || '|' || action || '|' || entity FROM audit_log "
+                                         "ORDER BY id DESC LIMIT 1"))
+                 .toString(),
+             QStringLiteral("Мария Петрова|Изход от програмата|user"));
+
+    // The sign-out is on record before the session ends: a refused record keeps the session open.
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    failOn(*b.app.database(), QStringLiteral("ABORT"), QStringLiteral("INSERT ON audit_log"));
+    b.app.signOut();
+    QCOMPARE(b.lastToast(), QStringLiteral("! Диск пълен"));
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+
+    QVERIFY(b.app.openCompany(b.dir.filePath(QStringLiteral("x.orx")), false) == false);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QStringLiteral("Няма отворена фирма."));
+}
+
+// The controller's rights are the signed-in user's, and its operations go through the services' checks.
+void TestAppController::rights()
+{
+    Opened b;
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('sales', 'Продажби', '', 0)"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'sales.view'), "
+                              "('sales', 'sales.enter')"));
+    b.user(QStringLiteral("pe"), QStringLiteral("Петя"), QStringLiteral("sales"));
+    QVERIFY(b.open());
+    QCOMPARE(b.app.userRoleName(), QStringLiteral("Продажби"));
+    QVERIFY(b.app.canEdit());
+    QVERIFY(!b.app.canClose());
+    QVERIFY(!b.app.canAdmin());
+    QVERIFY(b.app.can(QStringLiteral("sales.view")));
+    QVERIFY(!b.app.can(QStringLiteral("Sales.view")));
+
+    // A right given later reaches the controller with the next change of data.
+    QSignalSpy session(&b.app, &AppController::sessionChanged);
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'fs.close')"));
+    b.app.documentsModified();
+    QVERIFY(b.app.canClose());
+    QCOMPARE(session.size(), 1);
+    b.app.documentsModified();
+    QCOMPARE(session.size(), 1);
+}
+
+void TestAppController::idleSignOut()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Синя река 42"));
+    QVERIFY(b.open());
+    QTimer *idle = nullptr;
+    for (QTimer *t : b.app.findChildren<QTimer *>()) {
+        if (t->isSingleShot())
+            idle = t;
+    }
+    QVERIFY(idle);
+    QCOMPARE(idle->interval(), 900000);
+
+    // With the company's setting off the session stays open.
+    b.setting(QStringLiteral("auto_signout"), QStringLiteral("0"));
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    QVERIFY(idle->isActive());
+    idle->start(1);
+    QTest::qWait(30);
+    QVERIFY(!b.app.needsSignIn());
+
+    b.setting(QStringLiteral("auto_signout"), QStringLiteral("1"));
+    idle->start(1);
+    QTRY_VERIFY(b.app.needsSignIn());
+    QCOMPARE(b.lastToast(), QStringLiteral("Изход след 15 минути без действие."));
+
+    // No session: the expiry does nothing.
+    const int toasts = b.toasts.size();
+    idle->start(1);
+    QTest::qWait(30);
+    QCOMPARE(b.toasts.size(), toasts);
+}
+
+// The status figures agree with the ledger of the open company and follow every change.
+void TestAppController::figures()
+{
+    Opened b;
+    b.document(QStringLiteral("2026-02-01"), 60000, true);
+    b.document(QStringLiteral("2026-02-28"), 40000, true);
+    b.document(QStringLiteral("2026-01-31"), 700, true);  // before the period
+    b.document(QStringLiteral("2026-03-01"), 900, true);  // after it
+    b.document(QStringLiteral("2026-02-10"), 5000, false); // drafts are no turnover
+    b.document(QStringLiteral("2025-12-10"), 5000, false); // and count in any month
+    b.month(2026, 1, true);
+    b.month(2026, 2, false);
+    b.month(2026, 3, false);
+    b.setting(QStringLiteral("show_bgn"), QStringLiteral("1"));
+    QVERIFY(b.open());
+    QCOMPARE(b.app.periodLabel(), QStringLiteral("02.2026"));
+    QCOMPARE(b.app.periodStart(), QDate(2026, 2, 1));
+    QVERIFY(!b.app.periodLocked());
+    QCOMPARE(b.app.draftCount(), 2);
+    QCOMPARE(b.app.turnoverDebit(), Money{100000}.toString());
+    QCOMPARE(b.app.turnoverCredit(), b.app.turnoverDebit());
+    QVERIFY(b.app.showBgn());
+    QCOMPARE(b.app.turnoverBgn(), Money{195583}.toString());
+    QCOMPARE(b.app.difference(), Money{}.toString());
+
+    QSignalSpy data(&b.app, &AppController::dataChanged);
+    b.document(QStringLiteral("2026-02-15"), 12345, true);
+    b.document(QStringLiteral("2026-04-15"), 1, false);
+    b.app.documentsModified();
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(b.app.turnoverDebit(), Money{112345}.toString());
+    QCOMPARE(b.app.draftCount(), 3);
+
+    // February closed: the period moves on.
+    b.db->exec(QStringLiteral("UPDATE periods SET status = 'closed' WHERE month = 2"));
+    b.app.refresh();
+    QCOMPARE(b.app.periodLabel(), QStringLiteral("03.2026"));
+    QCOMPARE(b.app.turnoverDebit(), Money{900}.toString());
+}
+
+void TestAppController::periodState_data()
+{
+    QTest::addColumn<QString>("months"); // "yyyy-mm:open|closed" separated by spaces
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("locked");
+    const QString today = QDate::currentDate().toString(QStringLiteral("MM.yyyy"));
+    QTest::newRow("no months") << QString() << today << false;
+    QTest::newRow("all closed") << QStringLiteral("2025-11:closed 2025-12:closed") << QStringLiteral("12.2025") << true;
+    QTest::newRow("earliest open") << QStringLiteral("2025-11:closed 2025-12:open 2026-01:open")
+                                   << QStringLiteral("12.2025") << false;
+}
+
+void TestAppController::periodState()
+{
+    QFETCH(QString, months);
+    Opened b;
+    for (const QString &m : months.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        b.month(m.left(4).toInt(), m.mid(5, 2).toInt(), m.endsWith(QLatin1String("closed")));
+    QVERIFY(b.open());
+    QTEST(b.app.periodLabel(), "label");
+    QTEST(b.app.periodLocked(), "locked");
+}
+
+void TestAppController::noticesCachedPerSession()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"),
+           QStringLiteral("Синя река 42"));
+    QVERIFY(b.open());
+    // Not counted without a session.
+    QCOMPARE(b.app.noticeCount(), 0);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    b.app.refresh();
+    QCOMPARE(b.app.noticeCount(), 1);
+    // Counted a moment ago: the next refresh keeps the count.
+    b.setting(QStringLiteral("security.disk_notice"), QStringLiteral("0"));
+    b.app.refresh();
+    QCOMPARE(b.app.noticeCount(), 1);
+    // Signed out, the last count stays.
+    b.app.signOut();
+    b.app.refresh();
+    QCOMPARE(b.app.noticeCount(), 1);
+}
+
+void TestAppController::undoDraft()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), false);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const QString label = DocumentRepository(*b.db).load(saved.id)->reference();
+    QSignalSpy undo(&b.app, &AppController::undoChanged);
+    b.app.rememberUndo(QStringLiteral("draft"), saved.id, label);
+    QCOMPARE(undo.size(), 1);
+    QCOMPARE(b.app.undoLabel(), label);
+    QVERIFY(b.app.undoQuestion().isEmpty());
+    b.app.refresh();
+    QCOMPARE(b.app.draftCount(), 1);
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QVERIFY(b.app.undoLast());
+    QCOMPARE(b.lastToast(), QStringLiteral("Отменено: черновата %1 е изтрита.").arg(label));
+    QVERIFY(!DocumentRepository(*b.db).load(saved.id));
+    QVERIFY(b.app.undoLabel().isEmpty());
+    QCOMPARE(b.app.draftCount(), 0);
+    QCOMPARE(changed.size(), 1);
+
+    // Once only, and silently the second time.
+    const int toasts = b.toasts.size();
+    QVERIFY(!b.app.undoLast());
+    QCOMPARE(b.toasts.size(), toasts);
+
+    // An id of 0 clears the record.
+    b.app.rememberUndo(QStringLiteral("draft"), 0, QStringLiteral("МО 1"));
+    QVERIFY(b.app.undoLabel().isEmpty());
+    QVERIFY(!b.app.undoLast());
+}
+
+void TestAppController::undoPosted()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), true);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const QString label = DocumentRepository(*b.db).load(saved.id)->reference();
+    b.app.rememberUndo(QStringLiteral("posted"), saved.id, label);
+    QCOMPARE(b.app.undoQuestion(),
+             QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с днешна дата.").arg(label));
+
+    QVERIFY(b.app.undoLast());
+    QCOMPARE(b.lastToast(), QStringLiteral("Отменено: %1 е сторниран.").arg(label));
+    QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ? AND doc_date = ? "
+                                    "AND status = 'posted'"),
+                     {saved.id, isoDate(QDate::currentDate())}),
+             1);
+    QCOMPARE(b.ledger(QStringLiteral("503")), 0);
+    QVERIFY(!b.app.undoLast());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ?"), {saved.id}), 1);
+}
+
+void TestAppController::undoStale_data()
+{
+    QTest::addColumn<QString>("change"); // what happened to the draft after it was remembered
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("posted meanwhile") << QStringLiteral("post")
+                                      << QStringLiteral("! %1 междувременно е осчетоводен: сторнирайте го от „Операции“.");
+    QTest::newRow("deleted meanwhile") << QStringLiteral("delete") << QStringLiteral("! %1 вече не съществува.");
+}
+
+void TestAppController::undoStale()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, toast);
+    Opened b;
+    QVERIFY(b.open());
+    const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), false);
+    QVERIFY(saved.ok());
+    const QString label = DocumentRepository(*b.db).load(saved.id)->reference();
+    b.app.rememberUndo(QStringLiteral("draft"), saved.id, label);
+    if (change == QLatin1String("post"))
+        QVERIFY(b.service().post(saved.id).ok());
+    else
+        QVERIFY(b.service().deleteDraft(saved.id).ok());
+    const QString before = b.content();
+    QVERIFY(!b.app.undoLast());
+    QCOMPARE(b.lastToast(), toast.arg(label));
+    QCOMPARE(b.content(), before);
+    QVERIFY(b.app.undoLabel().isEmpty());
+}
+
+void TestAppController::undoRefusedByRights()
+{
+    Opened b;
+    const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), false);
+    QVERIFY(saved.ok());
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('viewer', 'Преглед', '', 0)"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('viewer', 'ops.view')"));
+    b.user(QStringLiteral("vi"), QStringLiteral("Виктор"), QStringLiteral("viewer"));
+    QVERIFY(b.open());
+    QCOMPARE(b.app.userName(), QStringLiteral("Виктор"));
+    QVERIFY(!b.app.canEdit());
+    b.app.rememberUndo(QStringLiteral("draft"), saved.id, QStringLiteral("МО"));
+    QVERIFY(!b.app.undoLast());
+    QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Нямате право")), qPrintable(b.lastToast()));
+    QVERIFY(DocumentRepository(*b.db).load(saved.id));
+    QVERIFY(b.app.undoLabel().isEmpty());
+}
+
+void TestAppController::accessibility()
+{
+    AppController app;
+    QCOMPARE(app.zoom(), 100);
+    QVERIFY(!app.highContrast());
+    QSettings().setValue(QStringLiteral("ui/zoom"), 120);
+    QCOMPARE(app.zoom(), 100);
+    QSignalSpy changed(&app, &AppController::accessibilityChanged);
+    app.setAccessibility(true, 125);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(app.highContrast());
+    QCOMPARE(QSettings().value(QStringLiteral("ui/zoom")).toInt(), 100);
+    app.setAccessibility(false, 130);
+    QCOMPARE(app.zoom(), 130);
+    QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
+}
+
+QTEST_MAIN(TestAppController)
+#include "tst_appcontroller.moc"
