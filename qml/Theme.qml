@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tuvel
 
 // Design tokens of the interface: fonts, colours, strip sizes and the pixel-to-point conversion.
 //

@@ -121,7 +121,7 @@ QString DocumentForm::currency() const
 
 QString DocumentForm::title() const
 {
-    if (presetType_ == QLatin1String("АО"))
+    if (presetType_ == QStringLiteral("АО"))
         return editId_ != 0 ? QStringLiteral("Промяна на авансов отчет") : QStringLiteral("Авансов отчет");
     return editId_ != 0 ? QStringLiteral("Промяна на чернова") : QStringLiteral("Нов документ");
 }
@@ -655,7 +655,9 @@ void DocumentForm::updatePreview()
                 sum += l.amount;
         } else {
             const PostingResult preview = documentService(*db).preview(input());
-            entries = preview.lines;
+            // A refused entry shows no lines, only the total the service reports.
+            if (preview.error.isEmpty())
+                entries = preview.lines;
             sum = preview.total;
             fxSum = preview.fxTotal;
         }
@@ -748,7 +750,7 @@ qint64 DocumentForm::save(bool post)
             setError(problem);
             return 0;
         }
-        if (presetType_ == QLatin1String("АО")) {
+        if (presetType_ == QStringLiteral("АО")) {
             for (const EntryLine &l : entries) {
                 if (l.employeeId > 0) {
                     in.line.employeeId = l.employeeId;
@@ -845,7 +847,7 @@ bool DocumentForm::load(qint64 id)
 
         reset(kindKey, QVariantMap());
         editId_ = id;
-        presetType_ = doc->typeCode == QLatin1String("АО") ? doc->typeCode : QString();
+        presetType_ = doc->typeCode == QStringLiteral("АО") ? doc->typeCode : QString();
         date_ = doc->date.toString(DateFormat);
         number_ = doc->number;
         basis_ = doc->basis;

@@ -1,6 +1,7 @@
 // Runs every tst_*.qml of this folder against a fresh company file opened by the application controller.
 
 #include "kittables.h"
+#include "testbooks.h"
 
 #include "app/appcontroller.h"
 #include "app/windowagent.h"
@@ -11,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
@@ -33,6 +35,13 @@ public slots:
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
+        qmlRegisterSingletonType<TestBooks>("TuvelTest", 1, 0, "TestBooks",
+                                            [](QQmlEngine *, QJSEngine *) -> QObject * { return new TestBooks; });
+        // The user settings of the tests stay in their own folder.
+        QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_qml"));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         const QString path = dir_.filePath(QStringLiteral("company.orx"));
