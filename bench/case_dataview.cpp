@@ -6,10 +6,8 @@
 #include "company.h"
 #include "viewcases.h"
 
-#include "core/database.h"
 #include "ui/qmltypes.h"
 #include "ui/tablemodel.h"
-#include "app/appcontroller.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -113,13 +111,9 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     registerUiTypes();
-    const QString path = freshPath(options.dataDir, QStringLiteral("dataview.orx"));
-    makeCompany(path);
     bool ok = true;
     {
-        AppController session;
-        if (!session.openCompany(path, false))
-            return false;
+        const ViewCompany company(options.dataDir, QStringLiteral("dataview.orx"));
         TableModel::setBuilderLookup(withBigReport);
 
         QQmlEngine engine;
@@ -173,7 +167,6 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
         }
         TableModel::setBuilderLookup(nullptr);
     }
-    removeCompanyFile(path);
     return ok;
 }
 

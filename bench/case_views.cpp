@@ -42,6 +42,31 @@ views::Builder withBigReport(const QString &key)
     return key == QLatin1String("rep.big") ? views::Builder(bigReport) : views::builderFor(key);
 }
 
+ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
+    : path_(freshPath(dataDir, fileName))
+{
+    makeCompany(path_);
+    {
+        const auto file = Database::open(path_);
+        file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
+        file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+    }
+    session_ = std::make_unique<AppController>();
+    if (!session_->openCompany(path_, false))
+        qFatal("Cannot open %s", qUtf8Printable(path_));
+}
+
+ViewCompany::~ViewCompany()
+{
+    session_.reset();
+    removeCompanyFile(path_);
+}
+
+const Database &ViewCompany::db() const
+{
+    return *session_->database();
+}
+
 namespace {
 
 // Reads every role of every row, as a list view would while scrolling through all of it.
@@ -115,19 +140,10 @@ bool measure(const QString &name, const QString &key, bool secondCurrency, const
 
 BENCH_CASE(views, "building and showing a view", 70)
 {
-    const QString path = freshPath(options.dataDir, QStringLiteral("views.orx"));
-    makeCompany(path);
     bool ok = true;
     {
-        {
-            const auto file = Database::open(path);
-            file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
-            file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
-        }
-        AppController session;
-        if (!session.openCompany(path, false))
-            return false;
-        const Database &db = *session.database();
+        const ViewCompany company(options.dataDir, QStringLiteral("views.orx"));
+        const Database &db = company.db();
         const int rounds = options.quick ? 3 : 7;
 
         // The largest view the registry builds today.
@@ -155,7 +171,6 @@ BENCH_CASE(views, "building and showing a view", 70)
             && ok;
         TableModel::setBuilderLookup(nullptr);
     }
-    removeCompanyFile(path);
     return ok;
 }
 

@@ -4,6 +4,16 @@
 
 #include "views/table.h"
 
+#include <QString>
+
+#include <memory>
+
+class AppController;
+
+namespace tuvel {
+class Database;
+}
+
 namespace tuvel::bench {
 
 constexpr int BigRows = 100000;
@@ -12,5 +22,20 @@ constexpr int BigRows = 100000;
 views::Table bigReport(const views::Context &);
 // The view registry with "rep.big" added.
 views::Builder withBigReport(const QString &key);
+
+// A fresh company file in the bulk folder, open in the application controller as the table models see it; removed at the end.
+class ViewCompany {
+public:
+    ViewCompany(const QString &dataDir, const QString &fileName);
+    ~ViewCompany();
+    ViewCompany(const ViewCompany &) = delete;
+    ViewCompany &operator=(const ViewCompany &) = delete;
+
+    const Database &db() const;
+
+private:
+    QString path_;
+    std::unique_ptr<AppController> session_;
+};
 
 } // namespace tuvel::bench

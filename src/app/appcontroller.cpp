@@ -23,6 +23,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace tuvel;
 
@@ -44,24 +45,6 @@ QString zeroText()
 bool allowedZoom(int percent)
 {
     return percent == 115 || percent == 130 || percent == 150;
-}
-
-// The demo company, when the build has it; until then an empty company of the demo's name.
-template <typename Service>
-OpResult createDemoOf(const Service &service, const Database &db)
-{
-    if constexpr (requires { service.createDemo(); }) {
-        return service.createDemo();
-    } else {
-        CompanyInfo demo;
-        demo.name = QStringLiteral("Вързур Трейд ЕООД");
-        Transaction tx(db);
-        service.insertCompany(demo);
-        service.insertChart(CompanyService::loadChart(PrototypeChart));
-        PeriodService(db, access::System).ensureYear(QDate::currentDate().year());
-        tx.commit();
-        return {};
-    }
 }
 
 } // namespace
@@ -143,7 +126,7 @@ bool AppController::openCompany(const QString &path, bool createDemo)
         if (!company.isInitialized()) {
             if (!createDemo)
                 throw DbError(QStringLiteral("Файлът не съдържа фирма."));
-            const OpResult demo = createDemoOf(company, *db);
+            const OpResult demo = company.createDemo();
             if (!demo.ok())
                 throw DbError(demo.error);
         }
@@ -461,6 +444,9 @@ void AppController::refresh()
         turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
     } catch (const DbError &e) {
         qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
+    } catch (const std::overflow_error &e) {
+        // A turnover beyond what an amount holds: the figures keep what they had.
+        qWarning("Cannot read totals: %s", e.what());
     }
     difference_ = zeroText();
     emit dataChanged();

@@ -37,6 +37,21 @@ struct AccountTemplate {
 
 // The chart every new company starts with.
 inline const QString PrototypeChart = QStringLiteral(":/seed/chart_prototype.json");
+// The data of the demo company.
+inline const QString DemoSeed = QStringLiteral(":/seed/demo_vuruzur.json");
+
+struct Document;
+
+// Names of the demo company's data that the program refers to; the seed holds them identically.
+namespace demo {
+inline const QString ElectricitySupplier = QStringLiteral("Електра Снабдяване ЕАД");
+inline const QString FirstCustomer = QStringLiteral("Офис Плюс ЕООД");
+inline const QString GoodsSupplier = QStringLiteral("Мебелна къща Родопи ООД");
+inline const QString SecondCustomer = QStringLiteral("Архитектурно бюро Лъч ЕООД");
+inline const QString Desk = QStringLiteral("Бюро „Оптима“ 140 см");
+inline const QString DrawerUnit = QStringLiteral("Контейнер с три чекмеджета");
+inline const QString SecondEmployee = QStringLiteral("Мария Иванова");
+} // namespace demo
 
 class CompanyService {
 public:
@@ -58,6 +73,17 @@ public:
     // Fills an empty company file: company, chart, bank and cash registers, the year's months, the default
     // posting rules and the creating user as chief accountant, all or nothing. The id is always 0.
     OpResult create(const CompanyInfo &company, const QString &chartPath, int year, const QString &user) const;
+
+    // Turns an empty company file into the demo company from its seed, all or nothing. The id is always 0.
+    OpResult createDemo() const;
+    // The same from another seed file or resource.
+    OpResult createDemo(const QString &seedPath) const;
+    // Checks a seeded payroll document against the month's payroll calculation and writes its payroll
+    // lines; throws DbError.
+    void attachDemoPayroll(qint64 documentId, const Document &doc) const;
+    // Writes the month's depreciation rows of a seeded depreciation document and checks its line against
+    // them; throws DbError.
+    void attachDemoDepreciation(qint64 documentId, const Document &doc) const;
 
 private:
     const Database &db_;

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "ui/documentform.h"
+#include "ui/forms.h"
 #include "ui/tablemodel.h"
 
 #include <QtQml/qqml.h>
@@ -12,6 +13,7 @@ void registerUiTypes()
 {
     qmlRegisterSingletonType<AppController>("Tuvel", 1, 0, "App", AppController::create);
     qmlRegisterType<TableModel>("Tuvel", 1, 0, "TableModel");
+    qmlRegisterType<Forms>("Tuvel", 1, 0, "Forms");
     qmlRegisterType<DocumentForm>("Tuvel", 1, 0, "DocumentForm");
     qmlRegisterUncreatableType<LineGridModel>("Tuvel", 1, 0, "LineGridModel", QStringLiteral("Created by DocumentForm"));
     qmlRegisterUncreatableType<InvoiceLinesModel>("Tuvel", 1, 0, "InvoiceLinesModel",

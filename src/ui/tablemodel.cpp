@@ -21,12 +21,12 @@ using namespace tuvel;
 
 namespace {
 TableModel::BuilderLookup builderLookup = views::builderFor;
-TableModel::Host host;
 
+// Every message of the model goes through the controller; without one it goes unshown.
 void notify(const QString &text, bool error)
 {
-    if (host.notify)
-        host.notify(text, error);
+    if (AppController *app = AppController::instance())
+        error ? app->notifyError(text) : app->notify(text);
 }
 
 QString companyName()
@@ -35,11 +35,6 @@ QString companyName()
     return session ? session->companyName() : QString();
 }
 } // namespace
-
-void TableModel::setHost(const Host &h)
-{
-    host = h;
-}
 
 TableModel::RoutedKey TableModel::routeKey(const QString &key)
 {
@@ -70,24 +65,11 @@ TableModel::RoutedKey TableModel::routeKey(const QString &key)
 
 bool TableModel::runKey(const QString &key)
 {
+    AppController *app = AppController::instance();
     const std::optional<views::Context> ctx = context();
-    if (key.isEmpty() || !ctx)
+    if (key.isEmpty() || !ctx || !app)
         return false;
     const RoutedKey routed = routeKey(key);
-    if (routed.route == KeyRoute::Dispatch) {
-        // The dispatcher's outcome: on success every table reloads, the message is shown either way.
-        bool ok = false;
-        const QString message = views::runAction(*ctx, key, &ok);
-        if (ok) {
-            if (AppController *session = AppController::instance())
-                session->documentsModified();
-        }
-        notify(message, !ok);
-        return ok;
-    }
-    // Without a host there is no controller: nothing else runs, navigation neither.
-    if (!host.runKey)
-        return false;
     switch (routed.route) {
     case KeyRoute::Navigate:
         emit navigateRequested(routed.rest);
@@ -98,11 +80,29 @@ bool TableModel::runKey(const QString &key)
     case KeyRoute::UiAction:
         emit uiActionRequested(routed.rest);
         return true;
-    default:
+    case KeyRoute::OpenCompany:
+        return app->switchCompany(routed.rest);
+    case KeyRoute::RestoreBackup:
+        return app->restoreBackup(routed.rest);
+    case KeyRoute::License:
+        return app->openLicense(routed.rest);
+    case KeyRoute::VerifyBackups:
+        return app->verifyBackups();
+    case KeyRoute::BackupNow:
+        return app->backupNow();
+    case KeyRoute::SignOut:
+        app->signOut();
+        return true;
+    case KeyRoute::Dispatch:
         break;
     }
-    const bool done = host.runKey(routed.route, routed.rest, *ctx);
-    return routed.route == KeyRoute::SignOut || done;
+    // The dispatcher's outcome: on success every table reloads before the message is shown.
+    bool ok = false;
+    const QString message = views::runAction(*ctx, key, &ok);
+    if (ok)
+        app->documentsModified();
+    notify(message, !ok);
+    return ok;
 }
 
 bool TableModel::exportTo(const QUrl &file, const QString &format)

@@ -94,15 +94,6 @@ public:
     };
     static RoutedKey routeKey(const QString &key);
 
-    // The program around the models: it runs the company, backup, licence and session keys, reporting their
-    // outcome itself, and shows the models' messages. The dispatcher's actions run through the action
-    // dispatcher; without a host no other key runs and messages go unshown.
-    struct Host {
-        bool (*runKey)(KeyRoute route, const QString &rest, const tuvel::views::Context &context) = nullptr;
-        void (*notify)(const QString &text, bool error) = nullptr;
-    };
-    static void setHost(const Host &host);
-
     QString selectedKey() const { return selectedKey_; }
     qint64 selectedId() const { return selectedId_; }
     bool hasSelection() const { return selectedId_ > 0; }
@@ -129,7 +120,8 @@ public:
     // Empty when the range was taken, else the message to show.
     Q_INVOKABLE QString setRange(const QString &mode, const QString &from = QString(), const QString &to = QString());
 
-    // False for an empty key, without an open company or without a host.
+    // False for an empty key or without an open company. Company, backup, licence and session keys run on the
+    // application controller, which reports their outcome; the rest runs through the action dispatcher.
     Q_INVOKABLE bool runKey(const QString &key);
     // Formats "pdf", "csv" and "json"; any other text writes XLSX.
     Q_INVOKABLE bool exportTo(const QUrl &file, const QString &format);

@@ -3,7 +3,17 @@
 #include "core/database.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/access.h"
+#include "core/document.h"
+#include "services/analytics.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
+#include "services/legalparams.h"
+#include "services/numbering.h"
+#include "services/roles.h"
+#include "services/security.h"
+#include "services/settings.h"
+#include "services/users.h"
 
 namespace tuvel::views {
 
@@ -77,6 +87,85 @@ QString period(const Context &c, const QString &key, bool *ok)
     return finish(periods.reopen(p.year, p.month), QStringLiteral("Отключен период %1").arg(p.label()), ok);
 }
 
+// Field `index` of the colon-separated key.
+QString field(const QString &key, int index)
+{
+    return key.section(QLatin1Char(':'), index, index);
+}
+
+// Fields `index` to the end of the key, colons included.
+QString rest(const QString &key, int index)
+{
+    return key.section(QLatin1Char(':'), index);
+}
+
+QString right(const Context &c, const QString &key, bool *ok)
+{
+    const QString right = field(key, 2);
+    const bool grant = field(key, 3) == QLatin1String("1");
+    return finish(RoleService(c.db, c.user).setRight(field(key, 1), right, grant),
+                  QStringLiteral("%1: %2").arg(access::rightTitle(right), grant ? QStringLiteral("разрешено")
+                                                                                : QStringLiteral("забранено")),
+                  ok);
+}
+
+QString removeActivity(const Context &c, const QString &key, bool *ok)
+{
+    return finish(GdprService{c.db, c.user}.removeActivity(integer(rest(key, 2))),
+                  QStringLiteral("Дейността е изтрита от регистъра."), ok);
+}
+
+QString diskNotice(const Context &c, const QString &key, bool *ok)
+{
+    const bool on = key.endsWith(QLatin1String(":1"));
+    return finish(SecurityService{c.db, c.user}.setDiskNotice(on),
+                  on ? QStringLiteral("Напомнянето е включено.") : QStringLiteral("Напомнянето е изключено."), ok);
+}
+
+QString removeMapping(const Context &c, const QString &key, bool *ok)
+{
+    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(rest(key, 2))),
+                  QStringLiteral("Съответствието е изтрито."), ok);
+}
+
+QString rangeActive(const Context &c, const QString &key, bool *ok)
+{
+    const bool active = field(key, 3) == QLatin1String("1");
+    return finish(NumberingService(c.db, c.user).setRangeActive(integer(field(key, 2)), active),
+                  active ? QStringLiteral("Серията е включена.") : QStringLiteral("Серията е изключена."), ok);
+}
+
+QString applyLegalPackage(const Context &c, const QString &, bool *ok)
+{
+    const OpResult result = LegalParamService{c.db, c.user}.apply(LegalParamService::bundledPackage());
+    return finish(result, QStringLiteral("Приложени са %1 стойности от пакета.").arg(result.id), ok);
+}
+
+QString removeLegalValue(const Context &c, const QString &key, bool *ok)
+{
+    const QString text = key.mid(13); // after "delete:legal:"
+    const QString parameter = text.section(QLatin1Char('@'), 0, 0);
+    const QDate from = fromIsoDate(text.section(QLatin1Char('@'), 1, 1));
+    return finish(LegalParamService{c.db, c.user}.remove(parameter, from), QStringLiteral("Стойността е изтрита."), ok);
+}
+
+QString unlockUser(const Context &c, const QString &key, bool *ok)
+{
+    return finish(UserService(c.db, c.user).unlock(integer(key.mid(12))), QStringLiteral("Профилът е отключен."), ok);
+}
+
+QString removeRole(const Context &c, const QString &key, bool *ok)
+{
+    return finish(RoleService(c.db, c.user).remove(key.mid(12)), QStringLiteral("Ролята е изтрита."), ok);
+}
+
+QString setting(const Context &c, const QString &key, bool *ok)
+{
+    const bool on = field(key, 2) == QLatin1String("1");
+    return finish(SettingsService(c.db, c.user).set(field(key, 1), on),
+                  on ? QStringLiteral("Настройката е включена.") : QStringLiteral("Настройката е изключена."), ok);
+}
+
 using Handler = QString (*)(const Context &, const QString &, bool *);
 
 struct Verb {
@@ -87,7 +176,7 @@ struct Verb {
 
 // Tested from the top, the first match decides: overlapping prefixes rely on this order.
 const Verb Verbs[] = {
-    {"right:", true, nullptr},
+    {"right:", true, right},
     {"vat:filed:", true, nullptr},
     {"trade:convert:", true, nullptr},
     {"trade:status:", true, nullptr},
@@ -97,8 +186,8 @@ const Verb Verbs[] = {
     {"monthend:", true, nullptr},
     {"anomaly:ack:", true, nullptr},
     {"book:", true, nullptr},
-    {"gdprreg:delete:", true, nullptr},
-    {"security:diskNotice:", true, nullptr},
+    {"gdprreg:delete:", true, removeActivity},
+    {"security:diskNotice:", true, diskNotice},
     {"anomaly:reset", false, nullptr},
     {"reminder:done:", true, nullptr},
     {"reminder:delete:", true, nullptr},
@@ -121,13 +210,13 @@ const Verb Verbs[] = {
     {"payorder:approve:", true, nullptr},
     {"att:destroy:", true, nullptr},
     {"budgetpay:delete:", true, nullptr},
-    {"accmap:delete:", true, nullptr},
+    {"accmap:delete:", true, removeMapping},
     {"repair:", true, nullptr},
-    {"range:active:", true, nullptr},
-    {"legal:applyBundled", false, nullptr},
-    {"delete:legal:", true, nullptr},
-    {"user:unlock:", true, nullptr},
-    {"delete:role:", true, nullptr},
+    {"range:active:", true, rangeActive},
+    {"legal:applyBundled", false, applyLegalPackage},
+    {"delete:legal:", true, removeLegalValue},
+    {"user:unlock:", true, unlockUser},
+    {"delete:role:", true, removeRole},
     {"order:", true, nullptr},
     {"post:", true, post},
     {"close", false, period},
@@ -137,7 +226,7 @@ const Verb Verbs[] = {
     {"assets:accrue", false, nullptr},
     {"payroll:prepare", false, nullptr},
     {"payroll:post", false, nullptr},
-    {"setting:", true, nullptr},
+    {"setting:", true, setting},
     {"delete:", true, nullptr},
 };
 

@@ -1,6 +1,8 @@
 #include "views/registry.h"
 
+#include "views/fileviews.h"
 #include "views/help.h"
+#include "views/nomenclatureviews.h"
 
 namespace tuvel::views {
 
@@ -29,6 +31,12 @@ Builder builderFor(const QString &key)
     // Each tab's group builder lives with its domain; a group without one has no views yet.
     if (parts.group == QLatin1String("help"))
         return helpBuilder(parts.code);
+    // The whole rest of the view part names the view: "nom.d.x" is no view of "nom".
+    const QString rest = parts.viewPart.mid(parts.group.size() + 1);
+    if (parts.group == QLatin1String("file"))
+        return fileBuilder(rest);
+    if (parts.group == QLatin1String("nom"))
+        return nomenclatureBuilder(rest);
     return {};
 }
 

@@ -4,8 +4,10 @@
 #include "app/startup.h"
 #include "core/access.h"
 #include "core/document.h"
+#include "services/company.h"
 #include "services/users.h"
 
+#include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -93,6 +95,7 @@ private slots:
     void singleInstance();
     void opening_data();
     void opening();
+    void olderFile();
     void refusedFileUnchanged_data();
     void refusedFileUnchanged();
     void startUp_data();
@@ -180,6 +183,28 @@ void TestAppController::opening()
     QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(b.path()).absoluteFilePath());
     // A current file takes no migration work and leaves no record of one.
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = 'Orvexa'")), 0);
+}
+
+// An older file is upgraded on opening, and the upgrade is on record with the copy made before it.
+void TestAppController::olderFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.orx"));
+    const int version = Database::latestSchemaVersion() - 1;
+    writeAtVersion(path, version, {QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Стара ООД')")});
+    AppController app;
+    QVERIFY(app.openCompany(path, false));
+    QCOMPARE(app.companyName(), QStringLiteral("Стара ООД"));
+    const QString copy = QFileInfo(app.database()->upgradeBackupPath()).fileName();
+    QVERIFY(!copy.isEmpty());
+    QSqlQuery q = app.database()->exec(QStringLiteral("SELECT action FROM audit_log WHERE user_name = 'Orvexa'"));
+    QStringList actions;
+    while (q.next())
+        actions << q.value(0).toString();
+    QCOMPARE(actions, QStringList{QStringLiteral("Данните са обновени от схема %1 до %2; копие отпреди обновяването: %3")
+                                      .arg(version)
+                                      .arg(version + 1)
+                                      .arg(copy)});
 }
 
 void TestAppController::refusedFileUnchanged_data()
@@ -273,9 +298,12 @@ void TestAppController::startUp()
         QVERIFY(!QFileInfo::exists(demo));
         return;
     }
-    // Everything else falls back to the demo company, made in its file.
+    // Everything else falls back to the demo company, made in its file; its chief accountant works with it.
     QCOMPARE(app.companyFile(), DemoCompanyFile);
+    QCOMPARE(app.companyName(), CompanyService(*app.database()).info().name);
     QVERIFY(!app.companyName().isEmpty());
+    QCOMPARE(app.userRoleName(), QStringLiteral("Главен счетоводител"));
+    QVERIFY(!app.needsSignIn());
     QCOMPARE(QSettings().value(QStringLiteral("lastCompany")).toString(), QFileInfo(demo).absoluteFilePath());
     // The remembered file is never touched, nor created.
     QCOMPARE(bytesOf(lastPath), before);
@@ -287,6 +315,7 @@ void TestAppController::startUp()
     next.companiesFolder = folder;
     QVERIFY(openStartCompany(next));
     QCOMPARE(next.companyFile(), DemoCompanyFile);
+    QCOMPARE(next.companyName(), app.companyName());
 }
 
 void TestAppController::switching()
@@ -453,7 +482,20 @@ void TestAppController::idleSignOut()
     QTRY_VERIFY(b.app.needsSignIn());
     QCOMPARE(b.lastToast(), QStringLiteral("Изход след 15 минути без действие."));
 
-    // No session: the expiry does nothing.
+    // Input while signed in starts the wait anew.
+    idle->setInterval(900000);
+    QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
+    idle->stop();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b.app, &key);
+    QVERIFY(idle->isActive());
+    QCOMPARE(idle->interval(), 900000);
+    b.app.signOut();
+
+    // No session: input does not start it, and the expiry does nothing.
+    idle->stop();
+    QCoreApplication::sendEvent(&b.app, &key);
+    QVERIFY(!idle->isActive());
     const int toasts = b.toasts.size();
     idle->start(1);
     QTest::qWait(30);

@@ -23,32 +23,6 @@ using namespace tuvel::test;
 
 namespace {
 
-// Writes a company file as an older program left it: the first `version` scripts in one transaction,
-// then the given rows.
-void writeAtVersion(const QString &path, int version, const QStringList &rows = {})
-{
-    static int counter = 0;
-    const QString name = QStringLiteral("older-%1").arg(++counter);
-    Database raw(name, path);
-    {
-        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        conn.setDatabaseName(path);
-        QVERIFY(conn.open());
-    }
-    raw.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    raw.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
-    QVERIFY(raw.handle().transaction());
-    for (int n = 1; n <= version; ++n) {
-        QFile script(Database::migrationScripts().at(n - 1));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        raw.execScript(QString::fromUtf8(script.readAll()));
-    }
-    raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
-    for (const QString &sql : rows)
-        raw.exec(sql);
-    QVERIFY(raw.handle().commit());
-}
-
 // The stored version, read without opening the file for work.
 int storedVersion(const QString &path)
 {

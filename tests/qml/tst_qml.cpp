@@ -37,11 +37,10 @@ public slots:
         tuvel::registerUiTypes();
         qmlRegisterSingletonType<TestBooks>("TuvelTest", 1, 0, "TestBooks",
                                             [](QQmlEngine *, QJSEngine *) -> QObject * { return new TestBooks; });
-        // The user settings of the tests stay in their own folder.
+        // The user settings (high contrast, zoom) of the tests' own, starting from the defaults.
         QCoreApplication::setOrganizationName(QStringLiteral("OV"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_qml"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+        QCoreApplication::setApplicationName(QStringLiteral("OrvexaQmlTests"));
+        QSettings().remove(QStringLiteral("ui"));
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         const QString path = dir_.filePath(QStringLiteral("company.orx"));
@@ -53,15 +52,11 @@ public slots:
         }
         app_ = std::make_unique<AppController>();
         app_->openCompany(path, false);
-        // Navigation, forms and interface actions reach QML as the models' signals; no other key runs.
-        TableModel::setHost({[](TableModel::KeyRoute, const QString &, const tuvel::views::Context &) { return false; },
-                             [](const QString &, bool) {}});
         TableModel::setBuilderLookup(kittables::lookup);
     }
     void cleanupTestCase()
     {
         TableModel::setBuilderLookup(nullptr);
-        TableModel::setHost({});
         app_.reset();
     }
 

@@ -1,83 +1,98 @@
 #pragma once
 
-// A small company opened in the application controller, as the document-entry models reach it.
+// A company file opened in the application controller, and the forms over it.
 
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
-#include "services/cashaccounts.h"
+#include "services/companyregistry.h"
+#include "ui/forms.h"
 
-#include <memory>
+#include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace tuvel::test {
 
 struct FormCompany {
     QTemporaryDir dir;
-    std::unique_ptr<AppController> app;
-    qint64 customer = 0;
-    qint64 supplier = 0;
-    qint64 euSupplier = 0;
-    qint64 coffee = 0;
+    AppController app;
+    Forms forms;
+    QString path;
+    QSignalSpy toasts{&app, &AppController::toastRequested};
 
-    FormCompany()
+    explicit FormCompany(const QString &name = QStringLiteral("Тест ООД"))
     {
-        const QString path = dir.filePath(QStringLiteral("firma.orx"));
-        {
-            std::unique_ptr<Database> db = Database::open(path);
-            seed(*db);
+        QStandardPaths::setTestModeEnabled(true);
+        app.companiesFolder = dir.path();
+        CompanyInfo info;
+        info.name = name;
+        info.eik = QStringLiteral("175074752");
+        info.representative = QStringLiteral("Иван Петров");
+        const OpResult r = CompanyRegistry(dir.path()).create(info, QDate::currentDate().year(), info.representative, &path);
+        if (!r.ok())
+            qFatal("Cannot create the test company: %s", qPrintable(r.error));
+        app.openCompany(path, false);
+        toasts.clear();
+    }
+
+    const Database &db() const { return *app.database(); }
+    QVariantMap submit(const QString &key, const QVariantMap &values) { return forms.submit(key, values); }
+
+    // The form's own values, changed where given: what the dialog sends when the user edits those fields.
+    QVariantMap filled(const QString &key, const QVariantMap &changes = {}) const
+    {
+        QVariantMap values;
+        for (const QVariant &f : forms.form(key).value(QStringLiteral("fields")).toList())
+            values.insert(f.toMap().value(QStringLiteral("key")).toString(), f.toMap().value(QStringLiteral("value")));
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            values.insert(it.key(), it.value());
+        return values;
+    }
+
+    // The field of the form with this key, or an empty map.
+    QVariantMap field(const QString &formKey, const QString &fieldKey) const
+    {
+        for (const QVariant &f : forms.form(formKey).value(QStringLiteral("fields")).toList()) {
+            if (f.toMap().value(QStringLiteral("key")).toString() == fieldKey)
+                return f.toMap();
         }
-        app = std::make_unique<AppController>();
-        if (!app->openCompany(path, false))
-            qFatal("Cannot open the company: %s", qPrintable(app->lastError()));
+        return {};
     }
 
-    const Database &db() const { return *app->database(); }
-
-    static void account(const Database &db, const QString &code, const QString &kind, const QString &name)
+    QStringList fieldKeys(const QString &formKey) const
     {
-        db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
-                {code, code.size() > 1 ? QVariant(code.left(1)) : QVariant(QMetaType(QMetaType::QString)), name, kind});
+        QStringList keys;
+        for (const QVariant &f : forms.form(formKey).value(QStringLiteral("fields")).toList())
+            keys << f.toMap().value(QStringLiteral("key")).toString();
+        return keys;
     }
 
-    qint64 partner(const Database &db, const QString &name, const QString &role, const QString &vat = {},
-                   const QString &country = QStringLiteral("BG"))
+    // Submits values that must be refused with `error`, and checks that nothing was written and nothing shown.
+    void refused(const QString &key, const QVariantMap &values, const QString &error)
     {
-        return db
-            .exec(QStringLiteral("INSERT INTO partners (name, role, vat_number, country) VALUES (?, ?, ?, ?)"),
-                  {name, role, vat.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(vat), country})
-            .lastInsertId()
-            .toLongLong();
+        const QString before = snapshot(db());
+        const qsizetype shown = toasts.size();
+        const QVariantMap r = submit(key, values);
+        QCOMPARE(r.value(QStringLiteral("ok")).toBool(), false);
+        QCOMPARE(r.value(QStringLiteral("error")).toString(), error);
+        QVERIFY(!r.contains(QStringLiteral("go")));
+        QCOMPARE(toasts.size(), shown);
+        QCOMPARE(snapshot(db()), before);
     }
 
-    void seed(const Database &db)
+    // Submits values that must be taken, with the success toast showing the message.
+    QVariantMap accepted(const QString &key, const QVariantMap &values, const QString &message)
     {
-        db.exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
-        db.exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
-        for (int s = 1; s <= 7; ++s)
-            db.exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, 'group')"),
-                    {QString::number(s), QStringLiteral("Раздел %1").arg(s)});
-        account(db, QStringLiteral("304"), QStringLiteral("active"), QStringLiteral("Стоки"));
-        account(db, QStringLiteral("401"), QStringLiteral("active_passive"), QStringLiteral("Доставчици"));
-        account(db, QStringLiteral("411"), QStringLiteral("active_passive"), QStringLiteral("Клиенти"));
-        account(db, QStringLiteral("4531"), QStringLiteral("active_passive"), QStringLiteral("ДДС за покупките"));
-        account(db, QStringLiteral("4532"), QStringLiteral("active_passive"), QStringLiteral("ДДС за продажбите"));
-        account(db, QStringLiteral("501"), QStringLiteral("active"), QStringLiteral("Каса в евро"));
-        account(db, QStringLiteral("503"), QStringLiteral("active"), QStringLiteral("Разплащателна сметка в евро"));
-        account(db, QStringLiteral("601"), QStringLiteral("expense"), QStringLiteral("Разходи за материали"));
-        account(db, QStringLiteral("602"), QStringLiteral("expense"), QStringLiteral("Разходи за външни услуги"));
-        account(db, QStringLiteral("702"), QStringLiteral("income"), QStringLiteral("Приходи от продажби на стоки"));
-        account(db, QStringLiteral("703"), QStringLiteral("income"), QStringLiteral("Приходи от продажби на услуги"));
-        CashAccountService::seedDefaults(db, QString());
-        customer = partner(db, QStringLiteral("Клиент ООД"), QStringLiteral("Клиент"), QStringLiteral("BG175074752"));
-        supplier = partner(db, QStringLiteral("Доставчик ЕООД"), QStringLiteral("Доставчик"));
-        euSupplier = partner(db, QStringLiteral("Lieferant GmbH"), QStringLiteral("Доставчик от ЕС"),
-                             QStringLiteral("DE811569869"), QStringLiteral("DE"));
-        db.exec(QStringLiteral("INSERT INTO partners (name, role, active) VALUES ('Стар ЕТ', 'Клиент', 0)"));
-        coffee = db.exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, kind, sale_price_micros, "
-                                        "purchase_price_micros) VALUES ('С1', 'Кафе на зърна', 'кг', 'service', "
-                                        "12500000, 6000000)"))
-                     .lastInsertId()
-                     .toLongLong();
+        const qsizetype shown = toasts.size();
+        const QVariantMap r = submit(key, values);
+        [&] {
+            QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+            QCOMPARE(r.value(QStringLiteral("ok")).toBool(), true);
+            QCOMPARE(r.value(QStringLiteral("message")).toString(), message);
+            QCOMPARE(toasts.size(), shown + 1);
+            QCOMPARE(toasts.last().at(0).toString(), message);
+        }();
+        return r;
     }
 };
 

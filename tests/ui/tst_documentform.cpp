@@ -1,7 +1,7 @@
 // The document form driven as the new-document dialog drives it: defaults, rules, choice lists,
 // the preview after each change, the refusals and what is saved.
 
-#include "formfixture.h"
+#include "docformfixture.h"
 
 #include "core/documentrepository.h"
 #include "services/settlements.h"
@@ -42,7 +42,7 @@ QString today()
     return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-Document stored(const FormCompany &c, qint64 id)
+Document stored(const DocCompany &c, qint64 id)
 {
     const std::optional<Document> doc = DocumentRepository(c.db()).load(id);
     return doc.value_or(Document{});
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, partner);
         QFETCH(QString, typeCode);
         QFETCH(QString, ledgerHint);
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.setDate(QStringLiteral("01.01.2020"));
         form.reset(asked);
@@ -126,7 +126,7 @@ private slots:
 
     void choiceLists()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("sell"));
         const QVariantList partners = form.partnerOptions();
@@ -163,7 +163,7 @@ private slots:
 
     void presets()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
                                             {QStringLiteral("credit"), QStringLiteral("411")},
@@ -196,7 +196,7 @@ private slots:
 
     void datesReadBothWays()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("order"));
         form.setDate(QStringLiteral(" 1.2.2026 "));
@@ -209,7 +209,7 @@ private slots:
 
     void salesInvoiceByOneAmount()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         QSignalSpy saved(&form, &DocumentForm::saved);
         form.reset(QStringLiteral("sell"));
@@ -249,7 +249,7 @@ private slots:
 
     void salesInvoiceByGoodsLines()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("sell"));
         form.setDate(QStringLiteral("10.03.2026"));
@@ -288,7 +288,7 @@ private slots:
 
     void switchingEntryModes()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("sell"));
         form.setMulti(true); // not for invoices
@@ -320,7 +320,7 @@ private slots:
 
     void purchaseInvoiceWithTypedNumber()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("buy"));
         form.setDate(QStringLiteral("12.03.2026"));
@@ -337,7 +337,7 @@ private slots:
 
     void bankPaymentSettlesAnInvoice()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("buy"));
         form.setDate(QStringLiteral("02.03.2026"));
@@ -391,7 +391,7 @@ private slots:
     {
         QFETCH(QString, amount);
         QFETCH(bool, warned);
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("cash"));
         form.setAmount(amount);
@@ -403,7 +403,7 @@ private slots:
 
     void cashDraftAndPost()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         QSignalSpy saved(&form, &DocumentForm::saved);
         form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
@@ -428,7 +428,7 @@ private slots:
 
     void manualOrderOfSeveralLines()
     {
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         form.reset(QStringLiteral("order"));
         form.setDate(QStringLiteral("31.03.2026"));
@@ -481,7 +481,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(bool, multi);
         QFETCH(QString, error);
-        FormCompany c;
+        DocCompany c;
         c.db().exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 1, 'closed')"));
         DocumentForm form;
         QSignalSpy saved(&form, &DocumentForm::saved);
@@ -502,7 +502,7 @@ private slots:
 
     void requiredAnalyticFeature()
     {
-        FormCompany c;
+        DocCompany c;
         c.db().exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) "
                                    "VALUES ('602', 'quantity', 1)"));
         DocumentForm form;
@@ -543,7 +543,7 @@ private slots:
     void loadingAndSavingAgainChangesNothing()
     {
         QFETCH(QString, kind);
-        FormCompany c;
+        DocCompany c;
         DocumentForm form;
         if (kind == QLatin1String("bank")) {
             form.reset(QStringLiteral("buy"));
@@ -595,7 +595,7 @@ private slots:
 
     void loadRefusals()
     {
-        FormCompany c;
+        DocCompany c;
         QSignalSpy toasts(c.app.get(), &AppController::toastRequested);
         DocumentForm form;
         form.reset(QStringLiteral("order"));

@@ -63,27 +63,14 @@ views::Builder withReport(const QString &key)
     };
 }
 
-// A host that records what reached it and answers with `answer`.
-struct Host {
-    static inline QList<QPair<TableModel::KeyRoute, QString>> keys;
-    static inline QStringList messages;
-    static inline bool answer = true;
-
-    Host()
-    {
-        keys.clear();
-        messages.clear();
-        answer = true;
-        TableModel::setHost({[](TableModel::KeyRoute route, const QString &rest, const views::Context &) {
-                                 keys.append({route, rest});
-                                 return answer;
-                             },
-                             [](const QString &text, bool error) {
-                                 messages << (error ? QStringLiteral("! ") : QString()) + text;
-                             }});
-    }
-    ~Host() { TableModel::setHost({}); }
-};
+// The controller's toasts, "! " before an error.
+QStringList messages(const QSignalSpy &toasts)
+{
+    QStringList out;
+    for (const QList<QVariant> &t : toasts)
+        out << (t.at(1).toBool() ? QStringLiteral("! ") : QString()) + t.at(0).toString();
+    return out;
+}
 
 } // namespace
 
@@ -400,17 +387,19 @@ void TestTableModel::runKey()
     QSignalSpy navigate(&model, &TableModel::navigateRequested);
     QSignalSpy form(&model, &TableModel::formRequested);
     QSignalSpy ui(&model, &TableModel::uiActionRequested);
-    {
-        // No host, then no company: nothing runs, navigation neither.
-        Session s;
-        QVERIFY(!model.runKey(QStringLiteral("go:rep.tb")));
-    }
-    Host host;
+    // No controller, then no company: nothing runs, navigation neither.
     QVERIFY(!model.runKey(QStringLiteral("go:rep.tb")));
-    QVERIFY(!model.runKey(QStringLiteral("run:x")));
-    QVERIFY(navigate.isEmpty() && Host::keys.isEmpty());
+    {
+        Session s;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open company ")));
+        QVERIFY(!s.session.openCompany(s.dir.filePath(QStringLiteral("empty.orx")), false));
+        QVERIFY(!model.runKey(QStringLiteral("go:rep.tb")));
+        QVERIFY(!model.runKey(QStringLiteral("run:x")));
+    }
+    QVERIFY(navigate.isEmpty());
 
     Session s;
+    QSignalSpy toasts(&s.session, &AppController::toastRequested);
     QVERIFY(!model.runKey(QString()));
     QVERIFY(model.runKey(QStringLiteral("go:rep.tb")));
     QVERIFY(model.runKey(QStringLiteral("form:partner:5")));
@@ -419,30 +408,32 @@ void TestTableModel::runKey()
     QCOMPARE(navigate.at(0).at(0).toString(), QStringLiteral("rep.tb"));
     QCOMPARE(form.at(0).at(0).toString(), QStringLiteral("partner:5"));
     QCOMPARE(ui.at(0).at(0).toString(), QStringLiteral("print"));
-    QVERIFY(Host::keys.isEmpty());
+    QVERIFY(toasts.isEmpty());
 
-    // The host's answer is the result, except for signing out, which always succeeds.
-    Host::answer = false;
-    QVERIFY(!model.runKey(QStringLiteral("company:backupNow")));
+    // Company and session keys run on the controller, which tells the outcome itself; signing out always succeeds.
+    QVERIFY(model.runKey(QStringLiteral("company:open:") + s.dir.filePath(QStringLiteral("company.orx"))));
     QVERIFY(model.runKey(QStringLiteral("session:signOut")));
-    Host::answer = true;
-    QVERIFY(model.runKey(QStringLiteral("license:OFL-1.1.txt")));
-    using R = TableModel::KeyRoute;
-    QCOMPARE(Host::keys, (QList<QPair<R, QString>>{{R::BackupNow, QString()},
-                                                    {R::SignOut, QString()},
-                                                    {R::License, QStringLiteral("OFL-1.1.txt")}}));
+    QCOMPARE(messages(toasts),
+             (QStringList{QStringLiteral("Фирмата вече е отворена."),
+                          QStringLiteral("Без пароли няма вход и изход. Задайте пароли във Файл › Потребители и права.")}));
 
     // The rest goes to the action dispatcher: its refusal is shown as an error and nothing reloads.
     QSignalSpy changed(&s.session, &AppController::documentsChanged);
-    Host::messages.clear();
+    toasts.clear();
     QVERIFY(!model.runKey(QStringLiteral("run:x")));
     QVERIFY(!model.runKey(QStringLiteral("close")));
-    QCOMPARE(Host::messages.size(), 2);
-    QCOMPARE(Host::messages.at(0), QStringLiteral("! Непознато действие."));
     // March with January and February open: the period service's own refusal, unchanged.
-    QCOMPARE(Host::messages.at(1), QStringLiteral("! Първо приключете период 01.2026."));
+    QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Непознато действие."),
+                                            QStringLiteral("! Първо приключете период 01.2026.")}));
     QVERIFY(changed.isEmpty());
-    QCOMPARE(Host::keys.size(), 3);
+
+    // A success reloads every table before its message.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    s.db->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 1), (2026, 2)"));
+    s.db->exec(QStringLiteral("UPDATE periods SET status = 'closed' WHERE month < 3"));
+    QVERIFY(model.runKey(QStringLiteral("close")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(messages(toasts).constLast(), QStringLiteral("Приключен и заключен период 03.2026"));
 }
 
 void TestTableModel::exportTo_data()
@@ -461,7 +452,7 @@ void TestTableModel::exportTo()
     QFETCH(QString, format);
     QFETCH(QByteArray, head);
     Session s;
-    Host host;
+    QSignalSpy toasts(&s.session, &AppController::toastRequested);
     TableModel::setBuilderLookup(withReport);
     TableModel model;
     model.setView(QStringLiteral("rep.x"));
@@ -475,13 +466,13 @@ void TestTableModel::exportTo()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith(head));
-    QCOMPARE(Host::messages, QStringList{QStringLiteral("Справката е записана: ") + QDir::toNativeSeparators(path)});
+    QCOMPARE(messages(toasts), QStringList{QStringLiteral("Справката е записана: ") + QDir::toNativeSeparators(path)});
 }
 
 void TestTableModel::exportRefused()
 {
     Session s;
-    Host host;
+    QSignalSpy toasts(&s.session, &AppController::toastRequested);
     QTemporaryDir dir;
     TableModel model;
     // No view built: nothing is written; the suggested name still comes.
@@ -496,7 +487,7 @@ void TestTableModel::exportRefused()
     QVERIFY(model.available());
     QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.csv"))), QStringLiteral("csv")));
     QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.pdf"))), QStringLiteral("pdf")));
-    QCOMPARE(Host::messages, (QStringList{QStringLiteral("! Файлът не може да бъде записан."),
+    QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Файлът не може да бъде записан."),
                                           QStringLiteral("! Справката не може да бъде подготвена за печат."),
                                           QStringLiteral("! Файлът не може да бъде записан."),
                                           QStringLiteral("! Файлът не може да бъде записан.")}));

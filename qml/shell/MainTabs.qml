@@ -1,0 +1,65 @@
+import QtQuick
+import Tuvel
+
+// The row of module tabs; a click reports the tab's key and changes nothing here.
+Rectangle {
+    id: root
+
+    property string currentTab
+
+    signal tabClicked(string key)
+
+    implicitHeight: Theme.tabBarHeight
+    color: Theme.primary
+
+    Row {
+        x: 14
+        anchors.bottom: parent.bottom
+
+        Repeater {
+            model: Navigation.tabs
+
+            Item {
+                id: tab
+
+                readonly property var entry: Navigation.tabs[index]
+                readonly property bool current: entry.key === root.currentTab
+                readonly property color fill: current ? Theme.surface
+                                                      : (area.containsMouse ? Theme.hoverTab : "transparent")
+
+                width: label.implicitWidth + 24
+                height: 36
+                Accessible.role: Accessible.PageTab
+                Accessible.name: entry.label
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 9
+                    color: tab.fill
+                }
+                // Square bottom corners.
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 9
+                    color: tab.fill
+                }
+
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: tab.entry.label
+                    color: tab.current ? Theme.primary : "white"
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(14)
+                    font.weight: tab.current ? Font.DemiBold : Font.Medium
+                }
+
+                HoverArea {
+                    id: area
+                    onClicked: root.tabClicked(tab.entry.key)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import Tuvel
+
+// A large ribbon button: an icon tile above a caption of at most two lines.
+Item {
+    id: root
+
+    property string icon
+    property string label
+    property bool active: false
+    property bool primary: false
+    property bool disabled: false
+    readonly property bool hot: primary || active
+
+    signal clicked()
+
+    // The word with the most characters, the first of equally long ones.
+    readonly property string longestWord: {
+        let best = ""
+        for (const word of label.split(" "))
+            if (word.length > best.length)
+                best = word
+        return best
+    }
+
+    implicitWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
+                            Math.ceil(wordMetrics.advanceWidth) + 12)
+    implicitHeight: content.implicitHeight + 5
+
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: active
+
+    TextMetrics { id: fullMetrics; font: caption.font; text: root.label }
+    TextMetrics { id: wordMetrics; font: caption.font; text: root.longestWord }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: root.active ? Theme.selection
+                           : (area.containsMouse && !root.disabled ? Theme.hoverOnLight : "transparent")
+    }
+
+    Column {
+        id: content
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 2
+        spacing: 3
+
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 34
+            height: 34
+            radius: 8
+            color: root.disabled ? Theme.disabledTile : root.hot ? Theme.primary : Theme.iconTile
+
+            Icon {
+                anchors.centerIn: parent
+                name: root.icon
+                size: 20
+                color: root.disabled ? Theme.disabledIcon : root.hot ? "white" : Theme.primary
+            }
+        }
+
+        Text {
+            id: caption
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: root.width - 8
+            text: root.label
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 14.4
+            color: root.disabled ? Theme.disabledText : Theme.text
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(12.5)
+            font.weight: Font.DemiBold
+        }
+    }
+
+    HoverArea {
+        id: area
+        enabled: !root.disabled
+        onClicked: root.clicked()
+    }
+}

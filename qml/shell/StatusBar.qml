@@ -1,0 +1,130 @@
+import QtQuick
+import QtQuick.Layouts
+import Tuvel
+
+// The dark strip at the bottom: T-account toggle, drafts and notices on the left, the month's
+// turnovers and the balance check on the right. It shows what it is given and reports clicks.
+Rectangle {
+    id: root
+
+    property bool showTAccount: true
+    property bool tAccountOn: false
+    property int draftCount: 0
+    property int noticeCount: 0
+    property string turnoverDebit: "0,00"
+    property string turnoverCredit: "0,00"
+    property string difference: "0,00"
+
+    signal tAccountToggled()
+    signal draftsClicked()
+    signal noticesClicked()
+
+    component StatusText: Text {
+        color: Theme.textOnDark
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(13.5)
+        textFormat: Text.StyledText
+        linkColor: "white"
+    }
+
+    component StatusAction: Item {
+        id: action
+
+        property string icon
+        property string text
+        property color tint: Theme.textOnDark
+
+        signal clicked()
+
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+
+        Row {
+            id: row
+            spacing: 7
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: action.icon
+                size: 19
+                color: action.tint
+            }
+            StatusText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: action.text
+                color: action.tint
+            }
+        }
+        HoverArea {
+            onClicked: action.clicked()
+        }
+    }
+
+    implicitHeight: Theme.statusBarHeight
+    color: Theme.statusBar
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        spacing: 22
+
+        StatusAction {
+            objectName: "tAccountAction"
+            visible: root.showTAccount
+            Layout.alignment: Qt.AlignVCenter
+            icon: "vertical_split"
+            text: "Т-сметка"
+            tint: root.tAccountOn ? Theme.okOnDark : Theme.textOnDark
+            onClicked: root.tAccountToggled()
+        }
+        StatusAction {
+            objectName: "draftsAction"
+            Layout.alignment: Qt.AlignVCenter
+            icon: "edit_note"
+            text: "Чернови: " + root.draftCount
+            onClicked: root.draftsClicked()
+        }
+        StatusAction {
+            objectName: "noticesAction"
+            visible: root.noticeCount > 0
+            Layout.alignment: Qt.AlignVCenter
+            icon: "notifications"
+            text: "Известия: " + root.noticeCount
+            tint: Theme.warnOnDark
+            onClicked: root.noticesClicked()
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        StatusText {
+            objectName: "debitText"
+            Layout.alignment: Qt.AlignVCenter
+            text: "Оборот Дт: <b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>"
+        }
+        StatusText {
+            objectName: "creditText"
+            Layout.alignment: Qt.AlignVCenter
+            text: "Оборот Кт: <b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>"
+        }
+        Row {
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "check_circle"
+                size: 18
+                color: Theme.okOnDark
+            }
+            StatusText {
+                objectName: "differenceText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Разлика " + root.difference
+                color: Theme.okOnDark
+            }
+        }
+    }
+}

@@ -1,0 +1,250 @@
+// The file commands of the forms: backups, table imports, the legal-parameter package and the logo.
+
+#include "ui/forms.h"
+
+#include "app/appcontroller.h"
+#include "core/audit.h"
+#include "core/xlsxreader.h"
+#include "services/chart.h"
+#include "services/companyregistry.h"
+#include "services/legalparams.h"
+#include "services/logo.h"
+#include "services/openings.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+using namespace tuvel;
+
+namespace {
+
+// The open company, or null; the file commands do nothing without one.
+AppController *withCompany()
+{
+    AppController *app = AppController::instance();
+    return app && app->database() ? app : nullptr;
+}
+
+// A chosen file: the local path of a "file:" URL, otherwise the text itself.
+QString pathOf(const QString &url)
+{
+    const QUrl u(url);
+    return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
+// The whole file, or nothing when it cannot be read.
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+const QString Unreadable = QStringLiteral("Файлът не може да бъде прочетен.");
+
+// The table of a CSV file or of the first sheet of a workbook as ";"-separated text.
+bool readTable(const QString &url, QString *table, QString *error)
+{
+    const std::optional<QByteArray> bytes = readFile(pathOf(url));
+    if (!bytes) {
+        *error = Unreadable;
+        return false;
+    }
+    if (bytes->startsWith(QByteArrayLiteral("PK\x03\x04"))) {
+        QString problem;
+        const QList<QStringList> rows = XlsxReader::read(*bytes, &problem);
+        if (rows.isEmpty()) {
+            *error = problem.isEmpty() ? QStringLiteral("Първият лист на работната книга е празен.") : problem;
+            return false;
+        }
+        *table = XlsxReader::toCsv(rows);
+        return true;
+    }
+    *table = QString::fromUtf8(*bytes);
+    return true;
+}
+
+// The refusal of a command whose service the program does not have yet.
+const QString NotAvailable = QStringLiteral("Тази команда още не е налична в програмата.");
+
+} // namespace
+
+bool Forms::backupTo(const QString &file)
+{
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    const QString path = pathOf(file);
+    const OpResult r = CompanyRegistry::backup(*app->database(), path);
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    const QString native = QDir::toNativeSeparators(path);
+    writeAudit(*app->database(), app->userName(), QStringLiteral("Архив на данните: ") + native);
+    app->notify(QStringLiteral("Архивът е записан: ") + native);
+    return true;
+}
+
+QString Forms::suggestedBackupUrl() const
+{
+    AppController *app = withCompany();
+    const QString base = app ? QFileInfo(app->database()->path()).completeBaseName() : QStringLiteral("firma");
+    const QString name = QStringLiteral("%1-архив-%2.orx").arg(base, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    return QUrl::fromLocalFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name)).toString();
+}
+
+bool Forms::importChart(const QString &file)
+{
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    QString table;
+    QString problem;
+    if (!readTable(file, &table, &problem)) {
+        app->notifyError(problem);
+        return false;
+    }
+    const ChartImportResult r = ChartService{*app->database(), app->userName()}.importCsv(table);
+    if (!r.errors.isEmpty()) {
+        app->notifyError(r.errors.size() == 1
+                             ? r.errors.first()
+                             : QStringLiteral("%1 и още %2. Нищо не е записано.").arg(r.errors.first()).arg(r.errors.size() - 1));
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Сметкоплан: добавени %1, променени %2 сметки.").arg(r.added).arg(r.changed));
+    return true;
+}
+
+bool Forms::importOpeningBalances(const QString &file, bool bgn)
+{
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    QString table;
+    QString problem;
+    if (!readTable(file, &table, &problem)) {
+        app->notifyError(problem);
+        return false;
+    }
+    const OpResult r = OpeningBalanceService{*app->database(), app->userName()}.importCsv(app->periodStart().year(), table, bgn);
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Импортирани са %1 реда начални салда%2.")
+                    .arg(r.id)
+                    .arg(bgn ? QStringLiteral(", преизчислени от лева") : QString()));
+    return true;
+}
+
+bool Forms::importData(const QString &, const QString &)
+{
+    if (AppController *app = withCompany())
+        app->notifyError(NotAvailable);
+    return false;
+}
+
+qint64 Forms::importEntries(const QString &, bool)
+{
+    if (AppController *app = withCompany())
+        app->notifyError(NotAvailable);
+    return 0;
+}
+
+bool Forms::importLogo(const QString &file)
+{
+    AppController *app = AppController::instance();
+    if (!app)
+        return false;
+    QFile f(pathOf(file));
+    if (!app->database() || !f.open(QIODevice::ReadOnly)) {
+        app->notifyError(Unreadable);
+        return false;
+    }
+    if (f.size() > 2 * 1024 * 1024) {
+        app->notifyError(QStringLiteral("Логото е по-голямо от 512 KB. Намалете изображението."));
+        return false;
+    }
+    const OpResult r = LogoService(*app->database(), app->userName()).set(f.readAll());
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Логото е записано и ще се печата на фактурите."));
+    return true;
+}
+
+QVariantMap Forms::previewLegalPackage(const QString &file)
+{
+    const QVariantMap unreadable{{QStringLiteral("ok"), false}, {QStringLiteral("error"), Unreadable}};
+    AppController *app = withCompany();
+    if (!app)
+        return unreadable;
+    const std::optional<QByteArray> bytes = readFile(pathOf(file));
+    if (!bytes)
+        return unreadable;
+    const LegalPackage package = LegalParamService{*app->database(), app->userName()}.preview(*bytes);
+    if (!package.error.isEmpty())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), package.error}};
+    const auto kept = std::count_if(package.rows.cbegin(), package.rows.cend(),
+                                    [](const LegalPackageRow &row) { return row.status == QLatin1String("kept"); });
+    QString text = QStringLiteral("Пакет %1 от %2: %3 стойности ще бъдат добавени или заменени")
+                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")))
+                       .arg(package.pending());
+    if (kept > 0)
+        text += QStringLiteral(", %1 въведени на ръка остават").arg(kept);
+    text += QLatin1Char('.');
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("pending"), package.pending()},
+            {QStringLiteral("title"), QStringLiteral("Пакет със законови параметри")},
+            {QStringLiteral("text"), text}};
+}
+
+bool Forms::applyLegalPackage(const QString &file)
+{
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    const std::optional<QByteArray> bytes = readFile(pathOf(file));
+    if (!bytes)
+        return false;
+    const OpResult r = LegalParamService{*app->database(), app->userName()}.apply(*bytes);
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Приложени са %1 стойности от пакета.").arg(r.id));
+    return true;
+}
+
+int Forms::attachFiles(const QStringList &files, const QString &)
+{
+    AppController *app = withCompany();
+    if (app && !files.isEmpty())
+        app->notifyError(NotAvailable);
+    return 0;
+}
+
+bool Forms::attachVersion(const QString &, qint64)
+{
+    if (AppController *app = withCompany())
+        app->notifyError(NotAvailable);
+    return false;
+}
+
+bool Forms::openAttachment(qint64)
+{
+    if (AppController *app = withCompany())
+        app->notifyError(NotAvailable);
+    return false;
+}

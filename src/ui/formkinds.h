@@ -1,0 +1,32 @@
+#pragma once
+
+// The form kinds, grouped by the records they edit; `Forms` dispatches a key to one of them.
+
+#include "ui/formkit.h"
+
+#include <QList>
+
+namespace tuvel::forms {
+
+using Describe = QVariantMap (*)(const Env &env, const QString &arg);
+using Submit = QVariantMap (*)(const Env &env, const QString &arg, const QVariantMap &values);
+
+// One form kind: its description and its submission; either may be missing.
+struct Kind {
+    QString name;
+    Describe describe = nullptr;
+    Submit submit = nullptr;
+};
+
+// Company, sign-in, users, roles, policies, accessibility and columns.
+QList<Kind> accessKinds();
+// Company objects, units, number ranges and series.
+QList<Kind> nomenclatureKinds();
+// Accounts, the account map, dimensions, opening balances and posting rules.
+QList<Kind> ledgerKinds();
+// Partners, payment terms and the credit block.
+QList<Kind> partnerKinds();
+// Legal parameters, the backup schedule, sealed archives and personal data.
+QList<Kind> protectionKinds();
+
+} // namespace tuvel::forms

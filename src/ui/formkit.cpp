@@ -1,0 +1,326 @@
+#include "ui/formkit.h"
+
+#include "app/appcontroller.h"
+#include "core/referencerepository.h"
+#include "services/objects.h"
+#include "services/receivables.h"
+#include "services/users.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString DatePlaceholder = QStringLiteral("дд.мм.гггг");
+
+QString valueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
+
+} // namespace
+
+QDate workingDate(const QDate &period, const QDate &today)
+{
+    if (!period.isValid())
+        return today;
+    const QDate next = period.addMonths(1);
+    return next <= today ? next.addDays(-1) : today;
+}
+
+QDate Env::workingDate() const
+{
+    return forms::workingDate(period, QDate::currentDate());
+}
+
+QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
+                     bool closable)
+{
+    return {{QStringLiteral("title"), title},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("ok"), ok},
+            {QStringLiteral("fields"), fields},
+            {QStringLiteral("closable"), closable}};
+}
+
+QVariantMap field(const QString &key, const QString &label, const QVariant &value, const QString &type,
+                  const QVariantList &options, bool half)
+{
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("value"), value},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("options"), options},
+            {QStringLiteral("half"), half},
+            {QStringLiteral("readOnly"), false},
+            {QStringLiteral("placeholder"), QString()}};
+}
+
+QVariantMap option(const QString &value, const QString &text)
+{
+    return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
+}
+
+QVariantMap closeOnly(const QString &title, const QString &subtitle)
+{
+    return describe(title, subtitle, QStringLiteral("Затвори"), {});
+}
+
+QString dateText(const QDate &day)
+{
+    return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString localPath(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("file:")))
+        return text;
+    return QUrl(text, QUrl::TolerantMode).toLocalFile();
+}
+
+QVariantList accountOptions(const Database &db, bool balanceOnly)
+{
+    QVariantList options;
+    for (const Account &a : ReferenceRepository(db).accounts()) {
+        if (!a.isPostable())
+            continue;
+        if (balanceOnly && (a.code.startsWith(QLatin1Char('6')) || a.code.startsWith(QLatin1Char('7'))))
+            continue;
+        options << option(a.code, a.code + QStringLiteral(" · ") + a.name);
+    }
+    return options;
+}
+
+QVariantList partnerOptions(const Database &db)
+{
+    QVariantList options{option(QStringLiteral("0"), QStringLiteral("— без контрагент —"))};
+    for (const Partner &p : ReferenceRepository(db).partners())
+        options << option(QString::number(p.id), p.name);
+    return options;
+}
+
+QVariantList unitOptions(const Database &db, const QString &current)
+{
+    QVariantList options;
+    bool found = false;
+    for (const Unit &u : UnitService(db, {}).units(false)) {
+        if (u.code == current)
+            found = true;
+        if (!u.active && u.code != current)
+            continue;
+        options << option(u.code, u.code + QStringLiteral(" · ") + u.name);
+    }
+    if (!current.isEmpty() && !found)
+        options.prepend(option(current, current));
+    return options;
+}
+
+QVariantList paymentTermOptions(const Database &db, qint64 partnerId)
+{
+    QVariantList options{option(QStringLiteral("0"), QStringLiteral("30 дни (по подразбиране)"))};
+    const ReceivablesService receivables{db, {}};
+    const qint64 current = partnerId > 0 ? receivables.partnerTerm(partnerId) : 0;
+    for (const PaymentTerm &t : receivables.terms(false)) {
+        if (t.active || t.id == current)
+            options << option(QString::number(t.id), t.name);
+    }
+    return options;
+}
+
+QVariantMap findOption(const QVariantList &options, const QString &value)
+{
+    for (const QVariant &o : options) {
+        const QVariantMap map = o.toMap();
+        if (map.value(QStringLiteral("value")).toString() == value)
+            return map;
+    }
+    return {};
+}
+
+QVariantMap dateField(const QString &key, const QString &label, const QString &date)
+{
+    return withHint(field(key, label, date, QStringLiteral("text"), {}, true), DatePlaceholder);
+}
+
+QVariantMap docDateField(const Env &env, const QString &label)
+{
+    return dateField(QStringLiteral("date"), label, dateText(env.workingDate()));
+}
+
+QVariantMap defaultDateField(const Env &env, const QString &key, const QString &label)
+{
+    return dateField(key, label, dateText(env.workingDate()));
+}
+
+QVariantMap decimalField(const QString &key, const QString &label, Decimal value)
+{
+    return field(key, label, value.toString(), QStringLiteral("text"), {}, true);
+}
+
+QVariantMap hintField(const QString &key, const QString &label, const QString &value, const QString &placeholder)
+{
+    return withHint(field(key, label, value, QStringLiteral("text"), {}, true), placeholder);
+}
+
+QVariantMap withHint(QVariantMap field, const QString &placeholder)
+{
+    field[QStringLiteral("placeholder")] = placeholder;
+    return field;
+}
+
+QVariantMap readOnly(QVariantMap field)
+{
+    field[QStringLiteral("readOnly")] = true;
+    return field;
+}
+
+void recentSignInFirst(QList<User> &users)
+{
+    const QString chief = QStringLiteral("chief_accountant");
+    std::stable_sort(users.begin(), users.end(), [&](const User &a, const User &b) {
+        if (a.lastLogin != b.lastLogin)
+            return a.lastLogin > b.lastLogin;
+        return a.role == chief && b.role != chief;
+    });
+}
+
+QString rawText(const QVariantMap &values, const QString &key)
+{
+    return valueText(values.value(key));
+}
+
+QString text(const QVariantMap &values, const QString &key)
+{
+    return rawText(values, key).trimmed();
+}
+
+bool flagOr(const QVariantMap &values, const QString &key, bool absent)
+{
+    if (!values.contains(key))
+        return absent;
+    const QVariant v = values.value(key);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toDouble() != 0;
+    default: {
+        const QString t = v.toString();
+        return !t.isEmpty() && t != QLatin1String("0") && t.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+    }
+    }
+}
+
+bool flag(const QVariantMap &values, const QString &key)
+{
+    return flagOr(values, key, false);
+}
+
+QDate date(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+}
+
+QDate dateValue(const QVariantMap &values, const QString &key)
+{
+    return date(text(values, key));
+}
+
+std::optional<Money> moneyValue(const QVariantMap &values, const QString &key)
+{
+    return Money::parse(text(values, key));
+}
+
+std::optional<Money> moneyOrZero(const QVariantMap &values, const QString &key)
+{
+    const QString t = text(values, key);
+    return t.isEmpty() ? std::optional<Money>(Money{}) : Money::parse(t);
+}
+
+std::optional<Decimal> decimalValue(const QVariantMap &values, const QString &key)
+{
+    return Decimal::parse(text(values, key));
+}
+
+std::optional<Decimal> decimalOrZero(const QVariantMap &values, const QString &key)
+{
+    const QString t = text(values, key);
+    return t.isEmpty() ? std::optional<Decimal>(Decimal{}) : Decimal::parse(t);
+}
+
+QDate monthValue(const QVariantMap &values, const QString &key)
+{
+    const QString t = text(values, key);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    if (t.isEmpty() || dot < 0)
+        return {};
+    const int month = t.left(dot).toInt();
+    const int year = t.mid(dot + 1).toInt();
+    if (month < 1 || month > 12 || year == 0)
+        return {};
+    return QDate(year, month, 1);
+}
+
+qint64 wholeNumber(const QString &text, bool *ok)
+{
+    bool good = false;
+    const qint64 n = text.toLongLong(&good, 10);
+    if (ok)
+        *ok = good;
+    return good ? n : 0;
+}
+
+qint64 wholeNumber(const QVariantMap &values, const QString &key, bool *ok)
+{
+    return wholeNumber(text(values, key), ok);
+}
+
+CompanyInfo companyFrom(const QVariantMap &values, CompanyInfo company)
+{
+    company.name = text(values, QStringLiteral("name"));
+    company.eik = text(values, QStringLiteral("eik"));
+    company.vatNumber = text(values, QStringLiteral("vat"));
+    company.address = text(values, QStringLiteral("address"));
+    company.representative = text(values, QStringLiteral("representative"));
+    company.accountingBasis = text(values, QStringLiteral("basis"));
+    company.vatRegisteredOn = dateValue(values, QStringLiteral("vatFrom"));
+    company.iban = text(values, QStringLiteral("iban"));
+    return company;
+}
+
+QVariantMap error(const QString &text)
+{
+    return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}, {QStringLiteral("message"), QString()}};
+}
+
+QVariantMap result(const OpResult &r, const QString &message)
+{
+    return {{QStringLiteral("ok"), r.error.isEmpty()}, {QStringLiteral("error"), r.error}, {QStringLiteral("message"), message}};
+}
+
+QVariantMap done(const Env &env, const OpResult &r, const QString &message, const QString &go)
+{
+    QVariantMap answer = result(r, message);
+    if (!r.error.isEmpty())
+        return answer;
+    if (env.app) {
+        env.app->documentsModified();
+        env.app->notify(message);
+    }
+    if (!go.isEmpty())
+        answer[QStringLiteral("go")] = go;
+    return answer;
+}
+
+} // namespace tuvel::forms

@@ -1,0 +1,106 @@
+#pragma once
+
+// What every form shares: the description maps and their option lists, the readers of submitted values
+// and the answers of a submission.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "services/company.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+class AppController;
+
+namespace tuvel {
+struct User;
+}
+
+namespace tuvel::forms {
+
+// The open company and the session as one form sees them.
+struct Env {
+    const Database &db;
+    QString user;   // the session user's display name
+    QDate period;   // the first day of the current accounting month
+    AppController *app = nullptr;
+
+    // Today, but never after the last day of the current period.
+    QDate workingDate() const;
+};
+
+// The working date for a given current period and today.
+QDate workingDate(const QDate &period, const QDate &today);
+
+// ---- descriptions ----
+
+QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
+                     bool closable = true);
+QVariantMap field(const QString &key, const QString &label, const QVariant &value, const QString &type = QStringLiteral("text"),
+                  const QVariantList &options = {}, bool half = false);
+QVariantMap option(const QString &value, const QString &text);
+// The close-only form: the usual title, what is missing, and nothing to fill in.
+QVariantMap closeOnly(const QString &title, const QString &subtitle);
+
+// "dd.MM.yyyy"; empty for an invalid date.
+QString dateText(const QDate &day);
+// A "file:" URL as the local path it names; any other text unchanged.
+QString localPath(const QString &text);
+
+QVariantList accountOptions(const Database &db, bool balanceOnly);
+QVariantList partnerOptions(const Database &db);
+QVariantList unitOptions(const Database &db, const QString &current);
+QVariantList paymentTermOptions(const Database &db, qint64 partnerId);
+// The first option whose value is the text, or an empty map.
+QVariantMap findOption(const QVariantList &options, const QString &value);
+
+QVariantMap docDateField(const Env &env, const QString &label);
+QVariantMap defaultDateField(const Env &env, const QString &key, const QString &label);
+QVariantMap dateField(const QString &key, const QString &label, const QString &date);
+QVariantMap decimalField(const QString &key, const QString &label, Decimal value);
+QVariantMap hintField(const QString &key, const QString &label, const QString &value, const QString &placeholder);
+QVariantMap readOnly(QVariantMap field);
+QVariantMap withHint(QVariantMap field, const QString &placeholder);
+
+// Later sign-ins first, never-signed-in last; the chief accountant first among equals. Stable.
+void recentSignInFirst(QList<User> &users);
+
+// ---- readers of submitted values ----
+
+// The value as text, trimmed; absent gives the empty text.
+QString text(const QVariantMap &values, const QString &key);
+// The value as text, untrimmed.
+QString rawText(const QVariantMap &values, const QString &key);
+// A boolean; a text is true unless empty, "0" or "false"; absent gives false.
+bool flag(const QVariantMap &values, const QString &key);
+// A switch that counts as on when absent.
+bool flagOr(const QVariantMap &values, const QString &key, bool absent);
+// "d.M.yyyy"; anything else gives an invalid date.
+QDate date(const QString &text);
+QDate dateValue(const QVariantMap &values, const QString &key);
+std::optional<Money> moneyValue(const QVariantMap &values, const QString &key);
+std::optional<Money> moneyOrZero(const QVariantMap &values, const QString &key);
+std::optional<Decimal> decimalValue(const QVariantMap &values, const QString &key);
+std::optional<Decimal> decimalOrZero(const QVariantMap &values, const QString &key);
+// "MM.yyyy" as the first day of that month; invalid for anything else.
+QDate monthValue(const QVariantMap &values, const QString &key);
+// A signed whole number in base 10; 0 when it is not one (`ok` tells).
+qint64 wholeNumber(const QVariantMap &values, const QString &key, bool *ok = nullptr);
+qint64 wholeNumber(const QString &text, bool *ok = nullptr);
+// The company data with the form's values in place of the ones the form shows.
+CompanyInfo companyFrom(const QVariantMap &values, CompanyInfo company);
+
+// ---- answers ----
+
+// A refusal: nothing was written.
+QVariantMap error(const QString &text);
+// The outcome of a service operation, without any effect on the interface.
+QVariantMap result(const OpResult &r, const QString &message);
+// The usual end: on success the controller reloads the views and shows the message.
+QVariantMap done(const Env &env, const OpResult &r, const QString &message, const QString &go = {});
+
+} // namespace tuvel::forms

@@ -1,0 +1,39 @@
+#pragma once
+
+// The forms of the interface: what each form looks like (`form`), the submission of its values to one
+// service operation (`submit`), and the file commands of the file choosers.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Forms : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Forms(QObject *parent = nullptr);
+
+    // The description of the form with this key ("kind" or "kind:argument"); the empty map when the form is
+    // not available.
+    Q_INVOKABLE QVariantMap form(const QString &key) const;
+    // Hands the values to the operation of the form: {ok, error, message, go?, id?}.
+    Q_INVOKABLE QVariantMap submit(const QString &key, const QVariantMap &values);
+
+    // File commands; they report to the user themselves and answer whether the interface goes on.
+    Q_INVOKABLE bool backupTo(const QString &file);
+    Q_INVOKABLE QString suggestedBackupUrl() const;
+    Q_INVOKABLE bool importChart(const QString &file);
+    Q_INVOKABLE bool importOpeningBalances(const QString &file, bool bgn);
+    Q_INVOKABLE bool importData(const QString &kind, const QString &file);
+    // The id of the first draft created, 0 when nothing was imported.
+    Q_INVOKABLE qint64 importEntries(const QString &file, bool bgn);
+    Q_INVOKABLE bool importLogo(const QString &file);
+    // {ok, error} or {ok, pending, title, text}.
+    Q_INVOKABLE QVariantMap previewLegalPackage(const QString &file);
+    Q_INVOKABLE bool applyLegalPackage(const QString &file);
+    // The number of files attached.
+    Q_INVOKABLE int attachFiles(const QStringList &files, const QString &target);
+    Q_INVOKABLE bool attachVersion(const QString &file, qint64 attachmentId);
+    Q_INVOKABLE bool openAttachment(qint64 attachmentId);
+};

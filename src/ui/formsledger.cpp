@@ -1,0 +1,372 @@
+// Accounts with their analytic features, the old-to-new account map, dimensions and their values, opening
+// balances and posting rules.
+
+#include "ui/formkinds.h"
+
+#include "core/referencerepository.h"
+#include "services/analytics.h"
+#include "services/chart.h"
+#include "services/openings.h"
+#include "services/postingrules.h"
+
+#include <limits>
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString Save = QStringLiteral("Запиши");
+
+// A whole number that must fit 32 bits; 0 otherwise.
+int level(const QVariantMap &values, const QString &key)
+{
+    const qint64 n = wholeNumber(values, key);
+    return n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max() ? 0 : int(n);
+}
+
+// ---- accounts ----
+
+QVariantMap accountForm(const Env &env, const QString &arg)
+{
+    const bool isNew = arg == QLatin1String("new");
+    Account account;
+    account.kind = QStringLiteral("active");
+    if (!isNew) {
+        for (const Account &a : ReferenceRepository(env.db).accounts()) {
+            if (a.code == arg)
+                account = a;
+        }
+    }
+    QVariantList kinds;
+    for (const QString &kind : ChartService::kinds())
+        kinds << option(kind, ChartService::kindName(kind));
+    QVariantList analytics;
+    for (const QString &a : ChartService::analyticsOptions())
+        analytics << option(a, a.isEmpty() ? QStringLiteral("без аналитичност") : a);
+    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Сметка"), account.code, QStringLiteral("text"), {}, true);
+    if (!isNew)
+        code = readOnly(code);
+    QVariantList fields{
+        code,
+        field(QStringLiteral("kind"), QStringLiteral("Вид"), account.kind, QStringLiteral("combo"), kinds, true),
+        field(QStringLiteral("name"), QStringLiteral("Наименование"), account.name),
+        field(QStringLiteral("analytics"), QStringLiteral("Аналитичност (описание)"), account.analytics, QStringLiteral("combo"),
+              analytics, true),
+        field(QStringLiteral("active"), QStringLiteral("Активна"), account.active, QStringLiteral("check"), {}, true),
+    };
+    const AnalyticsService service{env.db, {}};
+    QMap<QString, int> levels;
+    for (const AccountFeature &f : service.accountFeatures(account.code))
+        levels.insert(f.feature, f.required ? 2 : 1);
+    const QVariantList levelOptions{option(QStringLiteral("0"), QStringLiteral("не се води")),
+                                    option(QStringLiteral("1"), QStringLiteral("по избор")),
+                                    option(QStringLiteral("2"), QStringLiteral("задължително"))};
+    for (const QString &feature : service.allFeatures())
+        fields << field(QStringLiteral("f_") + feature, service.featureName(feature), QString::number(levels.value(feature)),
+                        QStringLiteral("combo"), levelOptions, true);
+    if (isNew)
+        return describe(QStringLiteral("Нова сметка"),
+                        QStringLiteral("подсметка: номерът започва с номера на груповата сметка, напр. 5031 · признаците "
+                                       "важат за сметки, по които се осчетоводява"),
+                        Save, fields);
+    return describe(QStringLiteral("Сметка ") + account.code,
+                    ChartService{env.db, {}}.hasMovements(account.code)
+                        ? QStringLiteral("сметката има движения: номерът не се променя")
+                        : QString(),
+                    Save, fields);
+}
+
+QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const bool isNew = arg == QLatin1String("new");
+    AccountInput in;
+    in.code = isNew ? text(values, QStringLiteral("code")) : arg;
+    in.name = text(values, QStringLiteral("name"));
+    in.kind = text(values, QStringLiteral("kind"));
+    in.analytics = text(values, QStringLiteral("analytics"));
+    in.active = flag(values, QStringLiteral("active"));
+    if (!isNew)
+        in.parent = env.db.scalar(QStringLiteral("SELECT COALESCE(parent_code, '') FROM accounts WHERE code = ?"), {arg}).toString();
+
+    // The account and its features are kept together or not at all.
+    Transaction tx(env.db);
+    OpResult r = ChartService{env.db, env.user}.save(in, isNew);
+    if (r.ok() && in.kind != QLatin1String("group")) {
+        const AnalyticsService analytics{env.db, env.user};
+        const QString code = in.code.trimmed();
+        QMap<QString, int> present;
+        for (const AccountFeature &f : analytics.accountFeatures(code))
+            present.insert(f.feature, f.required ? 2 : 1);
+        QMap<QString, int> levels;
+        for (const QString &feature : analytics.allFeatures()) {
+            const int wanted = level(values, QStringLiteral("f_") + feature);
+            levels.insert(feature, isNew ? std::max(wanted, present.value(feature)) : wanted);
+        }
+        r = analytics.setAccountFeatures(code, levels);
+    }
+    if (r.ok())
+        tx.commit();
+    return done(env, r, QStringLiteral("Сметка %1 е записана.").arg(in.code));
+}
+
+// ---- account map ----
+
+QVariantMap accmapForm(const Env &env, const QString &)
+{
+    QVariantList olds;
+    QVariantList news;
+    for (const Account &a : ReferenceRepository(env.db).accounts()) {
+        if (a.kind == QLatin1String("group"))
+            continue;
+        const QVariantMap o = option(a.code, a.code + QStringLiteral(" · ") + a.name);
+        olds << o;
+        if (a.active)
+            news << o;
+    }
+    return describe(QStringLiteral("Съответствие на сметки"),
+                    QStringLiteral("салдото на старата сметка ще се прехвърли по новата; новата сметка се добавя преди това в "
+                                   "сметкоплана"),
+                    Save,
+                    {field(QStringLiteral("old"), QStringLiteral("Стара сметка"), QString(), QStringLiteral("combo"), olds),
+                     field(QStringLiteral("new"), QStringLiteral("Нова сметка"), QString(), QStringLiteral("combo"), news),
+                     field(QStringLiteral("note"), QStringLiteral("Бележка"), QString())});
+}
+
+QVariantMap accmapSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const QString oldCode = text(values, QStringLiteral("old"));
+    const QString newCode = text(values, QStringLiteral("new"));
+    return done(env, AnalyticsService{env.db, env.user}.saveMap(0, oldCode, newCode, text(values, QStringLiteral("note"))),
+                QStringLiteral("Съответствието %1 → %2 е записано.").arg(oldCode, newCode));
+}
+
+QVariantMap maptransferForm(const Env &env, const QString &)
+{
+    return describe(QStringLiteral("Прехвърляне на салдата"),
+                    QStringLiteral("един мемориален ордер прехвърля салдата на старите сметки по новите, контрагент по "
+                                   "контрагент; след осчетоводяването старите сметки стават неактивни"),
+                    QStringLiteral("Създай ордера"),
+                    {dateField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(env.period.addMonths(1).addDays(-1))),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true)});
+}
+
+QVariantMap maptransferSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const bool post = flag(values, QStringLiteral("post"));
+    const OpResult r = AnalyticsService{env.db, env.user}.transferBalances(dateValue(values, QStringLiteral("date")), post);
+    QVariantMap answer = done(env, r,
+                              post ? QStringLiteral("Салдата са прехвърлени. Старите сметки са неактивни.")
+                                   : QStringLiteral("Ордерът за прехвърляне е записан като чернова в „Операции“."));
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+// ---- dimensions ----
+
+QVariantMap dimensionForm(const Env &env, const QString &arg)
+{
+    Dimension dim;
+    for (const Dimension &d : AnalyticsService{env.db, {}}.dimensions(false)) {
+        if (QString::number(d.id) == arg)
+            dim = d;
+    }
+    return describe(dim.id == 0 ? QStringLiteral("Нов аналитичен признак") : QStringLiteral("Признак „%1“").arg(dim.name),
+                    QStringLiteral("свободно измерение на статиите, напр. разходен център или проект; включва се по сметка от "
+                                   "сметкоплана"),
+                    Save,
+                    {hintField(QStringLiteral("code"), QStringLiteral("Код"), dim.code, QStringLiteral("напр. РЦ")),
+                     field(QStringLiteral("active"), QStringLiteral("Активен"), dim.active, QStringLiteral("check"), {}, true),
+                     field(QStringLiteral("name"), QStringLiteral("Наименование"), dim.name)});
+}
+
+QVariantMap dimensionSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const QString name = text(values, QStringLiteral("name"));
+    return done(env,
+                AnalyticsService{env.db, env.user}.saveDimension(arg == QLatin1String("new") ? 0 : wholeNumber(arg),
+                                                                 text(values, QStringLiteral("code")), name,
+                                                                 flag(values, QStringLiteral("active"))),
+                QStringLiteral("Признакът „%1“ е записан.").arg(name));
+}
+
+QVariantMap dimvalueForm(const Env &env, const QString &arg)
+{
+    DimensionValue value;
+    if (arg.startsWith(QLatin1String("new:"))) {
+        value.dimensionId = wholeNumber(arg.mid(4));
+    } else {
+        QSqlQuery q = env.db.exec(
+            QStringLiteral("SELECT id, dimension_id, code, name, active FROM dimension_values WHERE id = ?"), {wholeNumber(arg)});
+        if (q.next()) {
+            value.id = q.value(0).toLongLong();
+            value.dimensionId = q.value(1).toLongLong();
+            value.code = q.value(2).toString();
+            value.name = q.value(3).toString();
+            value.active = q.value(4).toBool();
+        }
+    }
+    const QString dimension = AnalyticsService{env.db, {}}.featureName(QStringLiteral("dim:%1").arg(value.dimensionId));
+    const QVariantList fields{
+        field(QStringLiteral("code"), QStringLiteral("Код"), value.code, QStringLiteral("text"), {}, true),
+        field(QStringLiteral("active"), QStringLiteral("Активна"), value.id == 0 || value.active, QStringLiteral("check"), {}, true),
+        field(QStringLiteral("name"), QStringLiteral("Наименование"), value.name)};
+    if (value.id != 0)
+        return describe(QStringLiteral("%1: %2").arg(dimension, value.name),
+                        QStringLiteral("стойност, използвана в статии, не се изтрива: направете я неактивна"), Save, fields);
+    return describe(QStringLiteral("Нова стойност на „%1“").arg(dimension), QString(), Save, fields);
+}
+
+QVariantMap dimvalueSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    qint64 id = 0;
+    qint64 dimension = 0;
+    if (arg.startsWith(QLatin1String("new:"))) {
+        dimension = wholeNumber(arg.mid(4));
+    } else {
+        id = wholeNumber(arg);
+        dimension = env.db.scalar(QStringLiteral("SELECT dimension_id FROM dimension_values WHERE id = ?"), {id}).toLongLong();
+    }
+    const QString name = text(values, QStringLiteral("name"));
+    return done(env,
+                AnalyticsService{env.db, env.user}.saveValue(id, dimension, text(values, QStringLiteral("code")), name,
+                                                             flag(values, QStringLiteral("active"))),
+                QStringLiteral("Стойността „%1“ е записана.").arg(name));
+}
+
+QVariantMap anfeatureForm(const Env &env, const QString &)
+{
+    const AnalyticsService service{env.db, {}};
+    QVariantList features;
+    for (const QString &f : service.allFeatures())
+        features << option(f, service.featureName(f));
+    return describe(QStringLiteral("Обороти по признак"), QStringLiteral("показват се сметките, които водят избрания признак"),
+                    QStringLiteral("Покажи"),
+                    {field(QStringLiteral("feature"), QStringLiteral("Аналитичен признак"), QStringLiteral("partner"),
+                           QStringLiteral("combo"), features)});
+}
+
+QVariantMap anfeatureSubmit(const Env &, const QString &, const QVariantMap &values)
+{
+    QVariantMap answer = result(OpResult{}, {});
+    answer[QStringLiteral("go")] = QStringLiteral("rep.an:") + text(values, QStringLiteral("feature"));
+    return answer;
+}
+
+// ---- opening balances ----
+
+QVariantMap openingForm(const Env &env, const QString &arg)
+{
+    const int year = env.period.year();
+    OpeningBalance row;
+    if (arg != QLatin1String("new")) {
+        for (const OpeningBalance &b : OpeningBalanceService{env.db, {}}.balances(year)) {
+            if (QString::number(b.id) == arg)
+                row = b;
+        }
+    }
+    const Money amount = row.amount;
+    return describe(QStringLiteral("Начално салдо към 01.01.%1").arg(year),
+                    QStringLiteral("сметки от раздели 1–5; контрагент за сметките, водени по контрагенти"), Save,
+                    {field(QStringLiteral("account"), QStringLiteral("Сметка"), row.account, QStringLiteral("combo"),
+                           accountOptions(env.db, true)),
+                     field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(row.partnerId),
+                           QStringLiteral("combo"), partnerOptions(env.db)),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), amount.cents > 0 ? amount.toString() : QString(),
+                           QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), amount.cents < 0 ? (-amount).toString() : QString(),
+                           QStringLiteral("text"), {}, true)});
+}
+
+QVariantMap openingSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const std::optional<Money> debit = moneyOrZero(values, QStringLiteral("debit"));
+    const std::optional<Money> credit = moneyOrZero(values, QStringLiteral("credit"));
+    if (!debit || !credit || debit->cents < 0 || credit->cents < 0)
+        return error(QStringLiteral("Невалидна сума."));
+    if (debit->cents != 0 && credit->cents != 0)
+        return error(QStringLiteral("Въведете сумата само в дебит или само в кредит."));
+    const int year = env.period.year();
+    const OpeningBalanceService service{env.db, env.user};
+    const QString account = text(values, QStringLiteral("account"));
+    const QString partner = text(values, QStringLiteral("partner"));
+    if (arg != QLatin1String("new")) {
+        for (const OpeningBalance &b : service.balances(year)) {
+            if (QString::number(b.id) != arg)
+                continue;
+            if (b.account != account || QString::number(b.partnerId) != partner) {
+                const OpResult removed = service.remove(b.id);
+                if (!removed.ok())
+                    return result(removed, {});
+            }
+            break;
+        }
+    }
+    return done(env, service.set(year, account, wholeNumber(partner), *debit - *credit),
+                QStringLiteral("Началното салдо по сметка %1 е записано.").arg(account));
+}
+
+// ---- posting rules ----
+
+QVariantMap ruleForm(const Env &env, const QString &arg)
+{
+    PostingRule rule;
+    rule.kind = QStringLiteral("bank_text");
+    if (arg != QLatin1String("new")) {
+        if (const std::optional<PostingRule> found = PostingRuleService(env.db, {}).rule(wholeNumber(arg)))
+            rule = *found;
+    }
+    QVariantList accounts = accountOptions(env.db, false);
+    accounts.prepend(option(QString(), QStringLiteral("— банковата сметка —")));
+    const QVariantList kinds{option(QStringLiteral("bank_text"), QStringLiteral("Банково движение с текст")),
+                             option(QStringLiteral("partner"), QStringLiteral("Фактура от доставчик"))};
+    return describe(rule.id == 0 ? QStringLiteral("Ново правило за контиране") : QStringLiteral("Правило за контиране"),
+                    QStringLiteral("доставчик: сметка и ДДС на фактурата · банка: текст в основанието или името"), Save,
+                    {field(QStringLiteral("kind"), QStringLiteral("Вид"), rule.kind, QStringLiteral("combo"), kinds, true),
+                     field(QStringLiteral("match"), QStringLiteral("Текст или име на доставчика"), rule.match, QStringLiteral("text"),
+                           {}, true),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), rule.debit, QStringLiteral("combo"), accounts, true),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), rule.credit, QStringLiteral("combo"), accounts, true),
+                     hintField(QStringLiteral("rate"), QStringLiteral("ДДС, %"), rule.vatRate ? rule.vatRate->toString() : QString(),
+                               QStringLiteral("само за доставчик")),
+                     field(QStringLiteral("note"), QStringLiteral("Текст на статията"), rule.note, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("active"), QStringLiteral("Активно"), rule.id == 0 || rule.active,
+                           QStringLiteral("check"))});
+}
+
+QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    PostingRule rule;
+    rule.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
+    rule.kind = text(values, QStringLiteral("kind"));
+    rule.match = text(values, QStringLiteral("match"));
+    rule.debit = text(values, QStringLiteral("debit"));
+    rule.credit = text(values, QStringLiteral("credit"));
+    rule.note = text(values, QStringLiteral("note"));
+    rule.active = flag(values, QStringLiteral("active"));
+    const QString rate = text(values, QStringLiteral("rate"));
+    if (!rate.isEmpty()) {
+        rule.vatRate = Decimal::parse(QString(rate).remove(QLatin1Char('%')));
+        if (!rule.vatRate)
+            return error(QStringLiteral("Невалидна ставка на ДДС."));
+    }
+    return done(env, PostingRuleService(env.db, env.user).save(rule), QStringLiteral("Правилото е записано."));
+}
+
+} // namespace
+
+QList<Kind> ledgerKinds()
+{
+    return {
+        {QStringLiteral("account"), accountForm, accountSubmit},
+        {QStringLiteral("accmap"), accmapForm, accmapSubmit},
+        {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit},
+        {QStringLiteral("dimension"), dimensionForm, dimensionSubmit},
+        {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit},
+        {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit},
+        {QStringLiteral("opening"), openingForm, openingSubmit},
+        {QStringLiteral("rule"), ruleForm, ruleSubmit},
+    };
+}
+
+} // namespace tuvel::forms

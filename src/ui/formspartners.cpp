@@ -1,0 +1,249 @@
+// The partner card with its terms, payment terms and the credit-limit block.
+
+#include "ui/formkinds.h"
+
+#include "core/audit.h"
+#include "services/partners.h"
+#include "services/receivables.h"
+#include "services/support.h"
+
+#include <limits>
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString Save = QStringLiteral("Запиши");
+
+// The price list and discount stored on the partner row; none and 0 for a new partner.
+struct TradeTerms {
+    qint64 priceList = 0;
+    Decimal discount;
+};
+
+TradeTerms tradeTerms(const Database &db, qint64 partnerId)
+{
+    TradeTerms terms;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(price_list_id, 0), discount_micros FROM partners WHERE id = ?"),
+                          {partnerId});
+    if (q.next()) {
+        terms.priceList = q.value(0).toLongLong();
+        terms.discount = Decimal{q.value(1).toLongLong()};
+    }
+    return terms;
+}
+
+QVariantList priceListOptions(const Database &db)
+{
+    QVariantList options{option(QStringLiteral("0"), QStringLiteral("цените от каталога"))};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM price_lists ORDER BY name"));
+    while (q.next())
+        options << option(q.value(0).toString(), q.value(1).toString());
+    return options;
+}
+
+QVariantList currencyOptions(const Database &db)
+{
+    QVariantList options{option(QStringLiteral("EUR"), QStringLiteral("EUR · евро"))};
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name FROM currencies WHERE active = 1 ORDER BY code"));
+    while (q.next())
+        options << option(q.value(0).toString(), q.value(0).toString() + QStringLiteral(" · ") + q.value(1).toString());
+    return options;
+}
+
+QVariantMap partnerForm(const Env &env, const QString &arg)
+{
+    PartnerInput p;
+    p.role = QStringLiteral("Клиент");
+    p.country = QStringLiteral("BG");
+    if (arg != QLatin1String("new")) {
+        QSqlQuery q = env.db.exec(
+            QStringLiteral("SELECT id, name, COALESCE(role, ''), COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(city, ''), "
+                           "country, COALESCE(iban, ''), active, COALESCE(email, ''), COALESCE(address, '') "
+                           "FROM partners WHERE id = ?"),
+            {wholeNumber(arg)});
+        if (q.next()) {
+            p = PartnerInput{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                             q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                             q.value(8).toBool(),     q.value(9).toString(), q.value(10).toString()};
+        }
+    }
+    const bool known = p.id != 0;
+    QVariantList roles;
+    for (const char *role : {"Клиент", "Доставчик", "Клиент и доставчик", "Клиент от ЕС", "Доставчик от ЕС", "Друг"})
+        roles << option(QString::fromUtf8(role), QString::fromUtf8(role));
+    if (!p.role.isEmpty() && findOption(roles, p.role).isEmpty())
+        roles.prepend(option(p.role, p.role));
+
+    const TradeTerms trade = tradeTerms(env.db, p.id);
+    const ReceivablesService receivables{env.db, {}};
+    QString currency = QStringLiteral("EUR");
+    QString language = QStringLiteral("bg");
+    QString limit;
+    if (known) {
+        const QVariant stored = env.db.scalar(QStringLiteral("SELECT currency FROM partners WHERE id = ?"), {p.id});
+        currency = stored.isNull() ? QStringLiteral("EUR") : stored.toString();
+        language = env.db.scalar(QStringLiteral("SELECT language FROM partners WHERE id = ?"), {p.id}).toString();
+        const PartnerCredit credit = receivables.credit(p.id);
+        if (credit.limited)
+            limit = credit.limit.toString();
+    }
+    return describe(known ? p.name : QStringLiteral("Нов контрагент"), QStringLiteral("ЕИК и ИН по ДДС се проверяват по контролната цифра"),
+                    Save,
+                    {field(QStringLiteral("name"), QStringLiteral("Наименование"), p.name),
+                     field(QStringLiteral("role"), QStringLiteral("Вид"), p.role, QStringLiteral("combo"), roles, true),
+                     field(QStringLiteral("country"), QStringLiteral("Държава (код)"), p.country, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("eik"), QStringLiteral("ЕИК / ЕГН"), p.eik, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("vat"), QStringLiteral("ИН по ДДС"), p.vatNumber, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("city"), QStringLiteral("Населено място"), p.city, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("iban"), QStringLiteral("IBAN"), p.iban, QStringLiteral("text"), {}, true),
+                     withHint(field(QStringLiteral("address"), QStringLiteral("Адрес (ул., №)"), p.address), QStringLiteral("печата се на фактурата")),
+                     field(QStringLiteral("pricelist"), QStringLiteral("Ценова листа"), QString::number(trade.priceList),
+                           QStringLiteral("combo"), priceListOptions(env.db), true),
+                     hintField(QStringLiteral("discount"), QStringLiteral("Търговска отстъпка, %"),
+                               known ? trade.discount.toString() : QStringLiteral("0"), QStringLiteral("0")),
+                     field(QStringLiteral("term"), QStringLiteral("Условие на плащане"),
+                           QString::number(known ? receivables.partnerTerm(p.id) : 0), QStringLiteral("combo"),
+                           paymentTermOptions(env.db, p.id), true),
+                     field(QStringLiteral("currency"), QStringLiteral("Валута на документите"), currency, QStringLiteral("combo"),
+                           currencyOptions(env.db), true),
+                     field(QStringLiteral("language"), QStringLiteral("Език на фактурите"), language, QStringLiteral("combo"),
+                           {option(QStringLiteral("bg"), QStringLiteral("български")),
+                            option(QStringLiteral("en"), QStringLiteral("английски"))},
+                           true),
+                     hintField(QStringLiteral("limit"), QStringLiteral("Кредитен лимит, EUR"), limit, QStringLiteral("без лимит")),
+                     withHint(field(QStringLiteral("email"), QStringLiteral("Имейл за фактури"), p.email), QStringLiteral("office@firma.bg")),
+                     field(QStringLiteral("active"), QStringLiteral("Активен"), !known || p.active, QStringLiteral("check"))});
+}
+
+QVariantMap partnerSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    PartnerInput in;
+    in.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
+    in.name = text(values, QStringLiteral("name"));
+    in.role = text(values, QStringLiteral("role"));
+    in.eik = text(values, QStringLiteral("eik"));
+    in.vatNumber = text(values, QStringLiteral("vat"));
+    in.city = text(values, QStringLiteral("city"));
+    in.country = text(values, QStringLiteral("country"));
+    if (in.country.isEmpty())
+        in.country = QStringLiteral("BG");
+    in.iban = text(values, QStringLiteral("iban"));
+    in.active = flag(values, QStringLiteral("active"));
+    in.email = text(values, QStringLiteral("email"));
+    in.address = text(values, QStringLiteral("address"));
+
+    const std::optional<Decimal> discount = decimalOrZero(values, QStringLiteral("discount"));
+    if (!discount)
+        return error(QStringLiteral("Невалидна отстъпка."));
+    std::optional<Money> limit;
+    if (!text(values, QStringLiteral("limit")).isEmpty()) {
+        limit = moneyValue(values, QStringLiteral("limit"));
+        if (!limit)
+            return error(QStringLiteral("Невалиден кредитен лимит."));
+    }
+    const QString message = QStringLiteral("Контрагентът %1 е записан.").arg(in.name.simplified());
+
+    Transaction tx(env.db);
+    OpResult r = PartnerService{env.db, env.user}.save(in);
+    const qint64 id = in.id > 0 ? in.id : r.id;
+    if (r.ok() && id > 0) {
+        // Price lists and discounts are kept by the trade module; until it is there they can only stay as they are.
+        const TradeTerms trade = tradeTerms(env.db, id);
+        if (trade.priceList != wholeNumber(values, QStringLiteral("pricelist")) || trade.discount != *discount)
+            r = fail(QStringLiteral("Ценовата листа и отстъпката на контрагента още не могат да се променят."));
+    }
+    if (r.ok() && id > 0) {
+        const QString currencyText = text(values, QStringLiteral("currency"));
+        const QString currency = currencyText == QLatin1String("EUR") ? QString() : currencyText;
+        const QString language = text(values, QStringLiteral("language")) == QLatin1String("en") ? QStringLiteral("en")
+                                                                                                : QStringLiteral("bg");
+        const QSqlQuery q = env.db.exec(
+            QStringLiteral("UPDATE partners SET currency = ?, language = ? WHERE id = ? AND "
+                           "(COALESCE(currency, '') <> ? OR language <> ?)"),
+            {textOrNull(currency), language, id, textNotNull(currency), language});
+        if (q.numRowsAffected() > 0) {
+            writeAudit(env.db, env.user,
+                       QStringLiteral("Документите за %1: валута %2, език %3")
+                           .arg(in.name.simplified(), currency.isEmpty() ? QStringLiteral("EUR") : currency, language),
+                       QStringLiteral("partner"), id, QString());
+        }
+    }
+    if (r.ok() && id > 0) {
+        const ReceivablesService receivables{env.db, env.user};
+        const qint64 term = wholeNumber(values, QStringLiteral("term"));
+        const PartnerCredit credit = receivables.credit(id);
+        const bool sameLimit = (!credit.limited && !limit) || (credit.limited && limit && credit.limit == *limit);
+        if (receivables.partnerTerm(id) != term || !sameLimit) {
+            const OpResult terms = receivables.setPartnerTerms(id, term, limit);
+            if (!terms.ok())
+                r = terms;
+        }
+    }
+    if (r.ok())
+        tx.commit();
+    return done(env, r, message);
+}
+
+QVariantMap paytermForm(const Env &env, const QString &arg)
+{
+    PaymentTerm term;
+    term.days = 30;
+    for (const PaymentTerm &t : ReceivablesService{env.db, {}}.terms(false)) {
+        if (QString::number(t.id) == arg)
+            term = t;
+    }
+    return describe(term.id == 0 ? QStringLiteral("Ново условие на плащане") : term.name,
+                    QStringLiteral("дните се броят от датата на документа; 0 = плаща се при получаване"), Save,
+                    {field(QStringLiteral("name"), QStringLiteral("Наименование"), term.name),
+                     field(QStringLiteral("days"), QStringLiteral("Дни до падежа"), QString::number(term.days), QStringLiteral("text"),
+                           {}, true),
+                     field(QStringLiteral("active"), QStringLiteral("Активно"), term.id == 0 || term.active, QStringLiteral("check"),
+                           {}, true)});
+}
+
+QVariantMap paytermSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    bool ok = false;
+    const qint64 days = wholeNumber(values, QStringLiteral("days"), &ok);
+    if (!ok || days < std::numeric_limits<qint32>::min() || days > std::numeric_limits<qint32>::max())
+        return error(QStringLiteral("Въведете дните като цяло число."));
+    PaymentTerm term;
+    term.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
+    term.name = text(values, QStringLiteral("name"));
+    term.days = qint32(days);
+    term.active = flag(values, QStringLiteral("active"));
+    return done(env, ReceivablesService{env.db, env.user}.saveTerm(term), QStringLiteral("Условието на плащане е записано."),
+                QStringLiteral("nom.pt"));
+}
+
+QVariantMap creditctlForm(const Env &env, const QString &)
+{
+    return describe(QStringLiteral("Кредитен контрол"),
+                    QStringLiteral("лимитът се задава в данните на клиента („Номенклатури › Контрагенти“); клиент без лимит не "
+                                   "се проверява"),
+                    Save,
+                    {field(QStringLiteral("block"), QStringLiteral("Спирай осчетоводяването на продажба, която надхвърля кредитния лимит"),
+                           ReceivablesService{env.db, {}}.blocksCredit(), QStringLiteral("check"))});
+}
+
+QVariantMap creditctlSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const bool block = flag(values, QStringLiteral("block"));
+    return done(env, ReceivablesService{env.db, env.user}.setBlocksCredit(block),
+                block ? QStringLiteral("Продажба над кредитния лимит няма да се осчетоводява.")
+                      : QStringLiteral("Кредитният лимит вече не спира осчетоводяването."));
+}
+
+} // namespace
+
+QList<Kind> partnerKinds()
+{
+    return {
+        {QStringLiteral("partner"), partnerForm, partnerSubmit},
+        {QStringLiteral("payterm"), paytermForm, paytermSubmit},
+        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit},
+    };
+}
+
+} // namespace tuvel::forms

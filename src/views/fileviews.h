@@ -1,0 +1,23 @@
+#pragma once
+
+// The pages of the "Файл" backstage: companies, company data, periods, users and rights, the audit trail,
+// exports, settings, backups and legal parameters.
+
+#include "services/companyregistry.h"
+#include "views/table.h"
+
+#include <QString>
+
+namespace tuvel::views {
+
+// The builder of a file view part ("users" for "file.users"); empty for a part that names no view.
+Builder fileBuilder(const QString &part);
+
+// The companies folder of the running program, set by the application when it starts. While none is set,
+// the folder of the open company file stands for it.
+void setCompaniesFolder(const QString &folder);
+QString companiesFolder(const Context &ctx);
+// The backups of the open company file in the companies folder, newest first.
+QList<BackupEntry> companyBackups(const Context &ctx);
+
+} // namespace tuvel::views

@@ -1,0 +1,448 @@
+#include "views/nomenclatureviews.h"
+
+#include "core/database.h"
+#include "core/money.h"
+#include "core/referencerepository.h"
+#include "services/analytics.h"
+#include "services/chart.h"
+#include "services/numbering.h"
+#include "services/objects.h"
+#include "services/openings.h"
+#include "services/postingrules.h"
+#include "services/reports.h"
+#include "views/viewrows.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace tuvel::views {
+
+namespace {
+
+Cell activeCell(bool active, const QString &on, const QString &off)
+{
+    return active ? cell(on, QStringLiteral("ok")) : cell(off, QStringLiteral("muted"));
+}
+
+// ---- Chart of accounts
+
+Table chart(const Context &ctx)
+{
+    ReportRange range;
+    range.from = ctx.from.isValid() ? ctx.from : QDate(ctx.period.year(), ctx.period.month(), 1);
+    range.to = ctx.rangeEnd();
+    const QHash<QString, Amounts> amounts = Reports{ctx.db, false}.accountAmounts(range);
+
+    Table t;
+    t.title = QStringLiteral("Сметкоплан");
+    t.subtitle = QStringLiteral("индивидуален · салда към %1 · * = задължителен признак").arg(date(range.to));
+    t.buttons = {HeaderButton{QStringLiteral("Признаци"), QStringLiteral("go:nom.an"), false},
+                 HeaderButton{QStringLiteral("Съответствие"), QStringLiteral("go:nom.map"), false},
+                 HeaderButton{QStringLiteral("Внос от файл"), QStringLiteral("ui:importChart"), false}};
+    t.columns = {column(QStringLiteral("Сметка"), 96), column(QStringLiteral("Наименование"), 0),
+                 column(QStringLiteral("Вид"), 150), column(QStringLiteral("Аналитичност"), 250),
+                 column(QStringLiteral("Салдо"), 140, 0, true)};
+
+    const AnalyticsService analytics{ctx.db, ctx.user};
+    QHash<QString, QString> featureNames;
+    for (const QString &feature : analytics.allFeatures())
+        featureNames.insert(feature, analytics.featureName(feature));
+    QHash<QString, QStringList> features;
+    QSqlQuery q = ctx.db.exec(
+        QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"));
+    while (q.next()) {
+        const auto name = featureNames.constFind(q.value(1).toString());
+        if (name == featureNames.constEnd())
+            continue;
+        features[q.value(0).toString()].append(q.value(2).toInt() != 0 ? *name + QLatin1Char('*') : *name);
+    }
+
+    for (const Account &account : ReferenceRepository(ctx.db).accounts()) {
+        if (!matches(ctx, {account.code, account.name}))
+            continue;
+        const QString rowKey = QStringLiteral("account:") + account.code;
+        const bool group = account.kind == QLatin1String("group");
+        if (group && account.code.size() == 1) {
+            Row r = row({cell(account.code, QStringLiteral("mono")),
+                         cell(QStringLiteral("Раздел %1 · %2").arg(account.code, account.name)), cell({}), cell({}), cell({})},
+                        rowKey);
+            r.kind = QStringLiteral("section");
+            t.rows.append(r);
+            continue;
+        }
+        const auto kept = features.constFind(account.code);
+        const QString analyticsText = kept != features.constEnd() ? kept->join(QStringLiteral(", "))
+                                      : !account.analytics.isEmpty() ? account.analytics
+                                                                     : Dash;
+        QString balance;
+        if (!group)
+            balance = balanceText(amounts.value(account.code).closing().cents);
+        t.rows.append(row({cell(account.code, account.active ? QStringLiteral("mono bold") : QStringLiteral("mono bold muted")),
+                           account.active ? cell(account.name) : cell(account.name + QStringLiteral(" (неактивна)"), QStringLiteral("muted")),
+                           cell(ChartService::kindName(account.kind), QStringLiteral("muted")),
+                           cell(analyticsText, QStringLiteral("muted")), cell(balance, QStringLiteral("right"))},
+                          rowKey));
+    }
+    return t;
+}
+
+// ---- Partners
+
+Table partners(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Контрагенти");
+    t.columns = {column(QStringLiteral("Наименование"), 0), column(QStringLiteral("Вид"), 160),
+                 column(QStringLiteral("ИН по ДДС"), 140), column(QStringLiteral("Населено място"), 150),
+                 column(QStringLiteral("Проверка във VIES"), 190), column(QStringLiteral("Документи"), 100, 0, true)};
+    // The document counts come from one grouped pass over the documents, joined to the partners.
+    QSqlQuery q = ctx.db.exec(QStringLiteral(
+        "SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
+        "COALESCE(p.city, ''), COALESCE(p.country, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
+        "p.active, COALESCE(c.n, 0) "
+        "FROM partners p LEFT JOIN (SELECT partner_id, COUNT(*) AS n FROM documents "
+        "WHERE partner_id IS NOT NULL GROUP BY partner_id) c ON c.partner_id = p.id "
+        "ORDER BY p.active DESC, p.name"));
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        const QString vat = q.value(3).toString();
+        const QString eik = q.value(4).toString();
+        const QString city = q.value(5).toString();
+        if (!matches(ctx, {name, vat, eik, city}))
+            continue;
+        const bool active = q.value(9).toInt() != 0;
+        const QString vies = q.value(7).toString();
+        const auto checked = [&] { return date(QDateTime::fromString(q.value(8).toString(), Qt::ISODate).date()); };
+        Cell viesCell;
+        if (vat.isEmpty())
+            viesCell = cell(QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted"));
+        else if (vies == QLatin1String("valid"))
+            viesCell = cell(QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok"));
+        else if (vies == QLatin1String("invalid"))
+            viesCell = cell(QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger"));
+        else
+            viesCell = cell(QStringLiteral("Непроверен"), QStringLiteral("warn"));
+        t.rows.append(row({active ? cell(name, QStringLiteral("bold"))
+                                  : cell(name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")),
+                           cell(q.value(2).toString(), QStringLiteral("muted")), cell(vat.isEmpty() ? eik : vat, QStringLiteral("mono")),
+                           cell(city), viesCell, cell(QString::number(q.value(10).toLongLong()), QStringLiteral("right"))},
+                          QStringLiteral("partner:%1").arg(q.value(0).toLongLong())));
+    }
+    t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
+    return t;
+}
+
+// ---- VAT deals and posting rules
+
+Table vatDeals(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("ДДС ставки и видове сделки");
+    t.subtitle = QStringLiteral("по ЗДДС · ставките се поддържат като законови параметри");
+    t.columns = {column(QStringLiteral("Код"), 70), column(QStringLiteral("Вид сделка"), 0),
+                 column(QStringLiteral("Ставка"), 90, 0, true), column(QStringLiteral("Отразяване"), 0)};
+    QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT code, name, rate_micros, reporting FROM vat_deals ORDER BY rowid"));
+    while (q.next()) {
+        const QString rate = q.isNull(2) ? Dash : Decimal{q.value(2).toLongLong()}.toString() + QStringLiteral(" %");
+        t.rows.append(row({cell(q.value(0).toString(), QStringLiteral("mono bold")), cell(q.value(1).toString()),
+                           cell(rate, QStringLiteral("right")), cell(q.value(3).toString(), QStringLiteral("muted"))}));
+    }
+    return t;
+}
+
+Table rules(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Правила за автоматично контиране");
+    t.subtitle = QStringLiteral("прилагат се при въвеждане на фактура от доставчик и при импорт на банково извлечение");
+    t.emptyText = QStringLiteral("Няма правила. Добавете с „Нов“.");
+    t.buttons = {HeaderButton{QStringLiteral("Правила по документ"), QStringLiteral("go:nom.dr"), false}};
+    t.columns = {column(QStringLiteral("Условие"), 0), column(QStringLiteral("Дебит"), 90), column(QStringLiteral("Кредит"), 90),
+                 column(QStringLiteral("Действие"), 0), column(QStringLiteral("Състояние"), 120)};
+    const QString bank = QStringLiteral("банка");
+    for (const PostingRule &rule : PostingRuleService(ctx.db, ctx.user).rules(false)) {
+        const bool supplier = rule.kind == QLatin1String("partner");
+        QString action = rule.note;
+        if (rule.vatRate) {
+            if (!action.isEmpty())
+                action += QStringLiteral(" · ");
+            action += QStringLiteral("ДДС %1 %").arg(rule.vatRate->toString());
+        }
+        t.rows.append(row({cell(rule.condition(), QStringLiteral("bold")),
+                           cell(rule.debit.isEmpty() ? bank : rule.debit, QStringLiteral("mono green")),
+                           cell(!rule.credit.isEmpty() ? rule.credit : supplier ? QStringLiteral("401") : bank,
+                                QStringLiteral("mono green")),
+                           cell(action, QStringLiteral("muted")),
+                           activeCell(rule.active, QStringLiteral("Активно"), QStringLiteral("Изключено"))},
+                          QStringLiteral("rule:%1").arg(rule.id)));
+    }
+    return t;
+}
+
+// ---- Document types and numbering
+
+QString postingText(const QString &code)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("ФА"), QStringLiteral("Дт 411 · Кт 70х, 4532")},
+        {QStringLiteral("КИ"), QStringLiteral("като фактурата, със знак минус")},
+        {QStringLiteral("ФП"), QStringLiteral("Дт 30х, 60х, 4531 · Кт 401; правила по доставчик")},
+        {QStringLiteral("ПР"), QStringLiteral("Дт 30х и 4531 · Кт 401 и 4532")},
+        {QStringLiteral("БИ"), QStringLiteral("по фактури и правила за контиране")},
+        {QStringLiteral("ПКО"), QStringLiteral("Дт сметката на касата")},
+        {QStringLiteral("РКО"), QStringLiteral("Кт сметката на касата")},
+        {QStringLiteral("МО"), QStringLiteral("ръчно")},
+        {QStringLiteral("ВЗ"), QStringLiteral("Дт 604, 605 · Кт 421, 454, 461")},
+        {QStringLiteral("СР"), QStringLiteral("Дт 702 · Кт 304")},
+        {QStringLiteral("СТ"), QStringLiteral("обратна статия със знак минус")},
+        {QStringLiteral("ПС"), QStringLiteral("приключване на раздели 6 и 7 срещу 123")},
+    };
+    return texts.value(code, QStringLiteral("ръчно"));
+}
+
+Table docTypes(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Видове документи и номерация");
+    t.subtitle = QStringLiteral("автоматична номерация без пропуски · началният номер се задава, докато няма осчетоводени");
+    t.buttons = {HeaderButton{QStringLiteral("Нова серия"), QStringLiteral("form:range:new"), false}};
+    t.columns = {column(QStringLiteral("Код"), 70), column(QStringLiteral("Вид документ"), 0),
+                 column(QStringLiteral("Следващ номер"), 170), column(QStringLiteral("Журнал"), 120),
+                 column(QStringLiteral("Автоматично контиране"), 0), column(QString(), 100)};
+    QSqlQuery q = ctx.db.exec(QStringLiteral(
+        "SELECT t.code, t.name, t.numbering, t.journal, t.pad_width, COALESCE(t.series, ''), COALESCE(s.next_no, 0) "
+        "FROM doc_types t LEFT JOIN doc_series s ON s.type_code = COALESCE(t.series, t.code) ORDER BY t.rowid"));
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        const QString numbering = q.value(2).toString();
+        const QString shared = q.value(5).toString();
+        QString next;
+        if (numbering == QLatin1String("external"))
+            next = QStringLiteral("по документа");
+        else if (numbering == QLatin1String("original"))
+            next = QStringLiteral("по оригинала");
+        else if (!shared.isEmpty())
+            next = QStringLiteral("поредицата на ") + shared;
+        else
+            next = QString::number(q.value(6).toLongLong()).rightJustified(q.value(4).toInt(), QLatin1Char('0'));
+        const bool ownSeries = numbering == QLatin1String("auto") && shared.isEmpty();
+        t.rows.append(row({cell(code, QStringLiteral("mono green")), cell(q.value(1).toString(), QStringLiteral("bold")),
+                           cell(next, QStringLiteral("mono")), cell(q.value(3).toString(), QStringLiteral("muted")),
+                           cell(postingText(code), QStringLiteral("muted")), cell({})},
+                          ownSeries ? QStringLiteral("series:") + code : QString()));
+    }
+    const QList<NumberRange> ranges = NumberingService(ctx.db, ctx.user).ranges(QString(), false);
+    if (ranges.isEmpty())
+        return t;
+    t.rows.append(section(QStringLiteral("Допълнителни серии")));
+    for (const NumberRange &range : ranges) {
+        const bool usedUp = range.nextNo > range.lastNo;
+        Row r = row({cell(range.typeCode, QStringLiteral("mono green")), cell(range.name, QStringLiteral("bold")),
+                     usedUp ? cell(QStringLiteral("изчерпана"), QStringLiteral("danger"))
+                            : cell(QString::number(range.nextNo), QStringLiteral("mono")),
+                     cell(QStringLiteral("%1–%2").arg(range.firstNo).arg(range.lastNo), QStringLiteral("mono muted")),
+                     range.active ? cell(QStringLiteral("избира се при въвеждане на документа"), QStringLiteral("muted"))
+                                  : cell(QStringLiteral("изключена"), QStringLiteral("warn"))});
+        setButton(r, range.active ? QStringLiteral("Изключи") : QStringLiteral("Включи"),
+                  QStringLiteral("range:active:%1:%2").arg(range.id).arg(range.active ? 0 : 1));
+        t.rows.append(r);
+    }
+    return t;
+}
+
+// ---- Opening balances
+
+Table openings(const Context &ctx)
+{
+    const int year = ctx.period.year();
+    const OpeningBalanceService service{ctx.db, ctx.user};
+    Table t;
+    t.title = QStringLiteral("Начални салда");
+    t.subtitle = QStringLiteral("към 01.01.%1 · по контрагенти за сметките, водени така · импорт от CSV: "
+                                "сметка;контрагент;дебит;кредит")
+                     .arg(year);
+    t.emptyText = QStringLiteral("Няма начални салда за годината. Добавете с „Нов“ или „Импорт CSV“.");
+    t.columns = {column(QStringLiteral("Сметка"), 70), column(QStringLiteral("Наименование"), 0),
+                 column(QStringLiteral("Контрагент"), 0), column(QStringLiteral("Дебит"), 140, 0, true),
+                 column(QStringLiteral("Кредит"), 140, 0, true)};
+    Money debit;
+    Money credit;
+    for (const OpeningBalance &balance : service.balances(year)) {
+        if (!matches(ctx, {balance.account, balance.accountName, balance.partnerName}))
+            continue;
+        const bool isDebit = balance.amount.cents > 0;
+        if (isDebit)
+            debit += balance.amount;
+        else
+            credit -= balance.amount;
+        t.rows.append(row({cell(balance.account, QStringLiteral("mono bold")), cell(balance.accountName),
+                           cell(balance.partnerName, QStringLiteral("muted")),
+                           cell(isDebit ? balance.amount.toString() : QString(), QStringLiteral("right")),
+                           cell(balance.amount.cents < 0 ? (-balance.amount).toString() : QString(), QStringLiteral("right"))},
+                          QStringLiteral("opening:%1").arg(balance.id)));
+    }
+    if (!t.rows.isEmpty()) {
+        Row total = row({cell({}), cell(QStringLiteral("Общо")), cell({}), cell(debit.toString(), QStringLiteral("right")),
+                         cell(credit.toString(), QStringLiteral("right"))});
+        total.kind = QStringLiteral("total");
+        t.rows.append(total);
+    }
+    const Money difference = service.difference(year);
+    if (difference.cents == 0)
+        t.chips.append(Chip{QStringLiteral("Дт = Кт ✓"), false});
+    else
+        t.chips.append(Chip{QStringLiteral("Разлика ") + difference.toString(), true});
+    if (service.locked(year))
+        t.chips.append(Chip{QStringLiteral("Заключени: в годината има приключени месеци"), true});
+    return t;
+}
+
+} // namespace
+
+// ---- Units and objects
+
+Table unitsView(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Мерни единици");
+    t.subtitle = QStringLiteral("за стоки, материали и услуги");
+    t.buttons = {HeaderButton{QStringLiteral("Нова мярка"), QStringLiteral("form:unit:new"), true}};
+    t.columns = {column(QStringLiteral("Означение"), 160), column(QStringLiteral("Наименование"), 0),
+                 column(QStringLiteral("Състояние"), 150), column(QString(), 110)};
+    for (const Unit &unit : UnitService(ctx.db, ctx.user).units(false)) {
+        if (!matches(ctx, {unit.code, unit.name}))
+            continue;
+        Row r = row({cell(unit.code, QStringLiteral("mono bold")), cell(unit.name),
+                     activeCell(unit.active, QStringLiteral("Активна"), QStringLiteral("Неактивна"))},
+                    QStringLiteral("unit:") + unit.code);
+        setButton(r, QStringLiteral("Промени"), QStringLiteral("form:unit:") + unit.code);
+        t.rows.append(r);
+    }
+    return t;
+}
+
+Table objectsView(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Обекти");
+    t.subtitle = QStringLiteral("офиси, търговски обекти, складове и обекти на изпълнение");
+    t.emptyText = QStringLiteral("Още няма въведени обекти.");
+    t.buttons = {HeaderButton{QStringLiteral("Нов обект"), QStringLiteral("form:object:new"), true}};
+    t.columns = {column(QStringLiteral("Код"), 120), column(QStringLiteral("Наименование"), 0), column(QStringLiteral("Вид"), 200),
+                 column(QStringLiteral("Адрес"), 0), column(QStringLiteral("Състояние"), 130), column(QString(), 110)};
+    for (const CompanyObject &object : ObjectService(ctx.db, ctx.user).objects()) {
+        if (!matches(ctx, {object.code, object.name, object.address}))
+            continue;
+        Row r = row({cell(object.code, QStringLiteral("mono bold")), cell(object.name), cell(ObjectService::kindTitle(object.kind)),
+                     cell(object.address, QStringLiteral("muted")),
+                     activeCell(object.active, QStringLiteral("Активен"), QStringLiteral("Неактивен"))},
+                    QStringLiteral("object:%1").arg(object.id));
+        setButton(r, QStringLiteral("Промени"), QStringLiteral("form:object:%1").arg(object.id));
+        t.rows.append(r);
+    }
+    return t;
+}
+
+// ---- Account map
+
+Table accountMapView(const Context &ctx)
+{
+    const QDate day = ctx.rangeEnd();
+    Table t;
+    t.title = QStringLiteral("Съответствие на сметки");
+    t.subtitle = QStringLiteral("при смяна на сметкоплана: салдото на старата сметка се прехвърля по новата · салда към %1")
+                     .arg(date(day));
+    t.emptyText = QStringLiteral("Таблицата е празна. Добавете новите сметки в сметкоплана и ги свържете със старите.");
+    t.buttons = {HeaderButton{QStringLiteral("Сметкоплан"), QStringLiteral("go:nom.ch"), false},
+                 HeaderButton{QStringLiteral("Ново съответствие"), QStringLiteral("form:accmap:new"), false},
+                 HeaderButton{QStringLiteral("Прехвърли салдата"), QStringLiteral("form:maptransfer"), true}};
+    t.columns = {column(QStringLiteral("Стара сметка"), 0, 2), column(QStringLiteral("Нова сметка"), 0, 2),
+                 column(QStringLiteral("Салдо"), 140, 0, true), column(QStringLiteral("Бележка"), 0), column(QString(), 90)};
+    for (const AccountMapRow &link : AnalyticsService{ctx.db, ctx.user}.map(day)) {
+        if (!matches(ctx, {link.oldCode, link.oldName, link.newCode, link.newName, link.note}))
+            continue;
+        Row r = row({cell(link.oldCode + QStringLiteral(" · ") + link.oldName),
+                     cell(link.newCode + QStringLiteral(" · ") + link.newName, QStringLiteral("bold")),
+                     cell(balanceText(link.balance.cents), QStringLiteral("right")), cell(link.note, QStringLiteral("muted"))});
+        setButton(r, QStringLiteral("Изтрий"), QStringLiteral("accmap:delete:%1").arg(link.id),
+                  Confirm{QStringLiteral("Изтриване на съответствие"),
+                          QStringLiteral("Редът %1 → %2 ще бъде изтрит от таблицата. Сметките и статиите остават.")
+                              .arg(link.oldCode, link.newCode),
+                          QStringLiteral("Изтрий")});
+        t.rows.append(r);
+    }
+    return t;
+}
+
+// ---- Analytic dimensions
+
+Table dimensionsView(const Context &ctx)
+{
+    const AnalyticsService analytics{ctx.db, ctx.user};
+    const qint64 id = wholeNumber(ctx.param);
+    Table t;
+    if (id == 0) {
+        t.title = QStringLiteral("Аналитични признаци");
+        t.subtitle = QStringLiteral("свободни измерения на статиите: разходен център, проект, автомобил и други");
+        t.emptyText = QStringLiteral("Няма свободни признаци. Контрагент, количество, валута, стока и служител са "
+                                     "вградени и се включват по сметка.");
+        t.buttons = {HeaderButton{QStringLiteral("Сметкоплан"), QStringLiteral("go:nom.ch"), false},
+                     HeaderButton{QStringLiteral("Нов признак"), QStringLiteral("form:dimension:new"), true}};
+        t.columns = {column(QStringLiteral("Код"), 140), column(QStringLiteral("Наименование"), 0),
+                     column(QStringLiteral("Стойности"), 110, 0, true), column(QStringLiteral("Сметки"), 100, 0, true),
+                     column(QStringLiteral("Състояние"), 130), column(QString(), 110)};
+        for (const Dimension &dimension : analytics.dimensions(false)) {
+            if (!matches(ctx, {dimension.code, dimension.name}))
+                continue;
+            const qint64 accounts = ctx.db
+                                        .scalar(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE feature = ?"),
+                                                {QStringLiteral("dim:%1").arg(dimension.id)})
+                                        .toLongLong();
+            Row r = row({cell(dimension.code, QStringLiteral("mono bold")), cell(dimension.name),
+                         cell(QString::number(dimension.valueCount), QStringLiteral("right")),
+                         cell(QString::number(accounts), QStringLiteral("right")),
+                         activeCell(dimension.active, QStringLiteral("активен"), QStringLiteral("неактивен"))},
+                        QStringLiteral("dimension:%1").arg(dimension.id));
+            setButton(r, QStringLiteral("Стойности"), QStringLiteral("go:nom.an:%1").arg(dimension.id));
+            t.rows.append(r);
+        }
+        return t;
+    }
+    t.title = QStringLiteral("Стойности на „%1“").arg(analytics.featureName(QStringLiteral("dim:%1").arg(id)));
+    t.subtitle = QStringLiteral("избират се в статиите по сметките, които водят признака");
+    t.emptyText = QStringLiteral("Няма стойности. Добавете първата с „Нова стойност“.");
+    t.buttons = {HeaderButton{QStringLiteral("Всички признаци"), QStringLiteral("go:nom.an"), false},
+                 HeaderButton{QStringLiteral("Нова стойност"), QStringLiteral("form:dimvalue:new:%1").arg(id), true}};
+    t.columns = {column(QStringLiteral("Код"), 140), column(QStringLiteral("Наименование"), 0),
+                 column(QStringLiteral("Статии"), 100, 0, true), column(QStringLiteral("Състояние"), 130)};
+    for (const DimensionValue &value : analytics.values(id, false)) {
+        if (!matches(ctx, {value.code, value.name}))
+            continue;
+        const qint64 lines =
+            ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM entry_dims WHERE value_id = ?"), {value.id}).toLongLong();
+        t.rows.append(row({cell(value.code, QStringLiteral("mono bold")), cell(value.name),
+                           cell(QString::number(lines), QStringLiteral("right")),
+                           activeCell(value.active, QStringLiteral("активна"), QStringLiteral("неактивна"))},
+                          QStringLiteral("dimvalue:%1").arg(value.id)));
+    }
+    return t;
+}
+
+Builder nomenclatureBuilder(const QString &key)
+{
+    static const QHash<QString, Builder> builders = {
+        {QStringLiteral("ch"), chart},
+        {QStringLiteral("p"), partners},
+        {QStringLiteral("v"), vatDeals},
+        {QStringLiteral("d"), docTypes},
+        {QStringLiteral("r"), rules},
+        {QStringLiteral("o"), openings},
+        {QStringLiteral("u"), unitsView},
+        {QStringLiteral("ob"), objectsView},
+        {QStringLiteral("map"), accountMapView},
+        {QStringLiteral("an"), dimensionsView},
+    };
+    return builders.value(key);
+}
+
+} // namespace tuvel::views

@@ -1,0 +1,14 @@
+#pragma once
+
+// The protection of the company file and of the personal data in it: the security overview, the persons
+// whose data the file holds and the register of processing activities.
+
+#include "views/table.h"
+
+namespace tuvel::views {
+
+Table securityView(const Context &ctx);
+Table personalDataView(const Context &ctx);
+Table processingRegisterView(const Context &ctx);
+
+} // namespace tuvel::views

@@ -1,0 +1,52 @@
+#include "views/viewrows.h"
+
+namespace tuvel::views {
+
+Column column(const QString &title, qint32 width, qint32 flex, bool right)
+{
+    return Column{title, width, flex, right};
+}
+
+Row section(const QString &title)
+{
+    Row r;
+    r.kind = QStringLiteral("section");
+    r.cells = {cell(title, QStringLiteral("bold"))};
+    return r;
+}
+
+Row row(const QList<Cell> &cells, const QString &rowKey)
+{
+    Row r;
+    r.cells = cells;
+    r.rowKey = rowKey;
+    return r;
+}
+
+void setButton(Row &row, const QString &label, const QString &key, const Confirm &confirm)
+{
+    row.action = label;
+    row.actionKey = key;
+    row.confirm = confirm;
+}
+
+bool matches(const Context &ctx, const QStringList &texts)
+{
+    const QString filter = ctx.filter.trimmed();
+    if (filter.isEmpty())
+        return true;
+    for (const QString &text : texts) {
+        if (text.contains(filter, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+qint64 wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+} // namespace tuvel::views

@@ -1,0 +1,221 @@
+import QtQuick
+import QtTest
+import Tuvel
+
+Item {
+    id: scene
+    width: 1280
+    height: 600
+
+    Column {
+        width: parent.width
+
+        TitleBar {
+            id: titleBar
+            width: parent.width
+            companyName: "Тест ООД"
+            periodText: "Период 03.2026"
+        }
+        MainTabs {
+            id: tabs
+            width: parent.width
+            currentTab: "sales"
+        }
+        StatusBar {
+            id: status
+            width: parent.width
+        }
+    }
+
+    Toast {
+        id: toast
+    }
+
+    SignalSpy { id: saveSpy; target: titleBar; signalName: "saveClicked" }
+    SignalSpy { id: undoSpy; target: titleBar; signalName: "undoClicked" }
+    SignalSpy { id: searchSpy; target: titleBar; signalName: "searchTextChanged" }
+    SignalSpy { id: acceptedSpy; target: titleBar.searchField; signalName: "accepted" }
+    SignalSpy { id: tabSpy; target: tabs; signalName: "tabClicked" }
+    SignalSpy { id: tAccountSpy; target: status; signalName: "tAccountToggled" }
+    SignalSpy { id: draftsSpy; target: status; signalName: "draftsClicked" }
+    SignalSpy { id: noticesSpy; target: status; signalName: "noticesClicked" }
+
+    Component {
+        id: placeholderComponent
+        PlaceholderView { width: 600; height: 400 }
+    }
+    Component {
+        id: viewWindowComponent
+        ViewWindow {}
+    }
+
+    TestCase {
+        name: "Chrome"
+        when: windowShown
+
+        function test_titleBarActions() {
+            saveSpy.clear()
+            undoSpy.clear()
+            mouseClick(titleBar.saveAction)
+            compare(saveSpy.count, 1)
+            // Nothing to undo in a fresh company: the undo action is dimmed and deaf.
+            compare(App.undoLabel, "")
+            compare(titleBar.undoAction.enabledAction, false)
+            compare(titleBar.undoAction.opacity, 0.45)
+            compare(titleBar.undoAction.Accessible.name, "Няма какво да се отмени")
+            mouseClick(titleBar.undoAction)
+            compare(undoSpy.count, 0)
+            compare(titleBar.interactiveItems.length, 4)
+            compare(titleBar.interactiveItems[2], titleBar.searchField)
+        }
+
+        function test_search() {
+            searchSpy.clear()
+            acceptedSpy.clear()
+            titleBar.focusSearch()
+            verify(titleBar.searchField.inputItem.activeFocus)
+            keyClick("a")
+            keyClick("b")
+            compare(titleBar.searchText, "ab")
+            compare(searchSpy.count, 2)
+            keyClick(Qt.Key_Return)
+            compare(acceptedSpy.count, 1)
+            compare(acceptedSpy.signalArguments[0][0], "ab")
+            // Focusing again selects all, so typing replaces.
+            titleBar.focusSearch()
+            keyClick("x")
+            compare(titleBar.searchText, "x")
+            keyClick(Qt.Key_Escape)
+            compare(titleBar.searchText, "")
+            verify(!titleBar.searchField.inputItem.activeFocus)
+            // Set from the host: shown and signalled; clearing an empty field signals nothing.
+            searchSpy.clear()
+            titleBar.searchText = "411"
+            compare(searchSpy.count, 1)
+            titleBar.clearSearch()
+            compare(searchSpy.count, 2)
+            titleBar.clearSearch()
+            compare(searchSpy.count, 2)
+        }
+
+        function test_windowButtons() {
+            const buttons = titleBar.windowButtons
+            compare(buttons.visible, !App.isMac)
+            compare(buttons.width, 126)
+            compare(buttons.minimizeButton.Accessible.name, "Минимизиране")
+            compare(buttons.maximizeButton.Accessible.name, "Максимизиране")
+            compare(buttons.maximizeButton.icon, "crop_square")
+            compare(buttons.closeButton.hoverColor, Theme.closeHover)
+            compare(buttons.win, scene.Window.window)
+        }
+
+        function test_tabs() {
+            tabSpy.clear()
+            const row = tabs.children[0]
+            const items = []
+            for (let i = 0; i < row.children.length; ++i)
+                if (row.children[i].entry !== undefined)
+                    items.push(row.children[i])
+            compare(items.length, 13)
+            const first = items.find(c => c.entry.key === "file")
+            const sales = items.find(c => c.entry.key === "sales")
+            compare(items[0].entry.key, "file")
+            compare(items[12].entry.label, "Помощ")
+            compare(first.entry.key, "file")
+            compare(sales.current, true)
+            compare(first.current, false)
+            mouseClick(sales)                             // the current tab reports again
+            mouseClick(first)
+            compare(tabSpy.count, 2)
+            compare(tabSpy.signalArguments[0][0], "sales")
+            compare(tabSpy.signalArguments[1][0], "file")
+            tabs.currentTab = "unknown"
+            verify(!sales.current)
+        }
+
+        function test_statusBar() {
+            tAccountSpy.clear()
+            draftsSpy.clear()
+            noticesSpy.clear()
+            const notices = findChild(status, "noticesAction")
+            const tAccount = findChild(status, "tAccountAction")
+            compare(findChild(status, "debitText").text, "Оборот Дт: <b><font color=\"#ffffff\">0,00</font></b>")
+            compare(findChild(status, "differenceText").text, "Разлика 0,00")
+            compare(notices.visible, false)
+            status.noticeCount = 1
+            compare(notices.visible, true)
+            tryVerify(() => notices.width > 0)
+            compare(notices.text, "Известия: 1")
+            compare(notices.tint, Theme.warnOnDark)
+            mouseClick(notices)
+            compare(noticesSpy.count, 1)
+            const drafts = findChild(status, "draftsAction")
+            compare(drafts.text, "Чернови: 0")
+            mouseClick(drafts)
+            compare(draftsSpy.count, 1)
+            wait(Qt.styleHints.mouseDoubleClickInterval + 10)   // two clicks, not a double click
+            mouseClick(tAccount)
+            compare(tAccountSpy.count, 1)
+            compare(tAccount.tint, Theme.textOnDark)     // the host decides
+            status.tAccountOn = true
+            compare(tAccount.tint, Theme.okOnDark)
+            status.showTAccount = false
+            tryVerify(() => drafts.mapToItem(status, 0, 0).x === 18, 1000, "drafts first at the left margin")
+            status.turnoverCredit = "1 234,50 (2 414,50 лв.)"
+            compare(findChild(status, "creditText").text,
+                    "Оборот Кт: <b><font color=\"#ffffff\">1 234,50 (2 414,50 лв.)</font></b>")
+        }
+
+        function test_toast() {
+            toast.show("Записано.")
+            compare(toast.error, false)
+            compare(toast.hideTimer.interval, 3000)
+            compare(toast.state, "shown")
+            tryCompare(toast, "opacity", 1)
+            toast.show("Грешка.", true)
+            compare(toast.text, "Грешка.")
+            compare(toast.hideTimer.interval, 5000)
+            verify(toast.hideTimer.running)
+            compare(toast.Accessible.role, Accessible.AlertMessage)
+            // Replaced by an information message: its own, shorter interval from now.
+            toast.show("Готово.")
+            compare(toast.hideTimer.interval, 3000)
+            toast.hideTimer.triggered()
+            compare(toast.state, "")
+            tryCompare(toast, "visible", false)
+            toast.show(new Array(400).join("ш"))
+            tryCompare(toast, "width", 760)
+        }
+
+        function test_placeholder_data() {
+            return [
+                { tag: "stage", stage: 19, text: "Този изглед се добавя в етап 19 от плана." },
+                { tag: "no stage", stage: 0, text: "Няма данни за показване." }
+            ]
+        }
+        function test_placeholder(data) {
+            const p = createTemporaryObject(placeholderComponent, scene, { title: "Оферти", stage: data.stage })
+            compare(findChild(p, "placeholderMessage").text, data.text)
+        }
+
+        function test_viewWindow() {
+            const w = createTemporaryObject(viewWindowComponent, scene, { viewKey: "help.l" })
+            compare(w.table.available, true)
+            compare(w.title, "Лицензи · " + App.companyName)
+            verify(!findChild(w.contentItem, "unavailableText").visible)
+            w.viewKey = "xyz.none"
+            compare(w.table.available, false)
+            compare(w.title, "Изглед · " + App.companyName)
+            verify(findChild(w.contentItem, "unavailableText").visible)
+            // A link of its table opens in the window itself.
+            w.table.navigateRequested("help.k")
+            compare(w.viewKey, "help.k")
+            compare(w.table.view, "help.k")
+            const actions = []
+            w.actionRequested.connect(a => actions.push(a))
+            w.table.uiActionRequested("logo")
+            compare(actions, ["logo"])
+            w.close()
+        }
+    }
+}

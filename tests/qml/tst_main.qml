@@ -1,0 +1,221 @@
+import QtQuick
+import QtTest
+import Tuvel
+
+Item {
+    id: scene
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    TestCase {
+        id: testCase
+        name: "Main"
+        when: windowShown
+
+        property var main: null
+
+        function init() {
+            main = createTemporaryObject(mainComponent, testCase)
+            verify(main)
+            wait(0)
+        }
+
+        // The argument table of the router: which rule takes a key and what it hands on.
+        function test_parseAction_data() {
+            return [
+                { tag: "new:cashIn before new:", key: "new:cashIn", rule: "new:cashIn", arg: "" },
+                { tag: "new:expense", key: "new:expense", rule: "new:expense", arg: "" },
+                { tag: "new:advance", key: "new:advance", rule: "new:advance", arg: "" },
+                { tag: "new: kind", key: "new:cash", rule: "new:", arg: "cash" },
+                { tag: "form key with colons", key: "form:asset:new", rule: "form:", arg: "asset:new" },
+                { tag: "trade:new:", key: "trade:new:quote", rule: "trade:new:", arg: "quote" },
+                { tag: "trade:edit: reads an integer", key: "trade:edit:12", rule: "trade:edit:", arg: 12 },
+                { tag: "trade:pdf: leading digits", key: "trade:pdf:7x", rule: "trade:pdf:", arg: 7 },
+                { tag: "attach: target", key: "attach:document:12", rule: "attach:", arg: "document:12" },
+                { tag: "attach:inbox", key: "attach:inbox", rule: "attach:", arg: "inbox" },
+                { tag: "attachVersion: is not attach:", key: "attachVersion:7", rule: "attachVersion:", arg: 7 },
+                { tag: "openAttachment:", key: "openAttachment:3", rule: "openAttachment:", arg: 3 },
+                { tag: "declFile: what", key: "declFile:d1:2026-10", rule: "declFile:", arg: "d1:2026-10" },
+                { tag: "declFile:sealed", key: "declFile:sealed", rule: "declFile:", arg: "sealed" },
+                { tag: "importFile: kind", key: "importFile:sealed", rule: "importFile:", arg: "sealed" },
+                { tag: "runTask:", key: "runTask:statements", rule: "runTask:", arg: "statements" },
+                { tag: "run: dispatcher key", key: "run:assets:accrue", rule: "run:", arg: "assets:accrue" },
+                { tag: "range:custom", key: "range:custom", rule: "range:", arg: "custom" },
+                { tag: "export: format", key: "export:csv", rule: "export:", arg: "csv" },
+                { tag: "columns", key: "columns", rule: "columns", arg: "" },
+                { tag: "newWindow", key: "newWindow", rule: "newWindow", arg: "" },
+                { tag: "help", key: "help", rule: "help", arg: "" },
+                { tag: "vies: id between first and second colon", key: "vies", row: "partner:15:x", rule: "vies", arg: 15 },
+                { tag: "ledgerSelected: account", key: "ledgerSelected", row: "account:503", rule: "ledgerSelected", arg: "503" },
+                { tag: "ledgerSelected: stops at the next colon", key: "ledgerSelected", row: "account:503:2",
+                  rule: "ledgerSelected", arg: "503" },
+                { tag: "plain verb", key: "storno", rule: "storno", arg: "" },
+                { tag: "verb with a suffix is unknown", key: "posting", rule: "", arg: "" },
+                { tag: "prefix without colon is unknown", key: "new", rule: "", arg: "" },
+                { tag: "empty key", key: "", rule: "", arg: "" }
+            ]
+        }
+        function test_parseAction(data) {
+            const parsed = main.parseAction(data.key, data.row || "")
+            compare(parsed.rule, data.rule)
+            compare(parsed.arg, data.arg)
+        }
+
+        function test_startState() {
+            compare(main.currentTab, "ops")
+            compare(main.mainTable.view, "")
+            compare(main.inBackstage, false)
+            verify(findChild(main.contentItem, "journalView").visible)
+            verify(findChild(main.contentItem, "statusBar").showTAccount)
+            // The journal's menu never holds the common entries.
+            compare(findChild(main.contentItem, "ribbon").more.length, Navigation.more.ops.length)
+        }
+
+        function test_viewParameterMemory() {
+            main.selectTab("rep", "gl:503")
+            main.selectTab("rep", "tb")
+            main.selectTab("rep", "gl")
+            compare(main.subViews.rep, "gl:503")
+            compare(main.mainTable.view, "rep.gl:503")
+            compare(main.currentSubView, "gl")
+            compare(findChild(main.contentItem, "ribbon").activeView, "gl")
+            main.selectTab("rep", "gl:")
+            main.selectTab("rep", "gl")
+            compare(main.subViews.rep, "gl")
+            main.selectTab("sales", "rec")
+            main.selectTab("vat")
+            main.selectTab("sales")
+            compare(main.mainTable.view, "sales.rec")
+            compare(main.subViews.buy, "inv")
+        }
+
+        function test_startOnABackstagePage() {
+            const started = createTemporaryObject(mainComponent, testCase, { initialTab: "file.per" })
+            compare(started.backstagePage, "per")
+            compare(started.currentTab, "ops")
+            // Its table, or its placeholder titled with the page, fills the page area.
+            const backstage = findChild(started.contentItem, "backstage")
+            const page = findChild(backstage, backstage.table.available ? "pageTable" : "pagePlaceholder")
+            verify(page.visible)
+            tryVerify(() => page.width > 0 && page.height > 0, 1000, "the page fills its area")
+            if (!backstage.table.available)
+                compare(page.title, "Периоди")
+        }
+
+        function test_backstage() {
+            main.selectTab("vat")
+            main.selectTab("file")
+            compare(main.backstagePage, "new")
+            compare(main.currentTab, "vat")
+            main.navigate("file.audit")
+            compare(main.backstagePage, "audit")
+            const backstage = findChild(main.contentItem, "backstage")
+            compare(backstage.table.view, "file.audit")
+            verify(backstage.visible)
+            backstage.exitRequested()
+            compare(main.backstagePage, "")
+            compare(main.currentTab, "vat")
+            compare(backstage.table.view, "")
+            // The notices of the status bar open their page; the drafts the journal.
+            const status = findChild(main.contentItem, "statusBar")
+            status.noticesClicked()
+            compare(main.backstagePage, "nt")
+            status.draftsClicked()
+            compare(main.currentTab, "ops")
+            compare(main.backstagePage, "")
+            main.navigate("rep.gl:503")
+            compare(main.mainTable.view, "rep.gl:503")
+        }
+
+        function test_search() {
+            main.selectTab("vat")
+            const titleBar = findChild(main.contentItem, "titleBar")
+            titleBar.searchText = "411"
+            compare(main.currentTab, "ops")
+            main.selectTab("sales")
+            titleBar.searchText = "412"
+            compare(main.currentTab, "sales")
+            compare(main.mainTable.filter, "412")
+            main.selectTab("vat")
+            compare(main.mainTable.filter, "")
+            titleBar.searchText = ""
+            compare(main.currentTab, "vat")
+        }
+
+        function test_menuAndCommands() {
+            main.selectTab("help", "l")
+            const ribbon = findChild(main.contentItem, "ribbon")
+            compare(main.mainTable.available, true)
+            compare(ribbon.more.length, 3)
+            compare(ribbon.more[2].action, "help")
+            main.runAction("help")
+            compare(main.currentTab, "help")
+            compare(main.subViews.help, "g:help")
+
+            main.selectTab("rep")
+            compare(main.conditions.rangeMonth, true)
+            compare(main.labels["range:custom"], "Друг период")
+            main.runAction("range:ytd")
+            compare(main.mainTable.rangeMode, "ytd")
+            compare(main.conditions.rangeYtd, true)
+            main.runAction("analytic")
+            compare(main.conditions.analytic, true)
+            main.runAction("bgn")
+            compare(main.mainTable.bgn, true)
+            main.runAction("bgn")
+            compare(main.conditions.bgn, false)
+        }
+
+        function test_noticeForCommandsWithoutTarget() {
+            const toast = findChild(main, "toast")
+            main.runRibbonButton({ icon: "document_scanner", label: "От скан" })
+            compare(toast.text, "„От скан“ е предвидено за следваща версия.")
+            main.runRibbonButton({ label: "Пробна", stage: 19 })
+            compare(toast.text, "„Пробна“ се добавя в етап 19 от плана.")
+            main.runRibbonButton({ label: "Сравнение", go: ["rep", "cmp"] })
+            compare(main.currentTab, "rep")
+            compare(main.currentSubView, "cmp")
+            // A view without a table shows its placeholder with its entry.
+            const placeholder = findChild(main.contentItem, "placeholder")
+            if (!main.mainTable.available) {
+                verify(placeholder.visible)
+                compare(placeholder.title, "Сравнение на периоди")
+                compare(placeholder.stage, 27)
+            }
+        }
+
+        function test_viewWindows() {
+            main.selectTab("help", "l")
+            const first = main.openViewWindow(main.mainTable.view)
+            const second = main.openViewWindow(main.mainTable.view)
+            verify(first !== second)
+            compare(first.viewKey, "help.l")
+            // A link followed in one window leaves the other and the main window as they were.
+            first.table.navigateRequested("help.k")
+            compare(first.viewKey, "help.k")
+            compare(second.viewKey, "help.l")
+            compare(main.mainTable.view, "help.l")
+            // Its interface actions run in the main window.
+            first.actionRequested("help")
+            compare(main.subViews.help, "g:help")
+            first.close()
+            second.close()
+        }
+
+        function test_eachTabShowsOneView() {
+            for (const tab of Navigation.tabs) {
+                if (tab.key === "file")
+                    continue
+                main.selectTab(tab.key)
+                const shown = ["journalView", "dataView", "placeholder"]
+                              .filter(name => findChild(main.contentItem, name).visible)
+                compare(shown.length, 1, tab.key)
+                verify(findChild(main.contentItem, shown[0]).height > 0, tab.key)
+                compare(findChild(main.contentItem, "ribbon").groups, Navigation.ribbons[tab.key])
+            }
+        }
+    }
+}

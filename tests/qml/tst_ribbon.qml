@@ -1,0 +1,184 @@
+import QtQuick
+import QtTest
+import Tuvel
+
+Item {
+    id: scene
+    width: 1200
+    height: 500
+
+    Ribbon {
+        id: ribbon
+        width: parent.width
+    }
+
+    SignalSpy {
+        id: clicked
+        target: ribbon
+        signalName: "buttonClicked"
+    }
+
+    SignalSpy {
+        id: buttonSpy
+        signalName: "clicked"
+    }
+
+    Component {
+        id: buttonComponent
+        RibbonButton {}
+    }
+
+    TestCase {
+        name: "Ribbon"
+        when: windowShown
+
+        readonly property var groups: [
+            { label: "ИЗГЛЕД", buttons: [
+                { icon: "menu_book", label: "Главна книга", view: "gl" },
+                { icon: "event", label: "Месец", action: "range:month", toggle: "rangeMonth" },
+                { icon: "edit_calendar", label: "Друг период", action: "range:custom", toggle: "rangeCustom" }
+            ] },
+            { label: "ДОКУМЕНТ", buttons: [
+                { icon: "task_alt", label: "Осчетоводи", action: "post", primary: true, needs: "draft" },
+                { icon: "document_scanner", label: "От скан" }
+            ] }
+        ]
+        readonly property var entries: [
+            { label: "Първо", view: "a" },
+            { label: "Второ", action: "x", needs: "draft" },
+            { label: "Трето", go: ["rep", "att"] }
+        ]
+
+        function init() {
+            ribbon.groups = groups
+            ribbon.more = []
+            ribbon.conditions = ({})
+            ribbon.labels = ({})
+            ribbon.activeView = ""
+            clicked.clear()
+        }
+
+        function buttons() {
+            const found = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.hasOwnProperty("hot") && child.objectName !== "moreButton")
+                        found.push(child)
+                    walk(child)
+                }
+            }
+            walk(ribbon)
+            return found
+        }
+
+        function test_buttonStatesFollowTheMaps() {
+            ribbon.activeView = "gl"
+            ribbon.conditions = { rangeCustom: true, draft: false }
+            ribbon.labels = { "range:custom": "01.03–15.03.2026", "post": "" }
+            wait(0)
+            const b = buttons()
+            compare(b.length, 5)
+            compare(b[0].active, true)                    // its view is the active view
+            compare(b[1].active, false)                   // toggle off
+            compare(b[2].active, true)                    // toggle on
+            compare(b[2].label, "01.03–15.03.2026")       // label replaced by action key
+            compare(b[3].label, "Осчетоводи")             // an empty replacement keeps the own label
+            compare(b[3].disabled, true)                  // needs a condition that is off
+            compare(b[3].primary, true)
+            compare(b[4].disabled, false)                 // no needs: always enabled
+            compare(b[4].active, false)                   // no view: never matches an empty active view
+
+            mouseClick(b[3])
+            compare(clicked.count, 0)
+            ribbon.conditions = { draft: true }
+            wait(0)
+            compare(b[3].disabled, false)
+            mouseClick(b[3])
+            compare(clicked.count, 1)
+            compare(clicked.signalArguments[0][0].label, "Осчетоводи")
+            compare(clicked.signalArguments[0][0].action, "post")
+
+            mouseClick(b[2])
+            compare(clicked.signalArguments[1][0].label, "Друг период")  // the record keeps its own label
+        }
+
+        function test_moreMenu() {
+            const moreButton = findChild(ribbon, "moreButton")
+            compare(moreButton.visible, false)
+            ribbon.more = entries
+            wait(0)
+            compare(moreButton.visible, true)
+            const menu = findChild(ribbon, "moreMenu")
+            mouseClick(moreButton)
+            tryCompare(menu, "visible", true)
+            compare(moreButton.active, true)
+            const list = findChild(ribbon, "moreList")
+            compare(list.count, 3)
+            compare(list.currentIndex, 0)
+
+            // An off entry is neither run by Return nor by a click; the menu stays open.
+            keyClick(Qt.Key_Down)
+            compare(list.currentIndex, 1)
+            keyClick(Qt.Key_Return)
+            compare(clicked.count, 0)
+            compare(menu.visible, true)
+            list.forceLayout()
+            mouseClick(list.itemAtIndex(1))
+            compare(clicked.count, 0)
+
+            // Conditions change while the menu is open.
+            ribbon.conditions = { draft: true }
+            keyClick(Qt.Key_Return)
+            tryCompare(menu, "visible", false)
+            compare(clicked.count, 1)
+            compare(clicked.signalArguments[0][0].action, "x")
+
+            // "Още" toggles the menu and emits nothing itself.
+            mouseClick(moreButton)
+            tryCompare(menu, "visible", true)
+            mouseClick(moreButton)
+            tryCompare(menu, "visible", false)
+            compare(clicked.count, 1)
+
+            // Escape closes; a click on an entry closes first, then emits.
+            mouseClick(moreButton)
+            tryCompare(menu, "visible", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            mouseClick(moreButton)
+            tryCompare(menu, "visible", true)
+            list.forceLayout()
+            mouseClick(list.itemAtIndex(2))
+            tryCompare(menu, "visible", false)
+            compare(clicked.count, 2)
+            compare(clicked.signalArguments[1][0].go[1], "att")
+        }
+
+        function test_buttonWidth_data() {
+            return [
+                { tag: "short label takes the minimum", label: "PDF", check: w => w === 64 },
+                { tag: "several words cap at 96", label: "Запази като шаблон", check: w => w === 96 },
+                { tag: "one long word is wider than 96",
+                  label: "Самоначисляванеееееееееееееееее", check: w => w > 96 }
+            ]
+        }
+        function test_buttonWidth(data) {
+            const b = createTemporaryObject(buttonComponent, scene, { icon: "info", label: data.label })
+            verify(data.check(b.width), "width " + b.width)
+        }
+
+        function test_buttonDisabledAndHot() {
+            const b = createTemporaryObject(buttonComponent, scene, { icon: "info", label: "Х", primary: true })
+            const spy = buttonSpy
+            spy.clear()
+            spy.target = b
+            compare(b.hot, true)
+            mouseClick(b)
+            compare(spy.count, 1)
+            b.disabled = true
+            mouseClick(b)
+            compare(spy.count, 1)
+        }
+    }
+}

@@ -1,0 +1,303 @@
+#include "ui/formfixture.h"
+
+#include "core/xlsxwriter.h"
+#include "services/gdpr.h"
+#include "services/legalparams.h"
+#include "services/logo.h"
+#include "services/openings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+using namespace tuvel;
+using tuvel::test::FormCompany;
+
+namespace {
+
+// A file in a folder whose name has spaces and Cyrillic letters; its "file:" URL is returned.
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("избрани файлове"));
+    const QString path = dir.filePath(QStringLiteral("избрани файлове/") + name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("Cannot write %s", qPrintable(path));
+    return QUrl::fromLocalFile(path).toString();
+}
+
+QString lastToast(const FormCompany &c)
+{
+    return c.toasts.isEmpty() ? QString() : c.toasts.last().at(0).toString();
+}
+
+bool lastToastIsError(const FormCompany &c)
+{
+    return !c.toasts.isEmpty() && c.toasts.last().at(1).toBool();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestFormsFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backups();
+    void chartImport();
+    void openingImport();
+    void legalParameters();
+    void sealedArchives();
+    void personalData();
+    void logo();
+    void laterCommandsRefuse();
+};
+
+void TestFormsFiles::backups()
+{
+    FormCompany c;
+    const QString suggested = c.forms.suggestedBackupUrl();
+    QVERIFY(suggested.startsWith(QLatin1String("file:")));
+    QVERIFY(QUrl(suggested).toLocalFile().endsWith(
+        QStringLiteral("-архив-%1.orx").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+    QVERIFY(!QUrl(suggested).fileName().contains(QLatin1String(".orx-")));
+
+    QTemporaryDir out;
+    QDir(out.path()).mkpath(QStringLiteral("архиви 2026"));
+    const QString target = out.filePath(QStringLiteral("архиви 2026/копие на фирмата.orx"));
+    QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
+    QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан: ") + QDir::toNativeSeparators(target));
+    QVERIFY(CompanyRegistry::verifyBackup(target).ok());
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Архив на данните: ") + QDir::toNativeSeparators(target));
+
+    // A target that cannot be written (a folder of that name): an error toast, and the company file stays as it was.
+    const QString before = test::snapshot(c.db());
+    QVERIFY(!c.forms.backupTo(QUrl::fromLocalFile(out.filePath(QStringLiteral("архиви 2026"))).toString()));
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestFormsFiles::chartImport()
+{
+    FormCompany c;
+    const QString before = test::snapshot(c.db());
+    const QString bad = writeFile(c.dir, QStringLiteral("сметкоплан грешен.csv"),
+                                  QStringLiteral("сметка;наименование;вид;аналитичност\n"
+                                                 "6091;Други;непознат;\n6092;Други 2;непознат;\n6093;Други 3;непознат;\n")
+                                      .toUtf8());
+    QVERIFY(!c.forms.importChart(bad));
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Ред 2: непознат вид „непознат“. и още 2. Нищо не е записано."));
+    QCOMPARE(test::snapshot(c.db()), before);
+
+    // A workbook: a semicolon in a cell reaches the import as a comma.
+    XlsxWriter book;
+    book.rows = {{{QStringLiteral("сметка")}, {QStringLiteral("наименование")}, {QStringLiteral("вид")}, {QStringLiteral("аналитичност")}},
+                 {{QStringLiteral("6091")}, {QStringLiteral("Разходи; други")}, {QStringLiteral("Разходна")}, {QString()}},
+                 {{QStringLiteral("101")}, {QStringLiteral("Основен капитал")}, {QStringLiteral("passive")}, {QString()}}};
+    const QString url = writeFile(c.dir, QStringLiteral("сметкоплан нов.xlsx"), book.toBytes());
+    QVERIFY(c.forms.importChart(url));
+    QCOMPARE(lastToast(c), QStringLiteral("Сметкоплан: добавени 1, променени 0 сметки."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '6091'")).toString(),
+             QStringLiteral("Разходи, други"));
+
+    const QString empty = writeFile(c.dir, QStringLiteral("празен.xlsx"), XlsxWriter{}.toBytes());
+    QVERIFY(!c.forms.importChart(empty));
+    QCOMPARE(lastToast(c), QStringLiteral("Първият лист на работната книга е празен."));
+    QVERIFY(!c.forms.importChart(QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.csv"))).toString()));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът не може да бъде прочетен."));
+}
+
+void TestFormsFiles::openingImport()
+{
+    FormCompany c;
+    const int year = c.app.periodStart().year();
+    const QString url = writeFile(c.dir, QStringLiteral("начални салда.csv"),
+                                  QStringLiteral("сметка;контрагент;дебит;кредит\n501;;195,58;\n101;;;195,58\n").toUtf8());
+    QVERIFY(c.forms.importOpeningBalances(url, true));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортирани са 2 реда начални салда, преизчислени от лева."));
+    const QList<OpeningBalance> rows = OpeningBalanceService{c.db(), QString()}.balances(year);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE((OpeningBalanceService{c.db(), QString()}.difference(year).cents), 0);
+    QCOMPARE(std::abs(rows.first().amount.cents), 10000);
+}
+
+void TestFormsFiles::legalParameters()
+{
+    FormCompany c;
+    const QVariantMap key = c.field(QStringLiteral("legal:new"), QStringLiteral("key"));
+    QVERIFY(!key.value(QStringLiteral("options")).toList().isEmpty());
+    QCOMPARE(key.value(QStringLiteral("value")).toString(),
+             key.value(QStringLiteral("options")).toList().first().toMap().value(QStringLiteral("value")).toString());
+
+    const QString param = QStringLiteral("interest.late_rate");
+    const QVariantMap values = c.filled(QStringLiteral("legal:") + param,
+                                        {{QStringLiteral("from"), QStringLiteral("1.7.2030")}, {QStringLiteral("value"), QStringLiteral("12.5")},
+                                         {QStringLiteral("note"), QStringLiteral("ръчно")}});
+    QVariantMap badDate = values;
+    badDate[QStringLiteral("from")] = QStringLiteral("2030-07-01");
+    const QVariantMap refused = c.submit(QStringLiteral("legal:") + param, badDate);
+    QCOMPARE(refused.value(QStringLiteral("ok")).toBool(), false);
+    QVERIFY(!refused.contains(QStringLiteral("go")));
+    const QVariantMap r = c.accepted(QStringLiteral("legal:") + param, values, QStringLiteral("Стойността е записана."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("file.lp:") + param);
+    QCOMPARE(legal::value(c.db(), param, QDate(2030, 7, 1)).value_or(QString()), QStringLiteral("12.5"));
+
+    // The package that comes with the program is already in a new company: nothing pending.
+    const QString url = writeFile(c.dir, QStringLiteral("пакет параметри.json"), LegalParamService::bundledPackage());
+    QVariantMap preview = c.forms.previewLegalPackage(url);
+    QCOMPARE(preview.value(QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(preview.value(QStringLiteral("title")).toString(), QStringLiteral("Пакет със законови параметри"));
+    QCOMPARE(preview.value(QStringLiteral("pending")).toInt(), 0);
+
+    // A newer package with one changed value previews and applies it.
+    QJsonObject package = QJsonDocument::fromJson(LegalParamService::bundledPackage()).object();
+    package[QStringLiteral("version")] = QStringLiteral("2031.01.01");
+    package[QStringLiteral("issued_on")] = QStringLiteral("2031-01-01");
+    QJsonArray params = package.value(QStringLiteral("params")).toArray();
+    QJsonObject row = params.first().toObject();
+    row[QStringLiteral("valid_from")] = QStringLiteral("2031-01-01");
+    params.append(row);
+    package[QStringLiteral("params")] = params;
+    const QString newer = writeFile(c.dir, QStringLiteral("пакет 2031.json"), QJsonDocument(package).toJson());
+    preview = c.forms.previewLegalPackage(newer);
+    QCOMPARE(preview.value(QStringLiteral("pending")).toInt(), 1);
+    QVERIFY(preview.value(QStringLiteral("text")).toString().startsWith(
+        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойности ще бъдат добавени или заменени")));
+    QVERIFY(c.forms.applyLegalPackage(newer));
+    QCOMPARE(lastToast(c), QStringLiteral("Приложени са 1 стойности от пакета."));
+    QCOMPARE(c.forms.previewLegalPackage(newer).value(QStringLiteral("pending")).toInt(), 0);
+
+    const QString broken = writeFile(c.dir, QStringLiteral("счупен.json"), "{}");
+    QCOMPARE(c.forms.previewLegalPackage(broken).value(QStringLiteral("ok")).toBool(), false);
+    const QString before = test::snapshot(c.db());
+    QVERIFY(!c.forms.applyLegalPackage(broken));
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestFormsFiles::sealedArchives()
+{
+    FormCompany c;
+    QTemporaryDir out;
+    QDir(out.path()).mkpath(QStringLiteral("шифровани архиви"));
+    const QString folder = out.filePath(QStringLiteral("шифровани архиви"));
+    const QString key = QStringLiteral("encbackup:") + QUrl::fromLocalFile(folder).toString();
+    QCOMPARE(c.field(key, QStringLiteral("folder")).value(QStringLiteral("value")).toString(), QDir::toNativeSeparators(folder));
+    QCOMPARE(c.field(QStringLiteral("encbackup:0"), QStringLiteral("folder")).value(QStringLiteral("value")).toString(),
+             QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+
+    c.refused(key, c.filled(key, {{QStringLiteral("password"), QStringLiteral("дълга парола ")}, {QStringLiteral("again"), QStringLiteral("дълга парола")}}),
+              QStringLiteral("Двете пароли са различни."));
+    const QVariantMap r = c.submit(key, c.filled(key, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
+                                                       {QStringLiteral("again"), QStringLiteral("дълга парола")}}));
+    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+    const QStringList archives = QDir(folder).entryList({QStringLiteral("*.orx-enc")});
+    QCOMPARE(archives.size(), 1);
+    const QString archive = QDir(folder).filePath(archives.first());
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Шифрованият архив е записан: ") + QDir::toNativeSeparators(archive));
+
+    // Opened back as a new company file, under a name made safe.
+    const QString open = QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString();
+    QCOMPARE(c.field(open, QStringLiteral("file")).value(QStringLiteral("value")).toString(), QDir::toNativeSeparators(archive));
+    QCOMPARE(c.field(open, QStringLiteral("name")).value(QStringLiteral("value")).toString(), QStringLiteral("Тест ООД (от архив)"));
+    c.refused(open, c.filled(open, {{QStringLiteral("name"), QStringLiteral("   ")}}), QStringLiteral("Въведете име за новия фирмен файл."));
+    c.refused(open, c.filled(open, {{QStringLiteral("file"), QString()}}), QStringLiteral("Изберете файла на архива."));
+    const QVariantMap wrong = c.submit(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("друга парола")}}));
+    QCOMPARE(wrong.value(QStringLiteral("ok")).toBool(), false);
+    c.accepted(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("дълга парола")}, {QStringLiteral("name"), QStringLiteral("Копие: 1/2")}}),
+               QStringLiteral("Архивът е записан като „Копие- 1-2“. Отворете фирмата от „Файл › Фирми“."));
+    const QString opened = c.dir.filePath(QStringLiteral("Копие- 1-2.orx"));
+    QVERIFY(QFile::exists(opened));
+    QVERIFY(CompanyRegistry::verifyBackup(opened).ok());
+    // The same name again is refused and the file already there stays as it was.
+    const QByteArray kept = fileBytes(opened);
+    const QVariantMap twice = c.submit(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("дълга парола")},
+                                                             {QStringLiteral("name"), QStringLiteral("Копие: 1/2")}}));
+    QCOMPARE(twice.value(QStringLiteral("ok")).toBool(), false);
+    QCOMPARE(fileBytes(opened), kept);
+}
+
+void TestFormsFiles::personalData()
+{
+    FormCompany c;
+    QCOMPARE(c.forms.form(QStringLiteral("gdprerase:0")).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("първо задайте срока за пазене на лични данни: без него нищо не се заличава."));
+    QCOMPARE(c.field(QStringLiteral("gdprkeep:0"), QStringLiteral("years")).value(QStringLiteral("value")).toString(), QString());
+    c.refused(QStringLiteral("gdprkeep:0"), {{QStringLiteral("years"), QStringLiteral("10 години")}}, QStringLiteral("Срокът е цяло число години."));
+    QCOMPARE(c.submit(QStringLiteral("gdprkeep:0"), {{QStringLiteral("years"), QStringLiteral("0")}}).value(QStringLiteral("ok")).toBool(), false);
+    c.accepted(QStringLiteral("gdprkeep:0"), {{QStringLiteral("years"), QStringLiteral("10")}}, QStringLiteral("Срокът за пазене е 10 години."));
+    QCOMPARE((GdprService{c.db(), QString()}.keepYears()), 10);
+
+    const qsizetype seeded = GdprService{c.db(), QString()}.activities().size();
+    c.refused(QStringLiteral("gdprreg:new"), c.filled(QStringLiteral("gdprreg:new")), QStringLiteral("Въведете дейността по обработване."));
+    c.accepted(QStringLiteral("gdprreg:abc"), c.filled(QStringLiteral("gdprreg:new"), {{QStringLiteral("activity"), QStringLiteral("Заплати")},
+                                                                                        {QStringLiteral("basis"), QStringLiteral("Кодекс на труда")}}),
+               QStringLiteral("Дейността е записана в регистъра."));
+    const QList<ProcessingActivity> activities = GdprService{c.db(), QString()}.activities();
+    QCOMPARE(activities.size(), seeded + 1);
+    const auto added = std::find_if(activities.cbegin(), activities.cend(),
+                                    [](const ProcessingActivity &a) { return a.activity == QStringLiteral("Заплати"); });
+    QVERIFY(added != activities.cend());
+    QCOMPARE(added->basis, QStringLiteral("Кодекс на труда"));
+    const QString key = QStringLiteral("gdprreg:%1").arg(added->id);
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("title")).toString(), QStringLiteral("Дейност по обработване"));
+    QCOMPARE(c.field(key, QStringLiteral("activity")).value(QStringLiteral("value")).toString(), QStringLiteral("Заплати"));
+
+    // A partner who is a person and whose last document is long past can be erased.
+    c.db().exec(QStringLiteral("INSERT INTO partners (name, eik, country, email) VALUES ('Петър Петров', '7501020018', 'BG', 'p@abv.bg')"));
+    const qint64 partner = c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = 'Петър Петров'")).toLongLong();
+    const QString erase = QStringLiteral("gdprerase:0");
+    const QVariantMap person = c.field(erase, QStringLiteral("person"));
+    QCOMPARE(person.value(QStringLiteral("value")).toString(), QStringLiteral("partner-%1").arg(partner));
+    QCOMPARE(c.field(erase, QStringLiteral("sure")).value(QStringLiteral("value")).toBool(), false);
+    c.refused(erase, c.filled(erase), QStringLiteral("Отбележете, че данните на лицето не трябва да се пазят повече."));
+    const qsizetype shown = c.toasts.size();
+    const QVariantMap nobody = c.submit(erase, {{QStringLiteral("person"), QString()}, {QStringLiteral("sure"), true}});
+    QCOMPARE(nobody.value(QStringLiteral("ok")).toBool(), true);
+    QCOMPARE(c.toasts.size(), shown);
+    c.accepted(erase, c.filled(erase, {{QStringLiteral("sure"), true}}), QStringLiteral("Личните данни на лицето са заличени."));
+    QVERIFY(c.db().scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partner}).toString().startsWith(
+        QStringLiteral("Заличено лице")));
+}
+
+void TestFormsFiles::logo()
+{
+    FormCompany c;
+    const QByteArray png = QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(100, 'x');
+    QVERIFY(c.forms.importLogo(writeFile(c.dir, QStringLiteral("лого фирма.png"), png)));
+    QCOMPARE(lastToast(c), QStringLiteral("Логото е записано и ще се печата на фактурите."));
+    QCOMPARE(LogoService(c.db(), {}).logo().data, png);
+
+    const QString before = test::snapshot(c.db());
+    QVERIFY(!c.forms.importLogo(writeFile(c.dir, QStringLiteral("голямо.png"), png + QByteArray(3 * 1024 * 1024, 'x'))));
+    QCOMPARE(lastToast(c), QStringLiteral("Логото е по-голямо от 512 KB. Намалете изображението."));
+    QVERIFY(!c.forms.importLogo(writeFile(c.dir, QStringLiteral("текст.png"), "не е картинка")));
+    QCOMPARE(lastToast(c), QStringLiteral("Логото трябва да е PNG или JPEG файл."));
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestFormsFiles::laterCommandsRefuse()
+{
+    FormCompany c;
+    const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
+    QCOMPARE(c.forms.attachFiles({url}, QStringLiteral("inbox")), 0);
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(c.forms.attachFiles({}, QStringLiteral("inbox")), 0);
+    QCOMPARE(c.forms.importEntries(url, false), 0);
+    QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
+    QVERIFY(lastToastIsError(c));
+    c.refused(QStringLiteral("template:use"), {}, QStringLiteral("Непозната форма."));
+    QVERIFY(c.forms.form(QStringLiteral("napsubmitter:edit")).isEmpty());
+}
+
+QTEST_MAIN(TestFormsFiles)
+#include "tst_forms_files.moc"
