@@ -624,18 +624,9 @@ Window {
         function check(manual) { window.unavailable("Проверка за нова версия") }
     }
 
-    QtObject {
+    NewDocumentDialog {
         id: newDialog
         objectName: "newDialog"
-        readonly property bool opened: false
-        property bool multi: false
-        property bool byLines: false
-        signal saved(int docId, string message)
-        signal tradeSaved(int tradeId, string message)
-        function start(kind, preset) { window.unavailable("Нов документ") }
-        function edit(docId) { window.unavailable("Промени черновата") }
-        function startTrade(kind) { window.unavailable("Оферта или поръчка") }
-        function editTrade(tradeId) { window.unavailable("Оферта или поръчка") }
     }
 
     DocumentPreview {

@@ -66,6 +66,7 @@ Column {
             start = firstStartingWith(typed)
         else
             start = shown.findIndex(o => String(o.value) === shownValue)
+        popup.parent = box
         popup.open()
         list.currentIndex = Math.max(0, start)
         list.positionViewAtIndex(list.currentIndex, ListView.Center)
@@ -171,9 +172,12 @@ Column {
             }
         }
 
+        // Hung on the box only while open: on Qt 6.4 a closed popup that stays attached to an item of a
+        // repeater's delegate crashes when the delegate is destroyed.
         Popup {
             id: popup
 
+            parent: null
             y: box.height + 3
             width: Math.max(box.width, 250)
             margins: 8
@@ -198,6 +202,7 @@ Column {
             }
             onClosed: {
                 combo.search = ""
+                popup.parent = null
                 box.forceActiveFocus()
             }
 

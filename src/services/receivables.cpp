@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "chart.h"
 #include "settingvalues.h"
 #include "settlements.h"
 #include "support.h"
@@ -176,6 +177,22 @@ QString ReceivablesService::creditProblem(const Document &doc) const
                           "%4 EUR. Вдигнете лимита във формата на клиента или изключете контрола от „Продажби › "
                           "Вземания“.")
         .arg(position.limit.toString(), position.owed.toString(), total.toString(), after.toString());
+}
+
+OpResult ReceivablesService::ensureAccountableAccount() const
+{
+    try {
+        if (accountExists(db, QStringLiteral("422"), false))
+            return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    AccountInput input;
+    input.code = QStringLiteral("422");
+    input.name = QStringLiteral("Подотчетни лица");
+    input.kind = QStringLiteral("active_passive");
+    input.analytics = QStringLiteral("по служители");
+    return ChartService{db, user}.save(input, true);
 }
 
 } // namespace tuvel

@@ -51,6 +51,8 @@ struct ReceivablesService {
     bool blocksCredit() const;
     OpResult setBlocksCredit(bool on) const;
     PartnerCredit credit(qint64 partnerId) const;
+    // Opens account 422 of accountable persons (analytics by employee) when the chart lacks it.
+    OpResult ensureAccountableAccount() const;
     // Empty when the document may be posted, else the refusal; the document is not yet posted.
     QString creditProblem(const Document &doc) const;
 };

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "ui/documentactions.h"
+#include "ui/documentform.h"
 #include "ui/forms.h"
 #include "ui/journalmodel.h"
 #include "ui/tablemodel.h"
@@ -17,6 +18,10 @@ void registerUiTypes()
     qmlRegisterType<Forms>("Tuvel", 1, 0, "Forms");
     qmlRegisterType<JournalModel>("Tuvel", 1, 0, "JournalModel");
     qmlRegisterType<DocumentActions>("Tuvel", 1, 0, "DocumentActions");
+    qmlRegisterType<DocumentForm>("Tuvel", 1, 0, "DocumentForm");
+    qmlRegisterUncreatableType<LineGridModel>("Tuvel", 1, 0, "LineGridModel", QStringLiteral("Created by DocumentForm"));
+    qmlRegisterUncreatableType<InvoiceLinesModel>("Tuvel", 1, 0, "InvoiceLinesModel",
+                                                  QStringLiteral("Created by DocumentForm"));
 }
 
 } // namespace tuvel

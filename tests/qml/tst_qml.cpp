@@ -1,6 +1,7 @@
 // Runs every tst_*.qml of this folder against a fresh company file opened by the application controller.
 
 #include "kittables.h"
+#include "testbooks.h"
 
 #include "app/appcontroller.h"
 #include "app/windowagent.h"
@@ -34,6 +35,8 @@ public slots:
     void applicationAvailable()
     {
         tuvel::registerUiTypes();
+        qmlRegisterSingletonType<TestBooks>("TuvelTest", 1, 0, "TestBooks",
+                                            [](QQmlEngine *, QJSEngine *) -> QObject * { return new TestBooks; });
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         // The user settings (contrast, zoom, last company) of this run stay in its own folder, from the defaults.

@@ -1,0 +1,379 @@
+import QtQuick
+import QtQuick.Layouts
+import Tuvel
+
+// The fields of the new-document dialog over its form: which ones show follows the kind and the entry mode.
+GridLayout {
+    id: fields
+
+    required property var form
+    readonly property alias dateInput: dateField.inputItem
+    readonly property bool single: !form.isInvoice && !form.multi && !form.isTrade
+    readonly property var payments: [
+        { value: "", text: "по банков път" },
+        { value: "в брой", text: "в брой" },
+        { value: "с карта", text: "с карта" },
+        { value: "с прихващане", text: "с прихващане" }
+    ]
+
+    columns: 2
+    columnSpacing: 12
+    rowSpacing: 12
+
+    component Label: Text {
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12)
+        font.weight: Font.DemiBold
+    }
+
+    // An analytic field from its description: a drop-down, or a text field right-aligned for numbers.
+    component AnalyticField: Item {
+        id: analytic
+        required property var modelData
+        signal changed(string key, string value)
+        width: (parent.width - 12) / 2
+        height: modelData.type === "combo" ? combo.implicitHeight : field.implicitHeight
+        FormCombo {
+            id: combo
+            anchors.left: parent.left
+            anchors.right: parent.right
+            visible: analytic.modelData.type === "combo"
+            label: analytic.modelData.label
+            options: analytic.modelData.options
+            value: analytic.modelData.value
+            onPicked: (value) => analytic.changed(analytic.modelData.key, value)
+        }
+        FormField {
+            id: field
+            anchors.left: parent.left
+            anchors.right: parent.right
+            visible: analytic.modelData.type !== "combo"
+            label: analytic.modelData.label
+            rightAligned: analytic.modelData.type === "number"
+            text: analytic.modelData.value
+            onEdited: (text) => analytic.changed(analytic.modelData.key, text)
+        }
+    }
+
+    FormField {
+        id: dateField
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        label: "Дата"
+        text: fields.form.date
+        onEdited: (text) => fields.form.date = text
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.isTrade
+        label: fields.form.kind === "quote" ? "Валидна до" : fields.form.kind === "proforma" ? "Плащане до" : "Срок за доставка"
+        placeholder: "дд.мм.гггг"
+        text: fields.form.validUntil
+        onEdited: (text) => fields.form.validUntil = text
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: !fields.form.isTrade
+        label: "Номер"
+        readOnly: !fields.form.numberEditable
+        placeholder: fields.form.numberEditable ? "от документа" : fields.form.numberHint
+        text: fields.form.numberEditable ? fields.form.number : ""
+        onEdited: (text) => fields.form.number = text
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.ranges.length > 1
+        label: "Серия за номерация"
+        options: fields.form.ranges
+        value: fields.form.rangeId
+        onPicked: (value) => fields.form.rangeId = value
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.isInvoice || fields.form.isTrade
+        label: "Контрагент"
+        options: fields.form.partnerOptions
+        value: String(fields.form.partnerId)
+        onPicked: (value) => {
+            fields.form.partnerId = parseInt(value, 10) || 0
+            fields.form.applyPartnerRule()
+        }
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        label: fields.form.isTrade ? "Бележка (условия, срок на доставка)" : "Основание"
+        text: fields.form.basis
+        onEdited: (text) => {
+            fields.form.basis = text
+            fields.form.applyBasisRule()
+        }
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        Layout.columnSpan: fields.form.byLines ? 2 : 1
+        visible: fields.form.isInvoice
+        label: fields.form.byLines ? "Сметка за редовете със свободен текст" : "Сметка"
+        options: fields.form.accountOptions
+        value: fields.form.account
+        onPicked: (value) => fields.form.account = value
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.isInvoice && !fields.form.byLines
+        label: "Данъчна основа, " + fields.form.currency
+        rightAligned: true
+        placeholder: "0,00"
+        text: fields.form.base
+        onEdited: (text) => fields.form.base = text
+    }
+
+    Row {
+        Layout.columnSpan: 2
+        visible: fields.form.showRate && !fields.form.byLines
+        spacing: 10
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Ставка на ДДС"
+        }
+        Segmented {
+            options: [{ value: "20", text: "20 %" }, { value: "9", text: "9 %" }, { value: "0", text: "0 %" }]
+            value: fields.form.rate
+            onPicked: (value) => {
+                fields.form.rate = value
+                fields.form.pickDeal("")
+            }
+        }
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.isInvoice
+        label: fields.form.byLines ? "Вид сделка по ЗДДС за редовете без собствен вид" : "Вид сделка по ЗДДС"
+        options: fields.form.deals
+        value: fields.form.deal
+        onPicked: (value) => fields.form.pickDeal(value)
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.isInvoice
+        spacing: 10
+        Label { text: "Въвеждане" }
+        Segmented {
+            options: [{ value: "sum", text: "Една сума" }, { value: "lines", text: "По редове" }]
+            value: fields.form.byLines ? "lines" : "sum"
+            onPicked: (value) => fields.form.byLines = value === "lines"
+        }
+        Item { Layout.fillWidth: true }
+        Label {
+            visible: fields.form.byLines
+            text: "Валута"
+        }
+        FormCombo {
+            Layout.preferredWidth: 230
+            visible: fields.form.byLines
+            compact: true
+            label: "Валута"
+            options: fields.form.currencyOptions
+            value: fields.form.currency
+            onPicked: (value) => fields.form.pickCurrency(value)
+        }
+        FormField {
+            Layout.preferredWidth: 110
+            visible: fields.form.byLines && fields.form.currency !== "EUR"
+            compact: true
+            label: "Курс за 1 EUR"
+            rightAligned: true
+            placeholder: "за 1 EUR"
+            text: fields.form.fxRate
+            onEdited: (text) => fields.form.fxRate = text
+        }
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.isInvoice && !fields.form.byLines
+        label: "Валута на документа"
+        options: fields.form.currencyOptions
+        value: fields.form.currency
+        onPicked: (value) => fields.form.pickCurrency(value)
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.isInvoice && !fields.form.byLines
+        enabled: fields.form.currency !== "EUR"
+        opacity: enabled ? 1 : 0.5
+        label: fields.form.currency === "EUR" ? "Курс" : fields.form.currency + " за 1 EUR"
+        rightAligned: true
+        placeholder: fields.form.currency === "EUR" ? "в евро" : "курс за датата"
+        text: fields.form.fxRate
+        onEdited: (text) => fields.form.fxRate = text
+    }
+
+    InvoiceGrid {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.byLines
+        model: fields.form.invoiceLines
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.byLines && fields.form.isInvoice
+        label: "Дата на данъчното събитие"
+        placeholder: "датата на документа"
+        text: fields.form.taxEventDate
+        onEdited: (text) => fields.form.taxEventDate = text
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.form.byLines && fields.form.isInvoice
+        label: "Плащане"
+        options: fields.payments
+        value: fields.form.paymentMethod
+        onPicked: (value) => fields.form.paymentMethod = value
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.byLines && fields.form.isInvoice
+        label: "Основание за нулева ставка или за неначисляване на ДДС"
+        placeholder: "празно, ако всички редове са с ДДС; иначе член от ЗДДС"
+        text: fields.form.vatBasis
+        onEdited: (text) => fields.form.vatBasis = text
+    }
+
+    Row {
+        Layout.columnSpan: 2
+        visible: !fields.form.isInvoice && !fields.form.isTrade
+        spacing: 10
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Статии"
+        }
+        Segmented {
+            options: [{ value: "one", text: "Един ред" }, { value: "many", text: "Няколко реда" }]
+            value: fields.form.multi ? "many" : "one"
+            onPicked: (value) => fields.form.multi = value === "many"
+        }
+    }
+
+    LineGrid {
+        id: lineGrid
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.multi
+        model: fields.form.grid
+        accounts: fields.form.allAccounts
+    }
+
+    Caps {
+        Layout.columnSpan: 2
+        Layout.topMargin: 4
+        visible: fields.form.multi && fields.form.grid.currentFields.length > 0
+        text: "АНАЛИТИЧНОСТ НА РЕД " + (fields.form.grid.current + 1)
+    }
+
+    // The analytic fields, two a row, in a positioner: the layout sees one stable item as they come and go.
+    Grid {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.multi && fields.form.grid.currentFields.length > 0
+        columns: 2
+        columnSpacing: 12
+        rowSpacing: 12
+        Repeater {
+            model: fields.form.multi ? fields.form.grid.currentFields : []
+            delegate: AnalyticField {
+                onChanged: (key, value) => fields.form.grid.setFeature(key, value)
+            }
+        }
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.single
+        label: "Дебит"
+        options: fields.form.allAccounts
+        value: fields.form.debit
+        onPicked: (value) => fields.form.debit = value
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.single
+        label: "Кредит"
+        options: fields.form.allAccounts
+        value: fields.form.credit
+        onPicked: (value) => fields.form.credit = value
+    }
+
+    FormCombo {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: fields.form.showSettle
+        label: "Плаща фактура"
+        options: fields.form.settleOptions
+        value: fields.form.settleKey
+        onPicked: (value) => fields.form.pickSettlement(value)
+    }
+
+    FormField {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        visible: fields.single
+        label: "Сума, EUR"
+        rightAligned: true
+        placeholder: "0,00"
+        text: fields.form.amount
+        onEdited: (text) => fields.form.amount = text
+    }
+
+    Caps {
+        Layout.columnSpan: 2
+        Layout.topMargin: 4
+        visible: !fields.form.multi && fields.form.analytics.length > 0
+        text: "АНАЛИТИЧНОСТ"
+    }
+
+    Grid {
+        Layout.fillWidth: true
+        Layout.columnSpan: 2
+        visible: !fields.form.multi && fields.form.analytics.length > 0
+        columns: 2
+        columnSpacing: 12
+        rowSpacing: 12
+        Repeater {
+            model: fields.form.multi ? [] : fields.form.analytics
+            delegate: AnalyticField {
+                onChanged: (key, value) => fields.form.setAnalytic(key, value)
+            }
+        }
+    }
+}

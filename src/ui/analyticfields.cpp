@@ -1,0 +1,181 @@
+#include "ui/analyticfields.h"
+
+#include "core/database.h"
+#include "services/analytics.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+using namespace tuvel;
+
+namespace analyticfields {
+
+namespace {
+
+qint64 idOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+Decimal decimalOf(const QString &text)
+{
+    return Decimal::parse(text).value_or(Decimal{});
+}
+
+// The empty choice followed by one choice per row of the query (value, text).
+QVariantList choices(const Database &db, const QString &emptyText, const QString &sql)
+{
+    QVariantList list{option(QString(), emptyText)};
+    QSqlQuery q = db.exec(sql);
+    while (q.next())
+        list << option(q.value(0).toString(), q.value(1).toString());
+    return list;
+}
+
+} // namespace
+
+QVariantMap option(const QString &value, const QString &text)
+{
+    return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
+}
+
+void toLine(const Values &values, EntryLine &line)
+{
+    line.quantity = decimalOf(values.value(QStringLiteral("quantity")));
+    line.unit = values.value(QStringLiteral("unit")).trimmed();
+    line.currency = values.value(QStringLiteral("currency"));
+    line.fxRate = decimalOf(values.value(QStringLiteral("fxRate")));
+    line.itemId = idOf(values.value(QStringLiteral("item")));
+    line.employeeId = idOf(values.value(QStringLiteral("employee")));
+    line.dims.clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("dim:")))
+            continue;
+        const qint64 value = idOf(it.value());
+        if (value > 0)
+            line.dims[idOf(it.key().mid(4))] = value;
+    }
+}
+
+Values fromLine(const EntryLine &line)
+{
+    Values values;
+    if (line.quantity.micros != 0) {
+        values.insert(QStringLiteral("quantity"), line.quantity.toString());
+        values.insert(QStringLiteral("unit"), line.unit);
+    }
+    if (!line.currency.isEmpty()) {
+        values.insert(QStringLiteral("currency"), line.currency);
+        values.insert(QStringLiteral("fxRate"), line.fxRate.toString());
+    }
+    if (line.itemId > 0)
+        values.insert(QStringLiteral("item"), QString::number(line.itemId));
+    if (line.employeeId > 0)
+        values.insert(QStringLiteral("employee"), QString::number(line.employeeId));
+    for (const auto &[dimension, value] : line.dims)
+        values.insert(QStringLiteral("dim:") + QString::number(dimension), QString::number(value));
+    return values;
+}
+
+bool complete(const Database &db, const QString &key, Values &values)
+{
+    if (key == QLatin1String("item")) {
+        if (!values.value(QStringLiteral("unit")).isEmpty())
+            return false;
+        const qint64 item = idOf(values.value(QStringLiteral("item")));
+        if (item <= 0)
+            return false;
+        values.insert(QStringLiteral("unit"),
+                      db.scalar(QStringLiteral("SELECT unit FROM stock_items WHERE id = ?"), {item}).toString());
+        return true;
+    }
+    if (key == QLatin1String("currency")) {
+        const QString currency = values.value(QStringLiteral("currency"));
+        if (currency.isEmpty() || !values.value(QStringLiteral("fxRate")).isEmpty())
+            return false;
+        const qint64 rate = db.scalar(QStringLiteral("SELECT rate_micros FROM exchange_rates WHERE currency = ? "
+                                                     "ORDER BY rate_date DESC LIMIT 1"),
+                                      {currency})
+                                .toLongLong();
+        if (rate <= 0)
+            return false;
+        values.insert(QStringLiteral("fxRate"), Decimal{rate}.toString());
+        return true;
+    }
+    return false;
+}
+
+QVariantList build(const Database &db, const QStringList &accounts, const Values &values, bool withPartner,
+                   const QVariantList &partnerOptions, QString &signature)
+{
+    const AnalyticsService analytics{db, QString()};
+    QSet<QString> wanted;
+    QSet<QString> required;
+    for (const QString &account : accounts) {
+        for (const AccountFeature &feature : analytics.accountFeatures(account)) {
+            wanted.insert(feature.feature);
+            if (feature.required)
+                required.insert(feature.feature);
+        }
+    }
+    QVariantList fields;
+    if (wanted.isEmpty())
+        return fields;
+
+    auto add = [&](const QString &key, const QString &label, const QString &type, const QVariantList &options,
+                   bool isRequired) {
+        fields << QVariantMap{{QStringLiteral("key"), key},
+                              {QStringLiteral("label"), isRequired ? label + QStringLiteral(" *") : label},
+                              {QStringLiteral("type"), type},
+                              {QStringLiteral("options"), options},
+                              {QStringLiteral("value"), values.value(key)}};
+        signature += QLatin1Char('|') + key + (isRequired ? QStringLiteral("!") : QString())
+                     + QString::number(options.size());
+    };
+
+    for (const QString &feature : analytics.allFeatures()) {
+        if (!wanted.contains(feature))
+            continue;
+        const bool isRequired = required.contains(feature);
+        if (feature == QLatin1String("partner")) {
+            if (!withPartner)
+                continue;
+            QVariantList options{option(QString(), QStringLiteral("без контрагент"))};
+            options += partnerOptions;
+            add(feature, QStringLiteral("Контрагент"), QStringLiteral("combo"), options, isRequired);
+        } else if (feature == QLatin1String("quantity")) {
+            add(feature, QStringLiteral("Количество"), QStringLiteral("number"), {}, isRequired);
+            add(QStringLiteral("unit"), QStringLiteral("Мярка"), QStringLiteral("text"), {}, false);
+        } else if (feature == QLatin1String("currency")) {
+            add(feature, QStringLiteral("Валута"), QStringLiteral("combo"),
+                choices(db, QStringLiteral("в евро"),
+                        QStringLiteral("SELECT DISTINCT currency, currency FROM exchange_rates ORDER BY currency")),
+                isRequired);
+            add(QStringLiteral("fxRate"), QStringLiteral("Курс за 1 EUR"), QStringLiteral("number"), {}, false);
+        } else if (feature == QLatin1String("item")) {
+            add(feature, QStringLiteral("Стока"), QStringLiteral("combo"),
+                choices(db, QStringLiteral("без стока"),
+                        QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items WHERE active = 1 ORDER BY code")),
+                isRequired);
+        } else if (feature == QLatin1String("employee")) {
+            add(feature, QStringLiteral("Служител"), QStringLiteral("combo"),
+                choices(db, QStringLiteral("без служител"),
+                        QStringLiteral("SELECT id, name FROM employees WHERE left_on IS NULL ORDER BY name")),
+                isRequired);
+        } else {
+            // The dimension id is a number read from the key, so the query text stays a fixed shape.
+            const qint64 dimension = idOf(feature.mid(4));
+            add(feature, analytics.featureName(feature), QStringLiteral("combo"),
+                choices(db, QStringLiteral("без стойност"),
+                        QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE active = 1 "
+                                       "AND dimension_id = %1 ORDER BY code")
+                            .arg(dimension)),
+                isRequired);
+        }
+    }
+    return fields;
+}
+
+} // namespace analyticfields

@@ -1,0 +1,911 @@
+#include "ui/documentform.h"
+
+#include "core/database.h"
+#include "core/documentrepository.h"
+#include "core/referencerepository.h"
+#include "services/cashaccounts.h"
+#include "services/currencies.h"
+#include "services/numbering.h"
+#include "services/receivables.h"
+#include "services/settlements.h"
+#include "services/vat.h"
+#include "ui/analyticfields.h"
+#include "ui/formsession.h"
+
+#include <QSqlQuery>
+
+using namespace tuvel;
+using analyticfields::option;
+
+namespace {
+
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+QDate parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, DateFormat);
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    return d;
+}
+
+qint64 idOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+DocumentService documentService(const Database &db)
+{
+    return DocumentService(db, formsession::userName(),
+                           PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                           QStringLiteral("4532")});
+}
+
+} // namespace
+
+DocumentForm::DocumentForm(QObject *parent)
+    : QObject(parent)
+    , grid_(new LineGridModel(this))
+    , invoiceLines_(new InvoiceLinesModel(this))
+{
+    connect(invoiceLines_, &InvoiceLinesModel::changed, this, [this] {
+        if (!byLines_)
+            return;
+        setError(QString());
+        updatePreview();
+    });
+    connect(this, &DocumentForm::fieldsChanged, this, [this] {
+        setError(QString());
+        updatePreview();
+    });
+    connect(grid_, &LineGridModel::changed, this, [this] {
+        if (!multi_)
+            return;
+        setError(QString());
+        updatePreview();
+    });
+    loadOptions();
+    reset(QStringLiteral("order"), QVariantMap());
+}
+
+void DocumentForm::write(QString &field, const QString &value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit fieldsChanged();
+}
+
+void DocumentForm::setPartnerId(int v)
+{
+    if (partnerId_ == v)
+        return;
+    partnerId_ = v;
+    emit fieldsChanged();
+}
+
+void DocumentForm::setError(const QString &text)
+{
+    if (error_ == text)
+        return;
+    error_ = text;
+    emit errorChanged();
+}
+
+// Kinds and their predicates.
+
+bool DocumentForm::isTrade() const
+{
+    // Quotes, proformas and orders belong to the trade service, which this program does not have yet:
+    // no kind is a trade kind, and the form offers them nowhere.
+    return false;
+}
+
+bool DocumentForm::isInvoice() const
+{
+    return kind_ == QLatin1String("sell") || kind_ == QLatin1String("buy") || kind_ == QLatin1String("vop");
+}
+
+bool DocumentForm::showRate() const
+{
+    return kind_ == QLatin1String("sell") || kind_ == QLatin1String("buy");
+}
+
+QString DocumentForm::currency() const
+{
+    return currency_.isEmpty() ? QStringLiteral("EUR") : currency_;
+}
+
+QString DocumentForm::title() const
+{
+    if (presetType_ == QStringLiteral("АО"))
+        return editId_ != 0 ? QStringLiteral("Промяна на авансов отчет") : QStringLiteral("Авансов отчет");
+    return editId_ != 0 ? QStringLiteral("Промяна на чернова") : QStringLiteral("Нов документ");
+}
+
+QString DocumentForm::typeCode() const
+{
+    if (kind_ == QLatin1String("sell"))
+        return QStringLiteral("ФА");
+    if (kind_ == QLatin1String("buy"))
+        return QStringLiteral("ФП");
+    if (kind_ == QLatin1String("vop"))
+        return QStringLiteral("ПР");
+    if (kind_ == QLatin1String("bank"))
+        return QStringLiteral("БИ");
+    if (kind_ == QLatin1String("cash")) {
+        QString debit = debit_;
+        if (multi_) {
+            const QList<EntryLine> gridLines = grid_->lines();
+            if (!gridLines.isEmpty())
+                debit = gridLines.constFirst().debit;
+        }
+        return cashRegisterAccounts_.contains(debit) ? QStringLiteral("ПКО") : QStringLiteral("РКО");
+    }
+    return presetType_.isEmpty() ? QStringLiteral("МО") : presetType_;
+}
+
+// Starting a document.
+
+void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
+{
+    const Database *db = formsession::database();
+    if (db
+        && (preset.value(QStringLiteral("debit")).toString() == QLatin1String("422")
+            || preset.value(QStringLiteral("credit")).toString() == QLatin1String("422")))
+        ReceivablesService{*db, formsession::userName()}.ensureAccountableAccount();
+    loadOptions();
+
+    presetType_.clear();
+    kind_ = kind;
+    editId_ = 0;
+    if (multi_) {
+        multi_ = false;
+        emit multiChanged();
+    }
+    grid_->partnerOptions = partnerOptions_;
+    grid_->setLines({});
+    byLines_ = false;
+    invoiceLines_->sale = kind_ == QLatin1String("sell");
+    invoiceLines_->reloadOptions();
+    invoiceLines_->setLines({});
+
+    taxEventDate_.clear();
+    paymentMethod_.clear();
+    vatBasis_.clear();
+    currency_.clear();
+    fxRate_.clear();
+    fxTotal_.clear();
+    invoiceLines_->fxRate = Decimal{};
+    tradeId_ = 0;
+    validUntil_.clear();
+    analyticValues_.clear();
+    analyticsSignature_.clear();
+
+    date_ = QDate::currentDate().toString(DateFormat);
+    number_.clear();
+    rangeId_ = QStringLiteral("0");
+    deal_.clear();
+    base_.clear();
+    amount_.clear();
+    rate_ = QStringLiteral("20");
+    info_.clear();
+    partnerId_ = 0;
+    account_.clear();
+    debit_.clear();
+    credit_.clear();
+    settleKey_.clear();
+
+    if (kind_ == QLatin1String("sell")) {
+        partnerId_ = partnerByRole(QStringLiteral("Клиент"));
+        basis_ = QStringLiteral("Продажба на стоки");
+        account_ = QStringLiteral("702");
+    } else if (kind_ == QLatin1String("buy")) {
+        partnerId_ = partnerByRole(QStringLiteral("Доставчик"));
+        basis_ = QStringLiteral("Доставка на стоки");
+        account_ = QStringLiteral("304");
+    } else if (kind_ == QLatin1String("vop")) {
+        partnerId_ = partnerByRole(QStringLiteral("ЕС"));
+        basis_ = QStringLiteral("ВОП на стоки");
+        account_ = QStringLiteral("304");
+    } else if (kind_ == QLatin1String("bank")) {
+        basis_ = QStringLiteral("Плащане към доставчик");
+        debit_ = QStringLiteral("401");
+        credit_ = defaultBankAccount_;
+    } else if (kind_ == QLatin1String("cash")) {
+        basis_ = QStringLiteral("Разход в брой");
+        debit_ = QStringLiteral("601");
+        credit_ = defaultCashAccount_;
+    } else {
+        kind_ = QStringLiteral("order");
+        basis_ = QStringLiteral("Счетоводна операция");
+        debit_ = QStringLiteral("602");
+        credit_ = QStringLiteral("401");
+    }
+
+    for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
+        const QString key = it.key();
+        const QString value = it.value().toString();
+        if (key == QLatin1String("partnerName")) {
+            for (const QVariant &o : std::as_const(partnerOptions_)) {
+                const QVariantMap partner = o.toMap();
+                if (partner.value(QStringLiteral("text")).toString().startsWith(value))
+                    partnerId_ = int(partner.value(QStringLiteral("id")).toLongLong());
+            }
+        } else if (key == QLatin1String("number")) {
+            number_ = value;
+        } else if (key == QLatin1String("basis")) {
+            basis_ = value;
+        } else if (key == QLatin1String("account")) {
+            account_ = value;
+        } else if (key == QLatin1String("base")) {
+            base_ = value;
+        } else if (key == QLatin1String("rate")) {
+            rate_ = value;
+        } else if (key == QLatin1String("debit")) {
+            debit_ = moneyAccount(value);
+        } else if (key == QLatin1String("credit")) {
+            credit_ = moneyAccount(value);
+        } else if (key == QLatin1String("amount")) {
+            amount_ = value;
+        } else if (key == QLatin1String("info")) {
+            info_ = value;
+        } else if (key == QLatin1String("settleKey")) {
+            settleKey_ = value;
+        } else if (key == QLatin1String("type")) {
+            if (kind_ == QLatin1String("order"))
+                presetType_ = value;
+        }
+    }
+
+    if (preset.value(QStringLiteral("multi")).toBool())
+        setMulti(true);
+    if (isInvoice() && !preset.contains(QStringLiteral("account")))
+        applyRuleSilently();
+
+    setError(QString());
+    emit kindChanged();
+    emit multiChanged();
+    emit fieldsChanged();
+}
+
+QString DocumentForm::moneyAccount(const QString &preset) const
+{
+    if (preset == QLatin1String("@cash"))
+        return defaultCashAccount_;
+    if (preset == QLatin1String("@bank"))
+        return defaultBankAccount_;
+    return preset;
+}
+
+// Choice lists.
+
+void DocumentForm::loadOptions()
+{
+    partnerOptions_.clear();
+    allAccounts_.clear();
+    accountNames_.clear();
+    const Database *db = formsession::database();
+    if (!db)
+        return;
+    try {
+        for (const Partner &p : ReferenceRepository(*db).partners()) {
+            QVariantMap o = option(QString::number(p.id),
+                                   p.vatNumber.isEmpty() ? p.name : p.name + QStringLiteral(" · ") + p.vatNumber);
+            o.insert(QStringLiteral("id"), p.id);
+            o.insert(QStringLiteral("role"), p.role);
+            partnerOptions_ << o;
+        }
+
+        currencyOptions_ = {option(QStringLiteral("EUR"), QStringLiteral("EUR · евро"))};
+        QSqlQuery q = db->exec(QStringLiteral("SELECT code, name FROM currencies WHERE active = 1 ORDER BY code"));
+        while (q.next())
+            currencyOptions_ << option(q.value(0).toString(),
+                                       q.value(0).toString() + QStringLiteral(" · ") + q.value(1).toString());
+
+        cashRegisterAccounts_.clear();
+        moneyAccountNames_.clear();
+        defaultBankAccount_.clear();
+        defaultCashAccount_.clear();
+        for (const CashAccount &a : CashAccountService{*db, formsession::userName()}.accounts(QString(), true)) {
+            moneyAccountNames_.insert(a.accountCode, a.name);
+            if (a.kind == QLatin1String("cash")) {
+                cashRegisterAccounts_.insert(a.accountCode);
+                if (defaultCashAccount_.isEmpty())
+                    defaultCashAccount_ = a.accountCode;
+            } else if (a.kind == QLatin1String("bank") && defaultBankAccount_.isEmpty()) {
+                defaultBankAccount_ = a.accountCode;
+            }
+        }
+
+        for (const Account &a : ReferenceRepository(*db).accounts()) {
+            accountNames_.insert(a.code, a.name);
+            if (a.kind == QLatin1String("group"))
+                continue;
+            if (a.active)
+                allAccounts_ << option(a.code, a.code + QLatin1Char(' ') + a.name);
+        }
+    } catch (const DbError &e) {
+        qWarning("Cannot load form options: %s", e.message.toLocal8Bit().constData());
+    }
+    emit optionsChanged();
+}
+
+QVariantList DocumentForm::accountOptions() const
+{
+    const QStringList candidates = kind_ == QLatin1String("sell")
+                                       ? QStringList{QStringLiteral("702"), QStringLiteral("703")}
+                                       : QStringList{QStringLiteral("304"), QStringLiteral("302"),
+                                                     QStringLiteral("601"), QStringLiteral("602")};
+    QVariantList list;
+    for (const QString &code : candidates) {
+        if (accountNames_.contains(code))
+            list << option(code, code + QLatin1Char(' ') + accountNames_.value(code));
+    }
+    return list;
+}
+
+QVariantList DocumentForm::deals() const
+{
+    const Database *db = formsession::database();
+    if (!db || !isInvoice())
+        return {};
+    QVariantList list{option(QString(), QStringLiteral("Автоматично · по ставката и държавата на контрагента"))};
+    try {
+        for (const VatDeal &d : VatService{*db, formsession::userName()}.deals(kind_, true))
+            list << option(d.code, d.name + QStringLiteral(" · ") + d.reporting);
+    } catch (const DbError &e) {
+        qWarning("Cannot read VAT deals: %s", e.message.toLocal8Bit().constData());
+        list.erase(list.begin() + 1, list.end());
+    }
+    return list;
+}
+
+QVariantList DocumentForm::ranges() const
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return {};
+    try {
+        const QList<NumberRange> found = NumberingService(*db, formsession::userName()).ranges(typeCode(), true);
+        if (found.isEmpty())
+            return {};
+        QVariantList list{option(QStringLiteral("0"), QStringLiteral("Основна серия"))};
+        for (const NumberRange &r : found) {
+            if (r.nextNo <= r.lastNo)
+                list << option(QString::number(r.id), QStringLiteral("%1 · следващ № %2").arg(r.name).arg(r.nextNo));
+        }
+        return list;
+    } catch (const DbError &e) {
+        qWarning("Cannot read number series: %s", e.message.toLocal8Bit().constData());
+        return {};
+    }
+}
+
+QString DocumentForm::ledgerHint() const
+{
+    if (kind_ == QLatin1String("sell"))
+        return QStringLiteral("Дневник за продажбите, колони 11 и 12");
+    if (kind_ == QLatin1String("buy"))
+        return QStringLiteral("Дневник за покупките, колони 10 и 11");
+    if (kind_ == QLatin1String("vop"))
+        return QStringLiteral("Продажби, колони 13 и 15 · покупки, колони 10 и 11");
+    return QStringLiteral("Не участва в дневниците по ЗДДС");
+}
+
+QString DocumentForm::numberHint() const
+{
+    if (kind_ == QLatin1String("buy") || nextNumber_ <= 0)
+        return {};
+    return QStringLiteral("№ %1 · автоматично").arg(QString::number(nextNumber_).rightJustified(numberWidth_, QLatin1Char('0')));
+}
+
+// Field rules.
+
+int DocumentForm::partnerByRole(const QString &role) const
+{
+    for (const QVariant &o : partnerOptions_) {
+        const QVariantMap partner = o.toMap();
+        if (partner.value(QStringLiteral("role")).toString().contains(role))
+            return int(partner.value(QStringLiteral("id")).toLongLong());
+    }
+    return partnerOptions_.isEmpty() ? 0 : int(partnerOptions_.constFirst().toMap().value(QStringLiteral("id")).toLongLong());
+}
+
+bool DocumentForm::applyRuleSilently()
+{
+    // The advice of the company's document rules comes from the document-rule service, which this program
+    // does not have yet: there is nothing to apply.
+    return false;
+}
+
+bool DocumentForm::applyPartnerRule()
+{
+    const bool applied = applyRuleSilently();
+    const Database *db = formsession::database();
+    if (isInvoice() && partnerId_ > 0 && db) {
+        const QString own = db->scalar(QStringLiteral("SELECT COALESCE(currency, '') FROM partners WHERE id = ?"),
+                                       {partnerId_})
+                                .toString();
+        if (!own.isEmpty() && own != currency())
+            pickCurrency(own);
+    }
+    if (applied)
+        emit fieldsChanged();
+    return applied;
+}
+
+bool DocumentForm::applyBasisRule()
+{
+    // Document rules that match the basis come with the document-rule service; see applyRuleSilently.
+    return false;
+}
+
+void DocumentForm::pickDeal(const QString &code)
+{
+    deal_ = code;
+    const Database *db = formsession::database();
+    if (!code.isEmpty() && db && kind_ == QLatin1String("sell")) {
+        try {
+            if (const std::optional<VatDeal> d = VatService{*db, formsession::userName()}.deal(code))
+                rate_ = d->rate ? d->rate->toString() : QStringLiteral("0");
+        } catch (const DbError &e) {
+            qWarning("Cannot read VAT deal: %s", e.message.toLocal8Bit().constData());
+        }
+    }
+    emit fieldsChanged();
+}
+
+void DocumentForm::pickSettlement(const QString &key)
+{
+    settleKey_ = key;
+    if (!key.isEmpty()) {
+        for (const QVariant &o : std::as_const(settleOptions_)) {
+            const QVariantMap item = o.toMap();
+            if (item.value(QStringLiteral("value")).toString() != key)
+                continue;
+            amount_ = item.value(QStringLiteral("remaining")).toString();
+            basis_ = (credit_.startsWith(QLatin1String("41")) ? QStringLiteral("Постъпление по ф-ра ")
+                                                               : QStringLiteral("Плащане по ф-ра "))
+                     + item.value(QStringLiteral("number")).toString();
+        }
+    }
+    emit fieldsChanged();
+}
+
+void DocumentForm::pickCurrency(const QString &code)
+{
+    currency_ = code == QLatin1String("EUR") ? QString() : code;
+    fxRate_.clear();
+    const Database *db = formsession::database();
+    if (!currency_.isEmpty() && db) {
+        QDate on = parseDate(date_);
+        if (!on.isValid())
+            on = QDate::currentDate();
+        if (const std::optional<ExchangeRate> r = CurrencyService(*db).rate(currency_, on))
+            fxRate_ = r->rate.toString();
+    }
+    invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+    emit fieldsChanged();
+}
+
+void DocumentForm::setByLines(bool on)
+{
+    if (on == byLines_ || !isInvoice())
+        return;
+    byLines_ = on;
+    if (on) {
+        invoiceLines_->sale = kind_ == QLatin1String("sell");
+        invoiceLines_->reloadOptions();
+        const std::optional<Decimal> amount = Decimal::parse(base_);
+        if (amount && amount->micros != 0) {
+            DocLine line;
+            line.description = basis_;
+            line.quantity = Decimal{1'000'000};
+            line.price = *amount;
+            line.discount = Decimal{};
+            line.vatRate = Decimal::parse(rate_).value_or(Decimal{20'000'000});
+            invoiceLines_->setLines({line});
+        } else {
+            invoiceLines_->setLines({});
+        }
+    }
+    emit multiChanged();
+    emit fieldsChanged();
+}
+
+void DocumentForm::setMulti(bool on)
+{
+    if (on == multi_ || isInvoice())
+        return;
+    multi_ = on;
+    if (on) {
+        EntryLine line;
+        line.debit = debit_;
+        line.credit = credit_;
+        line.amount = Money::parse(amount_).value_or(Money{});
+        line.note = basis_;
+        line.partnerId = idOf(analyticValues_.value(QStringLiteral("partner")));
+        analyticfields::toLine(analyticValues_, line);
+        grid_->partnerOptions = partnerOptions_;
+        grid_->setLines({line});
+    } else {
+        const QList<EntryLine> gridLines = grid_->lines();
+        if (!gridLines.isEmpty()) {
+            const EntryLine &first = gridLines.constFirst();
+            debit_ = first.debit;
+            credit_ = first.credit;
+            amount_ = first.amount.cents != 0 ? first.amount.toString() : QString();
+            analyticValues_ = analyticfields::fromLine(first);
+            if (first.partnerId > 0)
+                analyticValues_.insert(QStringLiteral("partner"), QString::number(first.partnerId));
+        }
+    }
+    analyticsSignature_.clear();
+    emit multiChanged();
+    emit fieldsChanged();
+}
+
+void DocumentForm::setAnalytic(const QString &key, const QString &value)
+{
+    if (analyticValues_.value(key) == value)
+        return;
+    analyticValues_.insert(key, value);
+    if (const Database *db = formsession::database()) {
+        try {
+            if (analyticfields::complete(*db, key, analyticValues_))
+                analyticsSignature_.clear();
+        } catch (const DbError &e) {
+            qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+        }
+    }
+    emit fieldsChanged();
+}
+
+// Input, preview and save.
+
+DocumentInput DocumentForm::input() const
+{
+    DocumentInput in;
+    in.id = editId_;
+    in.typeCode = typeCode();
+    in.date = parseDate(date_);
+    in.number = number_;
+    in.rangeId = idOf(rangeId_);
+    in.basis = basis_;
+    if (isInvoice()) {
+        in.deal = deal_;
+        in.partnerId = partnerId_;
+        if (in.date.isValid()) {
+            const Database *db = formsession::database();
+            in.dueDate = db ? ReceivablesService{*db, formsession::userName()}.dueDate(partnerId_, in.date)
+                            : in.date.addDays(30);
+        }
+        in.posting.account = account_;
+        in.posting.base = Money::parse(base_).value_or(Money{});
+        in.posting.vatRate = Decimal::parse(rate_).value_or(Decimal{20'000'000});
+        in.extras.currency = currency_;
+        in.extras.fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+        if (byLines_) {
+            in.lines = invoiceLines_->lines();
+            in.extras.taxEventDate = parseDate(taxEventDate_);
+            in.extras.paymentMethod = paymentMethod_;
+            in.extras.vatBasis = vatBasis_.trimmed();
+            if (kind_ == QLatin1String("sell"))
+                in.extras.composer = formsession::userName();
+        }
+    } else {
+        in.partnerId = idOf(analyticValues_.value(QStringLiteral("partner")));
+        const QString name = moneyAccountNames_.contains(debit_) ? moneyAccountNames_.value(debit_)
+                                                                 : moneyAccountNames_.value(credit_);
+        if (kind_ == QLatin1String("bank"))
+            in.partnerLabel = name.isEmpty() ? QStringLiteral("Разплащателна сметка") : name;
+        else if (kind_ == QLatin1String("cash"))
+            in.partnerLabel = name.isEmpty() ? QStringLiteral("Каса") : name;
+        else
+            in.partnerLabel = QStringLiteral("Вътрешен документ");
+        in.posting.debit = debit_;
+        in.posting.credit = credit_;
+        in.posting.amount = Money::parse(amount_).value_or(Money{});
+        in.posting.note = basis_;
+        if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
+            SettlementInput settlement;
+            settlement.lineNo = 1;
+            settlement.key = settleKey_;
+            settlement.amount = in.posting.amount;
+            in.settlements << settlement;
+            for (const QVariant &o : settleOptions_) {
+                const QVariantMap item = o.toMap();
+                if (item.value(QStringLiteral("value")).toString() == settleKey_)
+                    in.partnerId = item.value(QStringLiteral("partnerId")).toLongLong();
+            }
+        }
+    }
+    if (!multi_)
+        analyticfields::toLine(analyticValues_, in.line);
+    return in;
+}
+
+void DocumentForm::updatePreview()
+{
+    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->partnerId = partnerId_;
+    invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+    lines_.clear();
+    settleOptions_.clear();
+    warning_.clear();
+    fxTotal_.clear();
+    total_ = Money{}.toString();
+    nextNumber_ = 0;
+    const Database *db = formsession::database();
+    if (!db) {
+        emit previewChanged();
+        return;
+    }
+    try {
+        QList<EntryLine> entries;
+        Money sum;
+        Money fxSum;
+        if (multi_) {
+            entries = grid_->lines();
+            for (const EntryLine &l : std::as_const(entries))
+                sum += l.amount;
+        } else {
+            const PostingResult preview = documentService(*db).preview(input());
+            // A refused entry shows no lines, only the total the service reports.
+            if (preview.error.isEmpty())
+                entries = preview.lines;
+            sum = preview.total;
+            fxSum = preview.fxTotal;
+        }
+        QStringList accounts;
+        for (const EntryLine &l : std::as_const(entries)) {
+            lines_ << QVariantMap{{QStringLiteral("note"), l.note},
+                                  {QStringLiteral("amount"), l.amount.toString()},
+                                  {QStringLiteral("debit"), l.debit},
+                                  {QStringLiteral("credit"), l.credit},
+                                  {QStringLiteral("debitName"), accountNames_.value(l.debit)},
+                                  {QStringLiteral("creditName"), accountNames_.value(l.credit)}};
+            if (!multi_)
+                accounts << l.debit << l.credit;
+        }
+        total_ = sum.toString();
+        if (fxSum.cents != 0)
+            fxTotal_ = fxSum.toString() + QLatin1Char(' ') + currency_;
+
+        QString signature = kind_;
+        const QVariantList fields =
+            analyticfields::build(*db, accounts, analyticValues_, !isInvoice(), partnerOptions_, signature);
+        if (signature != analyticsSignature_) {
+            analyticsSignature_ = signature;
+            analytics_ = fields;
+            emit analyticsChanged();
+        }
+
+        if (!isInvoice() && !multi_) {
+            std::optional<SettlementSide> side;
+            if (credit_.startsWith(QLatin1String("41")))
+                side = SettlementSide::Receivable;
+            else if (debit_.startsWith(QLatin1String("40")))
+                side = SettlementSide::Payable;
+            if (side) {
+                settleOptions_ << option(QString(), QStringLiteral("Без връзка с фактура"));
+                for (const OpenItem &item : SettlementService{*db}.items(*side, true)) {
+                    if (!item.currency.isEmpty())
+                        continue;
+                    const QString remaining = (item.reversed ? Money{} : item.amount - item.paid).toString();
+                    QVariantMap o = option(item.key, QStringLiteral("%1 · %2 · остават %3")
+                                                         .arg(item.partnerName, item.reference(), remaining));
+                    o.insert(QStringLiteral("partnerId"), item.partnerId);
+                    o.insert(QStringLiteral("number"), item.number);
+                    o.insert(QStringLiteral("remaining"), remaining);
+                    settleOptions_ << o;
+                }
+            }
+        }
+
+        if (kind_ == QLatin1String("cash")) {
+            const std::optional<Money> limit = Money::parse(
+                db->scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
+                                          "ORDER BY valid_from DESC LIMIT 1"))
+                    .toString());
+            if (limit && Money::parse(amount_).value_or(Money{}) >= *limit)
+                warning_ = QStringLiteral("Плащането в брой е над ограничението от %1 EUR. Проверете дали е допустимо.")
+                               .arg(limit->toString());
+        }
+
+        const DocumentRepository repository(*db);
+        const QString code = typeCode();
+        if (const std::optional<DocType> type = repository.docType(code); type && type->isAuto()) {
+            nextNumber_ = repository.peekNextNumber(code);
+            numberWidth_ = type->padWidth;
+        }
+    } catch (const DbError &e) {
+        qWarning("Preview failed: %s", e.message.toLocal8Bit().constData());
+    }
+    emit previewChanged();
+}
+
+qint64 DocumentForm::save(bool post)
+{
+    const Database *db = formsession::database();
+    if (!db) {
+        setError(QStringLiteral("Няма отворена фирма."));
+        return 0;
+    }
+    DocumentInput in = input();
+    if (!in.date.isValid()) {
+        setError(QStringLiteral("Въведете дата във вида дд.мм.гггг."));
+        return 0;
+    }
+    DocumentService service = documentService(*db);
+    OpResult result;
+    QString problem;
+    if (multi_) {
+        const QList<EntryLine> entries = grid_->lines(&problem);
+        if (!problem.isEmpty()) {
+            setError(problem);
+            return 0;
+        }
+        if (presetType_ == QStringLiteral("АО")) {
+            for (const EntryLine &l : entries) {
+                if (l.employeeId > 0) {
+                    in.line.employeeId = l.employeeId;
+                    break;
+                }
+            }
+        }
+        result = service.saveLines(in, entries, post);
+    } else if (byLines_ && isInvoice()) {
+        invoiceLines_->lines(&problem);
+        if (!problem.isEmpty()) {
+            setError(problem);
+            return 0;
+        }
+        if (!taxEventDate_.trimmed().isEmpty() && !parseDate(taxEventDate_).isValid()) {
+            setError(QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг."));
+            return 0;
+        }
+        result = service.save(in, post);
+    } else {
+        if (!Money::parse(isInvoice() ? base_ : amount_)) {
+            setError(isInvoice() ? QStringLiteral("Въведете данъчна основа, по-голяма от нула.")
+                                 : QStringLiteral("Въведете сума и различни сметки по дебит и кредит."));
+            return 0;
+        }
+        result = service.save(in, post);
+    }
+    if (!result.ok()) {
+        setError(result.error);
+        return 0;
+    }
+
+    const qint64 id = result.id;
+    std::optional<Document> stored;
+    try {
+        stored = DocumentRepository(*db).load(id);
+    } catch (const DbError &e) {
+        qWarning("Cannot read the saved document: %s", e.message.toLocal8Bit().constData());
+    }
+    const QString message = (post ? QStringLiteral("Осчетоводен документ ") : QStringLiteral("Записана чернова "))
+                            + (stored ? stored->reference() : QString());
+    formsession::rememberUndo(post ? QStringLiteral("posted") : QStringLiteral("draft"), id,
+                              stored ? stored->reference() : QStringLiteral("Документът"));
+    formsession::documentsModified();
+    emit saved(id, message);
+    return id;
+}
+
+// Loading.
+
+bool DocumentForm::loadTrade(qint64 id)
+{
+    Q_UNUSED(id)
+    // Trade documents are kept by the trade service, which this program does not have yet.
+    return false;
+}
+
+bool DocumentForm::load(qint64 id)
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return false;
+    static const QStringList editableKinds{QStringLiteral("sell"), QStringLiteral("buy"), QStringLiteral("vop"),
+                                           QStringLiteral("bank"), QStringLiteral("cash"), QStringLiteral("order")};
+    static const QHash<QString, QStringList> typesByKind{
+        {QStringLiteral("sell"), {QStringLiteral("ФА")}},
+        {QStringLiteral("buy"), {QStringLiteral("ФП")}},
+        {QStringLiteral("vop"), {QStringLiteral("ПР")}},
+        {QStringLiteral("bank"), {QStringLiteral("БИ")}},
+        {QStringLiteral("cash"), {QStringLiteral("ПКО"), QStringLiteral("РКО")}},
+        {QStringLiteral("order"), {QStringLiteral("МО"), QStringLiteral("АО")}},
+    };
+    try {
+        const std::optional<Document> doc = DocumentRepository(*db).load(id);
+        if (!doc || doc->posted) {
+            formsession::notifyError(QStringLiteral("Променя се само чернова. Осчетоводен документ се сторнира."));
+            return false;
+        }
+        const QString kindKey = docKindKey(doc->kind);
+        const QList<SettlementInput> settlements = SettlementService{*db}.forDocument(id);
+        if (settlements.size() > 1) {
+            formsession::notifyError(
+                QStringLiteral("%1 плаща няколко фактури. Изтрийте черновата и я въведете наново от „Банка и каса“.")
+                    .arg(doc->reference()));
+            return false;
+        }
+        if (!editableKinds.contains(kindKey) || doc->stornoOf != 0 || doc->lines.isEmpty()
+            || !typesByKind.value(kindKey).contains(doc->typeCode)) {
+            formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));
+            return false;
+        }
+        const qint64 range = DocumentRepository(*db).rangeOf(id);
+        const QList<VatEntry> vatEntries = VatService{*db, formsession::userName()}.entries(id);
+
+        reset(kindKey, QVariantMap());
+        editId_ = id;
+        presetType_ = doc->typeCode == QStringLiteral("АО") ? doc->typeCode : QString();
+        date_ = doc->date.toString(DateFormat);
+        number_ = doc->number;
+        basis_ = doc->basis;
+        info_.clear();
+        rangeId_ = QString::number(range);
+        const EntryLine &first = doc->lines.constFirst();
+        analyticValues_ = analyticfields::fromLine(first);
+
+        if (isInvoice()) {
+            partnerId_ = int(doc->partnerId);
+            account_ = kind_ == QLatin1String("sell") ? first.credit : first.debit;
+            base_ = doc->vatBase.value_or(Money{}).toString();
+            rate_ = doc->vatRate.value_or(Decimal{20'000'000}).toString();
+            if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
+                currency_ = doc->extras.currency;
+                fxRate_ = doc->extras.fxRate.toString();
+                base_ = doc->extras.fxBase.toString();
+                invoiceLines_->fxRate = doc->extras.fxRate;
+            }
+            const bool chosen = vatEntries.size() == 1 && vatEntries.constFirst().userChosen;
+            deal_ = chosen ? vatEntries.constFirst().dealCode : QString();
+            if (!doc->docLines.isEmpty()) {
+                byLines_ = true;
+                invoiceLines_->sale = kind_ == QLatin1String("sell");
+                invoiceLines_->reloadOptions();
+                QList<DocLine> goods = doc->docLines;
+                if (deal_.isEmpty() && vatEntries.size() == 1 && !chosen) {
+                    for (DocLine &l : goods)
+                        l.dealCode.clear();
+                }
+                invoiceLines_->setLines(goods);
+                taxEventDate_ = doc->extras.taxEventDate.isValid() ? doc->extras.taxEventDate.toString(DateFormat)
+                                                                   : QString();
+                paymentMethod_ = doc->extras.paymentMethod;
+                vatBasis_ = doc->extras.vatBasis;
+                emit multiChanged();
+            }
+        } else {
+            debit_ = first.debit;
+            credit_ = first.credit;
+            amount_ = first.amount.toString();
+            if (doc->partnerId > 0)
+                analyticValues_.insert(QStringLiteral("partner"), QString::number(doc->partnerId));
+            settleKey_ = settlements.isEmpty() ? QString() : settlements.constFirst().key;
+            if (doc->lines.size() > 1) {
+                multi_ = true;
+                grid_->partnerOptions = partnerOptions_;
+                grid_->setLines(doc->lines);
+                emit multiChanged();
+            }
+        }
+        analyticsSignature_.clear();
+        setError(QString());
+        emit kindChanged();
+        emit fieldsChanged();
+        return true;
+    } catch (const DbError &e) {
+        formsession::notifyError(e.message);
+        return false;
+    }
+}

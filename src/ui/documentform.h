@@ -1,0 +1,234 @@
+#pragma once
+
+// The model behind the new-document dialog: every field of one document while the user enters or changes it,
+// its defaults and rules, the choice lists, the preview of the journal lines and the save.
+
+#include "services/documents.h"
+#include "ui/invoicelinesmodel.h"
+#include "ui/linegridmodel.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class DocumentForm : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString kind READ kind NOTIFY kindChanged)
+    Q_PROPERTY(qint64 editId READ editId NOTIFY kindChanged)
+    Q_PROPERTY(QString title READ title NOTIFY kindChanged)
+    Q_PROPERTY(bool multi READ multi WRITE setMulti NOTIFY multiChanged)
+    Q_PROPERTY(LineGridModel *grid READ grid CONSTANT)
+    Q_PROPERTY(bool byLines READ byLines WRITE setByLines NOTIFY multiChanged)
+    Q_PROPERTY(InvoiceLinesModel *invoiceLines READ invoiceLines CONSTANT)
+    Q_PROPERTY(bool isTrade READ isTrade NOTIFY kindChanged)
+    Q_PROPERTY(qint64 tradeId READ tradeId NOTIFY kindChanged)
+    Q_PROPERTY(QString validUntil READ validUntil WRITE setValidUntil NOTIFY fieldsChanged)
+    Q_PROPERTY(QString tradeBase READ tradeBase NOTIFY previewChanged)
+    Q_PROPERTY(QString tradeVat READ tradeVat NOTIFY previewChanged)
+    Q_PROPERTY(QString taxEventDate READ taxEventDate WRITE setTaxEventDate NOTIFY fieldsChanged)
+    Q_PROPERTY(QString paymentMethod READ paymentMethod WRITE setPaymentMethod NOTIFY fieldsChanged)
+    Q_PROPERTY(QString vatBasis READ vatBasis WRITE setVatBasis NOTIFY fieldsChanged)
+    Q_PROPERTY(QString currency READ currency NOTIFY fieldsChanged)
+    Q_PROPERTY(QString fxRate READ fxRate WRITE setFxRate NOTIFY fieldsChanged)
+    Q_PROPERTY(QVariantList currencyOptions READ currencyOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QString fxTotal READ fxTotal NOTIFY previewChanged)
+    Q_PROPERTY(QString date READ date WRITE setDate NOTIFY fieldsChanged)
+    Q_PROPERTY(QString number READ number WRITE setNumber NOTIFY fieldsChanged)
+    Q_PROPERTY(int partnerId READ partnerId WRITE setPartnerId NOTIFY fieldsChanged)
+    Q_PROPERTY(QString basis READ basis WRITE setBasis NOTIFY fieldsChanged)
+    Q_PROPERTY(QString account READ account WRITE setAccount NOTIFY fieldsChanged)
+    Q_PROPERTY(QString base READ base WRITE setBase NOTIFY fieldsChanged)
+    Q_PROPERTY(QString rate READ rate WRITE setRate NOTIFY fieldsChanged)
+    Q_PROPERTY(QString debit READ debit WRITE setDebit NOTIFY fieldsChanged)
+    Q_PROPERTY(QString credit READ credit WRITE setCredit NOTIFY fieldsChanged)
+    Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY fieldsChanged)
+    Q_PROPERTY(QString info READ info WRITE setInfo NOTIFY fieldsChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString settleKey READ settleKey WRITE setSettleKey NOTIFY fieldsChanged)
+    Q_PROPERTY(QVariantList ranges READ ranges NOTIFY previewChanged)
+    Q_PROPERTY(QString rangeId READ rangeId WRITE setRangeId NOTIFY fieldsChanged)
+    Q_PROPERTY(QVariantList deals READ deals NOTIFY kindChanged)
+    Q_PROPERTY(QString deal READ deal WRITE setDeal NOTIFY fieldsChanged)
+    Q_PROPERTY(QVariantList analytics READ analytics NOTIFY analyticsChanged)
+    Q_PROPERTY(bool showSettle READ showSettle NOTIFY previewChanged)
+    Q_PROPERTY(QVariantList settleOptions READ settleOptions NOTIFY previewChanged)
+    Q_PROPERTY(QString warning READ warning NOTIFY previewChanged)
+    Q_PROPERTY(bool isInvoice READ isInvoice NOTIFY kindChanged)
+    Q_PROPERTY(bool showRate READ showRate NOTIFY kindChanged)
+    Q_PROPERTY(QString typeCode READ typeCode NOTIFY previewChanged)
+    Q_PROPERTY(bool numberEditable READ numberEditable NOTIFY previewChanged)
+    Q_PROPERTY(QString numberHint READ numberHint NOTIFY previewChanged)
+    Q_PROPERTY(QVariantList lines READ lines NOTIFY previewChanged)
+    Q_PROPERTY(QString total READ total NOTIFY previewChanged)
+    Q_PROPERTY(QString ledgerHint READ ledgerHint NOTIFY kindChanged)
+    Q_PROPERTY(QVariantList partnerOptions READ partnerOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY kindChanged)
+    Q_PROPERTY(QVariantList allAccounts READ allAccounts NOTIFY optionsChanged)
+
+public:
+    explicit DocumentForm(QObject *parent = nullptr);
+
+    QString kind() const { return kind_; }
+    qint64 editId() const { return editId_; }
+    QString title() const;
+    bool multi() const { return multi_; }
+    void setMulti(bool on);
+    LineGridModel *grid() const { return grid_; }
+    bool byLines() const { return byLines_; }
+    void setByLines(bool on);
+    InvoiceLinesModel *invoiceLines() const { return invoiceLines_; }
+    bool isTrade() const;
+    qint64 tradeId() const { return tradeId_; }
+    QString validUntil() const { return validUntil_; }
+    void setValidUntil(const QString &v) { write(validUntil_, v); }
+    QString tradeBase() const { return tradeBase_; }
+    QString tradeVat() const { return tradeVat_; }
+    QString taxEventDate() const { return taxEventDate_; }
+    void setTaxEventDate(const QString &v) { write(taxEventDate_, v); }
+    QString paymentMethod() const { return paymentMethod_; }
+    void setPaymentMethod(const QString &v) { write(paymentMethod_, v); }
+    QString vatBasis() const { return vatBasis_; }
+    void setVatBasis(const QString &v) { write(vatBasis_, v); }
+    // "EUR" while the stored currency is empty.
+    QString currency() const;
+    QString fxRate() const { return fxRate_; }
+    void setFxRate(const QString &v) { write(fxRate_, v); }
+    QVariantList currencyOptions() const { return currencyOptions_; }
+    QString fxTotal() const { return fxTotal_; }
+    QString date() const { return date_; }
+    void setDate(const QString &v) { write(date_, v); }
+    QString number() const { return number_; }
+    void setNumber(const QString &v) { write(number_, v); }
+    int partnerId() const { return partnerId_; }
+    void setPartnerId(int v);
+    QString basis() const { return basis_; }
+    void setBasis(const QString &v) { write(basis_, v); }
+    QString account() const { return account_; }
+    void setAccount(const QString &v) { write(account_, v); }
+    QString base() const { return base_; }
+    void setBase(const QString &v) { write(base_, v); }
+    QString rate() const { return rate_; }
+    void setRate(const QString &v) { write(rate_, v); }
+    QString debit() const { return debit_; }
+    void setDebit(const QString &v) { write(debit_, v); }
+    QString credit() const { return credit_; }
+    void setCredit(const QString &v) { write(credit_, v); }
+    QString amount() const { return amount_; }
+    void setAmount(const QString &v) { write(amount_, v); }
+    QString info() const { return info_; }
+    void setInfo(const QString &v) { write(info_, v); }
+    QString error() const { return error_; }
+    QString settleKey() const { return settleKey_; }
+    void setSettleKey(const QString &v) { write(settleKey_, v); }
+    QVariantList ranges() const;
+    QString rangeId() const { return rangeId_; }
+    void setRangeId(const QString &v) { write(rangeId_, v); }
+    QVariantList deals() const;
+    QString deal() const { return deal_; }
+    void setDeal(const QString &v) { write(deal_, v); }
+    QVariantList analytics() const { return analytics_; }
+    bool showSettle() const { return !settleOptions_.isEmpty(); }
+    QVariantList settleOptions() const { return settleOptions_; }
+    QString warning() const { return warning_; }
+    bool isInvoice() const;
+    bool showRate() const;
+    QString typeCode() const;
+    bool numberEditable() const { return kind_ == QLatin1String("buy"); }
+    QString numberHint() const;
+    QVariantList lines() const { return lines_; }
+    QString total() const { return total_; }
+    QString ledgerHint() const;
+    QVariantList partnerOptions() const { return partnerOptions_; }
+    QVariantList accountOptions() const;
+    QVariantList allAccounts() const { return allAccounts_; }
+
+    Q_INVOKABLE bool loadTrade(qint64 id);
+    Q_INVOKABLE bool load(qint64 id);
+    Q_INVOKABLE void pickCurrency(const QString &code);
+    Q_INVOKABLE void setAnalytic(const QString &key, const QString &value);
+    Q_INVOKABLE void pickDeal(const QString &code);
+    Q_INVOKABLE bool applyPartnerRule();
+    Q_INVOKABLE bool applyBasisRule();
+    Q_INVOKABLE void pickSettlement(const QString &key);
+    Q_INVOKABLE void reset(const QString &kind, const QVariantMap &preset);
+    Q_INVOKABLE void reset(const QString &kind) { reset(kind, QVariantMap()); }
+    Q_INVOKABLE qint64 save(bool post);
+
+    // The document service's input built from the fields; changes nothing.
+    tuvel::DocumentInput input() const;
+    // Reloads the partners, currencies, accounts and money accounts of the open company.
+    void loadOptions();
+
+signals:
+    void kindChanged();
+    void fieldsChanged();
+    void errorChanged();
+    void previewChanged();
+    void optionsChanged();
+    void analyticsChanged();
+    void multiChanged();
+    void saved(qint64 id, const QString &message);
+    void tradeSaved(qint64 id, const QString &message);
+
+private:
+    void write(QString &field, const QString &value);
+    void setError(const QString &text);
+    void updatePreview();
+    int partnerByRole(const QString &role) const;
+    bool applyRuleSilently();
+    QString moneyAccount(const QString &preset) const;
+
+    QString kind_ = QStringLiteral("order");
+    qint64 editId_ = 0;
+    bool multi_ = false;
+    LineGridModel *grid_ = nullptr;
+    bool byLines_ = false;
+    InvoiceLinesModel *invoiceLines_ = nullptr;
+    qint64 tradeId_ = 0;
+    QString validUntil_;
+    QString tradeBase_;
+    QString tradeVat_;
+    QString taxEventDate_;
+    QString paymentMethod_;
+    QString vatBasis_;
+    QString currency_;
+    QString fxRate_;
+    QVariantList currencyOptions_;
+    QString fxTotal_;
+    QString date_;
+    QString number_;
+    int partnerId_ = 0;
+    QString basis_;
+    QString account_;
+    QString base_;
+    QString rate_ = QStringLiteral("20");
+    QString debit_;
+    QString credit_;
+    QString amount_;
+    QString info_;
+    QString error_;
+    QString settleKey_;
+    QString rangeId_ = QStringLiteral("0");
+    QString deal_;
+    QVariantList analytics_;
+    QVariantList settleOptions_;
+    QString warning_;
+    QVariantList lines_;
+    QString total_;
+    QVariantList partnerOptions_;
+    QVariantList allAccounts_;
+
+    QString presetType_;
+    QHash<QString, QString> analyticValues_;
+    QString analyticsSignature_;
+    QHash<QString, QString> accountNames_;
+    QSet<QString> cashRegisterAccounts_;
+    QHash<QString, QString> moneyAccountNames_;
+    QString defaultBankAccount_;
+    QString defaultCashAccount_;
+    qint64 nextNumber_ = 0;
+    int numberWidth_ = 0;
+};

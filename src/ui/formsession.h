@@ -1,0 +1,25 @@
+#pragma once
+
+// The open company and the signed-in user as the document-entry models reach them through the
+// application controller.
+
+#include <QString>
+
+namespace tuvel {
+class Database;
+}
+
+namespace formsession {
+
+// Null without a controller or an open company.
+const tuvel::Database *database();
+// Empty without a controller.
+QString userName();
+// An error toast; nothing without a controller.
+void notifyError(const QString &text);
+// Records the last document change for undo ("draft" or "posted").
+void rememberUndo(const QString &kind, qint64 documentId, const QString &reference);
+// Tells the program that documents changed, so the views reload.
+void documentsModified();
+
+} // namespace formsession

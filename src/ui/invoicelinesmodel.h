@@ -1,0 +1,81 @@
+#pragma once
+
+// The goods and services lines of an invoice or a trade document, as the user typed them.
+
+#include "core/document.h"
+#include "core/money.h"
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class InvoiceLinesModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QVariantList itemOptions READ itemOptions NOTIFY optionsChanged)
+
+public:
+    struct RowData {
+        QString item;
+        QString text;
+        QString quantity = QStringLiteral("1");
+        QString unit;
+        QString price;
+        QString discount;
+        QString rate = QStringLiteral("20");
+        QString deal;
+        QString account;
+    };
+
+    enum Role {
+        ItemRole = Qt::UserRole + 1,
+        TextRole,
+        QuantityRole,
+        UnitRole,
+        PriceRole,
+        DiscountRole,
+        RateRole,
+        TotalRole,
+    };
+
+    explicit InvoiceLinesModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(rows_.size()); }
+    QVariantList itemOptions() const { return itemOptions_; }
+
+    Q_INVOKABLE void setValue(int row, const QString &field, const QString &value);
+    Q_INVOKABLE void append();
+    Q_INVOKABLE void removeAt(int row);
+
+    // The catalogue choices: free text, then every active item; signals only a changed list.
+    void reloadOptions();
+    // Replaces every line; an empty list gives one blank line.
+    void setLines(const QList<tuvel::DocLine> &lines);
+    // The lines as goods lines; with error, the first fault of the typed texts goes there.
+    QList<tuvel::DocLine> lines(QString *error = nullptr) const;
+    // The value of a line before VAT in the display form; empty when a number does not read.
+    static QString total(const RowData &line);
+
+    // The document's context, written by the form: the sales side, the partner, the date of the offer and
+    // the rate of the document's currency (units for 1 EUR; 0 = euro).
+    bool sale = true;
+    qint64 partnerId = 0;
+    QDate date;
+    tuvel::Decimal fxRate;
+
+signals:
+    void changed();
+    void optionsChanged();
+
+private:
+    void fillFromItem(RowData &row, qint64 itemId) const;
+
+    QList<RowData> rows_;
+    QVariantList itemOptions_;
+};

@@ -1,0 +1,230 @@
+#include "ui/linegridmodel.h"
+
+#include "core/database.h"
+#include "core/money.h"
+#include "ui/analyticfields.h"
+#include "ui/formsession.h"
+
+#include <stdexcept>
+
+using namespace tuvel;
+
+namespace {
+
+const QStringList &fieldNames()
+{
+    static const QStringList names{QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("amount"),
+                                   QStringLiteral("note"), QStringLiteral("partner")};
+    return names;
+}
+
+QString &fieldOf(LineGridModel::RowData &row, int field)
+{
+    switch (field) {
+    case 0: return row.debit;
+    case 1: return row.credit;
+    case 2: return row.amount;
+    case 3: return row.note;
+    default: return row.partner;
+    }
+}
+
+} // namespace
+
+LineGridModel::LineGridModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int LineGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant LineGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= count() || role < DebitRole || role > PartnerRole)
+        return {};
+    RowData row = rows_.at(index.row());
+    return fieldOf(row, role - DebitRole);
+}
+
+QHash<int, QByteArray> LineGridModel::roleNames() const
+{
+    return {{DebitRole, "debit"}, {CreditRole, "credit"}, {AmountRole, "amount"}, {NoteRole, "note"},
+            {PartnerRole, "partner"}};
+}
+
+QString LineGridModel::total() const
+{
+    Money sum;
+    for (const RowData &row : rows_)
+        sum += Money::parse(row.amount).value_or(Money{});
+    return sum.toString();
+}
+
+void LineGridModel::setCurrent(int row)
+{
+    if (row >= count())
+        row = count() - 1;
+    if (row == current_)
+        return;
+    current_ = row;
+    emit currentChanged();
+    updateFields(true);
+}
+
+void LineGridModel::setValue(int row, const QString &field, const QString &value)
+{
+    const int which = int(fieldNames().indexOf(field));
+    if (row < 0 || row >= count() || which < 0)
+        return;
+    QString &slot = fieldOf(rows_[row], which);
+    if (slot == value)
+        return;
+    slot = value;
+    emit changed();
+    if (row == current_ && which <= 1)
+        updateFields(false);
+}
+
+void LineGridModel::setFeature(const QString &key, const QString &value)
+{
+    if (current_ < 0 || current_ >= count())
+        return;
+    RowData &row = rows_[current_];
+    if (row.features.value(key) == value)
+        return;
+    row.features.insert(key, value);
+    if (key == QLatin1String("partner")) {
+        row.partner = value;
+        emit changed();
+        return;
+    }
+    if (const Database *db = formsession::database()) {
+        bool completed = false;
+        try {
+            completed = analyticfields::complete(*db, key, row.features);
+        } catch (const DbError &e) {
+            qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+        }
+        if (completed)
+            updateFields(true);
+    }
+    emit changed();
+}
+
+void LineGridModel::append()
+{
+    RowData row;
+    if (!rows_.isEmpty())
+        row.credit = rows_.constLast().credit;
+    beginInsertRows(QModelIndex(), count(), count());
+    rows_.append(row);
+    endInsertRows();
+    emit changed();
+}
+
+void LineGridModel::removeAt(int row)
+{
+    if (row < 0 || row >= count() || count() == 1)
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.removeAt(row);
+    endRemoveRows();
+    if (current_ >= count())
+        current_ = count() - 1;
+    emit currentChanged();
+    emit changed();
+    updateFields(true);
+}
+
+void LineGridModel::setLines(const QList<EntryLine> &lines)
+{
+    beginResetModel();
+    rows_.clear();
+    for (const EntryLine &line : lines) {
+        RowData row;
+        row.debit = line.debit;
+        row.credit = line.credit;
+        row.amount = line.amount.cents != 0 ? line.amount.toString() : QString();
+        row.note = line.note;
+        row.features = analyticfields::fromLine(line);
+        if (line.partnerId > 0) {
+            row.partner = QString::number(line.partnerId);
+            row.features.insert(QStringLiteral("partner"), row.partner);
+        }
+        rows_.append(row);
+    }
+    if (rows_.isEmpty())
+        rows_.append(RowData());
+    current_ = 0;
+    endResetModel();
+    emit currentChanged();
+    emit changed();
+    updateFields(true);
+}
+
+QList<EntryLine> LineGridModel::lines(QString *error) const
+{
+    QList<EntryLine> result;
+    for (int i = 0; i < count(); ++i) {
+        const RowData &row = rows_.at(i);
+        const int n = i + 1;
+        if (row.debit.isEmpty() && row.amount.trimmed().isEmpty() && row.note.trimmed().isEmpty())
+            continue;
+        const std::optional<Money> amount = Money::parse(row.amount);
+        const bool checking = error && error->isEmpty();
+        if (checking) {
+            if (row.debit.isEmpty() || row.credit.isEmpty() || row.debit == row.credit)
+                *error = QStringLiteral("Ред %1: изберете различни сметки по дебит и кредит.").arg(n);
+            else if (!amount || amount->cents <= 0)
+                *error = QStringLiteral("Ред %1: въведете сума, по-голяма от нула.").arg(n);
+        }
+        EntryLine line;
+        line.debit = row.debit;
+        line.credit = row.credit;
+        line.amount = amount.value_or(Money{});
+        line.note = row.note.trimmed().isEmpty() ? QStringLiteral("Операция") : row.note.trimmed();
+        bool ok = false;
+        const qint64 partner = row.partner.toLongLong(&ok);
+        line.partnerId = ok ? partner : 0;
+        analyticfields::toLine(row.features, line);
+        if (!line.currency.isEmpty()) {
+            try {
+                line.fxAmount = line.amount * line.fxRate;
+            } catch (const std::overflow_error &) {
+                // An amount beyond the range of the currency is a fault of the line, not of the program.
+                line.fxAmount = Money{};
+                if (error && error->isEmpty())
+                    *error = QStringLiteral("Ред %1: сумата във валута е твърде голяма.").arg(n);
+            }
+        }
+        result.append(line);
+    }
+    if (error && error->isEmpty() && result.isEmpty())
+        *error = QStringLiteral("Въведете поне един ред със сметки и сума.");
+    return result;
+}
+
+void LineGridModel::updateFields(bool force)
+{
+    QString signature = QString::number(current_);
+    QVariantList fields;
+    const Database *db = formsession::database();
+    if (db && current_ >= 0 && current_ < count()) {
+        const RowData &row = rows_.at(current_);
+        try {
+            fields = analyticfields::build(*db, {row.debit, row.credit}, row.features, true, partnerOptions,
+                                           signature);
+        } catch (const DbError &e) {
+            qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
+            fields.clear();
+        }
+    }
+    if (!force && signature == fieldsSignature_)
+        return;
+    fieldsSignature_ = signature;
+    currentFields_ = fields;
+    emit currentFieldsChanged();
+}

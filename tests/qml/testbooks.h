@@ -1,0 +1,62 @@
+#pragma once
+
+// Seeds the company file of the Qt Quick tests with what the document-entry tests need: a small chart,
+// the default bank account and cash register, partners and one catalogue item.
+
+#include "core/database.h"
+#include "services/cashaccounts.h"
+#include "ui/formsession.h"
+
+#include <QAbstractItemModel>
+#include <QObject>
+#include <QSqlQuery>
+
+class TestBooks : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Idempotent: a second call adds nothing.
+    Q_INVOKABLE void seedDocuments() const
+    {
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return;
+        const QList<QStringList> accounts{
+            {"1", "Раздел 1", "group"}, {"3", "Раздел 3", "group"}, {"4", "Раздел 4", "group"},
+            {"5", "Раздел 5", "group"}, {"6", "Раздел 6", "group"}, {"7", "Раздел 7", "group"},
+            {"304", "Стоки", "active"}, {"401", "Доставчици", "active_passive"}, {"411", "Клиенти", "active_passive"},
+            {"4531", "ДДС за покупките", "active_passive"}, {"4532", "ДДС за продажбите", "active_passive"},
+            {"501", "Каса в евро", "active"}, {"503", "Разплащателна сметка в евро", "active"},
+            {"601", "Разходи за материали", "expense"}, {"602", "Разходи за външни услуги", "expense"},
+            {"702", "Приходи от продажби на стоки", "income"}, {"703", "Приходи от продажби на услуги", "income"}};
+        for (const QStringList &a : accounts)
+            db->exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
+                     {a[0], a[0].size() > 1 ? QVariant(a[0].left(1)) : QVariant(QMetaType(QMetaType::QString)), a[1],
+                      a[2]});
+        tuvel::CashAccountService::seedDefaults(*db, QString());
+        if (db->scalar(QStringLiteral("SELECT count(*) FROM partners")).toInt() > 0)
+            return;
+        db->exec(QStringLiteral("INSERT INTO partners (name, role, vat_number) VALUES "
+                                "('Клиент ООД', 'Клиент', 'BG175074752'), ('Доставчик ЕООД', 'Доставчик', NULL)"));
+        db->exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, kind, sale_price_micros) VALUES "
+                                "('У1', 'Монтаж', 'ч', 'service', 40000000), ('У2', 'Поддръжка', 'ч', 'service', 25000000), "
+                                "('У3', 'Обучение', 'ч', 'service', 30000000)"));
+    }
+
+    Q_INVOKABLE QVariantMap row(QAbstractItemModel *model, int r) const
+    {
+        QVariantMap m;
+        const auto roles = model->roleNames();
+        for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+            m.insert(QString::fromUtf8(it.value()), model->data(model->index(r, 0), it.key()));
+        return m;
+    }
+
+    Q_INVOKABLE QVariant scalar(const QString &sql) const
+    {
+        const tuvel::Database *db = formsession::database();
+        return db ? db->scalar(sql) : QVariant();
+    }
+};

@@ -1,0 +1,186 @@
+import QtQuick
+import QtTest
+import Tuvel
+import TuvelTest
+
+Item {
+    id: root
+    width: 1400
+    height: 1000
+
+    NewDocumentDialog {
+        id: dialog
+    }
+
+    SignalSpy {
+        id: savedSpy
+        target: dialog
+        signalName: "saved"
+    }
+
+    TestCase {
+        name: "NewDocumentDialog"
+        when: windowShown
+
+        function initTestCase() {
+            TestBooks.seedDocuments()
+        }
+
+        function init() {
+            savedSpy.clear()
+        }
+
+        function cleanup() {
+            if (dialog.opened)
+                dialog.close()
+        }
+
+        function focusedName() {
+            const item = root.Window.activeFocusItem
+            return item ? String(item.Accessible.name) : ""
+        }
+
+        // Tab along the focus chain until the cell or field of that accessible name has the keyboard.
+        function tabTo(name) {
+            for (let i = 0; i < 60; ++i) {
+                if (focusedName() === name)
+                    return
+                keyClick(Qt.Key_Tab)
+            }
+            fail("no field " + name + " along the focus chain; last: " + focusedName())
+        }
+
+        function typeText(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function replaceText(text) {
+            keySequence(StandardKey.SelectAll)
+            typeText(text)
+        }
+
+        function openAndType(kind) {
+            dialog.start(kind)
+            tryCompare(dialog, "opened", true)
+            tryVerify(() => focusedName() === "Дата")
+            replaceText("10.03.2026")
+        }
+
+        function test_salesInvoiceOfThreeLines() {
+            openAndType("sell")
+            dialog.byLines = true
+            compare(dialog.width, 1180)
+            tabTo("Стока или услуга, ред 1")
+            // Line 1: the first service, three hours (the list opens on the free-text choice).
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tabTo("Количество, ред 1")
+            typeText("3")
+            tabTo("Отстъпка в проценти, ред 1")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedName() === "Стока или услуга, ред 2")
+            // Line 2: the second service in the catalogue's order of names, two hours.
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tabTo("Количество, ред 2")
+            typeText("2")
+            tabTo("Отстъпка в проценти, ред 2")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedName() === "Стока или услуга, ред 3")
+            // Line 3: the third service, one hour at a discount of 10 %.
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tabTo("Отстъпка в проценти, ред 3")
+            typeText("10")
+            compare(dialog.form.invoiceLines.count, 3)
+            // Монтаж 3 × 40 + Обучение 2 × 30 + Поддръжка 25 less 10 % = 202,50 and 20 % VAT.
+            compare(TestBooks.row(dialog.form.invoiceLines, 2).total, "22,50")
+            compare(dialog.form.total, "243,00")
+            const last = dialog.form.lines.length - 1
+            compare(dialog.form.lines[0].credit, "703") // services
+            compare(dialog.form.lines[last].credit, "4532")
+            compare(dialog.form.lines[last].amount, "40,50")
+            keySequence("Ctrl+Return")
+            tryCompare(savedSpy, "count", 1)
+            verify(!dialog.opened)
+            const id = savedSpy.signalArguments[0][0]
+            compare(savedSpy.signalArguments[0][1], "Осчетоводен документ ФА 1")
+            compare(TestBooks.scalar("SELECT count(*) FROM document_lines WHERE document_id = " + id), 3)
+            compare(TestBooks.scalar("SELECT status FROM documents WHERE id = " + id), "posted")
+        }
+
+        function test_purchaseInvoiceThenItsPayment() {
+            openAndType("buy")
+            tabTo("Номер")
+            typeText("4711")
+            tabTo("Данъчна основа, EUR")
+            typeText("100")
+            compare(dialog.form.lines.length, 2)
+            compare(dialog.form.total, "120,00")
+            keySequence("Ctrl+Return")
+            compare(dialog.form.error, "")
+            tryCompare(savedSpy, "count", 1)
+            const invoice = savedSpy.signalArguments[0][0]
+
+            openAndType("bank")
+            compare(dialog.form.debit, "401")
+            compare(dialog.form.credit, "503")
+            tabTo("Плаща фактура")
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(dialog.form.amount, "120,00")
+            compare(dialog.form.basis, "Плащане по ф-ра 4711")
+            compare(dialog.form.lines.length, 1)
+            compare(dialog.form.lines[0].debit, "401")
+            keySequence("Ctrl+Return")
+            tryCompare(savedSpy, "count", 2)
+            const payment = savedSpy.signalArguments[1][0]
+            compare(TestBooks.scalar("SELECT count(*) FROM settlements WHERE payment_doc_id = " + payment), 1)
+            verify(invoice !== payment)
+        }
+
+        function test_memorialOrderOfTwoLines() {
+            openAndType("order")
+            dialog.multi = true
+            compare(dialog.width, 1040)
+            tabTo("Сума, ред 1")
+            typeText("40")
+            keyClick(Qt.Key_Tab)
+            replaceText("Rent 03")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedName() === "Дебит, ред 2")
+            typeText("601")
+            keyClick(Qt.Key_Return)
+            tabTo("Сума, ред 2")
+            typeText("60")
+            compare(dialog.form.lines.length, 2)
+            compare(dialog.form.lines[1].debit, "601")
+            compare(dialog.form.lines[1].credit, "401")
+            compare(dialog.form.total, "100,00")
+            keySequence("Ctrl+S")
+            tryCompare(savedSpy, "count", 1)
+            const id = savedSpy.signalArguments[0][0]
+            compare(savedSpy.signalArguments[0][1], "Записана чернова МО")
+            compare(TestBooks.scalar("SELECT count(*) FROM entries WHERE document_id = " + id), 2)
+        }
+
+        function test_refusalStaysInTheDialog() {
+            openAndType("sell")
+            keySequence("Ctrl+Return")
+            verify(dialog.opened)
+            compare(dialog.form.error, "Въведете данъчна основа, по-голяма от нула.")
+            compare(savedSpy.count, 0)
+            tabTo("Основание")
+            typeText("x")
+            compare(dialog.form.error, "")
+        }
+    }
+}

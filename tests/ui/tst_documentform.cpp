@@ -1,0 +1,628 @@
+// The document form driven as the new-document dialog drives it: defaults, rules, choice lists,
+// the preview after each change, the refusals and what is saved.
+
+#include "docformfixture.h"
+
+#include "core/documentrepository.h"
+#include "services/settlements.h"
+#include "services/vat.h"
+#include "ui/documentform.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// The preview rows as "debit>credit amount".
+QStringList rows(const DocumentForm &form)
+{
+    QStringList list;
+    for (const QVariant &v : form.lines()) {
+        const QVariantMap l = v.toMap();
+        list << QStringLiteral("%1>%2 %3").arg(l.value(QStringLiteral("debit")).toString(),
+                                               l.value(QStringLiteral("credit")).toString(),
+                                               l.value(QStringLiteral("amount")).toString());
+    }
+    return list;
+}
+
+QStringList values(const QVariantList &options)
+{
+    QStringList list;
+    for (const QVariant &o : options)
+        list << o.toMap().value(QStringLiteral("value")).toString();
+    return list;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+Document stored(const DocCompany &c, qint64 id)
+{
+    const std::optional<Document> doc = DocumentRepository(c.db()).load(id);
+    return doc.value_or(Document{});
+}
+
+} // namespace
+
+class TestDocumentForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsOfEachKind_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("basis");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("debit");
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("partner"); // the name of the default partner
+        QTest::addColumn<QString>("typeCode");
+        QTest::addColumn<QString>("ledgerHint");
+        QTest::newRow("sell") << "sell" << "sell" << "Продажба на стоки" << "702" << "" << "" << "Клиент ООД" << "ФА"
+                              << "Дневник за продажбите, колони 11 и 12";
+        QTest::newRow("buy") << "buy" << "buy" << "Доставка на стоки" << "304" << "" << "" << "Доставчик ЕООД" << "ФП"
+                             << "Дневник за покупките, колони 10 и 11";
+        QTest::newRow("vop") << "vop" << "vop" << "ВОП на стоки" << "304" << "" << "" << "Lieferant GmbH" << "ПР"
+                             << "Продажби, колони 13 и 15 · покупки, колони 10 и 11";
+        QTest::newRow("bank") << "bank" << "bank" << "Плащане към доставчик" << "" << "401" << "503" << "" << "БИ"
+                              << "Не участва в дневниците по ЗДДС";
+        QTest::newRow("cash") << "cash" << "cash" << "Разход в брой" << "" << "601" << "501" << "" << "РКО"
+                              << "Не участва в дневниците по ЗДДС";
+        QTest::newRow("order") << "order" << "order" << "Счетоводна операция" << "" << "602" << "401" << "" << "МО"
+                               << "Не участва в дневниците по ЗДДС";
+        QTest::newRow("empty") << "" << "order" << "Счетоводна операция" << "" << "602" << "401" << "" << "МО"
+                               << "Не участва в дневниците по ЗДДС";
+        // Quotes and orders wait for the trade service: they open as internal documents.
+        QTest::newRow("quote") << "quote" << "order" << "Счетоводна операция" << "" << "602" << "401" << "" << "МО"
+                               << "Не участва в дневниците по ЗДДС";
+    }
+
+    void defaultsOfEachKind()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, kind);
+        QFETCH(QString, basis);
+        QFETCH(QString, account);
+        QFETCH(QString, debit);
+        QFETCH(QString, credit);
+        QFETCH(QString, partner);
+        QFETCH(QString, typeCode);
+        QFETCH(QString, ledgerHint);
+        DocCompany c;
+        DocumentForm form;
+        form.setDate(QStringLiteral("01.01.2020"));
+        form.reset(asked);
+        QCOMPARE(form.kind(), kind);
+        QCOMPARE(form.basis(), basis);
+        QCOMPARE(form.account(), account);
+        QCOMPARE(form.debit(), debit);
+        QCOMPARE(form.credit(), credit);
+        QCOMPARE(form.date(), today());
+        QCOMPARE(form.rate(), QStringLiteral("20"));
+        QCOMPARE(form.rangeId(), QStringLiteral("0"));
+        QCOMPARE(form.typeCode(), typeCode);
+        QCOMPARE(form.ledgerHint(), ledgerHint);
+        QCOMPARE(form.title(), QStringLiteral("Нов документ"));
+        QCOMPARE(form.currency(), QStringLiteral("EUR"));
+        QVERIFY(!form.multi());
+        QVERIFY(!form.byLines());
+        QVERIFY(!form.isTrade());
+        QCOMPARE(form.grid()->count(), 1);
+        QCOMPARE(form.invoiceLines()->count(), 1);
+        const qint64 expected = partner.isEmpty() ? 0
+                                                  : c.db().scalar(QStringLiteral("SELECT id FROM partners WHERE name = ?"),
+                                                                  {partner}).toLongLong();
+        QCOMPARE(qint64(form.partnerId()), expected);
+        QCOMPARE(form.numberEditable(), kind == QLatin1String("buy"));
+        QCOMPARE(form.deals().isEmpty(), !form.isInvoice());
+    }
+
+    void choiceLists()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        const QVariantList partners = form.partnerOptions();
+        QCOMPARE(partners.size(), 3); // the inactive partner is left out
+        QCOMPARE(partners.at(0).toMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Клиент ООД · BG175074752"));
+        QCOMPARE(partners.at(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("Доставчик ЕООД"));
+        QCOMPARE(partners.at(1).toMap().value(QStringLiteral("role")).toString(), QStringLiteral("Доставчик"));
+        QCOMPARE(values(form.accountOptions()), (QStringList{"702", "703"}));
+        QVERIFY(values(form.allAccounts()).contains(QStringLiteral("4532")));
+        QVERIFY(!values(form.allAccounts()).contains(QStringLiteral("4")));
+        QCOMPARE(form.currencyOptions().constFirst().toMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("EUR · евро"));
+        QVERIFY(values(form.currencyOptions()).contains(QStringLiteral("USD")));
+        QCOMPARE(form.deals().constFirst().toMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Автоматично · по ставката и държавата на контрагента"));
+        QCOMPARE(form.numberHint(), QStringLiteral("№ 0000000001 · автоматично"));
+        QVERIFY(form.ranges().isEmpty());
+
+        c.db().exec(QStringLiteral("INSERT INTO doc_number_ranges (type_code, name, first_no, next_no, last_no) "
+                                   "VALUES ('ФА', 'Обект Пловдив', 5000, 5001, 5000)"));
+        QCOMPARE(values(form.ranges()), QStringList{"0"});
+        c.db().exec(QStringLiteral("INSERT INTO doc_number_ranges (type_code, name, first_no, next_no, last_no) "
+                                   "VALUES ('ФА', 'Обект Варна', 7000, 7000, 7999)"));
+        const QVariantList ranges = form.ranges();
+        QCOMPARE(ranges.size(), 2);
+        QCOMPARE(ranges.at(1).toMap().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("Обект Варна · следващ № 7000"));
+
+        form.reset(QStringLiteral("buy"));
+        QCOMPARE(values(form.accountOptions()), (QStringList{"304", "601", "602"}));
+        QCOMPARE(form.numberHint(), QString());
+    }
+
+    void presets()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
+                                            {QStringLiteral("credit"), QStringLiteral("411")},
+                                            {QStringLiteral("basis"), QStringLiteral("Постъпление в брой")},
+                                            {QStringLiteral("type"), QStringLiteral("АО")}});
+        QCOMPARE(form.debit(), QStringLiteral("501"));
+        QCOMPARE(form.typeCode(), QStringLiteral("ПКО")); // money into the cash register
+        QCOMPARE(form.title(), QStringLiteral("Нов документ"));
+
+        form.reset(QStringLiteral("sell"), {{QStringLiteral("partnerName"), QStringLiteral("Доставчик")},
+                                            {QStringLiteral("account"), QStringLiteral("703")}});
+        QCOMPARE(qint64(form.partnerId()), c.supplier);
+        QCOMPARE(form.account(), QStringLiteral("703"));
+        form.reset(QStringLiteral("sell"), {{QStringLiteral("partnerName"), QStringLiteral("Няма такъв")}});
+        QCOMPARE(qint64(form.partnerId()), c.customer);
+
+        QVERIFY(!c.db().scalar(QStringLiteral("SELECT 1 FROM accounts WHERE code = '422'")).isValid());
+        form.reset(QStringLiteral("order"), {{QStringLiteral("type"), QStringLiteral("АО")},
+                                             {QStringLiteral("debit"), QStringLiteral("602")},
+                                             {QStringLiteral("credit"), QStringLiteral("422")},
+                                             {QStringLiteral("basis"), QStringLiteral("Авансов отчет")},
+                                             {QStringLiteral("multi"), true}});
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '422'")).toString(),
+                 QStringLiteral("Подотчетни лица"));
+        QCOMPARE(form.title(), QStringLiteral("Авансов отчет"));
+        QCOMPARE(form.typeCode(), QStringLiteral("АО"));
+        QVERIFY(form.multi());
+        QCOMPARE(form.grid()->data(form.grid()->index(0), LineGridModel::CreditRole).toString(), QStringLiteral("422"));
+    }
+
+    void datesReadBothWays()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("order"));
+        form.setDate(QStringLiteral(" 1.2.2026 "));
+        QCOMPARE(form.input().date, QDate(2026, 2, 1));
+        form.setDate(QStringLiteral("01.02.2026"));
+        QCOMPARE(form.input().date, QDate(2026, 2, 1));
+        form.setDate(QStringLiteral("31.02.2026"));
+        QVERIFY(!form.input().date.isValid());
+    }
+
+    void salesInvoiceByOneAmount()
+    {
+        DocCompany c;
+        DocumentForm form;
+        QSignalSpy saved(&form, &DocumentForm::saved);
+        form.reset(QStringLiteral("sell"));
+        form.setDate(QStringLiteral("5.3.2026"));
+        form.setPartnerId(int(c.customer));
+        form.applyPartnerRule();
+        form.setBasis(QStringLiteral("Продажба на кафе"));
+        form.applyBasisRule();
+        QCOMPARE(rows(form), QStringList{});
+        form.setBase(QStringLiteral("100"));
+        QCOMPARE(rows(form), (QStringList{"411>702 100,00", "411>4532 20,00"}));
+        QCOMPARE(form.total(), QStringLiteral("120,00"));
+        form.setRate(QStringLiteral("9"));
+        form.pickDeal(QString());
+        QCOMPARE(rows(form), (QStringList{"411>702 100,00", "411>4532 9,00"}));
+        QCOMPARE(form.total(), QStringLiteral("109,00"));
+        QCOMPARE(form.lines().constFirst().toMap().value(QStringLiteral("creditName")).toString(),
+                 QStringLiteral("Приходи от продажби на стоки"));
+        QCOMPARE(form.input().dueDate, QDate(2026, 4, 4));
+
+        const qint64 id = form.save(true);
+        QVERIFY(id > 0);
+        QCOMPARE(form.error(), QString());
+        const Document doc = stored(c, id);
+        QVERIFY(doc.posted);
+        QCOMPARE(doc.typeCode, QStringLiteral("ФА"));
+        QCOMPARE(doc.date, QDate(2026, 3, 5));
+        QCOMPARE(doc.partnerId, c.customer);
+        QCOMPARE(doc.basis, QStringLiteral("Продажба на кафе"));
+        QCOMPARE(doc.vatBase, std::optional<Money>(Money{10000}));
+        QCOMPARE(doc.vatRate, std::optional<Decimal>(Decimal{9'000'000}));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toLongLong(), id);
+        QCOMPARE(saved.at(0).at(1).toString(), QStringLiteral("Осчетоводен документ ФА 1"));
+        QCOMPARE(c.app->undoLabel().isEmpty(), false);
+    }
+
+    void salesInvoiceByGoodsLines()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setBase(QStringLiteral("100"));
+        form.setRate(QStringLiteral("9"));
+        form.setByLines(true);
+        QVERIFY(form.byLines());
+        InvoiceLinesModel *lines = form.invoiceLines();
+        QCOMPARE(lines->count(), 1);
+        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("100"));
+        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::RateRole).toString(), QStringLiteral("9"));
+        QCOMPARE(form.total(), QStringLiteral("109,00"));
+
+        lines->append();
+        lines->setValue(1, QStringLiteral("item"), QString::number(c.coffee));
+        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::TextRole).toString(), QStringLiteral("Кафе на зърна"));
+        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::UnitRole).toString(), QStringLiteral("кг"));
+        lines->setValue(1, QStringLiteral("quantity"), QStringLiteral("2"));
+        QCOMPARE(form.total(), QStringLiteral("139,00"));
+        lines->append();
+        lines->setValue(2, QStringLiteral("text"), QStringLiteral("Доставка"));
+        lines->setValue(2, QStringLiteral("price"), QStringLiteral("10"));
+        lines->setValue(2, QStringLiteral("rate"), QStringLiteral("20"));
+        QCOMPARE(form.total(), QStringLiteral("151,00"));
+
+        const qint64 id = form.save(false);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        const Document doc = stored(c, id);
+        QVERIFY(!doc.posted);
+        QCOMPARE(doc.docLines.size(), 3);
+        QCOMPARE(doc.docLines.at(1).itemId, c.coffee);
+        QCOMPARE(doc.extras.composer, c.app->userName());
+        QCOMPARE(doc.total(), Money{15100});
+    }
+
+    void switchingEntryModes()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setMulti(true); // not for invoices
+        QVERIFY(!form.multi());
+        form.setByLines(true);
+        QCOMPARE(form.invoiceLines()->count(), 1);
+        QCOMPARE(form.invoiceLines()->data(form.invoiceLines()->index(0), InvoiceLinesModel::PriceRole).toString(),
+                 QString());
+
+        form.reset(QStringLiteral("order"));
+        form.setByLines(true); // only for invoices
+        QVERIFY(!form.byLines());
+        form.setAmount(QStringLiteral("50"));
+        form.setMulti(true);
+        LineGridModel *grid = form.grid();
+        QCOMPARE(grid->count(), 1);
+        QCOMPARE(grid->data(grid->index(0), LineGridModel::AmountRole).toString(), QStringLiteral("50,00"));
+        grid->append();
+        grid->setValue(1, QStringLiteral("debit"), QStringLiteral("601"));
+        grid->setValue(1, QStringLiteral("amount"), QStringLiteral("25"));
+        QCOMPARE(rows(form), (QStringList{"602>401 50,00", "601>401 25,00"}));
+        QCOMPARE(form.total(), QStringLiteral("75,00"));
+        grid->setValue(0, QStringLiteral("debit"), QStringLiteral("304"));
+        form.setMulti(false);
+        QCOMPARE(form.debit(), QStringLiteral("304"));
+        QCOMPARE(form.amount(), QStringLiteral("50,00"));
+        QCOMPARE(rows(form), QStringList{"304>401 50,00"});
+    }
+
+    void purchaseInvoiceWithTypedNumber()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("buy"));
+        form.setDate(QStringLiteral("12.03.2026"));
+        form.setNumber(QStringLiteral("0000004711"));
+        form.setBase(QStringLiteral("250,00"));
+        QCOMPARE(rows(form), (QStringList{"304>401 250,00", "4531>401 50,00"}));
+        const qint64 id = form.save(true);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        const Document doc = stored(c, id);
+        QCOMPARE(doc.number, QStringLiteral("0000004711"));
+        QCOMPARE(doc.partnerId, c.supplier);
+        QCOMPARE(doc.total(), Money{30000});
+    }
+
+    void bankPaymentSettlesAnInvoice()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("buy"));
+        form.setDate(QStringLiteral("02.03.2026"));
+        form.setNumber(QStringLiteral("88"));
+        form.setBase(QStringLiteral("100"));
+        QVERIFY(form.save(true) > 0);
+
+        form.reset(QStringLiteral("bank"));
+        form.setDate(QStringLiteral("20.03.2026"));
+        QCOMPARE(form.settleOptions().size(), 2);
+        QVERIFY(form.showSettle());
+        const QVariantMap item = form.settleOptions().at(1).toMap();
+        QCOMPARE(item.value(QStringLiteral("remaining")).toString(), QStringLiteral("120,00"));
+        form.pickSettlement(item.value(QStringLiteral("value")).toString());
+        QCOMPARE(form.amount(), QStringLiteral("120,00"));
+        QCOMPARE(form.basis(), QStringLiteral("Плащане по ф-ра 88"));
+        QCOMPARE(rows(form), QStringList{"401>503 120,00"});
+        const DocumentInput in = form.input();
+        QCOMPARE(in.partnerId, c.supplier);
+        QCOMPARE(in.partnerLabel, QStringLiteral("Разплащателна сметка в евро"));
+        QCOMPARE(in.settlements.size(), 1);
+        QCOMPARE(in.settlements.constFirst().amount, Money{12000});
+
+        const qint64 id = form.save(true);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        const QList<SettlementInput> rowsSaved = SettlementService{c.db()}.forDocument(id);
+        QCOMPARE(rowsSaved.size(), 1);
+        QCOMPARE(rowsSaved.constFirst().key, item.value(QStringLiteral("value")).toString());
+        QCOMPARE(stored(c, id).typeCode, QStringLiteral("БИ"));
+
+        // A receipt from a customer offers the receivables, of which there are none.
+        form.reset(QStringLiteral("bank"));
+        form.setDebit(QStringLiteral("503"));
+        form.setCredit(QStringLiteral("411"));
+        QCOMPARE(values(form.settleOptions()), QStringList{""});
+        form.setCredit(QStringLiteral("602"));
+        form.setDebit(QStringLiteral("304"));
+        QVERIFY(form.settleOptions().isEmpty());
+    }
+
+    void cashLimitWarning_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("at the limit") << "5112,92" << true;
+        QTest::newRow("a cent less") << "5112,91" << false;
+        QTest::newRow("not an amount") << "много" << false;
+    }
+
+    void cashLimitWarning()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, warned);
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("cash"));
+        form.setAmount(amount);
+        QCOMPARE(form.warning().isEmpty(), !warned);
+        if (warned)
+            QCOMPARE(form.warning(),
+                     QStringLiteral("Плащането в брой е над ограничението от 5\u00a0112,92 EUR. Проверете дали е допустимо."));
+    }
+
+    void cashDraftAndPost()
+    {
+        DocCompany c;
+        DocumentForm form;
+        QSignalSpy saved(&form, &DocumentForm::saved);
+        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
+                                            {QStringLiteral("credit"), QStringLiteral("411")}});
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setAmount(QStringLiteral("30"));
+        QVERIFY(form.save(false) > 0);
+        QCOMPARE(saved.last().at(1).toString(), QStringLiteral("Записана чернова ПКО"));
+        QCOMPARE(c.app->undoLabel().isEmpty(), false);
+        QVERIFY2(form.save(true) > 0, qPrintable(form.error()));
+        QVERIFY(saved.last().at(1).toString().startsWith(QStringLiteral("Осчетоводен документ ПКО ")));
+
+        // Paying out more than the register holds is refused by the service, with its own text.
+        form.reset(QStringLiteral("cash"));
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setAmount(QStringLiteral("500"));
+        const QString before = snapshot(c.db());
+        QCOMPARE(form.save(true), 0);
+        QVERIFY(!form.error().isEmpty());
+        QCOMPARE(snapshot(c.db()), before);
+    }
+
+    void manualOrderOfSeveralLines()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("order"));
+        form.setDate(QStringLiteral("31.03.2026"));
+        form.setBasis(QStringLiteral("Начисляване"));
+        form.setMulti(true);
+        LineGridModel *grid = form.grid();
+        grid->setValue(0, QStringLiteral("amount"), QStringLiteral("40"));
+        grid->append();
+        grid->setValue(1, QStringLiteral("debit"), QStringLiteral("601"));
+        grid->setValue(1, QStringLiteral("credit"), QStringLiteral("304"));
+        grid->setValue(1, QStringLiteral("amount"), QStringLiteral("60"));
+        grid->setValue(1, QStringLiteral("note"), QStringLiteral("Вложени материали"));
+        QCOMPARE(rows(form), (QStringList{"602>401 40,00", "601>304 60,00"}));
+        QCOMPARE(form.total(), QStringLiteral("100,00"));
+        const qint64 id = form.save(true);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        const Document doc = stored(c, id);
+        QCOMPARE(doc.typeCode, QStringLiteral("МО"));
+        QCOMPARE(doc.lines.size(), 2);
+        QCOMPARE(doc.lines.at(1).note, QStringLiteral("Вложени материали"));
+        QCOMPARE(doc.linesTotal(), Money{10000});
+    }
+
+    void refusalsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariantMap>("preset");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QString>("error");
+        const QString bad = QStringLiteral("Въведете дата във вида дд.мм.гггг.");
+        QTest::newRow("date") << "order" << QVariantMap{{"amount", "5"}} << "32.01.2026" << false << bad;
+        QTest::newRow("no base") << "sell" << QVariantMap{{"base", ""}} << "10.03.2026" << false
+                                 << QStringLiteral("Въведете данъчна основа, по-голяма от нула.");
+        QTest::newRow("letters for base") << "sell" << QVariantMap{{"base", "сто"}} << "10.03.2026" << false
+                                          << QStringLiteral("Въведете данъчна основа, по-голяма от нула.");
+        QTest::newRow("same accounts") << "order" << QVariantMap{{"amount", "5"}, {"credit", "602"}} << "10.03.2026"
+                                       << false << QStringLiteral("Въведете сума и различни сметки по дебит и кредит.");
+        QTest::newRow("unbalanced lines") << "order" << QVariantMap{{"credit", "602"}, {"amount", "5"}}
+                                          << "10.03.2026" << true
+                                          << QStringLiteral("Ред 1: изберете различни сметки по дебит и кредит.");
+        QTest::newRow("closed month") << "order" << QVariantMap{{"amount", "5"}} << "10.01.2026" << false
+                                      << QString();
+    }
+
+    void refusalsWriteNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariantMap, preset);
+        QFETCH(QString, date);
+        QFETCH(bool, multi);
+        QFETCH(QString, error);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 1, 'closed')"));
+        DocumentForm form;
+        QSignalSpy saved(&form, &DocumentForm::saved);
+        form.reset(kind, preset);
+        form.setDate(date);
+        form.setMulti(multi);
+        const QString before = snapshot(c.db());
+        QCOMPARE(form.save(true), 0);
+        if (error.isEmpty())
+            QVERIFY(!form.error().isEmpty());
+        else
+            QCOMPARE(form.error(), error);
+        QCOMPARE(snapshot(c.db()), before);
+        QCOMPARE(saved.count(), 0);
+        form.setBasis(QStringLiteral("друго")); // the next change clears the refusal
+        QCOMPARE(form.error(), QString());
+    }
+
+    void requiredAnalyticFeature()
+    {
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) "
+                                   "VALUES ('602', 'quantity', 1)"));
+        DocumentForm form;
+        QSignalSpy published(&form, &DocumentForm::analyticsChanged);
+        form.reset(QStringLiteral("order"));
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setAmount(QStringLiteral("5"));
+        QCOMPARE(form.analytics().size(), 2);
+        QCOMPARE(form.analytics().constFirst().toMap().value(QStringLiteral("label")).toString(),
+                 QStringLiteral("Количество *"));
+        const int before = published.count();
+        form.setAnalytic(QStringLiteral("quantity"), QStringLiteral("3"));
+        QCOMPARE(published.count(), before); // typing a value does not republish the fields
+        form.setAnalytic(QStringLiteral("unit"), QString());
+
+        form.setAnalytic(QStringLiteral("quantity"), QString());
+        const QString snapshotBefore = snapshot(c.db());
+        QCOMPARE(form.save(true), 0);
+        QVERIFY(!form.error().isEmpty());
+        QCOMPARE(snapshot(c.db()), snapshotBefore);
+
+        form.setAnalytic(QStringLiteral("quantity"), QStringLiteral("3"));
+        const qint64 id = form.save(true);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        QCOMPARE(stored(c, id).lines.constFirst().quantity.micros, 3'000'000);
+    }
+
+    void loadingAndSavingAgainChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sale by amount") << "sell";
+        QTest::newRow("sale by lines") << "lines";
+        QTest::newRow("purchase") << "buy";
+        QTest::newRow("settling bank payment") << "bank";
+        QTest::newRow("order of two lines") << "order";
+    }
+
+    void loadingAndSavingAgainChangesNothing()
+    {
+        QFETCH(QString, kind);
+        DocCompany c;
+        DocumentForm form;
+        if (kind == QLatin1String("bank")) {
+            form.reset(QStringLiteral("buy"));
+            form.setDate(QStringLiteral("02.03.2026"));
+            form.setNumber(QStringLiteral("77"));
+            form.setBase(QStringLiteral("100"));
+            QVERIFY(form.save(true) > 0);
+        }
+        form.reset(kind == QLatin1String("lines") ? QStringLiteral("sell") : kind);
+        form.setDate(QStringLiteral("11.03.2026"));
+        if (kind == QLatin1String("sell") || kind == QLatin1String("buy")) {
+            form.setNumber(QStringLiteral("4711"));
+            form.setBase(QStringLiteral("80,40"));
+            form.setRate(QStringLiteral("9"));
+            form.pickDeal(QString());
+        } else if (kind == QLatin1String("lines")) {
+            form.setByLines(true);
+            form.invoiceLines()->setValue(0, QStringLiteral("item"), QString::number(c.coffee));
+            form.invoiceLines()->setValue(0, QStringLiteral("quantity"), QStringLiteral("3"));
+            form.setTaxEventDate(QStringLiteral("09.03.2026"));
+            form.setPaymentMethod(QStringLiteral("в брой"));
+        } else if (kind == QLatin1String("bank")) {
+            form.pickSettlement(form.settleOptions().at(1).toMap().value(QStringLiteral("value")).toString());
+        } else {
+            form.setAmount(QStringLiteral("10"));
+            form.setMulti(true);
+            form.grid()->append();
+            form.grid()->setValue(1, QStringLiteral("debit"), QStringLiteral("601"));
+            form.grid()->setValue(1, QStringLiteral("amount"), QStringLiteral("2,5"));
+        }
+        const qint64 id = form.save(false);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        const Document first = stored(c, id);
+        const QList<VatEntry> vat = VatService{c.db(), QString()}.entries(id); // as saved the first time
+        const QList<SettlementInput> settled = SettlementService{c.db()}.forDocument(id);
+
+        DocumentForm again;
+        QVERIFY(again.load(id));
+        QCOMPARE(again.editId(), id);
+        QCOMPARE(again.title(), QStringLiteral("Промяна на чернова"));
+        QCOMPARE(again.save(false), id);
+        QCOMPARE(stored(c, id), first);
+        const VatService vatService{c.db(), QString()};
+        QCOMPARE(vatService.entries(id), vat);
+        QCOMPARE(SettlementService{c.db()}.forDocument(id).size(), settled.size());
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT count(*) FROM documents")).toInt(),
+                 kind == QLatin1String("bank") ? 2 : 1);
+    }
+
+    void loadRefusals()
+    {
+        DocCompany c;
+        QSignalSpy toasts(c.app.get(), &AppController::toastRequested);
+        DocumentForm form;
+        form.reset(QStringLiteral("order"));
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setAmount(QStringLiteral("5"));
+        const qint64 posted = form.save(true);
+        QVERIFY(posted > 0);
+        form.reset(QStringLiteral("order"));
+        QVERIFY(!form.load(posted));
+        QVERIFY(!form.load(9999));
+        QCOMPARE(toasts.count(), 2);
+        QCOMPARE(toasts.at(0).at(0).toString(), QStringLiteral("Променя се само чернова. Осчетоводен документ се сторнира."));
+        QCOMPARE(toasts.at(1).at(0).toString(), toasts.at(0).at(0).toString());
+        QCOMPARE(form.editId(), 0);
+
+        // A draft of a type that another section makes.
+        const qint64 stock = c.db().exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, number) "
+                                                        "VALUES ('МО', 'stock', '2026-03-10', '12')"))
+                                 .lastInsertId()
+                                 .toLongLong();
+        c.db().exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                   "VALUES (?, 1, '304', '401', 100)"),
+                    {stock});
+        QVERIFY(!form.load(stock));
+        QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("МО 12 се променя от раздела, в който е създаден."));
+    }
+};
+
+QTEST_MAIN(TestDocumentForm)
+#include "tst_documentform.moc"
