@@ -73,6 +73,8 @@ public:
     void rememberUndo(const QString &kind, qint64 documentId, const QString &label);
     // The backup the company asks for when the program quits.
     void backupOnClose() const;
+    // The scheduled backup of the housekeeping run; true when one was made.
+    bool backupIfDue(const QDateTime &now);
 
     // The folder of company files, set by start-up.
     QString companiesFolder;

@@ -3,14 +3,22 @@
 #include "app/appcontroller.h"
 #include "app/startup.h"
 #include "core/access.h"
+#include "core/audit.h"
 #include "core/document.h"
 #include "services/company.h"
+#include "services/companyregistry.h"
 #include "services/users.h"
 
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -32,7 +40,28 @@ struct Opened : PostBooks {
     QSignalSpy toasts{&app, &AppController::toastRequested};
 
     Opened() { db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')")); }
-    bool open() { return app.openCompany(path(), false); }
+    bool open()
+    {
+        app.companiesFolder = dir.path();
+        return app.openCompany(path(), false);
+    }
+    QList<BackupEntry> backups() const { return CompanyRegistry(dir.path()).backups(path()); }
+    // A copy of the file in the backups folder, named as made at the moment.
+    QString backupAt(const QDateTime &moment, const QString &prefix = {}) const
+    {
+        const QString target = QDir(CompanyRegistry(dir.path()).backupsFolder())
+                                   .filePath(QStringLiteral("company-%1%2.orx")
+                                                 .arg(prefix, moment.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QDir().mkpath(QFileInfo(target).path());
+        if (!CompanyRegistry::backup(*app.database(), target).ok())
+            return {};
+        return target;
+    }
+    qint64 rowsOf(const QString &table) const
+    {
+        // The names come from the test itself.
+        return app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
 
     // The last toast as "text" or "! text" for an error; empty without any.
     QString lastToast() const
@@ -120,6 +149,18 @@ private slots:
     void undoRefusedByRights();
 
     void accessibility();
+
+    void backupAndVerify();
+    void restoreRefusedWithoutRight();
+    void restore();
+    void backupOnClose_data();
+    void backupOnClose();
+    void scheduledBackup_data();
+    void scheduledBackup();
+    void scheduledBackupOnlyAfterChanges();
+    void license_data();
+    void license();
+    void demoFilledByAnotherInstance();
 
 private:
     QTemporaryDir settingsDir_;
@@ -706,6 +747,298 @@ void TestAppController::accessibility()
     app.setAccessibility(false, 130);
     QCOMPARE(app.zoom(), 130);
     QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
+}
+
+void TestAppController::backupAndVerify()
+{
+    Opened b;
+    QVERIFY(b.open());
+    QVERIFY(b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), QStringLiteral("Няма архиви за проверка."));
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QVERIFY(b.app.backupNow());
+    QCOMPARE(b.lastToast(), QStringLiteral("Архивът е създаден."));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(b.backups().size(), 1);
+    QVERIFY(b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 1 архива: всички са изправни."));
+
+    // A damaged copy is named with its problem; the sound one is not.
+    const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a company file");
+    file.close();
+    QVERIFY(!b.app.verifyBackups());
+    QVERIFY2(b.lastToast().startsWith(
+                 QStringLiteral("! Неизправни архиви (1 от 2): company-20200102-030405.orx: ")),
+             qPrintable(b.lastToast()));
+    QVERIFY(!b.lastToast().contains(QFileInfo(b.backups().constFirst().path).fileName()));
+
+    // A backups folder that cannot be made: the error is shown and nothing else happens.
+    b.app.companiesFolder = b.path();
+    changed.clear();
+    QVERIFY(!b.app.backupNow());
+    QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Архивът не е създаден: ")), qPrintable(b.lastToast()));
+    QVERIFY(changed.isEmpty());
+    b.app.companiesFolder.clear();
+    QVERIFY(!b.app.backupNow() && !b.app.verifyBackups() && !b.app.restoreBackup(damaged));
+}
+
+void TestAppController::restoreRefusedWithoutRight()
+{
+    Opened b;
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('sales', 'Продажби', '', 0)"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'sales.view')"));
+    b.user(QStringLiteral("pe"), QStringLiteral("Петя"), QStringLiteral("sales"));
+    QVERIFY(b.open());
+    QVERIFY(b.app.backupNow());
+    const QString backup = b.backups().constFirst().path;
+    b.document(QStringLiteral("2026-03-10"), 500, false);
+    const QByteArray before = bytesOf(b.path());
+
+    QVERIFY(!b.app.restoreBackup(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Нямате право да възстановявате от архив."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(bytesOf(b.path()), before);
+    QCOMPARE(b.backups().size(), 1);
+}
+
+void TestAppController::restore()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    b.document(QStringLiteral("2026-03-10"), 500, true);
+    // The controller's connection is the only one while the file is replaced, as in the program.
+    b.db.reset();
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+
+    // A file outside the backups folder is refused by the registry; the company is open again as it was.
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QVERIFY(!b.app.restoreBackup(b.path()));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Възстановяването не е извършено: Архивът не е намерен."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(changed.size(), 1);
+
+    QVERIFY(b.app.restoreBackup(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.app.companyName(), QStringLiteral("Тест ООД"));
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
+    QCOMPARE(b.app.database()
+                 ->scalar(QStringLiteral("SELECT user_name || '|' || action || '|' || COALESCE(entity, '') FROM "
+                                         "audit_log ORDER BY id DESC LIMIT 1"))
+                 .toString(),
+             QStringLiteral("Мария Петрова|Възстановяване от архив %1|").arg(QFileInfo(backup).fileName()));
+    QCOMPARE(changed.size(), 2);
+    // The state before the restore was kept as one more backup.
+    QCOMPARE(b.backups().size(), 2);
+}
+
+void TestAppController::backupOnClose_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("made");
+    QTest::newRow("as a new company has it") << QString() << 1;
+    QTest::newRow("removed") << QStringLiteral("-") << 0;
+    QTest::newRow("off") << QStringLiteral("0") << 0;
+    QTest::newRow("on") << QStringLiteral("1") << 1;
+}
+
+void TestAppController::backupOnClose()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, made);
+    Opened b;
+    if (setting == QLatin1String("-"))
+        b.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'backup_on_close'"));
+    else if (!setting.isEmpty())
+        b.setting(QStringLiteral("backup_on_close"), setting);
+    QVERIFY(b.open());
+    b.app.backupOnClose();
+    QCOMPARE(b.backups().size(), made);
+    QVERIFY(b.toasts.isEmpty());
+}
+
+void TestAppController::scheduledBackup_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("hoursOld"); // of the newest regular backup; -1 for none
+    QTest::addColumn<bool>("upgradeCopy"); // a pre-upgrade copy made an hour ago
+    QTest::addColumn<bool>("passwords");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("no backup yet") << QString() << -1 << false << false << true;
+    QTest::newRow("3 of 4 hours") << QStringLiteral("4") << 3 << false << false << false;
+    QTest::newRow("5 of 4 hours") << QStringLiteral("4") << 5 << false << false << true;
+    QTest::newRow("upgrade copy not counted") << QStringLiteral("4") << 5 << true << false << true;
+    QTest::newRow("interval 0") << QStringLiteral("0") << -1 << false << false << false;
+    QTest::newRow("nobody signed in") << QStringLiteral("4") << -1 << false << true << false;
+}
+
+void TestAppController::scheduledBackup()
+{
+    QFETCH(QString, interval);
+    QFETCH(int, hoursOld);
+    QFETCH(bool, upgradeCopy);
+    QFETCH(bool, passwords);
+    QFETCH(bool, made);
+    Opened b;
+    if (!interval.isEmpty())
+        b.setting(QStringLiteral("backup_interval_hours"), interval);
+    if (passwords)
+        b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"),
+               QStringLiteral("Синя река 42"));
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (hoursOld >= 0)
+        QVERIFY(!b.backupAt(now.addSecs(-3600 * hoursOld)).isEmpty());
+    if (upgradeCopy)
+        QVERIFY(!b.backupAt(now.addSecs(-3600), QStringLiteral("schema3-")).isEmpty());
+    const qsizetype before = b.backups().size();
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QCOMPARE(b.app.backupIfDue(now), made);
+    QCOMPARE(b.backups().size(), before + (made ? 1 : 0));
+    QCOMPARE(changed.size(), made ? 1 : 0);
+    QVERIFY(b.toasts.isEmpty());
+}
+
+// After a scheduled backup the next one waits for a change, however long ago the backup was.
+void TestAppController::scheduledBackupOnlyAfterChanges()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(b.app.backupIfDue(now));
+    QVERIFY(!b.app.backupIfDue(now.addDays(1)));
+    QCOMPARE(b.backups().size(), 1);
+    writeAudit(*b.db, QStringLiteral("Мария"), QStringLiteral("Промяна"));
+    QVERIFY(!b.app.backupIfDue(now.addSecs(3600)));
+    // Backups are named by the clock: the first steps back so that the next one is a file of its own.
+    const QString first = b.backups().constFirst().path;
+    QVERIFY(QFile::rename(first, QFileInfo(first).dir().filePath(QStringLiteral("company-20200101-000000.orx"))));
+    QVERIFY(b.app.backupIfDue(now.addDays(1)));
+    QCOMPARE(b.backups().size(), 2);
+}
+
+namespace {
+
+// Takes the documents the program asks the system to open.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+void TestAppController::license_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("resource"); // empty when none is found
+    QTest::addColumn<QString>("written");
+    QTest::newRow("markdown") << QStringLiteral("THIRD-PARTY.md") << QStringLiteral("THIRD-PARTY.md")
+                              << QStringLiteral("THIRD-PARTY.txt");
+    QTest::newRow("text") << QStringLiteral("GPL-3.0.txt") << QStringLiteral("GPL-3.0.txt")
+                          << QStringLiteral("GPL-3.0.txt");
+    QTest::newRow("climbing path") << QStringLiteral("../../other/OFL-1.1.txt") << QStringLiteral("OFL-1.1.txt")
+                                   << QStringLiteral("OFL-1.1.txt");
+    QTest::newRow("climbing to a foreign file") << QStringLiteral("../../../etc/passwd") << QString() << QString();
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void TestAppController::license()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, resource);
+    QFETCH(QString, written);
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    Opener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    AppController app;
+    QSignalSpy toasts(&app, &AppController::toastRequested);
+    const bool result = app.openLicense(file);
+    const QString folder = QDir(temp.path()).filePath(QStringLiteral("Orvexa-licenses"));
+    const QByteArray text = written.isEmpty() ? QByteArray() : bytesOf(QDir(folder).filePath(written));
+
+    // A folder that cannot be made is reported with the target path.
+    const QString blocked = QStringLiteral("THIRD-PARTY.md");
+    QFile block(folder);
+    bool blockedResult = true;
+    QList<QVariant> blockedToast;
+    if (!resource.isEmpty()) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(block.open(QIODevice::WriteOnly));
+        block.close();
+        blockedResult = app.openLicense(blocked);
+        blockedToast = toasts.constLast();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qputenv("TMPDIR", oldTemp);
+
+    QCOMPARE(result, !resource.isEmpty());
+    if (resource.isEmpty()) {
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.constFirst().at(0).toString(), QStringLiteral("Лицензът не е намерен."));
+        QVERIFY(toasts.constFirst().at(1).toBool());
+        QVERIFY(opener.opened.isEmpty());
+        return;
+    }
+    const QString target = QDir(folder).filePath(written);
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(text, bytesOf(QStringLiteral(":/licenses/") + resource));
+    QCOMPARE(toasts.size(), 1);
+    QVERIFY(!blockedResult);
+    QCOMPARE(blockedToast.at(0).toString(),
+             QStringLiteral("Лицензът не може да бъде записан в %1.")
+                 .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("THIRD-PARTY.txt")))));
+}
+
+// Two instances started at once on an empty companies folder: the one that loses the race opens the company
+// the other has just written.
+void TestAppController::demoFilledByAnotherInstance()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(DemoCompanyFile);
+    Database::open(path).reset();
+
+    std::promise<void> filling;
+    std::promise<QString> filled;
+    std::thread other([&] {
+        QString error;
+        {
+            const auto db = Database::open(path);
+            Transaction tx(*db, Transaction::Begin::Immediate);
+            error = CompanyService(*db).createDemo().error;
+            filling.set_value();
+            // Holds its write until this instance is inside its own filling.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            tx.commit();
+        }
+        filled.set_value(error);
+    });
+    filling.get_future().wait();
+    AppController app;
+    app.companiesFolder = dir.path();
+    const bool opened = tuvel::openStartCompany(app);
+    other.join();
+    QCOMPARE(filled.get_future().get(), QString());
+
+    QVERIFY2(opened, qPrintable(app.lastError()));
+    QVERIFY(!app.companyName().isEmpty());
+    QCOMPARE(app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), 1);
 }
 
 QTEST_MAIN(TestAppController)
