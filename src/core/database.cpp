@@ -470,7 +470,8 @@ void Database::startDamageCheck()
 
 void Database::refuseWhenDamaged() const
 {
-    if (!damageCheck_.isFinished())
+    // The result counts as soon as it is there, before the check reports itself finished.
+    if (!damageCheck_.isResultReadyAt(0))
         return;
     const QString damage = damageCheck_.result();
     if (damage.isEmpty())

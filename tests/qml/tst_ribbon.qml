@@ -89,6 +89,9 @@ Item {
             compare(b[4].disabled, false)                 // no needs: always enabled
             compare(b[4].active, false)                   // no view: never matches an empty active view
 
+            // The toggle's new label widens it; click only once the row has moved its neighbour aside,
+            // or the click falls through the disabled button onto the toggle.
+            tryVerify(() => b[2].mapToItem(ribbon, b[2].width, 0).x <= b[3].mapToItem(ribbon, 0, 0).x)
             mouseClick(b[3])
             compare(clicked.count, 0)
             ribbon.conditions = { draft: true }
