@@ -592,8 +592,6 @@ Window {
         function paymentReminders() { window.unavailable("Напомняния"); return 0 }
         function balanceConfirmations() { window.unavailable("Потвърждение на салда"); return 0 }
         function reconciliation() { return Navigation.stageMessage(window.runningLabel || "Равнение", 0) }
-        function exportNapFiles(folder) { window.unavailable("Файлове за НАП"); return false }
-        function exportDeclaration(what, folder) { window.unavailable("Файл за НАП"); return false }
     }
 
     Forms {

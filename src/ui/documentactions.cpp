@@ -1,12 +1,15 @@
 #include "ui/documentactions.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/audit.h"
 #include "core/database.h"
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/documents.h"
+#include "services/gdpr.h"
 #include "services/logo.h"
 #include "services/vat.h"
 #include "views/export.h"
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -39,6 +43,64 @@ QString user()
 {
     AppController *app = AppController::instance();
     return app ? app->userName() : QString();
+}
+
+// The name with every character that may not stand in a file name, or would make a path of it, as "-".
+QString safeFileName(QString name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('-');
+    }
+    return name;
+}
+
+// A chosen file or folder: the local path of a file URL, else the URL's text.
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+}
+
+// The main window's notice for a command whose feature is not part of the program yet.
+QString notBuilt(const QString &label)
+{
+    return QStringLiteral("„%1“ е предвидено за следваща версия.").arg(label);
+}
+
+// One person's data as "Лични данни - NAME.json" in the folder, with the audit record and the toasts.
+bool exportSubject(AppController &app, const Database &database, const QString &reference, const QString &folder)
+{
+    const QString login = app.userName();
+    const GdprService gdpr{database, login};
+    const std::optional<PersonRef> person = gdpr.person(reference);
+    if (!person) {
+        app.notifyError(QStringLiteral("Няма такова лице."));
+        return false;
+    }
+    const QString refusal = access::denied(database, login, QStringLiteral("admin.settings"));
+    if (!refusal.isEmpty()) {
+        app.notifyError(refusal);
+        return false;
+    }
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("Лични данни - %1.json").arg(safeFileName(person->name.simplified())));
+    const QString native = QDir::toNativeSeparators(path);
+
+    // Written whole or not at all: a failed write leaves an earlier file of that name as it was.
+    const QByteArray data = gdpr.subjectData(reference);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
+        return false;
+    }
+    writeAudit(database, login,
+               QStringLiteral("Изведени лични данни (%1 № %2)")
+                   .arg(person->kind == QLatin1String("employee") ? QStringLiteral("служител") : QStringLiteral("контрагент"),
+                        QString::number(person->id)),
+               person->kind, person->id);
+    app.notify(QStringLiteral("Данните за лицето са записани: %1").arg(native));
+    return true;
 }
 
 QString esc(const QVariant &value)
@@ -311,14 +373,8 @@ QString fileNameOf(const Database *database, qint64 id)
     }
     if (!doc)
         return QStringLiteral("document.pdf");
-    QString name = QStringLiteral("%1 %2.pdf").arg(doc->typeCode, doc->number.isEmpty() ? QStringLiteral("чернова")
-                                                                                       : doc->number);
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    for (QChar &c : name) {
-        if (forbidden.contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('-');
-    }
-    return name;
+    return safeFileName(QStringLiteral("%1 %2.pdf").arg(doc->typeCode, doc->number.isEmpty() ? QStringLiteral("чернова")
+                                                                                              : doc->number));
 }
 
 // Runs one document operation: the message, the service call and its report.
@@ -614,7 +670,7 @@ QUrl DocumentActions::suggestedPdfUrl(qint64 id) const
 
 bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 {
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    const QString path = pathOf(file);
     const bool ok = writePdf(id, path);
     if (AppController *app = AppController::instance()) {
         if (ok)
@@ -636,4 +692,36 @@ bool DocumentActions::print(qint64 id)
             app->notifyError(QStringLiteral("Документът не може да бъде подготвен за печат."));
     }
     return ok;
+}
+
+bool DocumentActions::exportNapFiles(const QUrl &folder)
+{
+    Q_UNUSED(folder)
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    // The VAT files come with the VAT ledgers and return.
+    app->notify(notBuilt(QStringLiteral("Файлове за НАП")));
+    return false;
+}
+
+bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    const qsizetype colon = what.indexOf(QLatin1Char(':'));
+    const QString kind = colon < 0 ? what : what.left(colon);
+    const QString argument = colon < 0 ? QString() : what.mid(colon + 1);
+    // The other kinds come with their services.
+    if (kind != QLatin1String("subject")) {
+        app->notify(notBuilt(QStringLiteral("Файл за НАП")));
+        return false;
+    }
+    try {
+        return exportSubject(*app, *app->database(), argument, pathOf(folder));
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
 }

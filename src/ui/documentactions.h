@@ -1,7 +1,8 @@
 #pragma once
 
 // The interface's operations on single documents: posting, storno, clone, deletion and credit notes,
-// the printable preview of a document, its PDF and the T-account of an account.
+// the printable preview of a document, its PDF and the T-account of an account; the files for the
+// authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ public:
     Q_INVOKABLE QUrl suggestedPdfUrl(qint64 id) const;
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
+
+    // The month's VAT files for the revenue agency; true when all were written.
+    Q_INVOKABLE bool exportNapFiles(const QUrl &folder);
+    // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
+    Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
 
     // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
     bool writePdf(qint64 id, const QString &path) const;

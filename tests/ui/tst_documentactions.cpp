@@ -2,8 +2,12 @@
 
 #include "ui/documentactions.h"
 
+#include "core/access.h"
+
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,6 +58,35 @@ QStringList previewTexts(const QVariant &value)
     return out;
 }
 
+// A chosen folder whose name holds spaces and Cyrillic letters, as the folder dialog hands it over.
+struct ChosenFolder {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Лични данни на хора"));
+    ChosenFolder() { QDir().mkpath(path); }
+    QUrl url() const { return QUrl::fromLocalFile(path); }
+    QStringList files() const { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+};
+
+qint64 addPerson(const JournalSession &s, const QString &kind, const QString &name)
+{
+    const QString sql = kind == QLatin1String("employee")
+                            ? QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents) "
+                                             "VALUES (?, '8501011234', '2020-01-02', 150000)")
+                            : QStringLiteral("INSERT INTO partners (name, eik) VALUES (?, '8501011234')");
+    return s.db->exec(sql, {name}).lastInsertId().toLongLong();
+}
+
+// The audit records of exported personal data: "action|entity|entity id".
+QStringList exportRecords(const JournalSession &s)
+{
+    QStringList out;
+    QSqlQuery q = s.db->exec(QStringLiteral("SELECT action, entity, entity_id FROM audit_log "
+                                            "WHERE action LIKE 'Изведени лични данни%' ORDER BY id"));
+    while (q.next())
+        out << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    return out;
+}
+
 QString squeezed(QString text)
 {
     text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}]")));
@@ -72,6 +105,12 @@ private slots:
     void refusals();
     void pdf();
     void pdfNames();
+    void subjectExport_data();
+    void subjectExport();
+    void subjectRefusals();
+    void subjectUnwritable();
+    void kindsNotBuilt_data();
+    void kindsNotBuilt();
 };
 
 void TestDocumentActions::initTestCase()
@@ -96,6 +135,8 @@ void TestDocumentActions::withoutCompany()
     QVERIFY(actions.tAccount(QStringLiteral("501")).isEmpty());
     QCOMPARE(actions.pdfFileName(1), QStringLiteral("document.pdf"));
     QVERIFY(actions.pdfBytes(1).isEmpty());
+    QVERIFY(!actions.exportNapFiles(QUrl::fromLocalFile(QDir::tempPath())));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject:employee-1"), QUrl::fromLocalFile(QDir::tempPath())));
     QCOMPARE(said.events, QStringList());
 }
 
@@ -234,6 +275,141 @@ void TestDocumentActions::pdfNames()
     QCOMPARE(actions.pdfFileName(4711), QStringLiteral("document.pdf"));
     QCOMPARE(actions.suggestedPdfUrl(draft).fileName(), QStringLiteral("МО чернова.pdf"));
     QVERIFY(actions.suggestedPdfUrl(draft).isLocalFile());
+}
+
+void TestDocumentActions::subjectExport_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("employee") << "employee" << "Мария  Петрова/Иванова" << "Лични данни - Мария Петрова-Иванова.json"
+                              << "Изведени лични данни (служител № %1)";
+    QTest::newRow("partner") << "partner" << " Иван\t Иванов: \"Ико\" <ЕТ> a|b?*\\ " << "Лични данни - Иван Иванов- -Ико- -ЕТ- a-b---.json"
+                             << "Изведени лични данни (контрагент № %1)";
+    QTest::newRow("dots") << "employee" << "../../Петър" << "Лични данни - ..-..-Петър.json"
+                          << "Изведени лични данни (служител № %1)";
+}
+
+void TestDocumentActions::subjectExport()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(QString, action);
+    JournalSession s;
+    DocumentActions actions;
+    const qint64 id = addPerson(s, kind, name);
+    ChosenFolder folder;
+    QCOMPARE(folder.url().scheme(), QStringLiteral("file"));
+    // An earlier export of the same person is replaced.
+    const QString path = QDir(folder.path).filePath(file);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("стар файл") > 0);
+    old.close();
+
+    Recorder said(s.app);
+    QVERIFY(actions.exportDeclaration("subject:" + kind + "-" + QString::number(id), folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:Данните за лицето са записани: " + QDir::toNativeSeparators(path)});
+    QCOMPARE(folder.files(), QStringList{file});
+
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QJsonParseError problem;
+    const QJsonObject json = QJsonDocument::fromJson(written.readAll(), &problem).object();
+    QCOMPARE(problem.error, QJsonParseError::NoError);
+    QCOMPARE(json.value("company").toString(), QStringLiteral("Вурузур ООД"));
+    QCOMPARE(json.value("kind").toString(), kind);
+    const QJsonObject person = json.value("person").toObject();
+    QCOMPARE(person.value("id").toInteger(), id);
+    QCOMPARE(person.value("name").toString(), name);
+
+    QCOMPARE(exportRecords(s), QStringList{action.arg(id) + "|" + kind + "|" + QString::number(id)});
+}
+
+void TestDocumentActions::subjectRefusals()
+{
+    JournalSession s;
+    DocumentActions actions;
+    const qint64 id = addPerson(s, QStringLiteral("employee"), QStringLiteral("Мария Петрова"));
+    ChosenFolder folder;
+    Recorder said(s.app);
+
+    // A key of no one, of a partner that is no natural person, in another spelling, or none.
+    for (const QString &key : {QStringLiteral("employee-4711"), QStringLiteral("partner-%1").arg(id),
+                               QStringLiteral("Employee-%1").arg(id), QString()})
+        QVERIFY(!actions.exportDeclaration("subject:" + key, folder.url()));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject"), folder.url()));
+    QCOMPARE(said.events, QStringList(5, QStringLiteral("error:Няма такова лице.")));
+
+    // A user without the right: the refusal, journalled, and no file.
+    said.events.clear();
+    s.signInWithoutRights();
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject:employee-%1").arg(id), folder.url()));
+    QCOMPARE(said.events.size(), 1);
+    QVERIFY2(said.events.first().startsWith("error:Нямате право за това действие: " +
+                                            access::rightTitle(QStringLiteral("admin.settings"))),
+             qPrintable(said.events.first()));
+    QSqlQuery refused = s.db->exec(QStringLiteral("SELECT count(*) FROM audit_log WHERE action LIKE 'Отказано действие:%' "
+                                                  "AND details LIKE '%admin.settings%'"));
+    QVERIFY(refused.next());
+    QCOMPARE(refused.value(0).toInt(), 1);
+    QCOMPARE(folder.files(), QStringList());
+    QCOMPARE(exportRecords(s), QStringList());
+}
+
+void TestDocumentActions::subjectUnwritable()
+{
+    JournalSession s;
+    DocumentActions actions;
+    const qint64 id = addPerson(s, QStringLiteral("partner"), QStringLiteral("Иван Иванов"));
+    const QString what = QStringLiteral("subject:partner-%1").arg(id);
+    ChosenFolder folder;
+    Recorder said(s.app);
+
+    // A folder that does not exist.
+    const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я"));
+    QVERIFY(!actions.exportDeclaration(what, QUrl::fromLocalFile(missing)));
+    // The file's name taken by a folder, which stays as it was.
+    const QString taken = QDir(folder.path).filePath(QStringLiteral("Лични данни - Иван Иванов.json"));
+    QVERIFY(QDir().mkpath(taken + "/вътре"));
+    QVERIFY(!actions.exportDeclaration(what, folder.url()));
+
+    const QString error = QStringLiteral("error:Файлът „%1“ не може да бъде записан.");
+    QCOMPARE(said.events,
+             (QStringList{error.arg(QDir::toNativeSeparators(QDir(missing).filePath("Лични данни - Иван Иванов.json"))),
+                          error.arg(QDir::toNativeSeparators(taken))}));
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(folder.files(), QStringList{QStringLiteral("Лични данни - Иван Иванов.json")});
+    QVERIFY(QFileInfo(taken).isDir());
+    QCOMPARE(QDir(taken).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("вътре")});
+    QCOMPARE(exportRecords(s), QStringList());
+}
+
+void TestDocumentActions::kindsNotBuilt_data()
+{
+    QTest::addColumn<QString>("what");
+    for (const char *what : {"cert:2026", "exchange:2026", "bi:0", "templates", "gfo:2026", "nsi:2026", "saft:2026-3",
+                             "d1:2026-03", "etz:0", "Subject:employee-1", "subjects:employee-1"})
+        QTest::newRow(what) << QString::fromUtf8(what);
+}
+
+void TestDocumentActions::kindsNotBuilt()
+{
+    QFETCH(QString, what);
+    JournalSession s;
+    DocumentActions actions;
+    addPerson(s, QStringLiteral("employee"), QStringLiteral("Мария Петрова"));
+    ChosenFolder folder;
+    Recorder said(s.app);
+    // The notice of a command not built yet, never a success.
+    QVERIFY(!actions.exportDeclaration(what, folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:„Файл за НАП“ е предвидено за следваща версия."});
+    said.events.clear();
+    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:„Файлове за НАП“ е предвидено за следваща версия."});
+    QCOMPARE(folder.files(), QStringList());
 }
 
 QTEST_MAIN(TestDocumentActions)
