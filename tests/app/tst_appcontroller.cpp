@@ -13,10 +13,10 @@
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
-#include <chrono>
 #include <future>
 #include <thread>
 
@@ -1024,7 +1024,7 @@ void TestAppController::demoFilledByAnotherInstance()
             error = CompanyService(*db).createDemo().error;
             filling.set_value();
             // Holds its write until this instance is inside its own filling.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            QThread::msleep(500);
             tx.commit();
         }
         filled.set_value(error);
