@@ -287,7 +287,7 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(connectionName_, false);
 }
 
-QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
+StatementCache &Database::statements() const
 {
     if (!statements_ || !statements_->ready())
         statements_ = std::make_unique<StatementCache>(handle());
@@ -296,7 +296,18 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
     // the scope is refused until the outermost scope ends.
     if (depth > 0 && sqlite3_get_autocommit(statements_->raw()))
         throw DbError(QStringLiteral("Записът беше прекъснат от грешка и е отменен изцяло. Опитайте отново."));
-    return statements_->run(sql, values);
+    return *statements_;
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const
+{
+    return statements().run(sql, values);
+}
+
+void Database::each(const QString &sql, const QVariantList &values,
+                    const std::function<void(const SqlRow &)> &row) const
+{
+    statements().each(sql, values, row);
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &values) const

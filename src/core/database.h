@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +16,7 @@
 namespace tuvel {
 
 class StatementCache;
+class SqlRow;
 
 // The one exception of the storage layer; also thrown for a business refusal
 // found inside a transaction, so that the whole transaction rolls back.
@@ -63,6 +65,8 @@ public:
     // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
+    // Runs one statement and hands each of its rows to `row`: the lean way to read many rows.
+    void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row) const;
     int schemaVersion() const;
 
     void configure();
@@ -92,6 +96,8 @@ private:
     friend class Transaction;
 
     void startDamageCheck();
+    // The connection's statements, refused while a failed transaction's scope is still open.
+    StatementCache &statements() const;
     // Throws the damage message once the check has found damage, and stops writing on the connection.
     void refuseWhenDamaged() const;
 

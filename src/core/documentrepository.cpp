@@ -2,8 +2,11 @@
 
 #include "database.h"
 #include "sqlvalues.h"
+#include "statementcache.h"
 
 #include <QHash>
+
+#include <map>
 
 #include <type_traits>
 #include <utility>
@@ -82,50 +85,103 @@ QVariant optionalValue(const std::optional<T> &value)
         return QVariant(value->micros);
 }
 
-Document readDocument(const QSqlQuery &q)
+// A stored "yyyy-MM-dd" date read straight from its bytes; anything else as `fromIsoDate` reads it.
+QDate storedDate(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return QDate();
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year > 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
+    return fromIsoDate(QString::fromUtf8(text));
+}
+
+// Texts that few values take over many rows (codes, partners, user names, usual notes): each value is made once
+// and shared by every row that has it.
+class SharedTexts {
+public:
+    QString operator()(const SqlRow &row, int column)
+    {
+        if (row.isNull(column))
+            return QString();
+        const QByteArrayView bytes = row.utf8(column);
+        const auto it = known_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it != known_.constEnd())
+            return *it;
+        const QString text = QString::fromUtf8(bytes);
+        if (known_.size() < Limit)
+            known_.insert(bytes.toByteArray(), text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype Limit = 4096;
+    QHash<QByteArray, QString> known_;
+};
+
+std::optional<qint64> optionalInteger(const SqlRow &row, int column)
+{
+    return row.isNull(column) ? std::nullopt : std::optional<qint64>(row.integer(column));
+}
+
+Document readDocument(const SqlRow &row, SharedTexts &texts)
 {
     Document d;
-    d.id = q.value(0).toLongLong();
-    d.typeCode = q.value(1).toString();
-    d.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
-    d.number = q.value(3).toString();
-    d.date = fromIsoDate(q.value(4).toString());
-    d.partnerId = q.value(5).toLongLong();
-    d.partnerName = q.value(6).toString();
-    d.basis = q.value(7).toString();
-    d.posted = q.value(8).toString() == QLatin1String("posted");
-    d.stornoOf = q.value(9).toLongLong();
-    d.hasStorno = q.value(10).toLongLong() != 0;
-    d.paid = q.value(11).toLongLong() != 0;
-    d.dueDate = fromIsoDate(q.value(12).toString());
-    if (!q.value(13).isNull())
-        d.vatBase = Money{q.value(13).toLongLong()};
-    if (!q.value(14).isNull())
-        d.vatAmount = Money{q.value(14).toLongLong()};
-    if (!q.value(15).isNull())
-        d.vatRate = Decimal{q.value(15).toLongLong()};
-    d.createdBy = q.value(16).toString();
-    d.postedBy = q.value(17).toString();
+    d.id = row.integer(0);
+    d.typeCode = texts(row, 1);
+    d.kind = docKindFromKey(texts(row, 2)).value_or(DocKind::Order);
+    d.number = row.text(3);
+    d.date = storedDate(row.utf8(4));
+    d.partnerId = row.integer(5);
+    d.partnerName = texts(row, 6);
+    d.basis = row.text(7);
+    d.posted = row.utf8(8) == QByteArrayView("posted");
+    d.stornoOf = row.integer(9);
+    d.hasStorno = row.integer(10) != 0;
+    d.paid = row.integer(11) != 0;
+    d.dueDate = storedDate(row.utf8(12));
+    if (const auto base = optionalInteger(row, 13))
+        d.vatBase = Money{*base};
+    if (const auto amount = optionalInteger(row, 14))
+        d.vatAmount = Money{*amount};
+    if (const auto rate = optionalInteger(row, 15))
+        d.vatRate = Decimal{*rate};
+    d.createdBy = texts(row, 16);
+    d.postedBy = texts(row, 17);
     return d;
 }
 
 // Reads the twelve line columns that follow `e.id` at position `idColumn`.
-EntryLine readLine(const QSqlQuery &q, int idColumn)
+EntryLine readLine(const SqlRow &row, int idColumn, SharedTexts &texts)
 {
     const int c = idColumn + 1;
     EntryLine line;
-    line.debit = q.value(c).toString();
-    line.credit = q.value(c + 1).toString();
-    line.amount = Money{q.value(c + 2).toLongLong()};
-    line.note = q.value(c + 3).toString();
-    line.partnerId = q.value(c + 4).toLongLong();
-    line.quantity = Decimal{q.value(c + 5).toLongLong()};
-    line.unit = q.value(c + 6).toString();
-    line.currency = q.value(c + 7).toString();
-    line.fxAmount = Money{q.value(c + 8).toLongLong()};
-    line.fxRate = Decimal{q.value(c + 9).toLongLong()};
-    line.itemId = q.value(c + 10).toLongLong();
-    line.employeeId = q.value(c + 11).toLongLong();
+    line.debit = texts(row, c);
+    line.credit = texts(row, c + 1);
+    line.amount = Money{row.integer(c + 2)};
+    line.note = texts(row, c + 3);
+    line.partnerId = row.integer(c + 4);
+    line.quantity = Decimal{row.integer(c + 5)};
+    line.unit = texts(row, c + 6);
+    line.currency = texts(row, c + 7);
+    line.fxAmount = Money{row.integer(c + 8)};
+    line.fxRate = Decimal{row.integer(c + 9)};
+    line.itemId = row.integer(c + 10);
+    line.employeeId = row.integer(c + 11);
     return line;
 }
 
@@ -293,56 +349,70 @@ void DocumentRepository::deleteDraft(qint64 documentId) const
 
 QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) const
 {
-    // The lines are read document by document from the date range: CROSS JOIN keeps the documents outside, so
-    // that SQLite does not walk all lines in their stored order to save the sort.
+    // Three statements for the whole range, each read straight into the documents. The lines are read document
+    // by document from the date range: CROSS JOIN keeps the documents outside, so that SQLite does not walk all
+    // lines in their stored order, and they come in the documents' own order, so no sort and no lookup is
+    // needed to put them in place.
     const DateRange range = dateRange(first, last);
     QList<Document> result;
-    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE ") + range.sql
-                               + QStringLiteral(" ORDER BY d.doc_date, d.id"),
-                           range.values);
-    while (q.next())
-        result.append(readDocument(q));
+    result.reserve(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE ") + range.sql, range.values)
+                       .toLongLong());
+    SharedTexts texts;
+    db_.each(SelectDocuments + QStringLiteral(" WHERE ") + range.sql + QStringLiteral(" ORDER BY d.doc_date, d.id"),
+             range.values, [&](const SqlRow &row) {
+                 result.append(readDocument(row, texts));
+             });
 
-    QHash<qint64, QList<EntryLine>> linesOf;
-    QHash<qint64, std::pair<qint64, qsizetype>> lineOfEntry;
-    q = db_.exec(QStringLiteral("SELECT e.document_id, ") + LineColumns
-                     + QStringLiteral(" FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ") + range.sql
-                     + QStringLiteral(" ORDER BY e.document_id, e.line_no"),
-                 range.values);
-    while (q.next()) {
-        const qint64 documentId = q.value(0).toLongLong();
-        QList<EntryLine> &lines = linesOf[documentId];
-        lineOfEntry.insert(q.value(1).toLongLong(), {documentId, lines.size()});
-        lines.append(readLine(q, 1));
-    }
-
-    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM documents d "
+    // Few lines have dimensions: they are read first, when the file has any, and looked up by entry.
+    QHash<qint64, std::map<qint64, qint64>> dimsOf;
+    if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry_dims WHERE entry_id > 0)")).toBool())
+        db_.each(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM documents d "
                                 "CROSS JOIN entries e ON e.document_id = d.id CROSS JOIN entry_dims x "
                                 "ON x.entry_id = e.id WHERE ")
                      + range.sql,
-                 range.values);
-    while (q.next()) {
-        const auto it = lineOfEntry.constFind(q.value(0).toLongLong());
-        if (it == lineOfEntry.constEnd())
-            continue;
-        linesOf[it->first][it->second].dims[q.value(1).toLongLong()] = q.value(2).toLongLong();
-    }
+                 range.values,
+                 [&](const SqlRow &row) { dimsOf[row.integer(0)][row.integer(1)] = row.integer(2); });
 
-    for (Document &doc : result)
-        doc.lines = linesOf.value(doc.id);
+    // The documents are walked along with the lines; a line whose document is not ahead (the file changed
+    // between the two reads) is looked up, and one of a document not read is left out.
+    qsizetype at = 0;
+    db_.each(QStringLiteral("SELECT e.document_id, ") + LineColumns
+                 + QStringLiteral(" FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ") + range.sql
+                 + QStringLiteral(" ORDER BY d.doc_date, d.id, e.line_no"),
+             range.values, [&](const SqlRow &row) {
+                 const qint64 documentId = row.integer(0);
+                 if (at >= result.size() || result.at(at).id != documentId) {
+                     qsizetype next = at;
+                     while (next < result.size() && result.at(next).id != documentId)
+                         ++next;
+                     if (next == result.size()) {
+                         next = 0;
+                         while (next < at && result.at(next).id != documentId)
+                             ++next;
+                         if (next == at)
+                             return;
+                     }
+                     at = next;
+                 }
+                 QList<EntryLine> &lines = result[at].lines;
+                 lines.append(readLine(row, 1, texts));
+                 if (!dimsOf.isEmpty())
+                     lines.last().dims = dimsOf.take(row.integer(1));
+             });
     return result;
 }
 
 std::optional<Document> DocumentRepository::load(qint64 documentId) const
 {
-    QSqlQuery q = db_.exec(SelectDocuments + QStringLiteral(" WHERE d.id = ?"), {documentId});
-    if (!q.next())
+    std::optional<Document> doc;
+    SharedTexts texts;
+    db_.each(SelectDocuments + QStringLiteral(" WHERE d.id = ?"), {documentId},
+             [&](const SqlRow &row) { doc = readDocument(row, texts); });
+    if (!doc)
         return std::nullopt;
-    Document doc = readDocument(q);
-    q.finish();
-    doc.lines = loadLines(documentId);
-    doc.docLines = loadDocLines(documentId);
-    doc.extras = loadExtras(documentId);
+    doc->lines = loadLines(documentId);
+    doc->docLines = loadDocLines(documentId);
+    doc->extras = loadExtras(documentId);
     return doc;
 }
 
@@ -350,21 +420,20 @@ QList<EntryLine> DocumentRepository::loadLines(qint64 documentId) const
 {
     QList<EntryLine> lines;
     QHash<qint64, qsizetype> indexOfEntry;
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + LineColumns
-                               + QStringLiteral(" FROM entries e WHERE e.document_id = ? ORDER BY e.line_no"),
-                           {documentId});
-    while (q.next()) {
-        indexOfEntry.insert(q.value(0).toLongLong(), lines.size());
-        lines.append(readLine(q, 0));
-    }
-    q = db_.exec(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
-                                "JOIN entries e ON e.id = x.entry_id WHERE e.document_id = ?"),
-                 {documentId});
-    while (q.next()) {
-        const auto it = indexOfEntry.constFind(q.value(0).toLongLong());
-        if (it != indexOfEntry.constEnd())
-            lines[*it].dims[q.value(1).toLongLong()] = q.value(2).toLongLong();
-    }
+    SharedTexts texts;
+    db_.each(QStringLiteral("SELECT ") + LineColumns
+                 + QStringLiteral(" FROM entries e WHERE e.document_id = ? ORDER BY e.line_no"),
+             {documentId}, [&](const SqlRow &row) {
+                 indexOfEntry.insert(row.integer(0), lines.size());
+                 lines.append(readLine(row, 0, texts));
+             });
+    db_.each(QStringLiteral("SELECT x.entry_id, x.dimension_id, x.value_id FROM entry_dims x "
+                            "JOIN entries e ON e.id = x.entry_id WHERE e.document_id = ?"),
+             {documentId}, [&](const SqlRow &row) {
+                 const auto it = indexOfEntry.constFind(row.integer(0));
+                 if (it != indexOfEntry.constEnd())
+                     lines[*it].dims[row.integer(1)] = row.integer(2);
+             });
     return lines;
 }
 

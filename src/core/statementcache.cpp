@@ -336,7 +336,7 @@ std::shared_ptr<PreparedStatement> StatementCache::prepare(const QString &sql, b
     return statement;
 }
 
-QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
+std::shared_ptr<PreparedStatement> StatementCache::acquire(const QString &sql)
 {
     if (!db_)
         throw DbError(QStringLiteral("Driver not loaded"));
@@ -357,10 +357,72 @@ QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
         oneOff_.append(statement);
     }
     statement->busy = true;
+    return statement;
+}
+
+QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
+{
+    std::shared_ptr<PreparedStatement> statement = acquire(sql);
     auto *result = new StatementResult(driver_, statement, values);
     QSqlQuery query(result);
     result->start(db_);
     return query;
+}
+
+void StatementCache::each(const QString &sql, const QVariantList &values,
+                          const std::function<void(const SqlRow &)> &row)
+{
+    const std::shared_ptr<PreparedStatement> statement = acquire(sql);
+    sqlite3_stmt *stmt = statement->stmt;
+    // Resets the statement and gives it back however the read ends, a throw from `row` included.
+    struct Release {
+        PreparedStatement &statement;
+        ~Release()
+        {
+            if (statement.stmt) {
+                sqlite3_reset(statement.stmt);
+                sqlite3_clear_bindings(statement.stmt);
+                if (!statement.kept) {
+                    sqlite3_finalize(statement.stmt);
+                    statement.stmt = nullptr;
+                }
+            }
+            statement.busy = false;
+        }
+    } release{*statement};
+    if (sqlite3_bind_parameter_count(stmt) != values.size())
+        throw DbError(QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < values.size(); ++i) {
+        if (bindOne(stmt, i + 1, values.at(i)) != SQLITE_OK)
+            throw DbError(errorText(db_));
+    }
+    const SqlRow current(stmt);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(current);
+    if (rc != SQLITE_DONE)
+        throw DbError(errorText(db_));
+}
+
+bool SqlRow::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+qint64 SqlRow::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+QByteArrayView SqlRow::utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+QString SqlRow::text(int column) const
+{
+    return isNull(column) ? QString() : QString::fromUtf8(utf8(column));
 }
 
 } // namespace tuvel

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class QSqlDriver;
@@ -25,6 +26,25 @@ struct PreparedStatement {
     bool kept = false;
 };
 
+// The current row of a statement read with `StatementCache::each`: plain column reads without QVariant.
+class SqlRow {
+public:
+    explicit SqlRow(sqlite3_stmt *stmt)
+        : stmt_(stmt)
+    {
+    }
+    bool isNull(int column) const;
+    // 0 for NULL.
+    qint64 integer(int column) const;
+    // A null text for NULL.
+    QString text(int column) const;
+    // The text's UTF-8 bytes, valid until the next row; empty for NULL.
+    QByteArrayView utf8(int column) const;
+
+private:
+    sqlite3_stmt *stmt_;
+};
+
 // Prepares each statement text once per connection and hands it out as a QSqlQuery. A statement is reset
 // as soon as its rows are read to the end, its query is finished or its last QSqlQuery copy goes away, so a
 // kept statement never holds a lock. A text still in use by a live query gets a fresh statement of its own.
@@ -39,6 +59,9 @@ public:
 
     // Binds the values in order to the "?" placeholders and runs the statement; throws DbError.
     QSqlQuery run(const QString &sql, const QVariantList &values);
+    // Binds and runs a statement that returns rows, and hands each row to `row` as it is stepped to;
+    // for reading many rows. Throws DbError.
+    void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
     // Finalizes every statement; live queries then read as finished.
     void clear();
     bool ready() const { return db_ != nullptr; }
@@ -47,6 +70,8 @@ public:
 
 private:
     std::shared_ptr<PreparedStatement> prepare(const QString &sql, bool keep);
+    // The kept statement of the text when it is idle, else a new one; marked busy.
+    std::shared_ptr<PreparedStatement> acquire(const QString &sql);
     void dropIdle();
 
     const QSqlDriver *driver_ = nullptr;

@@ -228,6 +228,9 @@ void JournalModel::reload()
     accountNames_ = std::move(names);
     indexOf_.clear();
     indexOf_.reserve(documents_.size());
+    known_.reserve(documents_.size());
+    if (expandNew_)
+        expanded_.reserve(documents_.size());
     for (int i = 0; i < documents_.size(); ++i) {
         const qint64 id = documents_.at(i).id;
         indexOf_.insert(id, i);
@@ -250,6 +253,7 @@ void JournalModel::rebuild()
     beginResetModel();
     visible_.clear();
     rows_.clear();
+    visible_.reserve(documents_.size());
     // Parsed once for the whole pass.
     const DocumentQuery query = DocumentQuery::parse(filter_);
     const bool all = filter_.trimmed().isEmpty();

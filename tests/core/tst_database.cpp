@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "core/statementcache.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void keptStatementsFollowSchemaChanges();
     void keptStatementsHoldNoRead();
     void statementInUseIsNotShared();
+    void eachReadsRowsAndLetsGo();
     void nestedTransactions();
     void failedOuterScopeResetsDepth();
     void lostTransactionStopsTheScope();
@@ -288,6 +291,40 @@ void TestDatabase::statementInUseIsNotShared()
     QSqlQuery orphan = db->exec(QStringLiteral("SELECT v FROM t ORDER BY v"));
     db.reset();
     QVERIFY(!orphan.next());
+}
+
+void TestDatabase::eachReadsRowsAndLetsGo()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("CREATE TABLE r (n INTEGER, s TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO r VALUES (7, 'ключ'), (NULL, ''), (-3, NULL)"));
+    const QString sql = QStringLiteral("SELECT n, s FROM r WHERE rowid >= ? ORDER BY rowid");
+
+    QList<qint64> numbers;
+    QStringList texts;
+    QList<bool> nulls;
+    db->each(sql, {1}, [&](const SqlRow &row) {
+        numbers << row.integer(0);
+        texts << row.text(1);
+        nulls << row.isNull(1);
+    });
+    QCOMPARE(numbers, (QList<qint64>{7, 0, -3}));
+    QCOMPARE(texts, (QStringList{QStringLiteral("ключ"), QString(), QString()}));
+    QVERIFY(!texts.at(1).isNull());
+    QVERIFY(texts.at(2).isNull());
+    QCOMPARE(nulls, (QList<bool>{false, false, true}));
+
+    // A reader that throws halfway leaves the statement reset and ready for the next run.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             db->each(sql, {1}, [](const SqlRow &) { throw std::runtime_error("stop"); }));
+    QCOMPARE(busyStatements(*db), 0);
+    int rows = 0;
+    db->each(sql, {2}, [&](const SqlRow &) { ++rows; });
+    QCOMPARE(rows, 2);
+
+    QVERIFY_THROWS_EXCEPTION(DbError, db->each(sql, {}, [](const SqlRow &) {}));
+    QVERIFY_THROWS_EXCEPTION(DbError, db->each(QStringLiteral("SELECT nope FROM r"), {}, [](const SqlRow &) {}));
 }
 
 void TestDatabase::nestedTransactions()
