@@ -102,17 +102,4 @@ struct Loan {
     bool isDebt() const { return kind == QLatin1String("taken") || kind == QLatin1String("lease"); }
 };
 
-// A natural person found in the company data: an employee or a partner.
-struct PersonRef {
-    QString kind;
-    qint64 id = 0;
-    QString name;
-    QString personalNumber;
-    QDate lastDate;
-    bool erased = false;
-
-    // "employee-12", "partner-7".
-    QString key() const { return QStringLiteral("%1-%2").arg(kind).arg(id); }
-};
-
 } // namespace tuvel

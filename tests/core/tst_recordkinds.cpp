@@ -19,7 +19,6 @@ private slots:
     void tradeDocIsSale();
     void stockItemIsGoods_data();
     void stockItemIsGoods();
-    void personKey();
     void defaults();
 };
 
@@ -132,18 +131,6 @@ void TestRecordKinds::stockItemIsGoods()
     StockItem i;
     i.kind = kind;
     QCOMPARE(i.isGoods(), goods);
-}
-
-void TestRecordKinds::personKey()
-{
-    PersonRef p;
-    p.kind = QStringLiteral("employee");
-    p.id = 12;
-    p.name = QStringLiteral("Иван Петров");
-    QCOMPARE(p.key(), QStringLiteral("employee-12"));
-    p.kind = QStringLiteral("partner");
-    p.id = 7;
-    QCOMPARE(p.key(), QStringLiteral("partner-7"));
 }
 
 void TestRecordKinds::defaults()
