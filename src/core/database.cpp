@@ -47,6 +47,19 @@ QString newerSchemaMessage(int version)
     return QStringLiteral("Файлът е създаден с по-нова версия на програмата (схема %1).").arg(version);
 }
 
+// Asked through the driver alone, before anything calls SQLite on its connection.
+void checkSqliteLibrary(const QSqlDatabase &conn)
+{
+    QSqlQuery query(conn);
+    if (!query.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) || !query.next())
+        throw DbError(cleanError(query.lastError()));
+    const QString error = sqliteLibraryError(query.value(0).toString(), query.value(1).toString(),
+                                             QString::fromLatin1(sqlite3_libversion()),
+                                             QString::fromLatin1(sqlite3_sourceid()));
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
 void openConnection(Database &db, bool readOnly, bool inMemory)
 {
     QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.connectionName());
@@ -59,6 +72,7 @@ void openConnection(Database &db, bool readOnly, bool inMemory)
         throw DbError(QStringLiteral("Файлът %1 не може да бъде отворен: %2")
                           .arg(db.path(), cleanError(conn.lastError())));
     }
+    checkSqliteLibrary(conn);
 }
 
 // Why the file cannot be taken for work: a newer or unknown schema, or a SQLite file of another program.
@@ -118,6 +132,17 @@ bool isDamaged(const QString &path, const QString &connectionName)
 }
 
 } // namespace
+
+QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
+                           const QString &linkedSourceId)
+{
+    if (driverVersion == linkedVersion && driverSourceId == linkedSourceId)
+        return {};
+    return QStringLiteral("Програмата не може да отваря фирмени файлове: драйверът на Qt за SQLite работи със SQLite %1 "
+                          "(%2), а програмата е свързана със SQLite %3 (%4). Програмата трябва да бъде компилирана "
+                          "с драйвер на Qt, свързан със системната библиотека SQLite.")
+        .arg(driverVersion, driverSourceId, linkedVersion, linkedSourceId);
+}
 
 // The driver's English texts of a failed opening, told in Bulgarian with the file's name; other texts stay.
 QString openingError(const QString &path, const QString &message)

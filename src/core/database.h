@@ -40,6 +40,11 @@ struct OpResult {
 // texts stay as they are.
 QString openingError(const QString &path, const QString &message);
 
+// The core calls SQLite directly on the connection of Qt's driver, which is sound only when both use one library.
+// Empty when the driver's version and source id are the linked library's, else the refusal.
+QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
+                           const QString &linkedSourceId);
+
 // Splits a migration script into statements, line by line (see the scripts' rules in sql/).
 QStringList splitSqlScript(const QString &script);
 // Empty when the scripts (paths or file names) are numbered 1, 2, 3 … in order, else the refusal.

@@ -101,6 +101,9 @@ private Q_SLOTS:
     void refusedFileStaysAsItWas();
     void openingErrors_data();
     void openingErrors();
+    void sqliteLibraryMismatch_data();
+    void sqliteLibraryMismatch();
+    void openerUsesTheLinkedSqlite();
     void damagedFileStopsWriting();
     void upgradeBackupFolderBlocked();
 };
@@ -554,6 +557,49 @@ void TestDatabase::openingErrors()
     const QStringList before = QSqlDatabase::connectionNames();
     QCOMPARE(errorOf([&] { Database::open(path); }), expected.arg(path));
     QCOMPARE(QSqlDatabase::connectionNames(), before);
+}
+
+void TestDatabase::sqliteLibraryMismatch_data()
+{
+    QTest::addColumn<QString>("driverVersion");
+    QTest::addColumn<QString>("driverSourceId");
+    QTest::addColumn<bool>("refused");
+
+    const QString id = QStringLiteral("2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd45ae7b9c5e82ad8197f3alt1");
+    QTest::newRow("same library") << QStringLiteral("3.40.1") << id << false;
+    QTest::newRow("other build of the same version")
+        << QStringLiteral("3.40.1")
+        << QStringLiteral("2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd45ae7b9c5e82ad8197f3aaaa") << true;
+    QTest::newRow("other version") << QStringLiteral("3.45.0") << id << true;
+}
+
+void TestDatabase::sqliteLibraryMismatch()
+{
+    QFETCH(QString, driverVersion);
+    QFETCH(QString, driverSourceId);
+    QFETCH(bool, refused);
+
+    const QString linkedId =
+        QStringLiteral("2022-12-28 14:03:47 df5c253c0b3dd24916e4ec7cf77d3db5294cc9fd45ae7b9c5e82ad8197f3alt1");
+    const QString error = sqliteLibraryError(driverVersion, driverSourceId, QStringLiteral("3.40.1"), linkedId);
+    if (!refused) {
+        QVERIFY(error.isEmpty());
+        return;
+    }
+    QVERIFY(error.startsWith(QStringLiteral("Програмата не може да отваря фирмени файлове: драйверът на Qt за SQLite")));
+    QVERIFY(error.contains(QStringLiteral("SQLite %1 (%2)").arg(driverVersion, driverSourceId)));
+    QVERIFY(error.contains(QStringLiteral("SQLite 3.40.1 (%1)").arg(linkedId)));
+}
+
+// The program's own build passes the check: a file opens, and the driver reports the library it is linked with.
+void TestDatabase::openerUsesTheLinkedSqlite()
+{
+    QTemporaryDir dir;
+    auto db = Database::open(dir.filePath(QStringLiteral("firm.orx")));
+    QSqlQuery query(db->handle());
+    QVERIFY(query.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) && query.next());
+    QCOMPARE(query.value(0).toString(), QString::fromLatin1(sqlite3_libversion()));
+    QCOMPARE(query.value(1).toString(), QString::fromLatin1(sqlite3_sourceid()));
 }
 
 void TestDatabase::damagedFileStopsWriting()
