@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tuvel
@@ -93,6 +94,7 @@ Item {
                     Rectangle {
                         id: entryItem
 
+                        required property int index
                         readonly property var entry: Navigation.backstage[index]
                         readonly property bool selected: entry.key === root.page
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tuvel
@@ -247,6 +248,9 @@ Item {
                             model: ["НСС", "МСС"]
 
                             Rectangle {
+                                id: basisOption
+
+                                required property string modelData
                                 readonly property bool chosen: root.basis === modelData
 
                                 objectName: "basis_" + modelData
@@ -258,14 +262,14 @@ Item {
                                 Text {
                                     id: optionText
                                     anchors.centerIn: parent
-                                    text: modelData
-                                    color: parent.chosen ? "white" : Theme.primary
+                                    text: basisOption.modelData
+                                    color: basisOption.chosen ? "white" : Theme.primary
                                     font.family: Theme.fontUi
                                     font.pointSize: Theme.pt(Theme.fontSize)
                                     font.weight: Font.DemiBold
                                 }
                                 HoverArea {
-                                    onClicked: root.basis = modelData
+                                    onClicked: root.basis = basisOption.modelData
                                 }
                             }
                         }
@@ -311,6 +315,7 @@ Item {
                     Rectangle {
                         id: docRow
 
+                        required property int index
                         readonly property var record: root.documents[index]
                         readonly property bool last: index === root.documents.length - 1
 
@@ -380,7 +385,7 @@ Item {
                         }
                         HoverArea {
                             id: rowArea
-                            onClicked: root.runDocument(index)
+                            onClicked: root.runDocument(docRow.index)
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -46,7 +47,8 @@ ModalCard {
         onAccepted: dialog.actions.exportPdf(dialog.docId, selectedFile)
     }
 
-    contentItem: Column {
+    Column {
+        anchors.fill: parent
         Item {
             width: parent.width
             height: 52
@@ -197,6 +199,7 @@ ModalCard {
                         Repeater {
                             model: boxesRow.boxes
                             delegate: Rectangle {
+                                id: box
                                 required property var modelData
                                 width: (boxesRow.width - boxesRow.spacing * (boxesRow.boxes.length - 1)) / boxesRow.boxes.length
                                 height: boxColumn.implicitHeight + 20
@@ -210,18 +213,18 @@ ModalCard {
                                     y: 10
                                     width: parent.width - 24
                                     spacing: 1
-                                    Caps { text: modelData.label }
+                                    Caps { text: box.modelData.label }
                                     Text {
                                         width: parent.width
-                                        text: modelData.name
+                                        text: box.modelData.name
                                         elide: Text.ElideRight
                                         color: Theme.text
                                         font.family: Theme.fontUi
                                         font.pointSize: Theme.pt(14)
                                         font.weight: Font.DemiBold
                                     }
-                                    Small { width: parent.width; text: modelData.l1 }
-                                    Small { width: parent.width; text: modelData.l2 }
+                                    Small { width: parent.width; text: box.modelData.l1 }
+                                    Small { width: parent.width; text: box.modelData.l2 }
                                 }
                             }
                         }
@@ -268,13 +271,14 @@ ModalCard {
                             Repeater {
                                 model: dialog.pv.lines || []
                                 delegate: Item {
+                                    id: lineRow
                                     required property var modelData
                                     width: linesColumn.width
                                     height: 38
                                     Text {
                                         x: 12
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.label
+                                        text: lineRow.modelData.label
                                         color: Theme.text
                                         font.family: Theme.fontUi
                                         font.pointSize: Theme.pt(14)
@@ -283,7 +287,7 @@ ModalCard {
                                         anchors.right: parent.right
                                         anchors.rightMargin: 12
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: modelData.value
+                                        text: lineRow.modelData.value
                                         color: Theme.text
                                         font.family: Theme.fontUi
                                         font.pointSize: Theme.pt(14)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tuvel
 
@@ -22,6 +23,7 @@ Rectangle {
             Item {
                 id: tab
 
+                required property int index
                 readonly property var entry: Navigation.tabs[index]
                 readonly property bool current: entry.key === root.currentTab
                 readonly property color fill: current ? Theme.surface

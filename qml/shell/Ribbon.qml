@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -67,6 +68,7 @@ Rectangle {
                 Item {
                     id: group
 
+                    required property int index
                     readonly property var entry: root.groups[index]
 
                     width: buttonRow.width + 16
@@ -81,6 +83,7 @@ Rectangle {
                             model: group.entry && group.entry.buttons ? group.entry.buttons.length : 0
 
                             RibbonButton {
+                                required property int index
                                 readonly property var record: group.entry.buttons[index]
 
                                 icon: record.icon
@@ -147,6 +150,14 @@ Rectangle {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onOpened: list.forceActiveFocus()
 
+            function run(index) {
+                const entry = root.more ? root.more[index] : undefined
+                if (!entry || root.isDisabled(entry))
+                    return
+                menu.close()
+                root.buttonClicked(entry)
+            }
+
             background: Rectangle {
                 radius: 8
                 color: Theme.surface
@@ -154,29 +165,25 @@ Rectangle {
                 border.color: Theme.inputBorder
             }
 
-            contentItem: ListView {
+            // The popup takes the list's implicit size; the list is its single item, not its content item, so
+            // that it can keep its id.
+            ListView {
                 id: list
                 objectName: "moreList"
+                anchors.fill: parent
                 implicitHeight: contentHeight
                 implicitWidth: 282
                 model: root.more ? root.more.length : 0
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationWraps: false
 
-                function run(index) {
-                    const entry = root.more ? root.more[index] : undefined
-                    if (!entry || root.isDisabled(entry))
-                        return
-                    menu.close()
-                    root.buttonClicked(entry)
-                }
-
-                Keys.onReturnPressed: run(currentIndex)
-                Keys.onEnterPressed: run(currentIndex)
+                Keys.onReturnPressed: menu.run(currentIndex)
+                Keys.onEnterPressed: menu.run(currentIndex)
 
                 delegate: Rectangle {
                     id: item
 
+                    required property int index
                     readonly property var entry: root.more[index]
                     readonly property bool off: root.isDisabled(entry)
 
@@ -202,7 +209,7 @@ Rectangle {
                     HoverArea {
                         id: entryArea
                         enabled: !item.off
-                        onClicked: list.run(index)
+                        onClicked: menu.run(item.index)
                     }
                 }
             }
