@@ -81,7 +81,7 @@ QString scriptOf(const Database &db)
         out += sql + QStringLiteral(";\n");
     for (const auto &[name, sql] : tables)
         out += rowsOf(db, name, sql);
-    for (const QString type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")}) {
+    for (const QString &type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")}) {
         for (const auto &[name, sql] : objects(db, type))
             out += sql + QStringLiteral(";\n");
     }

@@ -359,7 +359,7 @@ std::optional<views::Table> viewTable(const Env &env, const QString &viewKey)
         return std::nullopt;
     const qsizetype colon = viewKey.indexOf(QLatin1Char(':'));
     const views::Context ctx{env.db,          env.user, QString(), env.period, QDate::currentDate(),
-                             colon < 0 ? QString() : viewKey.mid(colon + 1)};
+                             colon < 0 ? QString() : viewKey.mid(colon + 1), QDate(), QDate()};
     return builder(ctx);
 }
 
