@@ -2,7 +2,8 @@
 
 namespace tuvel {
 
-// The effects in the order they apply. Each is defined beside its service; a new one is added in one line.
+// The effects in the order they apply. Each is a `const PostingEffect` defined in its domain's source file
+// (the first ones in documenteffects.cpp); a new domain adds its own with one line here.
 #define TUVEL_POSTING_EFFECTS(X)                                                                                      \
     X(cashLimitEffect)                                                                                                \
     X(creditLimitEffect)                                                                                              \
