@@ -1,6 +1,8 @@
 #pragma once
 
-// The document service: the road of every document into the books.
+// The document service: the road of every document into the books. Its members live in documents.cpp
+// (shared checks, clone, delete), documentsaving.cpp, documentlines.cpp, documentposting.cpp and
+// documentnotes.cpp; what a document does to other services' books goes through postingeffects.h.
 
 #include "core/database.h"
 #include "core/document.h"

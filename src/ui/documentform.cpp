@@ -10,6 +10,7 @@
 #include "services/settlements.h"
 #include "services/vat.h"
 #include "ui/analyticfields.h"
+#include "ui/documentkinds.h"
 #include "ui/formsession.h"
 
 #include <QSqlQuery>
@@ -48,6 +49,7 @@ DocumentService documentService(const Database &db)
 
 DocumentForm::DocumentForm(QObject *parent)
     : QObject(parent)
+    , traits_(documentKindTraits(kind_))
     , grid_(new LineGridModel(this))
     , invoiceLines_(new InvoiceLinesModel(this))
 {
@@ -106,12 +108,17 @@ bool DocumentForm::isTrade() const
 
 bool DocumentForm::isInvoice() const
 {
-    return kind_ == QLatin1String("sell") || kind_ == QLatin1String("buy") || kind_ == QLatin1String("vop");
+    return traits_->invoice;
 }
 
 bool DocumentForm::showRate() const
 {
-    return kind_ == QLatin1String("sell") || kind_ == QLatin1String("buy");
+    return traits_->showRate;
+}
+
+bool DocumentForm::numberEditable() const
+{
+    return traits_->numberEditable;
 }
 
 QString DocumentForm::currency() const
@@ -128,24 +135,22 @@ QString DocumentForm::title() const
 
 QString DocumentForm::typeCode() const
 {
-    if (kind_ == QLatin1String("sell"))
-        return QStringLiteral("ФА");
-    if (kind_ == QLatin1String("buy"))
-        return QStringLiteral("ФП");
-    if (kind_ == QLatin1String("vop"))
-        return QStringLiteral("ПР");
-    if (kind_ == QLatin1String("bank"))
-        return QStringLiteral("БИ");
-    if (kind_ == QLatin1String("cash")) {
+    switch (traits_->typeBy) {
+    case DocumentKindTraits::TypeBy::Kind:
+        return traits_->typeCodes.constFirst();
+    case DocumentKindTraits::TypeBy::CashAccount: {
         QString debit = debit_;
         if (multi_) {
             const QList<EntryLine> gridLines = grid_->lines();
             if (!gridLines.isEmpty())
                 debit = gridLines.constFirst().debit;
         }
-        return cashRegisterAccounts_.contains(debit) ? QStringLiteral("ПКО") : QStringLiteral("РКО");
+        return cashRegisterAccounts_.contains(debit) ? traits_->typeCodes.at(0) : traits_->typeCodes.at(1);
     }
-    return presetType_.isEmpty() ? QStringLiteral("МО") : presetType_;
+    case DocumentKindTraits::TypeBy::Preset:
+        break;
+    }
+    return presetType_.isEmpty() ? traits_->typeCodes.constFirst() : presetType_;
 }
 
 // Starting a document.
@@ -160,7 +165,10 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     loadOptions();
 
     presetType_.clear();
-    kind_ = kind;
+    traits_ = documentKindTraits(kind);
+    if (!traits_)
+        traits_ = documentKindTraits(QStringLiteral("order"));
+    kind_ = traits_->kind;
     editId_ = 0;
     if (multi_) {
         multi_ = false;
@@ -169,7 +177,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     grid_->partnerOptions = partnerOptions_;
     grid_->setLines({});
     byLines_ = false;
-    invoiceLines_->sale = kind_ == QLatin1String("sell");
+    invoiceLines_->sale = traits_->sale;
     invoiceLines_->reloadOptions();
     invoiceLines_->setLines({});
 
@@ -199,31 +207,21 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     credit_.clear();
     settleKey_.clear();
 
-    if (kind_ == QLatin1String("sell")) {
-        partnerId_ = partnerByRole(QStringLiteral("Клиент"));
-        basis_ = QStringLiteral("Продажба на стоки");
-        account_ = QStringLiteral("702");
-    } else if (kind_ == QLatin1String("buy")) {
-        partnerId_ = partnerByRole(QStringLiteral("Доставчик"));
-        basis_ = QStringLiteral("Доставка на стоки");
-        account_ = QStringLiteral("304");
-    } else if (kind_ == QLatin1String("vop")) {
-        partnerId_ = partnerByRole(QStringLiteral("ЕС"));
-        basis_ = QStringLiteral("ВОП на стоки");
-        account_ = QStringLiteral("304");
-    } else if (kind_ == QLatin1String("bank")) {
-        basis_ = QStringLiteral("Плащане към доставчик");
-        debit_ = QStringLiteral("401");
+    if (!traits_->partnerRole.isEmpty())
+        partnerId_ = partnerByRole(traits_->partnerRole);
+    basis_ = traits_->basis;
+    account_ = traits_->account;
+    debit_ = traits_->debit;
+    switch (traits_->creditFunds) {
+    case DocumentKindTraits::Funds::Bank:
         credit_ = defaultBankAccount_;
-    } else if (kind_ == QLatin1String("cash")) {
-        basis_ = QStringLiteral("Разход в брой");
-        debit_ = QStringLiteral("601");
+        break;
+    case DocumentKindTraits::Funds::Cash:
         credit_ = defaultCashAccount_;
-    } else {
-        kind_ = QStringLiteral("order");
-        basis_ = QStringLiteral("Счетоводна операция");
-        debit_ = QStringLiteral("602");
-        credit_ = QStringLiteral("401");
+        break;
+    case DocumentKindTraits::Funds::None:
+        credit_ = traits_->credit;
+        break;
     }
 
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
@@ -256,7 +254,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
         } else if (key == QLatin1String("settleKey")) {
             settleKey_ = value;
         } else if (key == QLatin1String("type")) {
-            if (kind_ == QLatin1String("order"))
+            if (traits_->typeBy == DocumentKindTraits::TypeBy::Preset)
                 presetType_ = value;
         }
     }
@@ -336,12 +334,8 @@ void DocumentForm::loadOptions()
 
 QVariantList DocumentForm::accountOptions() const
 {
-    const QStringList candidates = kind_ == QLatin1String("sell")
-                                       ? QStringList{QStringLiteral("702"), QStringLiteral("703")}
-                                       : QStringList{QStringLiteral("304"), QStringLiteral("302"),
-                                                     QStringLiteral("601"), QStringLiteral("602")};
     QVariantList list;
-    for (const QString &code : candidates) {
+    for (const QString &code : traits_->accounts) {
         if (accountNames_.contains(code))
             list << option(code, code + QLatin1Char(' ') + accountNames_.value(code));
     }
@@ -387,18 +381,12 @@ QVariantList DocumentForm::ranges() const
 
 QString DocumentForm::ledgerHint() const
 {
-    if (kind_ == QLatin1String("sell"))
-        return QStringLiteral("Дневник за продажбите, колони 11 и 12");
-    if (kind_ == QLatin1String("buy"))
-        return QStringLiteral("Дневник за покупките, колони 10 и 11");
-    if (kind_ == QLatin1String("vop"))
-        return QStringLiteral("Продажби, колони 13 и 15 · покупки, колони 10 и 11");
-    return QStringLiteral("Не участва в дневниците по ЗДДС");
+    return traits_->ledgerHint;
 }
 
 QString DocumentForm::numberHint() const
 {
-    if (kind_ == QLatin1String("buy") || nextNumber_ <= 0)
+    if (traits_->numberEditable || nextNumber_ <= 0)
         return {};
     return QStringLiteral("№ %1 · автоматично").arg(QString::number(nextNumber_).rightJustified(numberWidth_, QLatin1Char('0')));
 }
@@ -448,7 +436,7 @@ void DocumentForm::pickDeal(const QString &code)
 {
     deal_ = code;
     const Database *db = formsession::database();
-    if (!code.isEmpty() && db && kind_ == QLatin1String("sell")) {
+    if (!code.isEmpty() && db && traits_->sale) {
         try {
             if (const std::optional<VatDeal> d = VatService{*db, formsession::userName()}.deal(code))
                 rate_ = d->rate ? d->rate->toString() : QStringLiteral("0");
@@ -498,7 +486,7 @@ void DocumentForm::setByLines(bool on)
         return;
     byLines_ = on;
     if (on) {
-        invoiceLines_->sale = kind_ == QLatin1String("sell");
+        invoiceLines_->sale = traits_->sale;
         invoiceLines_->reloadOptions();
         const std::optional<Decimal> amount = Decimal::parse(base_);
         if (amount && amount->micros != 0) {
@@ -594,19 +582,16 @@ DocumentInput DocumentForm::input() const
             in.extras.taxEventDate = parseDate(taxEventDate_);
             in.extras.paymentMethod = paymentMethod_;
             in.extras.vatBasis = vatBasis_.trimmed();
-            if (kind_ == QLatin1String("sell"))
+            if (traits_->sale)
                 in.extras.composer = formsession::userName();
         }
     } else {
         in.partnerId = idOf(analyticValues_.value(QStringLiteral("partner")));
         const QString name = moneyAccountNames_.contains(debit_) ? moneyAccountNames_.value(debit_)
                                                                  : moneyAccountNames_.value(credit_);
-        if (kind_ == QLatin1String("bank"))
-            in.partnerLabel = name.isEmpty() ? QStringLiteral("Разплащателна сметка") : name;
-        else if (kind_ == QLatin1String("cash"))
-            in.partnerLabel = name.isEmpty() ? QStringLiteral("Каса") : name;
-        else
-            in.partnerLabel = QStringLiteral("Вътрешен документ");
+        // A bank or cash document names the money account it moves.
+        in.partnerLabel =
+            traits_->creditFunds == DocumentKindTraits::Funds::None || name.isEmpty() ? traits_->partnerLabel : name;
         in.posting.debit = debit_;
         in.posting.credit = credit_;
         in.posting.amount = Money::parse(amount_).value_or(Money{});
@@ -707,7 +692,7 @@ void DocumentForm::updatePreview()
             }
         }
 
-        if (kind_ == QLatin1String("cash")) {
+        if (traits_->cashLimit) {
             const std::optional<Money> limit = Money::parse(
                 db->scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
                                           "ORDER BY valid_from DESC LIMIT 1"))
@@ -813,16 +798,6 @@ bool DocumentForm::load(qint64 id)
     const Database *db = formsession::database();
     if (!db)
         return false;
-    static const QStringList editableKinds{QStringLiteral("sell"), QStringLiteral("buy"), QStringLiteral("vop"),
-                                           QStringLiteral("bank"), QStringLiteral("cash"), QStringLiteral("order")};
-    static const QHash<QString, QStringList> typesByKind{
-        {QStringLiteral("sell"), {QStringLiteral("ФА")}},
-        {QStringLiteral("buy"), {QStringLiteral("ФП")}},
-        {QStringLiteral("vop"), {QStringLiteral("ПР")}},
-        {QStringLiteral("bank"), {QStringLiteral("БИ")}},
-        {QStringLiteral("cash"), {QStringLiteral("ПКО"), QStringLiteral("РКО")}},
-        {QStringLiteral("order"), {QStringLiteral("МО"), QStringLiteral("АО")}},
-    };
     try {
         const std::optional<Document> doc = DocumentRepository(*db).load(id);
         if (!doc || doc->posted) {
@@ -837,8 +812,8 @@ bool DocumentForm::load(qint64 id)
                     .arg(doc->reference()));
             return false;
         }
-        if (!editableKinds.contains(kindKey) || doc->stornoOf != 0 || doc->lines.isEmpty()
-            || !typesByKind.value(kindKey).contains(doc->typeCode)) {
+        const DocumentKindTraits *traits = documentKindTraits(kindKey);
+        if (!traits || doc->stornoOf != 0 || doc->lines.isEmpty() || !traits->typeCodes.contains(doc->typeCode)) {
             formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));
             return false;
         }
@@ -858,7 +833,7 @@ bool DocumentForm::load(qint64 id)
 
         if (isInvoice()) {
             partnerId_ = int(doc->partnerId);
-            account_ = kind_ == QLatin1String("sell") ? first.credit : first.debit;
+            account_ = traits_->sale ? first.credit : first.debit;
             base_ = doc->vatBase.value_or(Money{}).toString();
             rate_ = doc->vatRate.value_or(Decimal{20'000'000}).toString();
             if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
@@ -871,7 +846,7 @@ bool DocumentForm::load(qint64 id)
             deal_ = chosen ? vatEntries.constFirst().dealCode : QString();
             if (!doc->docLines.isEmpty()) {
                 byLines_ = true;
-                invoiceLines_->sale = kind_ == QLatin1String("sell");
+                invoiceLines_->sale = traits_->sale;
                 invoiceLines_->reloadOptions();
                 QList<DocLine> goods = doc->docLines;
                 if (deal_.isEmpty() && vatEntries.size() == 1 && !chosen) {

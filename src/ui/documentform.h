@@ -14,6 +14,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+namespace tuvel {
+struct DocumentKindTraits;
+}
+
 class DocumentForm : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString kind READ kind NOTIFY kindChanged)
@@ -136,7 +140,7 @@ public:
     bool isInvoice() const;
     bool showRate() const;
     QString typeCode() const;
-    bool numberEditable() const { return kind_ == QLatin1String("buy"); }
+    bool numberEditable() const;
     QString numberHint() const;
     QVariantList lines() const { return lines_; }
     QString total() const { return total_; }
@@ -182,6 +186,7 @@ private:
     QString moneyAccount(const QString &preset) const;
 
     QString kind_ = QStringLiteral("order");
+    const tuvel::DocumentKindTraits *traits_ = nullptr; // of kind_
     qint64 editId_ = 0;
     bool multi_ = false;
     LineGridModel *grid_ = nullptr;

@@ -1,0 +1,154 @@
+// The posting effects of the services that documents reach: cash and credit limits, cash VAT, partial tax
+// credit and stock.
+
+#include "postingeffects.h"
+
+#include "core/posting.h"
+#include "services/cashaccounts.h"
+#include "services/cashvat.h"
+#include "services/partialcredit.h"
+#include "services/receivables.h"
+#include "services/stock.h"
+
+namespace tuvel {
+
+extern const PostingEffect cashLimitEffect;
+extern const PostingEffect creditLimitEffect;
+extern const PostingEffect cashVatEffect;
+extern const PostingEffect partialCreditEffect;
+extern const PostingEffect stockEffect;
+
+namespace {
+
+QString cashProblem(const PostingContext &context, const Document &doc)
+{
+    return CashAccountService{context.database, {}}.cashProblem(doc);
+}
+
+QString creditProblem(const PostingContext &context, const Document &doc)
+{
+    return ReceivablesService{context.database, context.user}.creditProblem(doc);
+}
+
+// A sale to a VAT-registered partner in the country, while the company applies cash VAT, takes the cash
+// variant of the standard deals.
+QString cashVatDeal(const PostingContext &context, const DealChoice &choice, const QString &code)
+{
+    if (choice.kind != DocKind::Sell || (code != QLatin1String("20") && code != QLatin1String("09"))
+        || choice.country != QLatin1String("BG")
+        || !CashVatService{context.database, context.user}.regime().covers(choice.date)
+        || context.database
+               .scalar(QStringLiteral("SELECT COALESCE(vat_number, '') FROM partners WHERE id = ?"),
+                       {choice.partnerId})
+               .toString()
+               .isEmpty())
+        return code;
+    return code + QStringLiteral("К");
+}
+
+// A draft whose deals are all cash VAT deals books its VAT on the deferred accounts; mixed deals are refused.
+QString cashVatDraft(const PostingContext &context, DraftChange &change)
+{
+    if (change.entries.isEmpty())
+        return {};
+    const VatService vat{context.database, context.user};
+    int cash = 0;
+    for (const VatEntry &entry : std::as_const(change.entries)) {
+        const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+        cash += deal && deal->cash ? 1 : 0;
+    }
+    if (cash != 0 && cash != change.entries.size())
+        return QStringLiteral("В един документ редовете са или всички с касова отчетност, или никой.");
+    if (cash == 0)
+        return {};
+    change.doc.extras.cashVat = true;
+    const CashVatService cashVat{context.database, context.user};
+    const OpResult opened = cashVat.ensureAccounts();
+    if (!opened.ok())
+        return opened.error;
+    const CashVatRegime regime = cashVat.regime();
+    const PostingAccounts accounts;
+    for (EntryLine &line : change.doc.lines) {
+        if (line.credit == accounts.outputVat)
+            line.credit = regime.deferredOutput;
+        if (line.debit == accounts.inputVat)
+            line.debit = regime.deferredInput;
+    }
+    const QString code = change.typeCode == QStringLiteral("КИ") ? QStringLiteral("13")
+        : change.typeCode == QStringLiteral("ДИ")                ? QStringLiteral("12")
+                                                                 : QStringLiteral("11");
+    for (VatEntry &entry : change.entries) {
+        entry.docCode = code;
+        entry.inReturn = false;
+    }
+    return {};
+}
+
+std::optional<Decimal> creditCoefficient(const PostingContext &context, int year)
+{
+    return PartialCreditService{context.database, context.user}.coefficient(year);
+}
+
+void applyStock(const PostingContext &context, const Document &doc)
+{
+    StockService{context.database, context.user}.applyStock(doc);
+}
+
+void reverseStock(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    StockService{context.database, context.user}.reverseStock(sourceId, reversalId, date);
+}
+
+// Takes back into stock the goods a credit note returns, with a red reversal of their cost of sales.
+void returnGoods(const PostingContext &context, const Document &note, qint64 invoiceId)
+{
+    const Database &db = context.database;
+    int lineNo = int(note.lines.size());
+    for (const DocLine &line : note.docLines) {
+        const qint64 returned = roundedDivide(-line.quantity.micros, 1000);
+        if (line.itemId <= 0)
+            continue;
+        QSqlQuery item = db.exec(
+            QStringLiteral("SELECT kind, name, unit, account_code FROM stock_items WHERE id = ?"), {line.itemId});
+        if (!item.next() || item.value(0).toString() == QLatin1String("service") || returned < 1)
+            continue;
+        const QString name = item.value(1).toString();
+        const QString unit = item.value(2).toString();
+        const QString stockAccount = item.value(3).toString();
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0), COALESCE(SUM(-value_cents), 0) FROM stock_moves m "
+                           "WHERE m.item_id = ? AND (m.document_id = ? OR m.document_id IN (SELECT id FROM documents "
+                           "WHERE related_doc_id = ? AND status = 'posted'))"),
+            {line.itemId, invoiceId, invoiceId});
+        q.next();
+        const qint64 issued = q.value(0).toLongLong();
+        const qint64 issuedValue = q.value(1).toLongLong();
+        if (issued < 1)
+            continue;
+        const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(returned), unit, name);
+        if (issued < returned)
+            throw DbError(QStringLiteral("Връщат се %1, а с фактурата са изписани %2.")
+                              .arg(what, StockService::formatQty(issued)));
+        const qint64 value = issued == returned ? issuedValue : mulDivRound(issuedValue, returned, issued);
+        if (value != 0) {
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, quantity_micros, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {note.id, ++lineNo, line.account, stockAccount, -value,
+                     QStringLiteral("Отчетна стойност на върнатите: %1").arg(what), line.quantity.micros, unit,
+                     line.itemId});
+        }
+        db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                               "note) VALUES (?, ?, ?, ?, ?, 'Върната стока')"),
+                {line.itemId, note.id, isoDate(note.date), returned, value});
+    }
+}
+
+} // namespace
+
+const PostingEffect cashLimitEffect{.check = &cashProblem};
+const PostingEffect creditLimitEffect{.check = &creditProblem};
+const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal, .draft = &cashVatDraft};
+const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};
+const PostingEffect stockEffect{.post = &applyStock, .reverse = &reverseStock, .returnLines = &returnGoods};
+
+} // namespace tuvel

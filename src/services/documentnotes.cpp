@@ -1,0 +1,250 @@
+#include "documents.h"
+
+#include "core/audit.h"
+#include "services/documentparts.h"
+#include "services/support.h"
+
+// Credit and debit notes to posted sales invoices.
+
+namespace tuvel {
+
+using namespace documentparts;
+
+namespace {
+
+const QString CreditType = QStringLiteral("КИ");
+const QString DebitType = QStringLiteral("ДИ");
+const QString SalesInvoice = QStringLiteral("ФА");
+
+const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
+const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");
+
+// The posted sales invoice a note corrects; empty, or the refusal.
+QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
+                   const QString &reversed, std::optional<Document> &invoice)
+{
+    const QString refusal = loadFor(service, invoiceId, QStringLiteral("post"), invoice, onlySales);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (invoice->typeCode != SalesInvoice)
+        return onlySales;
+    if (!invoice->posted)
+        return QStringLiteral("Фактурата не е осчетоводена.");
+    if (invoice->hasStorno)
+        return reversed;
+    return service.checkDate(date);
+}
+
+QString monthText(const QDate &date)
+{
+    return date.toString(QStringLiteral("MM.yyyy"));
+}
+
+QString filedNote(const QDate &date)
+{
+    return QStringLiteral("ДДС за %1 е подаден в НАП. Издайте известието с дата в неподаден период.")
+        .arg(monthText(date));
+}
+
+// The input of a note of the chosen lines: what a line lacks it takes from the invoice.
+DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Document &invoice, const QDate &date,
+                        const QList<DocLine> &lines)
+{
+    QString fallbackDeal;
+    if (invoice.docLines.isEmpty()) {
+        const QList<VatEntry> entries = vat.entries(invoice.id);
+        if (!entries.isEmpty())
+            fallbackDeal = entries.first().dealCode;
+    }
+    const auto invoiceLineOf = [&](qint64 itemId) -> const DocLine * {
+        const DocLine *found = nullptr;
+        if (itemId > 0) {
+            for (const DocLine &l : invoice.docLines) {
+                if (l.itemId == itemId)
+                    found = &l;
+            }
+        }
+        return found;
+    };
+    DocumentInput input;
+    input.typeCode = typeCode;
+    input.date = date;
+    input.partnerId = invoice.partnerId;
+    input.extras.currency = invoice.extras.currency;
+    input.extras.fxRate = invoice.extras.fxRate;
+    input.lines = lines;
+    for (DocLine &line : input.lines) {
+        const DocLine *source = invoiceLineOf(line.itemId);
+        if (line.dealCode.isEmpty())
+            line.dealCode = fallbackDeal;
+        if (line.dealCode.isEmpty() && source)
+            line.dealCode = source->dealCode;
+        if (line.account.isEmpty() && source)
+            line.account = source->account;
+        if (line.account.isEmpty() && invoice.docLines.isEmpty() && !invoice.lines.isEmpty())
+            line.account = invoice.lines.first().credit;
+    }
+    return input;
+}
+
+} // namespace
+
+OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
+{
+    const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
+    try {
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<DocType> type = repository.docType(CreditType);
+        if (!type)
+            return fail(QStringLiteral("Липсва вид документ „Кредитно известие“."));
+
+        Document doc;
+        doc.typeCode = CreditType;
+        doc.kind = DocKind::Sell;
+        doc.date = date;
+        doc.partnerId = invoice->partnerId;
+        doc.partnerName = invoice->partnerName;
+        doc.basis = QStringLiteral("Кредитно известие към ф-ра %1 от %2")
+                        .arg(invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+        doc.stornoOf = invoice->id;
+        doc.vatBase = -invoice->vatBase.value_or(Money{});
+        doc.vatAmount = -invoice->vatAmount.value_or(Money{});
+        doc.vatRate = invoice->vatRate;
+        doc.lines = stornoLines(invoice->lines);
+        for (EntryLine &line : doc.lines)
+            line.note.replace(QStringLiteral("Сторно: "), QStringLiteral("Кредитно известие: "));
+
+        doc.id = repository.insertDraft(doc);
+        copyVatEntries(invoice->id, doc.id, date, true);
+        postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
+        if (VatService{database, user}.isFiled(date.year(), date.month()))
+            return fail(filedNote(date));
+        const qint64 sequence = repository.takeNextNumber(CreditType, 0);
+        const QString number = paddedNumber(sequence, type->padWidth);
+        repository.markPosted(doc.id, number, sequence, user);
+        writeAudit(database, user,
+                   QStringLiteral("Издадено %1 към %2").arg(postedReference(doc, number), invoice->reference()),
+                   QStringLiteral("document"), doc.id);
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+Money DocumentService::invoiceBalance(qint64 invoiceId) const
+{
+    return Money{database
+                     .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(vat_base_cents, 0) + COALESCE(vat_amount_cents, "
+                                            "0)), 0) FROM documents WHERE status = 'posted' AND (id = ? OR "
+                                            "related_doc_id = ? OR (storno_of = ? AND type_code = 'КИ'))"),
+                             {invoiceId, invoiceId, invoiceId})
+                     .toLongLong()};
+}
+
+OpResult DocumentService::creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
+                                          const QString &reason)
+{
+    return noteLines(CreditType, invoiceId, date, lines, reason);
+}
+
+OpResult DocumentService::debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
+                                         const QString &reason)
+{
+    return noteLines(DebitType, invoiceId, date, lines, reason);
+}
+
+OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date,
+                                    const QList<DocLine> &lines, const QString &reason)
+{
+    const bool credit = typeCode == CreditType;
+    const QString typeName = credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
+    const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(typeName);
+    try {
+        // The write lock first: the balance checked below stays what it is until the note is posted.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> invoice;
+        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (date < invoice->date)
+            return fail(QStringLiteral("Известието не може да е с дата преди фактурата."));
+        const QString why = reason.simplified();
+        if (why.isEmpty())
+            return fail(QStringLiteral("Въведете основанието за издаване на известието."));
+        const std::optional<DocType> type = repository.docType(typeCode);
+        if (!type)
+            return fail(QStringLiteral("Липсва вид документ „%1“.").arg(typeName));
+        const VatService vat{database, user};
+        if (vat.isFiled(date.year(), date.month()))
+            return fail(filedNote(date));
+
+        const DocumentInput input = noteInput(vat, typeCode, *invoice, date, lines);
+        const BuiltLines built = buildLines(input, DocKind::Sell, credit);
+        if (!built.error.isEmpty())
+            return fail(built.error);
+        const Money total = built.vatBase.value_or(Money{}) + built.vatAmount.value_or(Money{});
+        if (credit) {
+            const Money balance = invoiceBalance(invoice->id);
+            if (balance < -total)
+                return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
+                                .arg((-total).toString(), balance.toString()));
+        }
+
+        Document note;
+        note.typeCode = type->code;
+        note.kind = DocKind::Sell;
+        note.date = date;
+        note.partnerId = invoice->partnerId;
+        note.partnerName = invoice->partnerName;
+        note.basis = QStringLiteral("%1 към ф-ра %2 от %3")
+                         .arg(typeName, invoice->number, invoice->date.toString(QStringLiteral("dd.MM.yyyy")));
+        if (!credit) {
+            const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
+            note.dueDate = date.addDays(days);
+        }
+        note.vatBase = built.vatBase;
+        note.vatAmount = built.vatAmount;
+        note.vatRate = built.vatRate;
+        note.lines = built.entryLines;
+        note.docLines = built.docLines;
+        note.extras.relatedDocId = invoice->id;
+        note.extras.noteReason = why;
+        if (invoice->extras.inCurrency()) {
+            note.extras.currency = invoice->extras.currency;
+            note.extras.fxRate = invoice->extras.fxRate;
+            note.extras.fxBase = built.fxBase;
+            note.extras.fxVat = built.fxVat;
+            markCurrency(note);
+        }
+
+        note.id = repository.insertDraft(note);
+        repository.replaceDocLines(note.id, note.docLines);
+        repository.saveExtras(note.id, note.extras);
+        stampCreator(note.id);
+        vat.setEntries(note.id, built.vatEntries);
+        if (credit)
+            postingeffects::returnLines(contextOf(*this), note, invoice->id);
+        const qint64 sequence = repository.takeNextNumber(type->code, repository.rangeOf(invoice->id));
+        const QString number = paddedNumber(sequence, type->padWidth);
+        repository.markPosted(note.id, number, sequence, user);
+        writeAudit(database, user,
+                   QStringLiteral("Издадено %1 към %2 за %3 EUR: %4")
+                       .arg(postedReference(note, number), invoice->reference(), total.toString(), why),
+                   QStringLiteral("document"), note.id);
+        tx.commit();
+        return OpResult{note.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+} // namespace tuvel

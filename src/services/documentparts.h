@@ -1,0 +1,43 @@
+#pragma once
+
+// What the source files of the document service share; not for use outside them.
+
+#include "services/documents.h"
+#include "services/postingeffects.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tuvel::documentparts {
+
+inline const QString UnknownType = QStringLiteral("Непознат вид документ.");
+inline const QString DuplicateNumber = QStringLiteral("Вече има фактура с този номер от същия доставчик.");
+inline const QString NoNumber = QStringLiteral("Въведете номер на документа.");
+inline const QString NoDocument = QStringLiteral("Документът не съществува.");
+// A failure of the arithmetic helpers: an amount beyond what a document can hold.
+inline const QString TooLarge = QStringLiteral("Сумата е твърде голяма.");
+
+inline PostingContext contextOf(const DocumentService &service)
+{
+    return PostingContext{service.database, service.user};
+}
+
+// A foreign currency with a usable rate.
+inline bool foreignAt(const DocExtras &extras)
+{
+    return extras.inCurrency() && extras.fxRate.micros >= 1;
+}
+
+// The reference of a document with the number it is posted under.
+QString postedReference(const Document &doc, const QString &number);
+
+// Loads the document an operation acts on and checks the user's right for it; empty, or the refusal.
+QString loadFor(const DocumentService &service, qint64 documentId, const QString &operation,
+                std::optional<Document> &doc, const QString &missing = NoDocument);
+
+// As loadFor, for an operation on a draft in an open month: a posted document gets `postedRefusal`.
+QString loadDraftFor(const DocumentService &service, qint64 documentId, const QString &operation,
+                     std::optional<Document> &doc, const QString &postedRefusal);
+
+} // namespace tuvel::documentparts

@@ -1,0 +1,186 @@
+#include "documents.h"
+
+#include "core/audit.h"
+#include "services/analytics.h"
+#include "services/documentparts.h"
+#include "services/settingvalues.h"
+#include "services/support.h"
+
+// Posting a saved draft and reversing a posted document.
+
+namespace tuvel {
+
+using namespace documentparts;
+
+namespace {
+
+const QString StornoType = QStringLiteral("СТ");
+
+std::optional<Money> negated(const std::optional<Money> &amount)
+{
+    return amount ? std::optional<Money>(-*amount) : std::nullopt;
+}
+
+} // namespace
+
+QString DocumentService::fourEyesError(qint64 documentId) const
+{
+    if (setting(database, QStringLiteral("four_eyes")) != QLatin1String("1"))
+        return {};
+    const QString creator =
+        database.scalar(QStringLiteral("SELECT COALESCE(created_by, '') FROM documents WHERE id = ?"), {documentId})
+            .toString();
+    if (!creator.isEmpty() && creator == user)
+        return QStringLiteral("Разделение на въвеждащ и одобряващ: документ, въведен от вас, се осчетоводява от друг "
+                              "потребител.");
+    return {};
+}
+
+OpResult DocumentService::post(qint64 documentId)
+{
+    try {
+        // The write lock is taken first: what is checked below stays true until the number is taken.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> doc;
+        QString refusal = loadDraftFor(*this, documentId, QStringLiteral("post"), doc,
+                                       QStringLiteral("Документът вече е осчетоводен."));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (doc->lines.isEmpty())
+            return fail(QStringLiteral("Документ без статии не може да бъде осчетоводен."));
+        const std::optional<DocType> type = repository.docType(doc->typeCode);
+        if (!type)
+            return fail(UnknownType);
+        if (!type->isAuto()) {
+            const QString number = doc->number.trimmed();
+            if (number.isEmpty())
+                return fail(NoNumber);
+            if (duplicatesChecked() && repository.isDuplicate(type->code, doc->partnerId, number, doc->id))
+                return fail(DuplicateNumber);
+        }
+        refusal = fourEyesError(documentId);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        postInTransaction(*doc, *type);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+void DocumentService::postInTransaction(const Document &doc, const DocType &type)
+{
+    const PostingContext context = contextOf(*this);
+    QString problem = AnalyticsService{database, user}.missing(doc);
+    if (problem.isEmpty())
+        problem = postingeffects::check(context, doc);
+    if (!problem.isEmpty())
+        throw DbError(problem);
+
+    const VatService vat{database, user};
+    vat.ensureEntries(doc.id);
+    const QList<VatEntry> entries = vat.entries(doc.id);
+    if (!entries.isEmpty()) {
+        bool allPurchase = true;
+        for (const VatEntry &entry : entries) {
+            const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
+            if (deal && deal->side != QLatin1String("purchase"))
+                allPurchase = false;
+        }
+        const QString period = vat.reportingPeriod(doc.date, allPurchase);
+        if (period.isEmpty())
+            throw DbError(QStringLiteral("ДДС за %1 е подаден в НАП. Документ за продажба или протокол с тази дата не "
+                                         "може да се осчетоводи; отменете отбелязването от „ДДС › Справка-декларация“.")
+                              .arg(doc.date.toString(QStringLiteral("MM.yyyy"))));
+        if (period != entries.first().period)
+            database.exec(QStringLiteral("UPDATE vat_entries SET period = ? WHERE document_id = ?"), {period, doc.id});
+    }
+
+    postingeffects::post(context, doc);
+
+    QString number = doc.number;
+    std::optional<qint64> sequence;
+    if (type.isAuto()) {
+        sequence = repository.takeNextNumber(type.code, repository.rangeOf(doc.id));
+        number = paddedNumber(*sequence, type.padWidth);
+    }
+    repository.markPosted(doc.id, number, sequence, user);
+    writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
+               QStringLiteral("document"), doc.id);
+}
+
+void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const
+{
+    const VatService vat{database, user};
+    QList<VatEntry> entries = vat.entries(sourceId);
+    for (VatEntry &entry : entries) {
+        entry.period = date.toString(QStringLiteral("yyyy-MM"));
+        if (negate) {
+            entry.base = -entry.base;
+            entry.vat = -entry.vat;
+        }
+    }
+    vat.setEntries(targetId, entries);
+}
+
+OpResult DocumentService::storno(qint64 documentId, const QDate &date)
+{
+    try {
+        // The write lock first: no second reversal can slip in between the checks and the insert.
+        Transaction tx(database, Transaction::Begin::Immediate);
+        std::optional<Document> source;
+        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), source);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!source->posted)
+            return fail(QStringLiteral("Само осчетоводен документ може да бъде сторниран. Черновата може да се изтрие."));
+        if (source->stornoOf > 0)
+            return fail(QStringLiteral("Сторно документ не може да бъде сторниран."));
+        if (source->hasStorno)
+            return fail(QStringLiteral("Документът вече е сторниран."));
+        refusal = checkDate(date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
+        Document doc;
+        doc.typeCode = StornoType;
+        doc.kind = source->kind;
+        doc.number = source->number;
+        doc.partnerId = source->partnerId;
+        doc.partnerName = source->partnerName;
+        doc.date = date;
+        doc.basis = QStringLiteral("Сторно на %1 %2").arg(source->typeCode, source->number);
+        doc.stornoOf = source->id;
+        doc.paid = true;
+        doc.vatBase = negated(source->vatBase);
+        doc.vatAmount = negated(source->vatAmount);
+        doc.vatRate = source->vatRate;
+        doc.lines = reverse ? reverseLines(source->lines) : stornoLines(source->lines);
+
+        doc.id = repository.insertDraft(doc);
+        copyVatEntries(source->id, doc.id, date, true);
+        postingeffects::reverse(contextOf(*this), source->id, doc.id, date);
+        const VatService vat{database, user};
+        if (!vat.entries(doc.id).isEmpty() && vat.isFiled(date.year(), date.month()))
+            return fail(QStringLiteral("ДДС за %1 е подаден в НАП. Сторнирайте с дата в неподаден период.")
+                            .arg(date.toString(QStringLiteral("MM.yyyy"))));
+        repository.markPosted(doc.id, source->number, std::nullopt, user);
+        writeAudit(database, user,
+                   QStringLiteral("Сторниран документ %1 %2")
+                       .arg(source->reference(),
+                            reverse ? QStringLiteral("с обратна статия") : QStringLiteral("с червено сторно")),
+                   QStringLiteral("document"), doc.id);
+        tx.commit();
+        return OpResult{doc.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+} // namespace tuvel

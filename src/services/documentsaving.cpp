@@ -1,0 +1,441 @@
+#include "documents.h"
+
+#include "core/audit.h"
+#include "services/analytics.h"
+#include "services/documentparts.h"
+#include "services/support.h"
+
+// Saving a document as a draft, and posting it at once when asked: from the entry form (save) or from
+// journal lines a generating service built (saveLines).
+
+namespace tuvel {
+
+using namespace documentparts;
+
+namespace {
+
+const QString PostedUnchangeable = QStringLiteral("Осчетоводен документ не може да бъде променян. Сторнирайте го.");
+
+// The single-amount part of a document built after its VAT deal is applied.
+struct SingleAmount {
+    PostingResult built;
+    QString deal;    // the applied deal code; empty for the other kinds
+    QString refusal; // the deal's refusal
+    Money fxBase;
+    Money fxVat;
+};
+
+// Goods lines as the preview result.
+PostingResult previewOf(const DocumentService::BuiltLines &b, DocKind kind, bool foreign)
+{
+    PostingResult r;
+    r.lines = b.entryLines;
+    r.base = b.vatBase;
+    r.vat = b.vatAmount;
+    r.vatRate = b.vatRate;
+    r.deductible = b.deductibleVat;
+    r.total = b.total;
+    if (foreign)
+        r.fxTotal = kind == DocKind::Vop ? b.fxBase : b.fxBase + b.fxVat;
+    r.error = b.error;
+    return r;
+}
+
+SingleAmount buildSingle(const DocumentService &service, const DocumentInput &input, const QString &kindKey,
+                         PostingInput posting)
+{
+    SingleAmount r;
+    const bool foreign = foreignAt(input.extras);
+    if (foreign) {
+        r.fxBase = posting.base;
+        posting.base = eurFromCurrency(posting.base, input.extras.fxRate);
+    }
+    r.refusal = service.applyVatDeal(input, kindKey, posting, &r.deal);
+    r.built = service.engine.build(posting);
+    if (foreign && isInvoiceKind(posting.kind)) {
+        if (r.built.vat && r.built.vat->cents != 0 && r.built.vatRate)
+            r.fxVat = r.fxBase.percent(*r.built.vatRate);
+        r.built.fxTotal = posting.kind == DocKind::Vop ? r.fxBase : r.fxBase + r.fxVat;
+    }
+    return r;
+}
+
+// The rights of a save: "enter", and "post" with posting.
+QString savingDenied(const DocumentService &service, const DocType &type, bool post)
+{
+    QString refusal = service.deny(type.code, type.kind, QStringLiteral("enter"));
+    if (refusal.isEmpty() && post)
+        refusal = service.deny(type.code, type.kind, QStringLiteral("post"));
+    return refusal;
+}
+
+// The draft that a save overwrites: it exists, is not posted and its month is open.
+QString loadDraft(const DocumentService &service, qint64 documentId, std::optional<Document> &stored)
+{
+    stored = service.repository.load(documentId);
+    if (!stored)
+        return NoDocument;
+    if (stored->posted)
+        return PostedUnchangeable;
+    return service.checkDate(stored->date);
+}
+
+// Inserts the draft (giving the document its id) or overwrites it; inside the save's transaction, where
+// the draft is checked again, as another connection may have posted or removed it since it was read.
+QString writeDraft(const DocumentService &service, Document &doc)
+{
+    if (doc.id < 1) {
+        doc.id = service.repository.insertDraft(doc);
+        return {};
+    }
+    const QVariant status =
+        service.database.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {doc.id});
+    if (!status.isValid())
+        return NoDocument;
+    if (status.toString() == QLatin1String("posted"))
+        return PostedUnchangeable;
+    service.repository.updateDraft(doc);
+    return {};
+}
+
+void auditDraft(const DocumentService &service, const Document &doc)
+{
+    writeAudit(service.database, service.user, QStringLiteral("Записана чернова %1").arg(doc.reference()),
+               QStringLiteral("document"), doc.id);
+}
+
+// The checks of a form's document before anything is built: date, number, partner and currency.
+QString checkHeader(const DocumentService &service, const DocumentInput &input, const DocType &type, DocKind kind)
+{
+    QString refusal = service.checkDate(input.date);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (!type.isAuto() && input.number.trimmed().isEmpty())
+        return NoNumber;
+    const bool invoice = isInvoiceKind(kind);
+    if (invoice && input.partnerId < 1)
+        return QStringLiteral("Изберете контрагент.");
+    if (!input.extras.inCurrency())
+        return {};
+    if (!invoice)
+        return QStringLiteral("Валута се избира за фактури, известия и протоколи.");
+    if (input.extras.fxRate.micros < 1)
+        return QStringLiteral("Въведете курса на %1: колко единици са 1 EUR.").arg(input.extras.currency);
+    if (!service.database
+             .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ? AND active = 1)"),
+                     {input.extras.currency})
+             .toBool())
+        return QStringLiteral("Валута %1 не е в номенклатурата на валутите.").arg(input.extras.currency);
+    return {};
+}
+
+// The journal lines, VAT figures and VAT entries a form's document is built into.
+struct DraftBody {
+    Document doc;
+    QList<VatEntry> entries;
+    Money fxBase;
+    Money fxVat;
+};
+
+// The body from goods lines; empty, or the refusal.
+QString bodyFromLines(const DocumentService &service, const DocumentInput &input, DocKind kind, DraftBody &body)
+{
+    if (!isInvoiceKind(kind))
+        return QStringLiteral("Редове със стоки и услуги имат фактурите, известията и протоколите.");
+    DocumentService::BuiltLines built = service.buildLines(input, kind, false);
+    if (!built.error.isEmpty())
+        return built.error;
+    body.fxBase = built.fxBase;
+    body.fxVat = built.fxVat;
+    body.doc.vatBase = built.vatBase;
+    body.doc.vatAmount = built.vatAmount;
+    body.doc.vatRate = built.vatRate;
+    body.doc.lines = std::move(built.entryLines);
+    body.doc.docLines = std::move(built.docLines);
+    body.entries = std::move(built.vatEntries);
+    return {};
+}
+
+// The body from the single amount, with the VAT entry of its deal; empty, or the refusal.
+QString bodyFromSingle(const DocumentService &service, const DocumentInput &input, const DocType &type,
+                       const PostingInput &posting, DraftBody &body)
+{
+    SingleAmount single = buildSingle(service, input, type.kind, posting);
+    if (!single.refusal.isEmpty())
+        return single.refusal;
+    if (!single.built.error.isEmpty())
+        return single.built.error;
+    body.fxBase = single.fxBase;
+    body.fxVat = single.fxVat;
+    body.doc.vatBase = single.built.base;
+    body.doc.vatAmount = single.built.vat;
+    body.doc.vatRate = single.built.vatRate;
+    body.doc.lines = std::move(single.built.lines);
+    if (!single.deal.isEmpty() && single.built.base) {
+        VatEntry entry;
+        entry.dealCode = single.deal;
+        entry.base = *single.built.base;
+        entry.vat = single.built.vat.value_or(Money{});
+        entry.rate = single.built.vatRate.value_or(Decimal{0});
+        entry.period = input.date.toString(QStringLiteral("yyyy-MM"));
+        entry.userChosen = !input.deal.isEmpty();
+        if (posting.creditCoefficient.micros != 1'000'000)
+            entry.deductible = single.built.deductible;
+        body.entries.append(entry);
+    }
+    return {};
+}
+
+// The stored draft with the newly built lines and VAT figures; empty, or the refusal.
+QString overStored(const DocumentService &service, qint64 documentId, Document &doc)
+{
+    std::optional<Document> stored;
+    const QString refusal = loadDraft(service, documentId, stored);
+    if (!refusal.isEmpty())
+        return refusal;
+    QList<EntryLine> lines = std::move(doc.lines);
+    QList<DocLine> docLines = std::move(doc.docLines);
+    const auto base = doc.vatBase;
+    const auto amount = doc.vatAmount;
+    const auto rate = doc.vatRate;
+    doc = *stored;
+    doc.lines = std::move(lines);
+    doc.docLines = std::move(docLines);
+    doc.vatBase = base;
+    doc.vatAmount = amount;
+    doc.vatRate = rate;
+    return {};
+}
+
+// The header fields of a form's document; the currency fields only for a document in a foreign currency.
+void fillHeader(Document &doc, const DocumentInput &input, const DocType &type, DocKind kind, const DraftBody &body)
+{
+    doc.typeCode = type.code;
+    doc.kind = kind;
+    doc.number = type.isAuto() ? QString() : input.number.trimmed();
+    doc.date = input.date;
+    doc.partnerId = input.partnerId;
+    doc.partnerName = input.partnerLabel;
+    doc.basis = input.basis.trimmed();
+    doc.dueDate = input.dueDate;
+    doc.extras = input.extras;
+    if (input.extras.inCurrency()) {
+        doc.extras.fxBase = body.fxBase;
+        doc.extras.fxVat = body.fxVat;
+    } else {
+        doc.extras.currency.clear();
+        doc.extras.fxRate = Decimal{0};
+        doc.extras.fxBase = Money{};
+        doc.extras.fxVat = Money{};
+    }
+    DocumentService::markCurrency(doc);
+    doc.extras.cashVat = false;
+}
+
+// What a save writes besides the draft and its settlements.
+struct DraftWrite {
+    bool formParts = false; // goods lines, extras, number range and VAT entries of a document from the form
+    QList<VatEntry> entries;
+    bool fourEyes = false; // posting refused to who entered the document
+};
+
+// The shared tail of a save: analytics and partners of the journal lines, then in one transaction the draft
+// with its parts and settlements, and its posting or the audit of the draft.
+OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Document &doc, const DocType &type,
+                      bool post, const DraftWrite &parts)
+{
+    const Database &database = service.database;
+    AnalyticsService{database, service.user}.apply(doc.lines, input.line);
+    service.assignSettlementPartners(doc.lines, input.settlements);
+
+    Transaction tx(database, Transaction::Begin::Immediate);
+    QString refusal = writeDraft(service, doc);
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    if (parts.formParts) {
+        service.repository.replaceDocLines(doc.id, doc.docLines);
+        service.repository.saveExtras(doc.id, doc.extras);
+    }
+    service.stampCreator(doc.id);
+    if (parts.formParts) {
+        if (input.rangeId >= 1
+            && !database
+                    .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges r JOIN doc_types t ON "
+                                           "COALESCE(t.series, t.code) = r.type_code WHERE r.id = ? AND t.code = ? "
+                                           "AND r.active = 1)"),
+                            {input.rangeId, type.code})
+                    .toBool())
+            return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type.code));
+        service.repository.setRange(doc.id, input.rangeId);
+        if (!parts.entries.isEmpty())
+            VatService{database, service.user}.setEntries(doc.id, parts.entries);
+    }
+    SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+
+    if (post) {
+        refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
+        if (!refusal.isEmpty())
+            return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
+        doc.createdBy = service.user;
+        service.postInTransaction(doc, type);
+    } else {
+        auditDraft(service, doc);
+    }
+    tx.commit();
+    return OpResult{doc.id, {}};
+}
+
+} // namespace
+
+QString DocumentService::applyVatDeal(const DocumentInput &input, const QString &kindKey, PostingInput &posting,
+                                      QString *dealCode) const
+{
+    if (dealCode)
+        dealCode->clear();
+    if (kindKey != QLatin1String("sell") && kindKey != QLatin1String("buy") && kindKey != QLatin1String("vop"))
+        return {};
+    const QString country =
+        database.scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
+            .toString();
+    const QString countryOrBg = country.isEmpty() ? QStringLiteral("BG") : country;
+    QString code = input.deal;
+    if (code.isEmpty()) {
+        code = VatService::defaultDeal(kindKey, posting.vatRate.micros, posting.base.percent(posting.vatRate).cents != 0,
+                                       countryOrBg);
+        const DealChoice choice{docKindFromKey(kindKey).value_or(DocKind::Order), input.date, input.partnerId,
+                                countryOrBg};
+        code = postingeffects::defaultDeal(contextOf(*this), choice, code);
+    }
+    const QString side = kindKey == QLatin1String("sell") ? QStringLiteral("sale")
+        : kindKey == QLatin1String("buy")                 ? QStringLiteral("purchase")
+                                                          : QStringLiteral("both");
+    const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
+    if (!deal || !deal->active || deal->side != side)
+        return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
+    if (side == QLatin1String("sale") && code != QLatin1String("OSS"))
+        posting.vatRate = deal->rate.value_or(Decimal{0});
+    posting.noCredit = deal->noCredit;
+    if (deal->purchaseVat == 13) {
+        const int year = input.date.year();
+        const std::optional<Decimal> c = postingeffects::creditShare(contextOf(*this), year);
+        if (!c)
+            return QStringLiteral("За %1 г. няма коефициент за частичен данъчен кредит. Въведете го от „ДДС › Още › "
+                                  "Частичен данъчен кредит“.")
+                .arg(year);
+        posting.creditCoefficient = *c;
+    }
+    if (dealCode)
+        *dealCode = code;
+    return {};
+}
+
+PostingResult DocumentService::preview(const DocumentInput &input) const
+{
+    PostingInput posting = input.posting;
+    const std::optional<DocType> type = repository.docType(input.typeCode);
+    const QString kindKey = type ? type->kind : QString();
+    if (const std::optional<DocKind> kind = docKindFromKey(kindKey))
+        posting.kind = *kind;
+    const bool foreign = foreignAt(input.extras);
+    if (!input.lines.isEmpty())
+        return previewOf(buildLines(input, posting.kind, false), posting.kind, foreign);
+
+    SingleAmount single = buildSingle(*this, input, kindKey, posting);
+    if (!single.refusal.isEmpty()) {
+        if (input.partnerId >= 1)
+            single.built.error = single.refusal;
+        // Without a partner the deal is not known yet: the lines are shown as they are.
+    }
+    return single.built;
+}
+
+OpResult DocumentService::save(const DocumentInput &input, bool post)
+{
+    try {
+        const std::optional<DocType> type = repository.docType(input.typeCode);
+        if (!type || type->numbering == QLatin1String("original"))
+            return fail(UnknownType);
+        QString refusal = savingDenied(*this, *type, post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<DocKind> kind = docKindFromKey(type->kind);
+        if (!kind)
+            return fail(UnknownType);
+        refusal = checkHeader(*this, input, *type, *kind);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+
+        PostingInput posting = input.posting;
+        posting.kind = *kind;
+        DraftBody body;
+        refusal = input.lines.isEmpty() ? bodyFromSingle(*this, input, *type, posting, body)
+                                        : bodyFromLines(*this, input, *kind, body);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!type->isAuto() && duplicatesChecked()
+            && repository.isDuplicate(type->code, input.partnerId, input.number.trimmed(), input.id))
+            return fail(DuplicateNumber);
+        Document &doc = body.doc;
+        if (input.id >= 1) {
+            refusal = overStored(*this, input.id, doc);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+        }
+        fillHeader(doc, input, *type, *kind, body);
+        DraftChange change{type->code, doc, body.entries};
+        refusal = postingeffects::draft(contextOf(*this), change);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        return writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+OpResult DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
+{
+    try {
+        const std::optional<DocType> type = repository.docType(input.typeCode);
+        if (!type || !type->isAuto())
+            return fail(UnknownType);
+        QString refusal = savingDenied(*this, *type, post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        refusal = checkDate(input.date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Документ без статии не може да бъде записан."));
+        for (const EntryLine &line : lines) {
+            if (line.amount.cents < 1 || line.debit.isEmpty() || line.credit.isEmpty() || line.debit == line.credit)
+                return fail(QStringLiteral("Невалидна статия: %1").arg(line.note));
+        }
+
+        Document doc;
+        if (input.id >= 1) {
+            std::optional<Document> stored;
+            refusal = loadDraft(*this, input.id, stored);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+            if (isInvoiceKind(stored->kind))
+                return fail(QStringLiteral("Фактура се променя от формата за фактури."));
+            doc = *stored;
+        }
+        doc.typeCode = type->code;
+        doc.kind = docKindFromKey(type->kind).value_or(DocKind::Order);
+        doc.date = input.date;
+        doc.partnerId = input.partnerId;
+        doc.partnerName = input.partnerLabel;
+        doc.basis = input.basis.trimmed();
+        doc.lines = lines;
+        return writeAndPost(*this, input, doc, *type, post, DraftWrite{});
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(TooLarge);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,97 @@
+#include "postingeffects.h"
+
+namespace tuvel {
+
+// The effects in the order they apply. Each is a `const PostingEffect` defined in its domain's source file
+// (the first ones in documenteffects.cpp); a new domain adds its own with one line here.
+#define TUVEL_POSTING_EFFECTS(X)                                                                                      \
+    X(cashLimitEffect)                                                                                                \
+    X(creditLimitEffect)                                                                                              \
+    X(cashVatEffect)                                                                                                  \
+    X(partialCreditEffect)                                                                                            \
+    X(stockEffect)
+
+#define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
+TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)
+#undef TUVEL_DECLARE_EFFECT
+
+namespace {
+
+#define TUVEL_LIST_EFFECT(name) &name,
+const PostingEffect *const effects[] = {TUVEL_POSTING_EFFECTS(TUVEL_LIST_EFFECT)};
+#undef TUVEL_LIST_EFFECT
+
+} // namespace
+
+namespace postingeffects {
+
+QString defaultDeal(const PostingContext &context, const DealChoice &choice, const QString &code)
+{
+    QString result = code;
+    for (const PostingEffect *effect : effects) {
+        if (effect->defaultDeal)
+            result = effect->defaultDeal(context, choice, result);
+    }
+    return result;
+}
+
+std::optional<Decimal> creditShare(const PostingContext &context, int year)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->creditShare)
+            return effect->creditShare(context, year);
+    }
+    return std::nullopt;
+}
+
+QString draft(const PostingContext &context, DraftChange &change)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!effect->draft)
+            continue;
+        const QString refusal = effect->draft(context, change);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
+QString check(const PostingContext &context, const Document &doc)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!effect->check)
+            continue;
+        const QString refusal = effect->check(context, doc);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
+void post(const PostingContext &context, const Document &doc)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->post)
+            effect->post(context, doc);
+    }
+}
+
+void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->reverse)
+            effect->reverse(context, sourceId, reversalId, date);
+    }
+}
+
+void returnLines(const PostingContext &context, const Document &note, qint64 invoiceId)
+{
+    for (const PostingEffect *effect : effects) {
+        if (effect->returnLines)
+            effect->returnLines(context, note, invoiceId);
+    }
+}
+
+} // namespace postingeffects
+
+} // namespace tuvel

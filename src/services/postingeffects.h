@@ -1,0 +1,72 @@
+#pragma once
+
+// What a document does to the books of other services when it is saved, posted or reversed: stock moves,
+// credit and cash limits, cash VAT, partial tax credit. The document service applies them through this list
+// and includes none of their headers, so that a service which posts through it adds its own effect here.
+
+#include "core/database.h"
+#include "core/document.h"
+#include "core/money.h"
+#include "services/vat.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+struct PostingContext {
+    const Database &database;
+    const QString &user;
+};
+
+// A default VAT deal being chosen for a document that names none.
+struct DealChoice {
+    DocKind kind = DocKind::Order;
+    QDate date;
+    qint64 partnerId = 0;
+    QString country; // the partner's
+};
+
+// A draft about to be written, with its VAT entries.
+struct DraftChange {
+    const QString &typeCode;
+    Document &doc;
+    QList<VatEntry> &entries;
+};
+
+// One effect: each hook is optional. The hooks that write run inside the caller's transaction and throw
+// DbError with the refusal.
+struct PostingEffect {
+    // The default deal code as the effect changes it.
+    QString (*defaultDeal)(const PostingContext &, const DealChoice &, const QString &code) = nullptr;
+    // The deductible share of input VAT in the year for deals with partial credit; empty when none is entered.
+    std::optional<Decimal> (*creditShare)(const PostingContext &, int year) = nullptr;
+    // Changes the journal lines and VAT entries of a draft before it is written; empty, or the refusal.
+    QString (*draft)(const PostingContext &, DraftChange &) = nullptr;
+    // The refusal of posting the document; empty when the effect allows it.
+    QString (*check)(const PostingContext &, const Document &) = nullptr;
+    // Writes what posting the document means for the effect.
+    void (*post)(const PostingContext &, const Document &) = nullptr;
+    // Counters the effect of the source document in its reversal dated date.
+    void (*reverse)(const PostingContext &, qint64 sourceId, qint64 reversalId, const QDate &date) = nullptr;
+    // Takes back what a credit note of lines returns of the invoice.
+    void (*returnLines)(const PostingContext &, const Document &note, qint64 invoiceId) = nullptr;
+};
+
+// The hooks of every effect, in the order of the list.
+namespace postingeffects {
+
+QString defaultDeal(const PostingContext &context, const DealChoice &choice, const QString &code);
+std::optional<Decimal> creditShare(const PostingContext &context, int year);
+QString draft(const PostingContext &context, DraftChange &change);
+QString check(const PostingContext &context, const Document &doc);
+void post(const PostingContext &context, const Document &doc);
+void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date);
+void returnLines(const PostingContext &context, const Document &note, qint64 invoiceId);
+
+} // namespace postingeffects
+
+} // namespace tuvel
