@@ -557,7 +557,7 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
         repository.setRange(doc.id, input.rangeId);
         if (!entries.isEmpty())
             VatService{database, user}.setEntries(doc.id, entries);
-        SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+        SettlementService{database}.replaceForDraft(doc, input.settlements);
 
         if (post) {
             refusal = fourEyesError(doc.id);
@@ -622,7 +622,7 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         if (!refusal.isEmpty())
             return fail(refusal);
         stampCreator(doc.id);
-        SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+        SettlementService{database}.replaceForDraft(doc, input.settlements);
         if (post) {
             doc.createdBy = user;
             postInTransaction(doc, *type);
@@ -691,6 +691,8 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = CashAccountService{database, {}}.cashProblem(doc);
+    if (problem.isEmpty())
+        problem = SettlementService{database}.postingProblem(doc);
     if (problem.isEmpty())
         problem = ReceivablesService{database, user}.creditProblem(doc);
     if (!problem.isEmpty())
@@ -1005,6 +1007,9 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         refusal = checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);
+        refusal = SettlementService{database}.reversalProblem(source->id);
+        if (!refusal.isEmpty())
+            return fail(refusal);
 
         const bool reverse = setting(database, QStringLiteral("storno_reverse")) == QLatin1String("1");
         Document doc;
@@ -1050,7 +1055,9 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> invoice;
-        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        if (refusal.isEmpty())
+            refusal = SettlementService{database}.reversalProblem(invoiceId);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocType> type = repository.docType(CreditType);
