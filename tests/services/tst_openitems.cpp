@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -396,10 +397,12 @@ void TestOpenItems::randomSequences()
     const QList<qint64> partners{b.bgPlain, b.bgWithVat};
 
     QList<qint64> sales;    // posted sales invoices
+    QList<qint64> purchases;
     QList<qint64> reversible;
     QList<qint64> drafts;
     QHash<QString, int> done;
     QHash<QString, int> refused;
+    QStringList refusals;
     QDate day(2026, 3, 1);
 
     for (int step = 0; step < 300; ++step) {
@@ -424,10 +427,12 @@ void TestOpenItems::randomSequences()
         }
         case 2: {
             what = QStringLiteral("покупка");
-            DocumentInput in = invoice(partners.at(pick(2)), {OpenBooks::coffee(b.goods, 1 + pick(6), 500 + pick(300))}, date);
+            DocumentInput in = invoice(partners.at(pick(2)), {OpenBooks::coffee(b.goods, 1 + pick(4), 500 + pick(300))}, date);
             in.typeCode = QStringLiteral("ФП");
             in.number = QStringLiteral("F-%1").arg(step);
             r = s.save(in, true);
+            if (r.ok())
+                purchases << r.id;
             break;
         }
         case 3:
@@ -470,8 +475,11 @@ void TestOpenItems::randomSequences()
             break;
         case 6:
             what = QStringLiteral("сторно");
-            if (!reversible.isEmpty())
-                r = s.storno(reversible.at(pick(reversible.size())), date);
+            if (!reversible.isEmpty()) {
+                // Purchases half of the time, so that goods already sold are reversed too.
+                const QList<qint64> &from = !purchases.isEmpty() && pick(2) == 0 ? purchases : reversible;
+                r = s.storno(from.at(pick(from.size())), date);
+            }
             break;
         case 7:
             what = QStringLiteral("кредитно известие");
@@ -503,6 +511,7 @@ void TestOpenItems::randomSequences()
                 reversible << r.id;
         } else if (r.error != QLatin1String("-")) {
             ++refused[what];
+            refusals << r.error;
             QVERIFY2(b.content() == before, qPrintable(QStringLiteral("стъпка %1 (%2) остави следа").arg(step).arg(what)));
         }
         const QString fault = b.broken();
@@ -513,8 +522,11 @@ void TestOpenItems::randomSequences()
                                 QStringLiteral("осчетоводяване на чернова"), QStringLiteral("сторно"),
                                 QStringLiteral("кредитно известие"), QStringLiteral("известие с редове")})
         QVERIFY2(done.value(kind) > 0, qPrintable(kind));
-    QVERIFY(refused.value(QStringLiteral("плащане")) > 0);
-    QVERIFY(refused.value(QStringLiteral("сторно")) > 0);
+    for (const QString &text : {QStringLiteral("е по-голяма от остатъка"), QStringLiteral("Сторнирайте първо плащанията"),
+                                QStringLiteral("а сторното изписва"), QStringLiteral("а се продават")}) {
+        QVERIFY2(std::any_of(refusals.cbegin(), refusals.cend(), [&](const QString &r) { return r.contains(text); }),
+                 qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOpenItems)
