@@ -9,6 +9,7 @@
 #include "settingvalues.h"
 #include "support.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace tuvel {
@@ -284,6 +285,9 @@ QString CashAccountService::cashProblem(const Document &doc) const
         return {};
     const Money limit = limited ? paymentLimit(db, doc.date) : Money{};
 
+    // The limit holds for a payment as a whole: the cash lines of one document to or from one partner, in one
+    // direction, are one payment however many lines it is split into.
+    QHash<qint64, Money> paid;
     for (const CashAccount &reg : registers) {
         Money in;
         Money out;
@@ -294,12 +298,16 @@ QString CashAccountService::cashProblem(const Document &doc) const
                 in += line.amount;
             if (credit)
                 out += line.amount;
-            if ((debit || credit) && limit.cents > 0 && line.amount >= limit
-                && (line.partnerId > 0 || doc.partnerId > 0)) {
+            const qint64 partner = line.partnerId > 0 ? line.partnerId : doc.partnerId;
+            if (!(debit || credit) || limit.cents <= 0 || partner <= 0)
+                continue;
+            Money &payment = paid[debit ? partner : -partner];
+            payment += line.amount;
+            if (payment >= limit) {
                 return QStringLiteral("Плащането в брой от %1 EUR достига ограничението от %2 EUR (Закон за "
                                       "ограничаване на плащанията в брой). Платете по банка или изключете контрола от "
                                       "„Банка и каса › Сметки и каси“.")
-                    .arg(line.amount.toString(), limit.toString());
+                    .arg(payment.toString(), limit.toString());
             }
         }
         if (negative && out > in) {

@@ -8,11 +8,13 @@
 #include "services/cashvat.h"
 #include "services/partialcredit.h"
 #include "services/receivables.h"
+#include "services/settlements.h"
 #include "services/stock.h"
 
 namespace tuvel {
 
 extern const PostingEffect cashLimitEffect;
+extern const PostingEffect settlementEffect;
 extern const PostingEffect creditLimitEffect;
 extern const PostingEffect cashVatEffect;
 extern const PostingEffect partialCreditEffect;
@@ -23,6 +25,12 @@ namespace {
 QString cashProblem(const PostingContext &context, const Document &doc)
 {
     return CashAccountService{context.database, {}}.cashProblem(doc);
+}
+
+// A payment may settle no more than its item still owes.
+QString settlementProblem(const PostingContext &context, const Document &doc)
+{
+    return SettlementService{context.database}.postingProblem(doc);
 }
 
 QString creditProblem(const PostingContext &context, const Document &doc)
@@ -146,6 +154,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
 } // namespace
 
 const PostingEffect cashLimitEffect{.check = &cashProblem};
+const PostingEffect settlementEffect{.check = &settlementProblem};
 const PostingEffect creditLimitEffect{.check = &creditProblem};
 const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal, .draft = &cashVatDraft};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};

@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "services/documentparts.h"
+#include "services/settlements.h"
 #include "services/support.h"
 
 // Credit and debit notes to posted sales invoices.
@@ -95,7 +96,9 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
     try {
         Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> invoice;
-        const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
+        if (refusal.isEmpty())
+            refusal = SettlementService{database}.reversalProblem(invoiceId);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocType> type = repository.docType(CreditType);

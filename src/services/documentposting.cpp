@@ -3,6 +3,7 @@
 #include "core/audit.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
+#include "services/settlements.h"
 #include "services/settingvalues.h"
 #include "services/support.h"
 
@@ -142,6 +143,9 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (source->hasStorno)
             return fail(QStringLiteral("Документът вече е сторниран."));
         refusal = checkDate(date);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        refusal = SettlementService{database}.reversalProblem(source->id);
         if (!refusal.isEmpty())
             return fail(refusal);
 

@@ -270,7 +270,7 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         if (!parts.entries.isEmpty())
             VatService{database, service.user}.setEntries(doc.id, parts.entries);
     }
-    SettlementService{database}.replaceForDraft(doc.id, input.settlements);
+    SettlementService{database}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();

@@ -6,6 +6,7 @@ namespace tuvel {
 // (the first ones in documenteffects.cpp); a new domain adds its own with one line here.
 #define TUVEL_POSTING_EFFECTS(X)                                                                                      \
     X(cashLimitEffect)                                                                                                \
+    X(settlementEffect)                                                                                               \
     X(creditLimitEffect)                                                                                              \
     X(cashVatEffect)                                                                                                  \
     X(partialCreditEffect)                                                                                            \

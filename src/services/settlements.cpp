@@ -3,6 +3,8 @@
 #include "core/document.h"
 #include "core/sqlvalues.h"
 
+#include <QMap>
+
 #include <utility>
 
 namespace tuvel {
@@ -47,10 +49,11 @@ const QString RowKey = QStringLiteral(
 const QString Effective =
     QStringLiteral("(d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
-// Posted credit notes of the invoice d: their euro total and their currency total.
+// Posted credit notes of the invoice d: their euro total and their currency total. A reversed note no
+// longer lowers the invoice: its storno has put the amount back on the partner's account.
 const QString CreditNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = 'КИ' "
-    "AND c.status = 'posted'), 0)");
+    "AND c.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
 
 const QString InvoiceItems =
     QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = 'sell' THEN 'R' ELSE 'P' END, "
@@ -296,6 +299,168 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
                  inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
     }
+}
+
+namespace {
+
+bool isEuro(const QString &currency)
+{
+    return currency.isEmpty() || currency == QLatin1String("EUR");
+}
+
+// The account an item stands on: the opening item's own, or the partner account the invoice posted to.
+QString itemAccount(const Database &db, const OpenItem &item)
+{
+    const bool receivable = item.side == SettlementSide::Receivable;
+    if (item.itemId > 0)
+        return db.scalar(QStringLiteral("SELECT account_code FROM open_items WHERE id = ?"), {item.itemId}).toString();
+    const QVariant code = db.scalar(
+        receivable ? QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ? "
+                                    "AND substr(debit_code, 1, 2) = '41' ORDER BY line_no LIMIT 1")
+                   : QStringLiteral("SELECT credit_code FROM entries WHERE document_id = ? "
+                                    "AND substr(credit_code, 1, 2) = '40' ORDER BY line_no LIMIT 1"),
+        {item.docId});
+    if (!code.isNull())
+        return code.toString();
+    return receivable ? QStringLiteral("411") : QStringLiteral("401");
+}
+
+// Empty, or why the journal line cannot pay the item at all.
+QString lineRefusal(const Database &db, const Document &payment, qint32 lineNo, const OpenItem &item)
+{
+    const EntryLine &line = payment.lines.at(lineNo - 1);
+    const QString account = itemAccount(db, item);
+    if (item.side == SettlementSide::Receivable && line.credit != account) {
+        return QStringLiteral("Ред %1 не плаща вземането по %2: плащането от клиента кредитира сметка %3, а редът "
+                              "е Дт %4 Кт %5.")
+            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
+    }
+    if (item.side == SettlementSide::Payable && line.debit != account) {
+        return QStringLiteral("Ред %1 не плаща задължението по %2: плащането към доставчика дебитира сметка %3, а "
+                              "редът е Дт %4 Кт %5.")
+            .arg(QString::number(lineNo), item.reference(), account, line.debit, line.credit);
+    }
+    const qint64 partner = line.partnerId > 0 ? line.partnerId : payment.partnerId;
+    if (item.partnerId > 0 && partner != item.partnerId) {
+        return QStringLiteral("Ред %1 е на друг контрагент, а %2 е на %3.")
+            .arg(QString::number(lineNo), item.reference(), item.partnerName);
+    }
+    const bool lineEuro = isEuro(line.currency);
+    if (lineEuro != item.currency.isEmpty() || (!lineEuro && line.currency != item.currency)) {
+        const QString euro = QStringLiteral("евро");
+        return QStringLiteral("Ред %1 е в %2, а %3 е в %4.")
+            .arg(QString::number(lineNo), lineEuro ? euro : line.currency, item.reference(),
+                 item.currency.isEmpty() ? euro : item.currency);
+    }
+    return {};
+}
+
+// What the rows of one line or one item add up to.
+struct Settled {
+    Money amount;
+    Money fxAmount;
+};
+
+} // namespace
+
+void SettlementService::replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const
+{
+    replaceForDraft(payment.id, inputs);
+    const QString refusal = lineProblem(payment);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
+}
+
+QString SettlementService::lineProblem(const Document &payment) const
+{
+    QMap<qint32, Settled> byLine;
+    QMap<qint32, QString> currencyOf;
+    for (const SettlementInput &row : forDocument(payment.id)) {
+        if (row.lineNo < 1 || row.lineNo > payment.lines.size())
+            return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
+        const std::optional<OpenItem> found = item(row.key);
+        if (!found)
+            return QStringLiteral("Фактурата за плащане не е намерена.");
+        const QString refusal = lineRefusal(db, payment, row.lineNo, *found);
+        if (!refusal.isEmpty())
+            return refusal;
+        Settled &sum = byLine[row.lineNo];
+        sum.amount += row.amount;
+        sum.fxAmount += row.fxAmount;
+        currencyOf.insert(row.lineNo, found->currency);
+    }
+    for (auto it = byLine.cbegin(); it != byLine.cend(); ++it) {
+        const EntryLine &line = payment.lines.at(it.key() - 1);
+        const QString currency = currencyOf.value(it.key());
+        if (currency.isEmpty() && it->amount > line.amount) {
+            return QStringLiteral("Разплащанията по ред %1 са за %2 EUR, а редът е за %3 EUR.")
+                .arg(QString::number(it.key()), it->amount.toString(), line.amount.toString());
+        }
+        if (!currency.isEmpty() && it->fxAmount > line.fxAmount) {
+            return QStringLiteral("Разплащанията по ред %1 са за %2 %4, а редът е за %3 %4.")
+                .arg(QString::number(it.key()), it->fxAmount.toString(), line.fxAmount.toString(), currency);
+        }
+    }
+    return {};
+}
+
+QString SettlementService::postingProblem(const Document &payment) const
+{
+    const QString refusal = lineProblem(payment);
+    if (!refusal.isEmpty())
+        return refusal;
+    // The rows of this draft count as pending, so paid is what other posted payments took.
+    QStringList keys;
+    QHash<QString, Settled> byItem;
+    for (const SettlementInput &row : forDocument(payment.id)) {
+        if (!byItem.contains(row.key))
+            keys << row.key;
+        Settled &sum = byItem[row.key];
+        sum.amount += row.amount;
+        sum.fxAmount += row.fxAmount;
+    }
+    for (const QString &key : std::as_const(keys)) {
+        const std::optional<OpenItem> found = item(key);
+        if (!found)
+            return QStringLiteral("Фактурата за плащане не е намерена.");
+        const Settled &sum = byItem.value(key);
+        const Money remaining = found->reversed ? Money{} : found->amount - found->paid;
+        if (found->reversed || sum.amount > remaining) {
+            return QStringLiteral("Сумата %1 е по-голяма от остатъка по %2 (%3).")
+                .arg(sum.amount.toString(), found->reference(), remaining.toString());
+        }
+        const Money fxRemaining = found->fxAmount - found->fxPaid;
+        if (!found->currency.isEmpty() && sum.fxAmount > fxRemaining) {
+            return QStringLiteral("Сумата %1 %2 е по-голяма от остатъка по %3 (%4 %2).")
+                .arg(sum.fxAmount.toString(), found->currency, found->reference(), fxRemaining.toString());
+        }
+    }
+    return {};
+}
+
+QString SettlementService::reversalProblem(qint64 documentId) const
+{
+    const std::optional<OpenItem> found = item(DocPrefix + QString::number(documentId));
+    if (!found || found->reversed)
+        return {};
+    if (found->paid.cents != 0 || found->fxPaid.cents != 0) {
+        return QStringLiteral("По %1 има осчетоводени плащания за %2 EUR. Сторнирайте първо плащанията, после "
+                              "документа.")
+            .arg(found->reference(), found->paid.toString());
+    }
+    // A credit note that stays would leave its amount on the partner's account without an item.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
+                                         "WHERE c.related_doc_id = ? AND c.type_code = 'КИ' AND c.status = 'posted' "
+                                         "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
+                                         "ORDER BY c.id LIMIT 1"),
+                          {documentId});
+    if (!q.next())
+        return {};
+    Document note;
+    note.typeCode = q.value(0).toString();
+    note.number = q.value(1).toString();
+    return QStringLiteral("Към %1 има %2. Сторнирайте първо известието, после документа.")
+        .arg(found->reference(), note.reference());
 }
 
 QList<SettlementInput> SettlementService::forDocument(qint64 paymentDocId) const

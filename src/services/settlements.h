@@ -15,6 +15,8 @@
 
 namespace tuvel {
 
+struct Document;
+
 enum class SettlementSide : qint32 {
     Receivable = 0, // a customer owes the company ("R")
     Payable = 1,    // the company owes a supplier ("P")
@@ -77,6 +79,18 @@ struct SettlementService {
     // Replaces the settlement rows of a draft payment document inside the caller's transaction;
     // throws DbError with the refusal of the first bad input.
     void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;
+    // The same for a payment document being saved, whose rows must also be carried by its journal lines
+    // (lineProblem); throws DbError with the first refusal.
+    void replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const;
+    // Empty, or the refusal of a stored settlement row that its journal line cannot carry: a receivable is paid
+    // by a line crediting the item's account, a payable by a line debiting it, in the item's partner and
+    // currency, and the rows of a line together stay within the line's amount.
+    QString lineProblem(const Document &payment) const;
+    // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
+    // against what is still open now, so that two drafts never pay one item twice.
+    QString postingProblem(const Document &payment) const;
+    // Empty, or the refusal of reversing a document whose open item has posted payments that still count.
+    QString reversalProblem(qint64 documentId) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;
 

@@ -8,6 +8,8 @@
 #include "settingvalues.h"
 #include "support.h"
 
+#include <QMap>
+
 #include <algorithm>
 
 namespace tuvel {
@@ -141,6 +143,65 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
     if (needed > 0 || total < 0 || total > bookValue)
         return std::nullopt;
     return total;
+}
+
+// The first day from `from` on at which the counted moves, the document's own included, leave less than
+// nothing of the item where the document takes something out: a quantity in a warehouse and lot, or the
+// item's value. What was there without the document is given for the message.
+struct Shortage {
+    QDate date;
+    bool byValue = false;
+    qint64 held = 0;  // thousandths, or cents for a value
+    qint64 taken = 0; // what the document takes out, the same unit
+};
+
+std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate &from, qint64 documentId)
+{
+    struct Day {
+        QMap<QString, qint64> quantity; // by "warehouse|lot"
+        qint64 value = 0;
+    };
+    QMap<QString, qint64> ownQuantity;
+    qint64 ownValue = 0;
+    QMap<QString, Day> days;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT m.move_date, m.warehouse_id || '|' || COALESCE(m.lot_id, 0), "
+                                         "m.qty_milli, m.value_cents, COALESCE(m.document_id, 0) "
+                                         "FROM stock_moves m WHERE m.item_id = ? AND ")
+                              + live(QStringLiteral("m")),
+                          {itemId, documentId});
+    while (q.next()) {
+        Day &day = days[q.value(0).toString()];
+        const QString place = q.value(1).toString();
+        day.quantity[place] += q.value(2).toLongLong();
+        day.value += q.value(3).toLongLong();
+        if (q.value(4).toLongLong() == documentId) {
+            ownQuantity[place] += q.value(2).toLongLong();
+            ownValue += q.value(3).toLongLong();
+        }
+    }
+    q = db.exec(QStringLiteral("SELECT a.adj_date, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? AND ")
+                    + live(QStringLiteral("a")),
+                {itemId, documentId});
+    while (q.next())
+        days[q.value(0).toString()].value += q.value(1).toLongLong();
+
+    const QString first = isoDate(from);
+    QMap<QString, qint64> quantity;
+    qint64 value = 0;
+    for (auto day = days.cbegin(); day != days.cend(); ++day) {
+        for (auto it = day->quantity.cbegin(); it != day->quantity.cend(); ++it)
+            quantity[it.key()] += it.value();
+        value += day->value;
+        if (day.key() < first)
+            continue;
+        for (auto own = ownQuantity.cbegin(); own != ownQuantity.cend(); ++own) {
+            if (own.value() < 0 && quantity.value(own.key()) < 0)
+                return Shortage{fromIsoDate(day.key()), false, quantity.value(own.key()) - own.value(), -own.value()};
+        }
+        if (ownValue < 0 && value < 0)
+            return Shortage{fromIsoDate(day.key()), true, value - ownValue, -ownValue};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -582,6 +643,13 @@ void StockService::applyStock(const Document &doc) const
                                    "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'issue')"),
                     {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId)});
         }
+        // A sale dated before later issues must not take what those issues have already taken.
+        if (const std::optional<Shortage> s = shortage(db, it->id, doc.date, doc.id); s && !s->byValue) {
+            throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а се продават %5. Заприходете стоката или "
+                                         "изключете изписването при продажба от „Склад › Още“.")
+                              .arg(it->name, s->date.toString(QStringLiteral("dd.MM.yyyy")),
+                                   formatQty(std::max<qint64>(s->held, 0)), it->unit, formatQty(quantity)));
+        }
     }
 }
 
@@ -591,6 +659,29 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                            "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
                            "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
+    // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
+                                         "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),
+                          {newId});
+    while (q.next()) {
+        const qint64 itemId = q.value(0).toLongLong();
+        const std::optional<Shortage> s = shortage(db, itemId, date, newId);
+        if (!s)
+            continue;
+        const std::optional<StockItem> it = item(itemId);
+        const QString name = it ? it->name : QString();
+        const QString day = s->date.toString(QStringLiteral("dd.MM.yyyy"));
+        const QString tail = QStringLiteral(" Стоката вече е изписана; сторнирайте първо продажбата или изписването.");
+        if (s->byValue) {
+            throw DbError(QStringLiteral("Стойност на %1 към %2: %3 EUR, а сторното изписва %4 EUR.")
+                              .arg(name, day, Money{s->held}.toString(), Money{s->taken}.toString())
+                          + tail);
+        }
+        throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а сторното изписва %5.")
+                          .arg(name, day, formatQty(std::max<qint64>(s->held, 0)), it ? it->unit : QString(),
+                               formatQty(s->taken))
+                      + tail);
+    }
 }
 
 } // namespace tuvel
