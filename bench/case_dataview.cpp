@@ -6,7 +6,6 @@
 #include "company.h"
 #include "viewcases.h"
 
-#include "ui/qmltypes.h"
 #include "ui/tablemodel.h"
 
 #include <QImage>
@@ -110,7 +109,6 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    registerUiTypes();
     bool ok = true;
     {
         const ViewCompany company(options.dataDir, QStringLiteral("dataview.orx"));

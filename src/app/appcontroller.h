@@ -2,6 +2,7 @@
 
 // The one object of a working session: the open company file, the signed-in user with the user's rights, the
 // figures of the status bar and the last document change that can be undone. QML reads it as the singleton `App`.
+// The members live in one source file per domain; see appcontroller.cpp.
 
 #include "core/database.h"
 
@@ -75,6 +76,8 @@ public:
     void backupOnClose() const;
     // The scheduled backup of the housekeeping run; true when one was made.
     bool backupIfDue(const QDateTime &now);
+    // Runs the housekeeping jobs of the program's end.
+    void closing();
 
     // The folder of company files, set by start-up.
     QString companiesFolder;
@@ -139,7 +142,7 @@ signals:
 
 private:
     void idleExpired();
-    void housekeeping();
+    void startHousekeeping();
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;

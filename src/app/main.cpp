@@ -1,6 +1,5 @@
 #include "app/appcontroller.h"
 #include "app/startup.h"
-#include "ui/qmltypes.h"
 #include "app/windowagent.h"
 
 #include <QAtomicInteger>
@@ -159,9 +158,8 @@ int main(int argc, char *argv[])
     AppController controller;
     controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
     tuvel::openStartCompany(controller);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::backupOnClose);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
-    tuvel::registerUiTypes();
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)

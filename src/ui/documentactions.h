@@ -4,6 +4,8 @@
 // the printable preview of a document, its PDF and the T-account of an account; the files for the
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
+// The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
+// documentaccount.cpp, documentexport.cpp and documentpending.cpp (the commands not built yet).
 
 #include <QByteArray>
 #include <QDate>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace tuvel {
 class Database;
@@ -18,6 +21,7 @@ class Database;
 
 class DocumentActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     using QObject::QObject;
@@ -47,9 +51,6 @@ public:
     bool writePdf(qint64 id, const QString &path) const;
     QByteArray pdfBytes(qint64 id) const;
 
-    // The same builders over a given company file, for callers without the controller.
-    static QVariantMap previewOf(const tuvel::Database &db, qint64 id);
+    // The T-account over a given company file, for callers without the controller.
     static QVariantMap tAccountOf(const tuvel::Database &db, const QString &code, const QDate &from);
-    // The HTML of the printable page of a preview map; `logoHeight` 0 means no logo.
-    static QString pdfHtml(const QVariantMap &preview, int logoHeight);
 };

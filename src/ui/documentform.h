@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace tuvel {
 struct DocumentKindTraits;
@@ -20,6 +21,7 @@ struct DocumentKindTraits;
 
 class DocumentForm : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString kind READ kind NOTIFY kindChanged)
     Q_PROPERTY(qint64 editId READ editId NOTIFY kindChanged)
     Q_PROPERTY(QString title READ title NOTIFY kindChanged)

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 class Forms : public QObject {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     explicit Forms(QObject *parent = nullptr);

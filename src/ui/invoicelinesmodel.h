@@ -10,9 +10,12 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 class InvoiceLinesModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by DocumentForm")
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QVariantList itemOptions READ itemOptions NOTIFY optionsChanged)
 

@@ -11,9 +11,11 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class JournalModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool allExpanded READ allExpanded NOTIFY expansionChanged)
     Q_PROPERTY(int documentCount READ documentCount NOTIFY layoutRebuilt)

@@ -862,7 +862,8 @@ void TestAppController::backupOnClose()
     else if (!setting.isEmpty())
         b.setting(QStringLiteral("backup_on_close"), setting);
     QVERIFY(b.open());
-    b.app.backupOnClose();
+    // The program runs its closing jobs when it quits.
+    b.app.closing();
     QCOMPARE(b.backups().size(), made);
     QVERIFY(b.toasts.isEmpty());
 }

@@ -6,7 +6,6 @@
 #include "app/appcontroller.h"
 #include "app/windowagent.h"
 #include "core/database.h"
-#include "ui/qmltypes.h"
 #include "ui/tablemodel.h"
 
 #include <QQmlEngine>
@@ -34,7 +33,6 @@ public slots:
     }
     void applicationAvailable()
     {
-        tuvel::registerUiTypes();
         qmlRegisterSingletonType<TestBooks>("TuvelTest", 1, 0, "TestBooks",
                                             [](QQmlEngine *, QJSEngine *) -> QObject * { return new TestBooks; });
         // The program's controls style; the scrim of modal cards needs it set here rather than imported.

@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "ui/documentactions.h"
+#include "views/documentprinting.h"
 #include "views/table.h"
 
 using namespace tuvel;
@@ -29,7 +30,7 @@ struct PrintBooks : PostBooks {
             qFatal("%s", qPrintable(r.error));
         return r.id;
     }
-    QVariantMap preview(qint64 id) const { return DocumentActions::previewOf(d(), id); }
+    QVariantMap preview(qint64 id) const { return views::DocumentPrinting(d(), QString()).preview(id); }
     // A draft whose journal lines were changed by `sql` (bound to its id), then marked posted.
     qint64 postedWith(const DocumentInput &in, const QString &sql) const
     {
@@ -313,7 +314,7 @@ void TestDocumentPreview::pdfHtml()
                    {"entries", QVariantList{QVariantMap{{"debit", "411 "}, {"credit", "702 "}, {"amount", "1,00"}}}},
                    {"currency", "EUR"},
                    {"foot", "Съставил: X"}};
-    QString html = DocumentActions::pdfHtml(pv, 300);
+    QString html = views::DocumentPrinting::pageHtml(pv, 300);
     QVERIFY(html.contains(QStringLiteral(">A &amp; &lt;B&gt;</span>")));
     QVERIFY(html.contains(QStringLiteral("<b>Фирма %1 %2</b>")));
     QVERIFY(html.contains(QStringLiteral("<img src=\"tuvel-logo\" height=\"56\"/>")));
@@ -321,7 +322,7 @@ void TestDocumentPreview::pdfHtml()
     QVERIFY(html.contains(QStringLiteral("<tr style=\"font-weight:700; color:#1d5c45\"><td>Сума</td>")));
     QVERIFY(html.contains(QStringLiteral("СЧЕТОВОДНА СТАТИЯ")));
     pv.insert(QStringLiteral("english"), true);
-    html = DocumentActions::pdfHtml(pv, 0);
+    html = views::DocumentPrinting::pageHtml(pv, 0);
     QVERIFY(!html.contains(QStringLiteral("СЧЕТОВОДНА СТАТИЯ")) && !html.contains(QStringLiteral("411 ")));
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(html.contains(QStringLiteral("ОПИСАНИЕ НА ДОСТАВКАТА / DESCRIPTION")));

@@ -1,0 +1,172 @@
+// AppController: the signed-in user, the user's rights and the end of a session.
+
+#include "app/appcontroller.h"
+#include "app/appcontroller_p.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "services/settings.h"
+#include "services/users.h"
+
+#include <algorithm>
+
+using namespace tuvel;
+using namespace tuvel::appcontrol;
+
+void AppController::startSession()
+{
+    signedIn_ = false;
+    userName_.clear();
+    userLogin_.clear();
+    userRole_.clear();
+    if (db_) {
+        try {
+            const UserService users(*db_, QString());
+            if (!users.passwordsRequired()) {
+                const QList<User> list = users.users();
+                auto chosen = std::find_if(list.cbegin(), list.cend(), [](const User &u) {
+                    return u.active && u.role == QLatin1String("chief_accountant");
+                });
+                if (chosen == list.cend())
+                    chosen = std::find_if(list.cbegin(), list.cend(), [](const User &u) { return u.active; });
+                if (chosen != list.cend()) {
+                    userName_ = chosen->fullName;
+                    userLogin_ = chosen->login;
+                    userRole_ = chosen->role;
+                } else {
+                    userName_ = QStringLiteral("Администратор");
+                }
+                signedIn_ = true;
+            }
+        } catch (const DbError &e) {
+            signedIn_ = false;
+            userName_.clear();
+            userLogin_.clear();
+            userRole_.clear();
+            qWarning("Cannot read users: %s", qUtf8Printable(e.message));
+        }
+    }
+    if (signedIn_)
+        idleTimer_.start();
+    updateRights();
+    emit sessionChanged();
+}
+
+QString AppController::signIn(const QString &login, const QString &password, const QString &code)
+{
+    if (!db_)
+        return QStringLiteral("Няма отворена фирма.");
+    try {
+        const SignInResult result =
+            UserService(*db_, QString()).signInWith(login, password, code, QDateTime::currentDateTime());
+        if (!result.user)
+            return result.error;
+        userName_ = result.user->fullName;
+        userLogin_ = result.user->login;
+        userRole_ = result.user->role;
+        signedIn_ = true;
+        idleTimer_.start();
+        updateRights();
+        emit sessionChanged();
+        emit documentsChanged();
+        return {};
+    } catch (const DbError &e) {
+        return e.message;
+    }
+}
+
+void AppController::signOut()
+{
+    bool required = false;
+    if (db_) {
+        try {
+            required = UserService(*db_, QString()).passwordsRequired();
+        } catch (const DbError &e) {
+            notifyError(e.message);
+            return;
+        }
+    }
+    if (!required) {
+        notify(QStringLiteral("Без пароли няма вход и изход. Задайте пароли във Файл › Потребители и права."));
+        return;
+    }
+    // The session ends only after its end is on record; a storage error keeps it open and is shown.
+    try {
+        writeAudit(*db_, userName_, QStringLiteral("Изход от програмата"), QStringLiteral("user"), 0);
+    } catch (const DbError &e) {
+        notifyError(e.message);
+        return;
+    }
+    signedIn_ = false;
+    userName_.clear();
+    userLogin_.clear();
+    userRole_.clear();
+    updateRights();
+    emit sessionChanged();
+}
+
+void AppController::idleExpired()
+{
+    if (!db_ || !signedIn_)
+        return;
+    try {
+        if (!UserService(*db_, QString()).passwordsRequired()
+            || !SettingsService(*db_, userName_).isOn(QStringLiteral("auto_signout"), false))
+            return;
+    } catch (const DbError &) {
+        return;
+    }
+    signOut();
+    if (!signedIn_)
+        notify(QStringLiteral("Изход след %1 минути без действие.").arg(IdleMinutes));
+}
+
+void AppController::updateRights()
+{
+    QStringList next;
+    if (db_ && signedIn_) {
+        try {
+            next = access::rightsOfUser(*db_, userName_);
+        } catch (const DbError &e) {
+            next.clear();
+            qWarning("Cannot read rights: %s", qUtf8Printable(e.message));
+        }
+    }
+    if (next != rights_) {
+        rights_ = next;
+        emit sessionChanged();
+    }
+}
+
+QString AppController::userRoleName() const
+{
+    if (!db_ || userRole_.isEmpty())
+        return {};
+    try {
+        return access::roleName(*db_, userRole_);
+    } catch (const DbError &) {
+        return userRole_;
+    }
+}
+
+bool AppController::can(const QString &right) const
+{
+    return rights_.contains(right, Qt::CaseSensitive);
+}
+
+bool AppController::canEdit() const
+{
+    return std::any_of(rights_.cbegin(), rights_.cend(),
+                       [](const QString &r) { return r.endsWith(QLatin1String(".enter"), Qt::CaseSensitive); });
+}
+
+bool AppController::canClose() const
+{
+    return can(QStringLiteral("fs.close"));
+}
+
+bool AppController::canAdmin() const
+{
+    return can(QStringLiteral("admin.users")) || can(QStringLiteral("admin.settings"))
+           || can(QStringLiteral("admin.company")) || can(QStringLiteral("nom.manage"));
+}

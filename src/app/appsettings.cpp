@@ -1,0 +1,103 @@
+// AppController: messages to the main window, the screen, accessibility settings and the licence texts.
+
+#include "app/appcontroller.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+bool allowedZoom(int percent)
+{
+    return percent == 115 || percent == 130 || percent == 150;
+}
+
+} // namespace
+
+void AppController::notify(const QString &text)
+{
+    emit toastRequested(text, false);
+}
+
+void AppController::notifyError(const QString &text)
+{
+    emit toastRequested(text, true);
+}
+
+bool AppController::isMac() const
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
+double AppController::pointsPerPixel() const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 0.0;
+    return dpi > 0 ? 72.0 / dpi : 0.75;
+}
+
+bool AppController::highContrast() const
+{
+    return QSettings().value(QStringLiteral("ui/highContrast"), false).toBool();
+}
+
+int AppController::zoom() const
+{
+    const int stored = QSettings().value(QStringLiteral("ui/zoom"), 100).toInt();
+    return allowedZoom(stored) ? stored : 100;
+}
+
+void AppController::setAccessibility(bool highContrast, int zoomPercent)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("ui/highContrast"), highContrast);
+    settings.setValue(QStringLiteral("ui/zoom"), allowedZoom(zoomPercent) ? zoomPercent : 100);
+    emit accessibilityChanged();
+}
+
+QString AppController::shortcutLabel(const QString &sequence) const
+{
+    return QKeySequence::fromString(sequence, QKeySequence::NativeText)
+        .toString(QKeySequence::NativeText)
+        .replace(QLatin1Char('+'), QLatin1Char(' '));
+}
+
+bool AppController::openLicense(const QString &file)
+{
+    // Only the file name counts: a path cannot reach outside the licence texts.
+    const QString name = QFileInfo(file).fileName();
+    QFile source(QStringLiteral(":/licenses/") + name);
+    if (name.isEmpty() || !source.open(QIODevice::ReadOnly)) {
+        notifyError(QStringLiteral("Лицензът не е намерен."));
+        return false;
+    }
+    const QByteArray text = source.readAll();
+    const QDir folder(QDir::temp().filePath(QStringLiteral("Orvexa-licenses")));
+    QString targetName = name;
+    if (targetName.endsWith(QLatin1String(".md"), Qt::CaseSensitive))
+        targetName = targetName.chopped(3) + QStringLiteral(".txt");
+    const QString target = folder.filePath(targetName);
+    QFile out(target);
+    if (!folder.mkpath(QStringLiteral(".")) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || out.write(text) != text.size()) {
+        notifyError(QStringLiteral("Лицензът не може да бъде записан в %1.").arg(QDir::toNativeSeparators(target)));
+        return false;
+    }
+    out.close();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(target))) {
+        notifyError(QStringLiteral("Файлът е записан в %1.").arg(QDir::toNativeSeparators(target)));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,75 @@
+// AppController: the figures of the status bar.
+
+#include "app/appcontroller.h"
+#include "app/appcontroller_p.h"
+
+#include "core/documentrepository.h"
+#include "core/ledger.h"
+#include "core/periods.h"
+#include "services/security.h"
+#include "services/settings.h"
+
+#include <stdexcept>
+
+using namespace tuvel;
+using namespace tuvel::appcontrol;
+
+namespace {
+
+// The notice count builds the whole notice list: it is recounted at most this often.
+constexpr qint64 NoticeAgeSeconds = 19;
+
+} // namespace
+
+void AppController::documentsModified()
+{
+    updateRights();
+    refresh();
+    emit documentsChanged();
+}
+
+void AppController::refresh()
+{
+    const QDate today = QDate::currentDate();
+    if (!db_) {
+        periodLabel_ = today.toString(QStringLiteral("MM.yyyy"));
+        periodStart_ = QDate(today.year(), today.month(), 1);
+        periodLocked_ = false;
+        draftCount_ = 0;
+        noticeCount_ = 0;
+        turnover_ = zeroText();
+        difference_ = zeroText();
+        emit dataChanged();
+        return;
+    }
+    try {
+        const Period period = PeriodService(*db_, userName_).currentPeriod(today);
+        periodLabel_ = QStringLiteral("%1.%2").arg(period.month, 2, 10, QLatin1Char('0')).arg(period.year);
+        periodStart_ = QDate(period.year, period.month, 1);
+        periodLocked_ = period.closed;
+        draftCount_ = DocumentRepository(*db_).draftCount(QDate(), QDate());
+        if (signedIn_) {
+            const QDateTime now = QDateTime::currentDateTime();
+            if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds) {
+                // The notices of the automation services join this count when they come.
+                int count = 0;
+                if (SecurityService{*db_, userName_}.diskNotice()
+                    && SecurityService::diskEncryptionCached(-1).state == QLatin1String("off"))
+                    ++count;
+                noticeCount_ = count;
+                noticesCountedAt_ = now;
+            }
+        }
+        const Money turnover = Ledger(*db_).periodTurnover(periodStart_, periodStart_.addMonths(1).addDays(-1));
+        turnover_ = turnover.toString();
+        showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
+        turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
+    } catch (const DbError &e) {
+        qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
+    } catch (const std::overflow_error &e) {
+        // A turnover beyond what an amount holds: the figures keep what they had.
+        qWarning("Cannot read totals: %s", e.what());
+    }
+    difference_ = zeroText();
+    emit dataChanged();
+}

@@ -1,0 +1,72 @@
+// AppController: the last document change and its undoing.
+
+#include "app/appcontroller.h"
+
+#include "core/documentrepository.h"
+#include "core/posting.h"
+#include "services/documents.h"
+
+using namespace tuvel;
+
+void AppController::rememberUndo(const QString &kind, qint64 documentId, const QString &label)
+{
+    undoKind_ = kind;
+    undoDocumentId_ = documentId;
+    undoLabel_ = documentId > 0 ? label : QString();
+    emit undoChanged();
+}
+
+QString AppController::undoQuestion() const
+{
+    if (undoKind_ == QLatin1String("posted"))
+        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с днешна дата.")
+            .arg(undoLabel_);
+    return {};
+}
+
+bool AppController::undoLast()
+{
+    if (!db_ || undoDocumentId_ < 1)
+        return false;
+    const QString kind = undoKind_;
+    const QString label = undoLabel_;
+    const qint64 id = undoDocumentId_;
+    undoKind_.clear();
+    undoLabel_.clear();
+    undoDocumentId_ = 0;
+    emit undoChanged();
+    try {
+        DocumentService documents(*db_, userName_,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        const std::optional<Document> doc = DocumentRepository(*db_).load(id);
+        if (!doc) {
+            notifyError(QStringLiteral("%1 вече не съществува.").arg(label));
+            return false;
+        }
+        const bool draft = kind == QLatin1String("draft");
+        OpResult result;
+        if (draft) {
+            if (doc->posted) {
+                notifyError(QStringLiteral("%1 междувременно е осчетоводен: сторнирайте го от „Операции“.").arg(label));
+                return false;
+            }
+            result = documents.deleteDraft(id);
+        } else {
+            result = documents.storno(id, QDate::currentDate());
+        }
+        if (!result.ok()) {
+            notifyError(result.error);
+            return false;
+        }
+        updateRights();
+        refresh();
+        emit documentsChanged();
+        notify(draft ? QStringLiteral("Отменено: черновата %1 е изтрита.").arg(label)
+                     : QStringLiteral("Отменено: %1 е сторниран.").arg(label));
+        return true;
+    } catch (const DbError &e) {
+        notifyError(e.message);
+        return false;
+    }
+}

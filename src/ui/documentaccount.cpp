@@ -1,0 +1,53 @@
+// DocumentActions: the T-account of an account.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "core/database.h"
+#include "core/ledger.h"
+#include "core/referencerepository.h"
+#include "views/table.h"
+
+using namespace tuvel;
+
+QVariantMap DocumentActions::tAccountOf(const Database &database, const QString &code, const QDate &from)
+{
+    if (code.isEmpty())
+        return {};
+    try {
+        const QDate to(from.year(), 12, 31);
+        const Ledger ledger(database);
+        const AccountTurnover turnover = ledger.turnover(code, from, to);
+        QVariantList debit;
+        QVariantList credit;
+        for (const LedgerLine &line : ledger.lines(code, from, to)) {
+            const QVariantMap row{{QStringLiteral("ref"), line.reference},
+                                  {QStringLiteral("amount"), line.amount.toString()}};
+            (line.isDebit ? debit : credit) << row;
+        }
+        const QString name = ReferenceRepository(database).accountNames().value(code);
+        return {
+            {QStringLiteral("code"), code},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("opening"), views::balanceText(turnover.opening.cents)},
+            {QStringLiteral("closing"), views::balanceText(turnover.closing().cents)},
+            {QStringLiteral("debit"), debit},
+            {QStringLiteral("credit"), credit},
+            {QStringLiteral("debitTotal"), turnover.debit.toString()},
+            {QStringLiteral("creditTotal"), turnover.credit.toString()},
+        };
+    } catch (const DbError &e) {
+        qWarning("T-account failed: %s", e.message.toLocal8Bit().constData());
+        return {};
+    }
+}
+
+QVariantMap DocumentActions::tAccount(const QString &code) const
+{
+    AppController *app = AppController::instance();
+    const Database *database = docactions::openDatabase();
+    if (!database || code.isEmpty())
+        return {};
+    return tAccountOf(*database, code, app->periodStart());
+}

@@ -1,0 +1,86 @@
+// DocumentActions: the files for the authorities and for the people the company holds data on.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/database.h"
+#include "services/gdpr.h"
+#include "views/documentprinting.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+using namespace tuvel;
+
+namespace {
+
+// One person's data as "Лични данни - NAME.json" in the folder, with the audit record and the toasts.
+bool exportSubject(AppController &app, const Database &database, const QString &reference, const QString &folder)
+{
+    const QString login = app.userName();
+    const GdprService gdpr{database, login};
+    const std::optional<PersonRef> person = gdpr.person(reference);
+    if (!person) {
+        app.notifyError(QStringLiteral("Няма такова лице."));
+        return false;
+    }
+    const QString refusal = access::denied(database, login, QStringLiteral("admin.settings"));
+    if (!refusal.isEmpty()) {
+        app.notifyError(refusal);
+        return false;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("Лични данни - %1.json")
+                                                   .arg(views::DocumentPrinting::safeFileName(person->name.simplified())));
+    const QString native = QDir::toNativeSeparators(path);
+
+    // Written whole or not at all: a failed write leaves an earlier file of that name as it was.
+    const QByteArray data = gdpr.subjectData(reference);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
+        return false;
+    }
+    writeAudit(database, login,
+               QStringLiteral("Изведени лични данни (%1 № %2)")
+                   .arg(person->kind == QLatin1String("employee") ? QStringLiteral("служител") : QStringLiteral("контрагент"),
+                        QString::number(person->id)),
+               person->kind, person->id);
+    app.notify(QStringLiteral("Данните за лицето са записани: %1").arg(native));
+    return true;
+}
+
+struct DeclarationKind {
+    const char *kind; // the part of the request before ":"
+    docactions::DeclarationWriter write;
+};
+
+// The kinds of files written so far; a domain adds its own line. Any other kind shows its pending notice.
+const DeclarationKind declarationKinds[] = {
+    {"subject", exportSubject},
+};
+
+} // namespace
+
+bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    const qsizetype colon = what.indexOf(QLatin1Char(':'));
+    const QString kind = colon < 0 ? what : what.left(colon);
+    const QString argument = colon < 0 ? QString() : what.mid(colon + 1);
+    for (const DeclarationKind &k : declarationKinds) {
+        if (kind != QLatin1String(k.kind))
+            continue;
+        try {
+            return k.write(*app, *app->database(), argument, docactions::pathOf(folder));
+        } catch (const DbError &e) {
+            app->notifyError(e.message);
+            return false;
+        }
+    }
+    return docactions::declarationPending(*app);
+}

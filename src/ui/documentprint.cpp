@@ -1,0 +1,82 @@
+// DocumentActions: the preview of a document, its PDF and its printing; the page itself is built by DocumentPrinting.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "views/documentprinting.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace tuvel;
+
+namespace {
+
+// The printing of the open company as the acting user; empty without a company.
+std::optional<views::DocumentPrinting> printing()
+{
+    const Database *database = docactions::openDatabase();
+    if (!database)
+        return std::nullopt;
+    return views::DocumentPrinting(*database, docactions::actingUser());
+}
+
+} // namespace
+
+QVariantMap DocumentActions::preview(qint64 id) const
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    return p ? p->preview(id) : QVariantMap();
+}
+
+bool DocumentActions::writePdf(qint64 id, const QString &path) const
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    return p && p->writePdf(id, path);
+}
+
+QByteArray DocumentActions::pdfBytes(qint64 id) const
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    return p ? p->pdfBytes(id) : QByteArray();
+}
+
+QString DocumentActions::pdfFileName(qint64 id) const
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    return p ? p->pdfFileName(id) : QStringLiteral("document.pdf");
+}
+
+QUrl DocumentActions::suggestedPdfUrl(qint64 id) const
+{
+    return QUrl::fromLocalFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                   .filePath(pdfFileName(id)));
+}
+
+bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
+{
+    const QString path = docactions::pathOf(file);
+    const bool ok = writePdf(id, path);
+    if (AppController *app = AppController::instance()) {
+        if (ok)
+            app->notify(QStringLiteral("Документът е записан като PDF: ") + QDir::toNativeSeparators(path));
+        else
+            app->notifyError(QStringLiteral("PDF файлът не може да бъде записан."));
+    }
+    return ok;
+}
+
+bool DocumentActions::print(qint64 id)
+{
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(pdfFileName(id));
+    const bool ok = writePdf(id, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (AppController *app = AppController::instance()) {
+        if (ok)
+            app->notify(QStringLiteral("Документът е отворен за печат."));
+        else
+            app->notifyError(QStringLiteral("Документът не може да бъде подготвен за печат."));
+    }
+    return ok;
+}

@@ -1,0 +1,497 @@
+#include "views/documentprinting.h"
+
+#include "core/database.h"
+#include "core/documentrepository.h"
+#include "core/referencerepository.h"
+#include "services/company.h"
+#include "services/logo.h"
+#include "services/vat.h"
+#include "views/export.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+namespace tuvel::views {
+
+namespace {
+
+QString esc(const QVariant &value)
+{
+    return value.toString().toHtmlEscaped();
+}
+
+// The Bulgarian label, or both labels on a bilingual document.
+QString both(bool english, const char *bulgarian, const char *englishLabel)
+{
+    const QString bg = QString::fromUtf8(bulgarian);
+    return english ? bg + QStringLiteral(" / ") + QString::fromUtf8(englishLabel) : bg;
+}
+
+QVariantMap box(const QString &label, const QString &name, const QString &l1, const QString &l2)
+{
+    return {{QStringLiteral("label"), label}, {QStringLiteral("name"), name}, {QStringLiteral("l1"), l1},
+            {QStringLiteral("l2"), l2}};
+}
+
+QVariantMap pair(const QString &label, const QString &value, bool strong)
+{
+    return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("strong"), strong}};
+}
+
+QString dmy(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// How a document is laid out on its page.
+struct Layout {
+    bool invoice = false;  // a VAT document: parties, goods and VAT sums
+    bool foreign = false;  // an invoice in a currency other than the euro
+    bool english = false;  // a sales invoice to a partner who reads English
+    bool detailed = false; // with goods lines
+    QString currency;
+};
+
+Layout layoutOf(const Database &database, const Document &doc)
+{
+    Layout layout;
+    layout.invoice = doc.vatBase.has_value();
+    layout.foreign =
+        layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
+    layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
+    if (layout.invoice && doc.kind == DocKind::Sell && doc.partnerId > 0)
+        layout.english = database.scalar(QStringLiteral("SELECT language FROM partners WHERE id = ?"), {doc.partnerId})
+                             .toString()
+                         == QStringLiteral("en");
+    layout.detailed = !doc.docLines.isEmpty();
+    return layout;
+}
+
+// The requisites line at the foot of an invoice.
+QString invoiceFoot(const Document &doc, const QString &representative, const DocumentRepository &repository,
+                    bool english)
+{
+    const DocExtras &x = doc.extras;
+    QStringList items;
+    if (x.relatedDocId > 0) {
+        if (const std::optional<Document> related = repository.load(x.relatedDocId))
+            items << both(english, "Към фактура", "To invoice")
+                         + QStringLiteral(" № %1 / %2").arg(related->number, dmy(related->date));
+    }
+    if (!x.noteReason.isEmpty())
+        items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;
+    items << both(english, "Дата на данъчното събитие", "Date of supply") + QStringLiteral(": ")
+                 + dmy(x.taxEventDate.isValid() ? x.taxEventDate : doc.date);
+    QString payment = x.paymentMethod;
+    if (payment.isEmpty())
+        payment = both(english, "по банков път", "bank transfer");
+    else if (payment == QStringLiteral("в брой"))
+        payment = both(english, "в брой", "cash");
+    else if (payment == QStringLiteral("с карта"))
+        payment = both(english, "с карта", "card");
+    else if (payment == QStringLiteral("с прихващане"))
+        payment = both(english, "с прихващане", "set-off");
+    items << both(english, "Плащане", "Payment") + QStringLiteral(": ") + payment;
+    if (doc.dueDate.isValid())
+        items << both(english, "Срок", "Due date") + QStringLiteral(": ") + dmy(doc.dueDate);
+    if (!x.place.isEmpty())
+        items << both(english, "Място на издаване", "Place of issue") + QStringLiteral(": ") + x.place;
+    items << both(english, "Съставил", "Issued by") + QStringLiteral(": ")
+                 + (x.composer.isEmpty() ? representative : x.composer);
+    if (!x.recipient.isEmpty())
+        items << both(english, "Получил", "Received by") + QStringLiteral(": ") + x.recipient;
+    return items.join(QStringLiteral(" · "));
+}
+
+// A price of whole cents in the money form (12,50), any other in the decimal form (0,125).
+QString priceText(Decimal price)
+{
+    if (price.micros % 10'000 == 0)
+        return Money{price.micros / 10'000}.toString();
+    return price.toString();
+}
+
+// The two boxes under the title: the parties of an invoice, else the company and the basis.
+QVariantList boxesOf(const Database &database, const Document &doc, const CompanyInfo &company, const Layout &layout)
+{
+    const bool english = layout.english;
+    const QVariantMap companyBox =
+        box(QString(), company.name,
+            QStringLiteral("%1 %2 · %3 %4")
+                .arg(both(english, "ЕИК", "UIC"), company.eik, both(english, "ИН по ДДС", "VAT ID"), company.vatNumber),
+            company.address + QStringLiteral(" · МОЛ ") + company.representative);
+    QVariantMap partnerBox = box(QString(), doc.partnerName, QString(), QString());
+    if (doc.partnerId > 0) {
+        if (const std::optional<Partner> p = ReferenceRepository(database).partner(doc.partnerId)) {
+            QStringList ids;
+            if (!p->eik.isEmpty())
+                ids << both(english, "ЕИК", "UIC") + QLatin1Char(' ') + p->eik;
+            if (!p->vatNumber.isEmpty())
+                ids << both(english, "ИН по ДДС", "VAT ID") + QLatin1Char(' ') + p->vatNumber;
+            QString where = p->city;
+            if (!p->city.isEmpty() && !p->address.isEmpty())
+                where = p->city + QStringLiteral(", ") + p->address;
+            else if (p->city.isEmpty())
+                where = p->address;
+            partnerBox = box(QString(), p->name, ids.join(QStringLiteral(" · ")), where);
+        }
+    }
+    const auto captioned = [](QVariantMap b, const QString &caption) {
+        b.insert(QStringLiteral("label"), caption);
+        return b;
+    };
+    if (!layout.invoice)
+        return {captioned(companyBox, QStringLiteral("ПРЕДПРИЯТИЕ")),
+                box(QStringLiteral("ОСНОВАНИЕ"), doc.basis, doc.partnerName, QString())};
+    if (doc.kind == DocKind::Sell)
+        return {captioned(companyBox, both(english, "ДОСТАВЧИК", "SUPPLIER")),
+                captioned(partnerBox, both(english, "ПОЛУЧАТЕЛ", "CUSTOMER"))};
+    return {captioned(partnerBox, QStringLiteral("ДОСТАВЧИК")), captioned(companyBox, QStringLiteral("ПОЛУЧАТЕЛ"))};
+}
+
+// The goods lines; an invoice without them shows its basis as its one line.
+QVariantList linesOf(const Document &doc, const Layout &layout)
+{
+    if (!layout.detailed && layout.invoice)
+        return {pair(doc.basis, (layout.foreign ? doc.extras.fxBase : *doc.vatBase).toString(), false)};
+    QVariantList lines;
+    int no = 0;
+    for (const DocLine &l : doc.docLines) {
+        lines << QVariantMap{
+            {QStringLiteral("no"), ++no},
+            {QStringLiteral("label"), l.description},
+            {QStringLiteral("qty"), l.quantity.toString()},
+            {QStringLiteral("unit"), l.unit},
+            {QStringLiteral("price"), priceText(l.price)},
+            {QStringLiteral("discount"), l.discount.micros == 0 ? QString() : l.discount.toString() + QStringLiteral(" %")},
+            {QStringLiteral("rate"), l.vatRate.toString() + QStringLiteral(" %")},
+            {QStringLiteral("value"), (layout.foreign ? l.fxBase : l.base).toString()},
+        };
+    }
+    return lines;
+}
+
+// The base and VAT of every VAT entry of a document with goods lines, in the invoice's currency.
+QVariantList vatEntrySums(const Database &database, const QString &user, const Document &doc, const Layout &layout)
+{
+    const bool english = layout.english;
+    QVariantList sums;
+    const VatService vat{database, user};
+    for (const VatEntry &e : vat.entries(doc.id)) {
+        const std::optional<VatDeal> deal = vat.deal(e.dealCode);
+        Money base = e.base;
+        Money tax = e.vat;
+        if (layout.foreign) {
+            base = Money{};
+            tax = Money{};
+            for (const DocLine &l : doc.docLines) {
+                if (l.dealCode == e.dealCode && l.vatRate == e.rate) {
+                    base += l.fxBase;
+                    tax += l.fxVat;
+                }
+            }
+        }
+        if (e.rate.micros == 0) {
+            sums << pair(both(english, "Данъчна основа", "Taxable amount") + QStringLiteral(" · ")
+                             + (deal ? deal->name.toLower() : e.dealCode),
+                         base.toString(), false);
+            if (deal && !deal->basis.isEmpty() && doc.extras.vatBasis.isEmpty())
+                sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + deal->basis, QString(),
+                             false);
+        } else {
+            sums << pair(both(english, "Данъчна основа", "Taxable amount")
+                             + QStringLiteral(" %1 %").arg(e.rate.toString()),
+                         base.toString(), false);
+            const QString vatLabel = doc.kind == DocKind::Vop
+                                         ? QStringLiteral("ДДС %1 %, самоначислен с протокол").arg(e.rate.toString())
+                                         : both(english, "ДДС", "VAT") + QStringLiteral(" %1 %").arg(e.rate.toString());
+            sums << pair(vatLabel, tax.toString(), false);
+        }
+    }
+    return sums;
+}
+
+// The sums under the lines, the total due in bold.
+QVariantList sumsOf(const Database &database, const QString &user, const Document &doc, const Layout &layout)
+{
+    const bool english = layout.english;
+    const bool foreign = layout.foreign;
+    const Money vatAmount = doc.vatAmount.value_or(Money{});
+    const QString totalLabel = both(english, "Сума за плащане", "Total due") + QStringLiteral(", ") + layout.currency;
+    const Money totalDue = foreign ? doc.fxTotal() : doc.total();
+    QVariantList sums;
+    if (layout.detailed) {
+        sums = vatEntrySums(database, user, doc, layout);
+        if (!doc.extras.vatBasis.isEmpty())
+            sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + doc.extras.vatBasis,
+                         QString(), false);
+        sums << pair(totalLabel, totalDue.toString(), true);
+    } else if (layout.invoice) {
+        sums << pair(both(english, "Данъчна основа", "Taxable amount"),
+                     (foreign ? doc.extras.fxBase : *doc.vatBase).toString(), false);
+        sums << pair(doc.kind == DocKind::Vop ? QStringLiteral("ДДС 20 %, самоначислен с протокол")
+                                              : both(english, "ДДС", "VAT"),
+                     (foreign ? doc.extras.fxVat : vatAmount).toString(), false);
+        sums << pair(totalLabel, totalDue.toString(), true);
+    } else {
+        sums << pair(QStringLiteral("Сума на статиите, EUR"), doc.linesTotal().toString(), true);
+    }
+    if (foreign) {
+        sums << pair(both(english, "Курс", "Exchange rate")
+                         + QStringLiteral(": 1 EUR = %1 %2").arg(doc.extras.fxRate.toString(), doc.extras.currency),
+                     QString(), false);
+        sums << pair(both(english, "Данъчна основа в евро", "Taxable amount in EUR"), doc.vatBase->toString(), false);
+        sums << pair(both(english, "ДДС в евро", "VAT in EUR"), vatAmount.toString(), false);
+    }
+    return sums;
+}
+
+QVariantList entriesOf(const Document &doc, const QHash<QString, QString> &names)
+{
+    QVariantList entries;
+    for (const EntryLine &l : doc.lines) {
+        entries << QVariantMap{
+            {QStringLiteral("debit"), l.debit + QLatin1Char(' ') + names.value(l.debit)},
+            {QStringLiteral("credit"), l.credit + QLatin1Char(' ') + names.value(l.credit)},
+            {QStringLiteral("amount"), l.amount.toString()},
+        };
+    }
+    return entries;
+}
+
+QString titleOf(const Document &doc, bool english)
+{
+    QString title = documentTitle(doc.typeCode).toUpper();
+    if (english) {
+        if (doc.typeCode == QStringLiteral("КИ"))
+            title += QStringLiteral(" / CREDIT NOTE");
+        else if (doc.typeCode == QStringLiteral("ДИ"))
+            title += QStringLiteral(" / DEBIT NOTE");
+        else
+            title += QStringLiteral(" / INVOICE");
+    }
+    return title;
+}
+
+QString tagOf(const Document &doc, const Layout &layout)
+{
+    if (!doc.posted)
+        return both(layout.english, "ЧЕРНОВА", "DRAFT");
+    if (layout.invoice)
+        return both(layout.english, "ОРИГИНАЛ", "ORIGINAL");
+    return QStringLiteral("ОСЧЕТОВОДЕН");
+}
+
+QVariantMap buildPreview(const Database &database, const QString &user, qint64 id)
+{
+    const DocumentRepository repository(database);
+    const std::optional<Document> loaded = repository.load(id);
+    if (!loaded)
+        return {};
+    const Document &doc = *loaded;
+    const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
+    const CompanyInfo company = CompanyService(database).info();
+    const Layout layout = layoutOf(database, doc);
+
+    return {
+        {QStringLiteral("id"), doc.id},
+        {QStringLiteral("title"), titleOf(doc, layout.english)},
+        {QStringLiteral("tag"), tagOf(doc, layout)},
+        {QStringLiteral("currency"), layout.currency},
+        {QStringLiteral("english"), layout.english},
+        {QStringLiteral("number"), doc.number.isEmpty() ? QStringLiteral("без номер") : QStringLiteral("№ ") + doc.number},
+        {QStringLiteral("date"), dmy(doc.date)},
+        {QStringLiteral("boxes"), boxesOf(database, doc, company, layout)},
+        {QStringLiteral("hasLines"), layout.invoice},
+        {QStringLiteral("lines"), linesOf(doc, layout)},
+        {QStringLiteral("detailed"), layout.detailed},
+        {QStringLiteral("sums"), sumsOf(database, user, doc, layout)},
+        {QStringLiteral("entries"), entriesOf(doc, names)},
+        {QStringLiteral("foot"), layout.invoice ? invoiceFoot(doc, company.representative, repository, layout.english)
+                                                : QStringLiteral("Съставил: ") + company.representative},
+    };
+}
+
+} // namespace
+
+DocumentPrinting::DocumentPrinting(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QVariantMap DocumentPrinting::preview(qint64 id) const
+{
+    try {
+        return buildPreview(db_, user_, id);
+    } catch (const DbError &e) {
+        qWarning("Preview failed: %s", e.message.toLocal8Bit().constData());
+        return {};
+    }
+}
+
+QString DocumentPrinting::safeFileName(QString name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar &c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('-');
+    }
+    return name;
+}
+
+QString DocumentPrinting::pdfFileName(qint64 id) const
+{
+    std::optional<Document> doc;
+    try {
+        doc = DocumentRepository(db_).load(id);
+    } catch (const DbError &) {
+    }
+    if (!doc)
+        return QStringLiteral("document.pdf");
+    return safeFileName(QStringLiteral("%1 %2.pdf").arg(doc->typeCode, doc->number.isEmpty() ? QStringLiteral("чернова")
+                                                                                              : doc->number));
+}
+
+QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
+{
+    const bool english = pv.value(QStringLiteral("english")).toBool();
+    const bool detailed = pv.value(QStringLiteral("detailed")).toBool();
+    const bool hasLines = pv.value(QStringLiteral("hasLines")).toBool();
+    const QString currency = pv.value(QStringLiteral("currency")).toString();
+    const auto heading = [english](const char *bulgarian, const char *englishLabel, const char *joint) {
+        const QString bg = QString::fromUtf8(bulgarian);
+        return english ? bg + QString::fromUtf8(joint) + QString::fromUtf8(englishLabel) : bg;
+    };
+    const auto field = [](const QVariant &map, const char *key) { return esc(map.toMap().value(QLatin1String(key))); };
+
+    const QString logo = logoHeight > 0
+                             ? QStringLiteral("<img src=\"tuvel-logo\" height=\"%1\"/><br/><br/>").arg(qMin(logoHeight, 56))
+                             : QString();
+    QString html = QStringLiteral(
+                       "<html><body style=\"font-family:'Golos Text'; font-size:10pt; color:#18241f\">%5"
+                       "<table width=\"100%\"><tr><td><span style=\"font-size:18pt; font-weight:700\">%1</span><br/>"
+                       "<span style=\"font-family:'JetBrains Mono'; color:#5d6b64\">%2 · %3</span></td>"
+                       "<td align=\"right\" style=\"color:#1d5c45; font-weight:600\">%4</td></tr></table><br/>")
+                       .arg(esc(pv.value(QStringLiteral("title"))), esc(pv.value(QStringLiteral("number"))),
+                            esc(pv.value(QStringLiteral("date"))), esc(pv.value(QStringLiteral("tag"))), logo);
+    html += QStringLiteral("<table width=\"100%\" cellspacing=\"6\"><tr>");
+    for (const QVariant &b : pv.value(QStringLiteral("boxes")).toList())
+        html += QStringLiteral("<td width=\"50%\" style=\"border:1px solid #e3e9e5; padding:8px\">"
+                               "<span style=\"font-size:8pt; color:#66736c; font-weight:600\">%1</span><br/><b>%2</b><br/>"
+                               "<span style=\"color:#5d6b64\">%3<br/>%4</span></td>")
+                    .arg(field(b, "label"), field(b, "name"), field(b, "l1"), field(b, "l2"));
+    html += QStringLiteral("</tr></table><br/>");
+    const QVariantList lines = pv.value(QStringLiteral("lines")).toList();
+    if (detailed) {
+        html += QStringLiteral("<table width=\"100%\" cellpadding=\"5\" style=\"border:1px solid #e3e9e5\">"
+                               "<tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>№</td><td>%1</td>"
+                               "<td align=\"right\">%2</td><td>%3</td><td align=\"right\">%4</td><td align=\"right\">%5</td>"
+                               "<td align=\"right\">%6</td><td align=\"right\">%7, %8</td></tr>")
+                    .arg(heading("СТОКА / УСЛУГА", "DESCRIPTION", "<br/>"), heading("К-ВО", "QTY", "<br/>"),
+                         heading("МЯРКА", "UNIT", "<br/>"), heading("ЕД. ЦЕНА", "UNIT PRICE", "<br/>"),
+                         heading("ОТСТЪПКА", "DISCOUNT", "<br/>"), heading("ДДС", "VAT", "<br/>"),
+                         heading("ДАНЪЧНА ОСНОВА", "AMOUNT", "<br/>"), currency);
+        for (const QVariant &l : lines)
+            html += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td>%4</td>"
+                                   "<td align=\"right\">%5</td><td align=\"right\">%6</td><td align=\"right\">%7</td>"
+                                   "<td align=\"right\">%8</td></tr>")
+                        .arg(l.toMap().value(QStringLiteral("no")).toString(), field(l, "label"), field(l, "qty"),
+                             field(l, "unit"), field(l, "price"), field(l, "discount"), field(l, "rate"),
+                             field(l, "value"));
+        html += QStringLiteral("</table><br/>");
+    } else if (hasLines) {
+        html += QStringLiteral("<table width=\"100%\" cellpadding=\"6\" style=\"border:1px solid #e3e9e5\">"
+                               "<tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>%1</td>"
+                               "<td align=\"right\">%2, %3</td></tr>")
+                    .arg(heading("ОПИСАНИЕ НА ДОСТАВКАТА", "DESCRIPTION", " / "),
+                         heading("ДАНЪЧНА ОСНОВА", "AMOUNT", " / "), currency);
+        for (const QVariant &l : lines)
+            html += QStringLiteral("<tr><td>%1</td><td align=\"right\">%2</td></tr>")
+                        .arg(field(l, "label"), field(l, "value"));
+        html += QStringLiteral("</table><br/>");
+    }
+    html += QStringLiteral("<table align=\"right\" width=\"45%\" cellpadding=\"3\">");
+    for (const QVariant &s : pv.value(QStringLiteral("sums")).toList())
+        html += QStringLiteral("<tr%3><td>%1</td><td align=\"right\">%2</td></tr>")
+                    .arg(field(s, "label"), field(s, "value"),
+                         s.toMap().value(QStringLiteral("strong")).toBool()
+                             ? QStringLiteral(" style=\"font-weight:700; color:#1d5c45\"")
+                             : QString());
+    html += QStringLiteral("</table><br clear=\"all\"/><br/>");
+    const QVariantList entries = english ? QVariantList() : pv.value(QStringLiteral("entries")).toList();
+    if (!entries.isEmpty())
+        html += QStringLiteral("<p style=\"font-size:8pt; color:#66736c; font-weight:600\">СЧЕТОВОДНА СТАТИЯ</p>"
+                               "<table width=\"100%\" cellpadding=\"4\">");
+    else
+        html += QStringLiteral("<table width=\"100%\">");
+    for (const QVariant &e : entries)
+        html += QStringLiteral("<tr><td><b style=\"color:#1d5c45\">Дт</b> %1</td><td><b style=\"color:#1d5c45\">Кт</b> %2</td>"
+                               "<td align=\"right\"><b>%3</b></td></tr>")
+                    .arg(field(e, "debit"), field(e, "credit"), field(e, "amount"));
+    html += QStringLiteral("</table><hr/><p style=\"color:#5d6b64\">%1</p></body></html>")
+                .arg(esc(pv.value(QStringLiteral("foot"))));
+    return html;
+}
+
+bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
+{
+    const QVariantMap pv = preview(id);
+    if (pv.isEmpty())
+        return false;
+    QImage logo;
+    try {
+        const CompanyLogo stored = LogoService(db_, user_).logo();
+        if (!stored.data.isEmpty())
+            logo = QImage::fromData(stored.data);
+    } catch (const DbError &) {
+        // An unreadable logo is left out like a missing one.
+    }
+    // The writer does not report a file it cannot create: find that out first.
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+    }
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                                         QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(300);
+        writer.setTitle(pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ')
+                        + pv.value(QStringLiteral("number")).toString());
+        writer.setCreator(QStringLiteral("Orvexa"));
+
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        if (!logo.isNull())
+            document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tuvel-logo")), logo);
+        document.setDefaultFont(printFont());
+        document.setHtml(pageHtml(pv, logo.isNull() ? 0 : logo.height()));
+        document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
+        document.print(&writer);
+    }
+    if (QFileInfo(path).size() > 0)
+        return true;
+    QFile::remove(path);
+    return false;
+}
+
+QByteArray DocumentPrinting::pdfBytes(qint64 id) const
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    if (!writePdf(id, path))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace tuvel::views

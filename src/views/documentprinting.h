@@ -1,0 +1,39 @@
+#pragma once
+
+// The printable page of one document: its content as ready texts (the preview), the page's HTML and its A4 PDF.
+// Reads the company file and keeps nothing between calls; shows no message.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+namespace tuvel {
+class Database;
+}
+
+namespace tuvel::views {
+
+class DocumentPrinting {
+public:
+    DocumentPrinting(const Database &db, QString user);
+
+    // The printable content of a document as ready texts; empty when there is no such document or it cannot be read.
+    QVariantMap preview(qint64 id) const;
+    // The file name of the document's PDF; "document.pdf" when there is no such document.
+    QString pdfFileName(qint64 id) const;
+    // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
+    bool writePdf(qint64 id, const QString &path) const;
+    // The document's PDF as bytes; empty when it could not be made.
+    QByteArray pdfBytes(qint64 id) const;
+
+    // The HTML of the printable page of a preview map; `logoHeight` 0 means no logo.
+    static QString pageHtml(const QVariantMap &preview, int logoHeight);
+    // The name with every character that may not stand in a file name, or would make a path of it, as "-".
+    static QString safeFileName(QString name);
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel::views
