@@ -257,14 +257,8 @@ QString compact(const QJsonObject &object)
 
 } // namespace
 
-void ensureCapture(const Database &db)
+QStringList captureTriggers(const Database &db)
 {
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'audit_pending'"))
-            .toInt()
-        == 0) {
-        return;
-    }
-
     // The columns of every audited table in one statement: a statement per table would cost each opening
     // as much again as SQLite's own reading of the schema.
     QJsonArray names;
@@ -280,6 +274,17 @@ void ensureCapture(const Database &db)
     QStringList all;
     for (const Table &table : tables())
         all << triggersFor(table, columnsOf.value(table.name));
+    return all;
+}
+
+void ensureCapture(const Database &db)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'audit_pending'"))
+            .toInt()
+        == 0) {
+        return;
+    }
+    const QStringList all = captureTriggers(db);
     const QString digest = digestOf(all);
 
     const auto current = [&] {
