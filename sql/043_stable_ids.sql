@@ -1,6 +1,7 @@
 -- Ids of documents and of the records the audit trail names by id are never given again, also after the newest
 -- record was deleted: the tables take AUTOINCREMENT, which changes how a new id is chosen and nothing stored.
--- The first new id follows the highest one the table or its audit records ever held.
+-- The first new id follows the highest one the table or its audit records ever held; a table that never held a
+-- row gets its counter with its first row, as in a new file.
 
 CREATE TABLE id_seed (id INTEGER PRIMARY KEY AUTOINCREMENT);
 DROP TABLE id_seed;
@@ -42,7 +43,9 @@ FROM (SELECT 'documents' AS name, (SELECT MAX(id) FROM documents) AS top
       UNION ALL SELECT 'trade_docs', (SELECT MAX(id) FROM trade_docs)
       UNION ALL SELECT 'attachments', (SELECT MAX(id) FROM attachments)
       UNION ALL SELECT 'budget_payments', (SELECT MAX(id) FROM budget_payments)) t
-WHERE EXISTS (SELECT 1 FROM sqlite_master s WHERE s.type = 'table' AND s.name = t.name
-              AND instr(s.sql, 'AUTOINCREMENT') > 0);
+WHERE MAX(COALESCE(t.top, 0), COALESCE((SELECT m.seq FROM id_marks m WHERE m.name = t.name), 0)) > 0
+  AND EXISTS (SELECT 1 FROM sqlite_master s WHERE s.type = 'table' AND s.name = t.name
+              AND instr(s.sql, 'AUTOINCREMENT') > 0)
+ORDER BY (SELECT s.rowid FROM sqlite_master s WHERE s.name = t.name);
 
 DROP TABLE temp.id_marks;

@@ -255,8 +255,7 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
-
+// The capture triggers for the file's columns, as CREATE TRIGGER texts.
 QStringList captureTriggers(const Database &db)
 {
     // The columns of every audited table in one statement: a statement per table would cost each opening
@@ -277,6 +276,8 @@ QStringList captureTriggers(const Database &db)
     return all;
 }
 
+} // namespace
+
 void ensureCapture(const Database &db)
 {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'audit_pending'"))
@@ -287,13 +288,23 @@ void ensureCapture(const Database &db)
     const QStringList all = captureTriggers(db);
     const QString digest = digestOf(all);
 
+    // The installed texts themselves are compared, not only the stored digest: a file may carry a digest that
+    // does not describe its triggers.
+    QStringList expected = all;
+    expected.sort();
     const auto current = [&] {
         const QString stored =
             db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
-        const int installed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                                                       "AND name LIKE 'audit_cap_%'"))
-                                  .toInt();
-        return stored == digest && installed == all.size();
+        if (stored != digest)
+            return false;
+        QStringList installed;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
+                                             "AND name LIKE 'audit_cap_%' ORDER BY sql"));
+        while (q.next())
+            installed << q.value(0).toString();
+        q.finish();
+        installed.sort();
+        return installed == expected;
     };
     if (!current()) {
         // Under the write lock, and checked again: another instance may have installed them meanwhile.

@@ -12,8 +12,6 @@ namespace audit {
 // Installs or renews the capture triggers of the audited tables; sets `captureActive`, then files the changes
 // captured before (by the triggers of an earlier opening while the file was migrated) under the system actor.
 void ensureCapture(const Database &db);
-// The capture triggers as `ensureCapture` installs them for the file's columns, as CREATE TRIGGER texts.
-QStringList captureTriggers(const Database &db);
 // The audited tables, in list order.
 QStringList capturedTables();
 // Takes (and removes) the pending captured changes as a details text; empty when none.

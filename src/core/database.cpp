@@ -365,7 +365,6 @@ void Database::configure()
         }
     }
     exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    schemacheck::dropStaleCapture(*this);
 }
 
 void Database::execScript(const QString &script) const

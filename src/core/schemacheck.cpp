@@ -1,11 +1,11 @@
 #include "schemacheck.h"
 
-#include "audit.h"
 #include "database.h"
 
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,11 +61,28 @@ QSet<QString> ownObjects(int version)
     return objects;
 }
 
+// Whether a trigger is shaped as the audit capture writes one: a single insert into the pending changes, without
+// a recursive query. Earlier versions of the program wrote other columns, so the text itself is not compared.
+bool isCapture(const QString &sql)
+{
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+    static const QRegularExpression shape(
+        QStringLiteral("^CREATE TRIGGER .+ (AFTER|BEFORE) (INSERT|UPDATE|DELETE) ON \\S+ BEGIN INSERT INTO "
+                       "audit_pending \\(entity, entity_key, op, change\\) SELECT [^;]*; END$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression recursion(QStringLiteral("\\b(WITH|RECURSIVE)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = sql.simplified();
+    text.replace(literal, QStringLiteral("''"));
+    return shape.match(text).hasMatch() && !recursion.match(text).hasMatch();
+}
+
 } // namespace
 
 QString foreignObjects(const Database &db, int version)
 {
     const QSet<QString> own = ownObjects(version);
+    const bool upgrade = version < Database::latestSchemaVersion();
     QSet<QString> present;
     QStringList foreign;
     QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, COALESCE(sql, '') FROM sqlite_master "
@@ -73,8 +90,13 @@ QString foreignObjects(const Database &db, int version)
     while (q.next()) {
         const QString type = q.value(0).toString();
         const QString name = q.value(1).toString();
-        if (type == QLatin1String("trigger") && name.startsWith(CapturePrefix))
+        if (type == QLatin1String("trigger") && name.startsWith(CapturePrefix)) {
+            // Renewed as the opening ends, before anything is written; the scripts of an upgrade run before that,
+            // and meanwhile only the capture's own one statement may run.
+            if (upgrade && !isCapture(q.value(2).toString()))
+                foreign << name;
             continue;
+        }
         const QString key = objectKey(type, name, q.value(2).toString());
         present.insert(key);
         if (!own.contains(key))
@@ -92,28 +114,6 @@ QString foreignObjects(const Database &db, int version)
     return QStringLiteral("Файлът %1 съдържа тригери или изгледи, които не са на програмата (%2), и не е отворен. "
                           "Файлът не е променен.")
         .arg(db.path(), foreign.mid(0, 5).join(QStringLiteral(", ")));
-}
-
-void dropStaleCapture(const Database &db)
-{
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
-                                 "'audit\\_cap\\_%' ESCAPE '\\'"))
-            .toInt()
-        == 0) {
-        return;
-    }
-    const QStringList expected = audit::captureTriggers(db);
-    const QSet<QString> own(expected.begin(), expected.end());
-    QStringList stale;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT name, COALESCE(sql, '') FROM sqlite_master WHERE type = 'trigger' "
-                                         "AND name LIKE 'audit\\_cap\\_%' ESCAPE '\\'"));
-    while (q.next()) {
-        if (!own.contains(q.value(1).toString()))
-            stale << q.value(0).toString();
-    }
-    q.finish();
-    for (QString name : std::as_const(stale))
-        db.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
 }
 
 } // namespace tuvel::schemacheck

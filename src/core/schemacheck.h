@@ -12,12 +12,9 @@ class Database;
 namespace schemacheck {
 
 // The refusal of a file at schema `version` whose triggers or views differ from the ones the program's scripts
-// give that version; empty when they match. The audit capture triggers are left to `dropStaleCapture`.
-// Reads only, so that a refused file stays as it was.
+// give that version, or whose audit capture triggers do more than capture; empty when they match. The capture
+// triggers themselves are renewed by the opening. Reads only, so that a refused file stays as it was.
 QString foreignObjects(const Database &db, int version);
-// Drops the audit capture triggers that are not the ones the program installs for the file's columns; they are
-// installed again when the file has been opened.
-void dropStaleCapture(const Database &db);
 
 } // namespace schemacheck
 

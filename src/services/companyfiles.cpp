@@ -1,7 +1,6 @@
 #include "companyfiles.h"
 
 #include "core/database.h"
-#include "services/company.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,12 +110,14 @@ QStringList recover(const QString &folder)
             removeWithCompanions(old.absoluteFilePath());
             continue;
         }
+        // The file first, then its log: a log never stands beside a file it does not belong to.
         removeWithCompanions(company);
-        if (QFileInfo::exists(old.absoluteFilePath() + Wal))
-            QFile::rename(old.absoluteFilePath() + Wal, company + Wal);
         QFile::remove(old.absoluteFilePath() + Shm);
-        if (replace(old.absoluteFilePath(), company))
-            recovered << company;
+        if (!replace(old.absoluteFilePath(), company))
+            continue;
+        if (QFileInfo::exists(old.absoluteFilePath() + Wal))
+            replace(old.absoluteFilePath() + Wal, company + Wal);
+        recovered << company;
     }
     return recovered;
 }
