@@ -3,7 +3,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test fuzz bench clean
+.PHONY: deps configure build run test test-asan fuzz bench clean
 
 deps:
 	bash scripts/install-deps
@@ -20,6 +20,16 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
+# The whole test suite built with the address and undefined-behaviour sanitizers, in a build of its own; a report
+# fails the test that made it. Slow: run it in the background, e.g. `make test-asan JOBS=3`.
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+test-asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_SHARED_LINKER_FLAGS=$(ASAN_FLAGS)"
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure --timeout 1200 -j $(JOBS)
+
 # libFuzzer targets of the readers of outside files (clang, address and undefined sanitizers); not part of `make test`.
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUVEL_FUZZ=ON
@@ -33,4 +43,4 @@ bench: deps
 	build-bench/bench/tuvel_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) build-asan build-fuzz build-bench

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/appcontroller.h"
+#include "services/companyregistry.h"
 
 #include <QDir>
 
@@ -8,6 +9,8 @@ namespace tuvel {
 
 bool openStartCompany(AppController &controller)
 {
+    if (!controller.companiesFolder.isEmpty())
+        CompanyRegistry(controller.companiesFolder).recoverInterrupted();
     const QString last = AppController::lastCompanyFile(controller.companiesFolder);
     if (!last.isEmpty() && controller.openCompany(last, false))
         return true;

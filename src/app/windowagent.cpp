@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QPlatformSurfaceEvent>
 #include <QQuickWindow>
 
 namespace QWK {
@@ -34,17 +35,18 @@ WindowAgent::WindowAgent(QObject *parent)
 
 WindowAgent::~WindowAgent()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
+    if (m_watched)
+        m_watched->removeEventFilter(this);
 }
 
 bool WindowAgent::setup(QQuickWindow *window)
 {
     if (!window)
         return false;
-    if (m_window && m_window != window)
-        m_window->removeEventFilter(this);
+    if (m_watched && m_watched != window)
+        m_watched->removeEventFilter(this);
     m_window = window;
+    m_watched = window;
     window->setFlags(window->flags() | Qt::FramelessWindowHint);
     window->installEventFilter(this);
     return true;
@@ -164,8 +166,18 @@ void WindowAgent::toggleMaximized()
 
 bool WindowAgent::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
+    // Compared as a plain object: a window being destroyed is no longer a QQuickWindow, and the destruction of
+    // its surface is the last moment it is one. The filter goes with it.
+    if (watched != m_watched.data())
         return false;
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
+               == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed
+        && !qobject_cast<QQuickWindow *>(watched)) {
+        watched->removeEventFilter(this);
+        m_watched.clear();
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

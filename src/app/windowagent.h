@@ -59,6 +59,8 @@ private:
     void toggleMaximized();
 
     QPointer<QQuickWindow> m_window;
+    // The window as the object whose events are filtered; never cast, so it is safe while the window goes.
+    QPointer<QObject> m_watched;
     QPointer<QQuickItem> m_titleBar;
     QPointer<QQuickItem> m_buttons[3];
     QPointer<QQuickItem> m_systemButtonArea;

@@ -255,16 +255,9 @@ QString compact(const QJsonObject &object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
-
-void ensureCapture(const Database &db)
+// The capture triggers for the file's columns, as CREATE TRIGGER texts.
+QStringList captureTriggers(const Database &db)
 {
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'audit_pending'"))
-            .toInt()
-        == 0) {
-        return;
-    }
-
     // The columns of every audited table in one statement: a statement per table would cost each opening
     // as much again as SQLite's own reading of the schema.
     QJsonArray names;
@@ -280,15 +273,38 @@ void ensureCapture(const Database &db)
     QStringList all;
     for (const Table &table : tables())
         all << triggersFor(table, columnsOf.value(table.name));
+    return all;
+}
+
+} // namespace
+
+void ensureCapture(const Database &db)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'audit_pending'"))
+            .toInt()
+        == 0) {
+        return;
+    }
+    const QStringList all = captureTriggers(db);
     const QString digest = digestOf(all);
 
+    // The installed texts themselves are compared, not only the stored digest: a file may carry a digest that
+    // does not describe its triggers.
+    QStringList expected = all;
+    expected.sort();
     const auto current = [&] {
         const QString stored =
             db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
-        const int installed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                                                       "AND name LIKE 'audit_cap_%'"))
-                                  .toInt();
-        return stored == digest && installed == all.size();
+        if (stored != digest)
+            return false;
+        QStringList installed;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
+                                             "AND name LIKE 'audit_cap_%' ORDER BY sql"));
+        while (q.next())
+            installed << q.value(0).toString();
+        q.finish();
+        installed.sort();
+        return installed == expected;
     };
     if (!current()) {
         // Under the write lock, and checked again: another instance may have installed them meanwhile.

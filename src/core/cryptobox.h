@@ -25,7 +25,12 @@ constexpr int HeaderSize = 45;
 constexpr int TagSize = 32;
 constexpr int SaltSize = 16;
 constexpr int NonceSize = 16;
+#ifdef TUVEL_FUZZ_KEYS
+// The fuzz build derives keys with the least work, so that its archive target runs quickly; never in the program.
+constexpr quint32 MinIterations = 1;
+#else
 constexpr quint32 MinIterations = 1000;
+#endif
 constexpr quint32 MaxIterations = 10000000;
 
 // Whether an archive may carry this iteration count.

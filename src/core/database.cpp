@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "audit.h"
+#include "schemacheck.h"
 #include "statementcache.h"
 
 #include <QDateTime>
@@ -40,6 +41,13 @@ QString cleanError(const QSqlError &error)
 {
     const QString text = error.databaseText().trimmed();
     return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+// The error of a transaction's start or commit; a busy file is told as the opening tells it.
+QString writeError(const Database &db, const QSqlError &error)
+{
+    const QString text = cleanError(error);
+    return isBusyError(text) ? busyMessage(db.path()) : text;
 }
 
 QString newerSchemaMessage(int version)
@@ -86,6 +94,8 @@ QString refusalOf(const Database &db)
         return QStringLiteral("Файлът %1 не е създаден с тази програма (схема %2).").arg(db.path()).arg(version);
     if (version == 0 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")).toInt() > 0)
         return QStringLiteral("Файлът %1 не е фирмен файл на програмата и не е променен.").arg(db.path());
+    if (version > 0)
+        return schemacheck::foreignObjects(db, version);
     return {};
 }
 
@@ -153,7 +163,7 @@ QString openingError(const QString &path, const QString &message)
     if (isDamageText(text))
         return QStringLiteral("Файлът %1 е повреден. Възстановете фирмата от архивно копие.").arg(path);
     if (text.contains(QLatin1String("database is locked")) || text.contains(QLatin1String("database table is locked")))
-        return QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.").arg(path);
+        return busyMessage(path);
     if (text.contains(QLatin1String("readonly database")))
         return QStringLiteral("Файлът %1 може само да се чете. Проверете правата за достъп до файла и папката му.")
             .arg(path);
@@ -164,6 +174,18 @@ QString openingError(const QString &path, const QString &message)
     if (text.contains(QLatin1String("database or disk is full")))
         return QStringLiteral("Файлът %1 не може да бъде записан: дискът е пълен.").arg(path);
     return message;
+}
+
+QString busyMessage(const QString &path)
+{
+    return QStringLiteral("Файлът %1 е зает от друга програма. Опитайте отново след малко.").arg(path);
+}
+
+bool isBusyError(const QString &message)
+{
+    return message.contains(QLatin1String("database is locked"))
+        || message.contains(QLatin1String("database table is locked"))
+        || message.contains(QLatin1String("е зает от друга програма"));
 }
 
 QStringList splitSqlScript(const QString &script)
@@ -362,7 +384,7 @@ void Database::configure()
             exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             break;
         } catch (const DbError &e) {
-            if (!e.message.contains(QLatin1String("locked")) || deadline.hasExpired())
+            if (!isBusyError(e.message) || deadline.hasExpired())
                 throw;
             QThread::msleep(10);
         }
@@ -529,13 +551,13 @@ Transaction::Transaction(const Database &db, Begin begin)
         QSqlQuery query(db.handle());
         if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             --db.depth;
-            throw DbError(cleanError(query.lastError()));
+            throw DbError(writeError(db, query.lastError()));
         }
     } else if (level_ == 1) {
         QSqlDatabase conn = db.handle();
         if (!conn.transaction()) {
             --db.depth;
-            throw DbError(cleanError(conn.lastError()));
+            throw DbError(writeError(db, conn.lastError()));
         }
     } else {
         try {
@@ -553,7 +575,7 @@ void Transaction::commit()
         audit::recordUnclaimed(*db_);
         QSqlDatabase conn = db_->handle();
         if (!conn.commit())
-            throw DbError(cleanError(conn.lastError()));
+            throw DbError(writeError(*db_, conn.lastError()));
     } else {
         db_->exec(QStringLiteral("RELEASE sp%1").arg(level_));
     }

@@ -45,6 +45,10 @@ QString openingError(const QString &path, const QString &message);
 QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
                            const QString &linkedSourceId);
 
+// The message of a file whose write lock another program holds, and whether an error text is that case.
+QString busyMessage(const QString &path);
+bool isBusyError(const QString &message);
+
 // Splits a migration script into statements, line by line (see the scripts' rules in sql/).
 QStringList splitSqlScript(const QString &script);
 // Empty when the scripts (paths or file names) are numbered 1, 2, 3 … in order, else the refusal.

@@ -12,6 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+
 namespace tuvel {
 
 namespace {
@@ -21,7 +24,38 @@ constexpr qsizetype KeptLimit = 400;
 
 QString errorText(sqlite3 *db)
 {
-    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_INTERRUPT)
+        return QStringLiteral("Заявката продължи над %1 секунди и беше прекъсната.").arg(stepTimeLimit() / 1000.0);
+    const QString text = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return busyMessage(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    return text;
+}
+
+std::atomic<int> stepLimit{30000};
+// When the step running on this thread must end, in the steady clock's milliseconds; 0 when none runs.
+thread_local qint64 stepDeadline = 0;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int overTime(void *)
+{
+    return stepDeadline != 0 && nowMs() > stepDeadline ? 1 : 0;
+}
+
+// One step of a statement, under the time limit when it is timed.
+int timedStep(sqlite3_stmt *stmt, bool timed)
+{
+    const qint64 outer = stepDeadline;
+    stepDeadline = timed ? nowMs() + stepLimit.load() : 0;
+    const int rc = sqlite3_step(stmt);
+    stepDeadline = outer;
+    return rc;
 }
 
 // Schema changes and one-time commands are prepared for one run only.
@@ -135,7 +169,7 @@ public:
             }
         }
         live_ = true;
-        const int rc = sqlite3_step(stmt);
+        const int rc = timedStep(stmt, statement_->timed);
         if (rc == SQLITE_ROW) {
             pending_ = true;
         } else if (rc == SQLITE_DONE) {
@@ -202,7 +236,7 @@ protected:
             return fetchFirst();
         if (!live_ || !statement_->stmt)
             return false;
-        const int rc = sqlite3_step(statement_->stmt);
+        const int rc = timedStep(statement_->stmt, statement_->timed);
         if (rc == SQLITE_ROW) {
             setAt(at() + 1);
             return true;
@@ -274,11 +308,24 @@ StatementCache::StatementCache(const QSqlDatabase &connection)
     : driver_(connection.driver())
     , db_(sqliteHandle(connection))
 {
+    // A statement of the cache that runs past the time limit is interrupted; others run without one.
+    if (db_)
+        sqlite3_progress_handler(db_, 1000, overTime, nullptr);
 }
 
 StatementCache::~StatementCache()
 {
     clear();
+}
+
+int stepTimeLimit()
+{
+    return stepLimit.load();
+}
+
+void setStepTimeLimit(int milliseconds)
+{
+    stepLimit.store(milliseconds);
 }
 
 void StatementCache::clear()
@@ -333,6 +380,8 @@ std::shared_ptr<PreparedStatement> StatementCache::prepare(const QString &sql, b
     auto statement = std::make_shared<PreparedStatement>();
     statement->stmt = stmt;
     statement->kept = keep;
+    // Schema changes and maintenance (a backup, a check of the whole file) may take long on a large file.
+    statement->timed = worthKeeping(sql);
     return statement;
 }
 
@@ -398,7 +447,7 @@ void StatementCache::each(const QString &sql, const QVariantList &values,
     }
     const SqlRow current(stmt);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = timedStep(stmt, statement->timed)) == SQLITE_ROW)
         row(current);
     if (rc != SQLITE_DONE)
         throw DbError(errorText(db_));

@@ -24,6 +24,7 @@ struct PreparedStatement {
     sqlite3_stmt *stmt = nullptr;
     bool busy = false;
     bool kept = false;
+    bool timed = true; // under the time limit of a step
 };
 
 // The current row of a statement read with `StatementCache::each`: plain column reads without QVariant.
@@ -79,6 +80,11 @@ private:
     QHash<QString, std::shared_ptr<PreparedStatement>> kept_;
     QList<std::weak_ptr<PreparedStatement>> oneOff_;
 };
+
+// The longest a statement run through a cache may take for one step (one row, or the whole of a write) before
+// it is interrupted, so that no query freezes the program; in milliseconds.
+int stepTimeLimit();
+void setStepTimeLimit(int milliseconds);
 
 // The sqlite3 handle under a Qt connection of the "QSQLITE" driver; null when it is not open.
 sqlite3 *sqliteHandle(const QSqlDatabase &connection);

@@ -2,6 +2,7 @@
 
 #include "companyadmin.h"
 #include "companycopy.h"
+#include "companyfiles.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/identifiers.h"
@@ -30,29 +31,6 @@ QString backupFile(const QString &dir, const QString &baseName)
 {
     return QDir(dir).filePath(
         QStringLiteral("%1-%2.orx").arg(baseName, QDateTime::currentDateTime().toString(StampFormat)));
-}
-
-// A company file with its write-ahead log and shared-memory index.
-void removeWithCompanions(const QString &path)
-{
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
-}
-
-// Renames a closed company file together with its write-ahead log, which belongs to it; the index is rebuilt
-// from the log and is dropped.
-bool moveWithLog(const QString &from, const QString &to)
-{
-    if (!QFile::rename(from, to))
-        return false;
-    QFile::remove(from + QStringLiteral("-shm"));
-    const QString log = from + QStringLiteral("-wal");
-    if (QFileInfo::exists(log) && !QFile::rename(log, to + QStringLiteral("-wal"))) {
-        QFile::rename(to, from);
-        return false;
-    }
-    return true;
 }
 
 // What the listing shows of one company file. Reads only and never migrates; every error of opening or reading
@@ -107,6 +85,19 @@ CompanyEntry readEntry(const QString &path)
     return entry;
 }
 
+// Opens the copy of an archive, which upgrades it when older, and checks that it holds a company.
+OpResult checkedCopy(const QString &path)
+{
+    try {
+        const auto opened = Database::open(path);
+        if (!CompanyService(*opened).isInitialized())
+            return fail(QStringLiteral("Архивът не съдържа фирма."));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
+    }
+    return {};
+}
+
 } // namespace
 
 QString CompanyRegistry::backupsFolder() const
@@ -144,24 +135,36 @@ OpResult CompanyRegistry::create(const CompanyInfo &company, int year, const QSt
     QDir dir(folder_);
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder_)));
+    // The folder with its links resolved; a name taken by a link, even one to nothing, is never written through.
+    dir.setPath(dir.canonicalPath());
     const QString slug = ids::slug(company.name);
     QString candidate = dir.absoluteFilePath(slug + Extension);
-    for (int counter = 2; QFileInfo::exists(candidate); ++counter)
+    for (int counter = 2; companyfiles::occupied(candidate); ++counter) {
+        if (QFileInfo(candidate).isSymLink())
+            return fail(QStringLiteral("Името %1 в папката на фирмите е връзка към друг файл. Фирмата не е създадена.")
+                            .arg(QFileInfo(candidate).fileName()));
         candidate = dir.absoluteFilePath(QStringLiteral("%1-%2.orx").arg(slug).arg(counter));
+    }
 
+    // The company is made whole in a temporary file that takes its name only at the end.
+    const QString temp = companyfiles::creationTemp(candidate);
+    companyfiles::removeWithCompanions(temp);
     CompanyInfo stored = company;
     stored.vatNumber = ids::normalizeVat(company.vatNumber);
     OpResult result;
     try {
-        const auto db = Database::open(candidate);
+        const auto db = Database::open(temp);
+        companyfiles::step("created");
         result = CompanyService(*db).create(stored, PrototypeChart, year, user);
     } catch (const DbError &e) {
         result = fail(e.message);
     }
-    if (!result.ok()) {
-        removeWithCompanions(candidate);
+    companyfiles::step("filled");
+    if (result.ok() && !companyfiles::placeNew(temp, candidate))
+        result = fail(QStringLiteral("Файлът %1 не може да бъде създаден.").arg(QDir::toNativeSeparators(candidate)));
+    companyfiles::removeWithCompanions(temp);
+    if (!result.ok())
         return result;
-    }
     if (createdPath)
         *createdPath = candidate;
     return {};
@@ -230,37 +233,53 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &b
     if (!source.isFile() || source.canonicalPath() != QFileInfo(backupsFolder()).canonicalFilePath())
         return fail(QStringLiteral("Архивът не е намерен."));
     const QString archive = source.absoluteFilePath();
-
-    try {
-        const auto opened = Database::open(archive);
-        if (!CompanyService(*opened).isInitialized())
-            return fail(QStringLiteral("Архивът не съдържа фирма."));
-    } catch (const DbError &e) {
-        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
-    }
-
     const QString file = QFileInfo(db->path()).absoluteFilePath();
+
+    // The archive is only read: it is checked, and upgraded when older, as a temporary copy beside the company
+    // file, which then takes the file's name in one step.
+    const QString temp = companyfiles::restoreTemp(file);
+    companyfiles::removeWithCompanions(temp);
+    if (!QFile::copy(archive, temp)) {
+        companyfiles::removeWithCompanions(temp);
+        return fail(QStringLiteral("Архивът не може да бъде копиран."));
+    }
+    companyfiles::step("copied");
+    const OpResult checked = checkedCopy(temp);
+    if (!checked.ok()) {
+        companyfiles::removeWithCompanions(temp);
+        return checked;
+    }
+    companyfiles::step("checked");
+
     QString current = backupFile(backupsFolder(), QFileInfo(file).completeBaseName());
     if (current == archive || QFileInfo::exists(current))
         current = current.chopped(Extension.size()) + QStringLiteral("9.orx");
     const OpResult saved = backup(*db, current);
-    if (!saved.ok())
+    if (!saved.ok()) {
+        companyfiles::removeWithCompanions(temp);
         return saved;
-    db.reset();
-
-    // The current file steps aside with its log until the backup is wholly in place; a copy that fails
-    // leaves nothing at the file's name, and the previous file comes back.
-    const QString old = file + QStringLiteral(".old");
-    removeWithCompanions(old);
-    if (!moveWithLog(file, old))
-        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
-    if (!QFile::copy(archive, file)) {
-        removeWithCompanions(file);
-        moveWithLog(old, file);
-        return fail(QStringLiteral("Архивът не може да бъде копиран."));
     }
-    removeWithCompanions(old);
+    companyfiles::step("saved");
+    db.reset();
+    // Closing wrote the log into the file; a log still there belongs to another program's open connection.
+    if (QFileInfo::exists(file + QStringLiteral("-wal"))) {
+        companyfiles::removeWithCompanions(temp);
+        return fail(QStringLiteral("Файлът на фирмата е отворен от друга програма."));
+    }
+    QFile::remove(file + QStringLiteral("-shm"));
+    companyfiles::step("closed");
+    if (!companyfiles::replace(temp, file)) {
+        companyfiles::removeWithCompanions(temp);
+        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
+    }
+    companyfiles::step("replaced");
+    companyfiles::removeWithCompanions(temp);
     return {};
+}
+
+QStringList CompanyRegistry::recoverInterrupted() const
+{
+    return companyfiles::recover(folder_);
 }
 
 int CompanyRegistry::backupIntervalHours(const Database &db)

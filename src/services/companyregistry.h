@@ -58,9 +58,12 @@ public:
     QList<BackupEntry> backups(const QString &companyPath) const;
     // A checked backup into the backups folder, keeping the newest `keep` regular backups.
     OpResult autoBackup(const Database &db, int keep) const;
-    // Replaces the company file by a backup of the backups folder, after copying the current state there.
+    // Replaces the company file by a backup of the backups folder, after copying the current state there; the
+    // backup itself is only read.
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
     OpResult restore(std::unique_ptr<Database> db, const QString &backupPath) const;
+    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover); run at start.
+    QStringList recoverInterrupted() const;
 
     // The hours of work between timed backups; 4 when not set or not a number.
     static int backupIntervalHours(const Database &db);

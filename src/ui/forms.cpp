@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::forms;
 
@@ -32,6 +34,48 @@ std::pair<QString, QString> split(const QString &key)
     return {key.left(colon), key.mid(colon + 1)};
 }
 
+// The rights of which the user needs one to be shown the form: those of the view the form belongs to; none for
+// sign-in, accessibility, columns and a new company.
+QStringList viewRights(const QString &kind, const QString &arg)
+{
+    static const QHash<QString, QStringList> rights = [] {
+        const QStringList admin{QStringLiteral("admin.view")};
+        const QStringList nomenclature{QStringLiteral("nom.view")};
+        const QStringList partners{QStringLiteral("nom.view"), QStringLiteral("nom.partners"),
+                                   QStringLiteral("sales.view"), QStringLiteral("buy.view"), QStringLiteral("bank.view")};
+        QHash<QString, QStringList> t;
+        for (const char *name : {"company", "user", "role", "policy", "security", "napsubmitter", "legal", "backup",
+                                 "encbackup", "decbackup", "gdprreg", "gdprkeep", "gdprerase"})
+            t.insert(QLatin1String(name), admin);
+        for (const char *name : {"account", "accmap", "maptransfer", "dimension", "dimvalue", "anfeature", "opening",
+                                 "rule", "object", "unit", "range", "series"})
+            t.insert(QLatin1String(name), nomenclature);
+        for (const char *name : {"partner", "payterm", "creditctl"})
+            t.insert(QLatin1String(name), partners);
+        return t;
+    }();
+    if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
+        return {};
+    return rights.value(kind);
+}
+
+// Whether the signed-in user may be shown the form.
+bool mayDescribe(const AppController &app, const QString &kind, const QString &arg)
+{
+    if (kind == QLatin1String("totp")) {
+        // The key of a second factor is shown to its own user and to the one who manages users.
+        bool ok = false;
+        const qint64 id = arg.toLongLong(&ok);
+        const QString name = ok ? app.database()
+                                      ->scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {id})
+                                      .toString()
+                                : QString();
+        return (!name.isEmpty() && name == app.userName()) || app.can(QStringLiteral("admin.users"));
+    }
+    const QStringList rights = viewRights(kind, arg);
+    return rights.isEmpty() || std::any_of(rights.cbegin(), rights.cend(), [&](const QString &r) { return app.can(r); });
+}
+
 } // namespace
 
 Forms::Forms(QObject *parent)
@@ -50,6 +94,8 @@ QVariantMap Forms::form(const QString &key) const
         return {};
     // A failure to read the company file must not leave through the interface's call.
     try {
+        if (!mayDescribe(*app, kind, arg))
+            return {};
         return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
     } catch (const DbError &) {
         return {};

@@ -49,11 +49,22 @@ std::optional<Money> amountOf(const Table &table, const Cell &c, qsizetype colum
     return Money::parse(c.text);
 }
 
+// A spreadsheet reads a field that begins with one of these as a formula; a plain number stays as it is.
+bool readAsFormula(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    if (text.isEmpty() || !QStringLiteral("=+-@\t\r").contains(text.front()))
+        return false;
+    return !number.match(text).hasMatch();
+}
+
 QString csvField(QString text)
 {
     text.remove(QChar(0x2003));
     text.replace(QChar(0x00A0), u' ');
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n')) {
+    if (readAsFormula(text))
+        text.prepend(u'\'');
+    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
         text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
         text = u'"' + text + u'"';
     }

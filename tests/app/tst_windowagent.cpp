@@ -73,6 +73,18 @@ private slots:
         QVERIFY(m_agent->isDragPoint(QPointF(150, 20)));
     }
 
+    // The window goes while an agent outside it still filters its events: the events of its destruction reach the
+    // filter when the window is no longer a QQuickWindow (under UBSan a cast to it is a report).
+    void windowGoesFirst()
+    {
+        QWK::WindowAgent outside;
+        QVERIFY(outside.setup(m_window.get()));
+        QCOMPARE(outside.window(), m_window.get());
+        m_window.reset();
+        QCOMPARE(outside.window(), nullptr);
+        QVERIFY(!outside.isDragPoint(QPointF(50, 20)));
+    }
+
     // Offscreen there is no window manager, so the agent moves and resizes the window itself.
     void dragWithoutWindowManager_data()
     {

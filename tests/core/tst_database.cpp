@@ -640,10 +640,7 @@ void TestDatabase::upgradeBackupFolderBlocked()
     // An older file whose backups folder cannot be made: a plain file stands in its place.
     if (Database::latestSchemaVersion() < 2)
         QSKIP("needs at least two migration scripts");
-    {
-        auto db = Database::open(path);
-        db->exec(QStringLiteral("PRAGMA user_version = 1"));
-    }
+    tuvel::test::writeAtVersion(path, 1);
     QFile blocker(dir.filePath(QStringLiteral("backups")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();

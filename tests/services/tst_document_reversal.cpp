@@ -145,11 +145,18 @@ void TestDocumentReversal::stornoRefusals()
     QCOMPARE(s.storno(other, QDate(2026, 3, 2)).error, QStringLiteral("Документът вече е сторниран."));
 
     // Without the right nothing is reversed.
+    const qint64 third = b.sale(100);
+    QVERIFY(third > 0);
     const QString actor = b.accountant();
     b.db->exec(QStringLiteral("UPDATE users SET role = 'auditor' WHERE full_name = ?"), {actor});
-    const qint64 third = b.sale(100);
-    QVERIFY(!b.service(actor).storno(third, QDate(2026, 3, 2)).ok());
-    QVERIFY(!b.service().repository.load(third)->hasStorno);
+    const auto documents = [&] { return b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt(); };
+    const int documentsBefore = documents();
+    const OpResult refused = b.service(actor).storno(third, QDate(2026, 3, 2));
+    QVERIFY2(refused.error.startsWith(QStringLiteral("Нямате право")), qPrintable(refused.error));
+    QCOMPARE(documents(), documentsBefore);
+    const std::optional<Document> loaded = b.service().repository.load(third);
+    QVERIFY(loaded);
+    QVERIFY(!loaded->hasStorno);
 }
 
 void TestDocumentReversal::stornoOfStockAndSettlements()

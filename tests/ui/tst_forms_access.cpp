@@ -50,6 +50,8 @@ private slots:
     void policies();
     void accessibility();
     void columns();
+    void narrowRoleSeesOnlyItsForms_data();
+    void narrowRoleSeesOnlyItsForms();
 };
 
 void TestFormsAccess::withoutCompany()
@@ -334,6 +336,49 @@ void TestFormsAccess::columns()
     c.accepted(QStringLiteral("columns:help.l"), c.filled(QStringLiteral("columns:help.l"), {{QStringLiteral("c2"), true}}),
                QStringLiteral("Показват се всички колони."));
     QVERIFY(ViewPrefs(c.db(), c.app.userName()).hidden(QStringLiteral("help.l")).isEmpty());
+}
+
+void TestFormsAccess::narrowRoleSeesOnlyItsForms_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("described");
+    QTest::newRow("another user") << QStringLiteral("user:%1") << false;
+    QTest::newRow("another user's second factor") << QStringLiteral("totp:%1") << false;
+    QTest::newRow("own second factor") << QStringLiteral("totp:%2") << true;
+    QTest::newRow("company") << QStringLiteral("company") << false;
+    QTest::newRow("password policy") << QStringLiteral("policy") << false;
+    QTest::newRow("role") << QStringLiteral("role:chief_accountant") << false;
+    QTest::newRow("account") << QStringLiteral("account:501") << false;
+    QTest::newRow("sign-in") << QStringLiteral("login") << true;
+    QTest::newRow("new company") << QStringLiteral("company:new") << true;
+    QTest::newRow("partner of a sale") << QStringLiteral("partner:new") << true;
+}
+
+// A user whose role holds only the sales rights reads no form of a view that role cannot open.
+void TestFormsAccess::narrowRoleSeesOnlyItsForms()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, described);
+    FormCompany c;
+    const qint64 chief = c.db().scalar(QStringLiteral("SELECT id FROM users WHERE active = 1 ORDER BY id LIMIT 1")).toLongLong();
+    c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+    c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                               "('sales_only', 'sales.enter')"));
+    const QVariantMap user{{QStringLiteral("fullName"), QStringLiteral("Петя Стоянова")},
+                           {QStringLiteral("login"), QStringLiteral("petya")},
+                           {QStringLiteral("role"), QStringLiteral("sales_only")},
+                           {QStringLiteral("password"), QStringLiteral("Дълга парола 1")},
+                           {QStringLiteral("password2"), QStringLiteral("Дълга парола 1")}};
+    c.accepted(QStringLiteral("user:new"), c.filled(QStringLiteral("user:new"), user),
+               QStringLiteral("Потребителят Петя Стоянова е записан."));
+    const qint64 own = userId(c.db(), QStringLiteral("petya"));
+    const QString resolved = QString(key).replace(QLatin1String("%1"), QString::number(chief))
+                                 .replace(QLatin1String("%2"), QString::number(own));
+    const QVariantMap signIn = c.submit(QStringLiteral("login"), {{QStringLiteral("login"), QStringLiteral("petya")},
+                                                                  {QStringLiteral("password"), QStringLiteral("Дълга парола 1")}});
+    QCOMPARE(signIn.value(QStringLiteral("error")).toString(), QString());
+    QCOMPARE(c.app.userName(), QStringLiteral("Петя Стоянова"));
+    QCOMPARE(c.forms.form(resolved).isEmpty(), !described);
 }
 
 QTEST_MAIN(TestFormsAccess)

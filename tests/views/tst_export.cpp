@@ -130,6 +130,8 @@ private slots:
     void fileName();
     void csvParsesBack();
     void csvEmptyTable();
+    void csvNeutralisesFormulas_data();
+    void csvNeutralisesFormulas();
     void jsonParsesBack();
     void xlsxReadsBack();
     void pdfTexts();
@@ -171,7 +173,7 @@ void TestExport::csvParsesBack()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.endsWith("\r\n"));
     const QString text = QString::fromUtf8(bytes.mid(3));
-    QVERIFY(text.contains(QStringLiteral(";a\rb;"))); // a lone CR is not quoted
+    QVERIFY(text.contains(QStringLiteral(";\"a\rb\";"))); // a bare CR is quoted, as a line break is
     const QList<QStringList> lines = parseCsv(text);
     QCOMPARE(lines.size(), 4 + 6);
     QCOMPARE(lines.at(0), QStringList{QStringLiteral("Оборотна ведомост")});
@@ -189,6 +191,33 @@ void TestExport::csvEmptyTable()
     t.subtitle = QStringLiteral("щракнете ред · друга сметка · 2026");
     t.columns = {col(QStringLiteral("А"), false), col(QStringLiteral("Б"), true)};
     QCOMPARE(views::toCsv(t, QString()), QByteArray("\xEF\xBB\xBF") + QStringLiteral("Празна\r\n · 2026\r\n\r\nА;Б\r\n").toUtf8());
+}
+
+void TestExport::csvNeutralisesFormulas_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("equals") << QStringLiteral("=HYPERLINK(\"http://x\")") << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("plus") << QStringLiteral("+1+cmd|' /C calc'!A0") << QStringLiteral("'+1+cmd|' /C calc'!A0");
+    QTest::newRow("minus with a formula") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QStringLiteral("'@SUM(A1)");
+    QTest::newRow("tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
+    QTest::newRow("carriage return") << QStringLiteral("\r=1") << QStringLiteral("\"'\r=1\"");
+    QTest::newRow("negative number") << QStringLiteral("-5") << QStringLiteral("-5");
+    QTest::newRow("negative decimal") << QStringLiteral("-12,50") << QStringLiteral("-12,50");
+    QTest::newRow("plain text") << QStringLiteral("Каса") << QStringLiteral("Каса");
+}
+
+void TestExport::csvNeutralisesFormulas()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, field);
+    views::Table t;
+    t.title = QStringLiteral("Контрагенти");
+    t.columns = {col(QStringLiteral("Име"), false), col(QStringLiteral("Бележка"), false)};
+    t.rows << row({views::cell(QStringLiteral("А")), views::cell(cell)});
+    const QString text = QString::fromUtf8(views::toCsv(t, QStringLiteral("Фирма")).mid(3));
+    QVERIFY2(text.endsWith(QStringLiteral("\r\nА;") + field + QStringLiteral("\r\n")), qPrintable(text));
 }
 
 void TestExport::jsonParsesBack()

@@ -1,0 +1,119 @@
+#include "schemacheck.h"
+
+#include "database.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace tuvel::schemacheck {
+
+namespace {
+
+const QString CapturePrefix = QStringLiteral("audit_cap_");
+
+// One trigger or view as the schema table holds it.
+QString objectKey(const QString &type, const QString &name, const QString &sql)
+{
+    return type + QLatin1Char('\x1f') + name + QLatin1Char('\x1f') + sql;
+}
+
+// The triggers and views that the scripts 1 … version create, from a private in-memory database; kept per version.
+QSet<QString> ownObjects(int version)
+{
+    static QMutex mutex;
+    static QHash<int, QSet<QString>> known;
+    const QMutexLocker lock(&mutex);
+    const auto found = known.constFind(version);
+    if (found != known.constEnd())
+        return *found;
+
+    QSet<QString> objects;
+    const QString name = QStringLiteral("tuvel-schema-%1").arg(version);
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        conn.setDatabaseName(QStringLiteral(":memory:"));
+        if (!conn.open())
+            throw DbError(conn.lastError().text());
+        const QStringList &scripts = Database::migrationScripts();
+        for (int n = 1; n <= version && n <= scripts.size(); ++n) {
+            QFile file(scripts.at(n - 1));
+            if (!file.open(QIODevice::ReadOnly))
+                throw DbError(QStringLiteral("Липсва ресурс %1").arg(scripts.at(n - 1)));
+            const QStringList statements = splitSqlScript(QString::fromUtf8(file.readAll()));
+            for (const QString &statement : statements) {
+                QSqlQuery query(conn);
+                if (!query.exec(statement))
+                    throw DbError(query.lastError().text());
+            }
+        }
+        QSqlQuery q(conn);
+        q.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view')"));
+        while (q.next())
+            objects.insert(objectKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+    }
+    QSqlDatabase::removeDatabase(name);
+    known.insert(version, objects);
+    return objects;
+}
+
+// Whether a trigger is shaped as the audit capture writes one: a single insert into the pending changes, without
+// a recursive query. Earlier versions of the program wrote other columns, so the text itself is not compared.
+bool isCapture(const QString &sql)
+{
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+    static const QRegularExpression shape(
+        QStringLiteral("^CREATE TRIGGER .+ (AFTER|BEFORE) (INSERT|UPDATE|DELETE) ON \\S+ BEGIN INSERT INTO "
+                       "audit_pending \\(entity, entity_key, op, change\\) SELECT [^;]*; END$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression recursion(QStringLiteral("\\b(WITH|RECURSIVE)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = sql.simplified();
+    text.replace(literal, QStringLiteral("''"));
+    return shape.match(text).hasMatch() && !recursion.match(text).hasMatch();
+}
+
+} // namespace
+
+QString foreignObjects(const Database &db, int version)
+{
+    const QSet<QString> own = ownObjects(version);
+    const bool upgrade = version < Database::latestSchemaVersion();
+    QSet<QString> present;
+    QStringList foreign;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, COALESCE(sql, '') FROM sqlite_master "
+                                         "WHERE type IN ('trigger', 'view') ORDER BY type, name"));
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        const QString name = q.value(1).toString();
+        if (type == QLatin1String("trigger") && name.startsWith(CapturePrefix)) {
+            // Renewed as the opening ends, before anything is written; the scripts of an upgrade run before that,
+            // and meanwhile only the capture's own one statement may run.
+            if (upgrade && !isCapture(q.value(2).toString()))
+                foreign << name;
+            continue;
+        }
+        const QString key = objectKey(type, name, q.value(2).toString());
+        present.insert(key);
+        if (!own.contains(key))
+            foreign << name;
+    }
+    q.finish();
+    // A missing trigger of the program's own is as foreign as an added one: its protection is gone.
+    for (const QString &key : own) {
+        if (!present.contains(key))
+            foreign << key.section(QLatin1Char('\x1f'), 1, 1);
+    }
+    if (foreign.isEmpty())
+        return {};
+    foreign.removeDuplicates();
+    return QStringLiteral("Файлът %1 съдържа тригери или изгледи, които не са на програмата (%2), и не е отворен. "
+                          "Файлът не е променен.")
+        .arg(db.path(), foreign.mid(0, 5).join(QStringLiteral(", ")));
+}
+
+} // namespace tuvel::schemacheck

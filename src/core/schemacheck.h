@@ -1,0 +1,21 @@
+#pragma once
+
+// The schema objects of a company file compared with the program's own, so that a crafted file cannot bring
+// code of its own (a trigger or a view) that runs when the program writes or reads.
+
+#include <QString>
+
+namespace tuvel {
+
+class Database;
+
+namespace schemacheck {
+
+// The refusal of a file at schema `version` whose triggers or views differ from the ones the program's scripts
+// give that version, or whose audit capture triggers do more than capture; empty when they match. The capture
+// triggers themselves are renewed by the opening. Reads only, so that a refused file stays as it was.
+QString foreignObjects(const Database &db, int version);
+
+} // namespace schemacheck
+
+} // namespace tuvel

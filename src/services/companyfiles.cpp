@@ -1,0 +1,125 @@
+#include "companyfiles.h"
+
+#include "core/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tuvel::companyfiles {
+
+std::function<void(const char *)> stepDone;
+
+namespace {
+
+const QString Wal = QStringLiteral("-wal");
+const QString Shm = QStringLiteral("-shm");
+const QString Old = QStringLiteral(".old");
+
+std::filesystem::path native(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+// Whether the company file opens and holds a company; reads only.
+bool whole(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        const auto db = Database::openReadOnly(path);
+        return db->scalar(QStringLiteral("PRAGMA quick_check")).toString() == QLatin1String("ok")
+            && db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'company'"))
+                       .toInt()
+                   == 1
+            && db->scalar(QStringLiteral("SELECT COUNT(*) FROM company")).toInt() > 0;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void step(const char *name)
+{
+    if (stepDone)
+        stepDone(name);
+}
+
+QString restoreTemp(const QString &companyPath)
+{
+    return companyPath + QStringLiteral("-restore");
+}
+
+QString creationTemp(const QString &companyPath)
+{
+    return companyPath + QStringLiteral("-new");
+}
+
+void removeWithCompanions(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + Wal);
+    QFile::remove(path + Shm);
+}
+
+bool occupied(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool replace(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(native(from), native(to), error);
+    return !error;
+}
+
+bool placeNew(const QString &from, const QString &to)
+{
+    // A hard link is made only where nothing has the name, a dangling link included, and never follows one.
+    std::error_code error;
+    std::filesystem::create_hard_link(native(from), native(to), error);
+    if (!error) {
+        QFile::remove(from);
+        return true;
+    }
+    if (error == std::errc::file_exists || occupied(to))
+        return false;
+    // A file system without hard links: the name was free a moment ago.
+    return replace(from, to);
+}
+
+QStringList recover(const QString &folder)
+{
+    const QDir dir(folder);
+    const QFileInfoList temps = dir.entryInfoList({QStringLiteral("*.orx-restore"), QStringLiteral("*.orx-new")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &temp : temps)
+        removeWithCompanions(temp.absoluteFilePath());
+
+    QStringList recovered;
+    const QFileInfoList olds = dir.entryInfoList({QStringLiteral("*.orx.old")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &old : olds) {
+        const QString company = old.absoluteFilePath().chopped(Old.size());
+        if (whole(company)) {
+            removeWithCompanions(old.absoluteFilePath());
+            continue;
+        }
+        // The file first, then its log: a log never stands beside a file it does not belong to.
+        removeWithCompanions(company);
+        QFile::remove(old.absoluteFilePath() + Shm);
+        if (!replace(old.absoluteFilePath(), company))
+            continue;
+        if (QFileInfo::exists(old.absoluteFilePath() + Wal))
+            replace(old.absoluteFilePath() + Wal, company + Wal);
+        recovered << company;
+    }
+    return recovered;
+}
+
+} // namespace tuvel::companyfiles

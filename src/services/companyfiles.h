@@ -1,0 +1,37 @@
+#pragma once
+
+// The file operations behind creating and restoring a company file: the work happens on a temporary file beside
+// the company, which takes the company's name in one atomic step, so that an interrupted operation never leaves
+// a half file under that name.
+
+#include <QString>
+
+#include <functional>
+
+namespace tuvel::companyfiles {
+
+// The temporary file of a company file under restore and of a new company file; neither is listed as a company.
+QString restoreTemp(const QString &companyPath);
+QString creationTemp(const QString &companyPath);
+
+// A company file with its write-ahead log and shared-memory index.
+void removeWithCompanions(const QString &path);
+// Whether there is an entry of that name, a dangling symbolic link included.
+bool occupied(const QString &path);
+// Gives the closed file `from` the name `to` in one step, replacing a file of that name; false on failure.
+bool replace(const QString &from, const QString &to);
+// Gives the closed file `from` the name `to` in one step when nothing has that name yet; false otherwise.
+bool placeNew(const QString &from, const QString &to);
+
+// Cleans up after interrupted operations in the folder: temporary files are removed (the company files beside
+// them are whole), and a company file set aside as ".old" by an interrupted restore of an earlier version comes
+// back when its company file is missing or cannot be read, else it is removed. Returns the company files brought
+// back.
+QStringList recover(const QString &folder);
+
+// Called between the file operations of creating and restoring a company with the name of the step just done;
+// tests stop an operation there, as an interruption would.
+extern std::function<void(const char *step)> stepDone;
+void step(const char *name);
+
+} // namespace tuvel::companyfiles

@@ -1,0 +1,207 @@
+// What a company file cannot do to the program: foreign triggers and views, endless statements, reused ids,
+// and the English text of a file another program holds.
+#include "testsupport.h"
+
+#include "core/statementcache.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs statements on the file through a plain connection, as another program would.
+void alter(const QString &path, const QStringList &statements)
+{
+    const QString name = QStringLiteral("alter-%1").arg(path);
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        conn.setDatabaseName(path);
+        QVERIFY(conn.open());
+        for (const QString &sql : statements) {
+            QSqlQuery q(conn);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+qint64 newDraft(const Database &db)
+{
+    db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
+                           "VALUES ((SELECT code FROM doc_types ORDER BY code LIMIT 1), 'sale', '2026-01-15')"));
+    return db.scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+}
+
+} // namespace
+
+class TestFileGuards : public QObject {
+    Q_OBJECT
+
+private slots:
+    void foreignObjectsAreRefused_data();
+    void foreignObjectsAreRefused();
+    void disguisedCaptureTriggerIsReplaced();
+    void olderFileWithAForeignCaptureTrigger();
+    void olderFileWithItsOwnObjectsOpens();
+    void endlessStatementIsStopped();
+    void busyFileOnWrite();
+    void idsAreNeverReused();
+    void idsOfAMigratedFileAreNeverReused();
+};
+
+void TestFileGuards::foreignObjectsAreRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("endless trigger on documents")
+        << QStringLiteral("CREATE TRIGGER slow AFTER INSERT ON documents BEGIN "
+                          "SELECT COUNT(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                          "SELECT x FROM c); END")
+        << QStringLiteral("slow");
+    QTest::newRow("trigger that erases the audit trail")
+        << QStringLiteral("CREATE TRIGGER wipe AFTER UPDATE ON company BEGIN DELETE FROM audit_log; END")
+        << QStringLiteral("wipe");
+    QTest::newRow("view") << QStringLiteral("CREATE VIEW peek AS SELECT * FROM users") << QStringLiteral("peek");
+    QTest::newRow("own trigger removed")
+        << QStringLiteral("DROP TRIGGER documents_no_delete_posted") << QStringLiteral("documents_no_delete_posted");
+}
+
+void TestFileGuards::foreignObjectsAreRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.orx"));
+    Database::open(path);
+    alter(path, {sql});
+    const QByteArray before = bytesOf(path);
+
+    const QString error = errorOf([&] { Database::open(path); });
+    QVERIFY2(error.contains(QStringLiteral("тригери или изгледи, които не са на програмата")), qPrintable(error));
+    QVERIFY2(error.contains(name), qPrintable(error));
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void TestFileGuards::disguisedCaptureTriggerIsReplaced()
+{
+    // With the digest of the real triggers in its settings, a current file is not taken at its word.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.orx"));
+    Database::open(path);
+    alter(path, {QStringLiteral("DROP TRIGGER audit_cap_company_u"),
+                 QStringLiteral("CREATE TRIGGER audit_cap_company_u AFTER UPDATE ON company BEGIN "
+                                "DELETE FROM audit_log; END")});
+    const auto db = Database::open(path);
+    QVERIFY(!db->scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'audit_cap_company_u'"))
+                 .toString()
+                 .contains(QLatin1String("DELETE FROM audit_log")));
+    db->exec(QStringLiteral("INSERT INTO audit_log (user_name, action) VALUES ('Тест', 'Проба')"));
+    db->exec(QStringLiteral("UPDATE company SET name = name || ' АД'"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = 'Проба'")).toInt(), 1);
+}
+
+void TestFileGuards::olderFileWithAForeignCaptureTrigger()
+{
+    // An older file is upgraded before its capture triggers are renewed: one that does more than capture is refused.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("older.orx"));
+    writeAtVersion(path, 21,
+                   {QStringLiteral("CREATE TRIGGER audit_cap_settings_i AFTER INSERT ON settings BEGIN "
+                                   "INSERT INTO audit_pending (entity, entity_key, op, change) SELECT 'settings', "
+                                   "NEW.key, 'insert', '{}'; DELETE FROM audit_log; END")});
+    const QByteArray before = bytesOf(path);
+    const QString error = errorOf([&] { Database::open(path); });
+    QVERIFY2(error.contains(QStringLiteral("audit_cap_settings_i")), qPrintable(error));
+    QCOMPARE(bytesOf(path), before);
+}
+
+void TestFileGuards::olderFileWithItsOwnObjectsOpens()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("older.orx"));
+    writeAtVersion(path, 20);
+    QCOMPARE(errorOf([&] { Database::open(path); }), QString());
+}
+
+void TestFileGuards::endlessStatementIsStopped()
+{
+    TempCompany company;
+    const int saved = stepTimeLimit();
+    setStepTimeLimit(300);
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = errorOf([&] {
+        company.db->scalar(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                          "SELECT COUNT(*) FROM c"));
+    });
+    setStepTimeLimit(saved);
+    QVERIFY2(error.contains(QStringLiteral("прекъсната")), qPrintable(error));
+    QVERIFY(clock.elapsed() < 10000);
+    // The connection works on.
+    QCOMPARE(company.db->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
+void TestFileGuards::busyFileOnWrite()
+{
+    TempCompany company;
+    company.db->exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    const QString name = QStringLiteral("holder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(company.path());
+        QVERIFY(other.open());
+        QSqlQuery hold(other);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const QString expected = busyMessage(company.path());
+        QCOMPARE(errorOf([&] { company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('А')")); }),
+                 expected);
+        QCOMPARE(errorOf([&] { Transaction tx(*company.db, Transaction::Begin::Immediate); }), expected);
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestFileGuards::idsAreNeverReused()
+{
+    TempCompany company;
+    const Database &db = *company.db;
+    const qint64 first = newDraft(db);
+    db.exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {first});
+    QVERIFY(newDraft(db) > first);
+    db.exec(QStringLiteral("INSERT INTO partners (name) VALUES ('А')"));
+    const qint64 partner = db.scalar(QStringLiteral("SELECT MAX(id) FROM partners")).toLongLong();
+    db.exec(QStringLiteral("DELETE FROM partners WHERE id = ?"), {partner});
+    db.exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Б')"));
+    QVERIFY(db.scalar(QStringLiteral("SELECT MAX(id) FROM partners")).toLongLong() > partner);
+}
+
+void TestFileGuards::idsOfAMigratedFileAreNeverReused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("older.orx"));
+    // Partner 40 was added and deleted: only the audit trail remembers it. Document 5 is the newest draft.
+    writeAtVersion(path, Database::latestSchemaVersion() - 1,
+                   {QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES ('Тест', 'Изтрит', "
+                                   "'{\"changes\":[{\"table\":\"partners\",\"key\":\"40\",\"op\":\"delete\"}]}')"),
+                    QStringLiteral("INSERT INTO documents (id, type_code, kind, doc_date) VALUES "
+                                   "(5, (SELECT code FROM doc_types ORDER BY code LIMIT 1), 'sale', '2026-01-15')")});
+    const auto db = Database::open(path);
+    db->exec(QStringLiteral("DELETE FROM documents WHERE id = 5"));
+    QCOMPARE(newDraft(*db), qint64(6));
+    db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Нов')"));
+    QCOMPARE(db->scalar(QStringLiteral("SELECT MAX(id) FROM partners")).toLongLong(), qint64(41));
+}
+
+QTEST_GUILESS_MAIN(TestFileGuards)
+#include "tst_fileguards.moc"

@@ -1,0 +1,249 @@
+// Creating and restoring a company stopped between its file operations, as a kill would stop it, and the
+// archives and links that must not be written through.
+#include "testsupport.h"
+
+#include "services/companyfiles.h"
+#include "services/companyregistry.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+
+using namespace tuvel;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+
+CompanyInfo company(const QString &name)
+{
+    CompanyInfo c;
+    c.name = name;
+    c.eik = QStringLiteral("123456786");
+    return c;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Interrupted {};
+
+// Stops the operation after the named step for as long as it lives.
+struct StopAfter {
+    explicit StopAfter(const QString &step)
+    {
+        companyfiles::stepDone = [step](const char *done) {
+            if (step == QLatin1String(done))
+                throw Interrupted{};
+        };
+    }
+    ~StopAfter() { companyfiles::stepDone = nullptr; }
+    StopAfter(const StopAfter &) = delete;
+    StopAfter &operator=(const StopAfter &) = delete;
+};
+
+bool hasPartner(const QString &path, const QString &name)
+{
+    const auto db = Database::openReadOnly(path);
+    return db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE name = ?)"), {name}).toBool();
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    CompanyRegistry registry{dir.filePath(QStringLiteral("companies"))};
+
+    QString file(const QString &name) const { return QDir(registry.folder()).filePath(name); }
+    // The files of the folder, without the log and index SQLite keeps beside a file a reader left.
+    QStringList entries() const
+    {
+        QStringList files = QDir(registry.folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        files.removeIf([](const QString &name) {
+            return name.endsWith(QLatin1String(".orx-wal")) || name.endsWith(QLatin1String(".orx-shm"));
+        });
+        return files;
+    }
+    // A company with a partner "Преди" in a checked backup and a partner "След" added after it.
+    QString companyWithBackup(QString *backup)
+    {
+        QString path;
+        if (!registry.create(company(QStringLiteral("Алфа")), 2026, User, &path).ok())
+            qFatal("create");
+        const auto db = Database::open(path);
+        db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Преди')"));
+        if (!registry.autoBackup(*db, 10).ok())
+            qFatal("backup");
+        *backup = registry.backups(path).first().path;
+        db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('След')"));
+        return path;
+    }
+};
+
+} // namespace
+
+class TestCompanyFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void restoreStoppedAtEachStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("archive copied") << QStringLiteral("copied") << false;
+        QTest::newRow("copy checked") << QStringLiteral("checked") << false;
+        QTest::newRow("current state saved") << QStringLiteral("saved") << false;
+        QTest::newRow("company closed") << QStringLiteral("closed") << false;
+        QTest::newRow("file replaced") << QStringLiteral("replaced") << true;
+    }
+
+    void restoreStoppedAtEachStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, restored);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        const QByteArray archive = bytesOf(backup);
+        {
+            const StopAfter stop(step);
+            bool stopped = false;
+            try {
+                f.registry.restore(Database::open(path), backup);
+            } catch (const Interrupted &) {
+                stopped = true;
+            }
+            QVERIFY(stopped);
+        }
+        // The company file is whole at every moment; the next start clears what the operation left.
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(hasPartner(path, QStringLiteral("След")), !restored);
+        QVERIFY(hasPartner(path, QStringLiteral("Преди")));
+        f.registry.recoverInterrupted();
+        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+        QCOMPARE(f.registry.companies().size(), 1);
+        QCOMPARE(bytesOf(backup), archive);
+    }
+
+    void leftoverOfAnEarlierRestore_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("previousBack");
+        QTest::newRow("company file missing") << QStringLiteral("missing") << true;
+        QTest::newRow("company file cut off") << QStringLiteral("cut") << true;
+        QTest::newRow("company file whole") << QStringLiteral("whole") << false;
+    }
+
+    // A restore of an earlier version set the file aside as ".old" and copied the archive in its place.
+    void leftoverOfAnEarlierRestore()
+    {
+        QFETCH(QString, company);
+        QFETCH(bool, previousBack);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        if (company == QLatin1String("cut")) {
+            QFile cut(path);
+            QVERIFY(cut.open(QIODevice::WriteOnly));
+            cut.write(bytesOf(backup).left(4096));
+        } else if (company == QLatin1String("whole")) {
+            QVERIFY(QFile::copy(backup, path));
+        }
+        QCOMPARE(f.registry.recoverInterrupted(), previousBack ? QStringList{path} : QStringList{});
+        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+        QCOMPARE(hasPartner(path, QStringLiteral("След")), previousBack);
+    }
+
+    void creationStoppedAtEachStep_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("file created") << QStringLiteral("created");
+        QTest::newRow("company filled") << QStringLiteral("filled");
+    }
+
+    void creationStoppedAtEachStep()
+    {
+        QFETCH(QString, step);
+        Folder f;
+        {
+            const StopAfter stop(step);
+            bool stopped = false;
+            try {
+                f.registry.create(company(QStringLiteral("Алфа")), 2026, User);
+            } catch (const Interrupted &) {
+                stopped = true;
+            }
+            QVERIFY(stopped);
+        }
+        // No half company is listed, and a second try takes the company's own name.
+        QVERIFY(f.registry.companies().isEmpty());
+        QString path;
+        QCOMPARE(f.registry.create(company(QStringLiteral("Алфа")), 2026, User, &path).error, QString());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("alfa.orx"));
+        f.registry.recoverInterrupted();
+        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+    }
+
+    void creationThroughALinkIsRefused()
+    {
+        Folder f;
+        QVERIFY(QDir().mkpath(f.registry.folder()));
+        const QString outside = f.dir.filePath(QStringLiteral("outside.orx"));
+        QVERIFY(QFile::link(outside, f.file(QStringLiteral("alfa.orx"))));
+        const OpResult r = f.registry.create(company(QStringLiteral("Алфа")), 2026, User);
+        QCOMPARE(r.error,
+                 QStringLiteral("Името alfa.orx в папката на фирмите е връзка към друг файл. Фирмата не е създадена."));
+        QVERIFY(!QFileInfo::exists(outside));
+        QVERIFY(f.registry.companies().isEmpty());
+    }
+
+    void refusedArchiveStaysAsItWas_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("Архивът не съдържа фирма.");
+        QTest::newRow("file of another program")
+            << QStringLiteral("foreign") << QStringLiteral("Архивът не може да бъде отворен: ");
+        QTest::newRow("foreign trigger")
+            << QStringLiteral("trigger") << QStringLiteral("Архивът не може да бъде отворен: ");
+    }
+
+    void refusedArchiveStaysAsItWas()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        const QString archive = QDir(f.registry.backupsFolder()).filePath(QStringLiteral("alfa-20250101-120000.orx"));
+        if (kind == QLatin1String("trigger"))
+            QVERIFY(QFile::copy(backup, archive));
+        {
+            const QString name = QStringLiteral("archive-writer");
+            QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            conn.setDatabaseName(archive);
+            QVERIFY(conn.open());
+            QSqlQuery q(conn);
+            if (kind == QLatin1String("foreign"))
+                QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (text TEXT)")));
+            if (kind == QLatin1String("trigger"))
+                QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON documents BEGIN "
+                                              "DELETE FROM audit_log; END")));
+            q.finish();
+            conn.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("archive-writer"));
+        const QByteArray before = bytesOf(archive);
+
+        const OpResult r = f.registry.restore(Database::open(path), archive);
+        QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
+        QCOMPARE(bytesOf(archive), before);
+        QVERIFY(!QFileInfo::exists(archive + QStringLiteral("-wal")));
+        QVERIFY(hasPartner(path, QStringLiteral("След")));
+        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompanyFiles)
+#include "tst_companyfiles.moc"
