@@ -24,7 +24,8 @@ Window {
 
     readonly property bool anyDialogOpen: newDialog.opened || preview.opened || confirm.opened
                                           || rangeDialog.opened || formDialog.opened
-    readonly property bool searchable: ["ops", "sales", "buy", "rep", "nom"].indexOf(currentTab) >= 0
+    readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
+    readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule" })
     readonly property string selectedKey: table.selectedKey
     readonly property TableModel mainTable: table
@@ -177,11 +178,6 @@ Window {
     onInBackstageChanged: registerChrome()
 
     // --- Action router ----------------------------------------------------------------------------
-
-    // A command whose target is not part of the program yet: the notice instead of a false success.
-    function unavailable(label) {
-        App.notify(Navigation.stageMessage(runningLabel !== "" ? runningLabel : label, 0))
-    }
 
     function runRibbonButton(b) {
         if (b.view) {

@@ -18,7 +18,7 @@ QtObject {
     // the same key takes their place.
     property bool pending: false
     property var handlers: []
-    // Operations of the set that are running, by name, for the ribbon's conditions.
+    // Operations of the set that are running, by name; the ribbon's conditions read "vies" and "rates".
     property var busy: ({})
 
     default property list<QtObject> objects

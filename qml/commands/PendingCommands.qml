@@ -11,8 +11,9 @@ CommandSet {
     objectName: "pendingCommands"
     pending: true
 
+    // The notice instead of a false success, named after the ribbon button or menu entry being run.
     function unavailable(label) {
-        main.unavailable(label)
+        App.notify(Navigation.stageMessage(main.runningLabel !== "" ? main.runningLabel : label, 0))
     }
 
     handlers: [
