@@ -10,6 +10,21 @@ Item {
         Main {}
     }
 
+    // A table of two sets, a stand-in set first, whose handlers each test fills in.
+    Component {
+        id: tableComponent
+        CommandTable {
+            property var ran: []
+            CommandSet {
+                objectName: "standIns"
+                pending: true
+            }
+            CommandSet {
+                objectName: "domain"
+            }
+        }
+    }
+
     TestCase {
         id: testCase
         name: "Main"
@@ -62,6 +77,97 @@ Item {
             const parsed = main.parseAction(data.key, data.row || "")
             compare(parsed.rule, data.rule)
             compare(parsed.arg, data.arg)
+        }
+
+        // Every action key of the ribbons, the menus and the common entries has its handler, and no
+        // handler of the program's table is hidden by an earlier one or stands in for a real one.
+        function test_commandTableTakesEveryCommand() {
+            const commands = findChild(main, "commands")
+            compare(commands.conflicts, [])
+            compare(commands.superseded, [])
+            const keys = []
+            for (const tab in Navigation.ribbons)
+                for (const group of Navigation.ribbons[tab])
+                    for (const button of group.buttons)
+                        keys.push(button.action)
+            for (const tab in Navigation.more)
+                keys.push(...Navigation.more[tab].map(entry => entry.action))
+            keys.push(...Navigation.common.map(entry => entry.action))
+            const missing = keys.filter(k => k && !commands.parse(k, "").handler)
+            compare(missing, [])
+            for (const set of commands.setList())
+                verify(set.main === main, set.objectName)
+        }
+
+        // The dialogs of the command sets open over the main window.
+        function test_commandDialogsBelongToTheWindow() {
+            let dialogs = 0
+            for (const set of findChild(main, "commands").setList()) {
+                for (let i = 0; i < set.objects.length; ++i) {
+                    if (set.objects[i].parentWindow !== undefined) {
+                        ++dialogs
+                        verify(set.objects[i].parentWindow === main, set.objectName)
+                    }
+                }
+            }
+            verify(dialogs > 0)
+        }
+
+        function test_tableRefusesHiddenHandlers_data() {
+            const run = () => {}
+            return [
+                { tag: "verb twice", standIns: [], domain: [{ key: "post", run: run }, { key: "post", run: run }],
+                  conflicts: 1 },
+                { tag: "prefixes apart", standIns: [],
+                  domain: [{ key: "new:", tier: "prefix", run: run }, { key: "trade:new:", tier: "prefix", run: run }],
+                  conflicts: 0 },
+                { tag: "early prefix hides a single key", standIns: [],
+                  domain: [{ key: "help", tier: "single", run: run }, { key: "he", tier: "prefix", run: run }],
+                  conflicts: 1 },
+                { tag: "early prefix hides a later prefix", standIns: [],
+                  domain: [{ key: "run:x:", tier: "laterPrefix", run: run }, { key: "run:", tier: "prefix", run: run }],
+                  conflicts: 1 },
+                { tag: "prefix hides a verb", standIns: [],
+                  domain: [{ key: "runAll", run: run }, { key: "run", tier: "laterPrefix", run: run }], conflicts: 1 },
+                { tag: "a preset before its prefix", standIns: [],
+                  domain: [{ key: "new:", tier: "prefix", run: run }, { key: "new:x", tier: "preset", run: run }],
+                  conflicts: 0 },
+                { tag: "unknown tier", standIns: [], domain: [{ key: "post", tier: "late", run: run }], conflicts: 1 },
+                { tag: "stand-ins hiding each other", standIns: [{ key: "a:", tier: "prefix", run: run },
+                                                                 { key: "a:b", run: run }], domain: [], conflicts: 1 }
+            ]
+        }
+        function test_tableRefusesHiddenHandlers(data) {
+            const table = createTemporaryObject(tableComponent, testCase)
+            table.sets[0].handlers = data.standIns
+            table.sets[1].handlers = data.domain
+            compare(table.conflicts.length, data.conflicts, JSON.stringify(table.conflicts))
+        }
+
+        // A real handler takes the place of a stand-in of the same key, or of one that would take its key first.
+        function test_realHandlerReplacesStandIn() {
+            const table = createTemporaryObject(tableComponent, testCase)
+            table.sets[0].handlers = [
+                { key: "send", run: () => table.ran.push("stand-in send") },
+                { key: "pdf:", tier: "prefix", arg: "int", run: () => table.ran.push("stand-in pdf") },
+                { key: "sepa", run: () => table.ran.push("stand-in sepa") }
+            ]
+            compare(table.superseded, [])
+            verify(table.run("pdf:3", ""))
+            table.sets[1].handlers = [
+                { key: "send", run: () => table.ran.push("send") },
+                { key: "pdf:trade", run: () => table.ran.push("trade pdf") },
+                { key: "vies", arg: "rowInt", run: id => table.ran.push("vies " + id) }
+            ]
+            compare(table.superseded.length, 2)
+            compare(table.conflicts, [])
+            verify(table.run("send", ""))
+            verify(table.run("pdf:trade", ""))
+            verify(!table.run("pdf:3", ""))
+            verify(table.run("sepa", ""))
+            verify(table.run("vies", "partner:15:x"))
+            verify(!table.run("", ""))
+            compare(table.ran, ["stand-in pdf", "send", "trade pdf", "stand-in sepa", "vies 15"])
         }
 
         function test_startState() {

@@ -1,0 +1,30 @@
+import QtQml
+
+// The commands of one domain: its handlers of action keys and the dialogs they open.
+// A handler is { key, tier, arg, run }:
+//  - `key`: the whole action key, or the prefix (ending in a colon) of the keys it takes;
+//  - `tier`: where it stands in the order of recognition, one of CommandTable's `tiers`
+//    ("preset", "prefix", "single", "laterPrefix", "verb"; "verb" when left out);
+//  - `arg`: what `run` is handed: "text" or "int" (the rest of the key after a prefix; text when
+//    left out), "rowText" or "rowInt" (the text between the first and the second colon of the
+//    selected row's key); nothing for other whole keys;
+//  - `run`: the function.
+QtObject {
+    id: commandSet
+
+    // The main window, set by the command table that holds the set.
+    property var main: null
+    // True for the stand-ins of features that are not part of the program yet: a real handler of
+    // the same key takes their place.
+    property bool pending: false
+    property var handlers: []
+    // Operations of the set that are running, by name; the ribbon's conditions read "vies" and "rates".
+    property var busy: ({})
+
+    default property list<QtObject> objects
+
+    // The second of two name filters of a file dialog means amounts in leva.
+    function inLeva(dialog) {
+        return !!dialog.selectedNameFilter && dialog.selectedNameFilter.index === 1
+    }
+}

@@ -1,0 +1,85 @@
+import QtQml
+import QtQuick.Dialogs
+import Tuvel
+
+// New documents, the drafts and posted documents of the journal, and the import of entries.
+CommandSet {
+    id: documents
+    objectName: "documentCommands"
+
+    readonly property var presets: ({
+        "new:cashIn": { kind: "cash", preset: { debit: "@cash", credit: "411", basis: "Постъпление в брой" } },
+        "new:expense": { kind: "order", preset: { type: "АО", debit: "602", credit: "422", basis: "Авансов отчет",
+                                                  multi: true } },
+        "new:advance": { kind: "cash", preset: { debit: "422", credit: "@cash", basis: "Служебен аванс" } }
+    })
+
+    function newFromPreset(key) {
+        main.newDocument(presets[key].kind, presets[key].preset)
+    }
+
+    function selectedId() {
+        return main.sel.selectedId
+    }
+
+    function storno() {
+        const id = selectedId()
+        main.confirm.ask("Сторниране на " + main.sel.selectionReference,
+                         "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
+                         "Сторнирай", () => {
+                             const reversal = main.actions.storno(id)
+                             if (reversal)
+                                 main.journal.select(reversal)
+                         })
+    }
+
+    function deleteDraft() {
+        const id = selectedId()
+        main.confirm.ask("Изтриване на " + main.sel.selectionReference,
+                         "Черновата ще бъде изтрита. Действието се записва в одитната следа.", "Изтрий",
+                         () => main.actions.deleteDraft(id))
+    }
+
+    function creditNote() {
+        const id = selectedId()
+        main.confirm.ask("Кредитно известие към " + main.sel.selectionReference,
+                         "Ще бъде издадено кредитно известие за цялата сума на фактурата, с номер от поредицата на фактурите. Влиза в дневника за продажбите с вид 03.",
+                         "Издай", () => main.actions.creditNote(id))
+    }
+
+    function cloneSelected() {
+        const created = main.actions.clone(selectedId())
+        if (created)
+            main.journal.select(created)
+    }
+
+    handlers: [
+        { key: "new:cashIn", tier: "preset", run: () => newFromPreset("new:cashIn") },
+        { key: "new:expense", tier: "preset", run: () => newFromPreset("new:expense") },
+        { key: "new:advance", tier: "preset", run: () => newFromPreset("new:advance") },
+        { key: "new:", tier: "prefix", arg: "text", run: kind => main.newDocument(kind) },
+        { key: "trade:new:", tier: "prefix", arg: "text", run: kind => main.newDialog.startTrade(kind) },
+        { key: "trade:edit:", tier: "prefix", arg: "int", run: id => main.newDialog.editTrade(id) },
+        { key: "saveTemplate", run: () => main.formDialog.start("template:new:" + selectedId()) },
+        { key: "importEntries", run: () => entriesDialog.open() },
+        { key: "expandAll", run: () => main.journal.setAllExpanded(!main.journal.allExpanded) },
+        { key: "editDraft", run: () => main.newDialog.edit(selectedId()) },
+        { key: "noteCredit", run: () => main.formDialog.start("note:credit:" + selectedId()) },
+        { key: "noteDebit", run: () => main.formDialog.start("note:debit:" + selectedId()) },
+        { key: "preview", run: () => main.preview.show(selectedId()) },
+        { key: "clone", run: cloneSelected },
+        { key: "creditNote", run: creditNote },
+        { key: "storno", run: storno },
+        { key: "delete", run: deleteDraft },
+        { key: "post", run: () => main.actions.post(selectedId()) }
+    ]
+
+    FileDialog {
+        id: entriesDialog
+        title: "Импорт на статии (дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка)"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Excel или CSV, суми в евро (*.xlsx *.csv *.txt)", "Excel или CSV, суми в лева (*.xlsx *.csv *.txt)"]
+        onAccepted: documents.main.showInJournal(documents.main.forms.importEntries(selectedFile,
+                                                                                     documents.inLeva(entriesDialog)))
+    }
+}

@@ -1,0 +1,48 @@
+import QtQml
+import QtQuick.Dialogs
+import Tuvel
+
+// The shown table and its window: forms and keys of the dispatcher, columns, period, amounts,
+// printing and export, and the help for the current tab.
+CommandSet {
+    id: tables
+    objectName: "tableCommands"
+
+    function setRange(range) {
+        if (range === "custom")
+            main.rangeDialog.start()
+        else
+            main.mainTable.setRange(range)
+    }
+
+    function exportAs(format) {
+        exportDialog.format = format
+        exportDialog.currentFile = main.mainTable.suggestedExportUrl(format)
+        exportDialog.open()
+    }
+
+    handlers: [
+        { key: "form:", tier: "prefix", arg: "text", run: key => main.formDialog.start(key) },
+        { key: "columns", tier: "single", run: () => main.formDialog.start("columns:" + main.mainTable.view) },
+        { key: "newWindow", tier: "single", run: () => main.openViewWindow(main.mainTable.view) },
+        { key: "help", tier: "single", run: () => main.selectTab("help", "g:" + main.currentTab) },
+        { key: "run:", tier: "laterPrefix", arg: "text", run: key => main.mainTable.runKey(key) },
+        { key: "range:", tier: "laterPrefix", arg: "text", run: setRange },
+        { key: "export:", tier: "laterPrefix", arg: "text", run: exportAs },
+        { key: "analytic", run: () => main.mainTable.analytic = !main.mainTable.analytic },
+        { key: "print", run: () => main.mainTable.printTable() },
+        { key: "bgn", run: () => main.mainTable.bgn = !main.mainTable.bgn }
+    ]
+
+    FileDialog {
+        id: exportDialog
+        property string format: "xlsx"
+        title: "Запис на справката"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: format
+        nameFilters: [format === "csv" ? "CSV, разделител ; (*.csv)"
+                      : format === "pdf" ? "PDF (*.pdf)"
+                      : format === "json" ? "JSON (*.json)" : "Работна книга на Excel (*.xlsx)"]
+        onAccepted: tables.main.mainTable.exportTo(selectedFile, format)
+    }
+}
