@@ -9,6 +9,8 @@ Item {
     property string title
     property string subtitle
     property real padding: 18
+    // The top of the rule: the band's last line, or just below the band where it starts on the card's border.
+    property real ruleY: height - 1
     default property alias controls: controlRow.data
 
     height: 50
@@ -44,7 +46,7 @@ Item {
     }
 
     Rectangle {
-        anchors.bottom: parent.bottom
+        y: band.ruleY
         width: parent.width
         height: 1
         color: Theme.borderSoft

@@ -25,6 +25,7 @@ Item {
 
         TitleBand {
             width: parent.width
+            ruleY: height
             title: root.title
             subtitle: root.subtitle
         }
