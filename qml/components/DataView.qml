@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -103,6 +105,7 @@ Item {
             Repeater {
                 model: view.table.chips
                 Rectangle {
+                    id: chip
                     required property var modelData
                     width: chipText.implicitWidth + 20
                     height: chipText.implicitHeight + 6
@@ -112,8 +115,8 @@ Item {
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData.text
-                        color: modelData.warn ? Theme.warning : Theme.primary
+                        text: chip.modelData.text
+                        color: chip.modelData.warn ? Theme.warning : Theme.primary
                         font.family: Theme.fontUi
                         font.pointSize: Theme.pt(12.5)
                         font.weight: Font.DemiBold
