@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -79,80 +81,47 @@ Item {
         border.color: Theme.border
         clip: true
 
-        Item {
+        TitleBand {
             id: titleRow
             objectName: "titleRow"
             x: 1
             y: 1
             width: view.innerWidth
-            height: 50
+            padding: view.padding
+            title: view.table.title
+            subtitle: view.table.subtitle
 
-            Row {
-                x: view.padding
-                height: parent.height
-                spacing: 12
-
-                Text {
+            Repeater {
+                model: view.table.buttons
+                ActionButton {
+                    required property var modelData
                     anchors.verticalCenter: parent.verticalCenter
-                    text: view.table.title
-                    color: Theme.text
-                    font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(16.5)
-                    font.weight: Font.DemiBold
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: view.table.subtitle
-                    color: Theme.textSecondary
-                    font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(13)
+                    height: 30
+                    text: modelData.label
+                    variant: modelData.primary ? "primary" : "secondary"
+                    onClicked: view.table.runKey(modelData.key)
                 }
             }
+            Repeater {
+                model: view.table.chips
+                Rectangle {
+                    id: chip
+                    required property var modelData
+                    width: chipText.implicitWidth + 20
+                    height: chipText.implicitHeight + 6
+                    radius: height / 2
+                    color: modelData.warn ? Theme.warningBg : Theme.chipBg
 
-            Row {
-                anchors.right: parent.right
-                anchors.rightMargin: view.padding
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-
-                Repeater {
-                    model: view.table.buttons
-                    ActionButton {
-                        required property var modelData
-                        anchors.verticalCenter: parent.verticalCenter
-                        height: 30
-                        text: modelData.label
-                        variant: modelData.primary ? "primary" : "secondary"
-                        onClicked: view.table.runKey(modelData.key)
+                    Text {
+                        id: chipText
+                        anchors.centerIn: parent
+                        text: chip.modelData.text
+                        color: chip.modelData.warn ? Theme.warning : Theme.primary
+                        font.family: Theme.fontUi
+                        font.pointSize: Theme.pt(12.5)
+                        font.weight: Font.DemiBold
                     }
                 }
-                Repeater {
-                    model: view.table.chips
-                    Rectangle {
-                        required property var modelData
-                        width: chipText.implicitWidth + 20
-                        height: chipText.implicitHeight + 6
-                        radius: height / 2
-                        color: modelData.warn ? Theme.warningBg : Theme.chipBg
-
-                        Text {
-                            id: chipText
-                            anchors.centerIn: parent
-                            text: modelData.text
-                            color: modelData.warn ? Theme.warning : Theme.primary
-                            font.family: Theme.fontUi
-                            font.pointSize: Theme.pt(12.5)
-                            font.weight: Font.DemiBold
-                        }
-                    }
-                }
-            }
-
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.borderSoft
             }
         }
 

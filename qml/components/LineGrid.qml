@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Tuvel
 
@@ -133,45 +135,17 @@ Column {
                 }
             }
 
-            Rectangle {
-                width: 26
-                height: 34
-                radius: 6
-                visible: root.model !== null && root.model.count > 1
-                color: removeArea.containsMouse ? "#f6e9e9" : "transparent"
-                Accessible.role: Accessible.Button
-                Accessible.name: "Изтрий ред " + line.number
-                Icon {
-                    anchors.centerIn: parent
-                    name: "close"
-                    size: 18
-                    color: Theme.textSecondary
-                }
-                HoverArea {
-                    id: removeArea
-                    onClicked: line.remove()
-                }
+            GridRemoveButton {
+                model: root.model
+                number: line.number
+                onClicked: line.remove()
             }
         }
     }
 
-    Row {
-        spacing: 12
-        ActionButton {
-            text: "Добави ред"
-            icon: "add"
-            variant: "secondary"
-            onClicked: {
-                root.model.append()
-                Qt.callLater(root.focusLine, root.model.count - 1)
-            }
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Enter в бележката на последния ред добавя ред · Ctrl+D изтрива реда"
-            color: Theme.textMuted
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(12)
-        }
+    GridAddFooter {
+        model: root.model
+        hint: "Enter в бележката на последния ред добавя ред · Ctrl+D изтрива реда"
+        onAdded: (row) => Qt.callLater(root.focusLine, row)
     }
 }

@@ -23,39 +23,11 @@ Item {
         border.color: Theme.border
         clip: true
 
-        Item {
-            id: header
+        TitleBand {
             width: parent.width
-            height: 50
-
-            Row {
-                x: 18
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 12
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.title
-                    color: Theme.text
-                    font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(16.5)
-                    font.weight: Font.DemiBold
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.subtitle
-                    color: Theme.textSecondary
-                    font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(13)
-                }
-            }
-        }
-
-        Rectangle {
-            anchors.top: header.bottom
-            width: parent.width
-            height: 1
-            color: Theme.borderSoft
+            ruleY: height
+            title: root.title
+            subtitle: root.subtitle
         }
 
         Column {

@@ -7,6 +7,7 @@
 #include "ui/formsession.h"
 
 #include <stdexcept>
+#include <utility>
 
 using namespace tuvel;
 
@@ -51,18 +52,13 @@ std::optional<Decimal> number(const QString &text, qint64 empty)
 } // namespace
 
 InvoiceLinesModel::InvoiceLinesModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : EditableRows(parent)
 {
-}
-
-int InvoiceLinesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
 }
 
 QVariant InvoiceLinesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count() || role < ItemRole || role > TotalRole)
+    if (!hasCell(index, role, ItemRole, TotalRole))
         return {};
     RowData row = rows_.at(index.row());
     if (role == TotalRole)
@@ -89,7 +85,7 @@ QString InvoiceLinesModel::total(const RowData &line)
 void InvoiceLinesModel::setValue(int row, const QString &field, const QString &value)
 {
     const int which = int(editableFields().indexOf(field));
-    if (row < 0 || row >= count() || which < 0)
+    if (!hasRow(row) || which < 0)
         return;
     RowData &line = rows_[row];
     QString *slot = slotOf(line, which);
@@ -137,27 +133,6 @@ void InvoiceLinesModel::fillFromItem(RowData &row, qint64 itemId) const
     }
 }
 
-void InvoiceLinesModel::append()
-{
-    RowData row;
-    if (!rows_.isEmpty())
-        row.rate = rows_.constLast().rate;
-    beginInsertRows(QModelIndex(), count(), count());
-    rows_.append(row);
-    endInsertRows();
-    emit changed();
-}
-
-void InvoiceLinesModel::removeAt(int row)
-{
-    if (row < 0 || row >= count() || count() == 1)
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    rows_.removeAt(row);
-    endRemoveRows();
-    emit changed();
-}
-
 void InvoiceLinesModel::reloadOptions()
 {
     QVariantList options{analyticfields::option(QString(), QStringLiteral("свободен текст"))};
@@ -181,8 +156,7 @@ void InvoiceLinesModel::reloadOptions()
 
 void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
 {
-    beginResetModel();
-    rows_.clear();
+    QList<RowData> rows;
     for (const DocLine &line : lines) {
         RowData row;
         row.item = line.itemId > 0 ? QString::number(line.itemId) : QString();
@@ -194,12 +168,9 @@ void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
         row.rate = line.vatRate.toString();
         row.deal = line.dealCode;
         row.account = line.account;
-        rows_.append(row);
+        rows.append(row);
     }
-    if (rows_.isEmpty())
-        rows_.append(RowData());
-    endResetModel();
-    emit changed();
+    replaceRows(std::move(rows));
 }
 
 QList<DocLine> InvoiceLinesModel::lines(QString *error) const

@@ -4,33 +4,34 @@
 
 #include "core/document.h"
 #include "core/money.h"
+#include "ui/editablerowsmodel.h"
 
-#include <QAbstractListModel>
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class InvoiceLinesModel : public QAbstractListModel {
+struct InvoiceLineRow {
+    QString item;
+    QString text;
+    QString quantity = QStringLiteral("1");
+    QString unit;
+    QString price;
+    QString discount;
+    QString rate = QStringLiteral("20");
+    QString deal;
+    QString account;
+};
+
+class InvoiceLinesModel : public EditableRows<InvoiceLineRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by DocumentForm")
-    Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QVariantList itemOptions READ itemOptions NOTIFY optionsChanged)
 
 public:
-    struct RowData {
-        QString item;
-        QString text;
-        QString quantity = QStringLiteral("1");
-        QString unit;
-        QString price;
-        QString discount;
-        QString rate = QStringLiteral("20");
-        QString deal;
-        QString account;
-    };
+    using RowData = InvoiceLineRow;
 
     enum Role {
         ItemRole = Qt::UserRole + 1,
@@ -45,16 +46,12 @@ public:
 
     explicit InvoiceLinesModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(rows_.size()); }
     QVariantList itemOptions() const { return itemOptions_; }
 
     Q_INVOKABLE void setValue(int row, const QString &field, const QString &value);
-    Q_INVOKABLE void append();
-    Q_INVOKABLE void removeAt(int row);
 
     // The catalogue choices: free text, then every active item; signals only a changed list.
     void reloadOptions();
@@ -73,12 +70,13 @@ public:
     tuvel::Decimal fxRate;
 
 signals:
-    void changed();
     void optionsChanged();
+
+protected:
+    void carryOver(const RowData &last, RowData &next) const override { next.rate = last.rate; }
 
 private:
     void fillFromItem(RowData &row, qint64 itemId) const;
 
-    QList<RowData> rows_;
     QVariantList itemOptions_;
 };

@@ -6,6 +6,7 @@
 #include "ui/formsession.h"
 
 #include <stdexcept>
+#include <utility>
 
 using namespace tuvel;
 
@@ -32,18 +33,13 @@ QString &fieldOf(LineGridModel::RowData &row, int field)
 } // namespace
 
 LineGridModel::LineGridModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : EditableRows(parent)
 {
-}
-
-int LineGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
 }
 
 QVariant LineGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count() || role < DebitRole || role > PartnerRole)
+    if (!hasCell(index, role, DebitRole, PartnerRole))
         return {};
     RowData row = rows_.at(index.row());
     return fieldOf(row, role - DebitRole);
@@ -77,7 +73,7 @@ void LineGridModel::setCurrent(int row)
 void LineGridModel::setValue(int row, const QString &field, const QString &value)
 {
     const int which = int(fieldNames().indexOf(field));
-    if (row < 0 || row >= count() || which < 0)
+    if (!hasRow(row) || which < 0)
         return;
     QString &slot = fieldOf(rows_[row], which);
     if (slot == value)
@@ -90,7 +86,7 @@ void LineGridModel::setValue(int row, const QString &field, const QString &value
 
 void LineGridModel::setFeature(const QString &key, const QString &value)
 {
-    if (current_ < 0 || current_ >= count())
+    if (!hasRow(current_))
         return;
     RowData &row = rows_[current_];
     if (row.features.value(key) == value)
@@ -114,35 +110,17 @@ void LineGridModel::setFeature(const QString &key, const QString &value)
     emit changed();
 }
 
-void LineGridModel::append()
+void LineGridModel::rowsMoved()
 {
-    RowData row;
-    if (!rows_.isEmpty())
-        row.credit = rows_.constLast().credit;
-    beginInsertRows(QModelIndex(), count(), count());
-    rows_.append(row);
-    endInsertRows();
-    emit changed();
-}
-
-void LineGridModel::removeAt(int row)
-{
-    if (row < 0 || row >= count() || count() == 1)
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    rows_.removeAt(row);
-    endRemoveRows();
     if (current_ >= count())
         current_ = count() - 1;
     emit currentChanged();
-    emit changed();
     updateFields(true);
 }
 
 void LineGridModel::setLines(const QList<EntryLine> &lines)
 {
-    beginResetModel();
-    rows_.clear();
+    QList<RowData> rows;
     for (const EntryLine &line : lines) {
         RowData row;
         row.debit = line.debit;
@@ -154,15 +132,10 @@ void LineGridModel::setLines(const QList<EntryLine> &lines)
             row.partner = QString::number(line.partnerId);
             row.features.insert(QStringLiteral("partner"), row.partner);
         }
-        rows_.append(row);
+        rows.append(row);
     }
-    if (rows_.isEmpty())
-        rows_.append(RowData());
     current_ = 0;
-    endResetModel();
-    emit currentChanged();
-    emit changed();
-    updateFields(true);
+    replaceRows(std::move(rows));
 }
 
 QList<EntryLine> LineGridModel::lines(QString *error) const
@@ -212,7 +185,7 @@ void LineGridModel::updateFields(bool force)
     QString signature = QString::number(current_);
     QVariantList fields;
     const Database *db = formsession::database();
-    if (db && current_ >= 0 && current_ < count()) {
+    if (db && hasRow(current_)) {
         const RowData &row = rows_.at(current_);
         try {
             fields = analyticfields::build(*db, {row.debit, row.credit}, row.features, true, partnerOptions,

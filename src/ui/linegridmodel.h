@@ -3,32 +3,33 @@
 // The lines of a document entered as several journal lines, as the user typed them.
 
 #include "core/document.h"
+#include "ui/editablerowsmodel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class LineGridModel : public QAbstractListModel {
+struct LineGridRow {
+    QString debit;
+    QString credit;
+    QString amount;
+    QString note;
+    QString partner;
+    QHash<QString, QString> features;
+};
+
+class LineGridModel : public EditableRows<LineGridRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by DocumentForm")
-    Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QString total READ total NOTIFY changed)
     Q_PROPERTY(int current READ current WRITE setCurrent NOTIFY currentChanged)
     Q_PROPERTY(QVariantList currentFields READ currentFields NOTIFY currentFieldsChanged)
 
 public:
-    struct RowData {
-        QString debit;
-        QString credit;
-        QString amount;
-        QString note;
-        QString partner;
-        QHash<QString, QString> features;
-    };
+    using RowData = LineGridRow;
 
     enum Role {
         DebitRole = Qt::UserRole + 1,
@@ -40,11 +41,9 @@ public:
 
     explicit LineGridModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(rows_.size()); }
     // The sum of the amounts that read as money, in the display form.
     QString total() const;
     int current() const { return current_; }
@@ -53,8 +52,6 @@ public:
 
     Q_INVOKABLE void setValue(int row, const QString &field, const QString &value);
     Q_INVOKABLE void setFeature(const QString &key, const QString &value);
-    Q_INVOKABLE void append();
-    Q_INVOKABLE void removeAt(int row);
 
     // Replaces every line; an empty list gives one blank line.
     void setLines(const QList<tuvel::EntryLine> &lines);
@@ -65,14 +62,16 @@ public:
     QVariantList partnerOptions;
 
 signals:
-    void changed();
     void currentChanged();
     void currentFieldsChanged();
+
+protected:
+    void carryOver(const RowData &last, RowData &next) const override { next.credit = last.credit; }
+    void rowsMoved() override;
 
 private:
     void updateFields(bool force);
 
-    QList<RowData> rows_;
     int current_ = -1;
     QVariantList currentFields_;
     QString fieldsSignature_;
