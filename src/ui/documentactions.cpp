@@ -13,6 +13,7 @@
 #include "services/logo.h"
 #include "services/vat.h"
 #include "views/export.h"
+#include "views/keys.h"
 #include "views/table.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -710,9 +711,7 @@ bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return false;
-    const qsizetype colon = what.indexOf(QLatin1Char(':'));
-    const QString kind = colon < 0 ? what : what.left(colon);
-    const QString argument = colon < 0 ? QString() : what.mid(colon + 1);
+    const auto [kind, argument] = views::keys::split(what);
     // The other kinds come with their services.
     if (kind != QLatin1String("subject")) {
         app->notify(notBuilt(QStringLiteral("Файл за НАП")));
