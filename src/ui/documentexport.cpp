@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
+#include "views/keys.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -69,9 +70,7 @@ bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return false;
-    const qsizetype colon = what.indexOf(QLatin1Char(':'));
-    const QString kind = colon < 0 ? what : what.left(colon);
-    const QString argument = colon < 0 ? QString() : what.mid(colon + 1);
+    const auto [kind, argument] = views::keys::split(what);
     for (const DeclarationKind &k : declarationKinds) {
         if (kind != QLatin1String(k.kind))
             continue;

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "ui/formkinds.h"
+#include "views/keys.h"
 
 #include <QHash>
 
@@ -23,15 +24,6 @@ const QHash<QString, Kind> &kinds()
         return t;
     }();
     return table;
-}
-
-// The kind and the argument of a form key: the text before and after its first colon.
-std::pair<QString, QString> split(const QString &key)
-{
-    const qsizetype colon = key.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return {key, QString()};
-    return {key.left(colon), key.mid(colon + 1)};
 }
 
 // The rights of which the user needs one to be shown the form: those of the view the form belongs to; none for
@@ -88,7 +80,7 @@ QVariantMap Forms::form(const QString &key) const
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return {};
-    const auto [kind, arg] = split(key);
+    const auto [kind, arg] = views::keys::split(key);
     const auto it = kinds().constFind(kind);
     if (it == kinds().constEnd() || !it->describe)
         return {};
@@ -107,7 +99,7 @@ QVariantMap Forms::submit(const QString &key, const QVariantMap &values)
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return error(QStringLiteral("Няма отворена фирма."));
-    const auto [kind, arg] = split(key);
+    const auto [kind, arg] = views::keys::split(key);
     const auto it = kinds().constFind(kind);
     if (it == kinds().constEnd() || !it->submit)
         return error(QStringLiteral("Непозната форма."));

@@ -10,6 +10,7 @@
 #include "services/policy.h"
 #include "services/roles.h"
 #include "services/users.h"
+#include "views/keys.h"
 #include "views/registry.h"
 #include "views/viewprefs.h"
 
@@ -43,20 +44,13 @@ QVariantList companyFields(const CompanyInfo &info, bool isNew, int year)
     return fields;
 }
 
-// The argument after the first colon, or empty.
-QString afterColon(const QString &arg)
-{
-    const qsizetype colon = arg.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : arg.mid(colon + 1);
-}
-
 QVariantMap companyForm(const Env &env, const QString &arg)
 {
     if (!arg.startsWith(QLatin1String("new")))
         return describe(QStringLiteral("Данни за фирмата"), QStringLiteral("реквизити за документи и декларации"), Save,
                         companyFields(CompanyService(env.db).info(), false, 0));
     CompanyInfo info;
-    info.accountingBasis = afterColon(arg);
+    info.accountingBasis = views::keys::split(arg).second;
     if (info.accountingBasis.isEmpty())
         info.accountingBasis = QStringLiteral("НСС");
     info.representative = env.user;
@@ -238,7 +232,7 @@ QVariantMap userSubmit(const Env &env, const QString &arg, const QVariantMap &va
 QVariantMap roleForm(const Env &env, const QString &arg)
 {
     if (arg.startsWith(QLatin1String("new"))) {
-        QString copy = afterColon(arg);
+        QString copy = views::keys::split(arg).second;
         if (copy.isEmpty())
             copy = QStringLiteral("auditor");
         QVariantList options{option(QString(), QStringLiteral("— без права —"))};
@@ -357,9 +351,8 @@ std::optional<views::Table> viewTable(const Env &env, const QString &viewKey)
     const views::Builder builder = views::builderFor(viewKey);
     if (!builder)
         return std::nullopt;
-    const qsizetype colon = viewKey.indexOf(QLatin1Char(':'));
-    const views::Context ctx{env.db,          env.user, QString(), env.period, QDate::currentDate(),
-                             colon < 0 ? QString() : viewKey.mid(colon + 1), QDate(), QDate()};
+    const views::Context ctx{env.db, env.user, QString(), env.period, QDate::currentDate(),
+                             views::keys::split(viewKey).second, QDate(), QDate()};
     return builder(ctx);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/selectionfacts.h"
 #include "views/actions.h"
 #include "views/export.h"
+#include "views/keys.h"
 #include "views/registry.h"
 #include "views/viewbuild.h"
 
@@ -296,9 +297,8 @@ std::optional<views::Context> TableModel::context() const
         from = rangeFrom_;
         to = rangeTo_;
     }
-    const qsizetype colon = view_.indexOf(QLatin1Char(':'));
-    const QString param = colon < 0 ? QString() : view_.mid(colon + 1);
-    return views::Context{*session->database(), session->userName(), filter_, period, QDate::currentDate(), param,
+    return views::Context{*session->database(), session->userName(), filter_, period, QDate::currentDate(),
+                          views::keys::split(view_).second,
                           from, to, analytic_};
 }
 

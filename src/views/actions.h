@@ -2,8 +2,9 @@
 
 // The action keys of the views' buttons: a verb and colon-separated arguments, run against one service.
 
-#include "views/table.h"
+#include "views/domain.h"
 
+#include <QList>
 #include <QString>
 
 namespace tuvel::views {
@@ -11,5 +12,13 @@ namespace tuvel::views {
 // Runs the operation the key names; returns its message and sets *ok on success only.
 // A service's refusal comes back unchanged; an unknown key gets "Непознато действие.".
 QString runAction(const Context &context, const QString &key, bool *ok);
+// The same against the given verbs, tested from the first: the first that matches decides.
+QString runAction(Verbs verbs, const Context &context, const QString &key, bool *ok);
+
+// Every domain's verbs in the order runAction tests them.
+const QList<Verb> &verbTable();
+// Stand-ins for the verbs of domains not built yet: each answers as an unknown key, and goes when its domain
+// brings the verb.
+Verbs laterVerbs();
 
 } // namespace tuvel::views

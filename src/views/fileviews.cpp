@@ -871,7 +871,10 @@ QList<BackupEntry> companyBackups(const Context &ctx)
     return CompanyRegistry(folder).backups(ctx.db.path());
 }
 
-Builder fileBuilder(const QString &part)
+namespace {
+
+// The whole name after "file." names the page: "file.users.x" is no page.
+Builder filePage(const keys::ViewKey &key)
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("open"), companies},
@@ -892,7 +895,24 @@ Builder fileBuilder(const QString &part)
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
     };
-    return builders.value(part);
+    return builders.value(key.name);
+}
+
+// The companies page is open to everyone; the audit trail and the sign-ins need the audit right.
+QString filePageRight(const keys::ViewKey &key)
+{
+    if (key.code == QLatin1String("open"))
+        return {};
+    if (key.code == QLatin1String("audit") || key.code == QLatin1String("signins"))
+        return QStringLiteral("admin.audit");
+    return QStringLiteral("admin.view");
+}
+
+} // namespace
+
+ViewGroup fileViews()
+{
+    return {"file", filePage, filePageRight};
 }
 
 } // namespace tuvel::views

@@ -4,14 +4,16 @@
 // exports, settings, backups and legal parameters.
 
 #include "services/companyregistry.h"
-#include "views/table.h"
+#include "views/domain.h"
 
 #include <QString>
 
 namespace tuvel::views {
 
-// The builder of a file view part ("users" for "file.users"); empty for a part that names no view.
-Builder fileBuilder(const QString &part);
+// The pages of the "file" group ("file.users").
+ViewGroup fileViews();
+// The verbs of the pages (views/fileactions.cpp).
+Verbs fileVerbs();
 
 // The companies folder of the running program, set by the application when it starts. While none is set,
 // the folder of the open company file stands for it.

@@ -34,7 +34,7 @@ Table twoColumns(const QString &title, const QString &subtitle, const QString &f
     return t;
 }
 
-Table keys(const Context &)
+Table keyboard(const Context &)
 {
     const Pairs pairs = {
         {shortcut(QStringLiteral("Ctrl+K")), QStringLiteral("Търсене в документи, сметки и контрагенти")},
@@ -217,19 +217,34 @@ Table guide(const Context &ctx)
     return t;
 }
 
-Builder helpBuilder(const QString &code)
+namespace {
+
+// The view code names the view; a further dot and what follows it are dropped.
+Builder helpView(const keys::ViewKey &key)
 {
-    if (code == QLatin1String("g"))
+    if (key.code == QLatin1String("g"))
         return guide;
-    if (code == QLatin1String("k"))
-        return keys;
-    if (code == QLatin1String("n"))
+    if (key.code == QLatin1String("k"))
+        return keyboard;
+    if (key.code == QLatin1String("n"))
         return legal;
-    if (code == QLatin1String("a"))
+    if (key.code == QLatin1String("a"))
         return about;
-    if (code == QLatin1String("l"))
+    if (key.code == QLatin1String("l"))
         return licenses;
     return {};
+}
+
+QString openToAll(const keys::ViewKey &)
+{
+    return {};
+}
+
+} // namespace
+
+ViewGroup helpViews()
+{
+    return {"help", helpView, openToAll};
 }
 
 } // namespace tuvel::views

@@ -2,14 +2,14 @@
 
 // The views of the help tab: guide, keyboard shortcuts, legal basis, about and licences.
 
-#include "views/table.h"
+#include "views/domain.h"
 
 #include <QString>
 
 namespace tuvel::views {
 
-// The builder of a help view code ("g", "k", "n", "a", "l"); empty for any other code.
-Builder helpBuilder(const QString &code);
+// The views of the "help" group ("help.g"), open to everyone.
+ViewGroup helpViews();
 Table guide(const Context &ctx);
 // A key combination in the platform's own notation, with spaces for "+".
 QString shortcut(const QString &keys);

@@ -428,7 +428,10 @@ Table dimensionsView(const Context &ctx)
     return t;
 }
 
-Builder nomenclatureBuilder(const QString &key)
+namespace {
+
+// The whole name after "nom." names the view: "nom.d.x" is no view.
+Builder nomenclatureView(const keys::ViewKey &key)
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("ch"), chart},
@@ -442,7 +445,37 @@ Builder nomenclatureBuilder(const QString &key)
         {QStringLiteral("map"), accountMapView},
         {QStringLiteral("an"), dimensionsView},
     };
-    return builders.value(key);
+    return builders.value(key.name);
+}
+
+QString removeMapping(const Context &c, const QString &key, bool *ok)
+{
+    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(keys::rest(key, 2))),
+                  QStringLiteral("Съответствието е изтрито."), ok);
+}
+
+QString rangeActive(const Context &c, const QString &key, bool *ok)
+{
+    const bool active = flag(keys::field(key, 3));
+    return finish(NumberingService(c.db, c.user).setRangeActive(integer(keys::field(key, 2)), active),
+                  active ? QStringLiteral("Серията е включена.") : QStringLiteral("Серията е изключена."), ok);
+}
+
+const Verb Nomenclature[] = {
+    {"accmap:delete:", Verb::Prefix, removeMapping},
+    {"range:active:", Verb::Prefix, rangeActive},
+};
+
+} // namespace
+
+ViewGroup nomenclatureViews()
+{
+    return {"nom", nomenclatureView};
+}
+
+Verbs nomenclatureVerbs()
+{
+    return Nomenclature;
 }
 
 } // namespace tuvel::views

@@ -3,14 +3,16 @@
 // The views of the nomenclature tab: chart of accounts, partners, VAT deals, document types and numbering,
 // posting rules, opening balances, units, objects, the account map and the analytic dimensions.
 
-#include "views/table.h"
+#include "views/domain.h"
 
 #include <QString>
 
 namespace tuvel::views {
 
-// The builder of a nomenclature view key ("ch" for "nom.ch"); empty for a key that names no view.
-Builder nomenclatureBuilder(const QString &key);
+// The views of the "nom" group ("nom.ch").
+ViewGroup nomenclatureViews();
+// The verbs of the views: account mappings and number series.
+Verbs nomenclatureVerbs();
 
 Table unitsView(const Context &ctx);
 Table objectsView(const Context &ctx);

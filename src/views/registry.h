@@ -2,8 +2,9 @@
 
 // From a view key ("rep.tb", "rep.gl:411") to its builder and to the right needed to see it.
 
-#include "views/table.h"
+#include "views/domain.h"
 
+#include <QList>
 #include <QString>
 
 namespace tuvel::views {
@@ -12,5 +13,8 @@ namespace tuvel::views {
 Builder builderFor(const QString &key);
 // The right a user needs to see the view; empty when it is open to everyone.
 QString viewRight(const QString &key);
+
+// Every domain's tab group.
+const QList<ViewGroup> &viewGroups();
 
 } // namespace tuvel::views

@@ -198,4 +198,32 @@ Table processingRegisterView(const Context &ctx)
     return t;
 }
 
+namespace {
+
+QString removeActivity(const Context &c, const QString &key, bool *ok)
+{
+    return finish(GdprService{c.db, c.user}.removeActivity(integer(keys::rest(key, 2))),
+                  QStringLiteral("Дейността е изтрита от регистъра."), ok);
+}
+
+// The state comes from the end of the key: ":1" switches the notice on, anything else off.
+QString diskNotice(const Context &c, const QString &key, bool *ok)
+{
+    const bool on = key.endsWith(QLatin1String(":1"));
+    return finish(SecurityService{c.db, c.user}.setDiskNotice(on),
+                  on ? QStringLiteral("Напомнянето е включено.") : QStringLiteral("Напомнянето е изключено."), ok);
+}
+
+const Verb Security[] = {
+    {"gdprreg:delete:", Verb::Prefix, removeActivity},
+    {"security:diskNotice:", Verb::Prefix, diskNotice},
+};
+
+} // namespace
+
+Verbs securityVerbs()
+{
+    return Security;
+}
+
 } // namespace tuvel::views

@@ -1,19 +1,11 @@
 #include "views/viewprefs.h"
 
 #include "services/support.h"
+#include "views/keys.h"
 
 #include <utility>
 
 namespace tuvel {
-
-namespace {
-
-QString viewOf(const QString &key)
-{
-    return key.section(QLatin1Char(':'), 0, 0);
-}
-
-} // namespace
 
 ViewPrefs::ViewPrefs(const Database &db, QString user)
     : db_(db)
@@ -25,7 +17,7 @@ QStringList ViewPrefs::hidden(const QString &viewKey) const
 {
     try {
         const QVariant value = db_.scalar(QStringLiteral("SELECT hidden FROM view_columns WHERE user_name = ? AND \"view\" = ?"),
-                                          {user_, viewOf(viewKey)});
+                                          {user_, views::keys::field(viewKey, 0)});
         return value.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } catch (const DbError &) {
         return {};
@@ -42,11 +34,11 @@ OpResult ViewPrefs::setHidden(const QString &viewKey, const QStringList &titles)
     }
     try {
         if (cleaned.isEmpty())
-            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, viewOf(viewKey)});
+            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, views::keys::field(viewKey, 0)});
         else
             db_.exec(QStringLiteral("INSERT INTO view_columns (user_name, \"view\", hidden) VALUES (?, ?, ?) "
                                     "ON CONFLICT (user_name, \"view\") DO UPDATE SET hidden = excluded.hidden"),
-                     {user_, viewOf(viewKey), cleaned.join(QLatin1Char('\n'))});
+                     {user_, views::keys::field(viewKey, 0), cleaned.join(QLatin1Char('\n'))});
     } catch (const DbError &e) {
         return fail(e.message);
     }

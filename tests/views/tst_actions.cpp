@@ -1,5 +1,6 @@
 #include "services/postfixture.h"
 
+#include "core/access.h"
 #include "core/periods.h"
 #include "views/actions.h"
 
@@ -24,12 +25,110 @@ struct Company : test::PostBooks {
     int closedMonths() const { return count(QStringLiteral("SELECT COUNT(*) FROM periods WHERE status = 'closed'")); }
 };
 
+// "earlier → later" for every verb that takes the keys of a verb after it.
+QStringList shadows(const QList<views::Verb> &verbs)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < verbs.size(); ++i) {
+        for (qsizetype j = i + 1; j < verbs.size(); ++j) {
+            if (verbs[i].matches(QString::fromLatin1(verbs[j].text)))
+                found << QStringLiteral("%1 → %2").arg(QLatin1String(verbs[i].text), QLatin1String(verbs[j].text));
+        }
+    }
+    return found;
+}
+
+int probeRuns = 0;
+
+QString probe(const views::Context &, const QString &key, bool *ok)
+{
+    ++probeRuns;
+    *ok = true;
+    return key;
+}
+
+// Sets the flag, then fails on a read.
+QString failing(const views::Context &c, const QString &, bool *ok)
+{
+    *ok = true;
+    c.db.exec(QStringLiteral("SELECT * FROM no_such_table"));
+    return QStringLiteral("прочетено");
+}
+
+const views::Verb Probes[] = {
+    {"later:", views::Verb::Prefix, nullptr},
+    {"guarded:", views::Verb::Prefix, probe, "ops.post"},
+    {"open:", views::Verb::Prefix, probe},
+    {"failing", views::Verb::Whole, failing},
+    {"later", views::Verb::Prefix, probe},
+};
+
 } // namespace
 
 class TestActions : public QObject {
     Q_OBJECT
 
 private slots:
+    // No verb takes the keys of a verb after it, so the first match is the longest whatever the order of the
+    // domains; a right a verb names is one of the catalogue.
+    void verbTable()
+    {
+        const QList<views::Verb> &table = views::verbTable();
+        QCOMPARE(shadows(table), QStringList());
+        for (const views::Verb &verb : table) {
+            QVERIFY(qstrlen(verb.text) > 0);
+            QVERIFY2(!verb.right || access::isKnown(QString::fromLatin1(verb.right)), verb.text);
+        }
+        // The check sees a general verb before a narrower one and a verb twice, not a narrower one first.
+        const QList<views::Verb> wrong = {
+            {"delete:", views::Verb::Prefix, nullptr}, {"delete:role:", views::Verb::Prefix, nullptr},
+            {"reopen:", views::Verb::Prefix, nullptr}, {"reopen", views::Verb::Prefix, nullptr},
+            {"close", views::Verb::Whole, nullptr},    {"close", views::Verb::Whole, nullptr},
+            {"closed", views::Verb::Whole, nullptr},
+        };
+        QCOMPARE(shadows(wrong), (QStringList{QStringLiteral("delete: → delete:role:"), QStringLiteral("close → close")}));
+    }
+
+    // A verb that names a right runs only for a user who holds it; a stand-in ends the search; a failed read after
+    // the operation is told as its refusal.
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("auditor");
+        QTest::addColumn<QString>("message"); // empty: the refusal of the right
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("right held") << "guarded:1" << false << "guarded:1" << true << 1;
+        QTest::newRow("right lacking") << "guarded:1" << true << "" << false << 0;
+        QTest::newRow("no right named") << "open:1" << true << "open:1" << true << 1;
+        QTest::newRow("stand-in first") << "later:1" << false << Unknown << false << 0;
+        QTest::newRow("later verb") << "later1" << false << "later1" << true << 1;
+        QTest::newRow("failed read") << "failing" << false << "" << false << 0;
+    }
+
+    void dispatch()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, auditor);
+        QFETCH(QString, message);
+        QFETCH(bool, ok);
+        QFETCH(int, runs);
+        Company c;
+        const QString user = auditor ? c.auditor() : QStringLiteral("Иван Петров");
+        probeRuns = 0;
+        bool done = true;
+        const QString answer = views::runAction(views::Verbs(Probes), c.context(user), key, &done);
+        if (!message.isEmpty())
+            QCOMPARE(answer, message);
+        else if (key == QLatin1String("failing"))
+            QVERIFY2(answer.contains(QLatin1String("no_such_table")), qPrintable(answer));
+        else
+            QVERIFY2(answer.startsWith(QStringLiteral("Нямате право за това действие: %1").arg(access::rightTitle("ops.post"))),
+                     qPrintable(answer));
+        QCOMPARE(done, ok);
+        QCOMPARE(probeRuns, runs);
+    }
+
     // Keys that match no verb, verbs matched case-sensitively and whole, and verbs not run by this program yet.
     void unknownKeys_data()
     {

@@ -1,0 +1,59 @@
+#include "views/actions.h"
+
+namespace tuvel::views {
+
+namespace {
+
+// The keys that views and the main window of later domains send. A domain that brings one of these verbs deletes
+// its line here and declares the verb beside its views.
+const Verb Later[] = {
+    {"vat:filed:", Verb::Prefix, nullptr},
+    {"trade:convert:", Verb::Prefix, nullptr},
+    {"trade:status:", Verb::Prefix, nullptr},
+    {"cashvat:protocols", Verb::Whole, nullptr},
+    {"ossrate:delete:", Verb::Prefix, nullptr},
+    {"saft:reviewed", Verb::Whole, nullptr},
+    {"monthend:", Verb::Prefix, nullptr},
+    {"anomaly:ack:", Verb::Prefix, nullptr},
+    {"book:", Verb::Prefix, nullptr},
+    {"anomaly:reset", Verb::Whole, nullptr},
+    {"reminder:done:", Verb::Prefix, nullptr},
+    {"reminder:delete:", Verb::Prefix, nullptr},
+    {"docrule:delete:", Verb::Prefix, nullptr},
+    {"declpay:", Verb::Prefix, nullptr},
+    {"etz:unsend:", Verb::Prefix, nullptr},
+    {"absence:delete:", Verb::Prefix, nullptr},
+    {"payentry:delete:", Verb::Prefix, nullptr},
+    {"recipe:line:", Verb::Prefix, nullptr},
+    {"recipe:cost:", Verb::Prefix, nullptr},
+    {"stockreserve:release:", Verb::Prefix, nullptr},
+    {"assetcount:mark:", Verb::Prefix, nullptr},
+    {"budgetline:delete:", Verb::Prefix, nullptr},
+    {"allocrule:delete:", Verb::Prefix, nullptr},
+    {"forms:short", Verb::Whole, nullptr},
+    {"fmap:remove:", Verb::Prefix, nullptr},
+    {"taxadj:delete:", Verb::Prefix, nullptr},
+    {"taxexp:remove:", Verb::Prefix, nullptr},
+    {"deferrals:run", Verb::Whole, nullptr},
+    {"payorder:approve:", Verb::Prefix, nullptr},
+    {"att:destroy:", Verb::Prefix, nullptr},
+    {"budgetpay:delete:", Verb::Prefix, nullptr},
+    {"repair:", Verb::Prefix, nullptr},
+    {"order:", Verb::Prefix, nullptr},
+    {"year:", Verb::Prefix, nullptr},
+    {"templates:recurring", Verb::Whole, nullptr},
+    {"assets:accrue", Verb::Whole, nullptr},
+    {"payroll:prepare", Verb::Whole, nullptr},
+    {"payroll:post", Verb::Whole, nullptr},
+    // The general deletion of a selected record: after every "delete:" verb of a domain.
+    {"delete:", Verb::Prefix, nullptr},
+};
+
+} // namespace
+
+Verbs laterVerbs()
+{
+    return Later;
+}
+
+} // namespace tuvel::views
