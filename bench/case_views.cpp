@@ -151,7 +151,7 @@ BENCH_CASE(views, "building and showing a view", 70)
         // The largest view the registry builds today.
         QString largest;
         qsizetype largestRows = -1;
-        for (const QString key : {QStringLiteral("help.g"), QStringLiteral("help.n"), QStringLiteral("help.a"),
+        for (const QString &key : {QStringLiteral("help.g"), QStringLiteral("help.n"), QStringLiteral("help.a"),
                                   QStringLiteral("help.l")}) {
             const views::Context ctx{db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
             const qsizetype rows = views::builderFor(key)(ctx).rows.size();
