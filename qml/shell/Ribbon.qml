@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -68,7 +67,6 @@ Rectangle {
                 Item {
                     id: group
 
-                    required property int index
                     readonly property var entry: root.groups[index]
 
                     width: buttonRow.width + 16
@@ -83,7 +81,6 @@ Rectangle {
                             model: group.entry && group.entry.buttons ? group.entry.buttons.length : 0
 
                             RibbonButton {
-                                required property int index
                                 readonly property var record: group.entry.buttons[index]
 
                                 icon: record.icon
@@ -150,14 +147,6 @@ Rectangle {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onOpened: list.forceActiveFocus()
 
-            function run(index) {
-                const entry = root.more ? root.more[index] : undefined
-                if (!entry || root.isDisabled(entry))
-                    return
-                menu.close()
-                root.buttonClicked(entry)
-            }
-
             background: Rectangle {
                 radius: 8
                 color: Theme.surface
@@ -165,25 +154,29 @@ Rectangle {
                 border.color: Theme.inputBorder
             }
 
-            // The popup takes the list's implicit size; the list is its single item, not its content item, so
-            // that it can keep its id.
-            ListView {
+            contentItem: ListView {
                 id: list
                 objectName: "moreList"
-                anchors.fill: parent
                 implicitHeight: contentHeight
                 implicitWidth: 282
                 model: root.more ? root.more.length : 0
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationWraps: false
 
-                Keys.onReturnPressed: menu.run(currentIndex)
-                Keys.onEnterPressed: menu.run(currentIndex)
+                function run(index) {
+                    const entry = root.more ? root.more[index] : undefined
+                    if (!entry || root.isDisabled(entry))
+                        return
+                    menu.close()
+                    root.buttonClicked(entry)
+                }
+
+                Keys.onReturnPressed: run(currentIndex)
+                Keys.onEnterPressed: run(currentIndex)
 
                 delegate: Rectangle {
                     id: item
 
-                    required property int index
                     readonly property var entry: root.more[index]
                     readonly property bool off: root.isDisabled(entry)
 
@@ -209,7 +202,7 @@ Rectangle {
                     HoverArea {
                         id: entryArea
                         enabled: !item.off
-                        onClicked: menu.run(item.index)
+                        onClicked: list.run(index)
                     }
                 }
             }

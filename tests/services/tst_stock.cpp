@@ -91,6 +91,15 @@ struct Stock : AdminBooks {
             .toLongLong();
     }
 
+    static EntryLine entry(const QString &debit, const QString &credit, Money amount)
+    {
+        EntryLine line;
+        line.debit = debit;
+        line.credit = credit;
+        line.amount = amount;
+        return line;
+    }
+
     // Saves and posts an invoice the way posting does: draft, stock moves, posted status, in one transaction.
     OpResult post(DocKind kind, const QString &type, const QDate &date, const QList<Goods> &goods)
     {
@@ -111,11 +120,11 @@ struct Stock : AdminBooks {
             doc.docLines << line;
             const bool fullCost = kind == DocKind::Buy && g.deal == QStringLiteral("БДК");
             if (kind == DocKind::Sell) {
-                doc.lines << EntryLine{QStringLiteral("411"), QStringLiteral("702"), Money{g.base}};
+                doc.lines << entry(QStringLiteral("411"), QStringLiteral("702"), Money{g.base});
             } else {
-                doc.lines << EntryLine{stock, QStringLiteral("401"), Money{g.base + (fullCost ? g.vat : 0)}};
+                doc.lines << entry(stock, QStringLiteral("401"), Money{g.base + (fullCost ? g.vat : 0)});
                 if (g.vat != 0 && !fullCost)
-                    doc.lines << EntryLine{QStringLiteral("4531"), QStringLiteral("401"), Money{g.vat}};
+                    doc.lines << entry(QStringLiteral("4531"), QStringLiteral("401"), Money{g.vat});
             }
         }
         try {
