@@ -244,17 +244,158 @@ OpResult PayrollService::setTzpbRate(const QString &text) const
     }
 }
 
-Payroll PayrollService::calculate(int year, int month) const
-{
-    const QDate first(year, month, 1);
-    const QDate last = first.addMonths(1).addDays(-1);
+namespace {
 
-    Payroll payroll;
-    payroll.year = year;
-    payroll.month = month;
+// The profile's own contribution rates where both are defined for the month, else the month's general ones.
+void profileRates(const Database &db, PayrollRow &row, const MonthRates &r, const QDate &first, bool civil)
+{
+    row.employee_rate = r.employee;
+    row.employer_rate = r.employer;
+    if (row.profile == QLatin1String("T3"))
+        return;
+    const QString employeeKey = QStringLiteral("ins.%1.employee").arg(row.profile);
+    const QString employerKey = QStringLiteral("ins.%1.employer").arg(row.profile);
+    const int defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) "
+                                                 "AND valid_from <= ?"),
+                                  {employeeKey, employerKey, isoDate(first)})
+                            .toInt();
+    if (defined >= 2) {
+        row.employee_rate = legal::decimal(db, employeeKey, first);
+        row.employer_rate = legal::decimal(db, employerKey, first);
+        if (!civil)
+            row.employer_rate.micros += r.tzpb.micros;
+    }
+}
+
+// The month's pay entries of the employee: extras and deductions.
+void addEntries(const Database &db, PayrollRow &row, const Employee &e, int year, int month, const Money &salary,
+                int monthDays)
+{
+    QSqlQuery entries = db.exec(QStringLiteral("SELECT el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
+                                               "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
+                                               "WHERE en.employee_id = ? AND en.year = ? AND en.month = ?"),
+                                {e.id, year, month});
+    while (entries.next()) {
+        const QString calc = entries.value(1).toString();
+        const qint64 rate = entries.value(2).toLongLong();
+        const qint64 qty = entries.value(3).toLongLong();
+        qint64 amount = entries.value(4).toLongLong();
+        if (calc == QLatin1String("overtime")) {
+            const qint64 hours = qint64(e.hours_per_day) * monthDays * 1000000;
+            const qint64 plain = hours > 0 ? mulDivRound(salary.cents, qty, hours) : 0;
+            amount = mulDivRound(plain, rate + Percent, Percent);
+        } else if (calc == QLatin1String("hourly")) {
+            amount = mulDivRound(qty, rate, 10000000000);
+        }
+        if (entries.value(0).toString() == QLatin1String("deduction"))
+            row.deductions_cents += Money{amount};
+        else
+            row.extras_cents += Money{amount};
+    }
+}
+
+// A civil contract: the fee less the recognised expenses is insured and taxed.
+void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, int monthDays)
+{
+    row.base_cents = salary;
+    row.gross_cents = salary + row.extras_cents;
+    const Money expenses = percentOf(row.gross_cents, r.civilExpenses);
+    row.insurable_cents = std::min(row.gross_cents - expenses, r.cap);
+    row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
+    row.tax_cents = percentOf(row.gross_cents - expenses - row.employee_cents, r.incomeTax);
+    row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
+    row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
+    row.worked_days = monthDays;
+}
+
+// Counts the absences of the employee between from and to into the row; the maternity days.
+int countAbsences(const Database &db, PayrollRow &row, const Employee &e, const QDate &from, const QDate &to,
+                  const MonthRates &r)
+{
+    int maternityDays = 0;
+    QSqlQuery absences = db.exec(QStringLiteral("SELECT kind, from_date, to_date FROM absences WHERE employee_id = ? "
+                                                "AND from_date <= ? AND to_date >= ? ORDER BY from_date"),
+                                 {e.id, isoDate(to), isoDate(from)});
+    while (absences.next()) {
+        const QString kind = absences.value(0).toString();
+        const QDate start = fromIsoDate(absences.value(1).toString());
+        const QDate end = fromIsoDate(absences.value(2).toString());
+        const int days = PayrollService::workingDays(std::max(start, from), std::min(end, to));
+        if (kind == QLatin1String("paid_leave")) {
+            row.leave_days += days;
+        } else if (kind == QLatin1String("sick")) {
+            row.sick_days += days;
+            const int remaining = start < from
+                ? r.employerSickDays - PayrollService::workingDays(start, from.addDays(-1))
+                : r.employerSickDays;
+            row.employer_sick_days += std::max(0, std::min(days, remaining));
+        } else if (kind == QLatin1String("maternity")) {
+            maternityDays += days;
+        } else {
+            row.unpaid_days += days;
+        }
+    }
+    return maternityDays;
+}
+
+// Paid leave at the daily pay of the last month with at least ten worked days, else of this month's full pay;
+// the employer's sick days at its share of the higher daily pay.
+void paidAbsences(const Database &db, PayrollRow &row, const Employee &e, const QDate &first, const Money &fallbackDaily,
+                  const MonthRates &r)
+{
+    if (row.leave_days > 0) {
+        QSqlQuery earlier = db.exec(
+            QStringLiteral("SELECT l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days FROM payroll_lines l "
+                           "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = 'posted' "
+                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                           "ORDER BY d.doc_date DESC LIMIT 1"),
+            {e.id, isoDate(first)});
+        const Money daily = earlier.next()
+            ? Money{roundedDivide(earlier.value(0).toLongLong(), earlier.value(1).toLongLong())}
+            : fallbackDaily;
+        row.leave_cents = Money{daily.cents * row.leave_days};
+    }
+    if (row.employer_sick_days > 0) {
+        const Money earned = row.base_cents + row.seniority_cents + row.extras_cents;
+        const Money thisMonth = row.worked_days > 0 ? Money{roundedDivide(earned.cents, row.worked_days)} : Money{};
+        const Money daily = std::max(thisMonth, fallbackDaily);
+        row.sick_cents = Money{mulDivRound(daily.cents * row.employer_sick_days, r.sickPay.micros, Percent)};
+    }
+}
+
+// Gross, contributions, tax and net; the employer's health contribution on the minimum income for benefit days.
+void employmentTotals(const Database &db, PayrollRow &row, const Employee &e, const MonthRates &r, const QDate &first,
+                      int monthDays)
+{
+    row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
+    row.insurable_cents = std::min(row.gross_cents, r.cap);
+    row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
+    row.relief_cents = e.disability ? r.disabilityRelief : Money{};
+    const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
+    row.tax_cents = taxBase.cents > 0 ? percentOf(taxBase, r.incomeTax) : Money{};
+    row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
+    row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
+
+    if (row.benefit_days > 0 && r.minSelfInsured.micros > 9999) {
+        const QString healthRate =
+            db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
+                                     "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
+                      {row.profile, isoDate(first)})
+                .toString();
+        row.health_base_cents = monthDays > 0
+            ? Money{mulDivRound(centsOf(r.minSelfInsured).cents, row.benefit_days, monthDays)}
+            : Money{};
+        row.health_extra_cents = percentOf(row.health_base_cents, Decimal::parse(healthRate).value_or(Decimal{}));
+        row.employer_cents += row.health_extra_cents;
+    }
+}
+
+MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzpb)
+{
     MonthRates r;
     r.employee = legal::decimal(db, QStringLiteral("payroll.employee_rate"), first);
-    r.tzpb = tzpbRate();
+    r.tzpb = tzpb;
     r.employer = Decimal{legal::decimal(db, QStringLiteral("payroll.employer_rate"), first).micros + r.tzpb.micros};
     r.incomeTax = legal::decimal(db, QStringLiteral("payroll.income_tax"), first);
     r.cap = centsOf(legal::decimal(db, QStringLiteral("payroll.max_insurable"), first));
@@ -264,6 +405,20 @@ Payroll PayrollService::calculate(int year, int month) const
     r.employerSickDays = int(optionalParam(db, QStringLiteral("payroll.sick_employer_days"), first).micros / 1000000);
     r.disabilityRelief = centsOf(optionalParam(db, QStringLiteral("payroll.disability_relief"), first));
     r.minSelfInsured = optionalParam(db, QStringLiteral("payroll.min_self_insured"), first);
+    return r;
+}
+
+} // namespace
+
+Payroll PayrollService::calculate(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+
+    Payroll payroll;
+    payroll.year = year;
+    payroll.month = month;
+    const MonthRates r = monthRates(db, first, tzpbRate());
     payroll.employee_rate = r.employee;
     payroll.employer_rate = r.employer;
     payroll.income_tax = r.incomeTax;
@@ -281,56 +436,10 @@ Payroll PayrollService::calculate(int year, int month) const
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
         const Money salary = salaryAt(e, last);
-
-        row.employee_rate = r.employee;
-        row.employer_rate = r.employer;
-        if (row.profile != QLatin1String("T3")) {
-            const QString employeeKey = QStringLiteral("ins.%1.employee").arg(row.profile);
-            const QString employerKey = QStringLiteral("ins.%1.employer").arg(row.profile);
-            const int defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) "
-                                                         "AND valid_from <= ?"),
-                                          {employeeKey, employerKey, isoDate(first)})
-                                    .toInt();
-            if (defined >= 2) {
-                row.employee_rate = legal::decimal(db, employeeKey, first);
-                row.employer_rate = legal::decimal(db, employerKey, first);
-                if (!civil)
-                    row.employer_rate.micros += r.tzpb.micros;
-            }
-        }
-
-        QSqlQuery entries = db.exec(QStringLiteral("SELECT el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
-                                                   "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
-                                                   "WHERE en.employee_id = ? AND en.year = ? AND en.month = ?"),
-                                    {e.id, year, month});
-        while (entries.next()) {
-            const QString calc = entries.value(1).toString();
-            const qint64 rate = entries.value(2).toLongLong();
-            const qint64 qty = entries.value(3).toLongLong();
-            qint64 amount = entries.value(4).toLongLong();
-            if (calc == QLatin1String("overtime")) {
-                const qint64 hours = qint64(e.hours_per_day) * monthDays * 1000000;
-                const qint64 plain = hours > 0 ? mulDivRound(salary.cents, qty, hours) : 0;
-                amount = mulDivRound(plain, rate + Percent, Percent);
-            } else if (calc == QLatin1String("hourly")) {
-                amount = mulDivRound(qty, rate, 10000000000);
-            }
-            if (entries.value(0).toString() == QLatin1String("deduction"))
-                row.deductions_cents += Money{amount};
-            else
-                row.extras_cents += Money{amount};
-        }
-
+        profileRates(db, row, r, first, civil);
+        addEntries(db, row, e, year, month, salary, monthDays);
         if (civil) {
-            row.base_cents = salary;
-            row.gross_cents = salary + row.extras_cents;
-            const Money expenses = percentOf(row.gross_cents, r.civilExpenses);
-            row.insurable_cents = std::min(row.gross_cents - expenses, r.cap);
-            row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
-            row.tax_cents = percentOf(row.gross_cents - expenses - row.employee_cents, r.incomeTax);
-            row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
-            row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
-            row.worked_days = monthDays;
+            civilPay(row, salary, r, monthDays);
             payroll.rows << row;
             continue;
         }
@@ -338,28 +447,7 @@ Payroll PayrollService::calculate(int year, int month) const
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
         const int ownDays = workingDays(from, to);
-        int maternityDays = 0;
-        QSqlQuery absences = db.exec(QStringLiteral("SELECT kind, from_date, to_date FROM absences WHERE employee_id = ? "
-                                                    "AND from_date <= ? AND to_date >= ? ORDER BY from_date"),
-                                     {e.id, isoDate(to), isoDate(from)});
-        while (absences.next()) {
-            const QString kind = absences.value(0).toString();
-            const QDate start = fromIsoDate(absences.value(1).toString());
-            const QDate end = fromIsoDate(absences.value(2).toString());
-            const int days = workingDays(std::max(start, from), std::min(end, to));
-            if (kind == QLatin1String("paid_leave")) {
-                row.leave_days += days;
-            } else if (kind == QLatin1String("sick")) {
-                row.sick_days += days;
-                const int remaining =
-                    start < from ? r.employerSickDays - workingDays(start, from.addDays(-1)) : r.employerSickDays;
-                row.employer_sick_days += std::max(0, std::min(days, remaining));
-            } else if (kind == QLatin1String("maternity")) {
-                maternityDays += days;
-            } else {
-                row.unpaid_days += days;
-            }
-        }
+        const int maternityDays = countAbsences(db, row, e, from, to, r);
         row.worked_days =
             std::max(0, ownDays - row.leave_days - row.sick_days - maternityDays - row.unpaid_days);
         row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
@@ -370,48 +458,8 @@ Payroll PayrollService::calculate(int year, int month) const
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
         const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
         const Money fallbackDaily = monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
-
-        if (row.leave_days > 0) {
-            QSqlQuery earlier = db.exec(
-                QStringLiteral("SELECT l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days FROM payroll_lines l "
-                               "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = 'posted' "
-                               "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
-                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                               "ORDER BY d.doc_date DESC LIMIT 1"),
-                {e.id, isoDate(first)});
-            const Money daily = earlier.next()
-                ? Money{roundedDivide(earlier.value(0).toLongLong(), earlier.value(1).toLongLong())}
-                : fallbackDaily;
-            row.leave_cents = Money{daily.cents * row.leave_days};
-        }
-        if (row.employer_sick_days > 0) {
-            const Money earned = row.base_cents + row.seniority_cents + row.extras_cents;
-            const Money thisMonth = row.worked_days > 0 ? Money{roundedDivide(earned.cents, row.worked_days)} : Money{};
-            const Money daily = std::max(thisMonth, fallbackDaily);
-            row.sick_cents = Money{mulDivRound(daily.cents * row.employer_sick_days, r.sickPay.micros, Percent)};
-        }
-
-        row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
-        row.insurable_cents = std::min(row.gross_cents, r.cap);
-        row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
-        row.relief_cents = e.disability ? r.disabilityRelief : Money{};
-        const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
-        row.tax_cents = taxBase.cents > 0 ? percentOf(taxBase, r.incomeTax) : Money{};
-        row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
-        row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
-
-        if (row.benefit_days > 0 && r.minSelfInsured.micros > 9999) {
-            const QString healthRate =
-                db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
-                                         "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
-                          {row.profile, isoDate(first)})
-                    .toString();
-            row.health_base_cents = monthDays > 0
-                ? Money{mulDivRound(centsOf(r.minSelfInsured).cents, row.benefit_days, monthDays)}
-                : Money{};
-            row.health_extra_cents = percentOf(row.health_base_cents, Decimal::parse(healthRate).value_or(Decimal{}));
-            row.employer_cents += row.health_extra_cents;
-        }
+        paidAbsences(db, row, e, first, fallbackDaily, r);
+        employmentTotals(db, row, e, r, first, monthDays);
         payroll.rows << row;
     }
     return payroll;
