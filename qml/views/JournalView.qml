@@ -166,8 +166,11 @@ Item {
         ListView {
             id: list
             x: 1
+            objectName: "journalList"
             anchors.top: header.bottom
             anchors.bottom: parent.bottom
+            // The card runs on under the status bar; the list ends above it, so the last row is seen whole.
+            anchors.bottomMargin: -card.anchors.bottomMargin
             width: view.innerWidth
             clip: true
             boundsBehavior: Flickable.StopAtBounds
