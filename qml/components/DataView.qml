@@ -173,6 +173,8 @@ Item {
             x: 1
             anchors.top: header.bottom
             anchors.bottom: parent.bottom
+            // The card runs on under the status bar; the list ends above it, so the last row is seen whole.
+            anchors.bottomMargin: -card.anchors.bottomMargin
             width: view.innerWidth
             clip: true
             model: view.table

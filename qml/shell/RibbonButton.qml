@@ -10,6 +10,8 @@ Item {
     property bool active: false
     property bool primary: false
     property bool disabled: false
+    // A narrow window: a smaller caption and less room around it.
+    property bool compact: false
     readonly property bool hot: primary || active
 
     signal clicked()
@@ -23,8 +25,10 @@ Item {
         return best
     }
 
-    implicitWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
-                            Math.ceil(wordMetrics.advanceWidth) + 12)
+    // Compact: as wide as the longest word, the caption on two lines.
+    implicitWidth: compact ? Math.max(44, Math.ceil(wordMetrics.advanceWidth) + 4)
+                           : Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
+                                      Math.ceil(wordMetrics.advanceWidth) + 12)
     implicitHeight: content.implicitHeight + 5
 
     Accessible.role: Accessible.Button
@@ -66,7 +70,7 @@ Item {
         Text {
             id: caption
             anchors.horizontalCenter: parent.horizontalCenter
-            width: root.width - 8
+            width: root.width - (root.compact ? 4 : 8)
             text: root.label
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -75,7 +79,7 @@ Item {
             lineHeight: 14.4
             color: root.disabled ? Theme.disabledText : Theme.text
             font.family: Theme.fontUi
-            font.pointSize: Theme.pt(12.5)
+            font.pointSize: Theme.pt(root.compact ? 11.5 : 12.5)
             font.weight: Font.DemiBold
         }
     }
