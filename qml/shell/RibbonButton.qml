@@ -25,8 +25,20 @@ Item {
         return best
     }
 
-    // Compact: as wide as the longest word, the caption on two lines.
-    implicitWidth: compact ? Math.max(44, Math.ceil(wordMetrics.advanceWidth) + 4)
+    // The share of the caption's length on the longer line of its best split into two lines.
+    readonly property real twoLineShare: {
+        const words = label.split(" ")
+        let best = 1
+        for (let k = 1; k < words.length; ++k) {
+            const longer = Math.max(words.slice(0, k).join(" ").length, words.slice(k).join(" ").length)
+            best = Math.min(best, longer / Math.max(1, label.length))
+        }
+        return best
+    }
+
+    // Compact: the caption on two lines at most, as narrow as its best split allows.
+    implicitWidth: compact ? Math.max(44, Math.ceil(wordMetrics.advanceWidth) + 4,
+                                      Math.ceil(fullMetrics.advanceWidth * twoLineShare) + 8)
                            : Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
                                       Math.ceil(wordMetrics.advanceWidth) + 12)
     implicitHeight: content.implicitHeight + 5
@@ -69,6 +81,7 @@ Item {
 
         Text {
             id: caption
+            objectName: "caption"
             anchors.horizontalCenter: parent.horizontalCenter
             width: root.width - (root.compact ? 4 : 8)
             text: root.label
@@ -79,7 +92,7 @@ Item {
             lineHeight: 14.4
             color: root.disabled ? Theme.disabledText : Theme.text
             font.family: Theme.fontUi
-            font.pointSize: Theme.pt(root.compact ? 11.5 : 12.5)
+            font.pointSize: Theme.pt(root.compact ? 11 : 12.5)
             font.weight: Font.DemiBold
         }
     }

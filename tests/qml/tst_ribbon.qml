@@ -185,6 +185,11 @@ Item {
                     area = ribbon.children[k]
             waitForRendering(ribbon)
             verify(area.contentWidth <= area.width, data.key + ": " + area.contentWidth + " > " + area.width)
+            // Every caption whole on its two lines.
+            for (const b of buttons()) {
+                const caption = findChild(b, "caption")
+                verify(caption && !caption.truncated, b.label)
+            }
             ribbon.width = Qt.binding(() => scene.width)
         }
 
