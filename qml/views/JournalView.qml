@@ -150,6 +150,8 @@ Item {
                         width: modelData.width
                         height: 37
                         text: modelData.title
+                        // A gap before the next title when this one is elided.
+                        rightPadding: modelData.right ? 0 : 8
                         horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.textSecondary
