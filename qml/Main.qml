@@ -192,7 +192,7 @@ Window {
                 runningLabel = ""
             }
         } else {
-            App.notify(Navigation.stageMessage(b.label, b.stage))
+            App.notifyNotice(Navigation.stageMessage(b.label, b.stage))
         }
     }
 
@@ -562,6 +562,7 @@ Window {
     Connections {
         target: App
         function onToastRequested(text, error) { toast.show(text, error) }
+        function onNoticeRequested(text) { toast.showNotice(text) }
         function onSessionChanged() { Qt.callLater(window.requireSignIn) }
         function onCompanyChanged() { window.backstagePage = "" }
     }

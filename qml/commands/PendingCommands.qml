@@ -13,7 +13,7 @@ CommandSet {
 
     // The notice instead of a false success, named after the ribbon button or menu entry being run.
     function unavailable(label) {
-        App.notify(Navigation.stageMessage(main.runningLabel !== "" ? main.runningLabel : label, 0))
+        App.notifyNotice(Navigation.stageMessage(main.runningLabel !== "" ? main.runningLabel : label, 0))
     }
 
     handlers: [

@@ -16,6 +16,8 @@ CommandSet {
     }
 
     function exportAs(format) {
+        if (!main.mainTable.exportable())
+            return
         exportDialog.format = format
         exportDialog.currentFile = main.mainTable.suggestedExportUrl(format)
         exportDialog.open()

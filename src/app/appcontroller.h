@@ -102,6 +102,8 @@ public:
     QString periodLabel() const { return periodLabel_; }
     // The first day of the current accounting period.
     QDate periodStart() const { return periodStart_; }
+    // The last day of the current accounting period.
+    QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
     int noticeCount() const { return noticeCount_; }
@@ -128,6 +130,8 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void notify(const QString &text);
     Q_INVOKABLE void notifyError(const QString &text);
+    // A notice that is neither a success nor an error: a feature still to come, nothing to do.
+    Q_INVOKABLE void notifyNotice(const QString &text);
     Q_INVOKABLE QString shortcutLabel(const QString &sequence) const;
 
 signals:
@@ -135,6 +139,7 @@ signals:
     void sessionChanged();
     void dataChanged();
     void toastRequested(const QString &text, bool error);
+    void noticeRequested(const QString &text);
     void documentsChanged();
     void ratesWanted();
     void undoChanged();

@@ -31,6 +31,11 @@ void AppController::notifyError(const QString &text)
     emit toastRequested(text, true);
 }
 
+void AppController::notifyNotice(const QString &text)
+{
+    emit noticeRequested(text);
+}
+
 bool AppController::isMac() const
 {
 #ifdef Q_OS_MACOS

@@ -218,57 +218,87 @@ void JournalModel::reload()
             if (query.from.isValid() && query.to.isValid())
                 documents = repository.list(query.from, query.to);
             else
-                documents = repository.list(app->periodStart(), QDate());
+                documents = repository.list(app->periodStart(), app->periodEnd());
             names = ReferenceRepository(*db).accountNames();
         } catch (const DbError &e) {
             qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
         }
     }
-    documents_ = std::move(documents);
-    accountNames_ = std::move(names);
-    indexOf_.clear();
-    indexOf_.reserve(documents_.size());
-    known_.reserve(documents_.size());
-    if (expandNew_)
-        expanded_.reserve(documents_.size());
-    for (int i = 0; i < documents_.size(); ++i) {
-        const qint64 id = documents_.at(i).id;
-        indexOf_.insert(id, i);
-        if (!known_.contains(id)) {
-            known_.insert(id);
+    for (const Document &doc : std::as_const(documents)) {
+        if (!known_.contains(doc.id)) {
+            known_.insert(doc.id);
             if (expandNew_)
-                expanded_.insert(id);
+                expanded_.insert(doc.id);
         }
     }
-    if (selectedId_ != 0 && !indexOf_.contains(selectedId_)) {
-        selectedId_ = 0;
-        selectedLine_ = -1;
-    }
-    rebuild();
+    apply(std::move(documents), std::move(names));
     emit selectionChanged();
 }
 
 void JournalModel::rebuild()
 {
-    beginResetModel();
-    visible_.clear();
-    rows_.clear();
-    visible_.reserve(documents_.size());
+    apply(documents_, accountNames_);
+}
+
+void JournalModel::apply(QList<Document> documents, QHash<QString, QString> names)
+{
+    QList<int> visible;
+    QList<Row> rows;
+    visible.reserve(documents.size());
     // Parsed once for the whole pass.
     const DocumentQuery query = DocumentQuery::parse(filter_);
     const bool all = filter_.trimmed().isEmpty();
-    for (int i = 0; i < documents_.size(); ++i) {
-        const Document &doc = documents_.at(i);
+    for (int i = 0; i < documents.size(); ++i) {
+        const Document &doc = documents.at(i);
         if (!all && !query.matches(doc))
             continue;
-        visible_.append(i);
-        rows_.append(Row{i, -1});
+        visible.append(i);
+        rows.append(Row{i, -1});
         if (expanded_.contains(doc.id)) {
             for (int l = 0; l < doc.lines.size(); ++l)
-                rows_.append(Row{i, l});
+                rows.append(Row{i, l});
         }
     }
-    endResetModel();
+
+    // The rows that stay are those of the same document and line at both ends; the rows between are replaced.
+    const auto sameRow = [&](const Row &before, const Row &after) {
+        return documents_.at(before.document).id == documents.at(after.document).id && before.line == after.line;
+    };
+    const qsizetype oldCount = rows_.size();
+    const qsizetype newCount = rows.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && sameRow(rows_.at(head), rows.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && sameRow(rows_.at(oldCount - 1 - tail), rows.at(newCount - 1 - tail)))
+        ++tail;
+
+    if (oldCount - head - tail > 0) {
+        beginRemoveRows(QModelIndex(), int(head), int(oldCount - tail - 1));
+        rows_.remove(head, oldCount - head - tail);
+        endRemoveRows();
+    }
+    const qsizetype inserted = newCount - head - tail;
+    if (inserted > 0)
+        beginInsertRows(QModelIndex(), int(head), int(head + inserted - 1));
+    documents_ = std::move(documents);
+    accountNames_ = std::move(names);
+    visible_ = std::move(visible);
+    rows_ = std::move(rows);
+    indexOf_.clear();
+    indexOf_.reserve(documents_.size());
+    for (int i = 0; i < documents_.size(); ++i)
+        indexOf_.insert(documents_.at(i).id, i);
+    if (selectedId_ != 0 && !indexOf_.contains(selectedId_)) {
+        selectedId_ = 0;
+        selectedLine_ = -1;
+    }
+    if (inserted > 0)
+        endInsertRows();
+    // Statuses, totals and running numbers of the rows that stayed may have changed.
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0), index(int(rows_.size()) - 1));
     emit layoutRebuilt();
     emit expansionChanged();
 }

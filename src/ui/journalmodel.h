@@ -93,7 +93,11 @@ signals:
     void layoutRebuilt();
 
 private:
+    // Lays the rows out again from the loaded documents.
     void rebuild();
+    // Takes the documents and their rows in as row removals, inserts and data changes, never a reset, so that
+    // a view keeps its selection and scroll position.
+    void apply(QList<tuvel::Document> documents, QHash<QString, QString> names);
     void refreshSelectionRoles();
     const tuvel::Document *selectedDocument() const;
     const tuvel::EntryLine *selectedEntry() const;

@@ -126,6 +126,8 @@ public:
     // application controller, which reports their outcome; the rest runs through the action dispatcher.
     Q_INVOKABLE bool runKey(const QString &key);
     // Formats "pdf", "csv" and "json"; any other text writes XLSX.
+    // Whether the table has rows to export; when not, says so.
+    Q_INVOKABLE bool exportable() const;
     Q_INVOKABLE bool exportTo(const QUrl &file, const QString &format);
     Q_INVOKABLE QUrl suggestedExportUrl(const QString &format) const;
     // Writes the table as a PDF in the temporary folder and opens it for printing.

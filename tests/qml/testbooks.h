@@ -8,8 +8,12 @@
 #include "ui/formsession.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QObject>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class TestBooks : public QObject {
     Q_OBJECT
@@ -59,4 +63,30 @@ public:
         const tuvel::Database *db = formsession::database();
         return db ? db->scalar(sql) : QVariant();
     }
+
+    // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
+    Q_INVOKABLE void seedAnalytics() const
+    {
+        seedDocuments();
+        if (const tuvel::Database *db = formsession::database())
+            db->exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) VALUES ('601', 'quantity')"));
+    }
+
+    // A file URL in a folder of this run.
+    Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
+
+    // Runs a program of the system: {"code": exit code (-1 when it did not run), "out": standard output}.
+    Q_INVOKABLE QVariantMap run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess p;
+        p.start(program, arguments);
+        const bool finished = p.waitForFinished(60000);
+        const int code = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return {{QStringLiteral("code"), code},
+                {QStringLiteral("out"), QString::fromUtf8(p.readAllStandardOutput())},
+                {QStringLiteral("err"), QString::fromUtf8(p.readAllStandardError())}};
+    }
+
+private:
+    QTemporaryDir dir_;
 };

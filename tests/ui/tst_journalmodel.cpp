@@ -46,6 +46,8 @@ private slots:
     void filterAsTyped();
     void expansion();
     void selectionAcrossReloads();
+    void changesInPlace();
+    void onlyThePeriod();
     void ribbonConditions_data();
     void ribbonConditions();
     void withoutRight();
@@ -232,6 +234,71 @@ void TestJournalModel::selectionAcrossReloads()
     QVERIFY(!m.hasSelection() && !m.selectionIsDraft() && !m.selectionCanClone());
     QCOMPARE(m.selectionReference(), QString());
     QCOMPARE(selectedRow(m), -1);
+}
+
+// Expanding, collapsing, posting and storno move rows in and out where they change; the model is never reset,
+// so a view keeps its scroll position and the row under the pointer stays the clicked document.
+void TestJournalModel::changesInPlace()
+{
+    JournalSession s;
+    const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    JournalModel m;
+    QCOMPARE(m.rowCount(), 5);
+    QSignalSpy reset(&m, &JournalModel::modelReset);
+    QSignalSpy removed(&m, &JournalModel::rowsRemoved);
+    QSignalSpy inserted(&m, &JournalModel::rowsInserted);
+
+    // Collapsing the sale takes out its two lines below it.
+    m.toggle(sale);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(removed.at(0).at(2).toInt(), 2);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(m.data(m.index(1), JournalModel::DocIdRole).toLongLong(), draft);
+    m.toggle(sale);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
+
+    // Posting changes the row's data only.
+    m.select(draft);
+    removed.clear();
+    inserted.clear();
+    QSignalSpy changed(&m, &JournalModel::dataChanged);
+    QCOMPARE(s.service().post(draft).error, QString());
+    s.changed();
+    QCOMPARE(removed.size() + inserted.size(), 0);
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(m.data(m.index(3), JournalModel::StatusKeyRole).toString(), QStringLiteral("posted"));
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(selectedRow(m), 3);
+
+    // The storno comes in as new rows after the reversed document; the rows before it keep their places.
+    const OpResult storno = s.service().storno(sale, QDate(2026, 3, 20));
+    QCOMPARE(storno.error, QString());
+    s.changed();
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(m.documentCount(), 3);
+    QCOMPARE(m.data(m.index(0), JournalModel::StatusKeyRole).toString(), QStringLiteral("reversed"));
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(m.data(m.index(selectedRow(m)), JournalModel::DocIdRole).toLongLong(), draft);
+    QCOMPARE(reset.size(), 0);
+}
+
+// The journal of March lists March only, the same documents the month's turnover counts.
+void TestJournalModel::onlyThePeriod()
+{
+    JournalSession s;
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 2, 28));
+    const qint64 first = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 200), QDate(2026, 3, 1));
+    const qint64 last = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 300), QDate(2026, 3, 31));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 400), QDate(2026, 4, 1));
+    JournalModel m;
+    QCOMPARE(m.documentCount(), 2);
+    QCOMPARE(m.firstDocumentId(), first);
+    QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::DocIdRole).toLongLong(), last);
 }
 
 void TestJournalModel::ribbonConditions_data()
