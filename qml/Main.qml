@@ -418,8 +418,8 @@ Window {
                 Component.onCompleted: active = visible
                 sourceComponent: JournalView {
                     objectName: "journalView"
-                    journal: journal
-                    actions: actions
+                    journal: window.journal
+                    actions: window.actions
                     tAccountOn: window.tAccountOn
                     onPreviewRequested: docId => window.previewFromJournal(docId)
                 }
