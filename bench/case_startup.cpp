@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
