@@ -75,7 +75,9 @@ std::vector<char> JournalModel::matching(const DocumentQuery &query, qsizetype f
         }
         // Else the word may be in the title of the document's type, or be an amount of it.
         std::vector<signed char> titled(size_t(shared_.size()), -1);
-        const std::optional<Money> amount = onlyDigits(word) ? Money::parse(word) : std::nullopt;
+        const std::optional<Money> parsed = onlyDigits(word) ? Money::parse(word) : std::nullopt;
+        const bool isAmount = parsed.has_value();
+        const qint64 amount = parsed.value_or(Money{}).cents;
         for (qsizetype i = first; i < last; ++i) {
             char &ok = keep[size_t(i - first)];
             if (!ok || found[size_t(i - first)])
@@ -86,7 +88,7 @@ std::vector<char> JournalModel::matching(const DocumentQuery &query, qsizetype f
                 title = documentTitle(shared_.at(doc.type)).contains(word, Qt::CaseInsensitive) ? 1 : 0;
             if (title)
                 continue;
-            ok = onlyDigits(word) && amount && (doc.total == amount->cents || anyLineEquals(doc, amount->cents));
+            ok = isAmount && (doc.total == amount || anyLineEquals(doc, amount));
         }
     }
     return keep;
