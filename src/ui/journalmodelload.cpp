@@ -192,25 +192,30 @@ void JournalModel::loadStep(const Database &db)
         return;
     }
     const qsizetype read = qsizetype(docs_.size()) - from;
-    QString piece;
+    const auto ownView = [this](qint32 index) {
+        const qint32 start = index == 0 ? 0 : textEnd_[size_t(index - 1)];
+        return QStringView(texts_).sliced(start, textEnd_[size_t(index)] - start);
+    };
     for (qsizetype i = from; i < qsizetype(docs_.size()); ++i) {
         Doc &doc = docs_[size_t(i)];
         if (totalOfLines[size_t(i - from)]) {
             for (qint32 l = doc.firstLine; l < doc.firstLine + doc.lineCount; ++l)
                 doc.total += lines_[size_t(l)].amount;
         }
-        // The search text: the document's number, basis, partner and type, and its lines' accounts and notes.
-        piece.clear();
-        piece += text(doc.texts) + QLatin1Char(' ') + text(doc.texts + 1) + QLatin1Char(' ') + shared_.at(doc.partner)
-            + QLatin1Char(' ') + shared_.at(doc.type);
+        // The search text: the document's number, basis, partner and type, and its lines' accounts and notes,
+        // folded in place (one code unit at a time, as a case-insensitive comparison folds them).
+        doc.search = qint32(search_.size());
+        const QChar space(QLatin1Char(' '));
+        search_.append(ownView(doc.texts)).append(space).append(ownView(doc.texts + 1)).append(space);
+        search_.append(shared_.at(doc.partner)).append(space).append(shared_.at(doc.type));
         for (qint32 l = doc.firstLine; l < doc.firstLine + doc.lineCount; ++l) {
             const Line &line = lines_[size_t(l)];
-            piece += QLatin1Char(' ') + shared_.at(line.debit) + QLatin1Char(' ') + shared_.at(line.credit)
-                + QLatin1Char(' ') + text(line.note);
+            search_.append(space).append(shared_.at(line.debit)).append(space).append(shared_.at(line.credit));
+            search_.append(space).append(ownView(line.note));
         }
-        piece += QLatin1Char('\n');
-        doc.search = qint32(search_.size());
-        search_ += piece.toCaseFolded();
+        search_.append(QLatin1Char('\n'));
+        for (QChar *c = search_.data() + doc.search, *end = search_.data() + search_.size(); c != end; ++c)
+            *c = c->toCaseFolded();
         indexOf_.insert(doc.id, int(i));
         if (!known_.contains(doc.id)) {
             known_.insert(doc.id);
