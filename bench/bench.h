@@ -128,6 +128,9 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
+// The floor of the start case: a bare Qt Quick window that reports its first frame, then quits.
+int runBareWindow();
+
 // Ends the program with a message when a bare call failed.
 void check(int rc, sqlite3 *db, const char *what);
 

@@ -145,6 +145,10 @@ int main(int argc, char *argv[])
     parser.addOption(tabOption);
     parser.addOption(dataDirOption);
     parser.addOption(actionOption);
+    const QCommandLineOption firstFrameOption(
+        QStringLiteral("first-frame"),
+        QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring)."));
+    parser.addOption(firstFrameOption);
     parser.process(app);
 
     const bool smokeTest = parser.isSet(smokeTestOption);
@@ -183,6 +187,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
     } else if (smokeTest) {
         QTimer::singleShot(800, &app, finishSmokeTest);
+    } else if (parser.isSet(firstFrameOption) && window) {
+        tuvel::reportFirstFrame(window);
     }
     return app.exec();
 }

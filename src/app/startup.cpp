@@ -3,7 +3,13 @@
 #include "app/appcontroller.h"
 #include "services/companyregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace tuvel {
 
@@ -15,6 +21,30 @@ bool openStartCompany(AppController &controller)
     if (!last.isEmpty() && controller.openCompany(last, false))
         return true;
     return controller.openCompany(QDir(controller.companiesFolder).filePath(DemoCompanyFile), true);
+}
+
+void reportFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+            QTimer::singleShot(1500, [] {
+                QFile status(QStringLiteral("/proc/self/status"));
+                qint64 rss = 0;
+                if (status.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray &line : status.readAll().split('\n')) {
+                        if (line.startsWith("VmRSS:"))
+                            rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+                    }
+                }
+                std::printf("idle memory %lld kB\n", qlonglong(rss));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        },
+        Qt::SingleShotConnection);
 }
 
 } // namespace tuvel

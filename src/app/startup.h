@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppController;
+class QQuickWindow;
 
 namespace tuvel {
 
@@ -14,5 +15,9 @@ inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 // Opens the company of the last run; on a first start, or when that one cannot be opened, the demo company
 // (created when its file is missing or empty). False when no company could be opened.
 bool openStartCompany(AppController &controller);
+
+// For measuring the start: prints "first frame" when the window has shown its first frame, then, after a second
+// and a half of idling, "idle memory <kB>" with the process's resident memory, and quits.
+void reportFirstFrame(QQuickWindow *window);
 
 } // namespace tuvel

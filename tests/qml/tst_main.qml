@@ -339,8 +339,12 @@ Item {
                 if (tab.key === "file")
                     continue
                 main.selectTab(tab.key)
+                // A view not shown yet is not made yet.
                 const shown = ["journalView", "dataView", "placeholder"]
-                              .filter(name => findChild(main.contentItem, name).visible)
+                              .filter(name => {
+                                  const view = findChild(main.contentItem, name)
+                                  return view !== null && view.visible
+                              })
                 compare(shown.length, 1, tab.key)
                 verify(findChild(main.contentItem, shown[0]).height > 0, tab.key)
                 compare(findChild(main.contentItem, "ribbon").groups, Navigation.ribbons[tab.key])

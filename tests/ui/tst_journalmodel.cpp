@@ -1,6 +1,9 @@
 #include "ui/journalsession.h"
 #include "ui/journalmodel.h"
 
+#include "core/documentquery.h"
+#include "core/documentrepository.h"
+
 #include <QSignalSpy>
 
 using namespace tuvel;
@@ -51,6 +54,9 @@ private slots:
     void ribbonConditions_data();
     void ribbonConditions();
     void withoutRight();
+    void filterAgreesWithQuery_data();
+    void filterAgreesWithQuery();
+    void loadsInSteps();
 };
 
 void TestJournalModel::listsDocumentsWithLines()
@@ -368,3 +374,80 @@ void TestJournalModel::withoutRight()
 
 QTEST_MAIN(TestJournalModel)
 #include "tst_journalmodel.moc"
+
+void TestJournalModel::filterAgreesWithQuery_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("word of a basis, other case") << QStringLiteral("ГОРИВО");
+    QTest::newRow("partner") << QStringLiteral("алфа");
+    QTest::newRow("account of a line") << QStringLiteral("4532");
+    QTest::newRow("title of the type") << QStringLiteral("фактура");
+    QTest::newRow("number without its zeros") << QStringLiteral("0001");
+    QTest::newRow("digits as an amount") << QStringLiteral("40");
+    QTest::newRow("amount of a line") << QStringLiteral("20,00");
+    QTest::newRow("at least") << QStringLiteral(">=100");
+    QTest::newRow("range") << QStringLiteral("30..50");
+    QTest::newRow("two words") << QStringLiteral("гориво 501");
+    QTest::newRow("word and amount") << QStringLiteral("602 <1");
+    QTest::newRow("user") << QStringLiteral("@нямата");
+    QTest::newRow("nothing") << QStringLiteral("гориво фактура");
+}
+
+// The journal filters its lean records as the search does whole documents.
+void TestJournalModel::filterAgreesWithQuery()
+{
+    QFETCH(QString, text);
+    JournalSession s;
+    s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    DocumentInput fuel = PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000);
+    fuel.basis = QStringLiteral("Гориво за март");
+    s.draft(fuel);
+    s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 50));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 3000));
+
+    const DocumentQuery query = DocumentQuery::parse(text);
+    QList<qint64> expected;
+    for (const Document &doc : DocumentRepository(*s.db).list(QDate(2026, 3, 1), QDate())) {
+        if (query.matches(doc))
+            expected << doc.id;
+    }
+    JournalModel m;
+    m.setFilter(text);
+    QList<qint64> shown;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.data(m.index(r), JournalModel::IsDocumentRole).toBool())
+            shown << m.data(m.index(r), JournalModel::DocIdRole).toLongLong();
+    }
+    QCOMPARE(shown, expected);
+}
+
+// A journal longer than a step: the first step is there at once, the rest comes from the event loop; a
+// reload lets go of what was loaded before it reads again.
+void TestJournalModel::loadsInSteps()
+{
+    JournalSession s;
+    const int count = JournalModel::StepSize + 300;
+    s.db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO documents (type_code, kind, doc_date, basis) "
+                              "SELECT 'МО', 'order', '2026-03-' || printf('%02d', 1 + i % 28), 'Пачка ' || i FROM n")
+                   .arg(count));
+    JournalModel m;
+    QCOMPARE(m.documentCount(), JournalModel::StepSize);
+    QVERIFY(m.loading());
+    QCOMPARE(m.expectedCount(), count);
+    QTRY_VERIFY(!m.loading());
+    QCOMPARE(m.documentCount(), count);
+    QCOMPARE(m.loadedCount(), count);
+    // In the journal's order: by date, then by id.
+    QCOMPARE(m.data(m.index(0), JournalModel::DateRole).toString(), QStringLiteral("01.03.2026"));
+    QCOMPARE(m.data(m.index(count - 1), JournalModel::DateRole).toString(), QStringLiteral("28.03.2026"));
+
+    // A word typed while the journal loads holds for the documents read after it too.
+    m.reload();
+    QCOMPARE(m.loadedCount(), JournalModel::StepSize);
+    m.setFilter(QStringLiteral("пачка 4217"));
+    m.finishLoading();
+    QVERIFY(!m.loading());
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(m.data(m.index(0), JournalModel::BasisRole).toString(), QStringLiteral("Пачка 4217"));
+}
