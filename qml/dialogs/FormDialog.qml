@@ -82,15 +82,21 @@ ModalCard {
         width: parent.width
 
         DialogTitle {
+            id: title
             text: dialog.spec.title !== undefined ? String(dialog.spec.title) : ""
         }
         DialogNote {
+            id: subtitle
             topPadding: 4
             text: dialog.spec.subtitle !== undefined ? String(dialog.spec.subtitle) : ""
         }
-        Item {
+        // The fields scroll when the card reaches the height of the window; the buttons below always show.
+        ScrollBody {
             width: parent.width
-            height: 16 + fields.height
+            height: Math.max(0, Math.min(contentHeight, dialog.maxHeight - title.height - buttons.height
+                                         - (subtitle.visible ? subtitle.height : 0)
+                                         - (errorNote.visible ? errorNote.height : 0)))
+            contentHeight: 16 + fields.height
 
             Flow {
                 id: fields
@@ -115,11 +121,13 @@ ModalCard {
             }
         }
         DialogNote {
+            id: errorNote
             topPadding: 12
             text: dialog.error
             color: Theme.danger
         }
         DialogButtons {
+            id: buttons
             okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
             cancelShown: dialog.closable
             onCancelled: dialog.close()
