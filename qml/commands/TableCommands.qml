@@ -17,7 +17,7 @@ CommandSet {
 
     function exportAs(format) {
         exportDialog.format = format
-        exportDialog.currentFile = main.mainTable.suggestedExportUrl(format)
+        exportDialog.suggest(main.mainTable.suggestedExportUrl(format))
         exportDialog.open()
     }
 
@@ -34,7 +34,7 @@ CommandSet {
         { key: "bgn", run: () => main.mainTable.bgn = !main.mainTable.bgn }
     ]
 
-    FileDialog {
+    FileChooser {
         id: exportDialog
         property string format: "xlsx"
         title: "Запис на справката"

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppController;
+class QCoreApplication;
 
 namespace tuvel {
 
@@ -14,5 +15,9 @@ inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 // Opens the company of the last run; on a first start, or when that one cannot be opened, the demo company
 // (created when its file is missing or empty). False when no company could be opened.
 bool openStartCompany(AppController &controller);
+
+// Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;
+// the number of catalogues found.
+int installQtTranslations(QCoreApplication &app);
 
 } // namespace tuvel
