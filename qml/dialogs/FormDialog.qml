@@ -82,21 +82,15 @@ ModalCard {
         width: parent.width
 
         DialogTitle {
-            id: title
             text: dialog.spec.title !== undefined ? String(dialog.spec.title) : ""
         }
         DialogNote {
-            id: subtitle
             topPadding: 4
             text: dialog.spec.subtitle !== undefined ? String(dialog.spec.subtitle) : ""
         }
-        // The fields scroll when the card reaches the height of the window; the buttons below always show.
-        ScrollBody {
+        Item {
             width: parent.width
-            height: Math.max(0, Math.min(contentHeight, dialog.maxHeight - title.height - buttons.height
-                                         - (subtitle.visible ? subtitle.height : 0)
-                                         - (errorNote.visible ? errorNote.height : 0)))
-            contentHeight: 16 + fields.height
+            height: 16 + fields.height
 
             Flow {
                 id: fields
@@ -121,13 +115,11 @@ ModalCard {
             }
         }
         DialogNote {
-            id: errorNote
             topPadding: 12
             text: dialog.error
             color: Theme.danger
         }
         DialogButtons {
-            id: buttons
             okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
             cancelShown: dialog.closable
             onCancelled: dialog.close()

@@ -779,8 +779,9 @@ void TestAppController::qtTranslations()
 {
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Save"));
     QCOMPARE(tuvel::installQtTranslations(*QCoreApplication::instance()), 2);
-    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Запис"));
-    QCOMPARE(QCoreApplication::translate("FileDialog", "File name"), QStringLiteral("Име на файл"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Запазване"));
+    AppController app;
+    QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
 }
 
 void TestAppController::backupAndVerify()

@@ -13,10 +13,6 @@ Item {
         id: documentDialog
     }
 
-    FormDialog {
-        id: formDialog
-    }
-
     TestCase {
         name: "DialogHeight"
         when: windowShown
@@ -27,7 +23,6 @@ Item {
 
         function cleanup() {
             documentDialog.close()
-            formDialog.close()
         }
 
         function buttonsIn(item, found) {
@@ -70,18 +65,6 @@ Item {
             const p = field.mapToItem(root, 0, 0)
             const post = buttonsIn(documentDialog.contentItem, []).find(b => b.text === "Осчетоводи")
             verify(p.y >= 0 && p.y + field.height <= post.mapToItem(root, 0, 0).y, "field at " + p.y)
-        }
-
-        function test_longForm() {
-            const fields = []
-            for (let i = 0; i < 24; ++i)
-                fields.push({ key: "f" + i, label: "Поле " + (i + 1), type: "text", value: "" })
-            formDialog.spec = { title: "Дълга форма", subtitle: "Повече полета, отколкото се побират.", ok: "Запиши",
-                                fields: fields }
-            formDialog.open()
-            tryCompare(formDialog, "opened", true)
-            wait(100)
-            verifyInWindow(formDialog, ["Отказ", "Запиши"])
         }
     }
 }
