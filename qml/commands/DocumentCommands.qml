@@ -77,7 +77,7 @@ CommandSet {
         { key: "post", run: () => main.actions.post(selectedId()) }
     ]
 
-    FileDialog {
+    FileChooser {
         id: entriesDialog
         title: "Импорт на статии (дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка)"
         fileMode: FileDialog.OpenFile

@@ -19,7 +19,7 @@ CommandSet {
         if (!main.mainTable.exportable())
             return
         exportDialog.format = format
-        exportDialog.currentFile = main.mainTable.suggestedExportUrl(format)
+        exportDialog.suggest(main.mainTable.suggestedExportUrl(format))
         exportDialog.open()
     }
 
@@ -36,7 +36,7 @@ CommandSet {
         { key: "bgn", run: () => main.mainTable.bgn = !main.mainTable.bgn }
     ]
 
-    FileDialog {
+    FileChooser {
         id: exportDialog
         property string format: "xlsx"
         title: "Запис на справката"

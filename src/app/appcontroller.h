@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -45,6 +46,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoChanged)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY accessibilityChanged)
     Q_PROPERTY(int zoom READ zoom NOTIFY accessibilityChanged)
+    Q_PROPERTY(QUrl fileFolder READ fileFolder NOTIFY fileFolderChanged)
     Q_PROPERTY(QString turnoverDebit READ turnoverDebit NOTIFY dataChanged)
     Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
     Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
@@ -133,6 +135,12 @@ public:
     // A notice that is neither a success nor an error: a feature still to come, nothing to do.
     Q_INVOKABLE void notifyNotice(const QString &text);
     Q_INVOKABLE QString shortcutLabel(const QString &sequence) const;
+    // The folder the file dialogs start in: the last one used while it exists, else the home folder.
+    QUrl fileFolder() const;
+    // Remembers the folder of a chosen file, or a chosen folder itself.
+    Q_INVOKABLE void rememberFile(const QUrl &file);
+    // A file of that name in fileFolder; only the name counts, a path in it is dropped.
+    Q_INVOKABLE QUrl fileInFolder(const QString &name) const;
 
 signals:
     void companyChanged();
@@ -144,6 +152,7 @@ signals:
     void ratesWanted();
     void undoChanged();
     void accessibilityChanged();
+    void fileFolderChanged();
 
 private:
     void idleExpired();

@@ -78,6 +78,31 @@ QString AppController::shortcutLabel(const QString &sequence) const
         .replace(QLatin1Char('+'), QLatin1Char(' '));
 }
 
+QUrl AppController::fileFolder() const
+{
+    const QString last = QSettings().value(QStringLiteral("ui/fileFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QUrl::fromLocalFile(last);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+void AppController::rememberFile(const QUrl &file)
+{
+    if (!file.isLocalFile())
+        return;
+    const QFileInfo chosen(file.toLocalFile());
+    const QString folder = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return;
+    QSettings().setValue(QStringLiteral("ui/fileFolder"), folder);
+    emit fileFolderChanged();
+}
+
+QUrl AppController::fileInFolder(const QString &name) const
+{
+    return QUrl::fromLocalFile(QDir(fileFolder().toLocalFile()).filePath(QFileInfo(name).fileName()));
+}
+
 bool AppController::openLicense(const QString &file)
 {
     // Only the file name counts: a path cannot reach outside the licence texts.

@@ -156,6 +156,7 @@ int main(int argc, char *argv[])
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
     loadFonts();
+    tuvel::installQtTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     // The controller exists, with a company open when one can be, before the interface first reads it.

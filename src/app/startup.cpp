@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -45,6 +47,23 @@ void reportFirstFrame(QQuickWindow *window)
             });
         },
         Qt::SingleShotConnection);
+}
+
+int installQtTranslations(QCoreApplication &app)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    int installed = 0;
+    // "qt_bg" gathers the base catalogue; the Qt Quick dialogs have theirs in "qtdeclarative_bg".
+    for (const QString &name : {QStringLiteral("qt_bg"), QStringLiteral("qtdeclarative_bg")}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))
+            ++installed;
+        else
+            delete translator;
+    }
+    if (installed == 0)
+        qWarning("Qt's Bulgarian translations are missing from %s", qUtf8Printable(folder));
+    return installed;
 }
 
 } // namespace tuvel

@@ -6,6 +6,7 @@
 
 class AppController;
 class QQuickWindow;
+class QCoreApplication;
 
 namespace tuvel {
 
@@ -19,5 +20,9 @@ bool openStartCompany(AppController &controller);
 // For measuring the start: prints "first frame" when the window has shown its first frame, then, after a second
 // and a half of idling, "idle memory <kB>" with the process's resident memory, and quits.
 void reportFirstFrame(QQuickWindow *window);
+
+// Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;
+// the number of catalogues found.
+int installQtTranslations(QCoreApplication &app);
 
 } // namespace tuvel

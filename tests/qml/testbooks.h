@@ -49,6 +49,26 @@ public:
                                 "('У3', 'Обучение', 'ч', 'service', 30000000)"));
     }
 
+    // Analytic features on the accounts every kind of document starts with, a dimension among them; `drop` takes
+    // them off again so that the other tests see the plain chart.
+    Q_INVOKABLE void seedAnalytics(bool drop = false) const
+    {
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return;
+        db->exec(QStringLiteral("DELETE FROM account_features WHERE account_code IN "
+                                "('304', '401', '411', '501', '503', '601', '602', '702', '703')"));
+        if (drop)
+            return;
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO dimensions (id, code, name) VALUES (901, 'ПР', 'Проект')"));
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO dimension_values (dimension_id, code, name) "
+                                "VALUES (901, 'А', 'Обект А'), (901, 'Б', 'Обект Б')"));
+        db->exec(QStringLiteral(
+            "INSERT INTO account_features (account_code, feature) VALUES ('401', 'partner'), ('411', 'partner'), "
+            "('304', 'item'), ('304', 'quantity'), ('601', 'quantity'), ('602', 'dim:901'), ('702', 'dim:901'), "
+            "('703', 'dim:901'), ('501', 'currency'), ('503', 'currency')"));
+    }
+
     Q_INVOKABLE QVariantMap row(QAbstractItemModel *model, int r) const
     {
         QVariantMap m;
