@@ -96,7 +96,7 @@ void addJournal(Floor &floor, const QStringList &codes, int partners, int count,
             line.done();
         }
     }
-    floor.exec("UPDATE documents SET status = 'posted' WHERE status = 'draft'");
+    floor.exec("UPDATE documents SET status = 'posted', number = printf('%010d', id) WHERE status = 'draft'");
     // The capture triggers saw the postings: no operation of the program made them.
     floor.exec("DELETE FROM audit_pending");
     floor.exec("COMMIT");

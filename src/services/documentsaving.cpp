@@ -274,7 +274,9 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         if (!parts.entries.isEmpty())
             VatService{database, service.user}.setEntries(doc.id, parts.entries);
     }
-    SettlementService{database}.replaceForDraft(doc, input.settlements);
+    // A new draft that settles nothing has no settlements to replace or check.
+    if (input.id >= 1 || !input.settlements.isEmpty())
+        SettlementService{database}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
