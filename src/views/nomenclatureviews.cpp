@@ -121,6 +121,7 @@ Table partners(const Context &ctx)
                  column(QStringLiteral("Проверка във VIES"), 190), column(QStringLiteral("Документи"), 100, 0, true)};
     // The document counts come from one grouped pass over the documents, joined to the partners; the rows are
     // read straight from the statement.
+    const bool filtered = !ctx.filter.trimmed().isEmpty();
     ctx.db.each(QStringLiteral(
         "SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
         "COALESCE(p.city, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
@@ -132,7 +133,7 @@ Table partners(const Context &ctx)
         const QString vat = q.text(3);
         const QString eik = q.text(4);
         const QString city = q.text(5);
-        if (!matches(ctx, {name, vat, eik, city}))
+        if (filtered && !matches(ctx, {name, vat, eik, city}))
             return;
         const bool active = q.integer(8) != 0;
         const QByteArrayView vies = q.utf8(6);
@@ -150,7 +151,7 @@ Table partners(const Context &ctx)
                                   : cell(name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")),
                            cell(q.text(2), QStringLiteral("muted")), cell(vat.isEmpty() ? eik : vat, QStringLiteral("mono")),
                            cell(city), viesCell, cell(QString::number(q.integer(9)), QStringLiteral("right"))},
-                          QStringLiteral("partner:%1").arg(q.integer(0))));
+                          QStringLiteral("partner:") + QString::number(q.integer(0))));
     });
     t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
     return t;
