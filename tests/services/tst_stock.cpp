@@ -98,6 +98,13 @@ struct Stock : AdminBooks {
         doc.typeCode = type;
         doc.kind = kind;
         doc.date = date;
+        const auto entry = [](const QString &debit, const QString &credit, qint64 cents) {
+            EntryLine e;
+            e.debit = debit;
+            e.credit = credit;
+            e.amount = Money{cents};
+            return e;
+        };
         for (const Goods &g : goods) {
             DocLine line;
             line.itemId = g.item;
@@ -111,11 +118,11 @@ struct Stock : AdminBooks {
             doc.docLines << line;
             const bool fullCost = kind == DocKind::Buy && g.deal == QStringLiteral("БДК");
             if (kind == DocKind::Sell) {
-                doc.lines << EntryLine{QStringLiteral("411"), QStringLiteral("702"), Money{g.base}};
+                doc.lines << entry(QStringLiteral("411"), QStringLiteral("702"), g.base);
             } else {
-                doc.lines << EntryLine{stock, QStringLiteral("401"), Money{g.base + (fullCost ? g.vat : 0)}};
+                doc.lines << entry(stock, QStringLiteral("401"), g.base + (fullCost ? g.vat : 0));
                 if (g.vat != 0 && !fullCost)
-                    doc.lines << EntryLine{QStringLiteral("4531"), QStringLiteral("401"), Money{g.vat}};
+                    doc.lines << entry(QStringLiteral("4531"), QStringLiteral("401"), g.vat);
             }
         }
         try {

@@ -45,8 +45,8 @@ void TestViewTable::texts_data()
     QTest::newRow("debit cent") << views::balanceText(1) << QStringLiteral("0,01 Дт");
     QTest::newRow("credit") << views::balanceText(-100000) << QStringLiteral("1\u00a0000,00 Кт");
     QTest::newRow("grouped") << views::balanceText(123456789) << QStringLiteral("1\u00a0234\u00a0567,89 Дт");
-    QTest::newRow("period") << Period{2024, 12}.label() << QStringLiteral("12.2024");
-    QTest::newRow("short year") << Period{999, 1}.label() << QStringLiteral("01.999");
+    QTest::newRow("period") << Period{2024, 12, false, {}}.label() << QStringLiteral("12.2024");
+    QTest::newRow("short year") << Period{999, 1, false, {}}.label() << QStringLiteral("01.999");
 }
 
 void TestViewTable::texts()
