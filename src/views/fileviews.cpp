@@ -881,8 +881,7 @@ QList<BackupEntry> companyBackups(const Context &ctx)
 
 namespace {
 
-// The whole name after "file." names the page: "file.users.x" is no page.
-Builder filePage(const keys::ViewKey &key)
+const QHash<QString, Builder> &filePages()
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("open"), companies},
@@ -903,7 +902,20 @@ Builder filePage(const keys::ViewKey &key)
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
     };
-    return builders.value(key.name);
+    return builders;
+}
+
+// The whole name after "file." names the page: "file.users.x" is no page.
+Builder filePage(const keys::ViewKey &key)
+{
+    return filePages().value(key.name);
+}
+
+QStringList filePageNames()
+{
+    QStringList names = filePages().keys();
+    names.sort();
+    return names;
 }
 
 // The companies page is open to everyone; the audit trail and the sign-ins need the audit right.
@@ -920,7 +932,7 @@ QString filePageRight(const keys::ViewKey &key)
 
 ViewGroup fileViews()
 {
-    return {"file", filePage, filePageRight};
+    return {"file", filePage, filePageRight, filePageNames};
 }
 
 } // namespace tuvel::views

@@ -235,6 +235,11 @@ Builder helpView(const keys::ViewKey &key)
     return {};
 }
 
+QStringList helpNames()
+{
+    return {QStringLiteral("a"), QStringLiteral("g"), QStringLiteral("k"), QStringLiteral("l"), QStringLiteral("n")};
+}
+
 QString openToAll(const keys::ViewKey &)
 {
     return {};
@@ -244,7 +249,7 @@ QString openToAll(const keys::ViewKey &)
 
 ViewGroup helpViews()
 {
-    return {"help", helpView, openToAll};
+    return {"help", helpView, openToAll, helpNames};
 }
 
 } // namespace tuvel::views

@@ -455,8 +455,7 @@ Table dimensionsView(const Context &ctx)
 
 namespace {
 
-// The whole name after "nom." names the view: "nom.d.x" is no view.
-Builder nomenclatureView(const keys::ViewKey &key)
+const QHash<QString, Builder> &nomenclatureBuilders()
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("ch"), chart},
@@ -470,12 +469,25 @@ Builder nomenclatureView(const keys::ViewKey &key)
         {QStringLiteral("map"), accountMapView},
         {QStringLiteral("an"), dimensionsView},
     };
-    return builders.value(key.name);
+    return builders;
+}
+
+// The whole name after "nom." names the view: "nom.d.x" is no view.
+Builder nomenclatureView(const keys::ViewKey &key)
+{
+    return nomenclatureBuilders().value(key.name);
+}
+
+QStringList nomenclatureNames()
+{
+    QStringList names = nomenclatureBuilders().keys();
+    names.sort();
+    return names;
 }
 
 QString removeMapping(const Context &c, const QString &key, bool *ok)
 {
-    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(keys::rest(key, 2))),
+    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(keys::field(key, 2))),
                   QStringLiteral("Съответствието е изтрито."), ok);
 }
 
@@ -486,16 +498,42 @@ QString rangeActive(const Context &c, const QString &key, bool *ok)
                   active ? QStringLiteral("Серията е включена.") : QStringLiteral("Серията е изключена."), ok);
 }
 
+// The records that the general deletion removes, by the kind of their row key ("rule:7"). A domain whose records
+// the main window deletes this way adds its kind here.
+struct Removal {
+    const char *kind;
+    OpResult (*remove)(const Context &c, qint64 id);
+};
+
+const Removal Removals[] = {
+    {"rule", [](const Context &c, qint64 id) { return PostingRuleService(c.db, c.user).remove(id); }},
+    {"opening", [](const Context &c, qint64 id) { return OpeningBalanceService{c.db, c.user}.remove(id); }},
+};
+
+// "delete:" followed by the selected row's key: the kind picks the service; other kinds delete nothing.
+QString removeRecord(const Context &c, const QString &key, bool *ok)
+{
+    const qint64 id = integer(keys::field(key, 2));
+    const QString kind = keys::field(key, 1);
+    for (const Removal &removal : Removals) {
+        if (kind == QLatin1String(removal.kind))
+            return finish(removal.remove(c, id), QStringLiteral("Записът е изтрит."), ok);
+    }
+    return QStringLiteral("Записът не може да бъде изтрит.");
+}
+
+// Takes every key beginning "delete:": a domain with a narrower one ("delete:role:") comes before this one.
 const Verb Nomenclature[] = {
     {"accmap:delete:", Verb::Prefix, removeMapping},
     {"range:active:", Verb::Prefix, rangeActive},
+    {"delete:", Verb::Prefix, removeRecord},
 };
 
 } // namespace
 
 ViewGroup nomenclatureViews()
 {
-    return {"nom", nomenclatureView};
+    return {"nom", nomenclatureView, nullptr, nomenclatureNames};
 }
 
 Verbs nomenclatureVerbs()
