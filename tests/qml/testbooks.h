@@ -85,7 +85,7 @@ public:
     }
 
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
-    Q_INVOKABLE void seedAnalytics() const
+    Q_INVOKABLE void seedQuantityAccount() const
     {
         seedDocuments();
         if (const tuvel::Database *db = formsession::database())

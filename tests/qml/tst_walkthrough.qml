@@ -22,7 +22,7 @@ Item {
         property var main: null
 
         function initTestCase() {
-            TestBooks.seedAnalytics()
+            TestBooks.seedQuantityAccount()
             main = mainComponent.createObject(testCase, { width: 1366, height: 768 })
             verify(main)
             main.requestActivate()
