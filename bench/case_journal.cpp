@@ -20,6 +20,9 @@ namespace tuvel::bench {
 
 namespace {
 
+// The journal lists the current month unless the search names a range: the year is asked for by name.
+const QString Year = QStringLiteral("2025г.");
+
 // Posted documents of 2 or 3 lines dated through 2025, the bare way; every seventh one a draft.
 void fillJournal(const QString &path, int documents)
 {
@@ -176,7 +179,7 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             model.setFilter(QStringLiteral("1.2000"));
             const int empty = model.documentCount();
             const qint64 before = memoryKb().first;
-            model.setFilter(QString());
+            model.setFilter(Year);
             model.finishLoading();
             const int whole = model.documentCount();
             const qint64 wholeKb = memoryKb().first - before;
@@ -198,6 +201,7 @@ BENCH_CASE(journal, "journal of a busy year", 75)
         int floorLoaded = 0;
         for (int round = 0; round < rounds; ++round) {
             JournalModel model;
+            model.setFilter(Year);
             QElapsedTimer clock;
             clock.start();
             model.reload();
@@ -205,7 +209,7 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             loadTimes << elapsedMs(clock);
             programLoaded = model.documentCount();
             clock.start();
-            model.setFilter(word);
+            model.setFilter(Year + QLatin1Char(' ') + word);
             filterTimes << elapsedMs(clock);
             programShown = model.documentCount();
 

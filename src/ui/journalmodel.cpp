@@ -72,6 +72,9 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         || role > AmountRole)
         return {};
     const Row &row = rows_.at(index.row());
+    // A row on its way out while a reload takes the new rows in.
+    if (row.document < 0)
+        return {};
     const Doc &doc = docs_[size_t(row.document)];
     const bool isDoc = row.line < 0;
     // The running number: the document's position among the visible ones.
@@ -286,4 +289,56 @@ qint64 JournalModel::selectedEntryId() const
     } catch (const DbError &) {
         return 0;
     }
+}
+
+std::vector<JournalModel::RowKey> JournalModel::rowKeys() const
+{
+    std::vector<RowKey> keys;
+    keys.reserve(size_t(rows_.size()));
+    for (const Row &row : rows_)
+        keys.push_back(row.document < 0 ? RowKey{} : RowKey{docs_[size_t(row.document)].id, row.line});
+    return keys;
+}
+
+void JournalModel::applyRows(const std::vector<RowKey> &before, QList<int> visible, QList<Row> rows)
+{
+    // The rows that stay are those of the same document and line at both ends; the rows between are replaced.
+    const auto same = [&](const RowKey &old, const Row &row) {
+        return old.id == docs_[size_t(row.document)].id && old.line == row.line;
+    };
+    const auto oldCount = qsizetype(before.size());
+    const qsizetype newCount = rows.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && same(before[size_t(head)], rows.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && same(before[size_t(oldCount - 1 - tail)], rows.at(newCount - 1 - tail)))
+        ++tail;
+    const qsizetype removed = oldCount - head - tail;
+    const qsizetype inserted = newCount - head - tail;
+
+    // The view's rows as they stand: the new head and tail, and between them the rows that go.
+    QList<Row> kept;
+    kept.reserve(oldCount);
+    kept += rows.first(head);
+    kept += QList<Row>(removed, Row{-1, -1});
+    kept += rows.last(tail);
+    rows_ = std::move(kept);
+    visible_ = std::move(visible);
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), int(head), int(head + removed - 1));
+        rows_.remove(head, removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows(QModelIndex(), int(head), int(head + inserted - 1));
+        rows_ = std::move(rows);
+        endInsertRows();
+    } else {
+        rows_ = std::move(rows);
+    }
+    // Statuses, totals and running numbers of the rows that stayed may have changed.
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0), index(int(rows_.size()) - 1));
 }

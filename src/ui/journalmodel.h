@@ -160,7 +160,19 @@ private:
     std::vector<char> matching(const tuvel::DocumentQuery &query, qsizetype first, qsizetype last) const;
     // Visible documents and rows of the documents from `first` on.
     void appendRows(qsizetype first, QList<int> &visible, QList<Row> &rows) const;
+    // Lays the rows out again from the loaded documents.
     void rebuild();
+    // A row by what it shows: its document's id and its line.
+    struct RowKey {
+        qint64 id = 0;
+        int line = -1;
+    };
+    std::vector<RowKey> rowKeys() const;
+    // Takes the new rows in as removals, inserts and data changes against the rows the view had (`before`),
+    // never a reset, so that a view keeps its selection and scroll position.
+    void applyRows(const std::vector<RowKey> &before, QList<int> visible, QList<Row> rows);
+    // The rows, then the documents, let go of at once.
+    void resetRows();
     void refreshSelectionRoles();
     int selectedDocument() const;
     int selectedEntry() const;
@@ -186,6 +198,9 @@ private:
     int selectedLine_ = -1;
     // The position of each loaded document by its id.
     QHash<qint64, int> indexOf_;
+    // The rows the view holds while a reload reads their new documents: the new rows are taken in against them.
+    std::vector<RowKey> rowsBefore_;
+    bool diffRows_ = false;
 
     // The load under way: its range, where the last step ended and what it expects.
     bool loading_ = false;

@@ -118,14 +118,13 @@ void JournalModel::appendRows(qsizetype first, QList<int> &visible, QList<Row> &
 
 void JournalModel::rebuild()
 {
-    beginResetModel();
-    visible_ = {};
-    rows_ = {};
+    QList<int> visible;
+    QList<Row> rows;
     if (!docs_.empty())
-        appendRows(0, visible_, rows_);
-    rows_.squeeze();
-    visible_.squeeze();
-    endResetModel();
+        appendRows(0, visible, rows);
+    rows.squeeze();
+    visible.squeeze();
+    applyRows(rowKeys(), std::move(visible), std::move(rows));
     emit layoutRebuilt();
     emit expansionChanged();
 }

@@ -11,6 +11,8 @@
 
 #include <QStringDecoder>
 
+#include <utility>
+
 using namespace tuvel;
 
 namespace {
@@ -93,39 +95,60 @@ qint32 JournalModel::ownText(QByteArrayView utf8)
     return qint32(textEnd_.size() - 1);
 }
 
-void JournalModel::reload()
+void JournalModel::resetRows()
 {
-    stepTimer_.stop();
     beginResetModel();
     clearDocuments();
     endResetModel();
+}
+
+void JournalModel::reload()
+{
+    stepTimer_.stop();
     progressShown_ = false;
     expected_ = 0;
     AppController *app = AppController::instance();
     const Database *db = app ? app->database() : nullptr;
     if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
+        resetRows();
         accountNames_.clear();
         endLoad();
         return;
     }
     try {
+        // The range the search text names, else the current period.
         const DocumentQuery query = DocumentQuery::parse(filter_);
         const bool period = query.from.isValid() && query.to.isValid();
-        rangeSql_ = period ? QStringLiteral("d.doc_date >= ? AND d.doc_date <= ?") : QStringLiteral("d.doc_date >= ?");
-        rangeValues_ = {isoDate(period ? query.from : app->periodStart())};
-        if (period)
-            rangeValues_ << isoDate(query.to);
-        if (!app->periodStart().isValid() && !period) {
-            rangeSql_ = QStringLiteral("1");
-            rangeValues_.clear();
+        const QDate from = period ? query.from : app->periodStart();
+        const QDate to = period ? query.to : app->periodEnd();
+        rangeSql_ = QStringLiteral("1");
+        rangeValues_.clear();
+        if (from.isValid()) {
+            rangeSql_ += QStringLiteral(" AND d.doc_date >= ?");
+            rangeValues_ << isoDate(from);
+        }
+        if (to.isValid()) {
+            rangeSql_ += QStringLiteral(" AND d.doc_date <= ?");
+            rangeValues_ << isoDate(to);
         }
         expected_ = db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE ") + rangeSql_, rangeValues_)
                         .toInt();
         accountNames_ = ReferenceRepository(*db).accountNames();
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
+        resetRows();
         endLoad();
         return;
+    }
+    if (expected_ < StepSize) {
+        // Read in one step: only what the old rows were is kept, and the new rows are taken in against them.
+        rowsBefore_ = rowKeys();
+        diffRows_ = true;
+        const qsizetype shown = rows_.size();
+        clearDocuments();
+        rows_ = QList<Row>(shown, Row{-1, -1});
+    } else {
+        resetRows();
     }
     docs_.reserve(size_t(expected_));
     indexOf_.reserve(expected_);
@@ -233,7 +256,10 @@ void JournalModel::loadStep(const Database &db)
     QList<int> visible;
     QList<Row> rows;
     appendRows(from, visible, rows);
-    if (!rows.isEmpty()) {
+    if (diffRows_) {
+        diffRows_ = false;
+        applyRows(std::exchange(rowsBefore_, {}), std::move(visible), std::move(rows));
+    } else if (!rows.isEmpty()) {
         beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + rows.size()) - 1);
         visible_ += visible;
         rows_ += rows;
@@ -284,6 +310,11 @@ void JournalModel::readStepLines(const Database &db, const QVariantList &values,
 void JournalModel::endLoad()
 {
     stepTimer_.stop();
+    if (diffRows_) {
+        // The load failed before its first rows: the old ones go.
+        diffRows_ = false;
+        applyRows(std::exchange(rowsBefore_, {}), {}, {});
+    }
     loading_ = false;
     progressShown_ = false;
     sharedIndex_ = {};

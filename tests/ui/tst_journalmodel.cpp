@@ -290,6 +290,21 @@ void TestJournalModel::changesInPlace()
     QCOMPARE(m.data(m.index(0), JournalModel::StatusKeyRole).toString(), QStringLiteral("reversed"));
     QCOMPARE(m.selectedId(), draft);
     QCOMPARE(m.data(m.index(selectedRow(m)), JournalModel::DocIdRole).toLongLong(), draft);
+
+    // A document gone from the file takes out its own rows only.
+    const qint64 spare = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 700), QDate(2026, 3, 2));
+    s.changed();
+    int spareRow = 0;
+    while (spareRow < m.rowCount() && m.data(m.index(spareRow), JournalModel::DocIdRole).toLongLong() != spare)
+        ++spareRow;
+    QVERIFY(spareRow + 1 < m.rowCount());
+    removed.clear();
+    QCOMPARE(s.service().deleteDraft(spare).error, QString());
+    s.changed();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), spareRow);
+    QCOMPARE(removed.at(0).at(2).toInt(), spareRow + 1);
+    QCOMPARE(m.selectedId(), draft);
     QCOMPARE(reset.size(), 0);
 }
 
@@ -442,9 +457,12 @@ void TestJournalModel::loadsInSteps()
     QCOMPARE(m.data(m.index(0), JournalModel::DateRole).toString(), QStringLiteral("01.03.2026"));
     QCOMPARE(m.data(m.index(count - 1), JournalModel::DateRole).toString(), QStringLiteral("28.03.2026"));
 
-    // A word typed while the journal loads holds for the documents read after it too.
+    // A journal of more than one step is laid out anew and read in steps again.
+    QSignalSpy reset(&m, &JournalModel::modelReset);
     m.reload();
+    QCOMPARE(reset.size(), 1);
     QCOMPARE(m.loadedCount(), JournalModel::StepSize);
+    // A word typed while the journal loads holds for the documents read after it too.
     m.setFilter(QStringLiteral("пачка 4217"));
     m.finishLoading();
     QVERIFY(!m.loading());
