@@ -94,7 +94,8 @@ Window {
     visible: false
 
     function can(right) {
-        return App.rights.indexOf(right) >= 0
+        // Reading `rights` ties the bindings that call this to the session.
+        return App.rights.length > 0 && App.can(right)
     }
 
     // --- Navigation -------------------------------------------------------------------------------

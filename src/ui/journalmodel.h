@@ -35,7 +35,8 @@ class JournalModel : public QAbstractListModel {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool allExpanded READ allExpanded NOTIFY expansionChanged)
     Q_PROPERTY(int documentCount READ documentCount NOTIFY layoutRebuilt)
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectionChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double selectedId READ qmlSelectedId NOTIFY selectionChanged)
     Q_PROPERTY(int selectedLine READ selectedLine NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsDraft READ selectionIsDraft NOTIFY selectionChanged)
@@ -94,6 +95,7 @@ public:
     bool allExpanded() const;
     int documentCount() const { return int(visible_.size()); }
     qint64 selectedId() const { return selectedId_; }
+    double qmlSelectedId() const { return static_cast<double>(selectedId()); }
     int selectedLine() const { return selectedLine_; }
     bool hasSelection() const { return selectedDocument() >= 0; }
     bool selectionIsDraft() const;

@@ -26,7 +26,8 @@ class TableModel : public QAbstractListModel {
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY tableChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY tableChanged)
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectionChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double selectedId READ qmlSelectedId NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsDraft READ selectionIsDraft NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionCanStorno READ selectionCanStorno NOTIFY selectionChanged)
@@ -98,6 +99,7 @@ public:
 
     QString selectedKey() const { return selectedKey_; }
     qint64 selectedId() const { return selectedId_; }
+    double qmlSelectedId() const { return static_cast<double>(selectedId()); }
     bool hasSelection() const { return selectedId_ > 0; }
     bool selectionIsDraft() const { return draft_; }
     bool selectionCanStorno() const { return canStorno_; }
