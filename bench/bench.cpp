@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <numeric>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -93,36 +94,49 @@ Figure medianFigure(const QString &name, const QString &unit, const QList<double
 }
 
 Figure alternatingParts(const QString &name, const QString &unit, int count, const PartFunction &prepare,
-                        const PartFunction &program, const PartFunction &floor)
+                        const PartFunction &program, const PartFunction &floor, bool wallTime)
 {
     constexpr int Parts = 100;
-    QList<double> programParts;
-    QList<double> floorParts;
+    // Processor and clock time of each part, of both sides.
+    QList<double> programCpu, floorCpu, programWall, floorWall;
     for (int part = 0; part < Parts; ++part) {
         const int first = int(qint64(count) * part / Parts);
         const int last = int(qint64(count) * (part + 1) / Parts);
         if (prepare)
             prepare(first, last);
         CpuTimer timer;
+        QElapsedTimer clock;
         timer.start();
+        clock.start();
         program(first, last);
-        programParts << timer.elapsedMs();
+        programCpu << timer.elapsedMs();
+        programWall << elapsedMs(clock);
         timer.start();
+        clock.start();
         floor(first, last);
-        floorParts << timer.elapsedMs();
+        floorCpu << timer.elapsedMs();
+        floorWall << elapsedMs(clock);
     }
+    const auto sum = [](const QList<double> &parts) { return std::accumulate(parts.cbegin(), parts.cend(), 0.0); };
+    const QList<double> &programParts = wallTime ? programWall : programCpu;
+    const QList<double> &floorParts = wallTime ? floorWall : floorCpu;
     Figure f;
     f.name = name;
     f.unit = unit;
     f.units = count;
-    for (int part = 0; part < Parts; ++part) {
-        f.programMs += programParts[part];
-        f.floorMs += floorParts[part];
-    }
+    f.programMs = sum(programParts);
+    f.floorMs = sum(floorParts);
     const auto flatness = [](const QList<double> &parts) {
         return median(parts.mid(parts.size() - parts.size() / 10)) / median(parts.first(parts.size() / 10));
     };
-    f.note = QStringLiteral("processor time; last tenth / first: program %1, floor %2")
+    const double otherProgram = sum(wallTime ? programCpu : programWall);
+    const double otherFloor = sum(wallTime ? floorCpu : floorWall);
+    f.note = QStringLiteral("%1 time; %2 time %3 / %4 ms, ratio %5; last tenth / first: program %6, floor %7")
+                 .arg(wallTime ? QStringLiteral("clock") : QStringLiteral("processor"),
+                      wallTime ? QStringLiteral("processor") : QStringLiteral("clock"))
+                 .arg(otherProgram, 0, 'f', 0)
+                 .arg(otherFloor, 0, 'f', 0)
+                 .arg(otherFloor > 0 ? otherProgram / otherFloor : 0, 0, 'f', 2)
                  .arg(flatness(programParts), 0, 'f', 2)
                  .arg(flatness(floorParts), 0, 'f', 2);
     return f;

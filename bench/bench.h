@@ -61,10 +61,11 @@ Figure medianFigure(const QString &name, const QString &unit, const QList<double
 // The work of a bulk case, given the range [first, last) of its units.
 using PartFunction = std::function<void(int first, int last)>;
 // Runs `count` units in a hundred parts, the program's and the floor's part taking turns so that both see the
-// same load of the machine, in processor time; `prepare` (optional) runs untimed before each part. The note
-// compares the median part of the last tenth with that of the first (flatness).
+// same load of the machine, in processor time (on the clock with `wallTime`, for files on the disk, whose
+// flushes are waited for); `prepare` (optional) runs untimed before each part. The note gives the other time's
+// ratio and compares the median part of the last tenth with that of the first (flatness).
 Figure alternatingParts(const QString &name, const QString &unit, int count, const PartFunction &prepare,
-                        const PartFunction &program, const PartFunction &floor);
+                        const PartFunction &program, const PartFunction &floor, bool wallTime = false);
 
 // Prints what differs; true when both lists hold the same values.
 bool sameRows(const QString &what, const QVariantList &program, const QVariantList &floor);
@@ -127,6 +128,9 @@ public:
 private:
     sqlite3 *db_ = nullptr;
 };
+
+// The floor of the start case: a bare Qt Quick window that reports its first frame, then quits.
+int runBareWindow();
 
 // Ends the program with a message when a bare call failed.
 void check(int rc, sqlite3 *db, const char *what);

@@ -1,6 +1,7 @@
 // Showing the largest table in the data view and scrolling through all of it, frame by frame, in an offscreen
-// window. The floor is a bare list view over the same table model with one plain text per row: what the data
-// view adds over it is the price of its cells, bars, buttons and bindings.
+// window. The floor is a bare list view over the same table model drawing the same cells as plain texts, rows
+// of the same height (like with like): what the data view adds over it is the price of its styling, bars,
+// buttons and bindings.
 
 #include "bench.h"
 #include "company.h"
@@ -43,11 +44,21 @@ Item {
         objectName: "list"
         anchors.fill: parent
         model: model
-        delegate: Text {
+        delegate: Row {
             required property var cells
             width: ListView.view.width
             height: 34
-            text: cells[1].text
+            Repeater {
+                model: cells
+                Text {
+                    required property var modelData
+                    width: 200
+                    height: 34
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    text: modelData.text
+                }
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 // The journal of a busy year: 100,000 documents with their journal lines loaded into the journal model, then
 // filtered by a word as the user types it. The floor reads the same documents and lines with bare statements
-// into plain records and tests the same word on them. Also prints the memory the loaded journal holds.
+// into plain records and tests the same word on them field by field, as a hand-written filter would (the fair
+// floor: no text is joined per document). Also prints the memory the loaded journal holds, measured from a
+// model that holds nothing, so that only what the documents add is counted.
 
 #include "bench.h"
 #include "company.h"
@@ -17,6 +19,9 @@
 namespace tuvel::bench {
 
 namespace {
+
+// The journal lists the current month unless the search names a range: the year is asked for by name.
+const QString Year = QStringLiteral("2025г.");
 
 // Posted documents of 2 or 3 lines dated through 2025, the bare way; every seventh one a draft.
 void fillJournal(const QString &path, int documents)
@@ -126,15 +131,18 @@ QList<FloorDocument> floorLoad(Floor &floor)
     return docs;
 }
 
-// The floor's filter: the word in the document's texts or its lines' accounts and notes.
+// The floor's filter: the word in one of the document's texts or its lines' accounts and notes, field by field.
 int floorFilter(const QList<FloorDocument> &docs, const QString &word)
 {
     int count = 0;
+    const auto has = [&](const QString &field) { return field.contains(word, Qt::CaseInsensitive); };
     for (const FloorDocument &doc : docs) {
-        QString text = doc.partner + QLatin1Char(' ') + doc.basis + QLatin1Char(' ') + doc.number + QLatin1Char(' ') + doc.type;
-        for (const FloorLine &line : doc.lines)
-            text += QLatin1Char(' ') + line.debit + QLatin1Char(' ') + line.credit + QLatin1Char(' ') + line.note;
-        if (text.contains(word, Qt::CaseInsensitive))
+        bool found = has(doc.partner) || has(doc.basis) || has(doc.number) || has(doc.type);
+        for (qsizetype l = 0; !found && l < doc.lines.size(); ++l) {
+            const FloorLine &line = doc.lines.at(l);
+            found = has(line.debit) || has(line.credit) || has(line.note);
+        }
+        if (found)
             ++count;
     }
     return count;
@@ -164,27 +172,21 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             return false;
         Floor floor(path);
 
-        // Memory held by the loaded journal at a quarter, a half and the whole year, measured first, before
-        // the rounds below leave freed memory behind for the allocator to reuse.
+        // Memory held by the loaded journal, measured first, before the rounds below leave freed memory behind
+        // for the allocator to reuse: from the model holding an empty month to the model holding the whole year.
         {
-            const QPair<qint64, qint64> before = memoryKb();
             JournalModel model;
-            model.setFilter(QStringLiteral("1.2025-3.2025"));
-            const int quarter = model.documentCount();
-            const qint64 quarterKb = memoryKb().first - before.first;
-            model.setFilter(QStringLiteral("1.2025-6.2025"));
-            const int half = model.documentCount();
-            const qint64 halfKb = memoryKb().first - before.first;
-            model.setFilter(QString());
+            model.setFilter(QStringLiteral("1.2000"));
+            const int empty = model.documentCount();
+            const qint64 before = memoryKb().first;
+            model.setFilter(Year);
+            model.finishLoading();
             const int whole = model.documentCount();
-            const qint64 wholeKb = memoryKb().first - before.first;
-            // The first step also holds what reading the file costs once (SQLite's page cache); the steps
-            // after it show what each further document adds.
-            std::printf("journal memory: %d documents %lld kB, %d documents %lld kB, %d documents %lld kB "
-                        "(%.0f bytes per further document); peak of the process %lld kB\n",
-                        quarter, qlonglong(quarterKb), half, qlonglong(halfKb), whole, qlonglong(wholeKb),
-                        whole > quarter ? double(wholeKb - quarterKb) * 1024 / (whole - quarter) : 0.0,
-                        qlonglong(memoryKb().second));
+            const qint64 wholeKb = memoryKb().first - before;
+            const double perDocument = whole > 0 ? double(wholeKb) * 1024 / whole : 0.0;
+            std::printf("journal memory: %d documents hold %lld kB over an empty model (%d documents): %.0f bytes per "
+                        "document (aim at most 700); peak of the process %lld kB\n",
+                        whole, qlonglong(wholeKb), empty, perDocument, qlonglong(memoryKb().second));
         }
         // One word of the basis, typed in lower case: every 977th document.
         const QString word = QStringLiteral("к17б");
@@ -199,13 +201,15 @@ BENCH_CASE(journal, "journal of a busy year", 75)
         int floorLoaded = 0;
         for (int round = 0; round < rounds; ++round) {
             JournalModel model;
+            model.setFilter(Year);
             QElapsedTimer clock;
             clock.start();
             model.reload();
+            model.finishLoading();
             loadTimes << elapsedMs(clock);
             programLoaded = model.documentCount();
             clock.start();
-            model.setFilter(word);
+            model.setFilter(Year + QLatin1Char(' ') + word);
             filterTimes << elapsedMs(clock);
             programShown = model.documentCount();
 

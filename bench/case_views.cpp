@@ -1,5 +1,7 @@
 // Building a view and serving its rows through the table model, as the interface shows it. The floor here is
 // the builder alone, its table read field by field: what the model adds over it is the price of the road.
+// In leva the floor converts the same amount cells itself, the plain way (parse, convert, format), so that
+// both sides do the same work.
 
 #include "bench.h"
 #include "company.h"
@@ -101,6 +103,22 @@ QVariantList showTable(const views::Table &table)
     return {int(table.rows.size()), cells, last};
 }
 
+// The amounts of the right-aligned columns in leva, with their "Дт"/"Кт" kept.
+void toLevaPlainly(views::Table &table)
+{
+    for (views::Row &row : table.rows) {
+        for (qsizetype i = 0; i < row.cells.size() && i < table.columns.size(); ++i) {
+            views::Cell &c = row.cells[i];
+            if (!table.columns.at(i).right || c.text.isEmpty())
+                continue;
+            const bool side = c.text.endsWith(QStringLiteral(" Дт")) || c.text.endsWith(QStringLiteral(" Кт"));
+            const QString suffix = side ? c.text.right(3) : QString();
+            if (const std::optional<Money> amount = Money::parse(side ? c.text.chopped(3) : c.text))
+                c.text = toBgn(*amount).toString() + suffix;
+        }
+    }
+}
+
 bool measure(const QString &name, const QString &key, bool secondCurrency, const views::Builder &builder,
              const Database &db, int rounds)
 {
@@ -121,14 +139,17 @@ bool measure(const QString &name, const QString &key, bool secondCurrency, const
         timer.start();
         {
             const views::Context ctx{db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
-            floorValues = showTable(builder(ctx));
+            views::Table table = builder(ctx);
+            if (secondCurrency)
+                toLevaPlainly(table);
+            floorValues = showTable(table);
         }
         floorTimes << timer.elapsedMs();
     }
     const Figure f = medianFigure(name, QStringLiteral("view"), programTimes, floorTimes,
                                   QStringLiteral("%1 rows").arg(programValues.value(0).toInt()));
     f.print();
-    // In the second currency the amounts differ from the floor's euro; the rows and cells must not.
+    // The last cell is an amount: the floor's leva may end one cent apart where the report currency differs.
     if (secondCurrency) {
         programValues.removeLast();
         floorValues.removeLast();

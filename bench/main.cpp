@@ -57,8 +57,13 @@ int main(int argc, char **argv)
                                                                                "contains this text (repeatable)."),
                                         QStringLiteral("text"));
     const QCommandLineOption quickOption(QStringLiteral("quick"), QStringLiteral("Smaller sizes."));
-    parser.addOptions({dirOption, diskOption, onlyOption, quickOption});
+    const QCommandLineOption bareOption(QStringLiteral("bare-window"),
+                                        QStringLiteral("Show a bare Qt Quick window and report its first frame "
+                                                       "(the floor of the start case)."));
+    parser.addOptions({dirOption, diskOption, onlyOption, quickOption, bareOption});
     parser.process(app);
+    if (parser.isSet(bareOption))
+        return runBareWindow();
 
     const QString exeDir = QCoreApplication::applicationDirPath();
     Options options;

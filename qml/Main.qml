@@ -94,7 +94,8 @@ Window {
     visible: false
 
     function can(right) {
-        return App.rights.indexOf(right) >= 0
+        // Reading `rights` ties the bindings that call this to the session.
+        return App.rights.length > 0 && App.can(right)
     }
 
     // --- Navigation -------------------------------------------------------------------------------
@@ -161,7 +162,8 @@ Window {
     function registerChrome() {
         if (!chromeEnabled)
             return
-        const buttons = inBackstage ? backstage.windowButtons : titleBar.windowButtons
+        const backstage = backstageLoader.item
+        const buttons = inBackstage && backstage ? backstage.windowButtons : titleBar.windowButtons
         if (App.isMac) {
             windowAgent.setSystemButtonArea(macButtonArea)
         } else {
@@ -171,7 +173,7 @@ Window {
         }
         for (const item of titleBar.interactiveItems)
             windowAgent.setHitTestVisible(item, true)
-        for (const item of backstage.interactiveItems)
+        for (const item of (backstage ? backstage.interactiveItems : []))
             windowAgent.setHitTestVisible(item, true)
     }
 
@@ -192,7 +194,7 @@ Window {
                 runningLabel = ""
             }
         } else {
-            App.notify(Navigation.stageMessage(b.label, b.stage))
+            App.notifyNotice(Navigation.stageMessage(b.label, b.stage))
         }
     }
 
@@ -408,33 +410,48 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            JournalView {
-                id: journalView
-                objectName: "journalView"
+            // Each view is made the first time it is shown, and kept.
+            Loader {
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                journal: journal
-                actions: actions
-                tAccountOn: window.tAccountOn
-                onPreviewRequested: docId => window.previewFromJournal(docId)
+                active: false
+                onVisibleChanged: if (visible) active = true
+                Component.onCompleted: active = visible
+                sourceComponent: JournalView {
+                    objectName: "journalView"
+                    journal: window.journal
+                    actions: window.actions
+                    tAccountOn: window.tAccountOn
+                    onPreviewRequested: docId => window.previewFromJournal(docId)
+                }
             }
 
-            DataView {
-                objectName: "dataView"
+            Loader {
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && table.available
-                table: window.mainTable
-                onPreviewRequested: docId => preview.show(docId)
-                onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+                active: false
+                onVisibleChanged: if (visible) active = true
+                Component.onCompleted: active = visible
+                sourceComponent: DataView {
+                    objectName: "dataView"
+                    table: window.mainTable
+                    onPreviewRequested: docId => preview.show(docId)
+                    onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+                }
             }
 
-            PlaceholderView {
-                objectName: "placeholder"
+            Loader {
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && !table.available
-                title: window.currentView ? window.currentView.title : ""
-                subtitle: window.currentView ? window.currentView.sub : ""
-                stage: window.currentView ? window.currentView.stage : 0
+                active: false
+                onVisibleChanged: if (visible) active = true
+                Component.onCompleted: active = visible
+                sourceComponent: PlaceholderView {
+                    objectName: "placeholder"
+                    title: window.currentView ? window.currentView.title : ""
+                    subtitle: window.currentView ? window.currentView.sub : ""
+                    stage: window.currentView ? window.currentView.stage : 0
+                }
             }
         }
 
@@ -449,30 +466,39 @@ Window {
             difference: App.difference
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
+            progressText: journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
+                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : ""
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")
             onNoticesClicked: window.selectTab("file", "nt")
         }
     }
 
-    Backstage {
-        id: backstage
-        objectName: "backstage"
+    // Made the first time the backstage opens.
+    Loader {
+        id: backstageLoader
         anchors.fill: parent
         visible: window.inBackstage
-        page: window.backstagePage !== "" ? window.backstagePage : "new"
-        companyName: App.companyName
-        table: fileTable
-        onPageSelected: key => window.backstagePage = key === "exit" ? "" : key
-        onExitRequested: window.backstagePage = ""
-        onDocumentRequested: kind => window.newDocument(kind)
-        onPayrollRequested: window.selectTab("hr", "v")
-        onCompanyFormRequested: basis => formDialog.start("company:new:" + basis)
-        onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => fileTable.activate(row))
-        onImportRequested: {
-            window.backstagePage = ""
-            window.runAction("importEntries")
+        active: false
+        onVisibleChanged: if (visible) active = true
+        Component.onCompleted: active = visible
+        sourceComponent: Backstage {
+            objectName: "backstage"
+            page: window.backstagePage !== "" ? window.backstagePage : "new"
+            companyName: App.companyName
+            table: fileTable
+            onPageSelected: key => window.backstagePage = key === "exit" ? "" : key
+            onExitRequested: window.backstagePage = ""
+            onDocumentRequested: kind => window.newDocument(kind)
+            onPayrollRequested: window.selectTab("hr", "v")
+            onCompanyFormRequested: basis => formDialog.start("company:new:" + basis)
+            onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => fileTable.activate(row))
+            onImportRequested: {
+                window.backstagePage = ""
+                window.runAction("importEntries")
+            }
         }
+        onLoaded: window.registerChrome()
     }
 
     // The strip by which the window is dragged, and the room of the system's buttons on macOS.
@@ -562,6 +588,7 @@ Window {
     Connections {
         target: App
         function onToastRequested(text, error) { toast.show(text, error) }
+        function onNoticeRequested(text) { toast.showNotice(text) }
         function onSessionChanged() { Qt.callLater(window.requireSignIn) }
         function onCompanyChanged() { window.backstagePage = "" }
     }

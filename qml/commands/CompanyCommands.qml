@@ -24,7 +24,7 @@ CommandSet {
     }
 
     function backup() {
-        backupDialog.currentFile = main.forms.suggestedBackupUrl()
+        backupDialog.suggest(main.forms.suggestedBackupUrl())
         backupDialog.open()
     }
 
@@ -47,7 +47,7 @@ CommandSet {
         { key: "backup", run: backup }
     ]
 
-    FileDialog {
+    FileChooser {
         id: dataDialog
         property string kind: "partners"
         title: kind === "sealed" ? "Шифрован архив на „Orvexa“"
@@ -63,21 +63,21 @@ CommandSet {
                 company.main.forms.importData(kind, selectedFile)
         }
     }
-    FileDialog {
+    FileChooser {
         id: logoDialog
         title: "Лого на фирмата (PNG или JPEG, до 512 KB)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Изображения (*.png *.jpg *.jpeg)"]
         onAccepted: company.main.forms.importLogo(selectedFile)
     }
-    FileDialog {
+    FileChooser {
         id: legalDialog
         title: "Пакет със законови параметри"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Пакет на Orvexa (*.json)", "Всички файлове (*)"]
         onAccepted: company.applyLegalPackage(selectedFile)
     }
-    FileDialog {
+    FileChooser {
         id: backupDialog
         title: "Копие на данните на фирмата"
         fileMode: FileDialog.SaveFile
@@ -85,7 +85,7 @@ CommandSet {
         nameFilters: ["Файл на фирма Orvexa (*.orx)"]
         onAccepted: company.main.forms.backupTo(selectedFile)
     }
-    FolderDialog {
+    FolderChooser {
         id: declDialog
         property string what: ""
         title: what.startsWith("cert") ? "Папка за служебните бележки"

@@ -24,13 +24,16 @@ CommandSet {
 
     function storno() {
         const id = selectedId()
-        main.confirm.ask("Сторниране на " + main.sel.selectionReference,
-                         "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
-                         "Сторнирай", () => {
-                             const reversal = main.actions.storno(id)
-                             if (reversal)
+        main.confirm.askDate("Сторниране на " + main.sel.selectionReference,
+                             "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
+                             "Сторнирай", "Дата на сторното",
+                             Qt.formatDate(new Date(), "dd.MM.yyyy"), date => {
+                                 const reversal = main.actions.storno(id, date)
+                                 if (!reversal)
+                                     return false
                                  main.journal.select(reversal)
-                         })
+                                 return true
+                             })
     }
 
     function deleteDraft() {
@@ -74,7 +77,7 @@ CommandSet {
         { key: "post", run: () => main.actions.post(selectedId()) }
     ]
 
-    FileDialog {
+    FileChooser {
         id: entriesDialog
         title: "Импорт на статии (дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка)"
         fileMode: FileDialog.OpenFile

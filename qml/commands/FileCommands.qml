@@ -40,14 +40,14 @@ CommandSet {
         { key: "filesOfSelection", run: filesOfSelection }
     ]
 
-    FileDialog {
+    FileChooser {
         id: attachDialog
         property string target: "inbox"
         title: "Прикачване на файлове"
         fileMode: FileDialog.OpenFiles
         onAccepted: files.main.forms.attachFiles(selectedFiles, target)
     }
-    FileDialog {
+    FileChooser {
         id: versionDialog
         property int attachmentId: 0
         title: "Нова версия на файла"

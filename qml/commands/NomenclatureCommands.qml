@@ -28,14 +28,14 @@ CommandSet {
         { key: "importChart", run: () => chartDialog.open() }
     ]
 
-    FileDialog {
+    FileChooser {
         id: chartDialog
         title: "Сметкоплан (сметка; наименование; вид; аналитичност)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Excel или CSV (*.xlsx *.csv *.txt)"]
         onAccepted: nomenclature.main.forms.importChart(selectedFile)
     }
-    FileDialog {
+    FileChooser {
         id: importDialog
         title: "Начални салда (сметка; контрагент; дебит; кредит)"
         fileMode: FileDialog.OpenFile

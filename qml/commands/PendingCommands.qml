@@ -13,7 +13,7 @@ CommandSet {
 
     // The notice instead of a false success, named after the ribbon button or menu entry being run.
     function unavailable(label) {
-        App.notify(Navigation.stageMessage(main.runningLabel !== "" ? main.runningLabel : label, 0))
+        App.notifyNotice(Navigation.stageMessage(main.runningLabel !== "" ? main.runningLabel : label, 0))
     }
 
     handlers: [
@@ -37,7 +37,7 @@ CommandSet {
     ]
 
     // The files these commands will read or write: the notice comes once one is chosen.
-    FileDialog {
+    FileChooser {
         id: salaryDialog
         title: "Файл за изплащане на заплати (SEPA)"
         fileMode: FileDialog.SaveFile
@@ -45,7 +45,7 @@ CommandSet {
         nameFilters: ["SEPA pain.001 (*.xml)"]
         onAccepted: pending.unavailable("Файл за заплати")
     }
-    FileDialog {
+    FileChooser {
         id: ublDialog
         title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"
         fileMode: FileDialog.SaveFile
@@ -53,21 +53,21 @@ CommandSet {
         nameFilters: ["Електронна фактура (*.xml)"]
         onAccepted: pending.unavailable("Електронна фактура (UBL)")
     }
-    FileDialog {
+    FileChooser {
         id: ublImportDialog
         title: "Импорт на електронна фактура (UBL)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Електронни фактури (*.xml)", "Всички файлове (*)"]
         onAccepted: pending.unavailable("Импорт на електронна фактура (UBL)")
     }
-    FileDialog {
+    FileChooser {
         id: camtDialog
         title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
         onAccepted: pending.unavailable("Импорт на извлечение")
     }
-    FileDialog {
+    FileChooser {
         id: labelsDialog
         title: "Запис на етикетите на активите"
         fileMode: FileDialog.SaveFile

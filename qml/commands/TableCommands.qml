@@ -16,8 +16,10 @@ CommandSet {
     }
 
     function exportAs(format) {
+        if (!main.mainTable.exportable())
+            return
         exportDialog.format = format
-        exportDialog.currentFile = main.mainTable.suggestedExportUrl(format)
+        exportDialog.suggest(main.mainTable.suggestedExportUrl(format))
         exportDialog.open()
     }
 
@@ -34,7 +36,7 @@ CommandSet {
         { key: "bgn", run: () => main.mainTable.bgn = !main.mainTable.bgn }
     ]
 
-    FileDialog {
+    FileChooser {
         id: exportDialog
         property string format: "xlsx"
         title: "Запис на справката"

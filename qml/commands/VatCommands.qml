@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The VAT files of the month for the revenue agency.
@@ -11,7 +10,7 @@ CommandSet {
         { key: "napFiles", run: () => napDialog.open() }
     ]
 
-    FolderDialog {
+    FolderChooser {
         id: napDialog
         title: "Папка за файловете за НАП"
         onAccepted: vat.main.actions.exportNapFiles(selectedFolder)

@@ -171,6 +171,8 @@ Item {
             x: 1
             anchors.top: header.bottom
             anchors.bottom: parent.bottom
+            // The card runs on under the status bar; the list ends above it, so the last row is seen whole.
+            anchors.bottomMargin: -card.anchors.bottomMargin
             width: view.innerWidth
             clip: true
             model: view.table
@@ -297,12 +299,19 @@ Item {
                                         font.features = { "tnum": 1 }
                                 }
                             }
-                            Loader {
+                            // The row's button, made with the row: a component loaded later in a delegate of
+                            // bound components cannot be made outside its context.
+                            Item {
                                 objectName: "rowButton"
-                                active: slot.index === row.cells.length && row.action !== ""
+                                readonly property bool active: slot.index === row.cells.length && row.action !== ""
+                                readonly property alias item: rowAction
+                                visible: active
+                                width: rowAction.width
+                                height: rowAction.height
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                sourceComponent: ActionButton {
+                                ActionButton {
+                                    id: rowAction
                                     height: 26
                                     variant: "soft"
                                     text: row.action

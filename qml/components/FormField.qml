@@ -14,6 +14,8 @@ Column {
     property alias echoMode: input.echoMode
     property alias inputItem: input
     property bool compact: false
+    // Items that see every key before the text input: a grid line keeps its Ctrl+D, which the input would take.
+    property var keyTargets: []
 
     signal edited(string text)
     signal focused()
@@ -45,6 +47,7 @@ Column {
         horizontalAlignment: field.rightAligned ? TextInput.AlignRight : TextInput.AlignLeft
         readOnly: field.readOnly
         Accessible.name: field.label
+        Keys.forwardTo: field.keyTargets
 
         onTextEdited: field.edited(text)
         // Return is not consumed here, so handlers on the field itself see it too.

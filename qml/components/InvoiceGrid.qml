@@ -100,6 +100,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: root.textWidth
                 compact: true
                 label: "Описание, ред " + line.number
@@ -108,6 +109,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: 64
                 compact: true
                 label: "Количество, ред " + line.number
@@ -117,6 +119,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: 52
                 compact: true
                 label: "Мярка, ред " + line.number
@@ -125,6 +128,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: 80
                 compact: true
                 label: "Единична цена, ред " + line.number
@@ -135,6 +139,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: 54
                 compact: true
                 label: "Отстъпка в проценти, ред " + line.number

@@ -109,6 +109,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: root.amountWidth
                 compact: true
                 label: "Сума, ред " + line.number
@@ -120,6 +121,7 @@ Column {
             }
 
             FormField {
+                keyTargets: [line]
                 width: root.noteWidth
                 compact: true
                 label: "Бележка, ред " + line.number

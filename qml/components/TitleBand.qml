@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tuvel
 
 // The band at the top of a card: its title and subtitle on the left, the card's own controls on the right
@@ -15,25 +16,39 @@ Item {
 
     height: 50
 
-    Row {
-        x: band.padding
-        height: parent.height
-        spacing: 12
+    // Title and subtitle end before the controls: the subtitle first gives way, elided, with its full text as a
+    // tooltip.
+    readonly property real textRoom: Math.max(0, controlRow.x - (controlRow.width > 0 ? 16 : 0) - band.padding)
 
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: band.title
-            color: Theme.text
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(16.5)
-            font.weight: Font.DemiBold
-        }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
-            text: band.subtitle
-            color: Theme.textSecondary
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(13)
+    Text {
+        id: titleText
+        x: band.padding
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, band.textRoom)
+        text: band.title
+        elide: Text.ElideRight
+        color: Theme.text
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(16.5)
+        font.weight: Font.DemiBold
+    }
+    Text {
+        id: subtitleText
+        x: titleText.x + titleText.width + 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, band.textRoom - titleText.width - 12))
+        visible: width > 0
+        text: band.subtitle
+        elide: Text.ElideRight
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(13)
+        ToolTip.text: band.subtitle
+        ToolTip.visible: subtitleHover.hovered && truncated
+        ToolTip.delay: 400
+
+        HoverHandler {
+            id: subtitleHover
         }
     }
 

@@ -9,8 +9,14 @@ ModalCard {
     property string text: ""
     property string okText: "Потвърди"
     property var onConfirm: null
+    // A question that asks for a date as well ("dd.MM.yyyy"): its callback gets the date's text and stays open
+    // when it returns false.
+    property bool asksDate: false
+    property string dateLabel: ""
+    readonly property alias dateText: dateField.text
 
     function ask(title, text, okText, callback) {
+        asksDate = false
         dialog.title = title
         dialog.text = text
         dialog.okText = okText
@@ -18,8 +24,23 @@ ModalCard {
         open()
     }
 
+    function askDate(title, text, okText, label, date, callback) {
+        ask(title, text, okText, callback)
+        asksDate = true
+        dateLabel = label
+        dateField.text = date
+        dateField.inputItem.forceActiveFocus()
+        dateField.inputItem.selectAll()
+    }
+
     function confirm() {
         const callback = onConfirm
+        if (asksDate) {
+            if (callback && callback(dateField.text) === false)
+                return
+            close()
+            return
+        }
         close()
         if (callback)
             callback()
@@ -39,6 +60,17 @@ ModalCard {
             text: dialog.text
             lineHeight: 1.15
             font.pointSize: Theme.pt(14)
+        }
+        FormField {
+            id: dateField
+            objectName: "confirmDate"
+            visible: dialog.asksDate
+            x: 24
+            width: 160
+            topPadding: 14
+            label: dialog.dateLabel
+            placeholder: "дд.мм.гггг"
+            onAccepted: dialog.confirm()
         }
         DialogButtons {
             okText: dialog.okText

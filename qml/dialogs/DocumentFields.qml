@@ -27,13 +27,15 @@ GridLayout {
         font.weight: Font.DemiBold
     }
 
-    // An analytic field from its description: a drop-down, or a text field right-aligned for numbers.
+    // An analytic field from its description: a drop-down, or a text field right-aligned for numbers. Two share a
+    // row in equal halves of what the layout gives them: no width comes from the row's own result.
     component AnalyticField: Item {
         id: analytic
         required property var modelData
         signal changed(string key, string value)
-        width: (parent.width - 12) / 2
-        height: modelData.type === "combo" ? combo.implicitHeight : field.implicitHeight
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        implicitHeight: modelData.type === "combo" ? combo.implicitHeight : field.implicitHeight
         FormCombo {
             id: combo
             anchors.left: parent.left
@@ -298,8 +300,8 @@ GridLayout {
         text: "АНАЛИТИЧНОСТ НА РЕД " + (fields.form.grid.current + 1)
     }
 
-    // The analytic fields, two a row, in a positioner: the layout sees one stable item as they come and go.
-    Grid {
+    // The analytic fields, two a row, in a layout of their own: the outer one sees one item as they come and go.
+    GridLayout {
         Layout.fillWidth: true
         Layout.columnSpan: 2
         visible: fields.form.multi && fields.form.grid.currentFields.length > 0
@@ -362,7 +364,7 @@ GridLayout {
         text: "АНАЛИТИЧНОСТ"
     }
 
-    Grid {
+    GridLayout {
         Layout.fillWidth: true
         Layout.columnSpan: 2
         visible: !fields.form.multi && fields.form.analytics.length > 0

@@ -38,7 +38,7 @@ ModalCard {
     height: Math.min(752, (parent ? parent.height : 800) - 48, page.implicitHeight + 88)
     cardColor: Theme.appBackground
 
-    FileDialog {
+    FileChooser {
         id: pdfDialog
         title: "Запис като PDF"
         fileMode: FileDialog.SaveFile
@@ -95,7 +95,7 @@ ModalCard {
                     icon: "picture_as_pdf"
                     variant: "soft"
                     onClicked: {
-                        pdfDialog.currentFile = dialog.actions.suggestedPdfUrl(dialog.docId)
+                        pdfDialog.suggest(dialog.actions.suggestedPdfUrl(dialog.docId))
                         pdfDialog.open()
                     }
                 }

@@ -9,8 +9,12 @@ Popup {
     property color cardColor: Theme.surface
     // How far below its place the card is; the entry transition brings it to 0.
     property real rise: 0
+    // The card never grows past the window; a dialog whose content is taller scrolls its body (ScrollBody).
+    readonly property real maxHeight: parent ? parent.height - 48 : 600
+    readonly property real maxWidth: parent ? parent.width - 32 : 800
 
     parent: Overlay.overlay
+    height: Math.min(implicitHeight, maxHeight)
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? Math.round((parent.height - height) / 2) + rise : rise
     modal: true

@@ -42,7 +42,7 @@ ModalCard {
             open()
     }
 
-    width: docForm.byLines ? 1180 : docForm.multi ? 1040 : 780
+    width: Math.min(docForm.byLines ? 1180 : docForm.multi ? 1040 : 780, maxWidth)
 
     onOpened: fields.dateInput.forceActiveFocus()
 
@@ -71,7 +71,8 @@ ModalCard {
     }
 
     ColumnLayout {
-        width: dialog.width
+        width: dialog.availableWidth
+        height: dialog.availableHeight
         spacing: 0
 
         Item {
@@ -159,26 +160,35 @@ ModalCard {
             }
         }
 
-        RowLayout {
+        // The fields scroll when the card reaches the height of the window; the buttons below always show.
+        ScrollBody {
+            id: body
             Layout.fillWidth: true
-            Layout.leftMargin: 22
-            Layout.rightMargin: 22
-            Layout.topMargin: 16
-            Layout.bottomMargin: 20
-            spacing: 22
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.minimumHeight: Math.min(contentHeight, 120)
+            contentHeight: entry.implicitHeight + 36
 
-            DocumentFields {
-                id: fields
-                form: docForm
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-            }
+            RowLayout {
+                id: entry
+                x: 22
+                y: 16
+                width: body.width - 44
+                spacing: 22
 
-            AutoEntryPanel {
-                form: docForm
-                Layout.preferredWidth: 300
-                Layout.minimumHeight: 250
-                Layout.fillHeight: true
+                DocumentFields {
+                    id: fields
+                    form: docForm
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                }
+
+                AutoEntryPanel {
+                    form: docForm
+                    Layout.preferredWidth: 300
+                    Layout.minimumHeight: 250
+                    Layout.fillHeight: true
+                }
             }
         }
 

@@ -13,6 +13,20 @@ Rectangle {
     implicitHeight: Theme.tabBarHeight
     color: Theme.primary
 
+    // The tabs fit the width: first their padding gives way (24 down to 10), then the font.
+    readonly property real room: Math.max(0, width - 28)
+    readonly property int tabCount: Navigation.tabs.length
+    readonly property real padding: Math.max(10, Math.min(24, (room - labels.advanceWidth) / Math.max(1, tabCount)))
+    readonly property real fontScale: Math.max(0.7, Math.min(1, (room - tabCount * padding) / Math.max(1, labels.advanceWidth)))
+
+    TextMetrics {
+        id: labels
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
+        font.weight: Font.DemiBold
+        text: Navigation.tabs.map(t => t.label).join("")
+    }
+
     Row {
         x: 14
         anchors.bottom: parent.bottom
@@ -29,7 +43,7 @@ Rectangle {
                 readonly property color fill: current ? Theme.surface
                                                       : (area.containsMouse ? Theme.hoverTab : "transparent")
 
-                width: label.implicitWidth + 24
+                width: label.implicitWidth + root.padding
                 height: 36
                 Accessible.role: Accessible.PageTab
                 Accessible.name: entry.label
@@ -53,7 +67,7 @@ Rectangle {
                     text: tab.entry.label
                     color: tab.current ? Theme.primary : "white"
                     font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(14)
+                    font.pointSize: Theme.pt(14) * root.fontScale
                     font.weight: tab.current ? Font.DemiBold : Font.Medium
                 }
 

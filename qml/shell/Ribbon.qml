@@ -14,6 +14,8 @@ Rectangle {
     property var more: []
 
     readonly property alias menuOpen: menu.visible
+    // Below 1280 px the buttons take less room, so that a tab's groups fit a window of 1024 px.
+    readonly property bool compact: width < 1280
 
     signal buttonClicked(var button)
 
@@ -69,13 +71,13 @@ Rectangle {
 
                     readonly property var entry: root.groups[index]
 
-                    width: buttonRow.width + 16
+                    width: buttonRow.width + (root.compact ? 4 : 16)
                     height: groupRow.height
 
                     Row {
                         id: buttonRow
-                        x: 8
-                        spacing: 2
+                        x: root.compact ? 2 : 8
+                        spacing: root.compact ? 0 : 2
 
                         Repeater {
                             model: group.entry && group.entry.buttons ? group.entry.buttons.length : 0
@@ -85,6 +87,7 @@ Rectangle {
 
                                 icon: record.icon
                                 label: root.shownLabel(record)
+                                compact: root.compact
                                 primary: !!record.primary
                                 active: root.isActive(record)
                                 disabled: root.isDisabled(record)

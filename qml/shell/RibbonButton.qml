@@ -10,6 +10,8 @@ Item {
     property bool active: false
     property bool primary: false
     property bool disabled: false
+    // A narrow window: a smaller caption and less room around it.
+    property bool compact: false
     readonly property bool hot: primary || active
 
     signal clicked()
@@ -23,8 +25,22 @@ Item {
         return best
     }
 
-    implicitWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
-                            Math.ceil(wordMetrics.advanceWidth) + 12)
+    // The share of the caption's length on the longer line of its best split into two lines.
+    readonly property real twoLineShare: {
+        const words = label.split(" ")
+        let best = 1
+        for (let k = 1; k < words.length; ++k) {
+            const longer = Math.max(words.slice(0, k).join(" ").length, words.slice(k).join(" ").length)
+            best = Math.min(best, longer / Math.max(1, label.length))
+        }
+        return best
+    }
+
+    // Compact: the caption on two lines at most, as narrow as its best split allows.
+    implicitWidth: compact ? Math.max(44, Math.ceil(wordMetrics.advanceWidth) + 4,
+                                      Math.ceil(fullMetrics.advanceWidth * twoLineShare) + 8)
+                           : Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
+                                      Math.ceil(wordMetrics.advanceWidth) + 12)
     implicitHeight: content.implicitHeight + 5
 
     Accessible.role: Accessible.Button
@@ -65,8 +81,9 @@ Item {
 
         Text {
             id: caption
+            objectName: "caption"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: root.width - 8
+            width: root.width - (root.compact ? 4 : 8)
             text: root.label
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -75,7 +92,7 @@ Item {
             lineHeight: 14.4
             color: root.disabled ? Theme.disabledText : Theme.text
             font.family: Theme.fontUi
-            font.pointSize: Theme.pt(12.5)
+            font.pointSize: Theme.pt(root.compact ? 11 : 12.5)
             font.weight: Font.DemiBold
         }
     }

@@ -14,6 +14,8 @@ Rectangle {
     property string turnoverDebit: "0,00"
     property string turnoverCredit: "0,00"
     property string difference: "0,00"
+    // The progress of a long load, shown while it is not empty.
+    property string progressText: ""
 
     signal tAccountToggled()
     signal draftsClicked()
@@ -98,6 +100,12 @@ Rectangle {
         }
         Item {
             Layout.fillWidth: true
+        }
+        StatusText {
+            objectName: "progressText"
+            visible: root.progressText !== ""
+            Layout.alignment: Qt.AlignVCenter
+            text: root.progressText
         }
         StatusText {
             objectName: "debitText"

@@ -6,12 +6,23 @@ Rectangle {
     id: root
 
     property bool error: false
+    // Neither success nor error: a feature still to come, nothing to do.
+    property bool notice: false
     readonly property alias text: label.text
     readonly property alias hideTimer: timer
 
     function show(message, isError) {
         label.text = message
         root.error = !!isError
+        root.notice = false
+        timer.restart()
+        root.state = "shown"
+    }
+
+    function showNotice(message) {
+        label.text = message
+        root.error = false
+        root.notice = true
         timer.restart()
         root.state = "shown"
     }
@@ -49,9 +60,9 @@ Rectangle {
 
         Icon {
             anchors.verticalCenter: parent.verticalCenter
-            name: root.error ? "error" : "check_circle"
+            name: root.error ? "error" : root.notice ? "info" : "check_circle"
             size: 19
-            color: root.error ? "#f2a7a0" : Theme.okOnDark
+            color: root.error ? "#f2a7a0" : root.notice ? "#c9d3ce" : Theme.okOnDark
         }
         Text {
             id: label

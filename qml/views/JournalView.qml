@@ -150,6 +150,8 @@ Item {
                         width: modelData.width
                         height: 37
                         text: modelData.title
+                        // A gap before the next title when this one is elided.
+                        rightPadding: modelData.right ? 0 : 8
                         horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.textSecondary
@@ -166,8 +168,11 @@ Item {
         ListView {
             id: list
             x: 1
+            objectName: "journalList"
             anchors.top: header.bottom
             anchors.bottom: parent.bottom
+            // The card runs on under the status bar; the list ends above it, so the last row is seen whole.
+            anchors.bottomMargin: -card.anchors.bottomMargin
             width: view.innerWidth
             clip: true
             boundsBehavior: Flickable.StopAtBounds

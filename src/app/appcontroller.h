@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -45,6 +46,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoChanged)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY accessibilityChanged)
     Q_PROPERTY(int zoom READ zoom NOTIFY accessibilityChanged)
+    Q_PROPERTY(QUrl fileFolder READ fileFolder NOTIFY fileFolderChanged)
     Q_PROPERTY(QString turnoverDebit READ turnoverDebit NOTIFY dataChanged)
     Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
     Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
@@ -102,6 +104,8 @@ public:
     QString periodLabel() const { return periodLabel_; }
     // The first day of the current accounting period.
     QDate periodStart() const { return periodStart_; }
+    // The last day of the current accounting period.
+    QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
     int noticeCount() const { return noticeCount_; }
@@ -128,17 +132,27 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void notify(const QString &text);
     Q_INVOKABLE void notifyError(const QString &text);
+    // A notice that is neither a success nor an error: a feature still to come, nothing to do.
+    Q_INVOKABLE void notifyNotice(const QString &text);
     Q_INVOKABLE QString shortcutLabel(const QString &sequence) const;
+    // The folder the file dialogs start in: the last one used while it exists, else the home folder.
+    QUrl fileFolder() const;
+    // Remembers the folder of a chosen file, or a chosen folder itself.
+    Q_INVOKABLE void rememberFile(const QUrl &file);
+    // A file of that name in fileFolder; only the name counts, a path in it is dropped.
+    Q_INVOKABLE QUrl fileInFolder(const QString &name) const;
 
 signals:
     void companyChanged();
     void sessionChanged();
     void dataChanged();
     void toastRequested(const QString &text, bool error);
+    void noticeRequested(const QString &text);
     void documentsChanged();
     void ratesWanted();
     void undoChanged();
     void accessibilityChanged();
+    void fileFolderChanged();
 
 private:
     void idleExpired();

@@ -31,6 +31,11 @@ void AppController::notifyError(const QString &text)
     emit toastRequested(text, true);
 }
 
+void AppController::notifyNotice(const QString &text)
+{
+    emit noticeRequested(text);
+}
+
 bool AppController::isMac() const
 {
 #ifdef Q_OS_MACOS
@@ -71,6 +76,31 @@ QString AppController::shortcutLabel(const QString &sequence) const
     return QKeySequence::fromString(sequence, QKeySequence::NativeText)
         .toString(QKeySequence::NativeText)
         .replace(QLatin1Char('+'), QLatin1Char(' '));
+}
+
+QUrl AppController::fileFolder() const
+{
+    const QString last = QSettings().value(QStringLiteral("ui/fileFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QUrl::fromLocalFile(last);
+    return QUrl::fromLocalFile(QDir::homePath());
+}
+
+void AppController::rememberFile(const QUrl &file)
+{
+    if (!file.isLocalFile())
+        return;
+    const QFileInfo chosen(file.toLocalFile());
+    const QString folder = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return;
+    QSettings().setValue(QStringLiteral("ui/fileFolder"), folder);
+    emit fileFolderChanged();
+}
+
+QUrl AppController::fileInFolder(const QString &name) const
+{
+    return QUrl::fromLocalFile(QDir(fileFolder().toLocalFile()).filePath(QFileInfo(name).fileName()));
 }
 
 bool AppController::openLicense(const QString &file)

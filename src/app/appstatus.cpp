@@ -60,7 +60,7 @@ void AppController::refresh()
                 noticesCountedAt_ = now;
             }
         }
-        const Money turnover = Ledger(*db_).periodTurnover(periodStart_, periodStart_.addMonths(1).addDays(-1));
+        const Money turnover = Ledger(*db_).periodTurnover(periodStart_, periodEnd());
         turnover_ = turnover.toString();
         showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
         turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();

@@ -145,6 +145,10 @@ int main(int argc, char *argv[])
     parser.addOption(tabOption);
     parser.addOption(dataDirOption);
     parser.addOption(actionOption);
+    const QCommandLineOption firstFrameOption(
+        QStringLiteral("first-frame"),
+        QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring)."));
+    parser.addOption(firstFrameOption);
     parser.process(app);
 
     const bool smokeTest = parser.isSet(smokeTestOption);
@@ -152,6 +156,7 @@ int main(int argc, char *argv[])
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
     loadFonts();
+    tuvel::installQtTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     // The controller exists, with a company open when one can be, before the interface first reads it.
@@ -183,6 +188,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
     } else if (smokeTest) {
         QTimer::singleShot(800, &app, finishSmokeTest);
+    } else if (parser.isSet(firstFrameOption) && window) {
+        tuvel::reportFirstFrame(window);
     }
     return app.exec();
 }

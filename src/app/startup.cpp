@@ -3,7 +3,15 @@
 #include "app/appcontroller.h"
 #include "services/companyregistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
 
 namespace tuvel {
 
@@ -15,6 +23,47 @@ bool openStartCompany(AppController &controller)
     if (!last.isEmpty() && controller.openCompany(last, false))
         return true;
     return controller.openCompany(QDir(controller.companiesFolder).filePath(DemoCompanyFile), true);
+}
+
+void reportFirstFrame(QQuickWindow *window)
+{
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+            QTimer::singleShot(1500, [] {
+                QFile status(QStringLiteral("/proc/self/status"));
+                qint64 rss = 0;
+                if (status.open(QIODevice::ReadOnly)) {
+                    for (const QByteArray &line : status.readAll().split('\n')) {
+                        if (line.startsWith("VmRSS:"))
+                            rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+                    }
+                }
+                std::printf("idle memory %lld kB\n", qlonglong(rss));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+int installQtTranslations(QCoreApplication &app)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    int installed = 0;
+    // "qt_bg" gathers the base catalogue; the Qt Quick dialogs have theirs in "qtdeclarative_bg".
+    for (const QString &name : {QStringLiteral("qt_bg"), QStringLiteral("qtdeclarative_bg")}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(name, folder) && QCoreApplication::installTranslator(translator))
+            ++installed;
+        else
+            delete translator;
+    }
+    if (installed == 0)
+        qWarning("Qt's Bulgarian translations are missing from %s", qUtf8Printable(folder));
+    return installed;
 }
 
 } // namespace tuvel

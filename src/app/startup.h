@@ -5,6 +5,8 @@
 #include <QString>
 
 class AppController;
+class QQuickWindow;
+class QCoreApplication;
 
 namespace tuvel {
 
@@ -14,5 +16,13 @@ inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 // Opens the company of the last run; on a first start, or when that one cannot be opened, the demo company
 // (created when its file is missing or empty). False when no company could be opened.
 bool openStartCompany(AppController &controller);
+
+// For measuring the start: prints "first frame" when the window has shown its first frame, then, after a second
+// and a half of idling, "idle memory <kB>" with the process's resident memory, and quits.
+void reportFirstFrame(QQuickWindow *window);
+
+// Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;
+// the number of catalogues found.
+int installQtTranslations(QCoreApplication &app);
 
 } // namespace tuvel

@@ -6,6 +6,9 @@
 #include <QPlatformSurfaceEvent>
 #include <QQuickWindow>
 
+// Written by the build for the module "QWindowKit".
+void qml_register_types_QWindowKit();
+
 namespace QWK {
 
 namespace {
@@ -239,8 +242,8 @@ bool WindowAgent::eventFilter(QObject *watched, QEvent *event)
 void registerTypes(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static const int typeId = qmlRegisterType<WindowAgent>("QWindowKit", 1, 0, "WindowAgent");
-    Q_UNUSED(typeId)
+    static const bool registered = (qml_register_types_QWindowKit(), true);
+    Q_UNUSED(registered)
 }
 
 } // namespace QWK

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
 #include <QRect>
 
 class QQmlEngine;
@@ -21,6 +22,7 @@ namespace QWK {
 class WindowAgent : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     enum SystemButton { Minimize, Maximize, Close };

@@ -50,6 +50,22 @@ QVariant trimmedOrNull(const QString &value)
     return textOrNull(value.trimmed());
 }
 
+// The requisite and currency columns of a document, in the order of `extrasValues`.
+const QString ExtrasColumns = QStringLiteral(
+    "tax_event_date, vat_basis, related_doc_id, note_reason, place, payment_method, composer, recipient, currency, "
+    "fx_rate_micros, fx_base_cents, fx_vat_cents, cash_vat");
+
+QVariantList extrasValues(const DocExtras &extras)
+{
+    const bool foreign = extras.inCurrency();
+    return {dateOrNull(extras.taxEventDate), trimmedOrNull(extras.vatBasis), idOrNull(extras.relatedDocId),
+            trimmedOrNull(extras.noteReason), trimmedOrNull(extras.place), trimmedOrNull(extras.paymentMethod),
+            trimmedOrNull(extras.composer), trimmedOrNull(extras.recipient),
+            foreign ? QVariant(extras.currency) : null(), foreign ? QVariant(extras.fxRate.micros) : null(),
+            foreign ? QVariant(extras.fxBase.cents) : null(), foreign ? QVariant(extras.fxVat.cents) : null(),
+            extras.cashVat ? 1 : 0};
+}
+
 
 // A condition on `d.doc_date` with only the bounds that are given, so that SQLite sees them and uses an index.
 struct DateRange {
@@ -219,18 +235,27 @@ qint64 nextOfSeries(const Database &db, const QString &typeCode, const QString &
 
 } // namespace
 
-qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq) const
+qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64> numberSeq,
+                                      const DraftStamp &stamp) const
 {
-    const QSqlQuery q = db_.exec(
-        QStringLiteral("INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, "
-                       "partner_label, basis, status, storno_of, due_date, paid, vat_base_cents, "
-                       "vat_amount_cents, vat_rate_micros) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?)"),
-        {doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number),
-         numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
-         doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis), idOrNull(doc.stornoOf),
-         dateOrNull(doc.dueDate), doc.paid ? 1 : 0, optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
-         optionalValue(doc.vatRate)});
+    QVariantList values{doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number),
+                        numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
+                        doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
+                        idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0, optionalValue(doc.vatBase),
+                        optionalValue(doc.vatAmount), optionalValue(doc.vatRate), textOrNull(stamp.createdBy),
+                        idOrNull(stamp.rangeId)};
+    QString sql = QStringLiteral("INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, "
+                                 "partner_label, basis, status, storno_of, due_date, paid, vat_base_cents, "
+                                 "vat_amount_cents, vat_rate_micros, created_by, range_id");
+    if (stamp.extras) {
+        sql += QStringLiteral(", ") + ExtrasColumns;
+        values += extrasValues(*stamp.extras);
+    }
+    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?, ?, ?");
+    if (stamp.extras)
+        sql += QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
+    sql += QLatin1Char(')');
+    const QSqlQuery q = db_.exec(sql, values);
     const qint64 id = q.lastInsertId().toLongLong();
     insertLines(id, doc);
     return id;
@@ -297,17 +322,12 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
 
 void DocumentRepository::saveExtras(qint64 documentId, const DocExtras &extras) const
 {
-    const bool foreign = extras.inCurrency();
-    db_.exec(QStringLiteral("UPDATE documents SET tax_event_date = ?, vat_basis = ?, related_doc_id = ?, "
-                            "note_reason = ?, place = ?, payment_method = ?, composer = ?, recipient = ?, "
-                            "currency = ?, fx_rate_micros = ?, fx_base_cents = ?, fx_vat_cents = ?, cash_vat = ? "
-                            "WHERE id = ? AND status = 'draft'"),
-             {dateOrNull(extras.taxEventDate), trimmedOrNull(extras.vatBasis), idOrNull(extras.relatedDocId),
-              trimmedOrNull(extras.noteReason), trimmedOrNull(extras.place), trimmedOrNull(extras.paymentMethod),
-              trimmedOrNull(extras.composer), trimmedOrNull(extras.recipient),
-              foreign ? QVariant(extras.currency) : null(), foreign ? QVariant(extras.fxRate.micros) : null(),
-              foreign ? QVariant(extras.fxBase.cents) : null(), foreign ? QVariant(extras.fxVat.cents) : null(),
-              extras.cashVat ? 1 : 0, documentId});
+    QString sets = ExtrasColumns;
+    sets.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
+    QVariantList values = extrasValues(extras);
+    values << documentId;
+    db_.exec(QStringLiteral("UPDATE documents SET ") + sets + QStringLiteral(" = ? WHERE id = ? AND status = 'draft'"),
+             values);
 }
 
 void DocumentRepository::setPaid(qint64 documentId, bool paid) const
@@ -532,12 +552,17 @@ qint64 DocumentRepository::takeNextNumber(const QString &typeCode, qint64 rangeI
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET next_no = next_no + 1 WHERE id = ?"), {rangeId});
         return next;
     }
-    const qint64 next = nextOfSeries(db_, typeCode, key);
-    const QVariant clash = db_.scalar(
-        QStringLiteral("SELECT name FROM doc_number_ranges WHERE type_code = ? AND ? BETWEEN first_no AND last_no "
-                       "ORDER BY id"),
-        {key, next});
-    if (clash.isValid()) {
+    // The next number and the first range it falls in, in one statement.
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT s.next_no, (SELECT COALESCE(r.name, '') FROM doc_number_ranges r "
+                                          "WHERE r.type_code = s.type_code AND s.next_no BETWEEN r.first_no "
+                                          "AND r.last_no ORDER BY r.id) FROM doc_series s WHERE s.type_code = ?"),
+                           {key});
+    if (!q.next())
+        throw DbError(QStringLiteral("Видът документ %1 няма серия за номерация.").arg(typeCode));
+    const qint64 next = q.value(0).toLongLong();
+    const QVariant clash = q.value(1);
+    q.finish();
+    if (!clash.isNull()) {
         throw DbError(QStringLiteral("Основната серия на %1 стигна до номерата на серия „%2“. Задайте нова серия.")
                           .arg(typeCode, clash.toString()));
     }

@@ -14,6 +14,15 @@ namespace tuvel {
 
 class Database;
 
+// What a new draft may carry besides its header and lines, written by the same INSERT rather than by
+// updates of the row just made (each of which would fire the documents' update triggers).
+struct DraftStamp {
+    QString createdBy;          // empty: no creator recorded
+    const DocExtras *extras = nullptr; // null: the columns keep their defaults
+    qint64 rangeId = 0;         // 0 or less: the type's default series
+};
+
+
 class DocumentRepository {
 public:
     explicit DocumentRepository(const Database &db)
@@ -22,7 +31,8 @@ public:
     }
 
     // Drafts and their parts.
-    qint64 insertDraft(const Document &doc, std::optional<qint64> numberSeq = std::nullopt) const;
+    qint64 insertDraft(const Document &doc, std::optional<qint64> numberSeq = std::nullopt,
+                       const DraftStamp &stamp = {}) const;
     void updateDraft(const Document &doc) const;
     void insertLines(qint64 documentId, const Document &doc) const;
     void replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const;

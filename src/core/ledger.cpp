@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/document.h"
+#include "core/statementcache.h"
 
 #include <algorithm>
 
@@ -131,6 +132,26 @@ QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate 
         t.debit = Money{q.value(3).toLongLong()};
         t.credit = Money{q.value(4).toLongLong()};
     }
+    return result;
+}
+
+QHash<QString, qint64> Ledger::closings(const QDate &from, const QDate &to) const
+{
+    // The opening of the year of `from` and every posted line the turnovers scan: those before `from` and
+    // those within the range add up to the closing alike, so no line is told apart by its date.
+    const Scan scan = scanOf(from, to);
+    QHash<QString, qint64> result;
+    db_.each(QStringLiteral("SELECT code, SUM(amount) FROM ("
+                            "SELECT account_code AS code, SUM(amount_cents) AS amount FROM opening_balances "
+                            "WHERE fiscal_year = ?1 GROUP BY 1 "
+                            "UNION ALL SELECT e.debit_code, SUM(e.amount_cents) FROM documents d JOIN entries e "
+                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?2 "
+                            "AND d.doc_date <= ?3 GROUP BY 1 "
+                            "UNION ALL SELECT e.credit_code, -SUM(e.amount_cents) FROM documents d JOIN entries e "
+                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?2 "
+                            "AND d.doc_date <= ?3 GROUP BY 1) GROUP BY code"),
+             {from.year(), scan.first, scan.last},
+             [&](const SqlRow &row) { result.insert(row.text(0), row.integer(1)); });
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/money.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -51,6 +52,9 @@ public:
     // partner id (the line's, else its document's, else -1), as `partnerKey` makes them.
     QMap<QString, AccountTurnover> turnovers(const QDate &from, const QDate &to, bool byPartner = false) const;
     static QString partnerKey(const QString &account, qint64 partnerId);
+    // The closing of every account with an opening or a posted line in the range, as the turnover's
+    // `closing()` gives it, in cents: one lean pass when the turnover's parts are not wanted.
+    QHash<QString, qint64> closings(const QDate &from, const QDate &to) const;
     // The balance at the end of the day, debit positive.
     Money balance(const QString &account, const QDate &date) const;
     QList<LedgerLine> lines(const QString &account, const QDate &from, const QDate &to) const;

@@ -1,6 +1,7 @@
 #include "core/referencerepository.h"
 
 #include "core/database.h"
+#include "core/statementcache.h"
 
 namespace tuvel {
 
@@ -47,20 +48,20 @@ QList<Partner> ReferenceRepository::partners() const
 
 QList<Account> ReferenceRepository::accounts() const
 {
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT code, COALESCE(parent_code, ''), name, kind, "
-                                          "COALESCE(analytics, ''), active FROM accounts ")
-                           + AccountOrder);
     QList<Account> result;
-    while (q.next()) {
-        Account a;
-        a.code = q.value(0).toString();
-        a.parentCode = q.value(1).toString();
-        a.name = q.value(2).toString();
-        a.kind = q.value(3).toString();
-        a.analytics = q.value(4).toString();
-        a.active = q.value(5).toLongLong() != 0;
-        result.append(std::move(a));
-    }
+    db_.each(QStringLiteral("SELECT code, COALESCE(parent_code, ''), name, kind, COALESCE(analytics, ''), active "
+                            "FROM accounts ")
+                 + AccountOrder,
+             {}, [&](const SqlRow &row) {
+                 Account a;
+                 a.code = row.text(0);
+                 a.parentCode = row.text(1);
+                 a.name = row.text(2);
+                 a.kind = row.text(3);
+                 a.analytics = row.text(4);
+                 a.active = row.integer(5) != 0;
+                 result.append(std::move(a));
+             });
     return result;
 }
 

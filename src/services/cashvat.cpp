@@ -13,13 +13,22 @@ bool CashVatRegime::covers(const QDate &date) const
 
 CashVatRegime CashVatService::regime() const
 {
+    // The four settings of the regime in one statement: every document saved or posted reads them.
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT MAX(CASE WHEN key = 'vat.cash_from' THEN value END), MAX(CASE WHEN key = 'vat.cash_until' THEN value "
+        "END), MAX(CASE WHEN key = 'vat.deferred_output' THEN value END), MAX(CASE WHEN key = 'vat.deferred_input' "
+        "THEN value END) FROM settings WHERE key IN ('vat.cash_from', 'vat.cash_until', 'vat.deferred_output', "
+        "'vat.deferred_input')"));
     CashVatRegime r;
-    r.from = fromIsoDate(setting(db, QStringLiteral("vat.cash_from")));
-    r.until = fromIsoDate(setting(db, QStringLiteral("vat.cash_until")));
-    r.deferredOutput = setting(db, QStringLiteral("vat.deferred_output"));
+    if (q.next()) {
+        r.from = fromIsoDate(q.value(0).toString());
+        r.until = fromIsoDate(q.value(1).toString());
+        r.deferredOutput = q.value(2).toString();
+        r.deferredInput = q.value(3).toString();
+    }
+    q.finish();
     if (r.deferredOutput.isEmpty())
         r.deferredOutput = QStringLiteral("4539");
-    r.deferredInput = setting(db, QStringLiteral("vat.deferred_input"));
     if (r.deferredInput.isEmpty())
         r.deferredInput = QStringLiteral("4538");
     return r;

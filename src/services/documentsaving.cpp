@@ -80,12 +80,13 @@ QString loadDraft(const DocumentService &service, qint64 documentId, std::option
     return service.checkDate(stored->date);
 }
 
-// Inserts the draft (giving the document its id) or overwrites it; inside the save's transaction, where
-// the draft is checked again, as another connection may have posted or removed it since it was read.
-QString writeDraft(const DocumentService &service, Document &doc)
+// Inserts the draft (giving the document its id, its creator and, from the form, its requisites and number
+// range in the one INSERT) or overwrites it; inside the save's transaction, where the draft is checked again,
+// as another connection may have posted or removed it since it was read.
+QString writeDraft(const DocumentService &service, Document &doc, const DraftStamp &stamp)
 {
     if (doc.id < 1) {
-        doc.id = service.repository.insertDraft(doc);
+        doc.id = service.repository.insertDraft(doc, std::nullopt, stamp);
         return {};
     }
     const QVariant status =
@@ -95,6 +96,11 @@ QString writeDraft(const DocumentService &service, Document &doc)
     if (status.toString() == QLatin1String("posted"))
         return PostedUnchangeable;
     service.repository.updateDraft(doc);
+    if (stamp.extras)
+        service.repository.saveExtras(doc.id, *stamp.extras);
+    service.stampCreator(doc.id);
+    if (stamp.extras)
+        service.repository.setRange(doc.id, stamp.rangeId);
     return {};
 }
 
@@ -249,28 +255,28 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
     service.assignSettlementPartners(doc.lines, input.settlements);
 
     Transaction tx(database, Transaction::Begin::Immediate);
-    QString refusal = writeDraft(service, doc);
+    if (parts.formParts && input.rangeId >= 1
+        && !database
+                .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges r JOIN doc_types t ON "
+                                       "COALESCE(t.series, t.code) = r.type_code WHERE r.id = ? AND t.code = ? "
+                                       "AND r.active = 1)"),
+                        {input.rangeId, type.code})
+                .toBool())
+        return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type.code));
+    const DraftStamp stamp{service.user, parts.formParts ? &doc.extras : nullptr, parts.formParts ? input.rangeId : 0};
+    QString refusal = writeDraft(service, doc, stamp);
     if (!refusal.isEmpty())
         return fail(refusal);
     if (parts.formParts) {
-        service.repository.replaceDocLines(doc.id, doc.docLines);
-        service.repository.saveExtras(doc.id, doc.extras);
-    }
-    service.stampCreator(doc.id);
-    if (parts.formParts) {
-        if (input.rangeId >= 1
-            && !database
-                    .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges r JOIN doc_types t ON "
-                                           "COALESCE(t.series, t.code) = r.type_code WHERE r.id = ? AND t.code = ? "
-                                           "AND r.active = 1)"),
-                            {input.rangeId, type.code})
-                    .toBool())
-            return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type.code));
-        service.repository.setRange(doc.id, input.rangeId);
+        // A new draft has no goods lines to replace.
+        if (input.id >= 1 || !doc.docLines.isEmpty())
+            service.repository.replaceDocLines(doc.id, doc.docLines);
         if (!parts.entries.isEmpty())
             VatService{database, service.user}.setEntries(doc.id, parts.entries);
     }
-    SettlementService{database}.replaceForDraft(doc, input.settlements);
+    // A new draft that settles nothing has no settlements to replace or check.
+    if (input.id >= 1 || !input.settlements.isEmpty())
+        SettlementService{database}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();

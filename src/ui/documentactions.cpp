@@ -9,6 +9,8 @@
 #include "core/documentrepository.h"
 #include "services/documents.h"
 
+#include <QRegularExpression>
+
 using namespace tuvel;
 
 namespace tuvel::docactions {
@@ -90,9 +92,21 @@ qint64 DocumentActions::post(qint64 id)
 
 qint64 DocumentActions::storno(qint64 id)
 {
-    return runOperation([id](DocumentService &service, QString &message) {
+    return storno(id, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+qint64 DocumentActions::storno(qint64 id, const QString &date)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    const QString text = date.trimmed();
+    const QDate day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    return runOperation([id, text, day](DocumentService &service, QString &message) {
+        if (!form.match(text).hasMatch())
+            return OpResult{0, QStringLiteral("Въведете датата на сторното във вида дд.мм.гггг.")};
+        if (!day.isValid())
+            return OpResult{0, QStringLiteral("Дата %1 не съществува.").arg(text)};
         message = QStringLiteral("Сторниран документ %1 с обратна статия").arg(referenceOf(service.repository, id));
-        return service.storno(id, QDate::currentDate());
+        return service.storno(id, day);
     });
 }
 

@@ -28,6 +28,8 @@ public:
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);
+    // The storno dated with `date` ("dd.MM.yyyy"); a date that does not exist or lies in a closed period is refused.
+    Q_INVOKABLE qint64 storno(qint64 id, const QString &date);
     Q_INVOKABLE qint64 clone(qint64 id);
     Q_INVOKABLE qint64 deleteDraft(qint64 id);
     Q_INVOKABLE qint64 creditNote(qint64 invoiceId);

@@ -11,6 +11,7 @@
 #include "services/vat.h"
 #include "ui/analyticfields.h"
 #include "ui/documentkinds.h"
+#include "ui/formkit.h"
 #include "ui/formsession.h"
 
 #include <QSqlQuery>
@@ -723,7 +724,7 @@ qint64 DocumentForm::save(bool post)
     }
     DocumentInput in = input();
     if (!in.date.isValid()) {
-        setError(QStringLiteral("Въведете дата във вида дд.мм.гггг."));
+        setError(forms::dateRefusal(date_, QStringLiteral("Датата"), QStringLiteral("Въведете дата във вида дд.мм.гггг.")));
         return 0;
     }
     DocumentService service = documentService(*db);
@@ -751,11 +752,18 @@ qint64 DocumentForm::save(bool post)
             return 0;
         }
         if (!taxEventDate_.trimmed().isEmpty() && !parseDate(taxEventDate_).isValid()) {
-            setError(QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг."));
+            setError(forms::dateRefusal(taxEventDate_, QStringLiteral("Датата на данъчното събитие"),
+                                        QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг.")));
             return 0;
         }
         result = service.save(in, post);
     } else {
+        const QString refusal = isInvoice() ? forms::amountRefusal(base_, QStringLiteral("Данъчната основа"))
+                                            : forms::amountRefusal(amount_, QStringLiteral("Сумата"));
+        if (!refusal.isEmpty()) {
+            setError(refusal);
+            return 0;
+        }
         if (!Money::parse(isInvoice() ? base_ : amount_)) {
             setError(isInvoice() ? QStringLiteral("Въведете данъчна основа, по-голяма от нула.")
                                  : QStringLiteral("Въведете сума и различни сметки по дебит и кредит."));

@@ -23,14 +23,16 @@ class DocumentForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString kind READ kind NOTIFY kindChanged)
-    Q_PROPERTY(qint64 editId READ editId NOTIFY kindChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double editId READ qmlEditId NOTIFY kindChanged)
     Q_PROPERTY(QString title READ title NOTIFY kindChanged)
     Q_PROPERTY(bool multi READ multi WRITE setMulti NOTIFY multiChanged)
     Q_PROPERTY(LineGridModel *grid READ grid CONSTANT)
     Q_PROPERTY(bool byLines READ byLines WRITE setByLines NOTIFY multiChanged)
     Q_PROPERTY(InvoiceLinesModel *invoiceLines READ invoiceLines CONSTANT)
     Q_PROPERTY(bool isTrade READ isTrade NOTIFY kindChanged)
-    Q_PROPERTY(qint64 tradeId READ tradeId NOTIFY kindChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double tradeId READ qmlTradeId NOTIFY kindChanged)
     Q_PROPERTY(QString validUntil READ validUntil WRITE setValidUntil NOTIFY fieldsChanged)
     Q_PROPERTY(QString tradeBase READ tradeBase NOTIFY previewChanged)
     Q_PROPERTY(QString tradeVat READ tradeVat NOTIFY previewChanged)
@@ -79,6 +81,7 @@ public:
 
     QString kind() const { return kind_; }
     qint64 editId() const { return editId_; }
+    double qmlEditId() const { return static_cast<double>(editId()); }
     QString title() const;
     bool multi() const { return multi_; }
     void setMulti(bool on);
@@ -88,6 +91,7 @@ public:
     InvoiceLinesModel *invoiceLines() const { return invoiceLines_; }
     bool isTrade() const;
     qint64 tradeId() const { return tradeId_; }
+    double qmlTradeId() const { return static_cast<double>(tradeId()); }
     QString validUntil() const { return validUntil_; }
     void setValidUntil(const QString &v) { write(validUntil_, v); }
     QString tradeBase() const { return tradeBase_; }

@@ -25,13 +25,13 @@ bool DocumentActions::exportNapFiles(const QUrl &folder)
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return false;
-    app->notify(notBuilt(QStringLiteral("Файлове за НАП")));
+    app->notifyNotice(notBuilt(QStringLiteral("Файлове за НАП")));
     return false;
 }
 
 // The other declaration kinds come with their services.
 bool docactions::declarationPending(AppController &app)
 {
-    app.notify(notBuilt(QStringLiteral("Файл за НАП")));
+    app.notifyNotice(notBuilt(QStringLiteral("Файл за НАП")));
     return false;
 }

@@ -6,6 +6,7 @@
 #include "services/receivables.h"
 #include "services/users.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -231,6 +232,61 @@ bool flag(const QVariantMap &values, const QString &key)
 QDate date(const QString &text)
 {
     return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+}
+
+DateFault dateFault(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (QDate::fromString(t, QStringLiteral("d.M.yyyy")).isValid())
+        return DateFault::None;
+    static const QRegularExpression shape(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
+    return shape.match(t).hasMatch() ? DateFault::NoSuchDay : DateFault::Form;
+}
+
+AmountFault amountFault(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return AmountFault::Empty;
+    if (const std::optional<Money> amount = Money::parse(text))
+        return amount->cents > MaxAmountCents || amount->cents < -MaxAmountCents ? AmountFault::TooLarge
+                                                                                 : AmountFault::None;
+    // A number the parser refuses: too many whole digits for 64 bits, or too many decimals.
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}']")));
+    static const QRegularExpression number(QStringLiteral("^[-+\\x{2212}]?(\\d*)(?:[.,](\\d*))?$"));
+    const QRegularExpressionMatch m = number.match(t);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return AmountFault::NotNumber;
+    return m.captured(2).size() > 2 ? AmountFault::Decimals : AmountFault::TooLarge;
+}
+
+QString amountRefusal(const QString &text, const QString &subject)
+{
+    switch (amountFault(text)) {
+    case AmountFault::NotNumber:
+        return QStringLiteral("%1 „%2“ не е число.").arg(subject, text.trimmed());
+    case AmountFault::Decimals:
+        return QStringLiteral("%1 „%2“ е с повече от два знака след десетичната запетая.").arg(subject, text.trimmed());
+    case AmountFault::TooLarge:
+        return QStringLiteral("%1 е твърде голяма: най-много %2 EUR.").arg(subject, Money{MaxAmountCents}.toString());
+    case AmountFault::None:
+    case AmountFault::Empty:
+        break;
+    }
+    return QString();
+}
+
+QString dateRefusal(const QString &text, const QString &subject, const QString &formMessage)
+{
+    switch (dateFault(text)) {
+    case DateFault::NoSuchDay:
+        return QStringLiteral("%1 %2 не съществува.").arg(subject, text.trimmed());
+    case DateFault::Form:
+        return formMessage;
+    case DateFault::None:
+        break;
+    }
+    return QString();
 }
 
 QDate dateValue(const QVariantMap &values, const QString &key)

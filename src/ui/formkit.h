@@ -81,6 +81,23 @@ bool flag(const QVariantMap &values, const QString &key);
 bool flagOr(const QVariantMap &values, const QString &key, bool absent);
 // "d.M.yyyy"; anything else gives an invalid date.
 QDate date(const QString &text);
+
+// What is wrong with a typed date: not of the form dd.mm.yyyy, or of that form but no day of the calendar.
+enum class DateFault { None, Form, NoSuchDay };
+DateFault dateFault(const QString &text);
+
+// The largest amount an entry field takes, in cents: eleven whole digits, so that totals of documents and reports
+// keep within the fifteen digits that spreadsheets and the window's numbers hold exactly.
+inline constexpr qint64 MaxAmountCents = 9'999'999'999'999;
+// What is wrong with a typed amount: nothing typed, not a number, more than two decimals, or beyond
+// MaxAmountCents either way.
+enum class AmountFault { None, Empty, NotNumber, Decimals, TooLarge };
+AmountFault amountFault(const QString &text);
+// The refusal of an amount field for the subject that starts the sentence ("Сумата"); empty for an amount within
+// the limit or nothing typed, which the posting checks refuse in their own words.
+QString amountRefusal(const QString &text, const QString &subject);
+// The refusal of a date field ("Датата"); empty for a real day. `formMessage` is the one for a text not of the form.
+QString dateRefusal(const QString &text, const QString &subject, const QString &formMessage);
 QDate dateValue(const QVariantMap &values, const QString &key);
 std::optional<Money> moneyValue(const QVariantMap &values, const QString &key);
 std::optional<Money> moneyOrZero(const QVariantMap &values, const QString &key);

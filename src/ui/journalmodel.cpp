@@ -3,21 +3,19 @@
 #include "app/appcontroller.h"
 #include "core/database.h"
 #include "core/documentquery.h"
-#include "core/documentrepository.h"
-#include "core/referencerepository.h"
 
 using namespace tuvel;
 
 namespace {
 
 // Status text and key of a document row.
-std::pair<QString, QString> statusOf(const Document &doc)
+std::pair<QString, QString> statusOf(bool posted, bool hasStorno, const QString &typeCode)
 {
-    if (doc.posted && doc.hasStorno)
+    if (posted && hasStorno)
         return {QStringLiteral("Сторниран"), QStringLiteral("reversed")};
-    if (doc.posted && doc.typeCode == QStringLiteral("СТ"))
+    if (posted && typeCode == QStringLiteral("СТ"))
         return {QStringLiteral("Сторно"), QStringLiteral("storno")};
-    if (doc.posted)
+    if (posted)
         return {QStringLiteral("Осчетоводен"), QStringLiteral("posted")};
     return {QStringLiteral("Чернова"), QStringLiteral("draft")};
 }
@@ -32,6 +30,15 @@ bool sameRange(const DocumentQuery &a, const DocumentQuery &b)
 JournalModel::JournalModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    stepTimer_.setSingleShot(true);
+    stepTimer_.setInterval(0);
+    connect(&stepTimer_, &QTimer::timeout, this, [this] {
+        AppController *app = AppController::instance();
+        if (const Database *db = app ? app->database() : nullptr)
+            loadStep(*db);
+        else
+            endLoad();
+    });
     if (AppController *app = AppController::instance()) {
         connect(app, &AppController::documentsChanged, this, &JournalModel::reload);
         connect(app, &AppController::companyChanged, this, &JournalModel::reload);
@@ -65,7 +72,10 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
         || role > AmountRole)
         return {};
     const Row &row = rows_.at(index.row());
-    const Document &doc = documents_.at(row.document);
+    // A row on its way out while a reload takes the new rows in.
+    if (row.document < 0)
+        return {};
+    const Doc &doc = docs_[size_t(row.document)];
     const bool isDoc = row.line < 0;
     // The running number: the document's position among the visible ones.
     const auto running = [&] {
@@ -90,39 +100,41 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const
     if (isDoc) {
         switch (role) {
         case DateRole:
-            return doc.date.toString(QStringLiteral("dd.MM.yyyy"));
+            return QDate::fromJulianDay(doc.day).toString(QStringLiteral("dd.MM.yyyy"));
         case TitleRole:
-            return documentTitle(doc.typeCode);
-        case DocNumberRole:
-            return doc.number.isEmpty() ? QStringLiteral("без номер") : QStringLiteral("№ ") + doc.number;
+            return documentTitle(shared_.at(doc.type));
+        case DocNumberRole: {
+            const QString shown = number(doc);
+            return shown.isEmpty() ? QStringLiteral("без номер") : QStringLiteral("№ ") + shown;
+        }
         case PartnerRole:
-            return doc.partnerName;
+            return shared_.at(doc.partner);
         case BasisRole:
-            return doc.basis;
+            return text(doc.texts + 1);
         case StatusRole:
-            return statusOf(doc).first;
+            return statusOf(doc.posted, doc.hasStorno, shared_.at(doc.type)).first;
         case StatusKeyRole:
-            return statusOf(doc).second;
+            return statusOf(doc.posted, doc.hasStorno, shared_.at(doc.type)).second;
         case TotalRole:
-            return doc.total().toString();
+            return Money{doc.total}.toString();
         default:
             return {};
         }
     }
-    const EntryLine &line = doc.lines.at(row.line);
+    const Line &line = lines_[size_t(doc.firstLine + row.line)];
     switch (role) {
     case NoteRole:
-        return line.note;
+        return text(line.note);
     case DebitRole:
-        return line.debit;
+        return shared_.at(line.debit);
     case DebitNameRole:
-        return accountNames_.value(line.debit);
+        return accountNames_.value(shared_.at(line.debit));
     case CreditRole:
-        return line.credit;
+        return shared_.at(line.credit);
     case CreditNameRole:
-        return accountNames_.value(line.credit);
+        return accountNames_.value(shared_.at(line.credit));
     case AmountRole:
-        return line.amount.toString();
+        return Money{line.amount}.toString();
     default:
         return {};
     }
@@ -147,130 +159,77 @@ bool JournalModel::allExpanded() const
     if (visible_.isEmpty())
         return false;
     for (int i : visible_) {
-        if (!expanded_.contains(documents_.at(i).id))
+        if (!expanded_.contains(docs_[size_t(i)].id))
             return false;
     }
     return true;
 }
 
-const Document *JournalModel::selectedDocument() const
+QString JournalModel::text(qint32 index) const
 {
-    const auto it = indexOf_.constFind(selectedId_);
-    return it == indexOf_.constEnd() ? nullptr : &documents_.at(*it);
+    const qint32 start = index == 0 ? 0 : textEnd_[size_t(index - 1)];
+    return texts_.mid(start, textEnd_[size_t(index)] - start);
 }
 
-const EntryLine *JournalModel::selectedEntry() const
+int JournalModel::selectedDocument() const
 {
-    const Document *doc = selectedDocument();
-    if (!doc || doc->lines.isEmpty())
-        return nullptr;
-    if (selectedLine_ < 0 || selectedLine_ >= doc->lines.size())
-        return &doc->lines.first();
-    return &doc->lines.at(selectedLine_);
+    return indexOf_.value(selectedId_, -1);
+}
+
+// The selected line, or the document's first line when none is; -1 when the document has none.
+int JournalModel::selectedEntry() const
+{
+    const int at = selectedDocument();
+    if (at < 0 || docs_[size_t(at)].lineCount == 0)
+        return -1;
+    const Doc &doc = docs_[size_t(at)];
+    if (selectedLine_ < 0 || selectedLine_ >= doc.lineCount)
+        return doc.firstLine;
+    return doc.firstLine + selectedLine_;
 }
 
 bool JournalModel::selectionIsDraft() const
 {
-    const Document *doc = selectedDocument();
-    return doc && !doc->posted;
+    const int at = selectedDocument();
+    return at >= 0 && !docs_[size_t(at)].posted;
 }
 
 bool JournalModel::selectionCanStorno() const
 {
-    const Document *doc = selectedDocument();
-    return doc && doc->posted && !doc->hasStorno && doc->stornoOf == 0;
+    const int at = selectedDocument();
+    if (at < 0)
+        return false;
+    const Doc &doc = docs_[size_t(at)];
+    return doc.posted && !doc.hasStorno && doc.stornoOf == 0;
 }
 
 bool JournalModel::selectionCanClone() const
 {
-    const Document *doc = selectedDocument();
-    return doc && doc->stornoOf == 0;
+    const int at = selectedDocument();
+    return at >= 0 && docs_[size_t(at)].stornoOf == 0;
 }
 
 QString JournalModel::selectionReference() const
 {
-    const Document *doc = selectedDocument();
-    return doc ? doc->reference() : QString();
+    const int at = selectedDocument();
+    if (at < 0)
+        return QString();
+    Document shown;
+    shown.typeCode = shared_.at(docs_[size_t(at)].type);
+    shown.number = number(docs_[size_t(at)]);
+    return shown.reference();
 }
 
 QString JournalModel::selectedDebit() const
 {
-    const EntryLine *line = selectedEntry();
-    return line ? line->debit : QString();
+    const int line = selectedEntry();
+    return line < 0 ? QString() : shared_.at(lines_[size_t(line)].debit);
 }
 
 QString JournalModel::selectedCredit() const
 {
-    const EntryLine *line = selectedEntry();
-    return line ? line->credit : QString();
-}
-
-void JournalModel::reload()
-{
-    QList<Document> documents;
-    QHash<QString, QString> names;
-    AppController *app = AppController::instance();
-    const Database *db = app ? app->database() : nullptr;
-    if (db && app->rights().contains(QStringLiteral("ops.view"))) {
-        try {
-            const DocumentQuery query = DocumentQuery::parse(filter_);
-            const DocumentRepository repository(*db);
-            if (query.from.isValid() && query.to.isValid())
-                documents = repository.list(query.from, query.to);
-            else
-                documents = repository.list(app->periodStart(), QDate());
-            names = ReferenceRepository(*db).accountNames();
-        } catch (const DbError &e) {
-            qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
-        }
-    }
-    documents_ = std::move(documents);
-    accountNames_ = std::move(names);
-    indexOf_.clear();
-    indexOf_.reserve(documents_.size());
-    known_.reserve(documents_.size());
-    if (expandNew_)
-        expanded_.reserve(documents_.size());
-    for (int i = 0; i < documents_.size(); ++i) {
-        const qint64 id = documents_.at(i).id;
-        indexOf_.insert(id, i);
-        if (!known_.contains(id)) {
-            known_.insert(id);
-            if (expandNew_)
-                expanded_.insert(id);
-        }
-    }
-    if (selectedId_ != 0 && !indexOf_.contains(selectedId_)) {
-        selectedId_ = 0;
-        selectedLine_ = -1;
-    }
-    rebuild();
-    emit selectionChanged();
-}
-
-void JournalModel::rebuild()
-{
-    beginResetModel();
-    visible_.clear();
-    rows_.clear();
-    visible_.reserve(documents_.size());
-    // Parsed once for the whole pass.
-    const DocumentQuery query = DocumentQuery::parse(filter_);
-    const bool all = filter_.trimmed().isEmpty();
-    for (int i = 0; i < documents_.size(); ++i) {
-        const Document &doc = documents_.at(i);
-        if (!all && !query.matches(doc))
-            continue;
-        visible_.append(i);
-        rows_.append(Row{i, -1});
-        if (expanded_.contains(doc.id)) {
-            for (int l = 0; l < doc.lines.size(); ++l)
-                rows_.append(Row{i, l});
-        }
-    }
-    endResetModel();
-    emit layoutRebuilt();
-    emit expansionChanged();
+    const int line = selectedEntry();
+    return line < 0 ? QString() : shared_.at(lines_[size_t(line)].credit);
 }
 
 void JournalModel::refreshSelectionRoles()
@@ -305,16 +264,16 @@ void JournalModel::setAllExpanded(bool expanded)
     expandNew_ = expanded;
     for (int i : std::as_const(visible_)) {
         if (expanded)
-            expanded_.insert(documents_.at(i).id);
+            expanded_.insert(docs_[size_t(i)].id);
         else
-            expanded_.remove(documents_.at(i).id);
+            expanded_.remove(docs_[size_t(i)].id);
     }
     rebuild();
 }
 
 qint64 JournalModel::firstDocumentId() const
 {
-    return visible_.isEmpty() ? 0 : documents_.at(visible_.first()).id;
+    return visible_.isEmpty() ? 0 : docs_[size_t(visible_.first())].id;
 }
 
 qint64 JournalModel::selectedEntryId() const
@@ -330,4 +289,56 @@ qint64 JournalModel::selectedEntryId() const
     } catch (const DbError &) {
         return 0;
     }
+}
+
+std::vector<JournalModel::RowKey> JournalModel::rowKeys() const
+{
+    std::vector<RowKey> keys;
+    keys.reserve(size_t(rows_.size()));
+    for (const Row &row : rows_)
+        keys.push_back(row.document < 0 ? RowKey{} : RowKey{docs_[size_t(row.document)].id, row.line});
+    return keys;
+}
+
+void JournalModel::applyRows(const std::vector<RowKey> &before, QList<int> visible, QList<Row> rows)
+{
+    // The rows that stay are those of the same document and line at both ends; the rows between are replaced.
+    const auto same = [&](const RowKey &old, const Row &row) {
+        return old.id == docs_[size_t(row.document)].id && old.line == row.line;
+    };
+    const auto oldCount = qsizetype(before.size());
+    const qsizetype newCount = rows.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && same(before[size_t(head)], rows.at(head)))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && same(before[size_t(oldCount - 1 - tail)], rows.at(newCount - 1 - tail)))
+        ++tail;
+    const qsizetype removed = oldCount - head - tail;
+    const qsizetype inserted = newCount - head - tail;
+
+    // The view's rows as they stand: the new head and tail, and between them the rows that go.
+    QList<Row> kept;
+    kept.reserve(oldCount);
+    kept += rows.first(head);
+    kept += QList<Row>(removed, Row{-1, -1});
+    kept += rows.last(tail);
+    rows_ = std::move(kept);
+    visible_ = std::move(visible);
+    if (removed > 0) {
+        beginRemoveRows(QModelIndex(), int(head), int(head + removed - 1));
+        rows_.remove(head, removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows(QModelIndex(), int(head), int(head + inserted - 1));
+        rows_ = std::move(rows);
+        endInsertRows();
+    } else {
+        rows_ = std::move(rows);
+    }
+    // Statuses, totals and running numbers of the rows that stayed may have changed.
+    if (!rows_.isEmpty())
+        emit dataChanged(index(0), index(int(rows_.size()) - 1));
 }

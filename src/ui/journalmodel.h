@@ -3,15 +3,31 @@
 // The journal of the operations tab: the documents of a date range with their entry lines, filtered by the
 // search text, as one flat list of document rows and, under each expanded document, its line rows.
 // Holds the journal's selection and what the ribbon derives from it. Only reads.
+//
+// A journal may hold a busy year, so it is kept lean: each document is a small record, its texts and those of
+// its lines lie in one shared text buffer, the codes, partners and users are held once, and the search text of
+// every document is built once, case-folded, when it is read. Reading goes in steps of a few thousand documents
+// on the event loop: the first step runs at once (a small journal is whole when `reload` returns), the rest
+// between frames, with `loading` and the counts for a progress line.
 
 #include "core/document.h"
 
 #include <QAbstractListModel>
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace tuvel {
+struct DocumentQuery;
+class Database;
+}
 
 class JournalModel : public QAbstractListModel {
     Q_OBJECT
@@ -19,7 +35,8 @@ class JournalModel : public QAbstractListModel {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool allExpanded READ allExpanded NOTIFY expansionChanged)
     Q_PROPERTY(int documentCount READ documentCount NOTIFY layoutRebuilt)
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectionChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double selectedId READ qmlSelectedId NOTIFY selectionChanged)
     Q_PROPERTY(int selectedLine READ selectedLine NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsDraft READ selectionIsDraft NOTIFY selectionChanged)
@@ -28,6 +45,11 @@ class JournalModel : public QAbstractListModel {
     Q_PROPERTY(QString selectionReference READ selectionReference NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedDebit READ selectedDebit NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedCredit READ selectedCredit NOTIFY selectionChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // True once a load has taken half a second: the status bar shows its progress from then on.
+    Q_PROPERTY(bool progressShown READ progressShown NOTIFY loadingChanged)
+    Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadingChanged)
+    Q_PROPERTY(int expectedCount READ expectedCount NOTIFY loadingChanged)
 
 public:
     struct Row {
@@ -58,6 +80,9 @@ public:
         AmountRole,
     };
 
+    // Documents read in one step.
+    static constexpr int StepSize = 4000;
+
     explicit JournalModel(QObject *parent = nullptr);
     ~JournalModel() override;
 
@@ -70,16 +95,24 @@ public:
     bool allExpanded() const;
     int documentCount() const { return int(visible_.size()); }
     qint64 selectedId() const { return selectedId_; }
+    double qmlSelectedId() const { return static_cast<double>(selectedId()); }
     int selectedLine() const { return selectedLine_; }
-    bool hasSelection() const { return selectedDocument() != nullptr; }
+    bool hasSelection() const { return selectedDocument() >= 0; }
     bool selectionIsDraft() const;
     bool selectionCanStorno() const;
     bool selectionCanClone() const;
     QString selectionReference() const;
     QString selectedDebit() const;
     QString selectedCredit() const;
+    bool loading() const { return loading_; }
+    bool progressShown() const { return progressShown_; }
+    int loadedCount() const { return int(docs_.size()); }
+    int expectedCount() const { return expected_; }
 
+    // Starts reading the journal again: the documents held so far are let go first.
     Q_INVOKABLE void reload();
+    // Reads the rest of a load that is under way at once.
+    Q_INVOKABLE void finishLoading();
     Q_INVOKABLE void toggle(qint64 docId);
     Q_INVOKABLE void select(qint64 docId, int line = -1);
     Q_INVOKABLE void setAllExpanded(bool expanded);
@@ -91,14 +124,71 @@ signals:
     void expansionChanged();
     void selectionChanged();
     void layoutRebuilt();
+    void loadingChanged();
 
 private:
-    void rebuild();
-    void refreshSelectionRoles();
-    const tuvel::Document *selectedDocument() const;
-    const tuvel::EntryLine *selectedEntry() const;
+    struct Doc {
+        qint64 id = 0;
+        qint64 stornoOf = 0;
+        qint64 total = 0; // cents
+        qint32 day = 0;   // Julian day
+        qint32 type = 0;  // these four: positions in shared_
+        qint32 partner = 0;
+        qint32 createdBy = 0;
+        qint32 postedBy = 0;
+        qint32 texts = 0; // its number, then its basis, in the text buffer
+        qint32 firstLine = 0;
+        qint32 lineCount = 0;
+        qint32 search = 0; // where its search text starts in search_
+        bool posted = false;
+        bool hasStorno = false;
+    };
+    struct Line {
+        qint64 amount = 0; // cents
+        qint32 debit = 0;  // positions in shared_
+        qint32 credit = 0;
+        qint32 note = 0; // in the text buffer
+    };
 
-    QList<tuvel::Document> documents_;
+    void clearDocuments();
+    void loadStep(const tuvel::Database &db);
+    void readStepLines(const tuvel::Database &db, const QVariantList &values, qsizetype from);
+    void endLoad();
+    qint32 shared(QByteArrayView utf8);
+    qint32 ownText(QByteArrayView utf8);
+    QString text(qint32 index) const;
+    QString number(const Doc &doc) const { return text(doc.texts); }
+    // The documents in [first, last) that the query lets through.
+    std::vector<char> matching(const tuvel::DocumentQuery &query, qsizetype first, qsizetype last) const;
+    // Visible documents and rows of the documents from `first` on.
+    void appendRows(qsizetype first, QList<int> &visible, QList<Row> &rows) const;
+    // Lays the rows out again from the loaded documents.
+    void rebuild();
+    // A row by what it shows: its document's id and its line.
+    struct RowKey {
+        qint64 id = 0;
+        int line = -1;
+    };
+    std::vector<RowKey> rowKeys() const;
+    // Takes the new rows in as removals, inserts and data changes against the rows the view had (`before`),
+    // never a reset, so that a view keeps its selection and scroll position.
+    void applyRows(const std::vector<RowKey> &before, QList<int> visible, QList<Row> rows);
+    // The rows, then the documents, let go of at once.
+    void resetRows();
+    void refreshSelectionRoles();
+    int selectedDocument() const;
+    int selectedEntry() const;
+
+    std::vector<Doc> docs_;
+    std::vector<Line> lines_;
+    // Every document's number and basis and every line's note, one after the other; textEnd_ holds where each ends.
+    QString texts_;
+    std::vector<qint32> textEnd_;
+    // The case-folded search text of every document, one after the other.
+    QString search_;
+    // Texts that many rows share: codes, partners, users, document types.
+    QList<QString> shared_;
+    QHash<QByteArray, qint32> sharedIndex_;
     QHash<QString, QString> accountNames_;
     QList<int> visible_;
     QList<Row> rows_;
@@ -110,4 +200,18 @@ private:
     int selectedLine_ = -1;
     // The position of each loaded document by its id.
     QHash<qint64, int> indexOf_;
+    // The rows the view holds while a reload reads their new documents: the new rows are taken in against them.
+    std::vector<RowKey> rowsBefore_;
+    bool diffRows_ = false;
+
+    // The load under way: its range, where the last step ended and what it expects.
+    bool loading_ = false;
+    bool progressShown_ = false;
+    int expected_ = 0;
+    QString rangeSql_;
+    QVariantList rangeValues_;
+    QByteArray lastDate_;
+    qint64 lastId_ = 0;
+    QTimer stepTimer_;
+    QElapsedTimer loadClock_;
 };

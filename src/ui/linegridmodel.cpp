@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/money.h"
 #include "ui/analyticfields.h"
+#include "ui/formkit.h"
 #include "ui/formsession.h"
 
 #include <stdexcept>
@@ -151,6 +152,9 @@ QList<EntryLine> LineGridModel::lines(QString *error) const
         if (checking) {
             if (row.debit.isEmpty() || row.credit.isEmpty() || row.debit == row.credit)
                 *error = QStringLiteral("Ред %1: изберете различни сметки по дебит и кредит.").arg(n);
+            else if (const QString refusal = forms::amountRefusal(row.amount, QStringLiteral("сумата"));
+                     !refusal.isEmpty())
+                *error = QStringLiteral("Ред %1: %2").arg(n).arg(refusal);
             else if (!amount || amount->cents <= 0)
                 *error = QStringLiteral("Ред %1: въведете сума, по-голяма от нула.").arg(n);
         }

@@ -106,22 +106,31 @@ bool TableModel::runKey(const QString &key)
     return ok;
 }
 
+bool TableModel::exportable() const
+{
+    if (available_ && !table_.rows.isEmpty())
+        return true;
+    if (AppController *app = AppController::instance())
+        app->notifyNotice(QStringLiteral("Таблицата е празна: няма какво да се експортира."));
+    return false;
+}
+
 bool TableModel::exportTo(const QUrl &file, const QString &format)
 {
+    if (!exportable())
+        return false;
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     const QString company = companyName();
     bool done = false;
-    if (available_) {
-        if (format == QLatin1String("pdf")) {
-            done = views::writePdf(table_, company, path);
-        } else {
-            QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly)) {
-                const QByteArray bytes = format == QLatin1String("csv")    ? views::toCsv(table_, company)
-                                         : format == QLatin1String("json") ? views::toJson(table_, company)
-                                                                           : views::toXlsx(table_, company);
-                done = out.write(bytes) == bytes.size() && out.commit();
-            }
+    if (format == QLatin1String("pdf")) {
+        done = views::writePdf(table_, company, path);
+    } else {
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            const QByteArray bytes = format == QLatin1String("csv")    ? views::toCsv(table_, company)
+                                     : format == QLatin1String("json") ? views::toJson(table_, company)
+                                                                       : views::toXlsx(table_, company);
+            done = out.write(bytes) == bytes.size() && out.commit();
         }
     }
     if (done)

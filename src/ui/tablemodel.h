@@ -26,7 +26,8 @@ class TableModel : public QAbstractListModel {
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY tableChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY tableChanged)
-    Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectionChanged)
+    // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
+    Q_PROPERTY(double selectedId READ qmlSelectedId NOTIFY selectionChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsDraft READ selectionIsDraft NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionCanStorno READ selectionCanStorno NOTIFY selectionChanged)
@@ -98,6 +99,7 @@ public:
 
     QString selectedKey() const { return selectedKey_; }
     qint64 selectedId() const { return selectedId_; }
+    double qmlSelectedId() const { return static_cast<double>(selectedId()); }
     bool hasSelection() const { return selectedId_ > 0; }
     bool selectionIsDraft() const { return draft_; }
     bool selectionCanStorno() const { return canStorno_; }
@@ -126,6 +128,8 @@ public:
     // application controller, which reports their outcome; the rest runs through the action dispatcher.
     Q_INVOKABLE bool runKey(const QString &key);
     // Formats "pdf", "csv" and "json"; any other text writes XLSX.
+    // Whether the table has rows to export; when not, says so.
+    Q_INVOKABLE bool exportable() const;
     Q_INVOKABLE bool exportTo(const QUrl &file, const QString &format);
     Q_INVOKABLE QUrl suggestedExportUrl(const QString &format) const;
     // Writes the table as a PDF in the temporary folder and opens it for printing.

@@ -251,7 +251,17 @@ QVariantList sumsOf(const Database &database, const QString &user, const Documen
     return sums;
 }
 
-QVariantList entriesOf(const Document &doc, const QHash<QString, QString> &names)
+// Whether an entry line of a sales document books the cost of the goods sold: it credits the stock account of
+// the item it carries. The cost stays in the preview but is left out of the copy handed to the customer.
+bool isStockCost(const Database &database, const Document &doc, const EntryLine &line)
+{
+    if (doc.kind != DocKind::Sell || line.itemId <= 0)
+        return false;
+    return database.scalar(QStringLiteral("SELECT account_code FROM stock_items WHERE id = ?"), {line.itemId}).toString()
+        == line.credit;
+}
+
+QVariantList entriesOf(const Database &database, const Document &doc, const QHash<QString, QString> &names)
 {
     QVariantList entries;
     for (const EntryLine &l : doc.lines) {
@@ -259,6 +269,7 @@ QVariantList entriesOf(const Document &doc, const QHash<QString, QString> &names
             {QStringLiteral("debit"), l.debit + QLatin1Char(' ') + names.value(l.debit)},
             {QStringLiteral("credit"), l.credit + QLatin1Char(' ') + names.value(l.credit)},
             {QStringLiteral("amount"), l.amount.toString()},
+            {QStringLiteral("stockCost"), isStockCost(database, doc, l)},
         };
     }
     return entries;
@@ -311,7 +322,7 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("lines"), linesOf(doc, layout)},
         {QStringLiteral("detailed"), layout.detailed},
         {QStringLiteral("sums"), sumsOf(database, user, doc, layout)},
-        {QStringLiteral("entries"), entriesOf(doc, names)},
+        {QStringLiteral("entries"), entriesOf(database, doc, names)},
         {QStringLiteral("foot"), layout.invoice ? invoiceFoot(doc, company.representative, repository, layout.english)
                                                 : QStringLiteral("Съставил: ") + company.representative},
     };
@@ -424,7 +435,13 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
                              ? QStringLiteral(" style=\"font-weight:700; color:#1d5c45\"")
                              : QString());
     html += QStringLiteral("</table><br clear=\"all\"/><br/>");
-    const QVariantList entries = english ? QVariantList() : pv.value(QStringLiteral("entries")).toList();
+    QVariantList entries;
+    if (!english) {
+        for (const QVariant &e : pv.value(QStringLiteral("entries")).toList()) {
+            if (!e.toMap().value(QStringLiteral("stockCost")).toBool())
+                entries << e;
+        }
+    }
     if (!entries.isEmpty())
         html += QStringLiteral("<p style=\"font-size:8pt; color:#66736c; font-weight:600\">СЧЕТОВОДНА СТАТИЯ</p>"
                                "<table width=\"100%\" cellpadding=\"4\">");

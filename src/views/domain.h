@@ -8,6 +8,8 @@
 #include "views/keys.h"
 #include "views/table.h"
 
+#include <QStringList>
+
 #include <span>
 
 namespace tuvel {
@@ -40,6 +42,8 @@ struct ViewGroup {
     Builder (*builder)(const keys::ViewKey &key);
     // The right needed to see the key's view, empty when it is open to everyone; null: the group and ".view".
     QString (*right)(const keys::ViewKey &key) = nullptr;
+    // The names of the group's views ("ch" of "nom.ch"), sorted; null: none are listed.
+    QStringList (*names)() = nullptr;
 };
 
 // Helpers of the verbs' operations.

@@ -49,6 +49,27 @@ std::optional<Money> amountOf(const Table &table, const Cell &c, qsizetype colum
     return Money::parse(c.text);
 }
 
+// A balance shown with its side, "5 000,00 Кт": the amount with the debit side positive and the credit side
+// negative, so that a spreadsheet can sum it.
+std::optional<Money> sidedAmountOf(const Table &table, const Cell &c, qsizetype column)
+{
+    if (!alignedRight(table, c, column))
+        return std::nullopt;
+    const QString text = c.text.trimmed();
+    const bool debit = text.endsWith(QStringLiteral("Дт"));
+    if (!debit && !text.endsWith(QStringLiteral("Кт")))
+        return std::nullopt;
+    const QString figure = text.chopped(2);
+    if (figure.isEmpty() || !figure.back().isSpace())
+        return std::nullopt;
+    Cell plain = c;
+    plain.text = figure.trimmed();
+    const std::optional<Money> amount = amountOf(table, plain, column);
+    if (!amount)
+        return std::nullopt;
+    return debit ? *amount : Money{-amount->cents};
+}
+
 // A spreadsheet reads a field that begins with one of these as a formula; a plain number stays as it is.
 bool readAsFormula(const QString &text)
 {
@@ -168,6 +189,8 @@ QByteArray toXlsx(const Table &table, const QString &company)
             const bool bold = boldRow || c.style.contains(QStringLiteral("bold"));
             if (const auto amount = amountOf(table, c, i))
                 cells << XlsxWriter::Cell{amount->toPlainString(), bold, true};
+            else if (const auto sided = sidedAmountOf(table, c, i))
+                cells << XlsxWriter::Cell{sided->toPlainString(), bold, true};
             else
                 cells << text(QString(c.text).remove(QChar(0x2003)), bold);
         }

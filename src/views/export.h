@@ -18,7 +18,8 @@ QString exportFileName(const Table &table, const QString &extension);
 QByteArray toCsv(const Table &table, const QString &company);
 // Indented UTF-8 JSON; every value a string, amounts as -1234.50.
 QByteArray toJson(const Table &table, const QString &company);
-// A one-sheet workbook; amounts as number cells.
+// A one-sheet workbook; amounts as number cells, a balance with its side as a number signed by the side
+// (debit positive, credit negative).
 QByteArray toXlsx(const Table &table, const QString &company);
 
 // True when a non-empty PDF file was written at the path.

@@ -13,6 +13,7 @@
 #include "services/policy.h"
 #include "services/settings.h"
 #include "services/users.h"
+#include "views/registry.h"
 #include "views/securityviews.h"
 #include "views/viewrows.h"
 
@@ -629,13 +630,14 @@ Table exports(const Context &)
                  column(QStringLiteral("Състояние"), 150), column(QString(), 120)};
     struct Line {
         const char *what, *format, *to, *button, *key;
+        bool command = false; // a command of the main window that is part of the program
     };
     static const Line lines[] = {
         {"Дневници и справка-декларация по ЗДДС", "POKUPKI.TXT · PRODAGBI.TXT · DEKLAR.TXT", "НАП", "Създай", "ui:napFiles"},
         {"VIES декларация", "VIES.TXT", "НАП", "Преглед", "go:vat.v"},
         {"Масови плащания към доставчици", "SEPA XML (pain.001)", "Банка", "Създай", "ui:sepa"},
         {"Оборотна ведомост и главна книга", "XLSX · CSV · PDF", "Excel", "Отвори", "go:rep.tb"},
-        {"Копие на всички данни на фирмата", "файл .orx (SQLite, отворен формат)", "Архив", "Запиши", "ui:backup"},
+        {"Копие на всички данни на фирмата", "файл .orx (SQLite, отворен формат)", "Архив", "Запиши", "ui:backup", true},
         {"Автоматични архиви и възстановяване", "папка backups, последните 10", "Архив", "Отвори", "go:file.bak"},
         {"Декларации образец № 1 и № 6", "EMPL2021.TXT · NRA62007.TXT", "НАП", "Отвори", "go:hr.d"},
         {"Стандартен одитен файл SAF-T", "XML, месечен файл", "НАП", "Отвори", "go:file.sf"},
@@ -643,9 +645,15 @@ Table exports(const Context &)
         {"Изгледи за BI инструменти", "SQLite · CSV", "Power BI, Excel", "Отвори", "go:file.bi"},
     };
     for (const Line &line : lines) {
+        const QString key = QString::fromUtf8(line.key);
+        // Only what the program does is ready: a page it builds or a command it has.
+        const bool ready = key.startsWith(QLatin1String("go:")) ? bool(builderFor(key.mid(3))) : line.command;
         Row r = row({cell(QString::fromUtf8(line.what), QStringLiteral("bold")), cell(QString::fromUtf8(line.format), QStringLiteral("mono")),
-                     cell(QString::fromUtf8(line.to), QStringLiteral("muted")), cell(QStringLiteral("Готово"), QStringLiteral("ok"))});
-        setButton(r, QString::fromUtf8(line.button), QString::fromUtf8(line.key));
+                     cell(QString::fromUtf8(line.to), QStringLiteral("muted")),
+                     ready ? cell(QStringLiteral("Готово"), QStringLiteral("ok"))
+                           : cell(QStringLiteral("Предстои"), QStringLiteral("muted"))});
+        if (ready)
+            setButton(r, QString::fromUtf8(line.button), key);
         t.rows.append(r);
     }
     return t;
@@ -873,8 +881,7 @@ QList<BackupEntry> companyBackups(const Context &ctx)
 
 namespace {
 
-// The whole name after "file." names the page: "file.users.x" is no page.
-Builder filePage(const keys::ViewKey &key)
+const QHash<QString, Builder> &filePages()
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("open"), companies},
@@ -895,7 +902,20 @@ Builder filePage(const keys::ViewKey &key)
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
     };
-    return builders.value(key.name);
+    return builders;
+}
+
+// The whole name after "file." names the page: "file.users.x" is no page.
+Builder filePage(const keys::ViewKey &key)
+{
+    return filePages().value(key.name);
+}
+
+QStringList filePageNames()
+{
+    QStringList names = filePages().keys();
+    names.sort();
+    return names;
 }
 
 // The companies page is open to everyone; the audit trail and the sign-ins need the audit right.
@@ -912,7 +932,7 @@ QString filePageRight(const keys::ViewKey &key)
 
 ViewGroup fileViews()
 {
-    return {"file", filePage, filePageRight};
+    return {"file", filePage, filePageRight, filePageNames};
 }
 
 } // namespace tuvel::views

@@ -45,8 +45,6 @@ const Verb Later[] = {
     {"assets:accrue", Verb::Whole, nullptr},
     {"payroll:prepare", Verb::Whole, nullptr},
     {"payroll:post", Verb::Whole, nullptr},
-    // The general deletion of a selected record: after every "delete:" verb of a domain.
-    {"delete:", Verb::Prefix, nullptr},
 };
 
 } // namespace

@@ -1,15 +1,17 @@
 #include "views/nomenclatureviews.h"
 
 #include "core/database.h"
+#include "core/ledger.h"
 #include "core/money.h"
 #include "core/referencerepository.h"
+#include "core/statementcache.h"
 #include "services/analytics.h"
 #include "services/chart.h"
 #include "services/numbering.h"
 #include "services/objects.h"
 #include "services/openings.h"
 #include "services/postingrules.h"
-#include "services/reports.h"
+#include "services/reportrange.h"
 #include "views/viewrows.h"
 
 #include <QDateTime>
@@ -31,7 +33,7 @@ Table chart(const Context &ctx)
     ReportRange range;
     range.from = ctx.from.isValid() ? ctx.from : QDate(ctx.period.year(), ctx.period.month(), 1);
     range.to = ctx.rangeEnd();
-    const QHash<QString, Amounts> amounts = Reports{ctx.db, false}.accountAmounts(range);
+    const QHash<QString, qint64> closings = Ledger(ctx.db).closings(range.from, range.to);
 
     Table t;
     t.title = QStringLiteral("Сметкоплан");
@@ -48,14 +50,14 @@ Table chart(const Context &ctx)
     for (const QString &feature : analytics.allFeatures())
         featureNames.insert(feature, analytics.featureName(feature));
     QHash<QString, QStringList> features;
-    QSqlQuery q = ctx.db.exec(
-        QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"));
-    while (q.next()) {
-        const auto name = featureNames.constFind(q.value(1).toString());
-        if (name == featureNames.constEnd())
-            continue;
-        features[q.value(0).toString()].append(q.value(2).toInt() != 0 ? *name + QLatin1Char('*') : *name);
-    }
+    ctx.db.each(
+        QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"),
+        {}, [&](const SqlRow &q) {
+            const auto name = featureNames.constFind(q.text(1));
+            if (name == featureNames.constEnd())
+                return;
+            features[q.text(0)].append(q.integer(2) != 0 ? *name + QLatin1Char('*') : *name);
+        });
 
     for (const Account &account : ReferenceRepository(ctx.db).accounts()) {
         if (!matches(ctx, {account.code, account.name}))
@@ -76,7 +78,7 @@ Table chart(const Context &ctx)
                                                                      : Dash;
         QString balance;
         if (!group)
-            balance = balanceText(amounts.value(account.code).closing().cents);
+            balance = balanceText(closings.value(account.code));
         t.rows.append(row({cell(account.code, account.active ? QStringLiteral("mono bold") : QStringLiteral("mono bold muted")),
                            account.active ? cell(account.name) : cell(account.name + QStringLiteral(" (неактивна)"), QStringLiteral("muted")),
                            cell(ChartService::kindName(account.kind), QStringLiteral("muted")),
@@ -88,6 +90,28 @@ Table chart(const Context &ctx)
 
 // ---- Partners
 
+// The day of a stored check time: the date of a plain "yyyy-MM-ddTHH:mm:ss" read from its digits, anything else
+// as an ISO date-time.
+QDate checkedDay(QByteArrayView text)
+{
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':'
+        && text[16] == ':' && digits(0, 4) > 0 && digits(5, 2) >= 0 && digits(8, 2) >= 0 && digits(11, 2) >= 0 && digits(14, 2) >= 0 && digits(17, 2) >= 0) {
+        const QDate day(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (day.isValid() && digits(11, 2) < 24 && digits(14, 2) < 60 && digits(17, 2) < 60)
+            return day;
+    }
+    return QDateTime::fromString(QString::fromUtf8(text), Qt::ISODate).date();
+}
+
 Table partners(const Context &ctx)
 {
     Table t;
@@ -95,39 +119,40 @@ Table partners(const Context &ctx)
     t.columns = {column(QStringLiteral("Наименование"), 0), column(QStringLiteral("Вид"), 160),
                  column(QStringLiteral("ИН по ДДС"), 140), column(QStringLiteral("Населено място"), 150),
                  column(QStringLiteral("Проверка във VIES"), 190), column(QStringLiteral("Документи"), 100, 0, true)};
-    // The document counts come from one grouped pass over the documents, joined to the partners.
-    QSqlQuery q = ctx.db.exec(QStringLiteral(
+    // The document counts come from one grouped pass over the documents, joined to the partners; the rows are
+    // read straight from the statement.
+    const bool filtered = !ctx.filter.trimmed().isEmpty();
+    ctx.db.each(QStringLiteral(
         "SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
-        "COALESCE(p.city, ''), COALESCE(p.country, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
+        "COALESCE(p.city, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
         "p.active, COALESCE(c.n, 0) "
         "FROM partners p LEFT JOIN (SELECT partner_id, COUNT(*) AS n FROM documents "
         "WHERE partner_id IS NOT NULL GROUP BY partner_id) c ON c.partner_id = p.id "
-        "ORDER BY p.active DESC, p.name"));
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        const QString vat = q.value(3).toString();
-        const QString eik = q.value(4).toString();
-        const QString city = q.value(5).toString();
-        if (!matches(ctx, {name, vat, eik, city}))
-            continue;
-        const bool active = q.value(9).toInt() != 0;
-        const QString vies = q.value(7).toString();
-        const auto checked = [&] { return date(QDateTime::fromString(q.value(8).toString(), Qt::ISODate).date()); };
+        "ORDER BY p.active DESC, p.name"), {}, [&](const SqlRow &q) {
+        const QString name = q.text(1);
+        const QString vat = q.text(3);
+        const QString eik = q.text(4);
+        const QString city = q.text(5);
+        if (filtered && !matches(ctx, {name, vat, eik, city}))
+            return;
+        const bool active = q.integer(8) != 0;
+        const QByteArrayView vies = q.utf8(6);
+        const auto checked = [&] { return date(checkedDay(q.utf8(7))); };
         Cell viesCell;
         if (vat.isEmpty())
             viesCell = cell(QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted"));
-        else if (vies == QLatin1String("valid"))
+        else if (vies == QByteArrayView("valid"))
             viesCell = cell(QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok"));
-        else if (vies == QLatin1String("invalid"))
+        else if (vies == QByteArrayView("invalid"))
             viesCell = cell(QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger"));
         else
             viesCell = cell(QStringLiteral("Непроверен"), QStringLiteral("warn"));
         t.rows.append(row({active ? cell(name, QStringLiteral("bold"))
                                   : cell(name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")),
-                           cell(q.value(2).toString(), QStringLiteral("muted")), cell(vat.isEmpty() ? eik : vat, QStringLiteral("mono")),
-                           cell(city), viesCell, cell(QString::number(q.value(10).toLongLong()), QStringLiteral("right"))},
-                          QStringLiteral("partner:%1").arg(q.value(0).toLongLong())));
-    }
+                           cell(q.text(2), QStringLiteral("muted")), cell(vat.isEmpty() ? eik : vat, QStringLiteral("mono")),
+                           cell(city), viesCell, cell(QString::number(q.integer(9)), QStringLiteral("right"))},
+                          QStringLiteral("partner:") + QString::number(q.integer(0))));
+    });
     t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
     return t;
 }
@@ -430,8 +455,7 @@ Table dimensionsView(const Context &ctx)
 
 namespace {
 
-// The whole name after "nom." names the view: "nom.d.x" is no view.
-Builder nomenclatureView(const keys::ViewKey &key)
+const QHash<QString, Builder> &nomenclatureBuilders()
 {
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("ch"), chart},
@@ -445,12 +469,25 @@ Builder nomenclatureView(const keys::ViewKey &key)
         {QStringLiteral("map"), accountMapView},
         {QStringLiteral("an"), dimensionsView},
     };
-    return builders.value(key.name);
+    return builders;
+}
+
+// The whole name after "nom." names the view: "nom.d.x" is no view.
+Builder nomenclatureView(const keys::ViewKey &key)
+{
+    return nomenclatureBuilders().value(key.name);
+}
+
+QStringList nomenclatureNames()
+{
+    QStringList names = nomenclatureBuilders().keys();
+    names.sort();
+    return names;
 }
 
 QString removeMapping(const Context &c, const QString &key, bool *ok)
 {
-    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(keys::rest(key, 2))),
+    return finish(AnalyticsService{c.db, c.user}.removeMap(integer(keys::field(key, 2))),
                   QStringLiteral("Съответствието е изтрито."), ok);
 }
 
@@ -461,16 +498,42 @@ QString rangeActive(const Context &c, const QString &key, bool *ok)
                   active ? QStringLiteral("Серията е включена.") : QStringLiteral("Серията е изключена."), ok);
 }
 
+// The records that the general deletion removes, by the kind of their row key ("rule:7"). A domain whose records
+// the main window deletes this way adds its kind here.
+struct Removal {
+    const char *kind;
+    OpResult (*remove)(const Context &c, qint64 id);
+};
+
+const Removal Removals[] = {
+    {"rule", [](const Context &c, qint64 id) { return PostingRuleService(c.db, c.user).remove(id); }},
+    {"opening", [](const Context &c, qint64 id) { return OpeningBalanceService{c.db, c.user}.remove(id); }},
+};
+
+// "delete:" followed by the selected row's key: the kind picks the service; other kinds delete nothing.
+QString removeRecord(const Context &c, const QString &key, bool *ok)
+{
+    const qint64 id = integer(keys::field(key, 2));
+    const QString kind = keys::field(key, 1);
+    for (const Removal &removal : Removals) {
+        if (kind == QLatin1String(removal.kind))
+            return finish(removal.remove(c, id), QStringLiteral("Записът е изтрит."), ok);
+    }
+    return QStringLiteral("Записът не може да бъде изтрит.");
+}
+
+// Takes every key beginning "delete:": a domain with a narrower one ("delete:role:") comes before this one.
 const Verb Nomenclature[] = {
     {"accmap:delete:", Verb::Prefix, removeMapping},
     {"range:active:", Verb::Prefix, rangeActive},
+    {"delete:", Verb::Prefix, removeRecord},
 };
 
 } // namespace
 
 ViewGroup nomenclatureViews()
 {
-    return {"nom", nomenclatureView};
+    return {"nom", nomenclatureView, nullptr, nomenclatureNames};
 }
 
 Verbs nomenclatureVerbs()

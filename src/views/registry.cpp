@@ -31,6 +31,18 @@ const QList<ViewGroup> &viewGroups()
     return groups;
 }
 
+QStringList viewKeys()
+{
+    QStringList keys;
+    for (const ViewGroup &group : viewGroups()) {
+        if (!group.names)
+            continue;
+        for (const QString &name : group.names())
+            keys.append(QLatin1String(group.group) + QLatin1Char('.') + name);
+    }
+    return keys;
+}
+
 Builder builderFor(const QString &key)
 {
     const keys::ViewKey parts = keys::viewKey(key);

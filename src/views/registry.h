@@ -14,6 +14,9 @@ Builder builderFor(const QString &key);
 // The right a user needs to see the view; empty when it is open to everyone.
 QString viewRight(const QString &key);
 
+// The key of every view the groups list, without a parameter ("nom.ch"), group by group.
+QStringList viewKeys();
+
 // Every domain's tab group.
 const QList<ViewGroup> &viewGroups();
 

@@ -149,6 +149,7 @@ private slots:
     void undoRefusedByRights();
 
     void accessibility();
+    void fileFolder();
 
     void backupAndVerify();
     void restoreRefusedWithoutRight();
@@ -161,6 +162,8 @@ private slots:
     void license_data();
     void license();
     void demoFilledByAnotherInstance();
+    // Last: the translations stay installed for the rest of the run.
+    void qtTranslations();
 
 private:
     QTemporaryDir settingsDir_;
@@ -746,6 +749,38 @@ void TestAppController::accessibility()
     QCOMPARE(QSettings().value(QStringLiteral("ui/zoom")).toInt(), 100);
     app.setAccessibility(false, 130);
     QCOMPARE(app.zoom(), 130);
+    QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
+}
+
+// The file dialogs start in the folder used last while it exists, else in the home folder.
+void TestAppController::fileFolder()
+{
+    AppController app;
+    const QUrl home = QUrl::fromLocalFile(QDir::homePath());
+    QCOMPARE(app.fileFolder(), home);
+    QTemporaryDir dir;
+    const QString chosen = QDir(dir.path()).filePath(QStringLiteral("export.xlsx"));
+    QSignalSpy changed(&app, &AppController::fileFolderChanged);
+    app.rememberFile(QUrl::fromLocalFile(chosen));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(app.fileFolder(), QUrl::fromLocalFile(dir.path()));
+    QCOMPARE(app.fileInFolder(QStringLiteral("../../etc/ФА 1.pdf")),
+             QUrl::fromLocalFile(QDir(dir.path()).filePath(QStringLiteral("ФА 1.pdf"))));
+    app.rememberFile(QUrl::fromLocalFile(dir.path())); // a chosen folder is itself the one remembered
+    QCOMPARE(app.fileFolder(), QUrl::fromLocalFile(dir.path()));
+    app.rememberFile(QUrl(QStringLiteral("https://example.com/a.pdf")));
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(dir.remove());
+    QCOMPARE(app.fileFolder(), home);
+    QCOMPARE(app.fileInFolder(QStringLiteral("a.pdf")), QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("a.pdf"))));
+}
+
+void TestAppController::qtTranslations()
+{
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Save"));
+    QCOMPARE(tuvel::installQtTranslations(*QCoreApplication::instance()), 2);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Запазване"));
+    AppController app;
     QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
 }
 

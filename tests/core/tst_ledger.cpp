@@ -196,6 +196,9 @@ void TestLedger::balance()
     QFETCH(QDate, date);
     QFETCH(qint64, balance);
     QCOMPARE(Ledger(*db_).balance(account, date).cents, balance);
+    // The closings of the whole chart give the same balance, from any day of the year up to the date.
+    QCOMPARE(Ledger(*db_).closings(QDate(date.year(), 1, 1), date).value(account), balance);
+    QCOMPARE(Ledger(*db_).closings(date, date).value(account), balance);
 }
 
 void TestLedger::trialBalance_data()
@@ -222,6 +225,10 @@ void TestLedger::trialBalance()
     const Ledger ledger(*db_);
     const QMap<QString, AccountTurnover> all = ledger.turnovers(from, to);
     QCOMPARE(all.keys(), accounts);
+    const QHash<QString, qint64> closings = ledger.closings(from, to);
+    QStringList closed = closings.keys();
+    closed.sort();
+    QCOMPARE(closed, accounts);
     // Each account as its own turnover gives it.
     QSqlQuery codes = db_->exec(QStringLiteral("SELECT code FROM accounts ORDER BY code"));
     while (codes.next()) {
@@ -231,6 +238,7 @@ void TestLedger::trialBalance()
         QCOMPARE(fromAll.opening.cents, one.opening.cents);
         QCOMPARE(fromAll.debit.cents, one.debit.cents);
         QCOMPARE(fromAll.credit.cents, one.credit.cents);
+        QCOMPARE(closings.value(account), one.closing().cents);
     }
 }
 

@@ -8,8 +8,12 @@
 #include "ui/formsession.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QObject>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUrl>
 
 class TestBooks : public QObject {
     Q_OBJECT
@@ -45,6 +49,26 @@ public:
                                 "('У3', 'Обучение', 'ч', 'service', 30000000)"));
     }
 
+    // Analytic features on the accounts every kind of document starts with, a dimension among them; `drop` takes
+    // them off again so that the other tests see the plain chart.
+    Q_INVOKABLE void seedAnalytics(bool drop = false) const
+    {
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return;
+        db->exec(QStringLiteral("DELETE FROM account_features WHERE account_code IN "
+                                "('304', '401', '411', '501', '503', '601', '602', '702', '703')"));
+        if (drop)
+            return;
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO dimensions (id, code, name) VALUES (901, 'ПР', 'Проект')"));
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO dimension_values (dimension_id, code, name) "
+                                "VALUES (901, 'А', 'Обект А'), (901, 'Б', 'Обект Б')"));
+        db->exec(QStringLiteral(
+            "INSERT INTO account_features (account_code, feature) VALUES ('401', 'partner'), ('411', 'partner'), "
+            "('304', 'item'), ('304', 'quantity'), ('601', 'quantity'), ('602', 'dim:901'), ('702', 'dim:901'), "
+            "('703', 'dim:901'), ('501', 'currency'), ('503', 'currency')"));
+    }
+
     Q_INVOKABLE QVariantMap row(QAbstractItemModel *model, int r) const
     {
         QVariantMap m;
@@ -59,4 +83,30 @@ public:
         const tuvel::Database *db = formsession::database();
         return db ? db->scalar(sql) : QVariant();
     }
+
+    // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
+    Q_INVOKABLE void seedQuantityAccount() const
+    {
+        seedDocuments();
+        if (const tuvel::Database *db = formsession::database())
+            db->exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) VALUES ('601', 'quantity')"));
+    }
+
+    // A file URL in a folder of this run.
+    Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
+
+    // Runs a program of the system: {"code": exit code (-1 when it did not run), "out": standard output}.
+    Q_INVOKABLE QVariantMap run(const QString &program, const QStringList &arguments) const
+    {
+        QProcess p;
+        p.start(program, arguments);
+        const bool finished = p.waitForFinished(60000);
+        const int code = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return {{QStringLiteral("code"), code},
+                {QStringLiteral("out"), QString::fromUtf8(p.readAllStandardOutput())},
+                {QStringLiteral("err"), QString::fromUtf8(p.readAllStandardError())}};
+    }
+
+private:
+    QTemporaryDir dir_;
 };

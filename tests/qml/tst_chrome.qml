@@ -133,6 +133,33 @@ Item {
             verify(!sales.current)
         }
 
+        // At 1024 px every tab is whole and the row ends inside the bar; at 1280 they keep their full padding.
+        function test_tabsFitTheWidth_data() {
+            return [{ tag: "1024", width: 1024 }, { tag: "1280", width: 1280 }, { tag: "800", width: 800 }]
+        }
+        function test_tabsFitTheWidth(data) {
+            tabs.width = data.width
+            waitForRendering(tabs)
+            const row = tabs.children[0]
+            let end = 0
+            for (let i = 0; i < row.children.length; ++i) {
+                const tab = row.children[i]
+                if (tab.entry === undefined)
+                    continue
+                end = Math.max(end, tab.mapToItem(tabs, tab.width, 0).x)
+                let label = null
+                for (let k = 0; k < tab.children.length; ++k)
+                    if (tab.children[k].text === tab.entry.label)
+                        label = tab.children[k]
+                verify(label)
+                verify(label.x >= 0, tab.entry.label)
+            }
+            verify(end <= data.width, end + " > " + data.width)
+            if (data.width >= 1280)
+                compare(tabs.padding, 24)
+            tabs.width = Qt.binding(() => tabs.parent.width)
+        }
+
         function test_statusBar() {
             tAccountSpy.clear()
             draftsSpy.clear()

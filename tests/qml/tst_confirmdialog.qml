@@ -102,6 +102,29 @@ Item {
             verify(!dialog.visible)
         }
 
+        // A question with a date: the field shows the proposed date, the callback gets what was typed and the
+        // card stays open while the callback refuses; a plain question after it has no field.
+        function test_dateQuestion() {
+            dialog.askDate("Сторниране на МО 1", "Обратна статия.", "Сторнирай", "Дата на сторното", "18.12.2026",
+                           date => { calls.push(date); return date === "20.12.2026" })
+            tryCompare(dialog, "opened", true)
+            const input = findChild(dialog.contentItem, "confirmDate")
+            verify(input && input.visible)
+            compare(input.text, "18.12.2026")
+            compare(input.label, "Дата на сторното")
+            verify(input.inputItem.activeFocus)
+            keyClick(Qt.Key_3)
+            keyClick(Qt.Key_Return)
+            compare(calls, ["3"])
+            verify(dialog.visible)
+            input.text = "20.12.2026"
+            mouseClick(confirmButton())
+            compare(calls, ["3", "20.12.2026"])
+            verify(!dialog.visible)
+            dialog.ask("Въпрос", "", "Да", null)
+            verify(!input.visible)
+        }
+
         function test_longTextMakesTheCardTaller() {
             dialog.ask("Въпрос", "кратко", "Да", null)
             const shortHeight = dialog.height

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tuvel
 
@@ -134,6 +135,30 @@ Item {
             mouseClick(buttons[0])
             compare(actions.count, 1)
             compare(actions.signalArguments[0][0], "new")
+        }
+
+        // In a narrow card the subtitle gives way to the buttons: elided, with its full text as the tooltip.
+        function test_subtitleElidedBeforeTheButtons() {
+            const item = createTemporaryObject(viewOf, root, { width: 420 })
+            item.model.view = "kit.rows"
+            const band = findChild(item.view, "titleRow")
+            const subtitle = named(band, "").filter(t => t.text === "март 2026")[0]
+            const title = named(band, "").filter(t => t.text === "Партньори")[0]
+            tryVerify(() => subtitle.truncated || !subtitle.visible)
+            const buttons = named(band, "").filter(b => b.variant !== undefined)
+            const firstButton = buttons[0].mapToItem(band, 0, 0).x
+            verify(!subtitle.visible || subtitle.x + subtitle.width <= firstButton - 12)
+            verify(title.x + title.width <= firstButton - 12)
+            compare(subtitle.ToolTip.text, "март 2026")
+            // Wide enough: the whole text, no tooltip needed.
+            item.width = 1000
+            tryVerify(() => !subtitle.truncated && subtitle.visible)
+            compare(subtitle.text, "март 2026")
+        }
+
+        // The card runs on under the status bar below the view, the list does not: its last row is seen whole.
+        function test_listEndsInsideTheView() {
+            compare(list.mapToItem(dataView, 0, list.height).y, dataView.height)
         }
 
         function test_cellColour_data() {

@@ -279,8 +279,16 @@ Item {
             const toast = findChild(main, "toast")
             main.runRibbonButton({ icon: "document_scanner", label: "От скан" })
             compare(toast.text, "„От скан“ е предвидено за следваща версия.")
+            // A notice, not a success.
+            verify(toast.notice && !toast.error)
             main.runRibbonButton({ label: "Пробна", stage: 19 })
             compare(toast.text, "„Пробна“ се добавя в етап 19 от плана.")
+            verify(toast.notice)
+            main.runAction("sepa")
+            compare(toast.text, "„SEPA файл“ е предвидено за следваща версия.")
+            verify(toast.notice)
+            App.notify("Готово.")
+            verify(!toast.notice && !toast.error)
             main.runRibbonButton({ label: "Сравнение", go: ["rep", "cmp"] })
             compare(main.currentTab, "rep")
             compare(main.currentSubView, "cmp")
@@ -303,6 +311,7 @@ Item {
             compare(toast.text, "„Файл за НАП“ е предвидено за следваща версия.")
             compare(actions.exportNapFiles("file:///nowhere/Папка с данни"), false)
             compare(toast.text, "„Файлове за НАП“ е предвидено за следваща версия.")
+            verify(toast.notice)
             compare(actions.exportDeclaration("subject:employee-4711", "file:///nowhere/Папка с данни"), false)
             compare(toast.text, "Няма такова лице.")
         }
@@ -330,8 +339,12 @@ Item {
                 if (tab.key === "file")
                     continue
                 main.selectTab(tab.key)
+                // A view not shown yet is not made yet.
                 const shown = ["journalView", "dataView", "placeholder"]
-                              .filter(name => findChild(main.contentItem, name).visible)
+                              .filter(name => {
+                                  const view = findChild(main.contentItem, name)
+                                  return view !== null && view.visible
+                              })
                 compare(shown.length, 1, tab.key)
                 verify(findChild(main.contentItem, shown[0]).height > 0, tab.key)
                 compare(findChild(main.contentItem, "ribbon").groups, Navigation.ribbons[tab.key])

@@ -33,6 +33,98 @@ Item {
         function cleanup() {
             if (dialog.opened)
                 dialog.close()
+            TestBooks.seedAnalytics(true)
+        }
+
+        // The visible segmented controls under an item, in the order of the tree.
+        function segmentsIn(item, found) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (!child.visible)
+                    continue
+                if (child.sidePadding !== undefined && child.options !== undefined)
+                    found.push(child)
+                else
+                    segmentsIn(child, found)
+            }
+            return found
+        }
+
+        function clickSegment(segmented, value) {
+            const row = segmented.children[0]
+            let segment = null
+            for (let i = 0; i < row.children.length; ++i) {
+                if (row.children[i].modelData && String(row.children[i].modelData.value) === value)
+                    segment = row.children[i]
+            }
+            verify(segment, "no segment " + value)
+            mouseClick(segment)
+            compare(segmented.value, value)
+            wait(60) // a few frames, in which a layout that feeds on itself keeps polishing
+        }
+
+        function test_everySegmentBothWays_data() {
+            return dialog.kinds.map(k => ({ tag: k.key, kind: k.key }))
+        }
+
+        // Every segmented control of the dialog, over accounts with analytics, to each of its values and back.
+        function test_everySegmentBothWays(data) {
+            failOnWarning(/polish\(\) loop|[Bb]inding loop/)
+            TestBooks.seedAnalytics()
+            dialog.start(data.kind)
+            tryCompare(dialog, "opened", true)
+            const seen = {}
+            // A control that shows only in another mode is found on a later round.
+            for (let round = 0; round < 3; ++round) {
+                for (const segmented of segmentsIn(dialog.contentItem, [])) {
+                    const key = segmented.options.map(o => o.value).join("/")
+                    if (seen[key] || !segmented.visible)
+                        continue
+                    seen[key] = true
+                    const start = segmented.value
+                    for (const option of segmented.options)
+                        clickSegment(segmented, String(option.value))
+                    clickSegment(segmented, start)
+                }
+                // The other entry mode, with its own controls, for the next round.
+                if (round === 0 && dialog.form.isInvoice)
+                    dialog.byLines = !dialog.byLines
+                else if (round === 0)
+                    dialog.multi = !dialog.multi
+                wait(60)
+            }
+            verify(Object.keys(seen).length > 0)
+            if (data.kind === "order") {
+                dialog.multi = true
+                tryVerify(() => dialog.form.grid.currentFields.length > 0)
+                wait(100)
+            }
+        }
+
+        function test_ctrlDFromEveryCell_data() {
+            return [
+                { tag: "journal lines", kind: "order", cells: ["Дебит", "Кредит", "Сума", "Бележка"] },
+                { tag: "goods lines", kind: "sell", cells: ["Стока или услуга", "Описание", "Количество", "Мярка",
+                                                            "Единична цена", "Отстъпка в проценти", "Ставка на ДДС"] }
+            ]
+        }
+
+        // Ctrl+D removes the line whose cell has the keyboard, a text cell as much as a drop-down.
+        function test_ctrlDFromEveryCell(data) {
+            openAndType(data.kind)
+            if (data.kind === "order")
+                dialog.multi = true
+            else
+                dialog.byLines = true
+            const model = data.kind === "order" ? dialog.form.grid : dialog.form.invoiceLines
+            for (const cell of data.cells) {
+                while (model.count < 2)
+                    model.append()
+                tabTo(cell + ", ред 2")
+                keySequence("Ctrl+D")
+                compare(model.count, 1, cell)
+                tryVerify(() => focusedName().endsWith(", ред 1"))
+            }
         }
 
         function focusedName() {

@@ -171,6 +171,28 @@ Item {
             verify(data.check(b.width), "width " + b.width)
         }
 
+        // Every tab's groups fit a window of 1024 px: no button is cut at the edge.
+        function test_tabsFitAt1024_data() {
+            return Object.keys(Navigation.ribbons).map(key => ({ tag: key, key: key }))
+        }
+        function test_tabsFitAt1024(data) {
+            ribbon.width = 1024
+            ribbon.groups = Navigation.ribbons[data.key]
+            ribbon.more = Navigation.more[data.key] || []
+            let area = null
+            for (let k = 0; k < ribbon.children.length; ++k)
+                if (ribbon.children[k].contentWidth !== undefined)
+                    area = ribbon.children[k]
+            waitForRendering(ribbon)
+            verify(area.contentWidth <= area.width, data.key + ": " + area.contentWidth + " > " + area.width)
+            // Every caption whole on its two lines.
+            for (const b of buttons()) {
+                const caption = findChild(b, "caption")
+                verify(caption && !caption.truncated, b.label)
+            }
+            ribbon.width = Qt.binding(() => scene.width)
+        }
+
         function test_buttonDisabledAndHot() {
             const b = createTemporaryObject(buttonComponent, scene, { icon: "info", label: "Х", primary: true })
             const spy = buttonSpy

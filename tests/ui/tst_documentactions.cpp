@@ -17,7 +17,7 @@ using namespace tuvel::test;
 
 namespace {
 
-// What the controller said and signalled, in order: "changed", "toast:TEXT" or "error:TEXT".
+// What the controller said and signalled, in order: "changed", "toast:TEXT", "notice:TEXT" or "error:TEXT".
 struct Recorder {
     QStringList events;
     explicit Recorder(AppController &app)
@@ -26,6 +26,8 @@ struct Recorder {
         QObject::connect(&app, &AppController::toastRequested, &app, [this](const QString &text, bool error) {
             events << (error ? QStringLiteral("error:") : QStringLiteral("toast:")) + text;
         });
+        QObject::connect(&app, &AppController::noticeRequested, &app,
+                         [this](const QString &text) { events << QStringLiteral("notice:") + text; });
     }
 };
 
@@ -102,6 +104,8 @@ private slots:
     void initTestCase();
     void withoutCompany();
     void operations();
+    void stornoDated_data();
+    void stornoDated();
     void refusals();
     void pdf();
     void pdfNames();
@@ -183,6 +187,43 @@ void TestDocumentActions::operations()
     QCOMPARE(said.events, (QStringList{"changed", "toast:Издадено кредитно известие " + number}));
     // Only posting is recorded for undo.
     QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
+}
+
+void TestDocumentActions::stornoDated_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::addColumn<QString>("error");
+    QTest::newRow("open month") << "05.03.2026" << "2026-03-05" << QString();
+    QTest::newRow("blanks around") << " 31.03.2026 " << "2026-03-31" << QString();
+    QTest::newRow("no such day") << "31.02.2026" << QString() << "Дата 31.02.2026 не съществува.";
+    QTest::newRow("short form") << "5.3.2026" << QString() << "Въведете датата на сторното във вида дд.мм.гггг.";
+    QTest::newRow("empty") << "" << QString() << "Въведете датата на сторното във вида дд.мм.гггг.";
+    QTest::newRow("closed month") << "27.02.2026" << QString()
+                                  << "Период 02.2026 е приключен. Отключете го от Файл › Периоди.";
+}
+
+// The storno carries the date the user gives; a date that does not exist or lies in a closed month writes nothing.
+void TestDocumentActions::stornoDated()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, stored);
+    QFETCH(QString, error);
+    JournalSession s;
+    s.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, 2, 'closed')"));
+    const qint64 posted = s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    Recorder said(s.app);
+    DocumentActions actions;
+    const qint64 storno = actions.storno(posted, date);
+    if (stored.isEmpty()) {
+        QCOMPARE(storno, 0);
+        QCOMPARE(said.events, QStringList{"error:" + error});
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ?"), {posted}).toInt(), 0);
+        return;
+    }
+    QVERIFY(storno > 0);
+    QCOMPARE(s.field(QStringLiteral("doc_date"), storno), stored);
+    QCOMPARE(said.events.first(), QStringLiteral("changed"));
 }
 
 void TestDocumentActions::refusals()
@@ -405,10 +446,10 @@ void TestDocumentActions::kindsNotBuilt()
     Recorder said(s.app);
     // The notice of a command not built yet, never a success.
     QVERIFY(!actions.exportDeclaration(what, folder.url()));
-    QCOMPARE(said.events, QStringList{"toast:„Файл за НАП“ е предвидено за следваща версия."});
+    QCOMPARE(said.events, QStringList{"notice:„Файл за НАП“ е предвидено за следваща версия."});
     said.events.clear();
     QVERIFY(!actions.exportNapFiles(folder.url()));
-    QCOMPARE(said.events, QStringList{"toast:„Файлове за НАП“ е предвидено за следваща версия."});
+    QCOMPARE(said.events, QStringList{"notice:„Файлове за НАП“ е предвидено за следваща версия."});
     QCOMPARE(folder.files(), QStringList());
 }
 

@@ -460,11 +460,28 @@ private slots:
         QTest::addColumn<bool>("multi");
         QTest::addColumn<QString>("error");
         const QString bad = QStringLiteral("Въведете дата във вида дд.мм.гггг.");
-        QTest::newRow("date") << "order" << QVariantMap{{"amount", "5"}} << "32.01.2026" << false << bad;
+        QTest::newRow("date") << "order" << QVariantMap{{"amount", "5"}} << "2026-03-10" << false << bad;
+        QTest::newRow("day 32") << "order" << QVariantMap{{"amount", "5"}} << "32.01.2026" << false
+                                << QStringLiteral("Датата 32.01.2026 не съществува.");
         QTest::newRow("no base") << "sell" << QVariantMap{{"base", ""}} << "10.03.2026" << false
                                  << QStringLiteral("Въведете данъчна основа, по-голяма от нула.");
+        QTest::newRow("no such day") << "order" << QVariantMap{{"amount", "5"}} << "31.02.2026" << false
+                                     << QStringLiteral("Датата 31.02.2026 не съществува.");
         QTest::newRow("letters for base") << "sell" << QVariantMap{{"base", "сто"}} << "10.03.2026" << false
-                                          << QStringLiteral("Въведете данъчна основа, по-голяма от нула.");
+                                          << QStringLiteral("Данъчната основа „сто“ не е число.");
+        QTest::newRow("letters for amount") << "order" << QVariantMap{{"amount", "5 лв"}} << "10.03.2026" << false
+                                            << QStringLiteral("Сумата „5 лв“ не е число.");
+        QTest::newRow("three decimals") << "order" << QVariantMap{{"amount", "1,005"}} << "10.03.2026" << false
+                                        << QStringLiteral("Сумата „1,005“ е с повече от два знака след десетичната запетая.");
+        const QString limit = QStringLiteral("най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+        QTest::newRow("base too large") << "sell" << QVariantMap{{"base", "999 999 999 999"}} << "10.03.2026" << false
+                                        << QStringLiteral("Данъчната основа е твърде голяма: ") + limit;
+        QTest::newRow("amount too large") << "bank" << QVariantMap{{"amount", "100000000000"}} << "10.03.2026"
+                                          << false << QStringLiteral("Сумата е твърде голяма: ") + limit;
+        QTest::newRow("beyond 64 bits") << "order" << QVariantMap{{"amount", "-99999999999999999999"}}
+                                        << "10.03.2026" << false << QStringLiteral("Сумата е твърде голяма: ") + limit;
+        QTest::newRow("line amount too large") << "order" << QVariantMap{{"amount", "999999999999"}} << "10.03.2026"
+                                               << true << QStringLiteral("Ред 1: сумата е твърде голяма: ") + limit;
         QTest::newRow("same accounts") << "order" << QVariantMap{{"amount", "5"}, {"credit", "602"}} << "10.03.2026"
                                        << false << QStringLiteral("Въведете сума и различни сметки по дебит и кредит.");
         QTest::newRow("unbalanced lines") << "order" << QVariantMap{{"credit", "602"}, {"amount", "5"}}
@@ -498,6 +515,19 @@ private slots:
         QCOMPARE(saved.count(), 0);
         form.setBasis(QStringLiteral("друго")); // the next change clears the refusal
         QCOMPARE(form.error(), QString());
+    }
+
+    // The largest amount a field takes posts; VAT 20 % of it worked out by hand.
+    void largestAmountPosts()
+    {
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"), QVariantMap{{"base", "99 999 999 999,99"}});
+        form.setDate(QStringLiteral("10.03.2026"));
+        const qint64 id = form.save(true);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        // 99 999 999 999,99 and VAT 19 999 999 999,998 rounded to 20 000 000 000,00.
+        QCOMPARE(stored(c, id).linesTotal(), Money{11'999'999'999'999});
     }
 
     void requiredAnalyticFeature()

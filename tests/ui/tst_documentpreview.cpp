@@ -75,6 +75,7 @@ private slots:
     void missingDocument();
     void tAccount();
     void pdfHtml();
+    void stockCostNotPrinted();
 };
 
 void TestDocumentPreview::salesInvoice()
@@ -326,6 +327,35 @@ void TestDocumentPreview::pdfHtml()
     QVERIFY(!html.contains(QStringLiteral("СЧЕТОВОДНА СТАТИЯ")) && !html.contains(QStringLiteral("411 ")));
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(html.contains(QStringLiteral("ОПИСАНИЕ НА ДОСТАВКАТА / DESCRIPTION")));
+}
+
+// The cost of the goods sold (Дт 702 / Кт 304) stays in the preview but not on the paper for the customer; the
+// sale's own lines, though they carry the item too, are printed.
+void TestDocumentPreview::stockCostNotPrinted()
+{
+    PrintBooks b;
+    b.db->exec(QStringLiteral("INSERT OR IGNORE INTO accounts (code, name, kind) VALUES ('304', 'Стоки', 'active')"));
+    b.db->exec(QStringLiteral("INSERT INTO stock_items (id, code, name) VALUES (5, 'S5', 'Кафе')"));
+    const qint64 id = b.saved(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), false);
+    b.db->exec(QStringLiteral("UPDATE entries SET item_id = 5 WHERE document_id = ? AND credit_code = '702'"), {id});
+    b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                              "item_id) VALUES (?, 3, '702', '304', 6000, 'Отчетна стойност: 1 бр Кафе', 5)"),
+               {id});
+    b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = '8' WHERE id = ?"), {id});
+    const QVariantMap pv = b.preview(id);
+    QCOMPARE(texts(pv.value(QStringLiteral("entries")), QStringLiteral("amount")),
+             (QStringList{QStringLiteral("100,00"), QStringLiteral("20,00"), QStringLiteral("60,00")}));
+    const QString html = views::DocumentPrinting::pageHtml(pv, 0);
+    QVERIFY(html.contains(QStringLiteral("СЧЕТОВОДНА СТАТИЯ")));
+    QVERIFY(html.contains(QStringLiteral("<b>100,00</b>")));
+    QVERIFY(html.contains(QStringLiteral("<b>20,00</b>")));
+    QVERIFY(!html.contains(QStringLiteral("60,00")));
+    QVERIFY(!html.contains(QStringLiteral("Кт</b> 304")));
+
+    // A purchase that credits the stock account is not a sale: everything prints.
+    const qint64 buy = b.postedWith(PostBooks::order(QStringLiteral("702"), QStringLiteral("304"), 6000),
+                                    QStringLiteral("UPDATE entries SET item_id = 5 WHERE document_id = ?"));
+    QVERIFY(views::DocumentPrinting::pageHtml(b.preview(buy), 0).contains(QStringLiteral("<b>60,00</b>")));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentPreview)

@@ -1,6 +1,9 @@
 #include "ui/journalsession.h"
 #include "ui/journalmodel.h"
 
+#include "core/documentquery.h"
+#include "core/documentrepository.h"
+
 #include <QSignalSpy>
 
 using namespace tuvel;
@@ -46,9 +49,14 @@ private slots:
     void filterAsTyped();
     void expansion();
     void selectionAcrossReloads();
+    void changesInPlace();
+    void onlyThePeriod();
     void ribbonConditions_data();
     void ribbonConditions();
     void withoutRight();
+    void filterAgreesWithQuery_data();
+    void filterAgreesWithQuery();
+    void loadsInSteps();
 };
 
 void TestJournalModel::listsDocumentsWithLines()
@@ -234,6 +242,86 @@ void TestJournalModel::selectionAcrossReloads()
     QCOMPARE(selectedRow(m), -1);
 }
 
+// Expanding, collapsing, posting and storno move rows in and out where they change; the model is never reset,
+// so a view keeps its scroll position and the row under the pointer stays the clicked document.
+void TestJournalModel::changesInPlace()
+{
+    JournalSession s;
+    const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    JournalModel m;
+    QCOMPARE(m.rowCount(), 5);
+    QSignalSpy reset(&m, &JournalModel::modelReset);
+    QSignalSpy removed(&m, &JournalModel::rowsRemoved);
+    QSignalSpy inserted(&m, &JournalModel::rowsInserted);
+
+    // Collapsing the sale takes out its two lines below it.
+    m.toggle(sale);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(removed.at(0).at(2).toInt(), 2);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(m.data(m.index(1), JournalModel::DocIdRole).toLongLong(), draft);
+    m.toggle(sale);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
+
+    // Posting changes the row's data only.
+    m.select(draft);
+    removed.clear();
+    inserted.clear();
+    QSignalSpy changed(&m, &JournalModel::dataChanged);
+    QCOMPARE(s.service().post(draft).error, QString());
+    s.changed();
+    QCOMPARE(removed.size() + inserted.size(), 0);
+    QVERIFY(changed.size() >= 1);
+    QCOMPARE(m.data(m.index(3), JournalModel::StatusKeyRole).toString(), QStringLiteral("posted"));
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(selectedRow(m), 3);
+
+    // The storno comes in as new rows after the reversed document; the rows before it keep their places.
+    const OpResult storno = s.service().storno(sale, QDate(2026, 3, 20));
+    QCOMPARE(storno.error, QString());
+    s.changed();
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(m.documentCount(), 3);
+    QCOMPARE(m.data(m.index(0), JournalModel::StatusKeyRole).toString(), QStringLiteral("reversed"));
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(m.data(m.index(selectedRow(m)), JournalModel::DocIdRole).toLongLong(), draft);
+
+    // A document gone from the file takes out its own rows only.
+    const qint64 spare = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 700), QDate(2026, 3, 2));
+    s.changed();
+    int spareRow = 0;
+    while (spareRow < m.rowCount() && m.data(m.index(spareRow), JournalModel::DocIdRole).toLongLong() != spare)
+        ++spareRow;
+    QVERIFY(spareRow + 1 < m.rowCount());
+    removed.clear();
+    QCOMPARE(s.service().deleteDraft(spare).error, QString());
+    s.changed();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), spareRow);
+    QCOMPARE(removed.at(0).at(2).toInt(), spareRow + 1);
+    QCOMPARE(m.selectedId(), draft);
+    QCOMPARE(reset.size(), 0);
+}
+
+// The journal of March lists March only, the same documents the month's turnover counts.
+void TestJournalModel::onlyThePeriod()
+{
+    JournalSession s;
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 2, 28));
+    const qint64 first = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 200), QDate(2026, 3, 1));
+    const qint64 last = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 300), QDate(2026, 3, 31));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 400), QDate(2026, 4, 1));
+    JournalModel m;
+    QCOMPARE(m.documentCount(), 2);
+    QCOMPARE(m.firstDocumentId(), first);
+    QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::DocIdRole).toLongLong(), last);
+}
+
 void TestJournalModel::ribbonConditions_data()
 {
     QTest::addColumn<QString>("which");
@@ -301,3 +389,83 @@ void TestJournalModel::withoutRight()
 
 QTEST_MAIN(TestJournalModel)
 #include "tst_journalmodel.moc"
+
+void TestJournalModel::filterAgreesWithQuery_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("word of a basis, other case") << QStringLiteral("ГОРИВО");
+    QTest::newRow("partner") << QStringLiteral("алфа");
+    QTest::newRow("account of a line") << QStringLiteral("4532");
+    QTest::newRow("title of the type") << QStringLiteral("фактура");
+    QTest::newRow("number without its zeros") << QStringLiteral("0001");
+    QTest::newRow("digits as an amount") << QStringLiteral("40");
+    QTest::newRow("amount of a line") << QStringLiteral("20,00");
+    QTest::newRow("at least") << QStringLiteral(">=100");
+    QTest::newRow("range") << QStringLiteral("30..50");
+    QTest::newRow("two words") << QStringLiteral("гориво 501");
+    QTest::newRow("word and amount") << QStringLiteral("602 <1");
+    QTest::newRow("user") << QStringLiteral("@нямата");
+    QTest::newRow("nothing") << QStringLiteral("гориво фактура");
+}
+
+// The journal filters its lean records as the search does whole documents.
+void TestJournalModel::filterAgreesWithQuery()
+{
+    QFETCH(QString, text);
+    JournalSession s;
+    s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
+    DocumentInput fuel = PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000);
+    fuel.basis = QStringLiteral("Гориво за март");
+    s.draft(fuel);
+    s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 50));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 3000));
+
+    const DocumentQuery query = DocumentQuery::parse(text);
+    QList<qint64> expected;
+    for (const Document &doc : DocumentRepository(*s.db).list(QDate(2026, 3, 1), QDate())) {
+        if (query.matches(doc))
+            expected << doc.id;
+    }
+    JournalModel m;
+    m.setFilter(text);
+    QList<qint64> shown;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.data(m.index(r), JournalModel::IsDocumentRole).toBool())
+            shown << m.data(m.index(r), JournalModel::DocIdRole).toLongLong();
+    }
+    QCOMPARE(shown, expected);
+}
+
+// A journal longer than a step: the first step is there at once, the rest comes from the event loop; a
+// reload lets go of what was loaded before it reads again.
+void TestJournalModel::loadsInSteps()
+{
+    JournalSession s;
+    const int count = JournalModel::StepSize + 300;
+    s.db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO documents (type_code, kind, doc_date, basis) "
+                              "SELECT 'МО', 'order', '2026-03-' || printf('%02d', 1 + i % 28), 'Пачка ' || i FROM n")
+                   .arg(count));
+    JournalModel m;
+    QCOMPARE(m.documentCount(), JournalModel::StepSize);
+    QVERIFY(m.loading());
+    QCOMPARE(m.expectedCount(), count);
+    QTRY_VERIFY(!m.loading());
+    QCOMPARE(m.documentCount(), count);
+    QCOMPARE(m.loadedCount(), count);
+    // In the journal's order: by date, then by id.
+    QCOMPARE(m.data(m.index(0), JournalModel::DateRole).toString(), QStringLiteral("01.03.2026"));
+    QCOMPARE(m.data(m.index(count - 1), JournalModel::DateRole).toString(), QStringLiteral("28.03.2026"));
+
+    // A journal of more than one step is laid out anew and read in steps again.
+    QSignalSpy reset(&m, &JournalModel::modelReset);
+    m.reload();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(m.loadedCount(), JournalModel::StepSize);
+    // A word typed while the journal loads holds for the documents read after it too.
+    m.setFilter(QStringLiteral("пачка 4217"));
+    m.finishLoading();
+    QVERIFY(!m.loading());
+    QCOMPARE(m.documentCount(), 1);
+    QCOMPARE(m.data(m.index(0), JournalModel::BasisRole).toString(), QStringLiteral("Пачка 4217"));
+}

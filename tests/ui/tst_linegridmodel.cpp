@@ -159,8 +159,11 @@ private slots:
                                    << QStringLiteral("Ред 1: изберете различни сметки по дебит и кредит.") << 1;
         QTest::newRow("note without accounts")
             << R{{"", "", "", "Наем"}} << QStringLiteral("Ред 1: изберете различни сметки по дебит и кредит.") << 1;
-        QTest::newRow("letters") << R{{"602", "401", "abc"}}
-                                 << QStringLiteral("Ред 1: въведете сума, по-голяма от нула.") << 1;
+        QTest::newRow("letters") << R{{"602", "401", "abc"}} << QStringLiteral("Ред 1: сумата „abc“ не е число.") << 1;
+        QTest::newRow("too large")
+            << R{{"602", "401", "999 999 999 999"}}
+            << QStringLiteral("Ред 1: сумата е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.") << 1;
+        QTest::newRow("largest") << R{{"602", "401", "99 999 999 999,99"}} << QString() << 1;
         QTest::newRow("zero") << R{{"602", "401", "0"}} << QStringLiteral("Ред 1: въведете сума, по-голяма от нула.")
                               << 1;
         QTest::newRow("negative") << R{{"602", "401", "-5"}}
@@ -170,7 +173,7 @@ private slots:
             << QStringLiteral("Ред 1: въведете сума, по-голяма от нула.") << 3;
         QTest::newRow("skipped line still counts")
             << R{{"602", "401", "4"}, {"", "401"}, {"602", "401", "x"}}
-            << QStringLiteral("Ред 3: въведете сума, по-голяма от нула.") << 2;
+            << QStringLiteral("Ред 3: сумата „x“ не е число.") << 2;
         QTest::newRow("good") << R{{"602", "401", "1 234,5"}, {"", "401"}} << QString() << 1;
     }
 

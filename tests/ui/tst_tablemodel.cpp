@@ -43,6 +43,19 @@ struct Session {
 };
 
 // A small report in place of the report builders.
+// A report that has no rows.
+views::Builder withEmptyReport(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("rep.")))
+        return views::builderFor(key);
+    return [](const views::Context &) {
+        views::Table t;
+        t.title = QStringLiteral("Салда");
+        t.columns = {views::Column{QStringLiteral("Сметка"), 80, 1, false}};
+        return t;
+    };
+}
+
 views::Builder withReport(const QString &key)
 {
     if (!key.startsWith(QLatin1String("rep.")))
@@ -475,20 +488,34 @@ void TestTableModel::exportRefused()
     QSignalSpy toasts(&s.session, &AppController::toastRequested);
     QTemporaryDir dir;
     TableModel model;
-    // No view built: nothing is written; the suggested name still comes.
+    QSignalSpy notices(&s.session, &AppController::noticeRequested);
+    // No view built: nothing is written, the notice says there is nothing to export; the suggested name still
+    // comes.
     const QString path = dir.filePath(QStringLiteral("a.csv"));
     QCOMPARE(model.suggestedExportUrl(QStringLiteral("csv")).fileName(), QStringLiteral(".csv"));
+    QVERIFY(!model.exportable());
     QVERIFY(!model.exportTo(QUrl::fromLocalFile(path), QStringLiteral("csv")));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(!model.printTable());
+    // A table without rows: the same notice, no file.
+    TableModel::setBuilderLookup(withEmptyReport);
+    TableModel empty;
+    empty.setView(QStringLiteral("rep.x"));
+    TableModel::setBuilderLookup(nullptr);
+    QVERIFY(empty.available());
+    QCOMPARE(empty.rowCount(), 0);
+    QVERIFY(!empty.exportTo(QUrl::fromLocalFile(path), QStringLiteral("xlsx")));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(notices.size(), 3);
+    for (const QList<QVariant> &n : std::as_const(notices))
+        QCOMPARE(n.at(0).toString(), QStringLiteral("Таблицата е празна: няма какво да се експортира."));
 
     // A folder that does not exist.
     model.setView(QStringLiteral("help.l"));
     QVERIFY(model.available());
     QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.csv"))), QStringLiteral("csv")));
     QVERIFY(!model.exportTo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/a.pdf"))), QStringLiteral("pdf")));
-    QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Файлът не може да бъде записан."),
-                                          QStringLiteral("! Справката не може да бъде подготвена за печат."),
+    QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Справката не може да бъде подготвена за печат."),
                                           QStringLiteral("! Файлът не може да бъде записан."),
                                           QStringLiteral("! Файлът не може да бъде записан.")}));
 }

@@ -134,6 +134,7 @@ private slots:
     void csvNeutralisesFormulas();
     void jsonParsesBack();
     void xlsxReadsBack();
+    void xlsxSidedBalances();
     void pdfTexts();
     void pdfOrientation_data();
     void pdfOrientation();
@@ -262,6 +263,7 @@ void TestExport::xlsxReadsBack()
     expected[2][0] = expected[2][2] = QStringLiteral("20");
     expected[2][1] = QStringLiteral("ab"); // XML cannot hold a CR
     expected[3][1] = QStringLiteral("Каса");
+    expected[3][2] = QStringLiteral("1234.5"); // a debit balance: a positive number
     QCOMPARE(rows.mid(4), expected);
 
     const ZipReader zip(bytes);
@@ -269,6 +271,7 @@ void TestExport::xlsxReadsBack()
     const QString sheet = QString::fromUtf8(zip.file(QStringLiteral("xl/worksheets/sheet1.xml")));
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"C5\" s=\"2\"><v>1234.50</v></c>")));
     QVERIFY(sheet.contains(QStringLiteral("ySplit=\"4\"")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"C8\" s=\"2\"><v>1234.50</v></c>")));
     // Widths: a fixed width over 7, at least 8; 42 for a shared one.
     QVERIFY(sheet.contains(QStringLiteral("<col min=\"1\" max=\"1\" width=\"12.9\"")));
     QVERIFY(sheet.contains(QStringLiteral("<col min=\"2\" max=\"2\" width=\"42.0\"")));
@@ -292,6 +295,29 @@ void TestExport::xlsxReadsBack()
         run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), sheetPath}, &code);
         QCOMPARE(code, 0);
     }
+}
+
+// Balances with their side are number cells signed by the side; text that only ends like a side stays text.
+void TestExport::xlsxSidedBalances()
+{
+    views::Table t;
+    t.title = QStringLiteral("Сметкоплан");
+    t.columns = {col(QStringLiteral("Сметка"), false), col(QStringLiteral("Салдо"), true)};
+    t.rows << row({views::cell(QStringLiteral("411")), views::cell(QStringLiteral("5") + kNbsp + QStringLiteral("000,00 Кт"))});
+    t.rows << row({views::cell(QStringLiteral("501")), views::cell(QStringLiteral("12,30 Дт"))});
+    t.rows << row({views::cell(QStringLiteral("503")), views::cell(kMinus + QStringLiteral("7,00 Кт"))});
+    t.rows << row({views::cell(QStringLiteral("Кт")), views::cell(QStringLiteral("Кт"))});
+    t.rows << row({views::cell(QStringLiteral("5 Кт")), views::cell(QStringLiteral("3Кт"))});
+    const QString sheet = QString::fromUtf8(
+        ZipReader(views::toXlsx(t, QString())).file(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"B5\" s=\"2\"><v>-5000.00</v></c>")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"B6\" s=\"2\"><v>12.30</v></c>")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"B7\" s=\"2\"><v>7.00</v></c>")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"B8\" t=\"inlineStr\">")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"A9\" t=\"inlineStr\">")));
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"B9\" t=\"inlineStr\">")));
+    // CSV keeps the balance as shown.
+    QVERIFY(QString::fromUtf8(views::toCsv(t, QString())).contains(QStringLiteral("5 000,00 Кт")));
 }
 
 void TestExport::pdfTexts()

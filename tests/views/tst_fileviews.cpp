@@ -422,7 +422,19 @@ void TestFileViews::settingsAndExports()
     QVERIFY(seen);
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
-    QCOMPARE(exports.rows[9].actionKey, QStringLiteral("go:file.bi"));
+    // Only what the program does is ready and has a button: the company copy and the backups page; the rest
+    // waits for its feature and says so.
+    QStringList ready;
+    for (const views::Row &r : exports.rows) {
+        const bool done = r.cells[3].text == QStringLiteral("Готово");
+        QCOMPARE(r.cells[3].style, done ? QStringLiteral("ok") : QStringLiteral("muted"));
+        if (!done)
+            QCOMPARE(r.cells[3].text, QStringLiteral("Предстои"));
+        QCOMPARE(r.actionKey.isEmpty(), !done);
+        if (done)
+            ready << r.actionKey;
+    }
+    QCOMPARE(ready, (QStringList{QStringLiteral("ui:backup"), QStringLiteral("go:file.bak")}));
 }
 
 void TestFileViews::backups_data()

@@ -114,6 +114,12 @@ void TestHelp::guideTable()
     QCOMPARE(saft.cells[1].style, QStringLiteral("bold"));
     QCOMPARE(saft.cells[2].text, QStringLiteral("„Файл › SAF-T“: месечният файл, какво липсва и връзката на сметките с номенклатурата."));
     QVERIFY(saft.cells[2].style.isEmpty());
+
+    // What the guide says of the export page is what the page offers: no NAP files, SEPA file or migration.
+    for (const views::Row &r : t.rows) {
+        for (const char *absent : {"Файлове за НАП", "SEPA файл", "Миграция и обмен"})
+            QVERIFY2(!r.cells[2].text.contains(QString::fromUtf8(absent)), qPrintable(r.cells[2].text));
+    }
 }
 
 void TestHelp::keys()

@@ -1,0 +1,117 @@
+// Starting the program with the demo company, from the start of the process to its first frame, and its memory
+// once idle. The floor is a bare Qt Quick window started the same way (this program run with --bare-window):
+// both are fresh processes on the same platform, timed by the clock from their start to the line they print
+// at their first frame. The first run of the program makes the demo company; the measured runs open it.
+
+#include "bench.h"
+
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace tuvel::bench {
+
+namespace {
+
+struct Start {
+    double firstFrameMs = -1;
+    double idleKb = -1;
+};
+
+Start runOnce(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    Start start;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray output;
+    while (process.waitForReadyRead(60000)) {
+        output += process.readAllStandardOutput();
+        if (start.firstFrameMs < 0 && output.contains("first frame\n"))
+            start.firstFrameMs = elapsedMs(clock);
+        if (output.contains(" kB\n"))
+            break;
+    }
+    process.waitForFinished(60000);
+    output += process.readAllStandardOutput();
+    const qsizetype at = output.indexOf("idle memory ");
+    if (at >= 0)
+        start.idleKb = output.mid(at + 12).split(' ').value(0).toDouble();
+    if (start.firstFrameMs < 0 || start.idleKb < 0)
+        std::printf("%s did not report its first frame: %s\n", qPrintable(program),
+                    process.readAllStandardError().left(400).constData());
+    return start;
+}
+
+} // namespace
+
+int runBareWindow()
+{
+    QQmlApplicationEngine engine;
+    engine.loadData(QByteArrayLiteral("import QtQuick\nWindow { width: 1280; height: 800; visible: true }\n"));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window)
+        return 1;
+    reportFirstFrame(window);
+    return QCoreApplication::exec();
+}
+
+BENCH_CASE(startup, "start to first frame", 36)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return false;
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("TUVEL_DATA_DIR"), home.filePath(QStringLiteral("data")));
+    const QString program = QStringLiteral(TUVEL_PROGRAM);
+    const QString bare = QCoreApplication::applicationFilePath();
+    const QStringList programArguments{QStringLiteral("--first-frame")};
+    const QStringList bareArguments{QStringLiteral("--bare-window")};
+
+    if (runOnce(program, programArguments, environment).firstFrameMs < 0)
+        return false;
+    const int rounds = options.quick ? 3 : 9;
+    QList<double> programMs;
+    QList<double> bareMs;
+    QList<double> programKb;
+    QList<double> bareKb;
+    for (int round = 0; round < rounds; ++round) {
+        const Start a = runOnce(program, programArguments, environment);
+        const Start b = runOnce(bare, bareArguments, environment);
+        if (a.firstFrameMs < 0 || b.firstFrameMs < 0)
+            return false;
+        programMs << a.firstFrameMs;
+        bareMs << b.firstFrameMs;
+        programKb << a.idleKb;
+        bareKb << b.idleKb;
+    }
+    medianFigure(QStringLiteral("start to first frame, demo company"), QStringLiteral("start"), programMs, bareMs,
+                 QStringLiteral("floor: a bare Qt Quick window; aim ratio at most 2"))
+        .print();
+    const double memory = median(programKb) / 1024;
+    const double floor = median(bareKb) / 1024;
+    std::printf("%s  program %7.1f MB  floor %7.1f MB  ratio %.2f  idle, floor: a bare Qt Quick window; aim at most "
+                "60 MB\n",
+                qPrintable(QStringLiteral("idle memory, demo company").leftJustified(44)), memory, floor,
+                floor > 0 ? memory / floor : 0.0);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace tuvel::bench

@@ -1,0 +1,331 @@
+// Reading the journal in steps: each step reads the next documents after the last one read, in the journal's
+// order (date, id), then their lines, and appends their rows.
+
+#include "ui/journalmodel.h"
+
+#include "app/appcontroller.h"
+#include "core/database.h"
+#include "core/documentquery.h"
+#include "core/referencerepository.h"
+#include "core/statementcache.h"
+
+#include <QStringDecoder>
+
+#include <utility>
+
+using namespace tuvel;
+
+namespace {
+
+const QString DocumentColumns = QStringLiteral(
+    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis, "
+    "d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.vat_base_cents, "
+    "d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
+    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE ");
+
+// After the document where the previous step ended; the first term lets SQLite start the date index there.
+const QString After = QStringLiteral(" AND d.doc_date >= ? AND (d.doc_date > ? OR d.id > ?)");
+
+// A stored "yyyy-MM-dd" date as its Julian day, read straight from its bytes.
+qint32 julianDay(QByteArrayView text)
+{
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        int parts[3] = {0, 0, 0};
+        const int starts[3] = {0, 5, 8};
+        const int sizes[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3; ++p) {
+            for (int i = starts[p]; i < starts[p] + sizes[p]; ++i) {
+                const char c = text[i];
+                digits = digits && c >= '0' && c <= '9';
+                parts[p] = parts[p] * 10 + (c - '0');
+            }
+        }
+        if (digits)
+            return qint32(QDate(parts[0], parts[1], parts[2]).toJulianDay());
+    }
+    return qint32(fromIsoDate(QString::fromUtf8(text)).toJulianDay());
+}
+
+// Sizes grown ahead to what the whole load will need, judged by what the first step read.
+template <typename List>
+void growAhead(List &list, qsizetype read, qsizetype readDocs, qsizetype expectedDocs)
+{
+    if (readDocs > 0 && expectedDocs > readDocs)
+        list.reserve(qsizetype(double(read) / double(readDocs) * double(expectedDocs) * 1.05) + 16);
+}
+
+} // namespace
+
+void JournalModel::clearDocuments()
+{
+    // Let go of everything first, so that the old journal and the new one are never held together.
+    docs_ = {};
+    lines_ = {};
+    texts_ = QString();
+    textEnd_ = {};
+    search_ = QString();
+    shared_ = {QString()};
+    sharedIndex_ = {{QByteArray(), 0}};
+    indexOf_ = {};
+    visible_ = {};
+    rows_ = {};
+}
+
+qint32 JournalModel::shared(QByteArrayView utf8)
+{
+    const auto it = sharedIndex_.constFind(QByteArray::fromRawData(utf8.data(), utf8.size()));
+    if (it != sharedIndex_.constEnd())
+        return *it;
+    const auto at = qint32(shared_.size());
+    shared_.append(QString::fromUtf8(utf8));
+    sharedIndex_.insert(utf8.toByteArray(), at);
+    return at;
+}
+
+qint32 JournalModel::ownText(QByteArrayView utf8)
+{
+    // Decoded straight onto the end of the buffer: a text has no more UTF-16 units than UTF-8 bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const qsizetype start = texts_.size();
+    texts_.resize(start + utf8.size());
+    const QChar *end = decoder.appendToBuffer(texts_.data() + start, utf8);
+    texts_.truncate(end - texts_.constData());
+    textEnd_.push_back(qint32(texts_.size()));
+    return qint32(textEnd_.size() - 1);
+}
+
+void JournalModel::resetRows()
+{
+    beginResetModel();
+    clearDocuments();
+    endResetModel();
+}
+
+void JournalModel::reload()
+{
+    stepTimer_.stop();
+    progressShown_ = false;
+    expected_ = 0;
+    AppController *app = AppController::instance();
+    const Database *db = app ? app->database() : nullptr;
+    if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
+        resetRows();
+        accountNames_.clear();
+        endLoad();
+        return;
+    }
+    try {
+        // The range the search text names, else the current period.
+        const DocumentQuery query = DocumentQuery::parse(filter_);
+        const bool period = query.from.isValid() && query.to.isValid();
+        const QDate from = period ? query.from : app->periodStart();
+        const QDate to = period ? query.to : app->periodEnd();
+        rangeSql_ = QStringLiteral("1");
+        rangeValues_.clear();
+        if (from.isValid()) {
+            rangeSql_ += QStringLiteral(" AND d.doc_date >= ?");
+            rangeValues_ << isoDate(from);
+        }
+        if (to.isValid()) {
+            rangeSql_ += QStringLiteral(" AND d.doc_date <= ?");
+            rangeValues_ << isoDate(to);
+        }
+        expected_ = db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE ") + rangeSql_, rangeValues_)
+                        .toInt();
+        accountNames_ = ReferenceRepository(*db).accountNames();
+    } catch (const DbError &e) {
+        qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
+        resetRows();
+        endLoad();
+        return;
+    }
+    if (expected_ < StepSize) {
+        // Read in one step: only what the old rows were is kept, and the new rows are taken in against them.
+        rowsBefore_ = rowKeys();
+        diffRows_ = true;
+        const qsizetype shown = rows_.size();
+        clearDocuments();
+        rows_ = QList<Row>(shown, Row{-1, -1});
+    } else {
+        resetRows();
+    }
+    docs_.reserve(size_t(expected_));
+    indexOf_.reserve(expected_);
+    known_.reserve(known_.size() + expected_);
+    if (expandNew_)
+        expanded_.reserve(expanded_.size() + expected_);
+    lastDate_.clear();
+    lastId_ = 0;
+    loading_ = true;
+    loadClock_.start();
+    emit loadingChanged();
+    loadStep(*db);
+}
+
+void JournalModel::finishLoading()
+{
+    while (loading_) {
+        AppController *app = AppController::instance();
+        if (const Database *db = app ? app->database() : nullptr)
+            loadStep(*db);
+        else
+            endLoad();
+    }
+}
+
+void JournalModel::loadStep(const Database &db)
+{
+    const qsizetype from = qsizetype(docs_.size());
+    QVariantList values = rangeValues_;
+    // Never NULL: the first step starts after the empty text, before every date.
+    const QString after = lastDate_.isEmpty() ? QStringLiteral("") : QString::fromUtf8(lastDate_);
+    values << after << after << lastId_;
+    std::vector<char> totalOfLines;
+    try {
+        db.each(DocumentColumns + rangeSql_ + After + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
+                QVariantList(values) << StepSize, [&](const SqlRow &row) {
+                    Doc d;
+                    d.id = row.integer(0);
+                    d.type = shared(row.utf8(1));
+                    d.texts = ownText(row.utf8(3));
+                    ownText(row.utf8(6));
+                    d.day = julianDay(row.utf8(4));
+                    d.partner = shared(row.utf8(5));
+                    d.posted = row.utf8(7) == QByteArrayView("posted");
+                    d.stornoOf = row.integer(8);
+                    d.hasStorno = row.integer(9) != 0;
+                    totalOfLines.push_back(row.isNull(10));
+                    if (!row.isNull(10))
+                        d.total = row.integer(10) + (row.utf8(2) == QByteArrayView("vop") ? 0 : row.integer(11));
+                    d.createdBy = shared(row.utf8(12));
+                    d.postedBy = shared(row.utf8(13));
+                    lastDate_ = row.utf8(4).toByteArray();
+                    lastId_ = d.id;
+                    d.firstLine = qint32(lines_.size());
+                    docs_.push_back(d);
+                });
+        if (qsizetype(docs_.size()) > from) {
+            const QString until = QString::fromUtf8(lastDate_);
+            readStepLines(db, values << until << until << lastId_, from);
+        }
+    } catch (const DbError &e) {
+        qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
+        endLoad();
+        return;
+    }
+    const qsizetype read = qsizetype(docs_.size()) - from;
+    const auto ownView = [this](qint32 index) {
+        const qint32 start = index == 0 ? 0 : textEnd_[size_t(index - 1)];
+        return QStringView(texts_).sliced(start, textEnd_[size_t(index)] - start);
+    };
+    for (qsizetype i = from; i < qsizetype(docs_.size()); ++i) {
+        Doc &doc = docs_[size_t(i)];
+        if (totalOfLines[size_t(i - from)]) {
+            for (qint32 l = doc.firstLine; l < doc.firstLine + doc.lineCount; ++l)
+                doc.total += lines_[size_t(l)].amount;
+        }
+        // The search text: the document's number, basis, partner and type, and its lines' accounts and notes,
+        // folded in place (one code unit at a time, as a case-insensitive comparison folds them).
+        doc.search = qint32(search_.size());
+        const QChar space(QLatin1Char(' '));
+        search_.append(ownView(doc.texts)).append(space).append(ownView(doc.texts + 1)).append(space);
+        search_.append(shared_.at(doc.partner)).append(space).append(shared_.at(doc.type));
+        for (qint32 l = doc.firstLine; l < doc.firstLine + doc.lineCount; ++l) {
+            const Line &line = lines_[size_t(l)];
+            search_.append(space).append(shared_.at(line.debit)).append(space).append(shared_.at(line.credit));
+            search_.append(space).append(ownView(line.note));
+        }
+        search_.append(QLatin1Char('\n'));
+        for (QChar *c = search_.data() + doc.search, *end = search_.data() + search_.size(); c != end; ++c)
+            *c = c->toCaseFolded();
+        indexOf_.insert(doc.id, int(i));
+        if (!known_.contains(doc.id)) {
+            known_.insert(doc.id);
+            if (expandNew_)
+                expanded_.insert(doc.id);
+        }
+    }
+    if (from == 0) {
+        growAhead(lines_, qsizetype(lines_.size()), read, expected_);
+        growAhead(textEnd_, qsizetype(textEnd_.size()), read, expected_);
+        growAhead(texts_, texts_.size(), read, expected_);
+        growAhead(search_, search_.size(), read, expected_);
+    }
+
+    QList<int> visible;
+    QList<Row> rows;
+    appendRows(from, visible, rows);
+    if (diffRows_) {
+        diffRows_ = false;
+        applyRows(std::exchange(rowsBefore_, {}), std::move(visible), std::move(rows));
+    } else if (!rows.isEmpty()) {
+        beginInsertRows(QModelIndex(), int(rows_.size()), int(rows_.size() + rows.size()) - 1);
+        visible_ += visible;
+        rows_ += rows;
+        endInsertRows();
+    }
+    if (read < StepSize) {
+        endLoad();
+        return;
+    }
+    if (!progressShown_ && loadClock_.elapsed() >= 500)
+        progressShown_ = true;
+    emit layoutRebuilt();
+    emit loadingChanged();
+    stepTimer_.start();
+}
+
+void JournalModel::readStepLines(const Database &db, const QVariantList &values, qsizetype from)
+{
+    qsizetype at = from;
+    db.each(QStringLiteral("SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note "
+                           "FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ")
+                + rangeSql_ + After + QStringLiteral(" AND (d.doc_date < ? OR (d.doc_date = ? AND d.id <= ?)) "
+                                                     "ORDER BY d.doc_date, d.id, e.line_no"),
+            values, [&](const SqlRow &row) {
+                const qint64 documentId = row.integer(0);
+                qsizetype next = at;
+                while (next < qsizetype(docs_.size()) && docs_[size_t(next)].id != documentId)
+                    ++next;
+                // A line of a document this step did not read (the file changed between the two reads).
+                if (next == qsizetype(docs_.size()))
+                    return;
+                at = next;
+                Doc &doc = docs_[size_t(at)];
+                if (doc.lineCount == 0)
+                    doc.firstLine = qint32(lines_.size());
+                else if (doc.firstLine + doc.lineCount != qint32(lines_.size()))
+                    return;
+                Line line;
+                line.debit = shared(row.utf8(1));
+                line.credit = shared(row.utf8(2));
+                line.amount = row.integer(3);
+                line.note = ownText(row.utf8(4));
+                lines_.push_back(line);
+                ++doc.lineCount;
+            });
+}
+
+void JournalModel::endLoad()
+{
+    stepTimer_.stop();
+    if (diffRows_) {
+        // The load failed before its first rows: the old ones go.
+        diffRows_ = false;
+        applyRows(std::exchange(rowsBefore_, {}), {}, {});
+    }
+    loading_ = false;
+    progressShown_ = false;
+    sharedIndex_ = {};
+    texts_.squeeze();
+    search_.squeeze();
+    if (selectedId_ != 0 && !indexOf_.contains(selectedId_)) {
+        selectedId_ = 0;
+        selectedLine_ = -1;
+    }
+    emit layoutRebuilt();
+    emit expansionChanged();
+    emit selectionChanged();
+    emit loadingChanged();
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Dialogs
+import QtTest
+import Tuvel
+
+Item {
+    width: 400
+    height: 300
+
+    FileChooser {
+        id: saving
+        fileMode: FileDialog.SaveFile
+    }
+
+    FileChooser {
+        id: opening
+    }
+
+    TestCase {
+        name: "FileChooser"
+
+        function test_buttonSaysWhatItDoes() {
+            compare(saving.acceptLabel, "Запиши")
+            compare(opening.acceptLabel, "Отвори")
+            compare(opening.rejectLabel, "Отказ")
+        }
+
+        // A suggested name lands in the start folder, never in the folder of the suggestion.
+        function test_suggestionInTheStartFolder() {
+            compare(saving.currentFolder, App.fileFolder)
+            saving.suggest("file:///no/such/folder/%D0%A4%D0%90%201.pdf")
+            compare(String(saving.currentFile), String(App.fileInFolder("ФА 1.pdf")))
+            compare(String(saving.currentFolder), String(App.fileFolder))
+        }
+    }
+}
