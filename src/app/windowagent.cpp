@@ -176,7 +176,7 @@ bool WindowAgent::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::PlatformSurface
         && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
                == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed
-        && !qobject_cast<QQuickWindow *>(watched)) {
+        && !watched->metaObject()->inherits(&QQuickWindow::staticMetaObject)) {
         watched->removeEventFilter(this);
         m_watched.clear();
         return false;
