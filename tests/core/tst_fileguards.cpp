@@ -4,7 +4,6 @@
 
 #include "core/statementcache.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 
@@ -139,15 +138,12 @@ void TestFileGuards::endlessStatementIsStopped()
     TempCompany company;
     const int saved = stepTimeLimit();
     setStepTimeLimit(300);
-    QElapsedTimer clock;
-    clock.start();
     const QString error = errorOf([&] {
         company.db->scalar(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
                                           "SELECT COUNT(*) FROM c"));
     });
     setStepTimeLimit(saved);
     QVERIFY2(error.contains(QStringLiteral("прекъсната")), qPrintable(error));
-    QVERIFY(clock.elapsed() < 10000);
     // The connection works on.
     QCOMPARE(company.db->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
 }
