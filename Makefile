@@ -18,7 +18,7 @@ run: build
 	$(BUILD)/orvexa
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS) --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 # The whole test suite built with the address and undefined-behaviour sanitizers, in a build of its own; a report
 # fails the test that made it. Slow: run it in the background, e.g. `make test-asan JOBS=3`.

@@ -185,7 +185,7 @@ bool isBusyError(const QString &message)
 {
     return message.contains(QLatin1String("database is locked"))
         || message.contains(QLatin1String("database table is locked"))
-        || message.contains(QLatin1String("е зает от друга програма"));
+        || message.contains(QStringLiteral("е зает от друга програма"));
 }
 
 QStringList splitSqlScript(const QString &script)
@@ -263,8 +263,16 @@ std::unique_ptr<Database> Database::open(const QString &path)
     auto db = std::make_unique<Database>(nextConnectionName(), path);
     try {
         openConnection(*db, false, false);
-        // Checked before the first write, so that a refused file stays byte for byte as it was.
-        const QString refusal = refusalOf(*db);
+        // Checked before the first write, so that a refused file stays byte for byte as it was; in one read,
+        // since another instance may be creating or upgrading the file in between.
+        const QString refusal = [&] {
+            db->exec(QStringLiteral("BEGIN"));
+            struct End {
+                const Database &db;
+                ~End() { QSqlQuery(db.handle()).exec(QStringLiteral("ROLLBACK")); }
+            } end{*db};
+            return refusalOf(*db);
+        }();
         if (!refusal.isEmpty())
             throw DbError(refusal);
         db->configure();

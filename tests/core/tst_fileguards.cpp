@@ -160,6 +160,8 @@ void TestFileGuards::busyFileOnWrite()
         QSqlQuery hold(other);
         QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
         const QString expected = busyMessage(company.path());
+        // The told message is still known as busy, so that whoever waits for the file tries again.
+        QVERIFY(isBusyError(expected));
         QCOMPARE(errorOf([&] { company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('А')")); }),
                  expected);
         QCOMPARE(errorOf([&] { Transaction tx(*company.db, Transaction::Begin::Immediate); }), expected);

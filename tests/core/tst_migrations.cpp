@@ -383,8 +383,8 @@ void TestMigrations::racingOpenings()
     QFETCH(int, version);
 
     // Two instances open the same file at the same moment: the second waits for the first's upgrade and
-    // then finds the file current. A few rounds, since the moment either one starts varies.
-    for (int round = 0; round < 3; ++round) {
+    // then finds the file current. Several rounds, since the moment either one starts varies.
+    for (int round = 0; round < 8; ++round) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shared.orx"));
         if (version > 0) {
