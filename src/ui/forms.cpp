@@ -17,7 +17,8 @@ const QHash<QString, Kind> &kinds()
 {
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
-        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds()}) {
+        for (const QList<Kind> &group :
+             {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }

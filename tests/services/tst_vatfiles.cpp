@@ -1,5 +1,6 @@
 #include "services/vatfiles.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace tuvel;
@@ -79,6 +80,7 @@ private slots:
     void coefficient();
     void cp1251_data();
     void cp1251();
+    void cp1251ReadBack();
     void viesHeader_data();
     void viesHeader();
 };
@@ -292,6 +294,24 @@ void TestVatFiles::cp1251()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(toCp1251(text), bytes);
+}
+
+// Every character of the subset reads back unchanged through the system's own Windows-1251 decoder.
+void TestVatFiles::cp1251ReadBack()
+{
+    QString subset = QStringLiteral("Ёё\u00A0§«·»–—“”„€№ Az09~");
+    for (char16_t c = 0x0410; c <= 0x044F; ++c)
+        subset.append(QChar(c));
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1251"), QStringLiteral("-t"),
+                                          QStringLiteral("UTF-8")});
+    if (!iconv.waitForStarted())
+        QSKIP("iconv is not available");
+    iconv.write(toCp1251(subset));
+    iconv.closeWriteChannel();
+    QVERIFY(iconv.waitForFinished(10000));
+    QCOMPARE(iconv.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(iconv.readAllStandardOutput()), subset);
 }
 
 void TestVatFiles::viesHeader_data()
