@@ -29,7 +29,6 @@ CommandSet {
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },
-        { key: "vatCheck", run: () => unavailable("Проверка") },
         { key: "camt", run: () => camtDialog.open() },
         { key: "assetLabels", run: () => labelsDialog.open() },
         { key: "sepa", run: () => unavailable("SEPA файл") },

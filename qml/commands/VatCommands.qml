@@ -1,13 +1,14 @@
 import QtQml
 import Tuvel
 
-// The VAT files of the month for the revenue agency.
+// The VAT files of the month for the revenue agency and the check of the month's ledgers.
 CommandSet {
     id: vat
     objectName: "vatCommands"
 
     handlers: [
-        { key: "napFiles", run: () => napDialog.open() }
+        { key: "napFiles", run: () => napDialog.open() },
+        { key: "vatCheck", run: () => vat.main.actions.checkVat() }
     ]
 
     FolderChooser {

@@ -2,9 +2,15 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/document.h"
+#include "core/holidays.h"
+#include "legalparams.h"
 #include "support.h"
 
+#include <QDateTime>
 #include <QSet>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -254,6 +260,119 @@ QString VatService::reportingPeriod(const QDate &date, bool moveToOpen) const
             return ym(month.year(), month.month());
     }
     return {};
+}
+
+OpResult VatService::setFiled(int year, int month, bool filed, const QString &login) const
+{
+    try {
+        const QString refusal = access::denied(db, login, QStringLiteral("vat.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!QDate(year, month, 1).isValid())
+            return fail(QStringLiteral("Невалиден период."));
+        if (isFiled(year, month) == filed)
+            return fail(filed ? QStringLiteral("Периодът вече е отбелязан като подаден.")
+                              : QStringLiteral("Периодът не е отбелязан като подаден."));
+        const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+        const QString period = ym(year, month);
+        if (filed) {
+            const qint64 drafts =
+                db.scalar(QStringLiteral("SELECT COUNT(DISTINCT v.document_id) FROM vat_entries v JOIN documents d "
+                                         "ON d.id = v.document_id WHERE d.status = 'draft' AND v.period = ?"),
+                          {period})
+                    .toLongLong();
+            if (drafts > 0)
+                return fail(QStringLiteral("В периода има %1 чернови с ДДС. Осчетоводете ги или ги изтрийте.").arg(drafts));
+        } else if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_filed_months WHERE ym > ?)"), {period})
+                       .toBool()) {
+            return fail(QStringLiteral("Има по-късен подаден период. Отменете първо него."));
+        }
+        Transaction tx(db);
+        if (filed) {
+            db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (?, ?, "
+                                   "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), ?) ON CONFLICT (year, month) "
+                                   "DO UPDATE SET filed_at = excluded.filed_at, filed_by = excluded.filed_by"),
+                    {year, month, login});
+            writeAudit(db, login, QStringLiteral("ДДС за %1 е отбелязан като подаден в НАП").arg(label),
+                       QStringLiteral("vat_period"), 0);
+        } else {
+            db.exec(QStringLiteral("UPDATE vat_periods SET filed_at = NULL, filed_by = NULL WHERE year = ? AND month = ?"),
+                    {year, month});
+            writeAudit(db, login, QStringLiteral("Отменено е отбелязването на ДДС за %1 като подаден").arg(label),
+                       QStringLiteral("vat_period"), 0);
+        }
+        tx.commit();
+        return OpResult{0, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString VatService::filedNote(int year, int month) const
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT filed_at, COALESCE(filed_by, '') FROM vat_periods "
+                                         "WHERE year = ? AND month = ? AND filed_at IS NOT NULL"),
+                          {year, month});
+    if (!q.next())
+        return {};
+    const QDateTime at = QDateTime::fromString(q.value(0).toString(), Qt::ISODate);
+    return QStringLiteral("подадена на %1 от %2").arg(at.date().toString(QStringLiteral("dd.MM.yyyy")), q.value(1).toString());
+}
+
+namespace {
+
+// A day of the month from a legal parameter; the fallback when it is missing or not 1 to 31; capped at the month.
+int dayOf(const Database &db, const QString &key, const QDate &month, int fallback)
+{
+    bool ok = false;
+    int day = legal::value(db, key, month).value_or(QString()).toInt(&ok);
+    if (!ok || day < 1 || day > 31)
+        day = fallback;
+    return std::min(day, month.daysInMonth());
+}
+
+// A month and day "MM-DD" from a legal parameter valid at the start of the year, or the fallback of that year.
+QDate yearlyDate(const Database &db, const QString &key, int year, int fallbackMonth, int fallbackDay)
+{
+    const QString value = legal::value(db, key, QDate(year, 1, 1)).value_or(QString());
+    const QDate date(year, value.left(2).toInt(), value.mid(3).toInt());
+    return date.isValid() ? date : QDate(year, fallbackMonth, fallbackDay);
+}
+
+} // namespace
+
+QList<TaxDeadline> VatService::calendar(const QDate &from, int months) const
+{
+    QList<TaxDeadline> result;
+    if (!from.isValid())
+        return result;
+    const QSet<QDate> extra = LegalParamService{db, QString()}.extraNonWorking(from);
+    const QDate start(from.year(), from.month(), 1);
+    const auto add = [&](const QDate &date, const QString &title, const QString &period) {
+        result.append(TaxDeadline{holidays::deadline(date, extra), title, period});
+    };
+    for (int i = -1; i < months; ++i) {
+        const QDate period = start.addMonths(i);
+        const QDate due = period.addMonths(1);
+        const QString label = period.toString(QStringLiteral("MM.yyyy"));
+        add(QDate(due.year(), due.month(), dayOf(db, QStringLiteral("calendar.vat_day"), due, 14)),
+            QStringLiteral("Справка-декларация по ЗДДС, дневници и VIES"), label);
+        add(QDate(due.year(), due.month(), dayOf(db, QStringLiteral("calendar.contributions_day"), due, 25)),
+            QStringLiteral("Осигурителни вноски, данък по чл. 42 ЗДДФЛ и декларации обр. 1 и 6"), label);
+    }
+    for (const int year : {from.year(), from.year() + 1}) {
+        const QString label = QString::number(year - 1);
+        add(yearlyDate(db, QStringLiteral("calendar.corporate_return"), year, 6, 30),
+            QStringLiteral("Годишна данъчна декларация по чл. 92 ЗКПО и внасяне на корпоративния данък"), label);
+        add(yearlyDate(db, QStringLiteral("calendar.statements_publish"), year, 9, 30),
+            QStringLiteral("Обявяване на годишния финансов отчет в Търговския регистър"), label);
+    }
+    const QDate end = start.addMonths(std::max(months, 12));
+    result.erase(std::remove_if(result.begin(), result.end(),
+                                [&](const TaxDeadline &d) { return d.date < from || d.date > end; }),
+                 result.end());
+    std::stable_sort(result.begin(), result.end(), [](const TaxDeadline &a, const TaxDeadline &b) { return a.date < b.date; });
+    return result;
 }
 
 } // namespace tuvel

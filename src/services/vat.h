@@ -1,12 +1,14 @@
 #pragma once
 
-// VAT deals and the VAT entries of documents; filed months and the tax period of an entry.
+// VAT deals and the VAT entries of documents; filed months and the tax period of an entry; the ledgers, the
+// VIES rows, the return, the ledger check and the tax calendar of a month.
 
 #include "core/database.h"
 #include "core/money.h"
 
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -49,6 +51,75 @@ struct VatEntry {
     friend bool operator==(const VatEntry &, const VatEntry &) = default;
 };
 
+// One document's row of a month's sales or purchase ledger.
+struct VatLedgerRow {
+    qint32 no = 0;
+    qint64 documentId = 0;
+    QString docCode; // "01", "02", "03", "09" or an entry's own code
+    QString number;
+    QDate date;
+    QString partnerTaxId; // VAT number, else EIK, else empty
+    QString partnerName;
+    QString basis;
+    QMap<qint32, Money> amounts; // by ledger column; absent: no amount
+    bool inReturn = true;        // every entry of the document counts in the return
+
+    friend bool operator==(const VatLedgerRow &, const VatLedgerRow &) = default;
+};
+
+// A month's ledger: its rows and the column totals of the rows that count in the return.
+struct VatLedger {
+    QList<VatLedgerRow> rows;
+    QMap<qint32, Money> totals;
+
+    // The total of a column, 0 when absent.
+    Money total(qint32 column) const { return totals.value(column); }
+};
+
+// The intra-community supplies of one partner in a month.
+struct ViesRow {
+    QString partnerTaxId;
+    QString partnerName;
+    Money goods;
+    Money triangular;
+    Money services;
+
+    friend bool operator==(const ViesRow &, const ViesRow &) = default;
+};
+
+// The cells of a month's VAT return.
+struct VatReturn {
+    qint32 year = 0;
+    qint32 month = 0;
+    QMap<QString, Money> cells; // "01" … "60"
+    Decimal coefficient;        // partial credit, 0 when not needed or not found
+    qint32 salesRows = 0;
+    qint32 purchaseRows = 0;
+
+    // The cell's amount, 0 when absent.
+    Money cell(const QString &code) const { return cells.value(code); }
+};
+
+// The ledgers of a month held against the turnovers of 4532 and 4531.
+struct VatCheck {
+    Money ledgerVat;
+    Money accountVat;
+    Money ledgerCredit;
+    Money accountCredit;
+
+    bool agrees() const { return ledgerVat == accountVat && ledgerCredit == accountCredit; }
+    QString message() const;
+};
+
+// One deadline of the tax calendar.
+struct TaxDeadline {
+    QDate date;     // after the shift to a working day
+    QString title;
+    QString period; // "MM.yyyy" of a monthly deadline, the year of an annual one
+
+    friend bool operator==(const TaxDeadline &, const TaxDeadline &) = default;
+};
+
 // "yyyy-MM" of a year and a month.
 QString ym(int year, int month);
 
@@ -78,6 +149,21 @@ struct VatService {
     bool isFiled(int year, int month) const;
     // The month of the date when it is open; with moveToOpen, else the next open one within twelve months.
     QString reportingPeriod(const QDate &date, bool moveToOpen) const;
+
+    // The ledgers and VIES rows of the posted VAT entries of a month; read afresh on every call.
+    VatLedger salesLedger(int year, int month) const;
+    VatLedger purchaseLedger(int year, int month) const;
+    QList<ViesRow> vies(int year, int month) const;
+
+    VatReturn vatReturn(int year, int month) const;
+    VatCheck check(int year, int month) const;
+    // Marks the month as filed with the revenue agency, or withdraws the mark (latest month first).
+    OpResult setFiled(int year, int month, bool filed, const QString &login) const;
+    // "подадена на dd.MM.yyyy от login"; empty when the month is not filed.
+    QString filedNote(int year, int month) const;
+
+    // The tax deadlines from the date over the number of months (the annual ones over at least a year), by date.
+    QList<TaxDeadline> calendar(const QDate &from, int months) const;
 };
 
 } // namespace tuvel

@@ -5,7 +5,7 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp and documentpending.cpp (the commands not built yet).
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp and documentpending.cpp (the commands not built yet).
 
 #include <QByteArray>
 #include <QDate>
@@ -46,6 +46,8 @@ public:
 
     // The month's VAT files for the revenue agency; true when all were written.
     Q_INVOKABLE bool exportNapFiles(const QUrl &folder);
+    // The month's VAT ledgers held against the turnovers of 4532 and 4531, told in a toast.
+    Q_INVOKABLE void checkVat();
     // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
     Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
 

@@ -18,17 +18,6 @@ QString notBuilt(const QString &label)
 
 } // namespace
 
-// The VAT files come with the VAT ledgers and return.
-bool DocumentActions::exportNapFiles(const QUrl &folder)
-{
-    Q_UNUSED(folder)
-    AppController *app = AppController::instance();
-    if (!app || !app->database())
-        return false;
-    app->notifyNotice(notBuilt(QStringLiteral("Файлове за НАП")));
-    return false;
-}
-
 // The other declaration kinds come with their services.
 bool docactions::declarationPending(AppController &app)
 {

@@ -28,5 +28,7 @@ QList<Kind> ledgerKinds();
 QList<Kind> partnerKinds();
 // Legal parameters, the backup schedule, sealed archives and personal data.
 QList<Kind> protectionKinds();
+// The deal of a document's VAT entry.
+QList<Kind> vatKinds();
 
 } // namespace tuvel::forms

@@ -633,7 +633,7 @@ Table exports(const Context &)
         bool command = false; // a command of the main window that is part of the program
     };
     static const Line lines[] = {
-        {"Дневници и справка-декларация по ЗДДС", "POKUPKI.TXT · PRODAGBI.TXT · DEKLAR.TXT", "НАП", "Създай", "ui:napFiles"},
+        {"Дневници и справка-декларация по ЗДДС", "POKUPKI.TXT · PRODAGBI.TXT · DEKLAR.TXT", "НАП", "Създай", "ui:napFiles", true},
         {"VIES декларация", "VIES.TXT", "НАП", "Преглед", "go:vat.v"},
         {"Масови плащания към доставчици", "SEPA XML (pain.001)", "Банка", "Създай", "ui:sepa"},
         {"Оборотна ведомост и главна книга", "XLSX · CSV · PDF", "Excel", "Отвори", "go:rep.tb"},

@@ -447,9 +447,6 @@ void TestDocumentActions::kindsNotBuilt()
     // The notice of a command not built yet, never a success.
     QVERIFY(!actions.exportDeclaration(what, folder.url()));
     QCOMPARE(said.events, QStringList{"notice:„Файл за НАП“ е предвидено за следваща версия."});
-    said.events.clear();
-    QVERIFY(!actions.exportNapFiles(folder.url()));
-    QCOMPARE(said.events, QStringList{"notice:„Файлове за НАП“ е предвидено за следваща версия."});
     QCOMPARE(folder.files(), QStringList());
 }
 

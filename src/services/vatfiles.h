@@ -1,0 +1,43 @@
+#pragma once
+
+// The four fixed-width text files of a VAT month for the revenue agency: the return, the two ledgers and VIES.
+
+#include "services/vat.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+// The company and the person who submits the files.
+struct NapHeader {
+    QString vatNumber;
+    QString companyName;
+    QString submitterName;
+    qint32 year = 0;
+    qint32 month = 0;
+    QString submitterId; // ЕГН, ЛНЧ or service number
+    QString city;
+    QString postCode;
+    QString address;
+    QString role; // "R" representative, "A" authorised person
+    QString companyAddress;
+};
+
+// The bytes of DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT and VIES.TXT (empty without VIES rows).
+struct NapFiles {
+    QByteArray deklar;
+    QByteArray sales;
+    QByteArray purchases;
+    QByteArray vies;
+};
+
+NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, const VatLedger &sales,
+                       const VatLedger &purchases, const QList<ViesRow> &vies);
+// Empty when the header holds everything the VIES declaration needs, else the message naming what is missing.
+QString viesHeaderProblem(const NapHeader &header);
+// One byte per UTF-16 code unit: ASCII, the Bulgarian letters and a few signs of Windows-1251; "?" for the rest.
+QByteArray toCp1251(const QString &text);
+
+} // namespace tuvel

@@ -1,0 +1,125 @@
+// DocumentActions: the VAT files of the working month for the revenue agency and the check of the VAT ledgers.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "core/audit.h"
+#include "core/database.h"
+#include "services/company.h"
+#include "services/companyadmin.h"
+#include "services/vatfiles.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+using namespace tuvel;
+
+namespace {
+
+// The header of the month's files: the company and the person who submits them.
+NapHeader napHeader(const Database &db, const QString &login, const CompanyInfo &company, const QDate &period)
+{
+    const NapSubmitter submitter = CompanyAdmin(db, login).submitter();
+    NapHeader h;
+    h.vatNumber = company.vatNumber;
+    h.companyName = company.name;
+    h.companyAddress = company.address;
+    h.submitterName = submitter.name;
+    h.submitterId = submitter.personalId;
+    h.city = submitter.city;
+    h.postCode = submitter.postCode;
+    h.address = submitter.address;
+    h.role = submitter.role;
+    h.year = period.year();
+    h.month = period.month();
+    return h;
+}
+
+// Writes the bytes whole or not at all; an earlier file of that name stays as it was when writing fails.
+void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+}
+
+bool writeNapFiles(AppController &app, const Database &db, const QString &folder)
+{
+    const QDate period = app.periodStart();
+    const int year = period.year();
+    const int month = period.month();
+    const CompanyInfo company = CompanyService(db).info();
+    if (company.vatNumber.trimmed().isEmpty()) {
+        app.notifyError(QStringLiteral("Фирмата няма ИН по ДДС."));
+        return false;
+    }
+    const QString login = app.userName();
+    const NapHeader header = napHeader(db, login, company, period);
+    const VatService vat{db, login};
+    const QList<ViesRow> vies = vat.vies(year, month);
+    if (!vies.isEmpty()) {
+        const QString problem = viesHeaderProblem(header);
+        if (!problem.isEmpty()) {
+            app.notifyError(problem +
+                            QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“."));
+            return false;
+        }
+    }
+    const VatLedger purchases = vat.purchaseLedger(year, month);
+    const VatLedger sales = vat.salesLedger(year, month);
+    const NapFiles files = buildNapFiles(header, vat.vatReturn(year, month), sales, purchases, vies);
+
+    const QList<std::pair<QString, QByteArray>> outputs = {
+        {QStringLiteral("DEKLAR.TXT"), files.deklar},
+        {QStringLiteral("PRODAGBI.TXT"), files.sales},
+        {QStringLiteral("POKUPKI.TXT"), files.purchases},
+        {QStringLiteral("VIES.TXT"), files.vies},
+    };
+    QStringList written;
+    for (const auto &[name, bytes] : outputs) {
+        if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
+            continue;
+        writeWhole(QDir(folder).filePath(name), bytes);
+        written << name;
+    }
+    const QString names = written.join(QStringLiteral(", "));
+    writeAudit(db, login,
+               QStringLiteral("Създадени файлове за НАП за период %1: %2")
+                   .arg(period.toString(QStringLiteral("MM.yyyy")), names),
+               QString(), 0);
+    app.notify(QStringLiteral("Създадени %1 в %2").arg(names, QDir::toNativeSeparators(folder)));
+    return true;
+}
+
+} // namespace
+
+bool DocumentActions::exportNapFiles(const QUrl &folder)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    try {
+        return writeNapFiles(*app, *app->database(), docactions::pathOf(folder));
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
+}
+
+void DocumentActions::checkVat()
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return;
+    const QDate period = app->periodStart();
+    try {
+        const VatCheck check = VatService{*app->database(), app->userName()}.check(period.year(), period.month());
+        if (check.agrees())
+            app->notify(check.message());
+        else
+            app->notifyError(check.message());
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+    }
+}

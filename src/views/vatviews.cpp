@@ -1,0 +1,364 @@
+#include "views/vatviews.h"
+
+#include "core/database.h"
+#include "core/document.h"
+#include "services/vat.h"
+#include "views/viewrows.h"
+
+#include <QHash>
+
+namespace tuvel::views {
+
+namespace {
+
+const QString Right = QStringLiteral("right");
+const QString Mono = QStringLiteral("mono");
+const QString Muted = QStringLiteral("muted");
+
+// "данъчен период MM.yyyy" of the context's period.
+QString periodText(const Context &ctx)
+{
+    return QStringLiteral("данъчен период %1").arg(ctx.period.toString(QStringLiteral("MM.yyyy")));
+}
+
+QString amountOrBlank(Money value)
+{
+    return value.cents == 0 ? QString() : value.toString();
+}
+
+VatService service(const Context &ctx)
+{
+    return VatService{ctx.db, ctx.user};
+}
+
+// The six cells that start a row of either ledger.
+QList<Cell> ledgerHead(const VatLedgerRow &r)
+{
+    return {cell(QString::number(r.no), Muted), cell(r.docCode, Mono), cell(r.number, Mono), cell(date(r.date), Mono),
+            cell(r.partnerTaxId, Mono), cell(r.partnerName, QStringLiteral("bold"))};
+}
+
+Row ledgerRow(const VatLedgerRow &r, const QList<Cell> &amounts)
+{
+    Row row;
+    row.cells = ledgerHead(r) + amounts;
+    row.docId = r.documentId;
+    return row;
+}
+
+Row totalRow(int blanks, const QList<Cell> &amounts)
+{
+    Row row;
+    row.kind = QStringLiteral("total");
+    for (int i = 0; i < 5; ++i)
+        row.cells.append(cell(QString()));
+    row.cells.append(cell(QStringLiteral("Общо")));
+    for (int i = 0; i < blanks; ++i)
+        row.cells.append(cell(QString()));
+    row.cells += amounts;
+    return row;
+}
+
+Table ledgerTable(const Context &ctx, const QString &title)
+{
+    Table t;
+    t.title = title;
+    t.subtitle = periodText(ctx);
+    t.emptyText = QStringLiteral("Няма документи в дневника за периода.");
+    t.buttons = {HeaderButton{QStringLiteral("Видове сделки"), QStringLiteral("go:vat.r"), false}};
+    return t;
+}
+
+Table purchases(const Context &ctx)
+{
+    const VatLedger ledger = service(ctx).purchaseLedger(ctx.period.year(), ctx.period.month());
+    Table t = ledgerTable(ctx, QStringLiteral("Дневник за покупките"));
+    t.columns = {column(QStringLiteral("№"), 36),          column(QStringLiteral("Вид"), 40),
+                 column(QStringLiteral("Документ"), 108),  column(QStringLiteral("Дата"), 92),
+                 column(QStringLiteral("ИН по ДДС"), 124), column(QStringLiteral("Контрагент"), 0),
+                 column(QStringLiteral("Предмет"), 0),     column(QStringLiteral("Без ДК · к. 9"), 140, 0, true),
+                 column(QStringLiteral("ДО · к. 10, 12"), 150, 0, true),
+                 column(QStringLiteral("ДДС · к. 11, 13"), 130, 0, true)};
+    for (const VatLedgerRow &r : ledger.rows) {
+        const auto c = [&](qint32 n) { return r.amounts.value(n); };
+        Row row = ledgerRow(r, {cell(r.basis, Muted), cell(amountOrBlank(c(9) + c(15)), Right),
+                                cell((c(10) + c(12)).toString(), Right), cell((c(11) + c(13)).toString(), Right)});
+        t.rows.append(row);
+    }
+    if (!t.rows.isEmpty()) {
+        const auto T = [&](qint32 n) { return ledger.total(n); };
+        t.rows.append(totalRow(1, {cell((T(9) + T(15)).toString(), Right), cell((T(10) + T(12)).toString(), Right),
+                                   cell((T(11) + T(13)).toString(), Right)}));
+    }
+    return t;
+}
+
+Table sales(const Context &ctx)
+{
+    const VatLedger ledger = service(ctx).salesLedger(ctx.period.year(), ctx.period.month());
+    Table t = ledgerTable(ctx, QStringLiteral("Дневник за продажбите"));
+    t.columns = {column(QStringLiteral("№"), 36),
+                 column(QStringLiteral("Вид"), 40),
+                 column(QStringLiteral("Документ"), 108),
+                 column(QStringLiteral("Дата"), 92),
+                 column(QStringLiteral("ИН по ДДС"), 112),
+                 column(QStringLiteral("Контрагент"), 0),
+                 column(QStringLiteral("ДО 20 % · к. 11"), 112, 0, true),
+                 column(QStringLiteral("ДДС · к. 12"), 100, 0, true),
+                 column(QStringLiteral("ДО · к. 13, 14"), 112, 0, true),
+                 column(QStringLiteral("ДДС · к. 15"), 100, 0, true),
+                 column(QStringLiteral("Други · к. 17–25"), 130, 0, true)};
+    Money others;
+    for (const VatLedgerRow &r : ledger.rows) {
+        const auto c = [&](qint32 n) { return r.amounts.value(n); };
+        Money other;
+        for (const qint32 n : {17, 19, 20, 21, 22, 23, 24, 25})
+            other += c(n);
+        others += other;
+        t.rows.append(ledgerRow(r, {cell(amountOrBlank(c(11)), Right), cell(amountOrBlank(c(12)), Right),
+                                    cell(amountOrBlank(c(13) + c(14)), Right), cell(amountOrBlank(c(15)), Right),
+                                    cell(amountOrBlank(other), Right)}));
+    }
+    if (!t.rows.isEmpty()) {
+        const auto T = [&](qint32 n) { return ledger.total(n); };
+        t.rows.append(totalRow(0, {cell(T(11).toString(), Right), cell(T(12).toString(), Right),
+                                   cell((T(13) + T(14)).toString(), Right), cell(T(15).toString(), Right),
+                                   cell(others.toString(), Right)}));
+    }
+    return t;
+}
+
+// The cells of the return in the order the view shows them.
+struct ReturnLine {
+    enum Shape { Section, Plain, Optional, Strong };
+    Shape shape;
+    const char *code;
+    const char *label;
+};
+
+constexpr ReturnLine ReturnLines[] = {
+    {ReturnLine::Section, "", "Раздел А · Данни за начисления ДДС"},
+    {ReturnLine::Plain, "01", "Общ размер на данъчните основи за облагане с ДДС"},
+    {ReturnLine::Plain, "11", "Данъчна основа на облагаемите доставки със ставка 20 %"},
+    {ReturnLine::Plain, "21", "Начислен ДДС 20 %"},
+    {ReturnLine::Plain, "12", "Данъчна основа на ВОП и на получени доставки по чл. 82, ал. 2–6"},
+    {ReturnLine::Plain, "22", "Начислен ДДС за ВОП и за получени доставки по чл. 82, ал. 2–6"},
+    {ReturnLine::Plain, "13", "Данъчна основа на облагаемите доставки със ставка 9 %"},
+    {ReturnLine::Plain, "24", "Начислен ДДС 9 %"},
+    {ReturnLine::Plain, "14", "Данъчна основа на доставките със ставка 0 % по глава трета"},
+    {ReturnLine::Plain, "15", "Данъчна основа на ВОД"},
+    {ReturnLine::Optional, "16", "Данъчна основа на доставки по чл. 140, 146 и 173"},
+    {ReturnLine::Optional, "17", "Данъчна основа на услуги по чл. 21, ал. 2 в друга държава членка"},
+    {ReturnLine::Optional, "18", "Данъчна основа на доставки по чл. 69, ал. 2"},
+    {ReturnLine::Optional, "19", "Данъчна основа на освободени доставки и освободени ВОП"},
+    {ReturnLine::Strong, "20", "Всичко начислен ДДС"},
+    {ReturnLine::Section, "", "Раздел Б · Данни за упражненото право на данъчен кредит"},
+    {ReturnLine::Plain, "30", "Данъчна основа на получените доставки без право на данъчен кредит"},
+    {ReturnLine::Plain, "31", "Данъчна основа на получените доставки с право на пълен данъчен кредит"},
+    {ReturnLine::Plain, "41", "ДДС с право на пълен данъчен кредит"},
+    {ReturnLine::Optional, "32", "Данъчна основа на получените доставки с право на частичен данъчен кредит"},
+    {ReturnLine::Optional, "42", "ДДС с право на частичен данъчен кредит"},
+    {ReturnLine::Strong, "40", "Общо данъчен кредит"},
+    {ReturnLine::Section, "", "Раздел В · Резултат за периода"},
+};
+
+Row cellRow(const QString &code, const QString &label, Money value, bool strong)
+{
+    Row r;
+    r.cells = {cell(code, QStringLiteral("mono bold")), cell(label, strong ? QStringLiteral("bold") : QString()),
+               cell(value.toString(), strong ? QStringLiteral("right bold") : Right)};
+    return r;
+}
+
+Table declaration(const Context &ctx)
+{
+    const int year = ctx.period.year();
+    const int month = ctx.period.month();
+    const VatService vat = service(ctx);
+    const VatReturn r = vat.vatReturn(year, month);
+    const QDate next = QDate(year, month, 1).addMonths(1);
+    const QList<TaxDeadline> deadlines = vat.calendar(next, 3);
+    const bool filed = vat.isFiled(year, month);
+    const QString monthText = ctx.period.toString(QStringLiteral("MM.yyyy"));
+    const auto present = [&](const char *code) { return r.cells.contains(QLatin1String(code)); };
+    const Money pay = r.cell(QStringLiteral("50"));
+    const Money refund = r.cell(QStringLiteral("60"));
+
+    Table t;
+    t.title = QStringLiteral("Справка-декларация по ЗДДС");
+    t.subtitle = periodText(ctx);
+    if (filed)
+        t.subtitle += QStringLiteral(" · ") + vat.filedNote(year, month);
+    else if (!deadlines.isEmpty())
+        t.subtitle += QStringLiteral(" · подаване до %1").arg(date(deadlines.first().date));
+    if (present("50") && pay.cents > 0)
+        t.buttons.append(HeaderButton{QStringLiteral("Нареди плащането"),
+                                      QStringLiteral("form:budgetpay:new:tax:%1:ДДС за %2").arg(pay.toString(), monthText),
+                                      false});
+    t.buttons.append(HeaderButton{QStringLiteral("Видове сделки"), QStringLiteral("go:vat.r"), false});
+    const QString filingKey = QStringLiteral("vat:filed:%1-%2:%3").arg(year).arg(month);
+    t.buttons.append(filed ? HeaderButton{QStringLiteral("Отмени подаването"), filingKey.arg(0), false}
+                           : HeaderButton{QStringLiteral("Отбележи като подадена"), filingKey.arg(1), true});
+    t.columns = {column(QStringLiteral("Клетка"), 70), column(QStringLiteral("Показател"), 0),
+                 column(QStringLiteral("Сума, EUR"), 170, 0, true)};
+    for (const ReturnLine &line : ReturnLines) {
+        const QString code = QLatin1String(line.code);
+        const QString label = QString::fromUtf8(line.label);
+        if (line.shape == ReturnLine::Section) {
+            Row s;
+            s.kind = QStringLiteral("section");
+            s.cells = {cell(QString()), cell(label), cell(QString())};
+            t.rows.append(s);
+        } else if (line.shape != ReturnLine::Optional || (present(line.code) && r.cell(code).cents != 0)) {
+            t.rows.append(cellRow(code, label, r.cell(code), line.shape == ReturnLine::Strong));
+        }
+    }
+    if (present("50") && pay.cents > 0)
+        t.rows.append(cellRow(QStringLiteral("50"), QStringLiteral("ДДС за внасяне"), pay, true));
+    else if (present("60") && refund.cents != 0)
+        t.rows.append(cellRow(QStringLiteral("60"), QStringLiteral("ДДС за възстановяване"), refund, true));
+    else
+        t.rows.append(cellRow(QStringLiteral("50"), QStringLiteral("ДДС за внасяне"), pay, true));
+    t.chips.append(present("60") && refund.cents > 0 ? Chip{QStringLiteral("За възстановяване ") + refund.toString(), false}
+                                                      : Chip{QStringLiteral("За внасяне ") + pay.toString(), false});
+    return t;
+}
+
+Table viesView(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("VIES декларация");
+    t.subtitle = periodText(ctx);
+    t.emptyText = QStringLiteral("Няма вътреобщностни доставки за периода. VIES декларация не се подава.");
+    t.columns = {column(QStringLiteral("Получател"), 0),          column(QStringLiteral("ИН по ДДС"), 150),
+                 column(QStringLiteral("ВОД на стоки"), 130, 0, true), column(QStringLiteral("Тристранни"), 120, 0, true),
+                 column(QStringLiteral("Услуги чл. 21"), 130, 0, true), column(QStringLiteral("Общо"), 130, 0, true)};
+    for (const ViesRow &v : service(ctx).vies(ctx.period.year(), ctx.period.month()))
+        t.rows.append(row({cell(v.partnerName, QStringLiteral("bold")), cell(v.partnerTaxId, Mono),
+                           cell(amountOrBlank(v.goods), Right), cell(amountOrBlank(v.triangular), Right),
+                           cell(amountOrBlank(v.services), Right),
+                           cell((v.goods + v.triangular + v.services).toString(), QStringLiteral("right bold"))}));
+    return t;
+}
+
+Table calendar(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Данъчен календар");
+    t.subtitle = QStringLiteral("предстоящи срокове · събота и неделя се отместват към следващия работен ден");
+    t.columns = {column(QStringLiteral("Срок"), 120), column(QStringLiteral("Задължение"), 0),
+                 column(QStringLiteral("За период"), 150), column(QStringLiteral("Остават"), 150)};
+    for (const TaxDeadline &d : service(ctx).calendar(ctx.today, 3)) {
+        const qint64 days = ctx.today.daysTo(d.date);
+        t.rows.append(row({cell(date(d.date), QStringLiteral("mono bold")), cell(d.title), cell(d.period, Muted),
+                           cell(days == 0 ? QStringLiteral("днес") : QStringLiteral("след %1 дни").arg(days),
+                                days <= 7 ? QStringLiteral("warn") : Muted)}));
+    }
+    return t;
+}
+
+const QHash<QString, Builder> &vatBuilders()
+{
+    static const QHash<QString, Builder> builders = {
+        {QStringLiteral("r"), dealsReview}, {QStringLiteral("p"), purchases}, {QStringLiteral("s"), sales},
+        {QStringLiteral("d"), declaration}, {QStringLiteral("v"), viesView},  {QStringLiteral("k"), calendar},
+    };
+    return builders;
+}
+
+Builder vatView(const keys::ViewKey &key)
+{
+    return vatBuilder(key.name);
+}
+
+QStringList vatNames()
+{
+    QStringList names = vatBuilders().keys();
+    names.sort();
+    return names;
+}
+
+// "vat:filed:year-month:flag": "1" marks the month filed, anything else withdraws the mark.
+QString fileMonth(const Context &c, const QString &key, bool *ok)
+{
+    const Period p = yearMonth(keys::field(key, 2));
+    const bool filed = flag(keys::field(key, 3));
+    return finish(VatService{c.db, c.user}.setFiled(p.year, p.month, filed, c.user),
+                  filed ? QStringLiteral("Периодът е отбелязан като подаден. Записите му по ДДС вече не се променят.")
+                        : QStringLiteral("Отбелязването е отменено."),
+                  ok);
+}
+
+const Verb VatVerbList[] = {
+    {"vat:filed:", Verb::Prefix, fileMonth},
+};
+
+} // namespace
+
+Builder vatBuilder(const QString &name)
+{
+    return vatBuilders().value(name);
+}
+
+Table dealsReview(const Context &ctx)
+{
+    const int year = ctx.period.year();
+    const int month = ctx.period.month();
+    const VatService vat = service(ctx);
+    const bool filed = vat.isFiled(year, month);
+    QHash<QString, VatDeal> deals;
+    for (const VatDeal &d : vat.deals(QString(), false))
+        deals.insert(d.code, d);
+
+    Table t;
+    t.title = QStringLiteral("Видове сделки по ЗДДС");
+    t.subtitle = periodText(ctx) + (filed ? QStringLiteral(" · периодът е подаден, сделките не се променят")
+                                          : QStringLiteral(" · видът определя колоните в дневниците"));
+    t.emptyText = QStringLiteral("Няма документи с ДДС за периода.");
+    t.columns = {column(QStringLiteral("Дата"), 92),         column(QStringLiteral("Документ"), 120),
+                 column(QStringLiteral("Контрагент"), 0),   column(QStringLiteral("Основа"), 110, 0, true),
+                 column(QStringLiteral("ДДС"), 100, 0, true), column(QStringLiteral("Вид сделка"), 0, 3),
+                 column(QStringLiteral("Определен"), 120),  column(QString(), 90)};
+    QSqlQuery q = ctx.db.exec(
+        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, d.partner_label, ''), "
+                       "v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
+                       "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
+                       "d.partner_id\nWHERE d.status = 'posted' AND v.period = ? ORDER BY d.doc_date, d.id"),
+        {ym(year, month)});
+    while (q.next()) {
+        const VatDeal deal = deals.value(q.value(5).toString());
+        const QString partner = q.value(4).toString();
+        const QString number = q.value(3).toString();
+        if (!matches(ctx, {partner, number, deal.name, deal.code}))
+            continue;
+        const bool chosen = q.value(8).toString() == QLatin1String("user");
+        const Money vatAmount{q.value(7).toLongLong()};
+        Row r;
+        r.docId = q.value(0).toLongLong();
+        r.cells = {cell(date(fromIsoDate(q.value(1).toString())), Mono),
+                   cell(q.value(2).toString() + QLatin1Char(' ') + number, QStringLiteral("mono bold")),
+                   cell(partner),
+                   cell(Money{q.value(6).toLongLong()}.toString(), Right),
+                   cell(amountOrBlank(vatAmount), Right),
+                   cell(deal.name + QStringLiteral(" · ") + deal.reporting),
+                   chosen ? cell(QStringLiteral("избран"), QStringLiteral("ok")) : cell(QStringLiteral("автоматично"), Muted)};
+        if (filed)
+            r.cells.append(cell(QString()));
+        else
+            setButton(r, QStringLiteral("Смени"), QStringLiteral("form:vatdeal:%1").arg(r.docId));
+        t.rows.append(r);
+    }
+    return t;
+}
+
+ViewGroup vatViews()
+{
+    return ViewGroup{"vat", vatView, nullptr, vatNames};
+}
+
+Verbs vatVerbs()
+{
+    return VatVerbList;
+}
+
+} // namespace tuvel::views

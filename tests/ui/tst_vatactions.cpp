@@ -1,0 +1,202 @@
+#include "ui/journalsession.h"
+
+#include "ui/documentactions.h"
+#include "ui/forms.h"
+
+#include "services/vatfiles.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// The toasts of the controller, in order: "toast:TEXT" or "error:TEXT".
+struct Toasts {
+    QStringList events;
+    explicit Toasts(AppController &app)
+    {
+        QObject::connect(&app, &AppController::toastRequested, &app, [this](const QString &text, bool error) {
+            events << (error ? QStringLiteral("error:") : QStringLiteral("toast:")) + text;
+        });
+    }
+};
+
+struct Folder {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Файлове за НАП"));
+    Folder() { QDir().mkpath(path); }
+    QUrl url() const { return QUrl::fromLocalFile(path); }
+    QStringList files() const { return QDir(path).entryList(QDir::Files, QDir::Name); }
+    QByteArray read(const QString &name) const
+    {
+        QFile f(QDir(path).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+const QString FillIn = QStringLiteral(" Попълнете ги във „Файл › Данни за фирмата › Подаващ декларациите“.");
+
+// An invoice of one goods line, posted in March 2026.
+DocumentInput sale(qint64 partnerId, qint64 price, qint64 rate)
+{
+    DocumentInput in = invoice(partnerId, {goodsLine(QStringLiteral("Стока"), 1'000'000, price, rate)});
+    in.typeCode = QStringLiteral("ФА");
+    return in;
+}
+
+} // namespace
+
+class TestVatActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void napFilesOfEmptyMonth();
+    void napFilesWithVies();
+    void napFilesRefused();
+    void checkVat();
+    void dealForm();
+};
+
+void TestVatActions::napFilesOfEmptyMonth()
+{
+    JournalSession s;
+    DocumentActions actions;
+    Folder folder;
+    Toasts said(s.app);
+    QCOMPARE(s.app.periodStart(), QDate(2026, 3, 1));
+    QVERIFY(actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT в %1")
+                                          .arg(QDir::toNativeSeparators(folder.path))});
+    QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT"}));
+    QCOMPARE(folder.read(QStringLiteral("PRODAGBI.TXT")), QByteArray());
+    QCOMPARE(folder.read(QStringLiteral("POKUPKI.TXT")), QByteArray());
+    const QByteArray deklar = folder.read(QStringLiteral("DEKLAR.TXT"));
+    QCOMPARE(deklar.size(), 592);
+    QVERIFY(deklar.startsWith("BG203040506    " + toCp1251(QStringLiteral("Вурузур ООД"))));
+    QCOMPARE(deklar.mid(65, 6), QByteArray("202603"));
+    QCOMPARE(deklar.mid(71, 12), toCp1251(QStringLiteral("Петя Иванова")));
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Създадени файлове за НАП за период 03.2026: DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT"));
+}
+
+void TestVatActions::napFilesWithVies()
+{
+    JournalSession s;
+    s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {s.german});
+    s.post(sale(s.german, 500'000'000, 0));
+    s.post(sale(s.bgWithVat, 100'000'000, Rate20));
+    DocumentActions actions;
+    Folder folder;
+    Toasts said(s.app);
+
+    // The submitter's data are needed for VIES: nothing is written without them.
+    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{"error:За VIES декларацията липсват данни за подаващия: ЕГН, ЛНЧ или служебен "
+                                      "номер, град, пощенски код, адрес." + FillIn});
+    QCOMPARE(folder.files(), QStringList());
+
+    for (const auto &[key, value] : {std::pair{"id", "8001011234"}, {"city", "София"}, {"post_code", "1000"},
+                                     {"address", "ул. Шипка 6"}, {"role", "r"}})
+        s.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"),
+                   {QStringLiteral("nap.submitter.") + QLatin1String(key), QString::fromUtf8(value)});
+    said.events.clear();
+    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{"error:За VIES декларацията липсват данни за подаващия: качество." + FillIn});
+
+    s.db->exec(QStringLiteral("UPDATE settings SET value = 'A' WHERE key = 'nap.submitter.role'"));
+    // An earlier file of the same name is replaced.
+    QFile old(QDir(folder.path).filePath(QStringLiteral("VIES.TXT")));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("стар") > 0);
+    old.close();
+    said.events.clear();
+    QVERIFY(actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events.size(), 1);
+    QVERIFY(said.events.first().startsWith(
+        QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT, VIES.TXT в ")));
+    QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT", "VIES.TXT"}));
+    const QList<QByteArray> vies = folder.read(QStringLiteral("VIES.TXT")).split('\n');
+    QCOMPARE(vies.size(), 6);
+    QCOMPARE(vies.at(0), QByteArray("VHR03/2026    1\r"));
+    QCOMPARE(vies.at(1).mid(372, 1), QByteArray("A"));
+    QCOMPARE(vies.at(3), QByteArray("TTR      500.00      500.00\r"));
+    QCOMPARE(vies.at(4).left(35), QByteArray("VIR    1DE123456789          500.00"));
+    const QList<QByteArray> sales = folder.read(QStringLiteral("PRODAGBI.TXT")).split('\n');
+    QCOMPARE(sales.size(), 3);
+    QCOMPARE(sales.at(1).size(), 425);
+    // 20 % sale of 100,00 in cell 21: 20,00 at 197–211; cell 50 at 486–500: 20,00 to pay.
+    const QByteArray deklar = folder.read(QStringLiteral("DEKLAR.TXT"));
+    QCOMPARE(deklar.mid(196, 15), QByteArray("          20.00"));
+    QCOMPARE(deklar.mid(485, 15), QByteArray("          20.00"));
+    QCOMPARE(deklar.mid(121, 30), QByteArray("              2              0"));
+}
+
+void TestVatActions::napFilesRefused()
+{
+    JournalSession s;
+    DocumentActions actions;
+    Folder folder;
+    Toasts said(s.app);
+    // A folder that does not exist.
+    const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я"));
+    QVERIFY(!actions.exportNapFiles(QUrl::fromLocalFile(missing)));
+    QCOMPARE(said.events, QStringList{QStringLiteral("error:Файлът %1/DEKLAR.TXT не може да бъде записан.").arg(missing)});
+
+    // Without a VAT number nothing is written.
+    s.db->exec(QStringLiteral("UPDATE company SET vat_number = NULL WHERE id = 1"));
+    said.events.clear();
+    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{"error:Фирмата няма ИН по ДДС."});
+    QCOMPARE(folder.files(), QStringList());
+}
+
+void TestVatActions::checkVat()
+{
+    JournalSession s;
+    s.post(sale(s.bgWithVat, 100'000'000, Rate20));
+    DocumentActions actions;
+    Toasts said(s.app);
+    actions.checkVat();
+    QCOMPARE(said.events, QStringList{"toast:Дневниците съответстват на оборотите по сметки 4531 и 4532."});
+    // A journal line on 4532 that no ledger holds.
+    DocumentInput order = PostBooks::order(QStringLiteral("411"), QStringLiteral("4532"), 500);
+    s.post(order);
+    said.events.clear();
+    actions.checkVat();
+    QCOMPARE(said.events, QStringList{"error:Несъответствие — начислен ДДС: дневник 20,00, сметка 4532 25,00"});
+}
+
+void TestVatActions::dealForm()
+{
+    JournalSession s;
+    const qint64 id = s.post(sale(s.bgWithVat, 100'000'000, Rate20));
+    Forms forms;
+    const QVariantMap form = forms.form(QStringLiteral("vatdeal:%1").arg(id));
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Вид сделка на ФА 1"));
+    const QVariantList fields = form.value(QStringLiteral("fields")).toList();
+    QCOMPARE(fields.size(), 1);
+    const QVariantMap deal = fields.first().toMap();
+    QCOMPARE(deal.value(QStringLiteral("value")).toString(), QStringLiteral("20"));
+    QStringList options;
+    for (const QVariant &o : deal.value(QStringLiteral("options")).toList())
+        options << o.toMap().value(QStringLiteral("value")).toString();
+    // Only the active deals of the sales side.
+    QVERIFY(options.contains(QStringLiteral("20К")));
+    QVERIFY(options.contains(QStringLiteral("ОСВ")));
+    QVERIFY(!options.contains(QStringLiteral("ПДК")));
+    QVERIFY(!options.contains(QStringLiteral("ВОП")));
+    QVERIFY(forms.form(QStringLiteral("vatdeal:999")).isEmpty());
+
+    Toasts said(s.app);
+    QVariantMap answer = forms.submit(QStringLiteral("vatdeal:%1").arg(id), {{QStringLiteral("deal"), QStringLiteral("20К")}});
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+    QCOMPARE(said.events, QStringList{"toast:Видът на сделката е сменен."});
+    const VatService vat{*s.db, {}};
+    QCOMPARE(vat.entries(id).first().dealCode, QStringLiteral("20К"));
+    answer = forms.submit(QStringLiteral("vatdeal:%1").arg(id), {{QStringLiteral("deal"), QStringLiteral("ПДК")}});
+    QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+}
+
+QTEST_MAIN(TestVatActions)
+#include "tst_vatactions.moc"

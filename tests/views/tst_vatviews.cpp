@@ -1,0 +1,323 @@
+#include "viewfixture.h"
+
+#include "services/bookfixture.h"
+
+#include "services/vat.h"
+#include "views/actions.h"
+#include "views/vatviews.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Nbsp = QStringLiteral("\u00A0");
+const QString Minus = QStringLiteral("\u2212");
+
+struct VatViewBooks : Books {
+    QString filter;
+    QDate period = QDate(2026, 3, 1);
+    QDate today = QDate(2026, 3, 15);
+
+    VatViewBooks()
+    {
+        account(QStringLiteral("411"), QStringLiteral("active"));
+        account(QStringLiteral("702"), QStringLiteral("income"));
+    }
+    views::Context context(const QString &key = {}) const
+    {
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        return views::Context{*db,  QStringLiteral("Иван Петров"), filter, period, today,
+                              colon < 0 ? QString() : key.mid(colon + 1), {}, {}, false};
+    }
+    views::Table view(const QString &key) const
+    {
+        const views::Builder builder = views::builderFor(key);
+        return builder ? builder(context(key)) : views::Table{};
+    }
+    // A posted document of the day of March 2026 with these VAT entries.
+    qint64 posted(const QList<VatEntry> &entries, qint64 partnerId = 0, int day = 10, const QString &type = QStringLiteral("МО"))
+    {
+        const qint64 id = oneLineDocument(type, QStringLiteral("order"), QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0')),
+                                          QStringLiteral("411"), QStringLiteral("702"), false);
+        if (partnerId > 0)
+            db->exec(QStringLiteral("UPDATE documents SET partner_id = ? WHERE id = ?"), {partnerId, id});
+        VatService{*db, {}}.setEntries(id, entries);
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+                 {QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0')), id});
+        return id;
+    }
+    qint64 customer(const QString &name, const QString &vatNumber)
+    {
+        const qint64 id = partner(name);
+        db->exec(QStringLiteral("UPDATE partners SET vat_number = ? WHERE id = ?"), {vatNumber, id});
+        return id;
+    }
+};
+
+VatEntry entry(const QString &deal, qint64 base, qint64 vat, bool inReturn = true)
+{
+    VatEntry e;
+    e.dealCode = deal;
+    e.base = Money{base};
+    e.vat = Money{vat};
+    e.rate = Decimal{vat == 0 ? 0 : 20'000'000};
+    e.period = QStringLiteral("2026-03");
+    e.inReturn = inReturn;
+    return e;
+}
+
+} // namespace
+
+class TestVatViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void routing();
+    void purchaseLedger();
+    void salesLedger();
+    void emptyLedgers();
+    void returnOfEmptyMonth();
+    void returnToPay();
+    void returnToRefund();
+    void filedMonth();
+    void dealsReview();
+    void vies();
+    void calendar();
+};
+
+void TestVatViews::routing()
+{
+    VatViewBooks b;
+    for (const char *name : {"r", "p", "s", "d", "v", "k"})
+        QVERIFY2(views::vatBuilder(QLatin1String(name)), name);
+    QVERIFY(!views::vatBuilder(QStringLiteral("P")));
+    QVERIFY(!views::vatBuilder(QStringLiteral("x")));
+    QVERIFY(!views::vatBuilder(QStringLiteral("pc")));
+    QCOMPARE(b.view(QStringLiteral("vat.p:7")).title, QStringLiteral("Дневник за покупките"));
+    QCOMPARE(views::viewRight(QStringLiteral("vat.d")), QStringLiteral("vat.view"));
+    QVERIFY(views::viewKeys().contains(QStringLiteral("vat.k")));
+}
+
+void TestVatViews::purchaseLedger()
+{
+    VatViewBooks b;
+    const qint64 supplier = b.customer(QStringLiteral("Доставчик"), QStringLiteral("BG111"));
+    const qint64 first = b.posted({entry(QStringLiteral("ПДК"), 123456, 24691)}, supplier, 5);
+    b.posted({entry(QStringLiteral("ТРП"), 5000, 0)}, 0, 6);
+    b.posted({entry(QStringLiteral("ЧДК"), 1000, 200), entry(QStringLiteral("БДК"), 300, 60)}, 0, 7);
+    const views::Table t = b.view(QStringLiteral("vat.p"));
+    QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026"));
+    QCOMPARE(buttons(t), QStringList{QStringLiteral("Видове сделки=go:vat.r")});
+    QCOMPARE(t.columns.size(), 10);
+    QCOMPARE(t.columns.at(7).title, QStringLiteral("Без ДК · к. 9"));
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), (QStringList{"1", "01", "0000000001", "05.03.2026", "BG111", "Доставчик", "", "",
+                                      "1" + Nbsp + "234,56", "246,91"}));
+    QCOMPARE(t.rows.at(0).docId, first);
+    QCOMPARE(styles(t.rows.at(0)), (QStringList{"muted", "mono", "mono", "mono", "mono", "bold", "muted", "right",
+                                                "right", "right"}));
+    // Triangular acquisitions stand under "without credit"; no amount in columns 10 to 13 reads 0,00.
+    QCOMPARE(rows.at(1).mid(7), (QStringList{"50,00", "0,00", "0,00"}));
+    // 1 000 + 300 + 60; 2 + 0,60 → column 9 = 3,60; columns 12 and 13.
+    QCOMPARE(rows.at(2).mid(7), (QStringList{"3,60", "10,00", "2,00"}));
+    const QList<QStringList> totals = rowsOf(t, QStringLiteral("total"));
+    QCOMPARE(totals, (QList<QStringList>{{"", "", "", "", "", "Общо", "", "53,60", "1" + Nbsp + "244,56", "248,91"}}));
+    QCOMPARE(t.rows.last().docId, 0);
+}
+
+void TestVatViews::salesLedger()
+{
+    VatViewBooks b;
+    b.posted({entry(QStringLiteral("20"), 10000, 2000)}, 0, 2);
+    b.posted({entry(QStringLiteral("20"), -2500, -500)}, 0, 3, QStringLiteral("КИ"));
+    b.posted({entry(QStringLiteral("09"), 1000, 90)}, 0, 4);
+    b.posted({entry(QStringLiteral("ВОП"), 4000, 800)}, 0, 5);
+    b.posted({entry(QStringLiteral("ВОД"), 7000, 0, false)}, 0, 6);
+    b.posted({entry(QStringLiteral("Д140"), 300, 0)}, 0, 7);
+    const views::Table t = b.view(QStringLiteral("vat.s"));
+    QCOMPARE(t.columns.size(), 11);
+    QCOMPARE(t.columns.at(10).title, QStringLiteral("Други · к. 17–25"));
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows.at(0).mid(6), (QStringList{"100,00", "20,00", "", "", ""}));
+    QCOMPARE(rows.at(1).mid(1, 1), QStringList{"03"});
+    QCOMPARE(rows.at(1).mid(6), (QStringList{Minus + "25,00", Minus + "5,00", "", "", ""}));
+    // The 9 % VAT of column 18 is not among the others.
+    QCOMPARE(rows.at(2).mid(6), (QStringList{"", "", "", "", "10,00"}));
+    QCOMPARE(rows.at(3).mid(6), (QStringList{"", "", "40,00", "8,00", ""}));
+    QCOMPARE(rows.at(4).mid(6), (QStringList{"", "", "", "", "70,00"}));
+    // The others total holds the row outside the return; the other totals do not.
+    QCOMPARE(rowsOf(t, QStringLiteral("total")),
+             (QList<QStringList>{{"", "", "", "", "", "Общо", "75,00", "15,00", "40,00", "8,00", "83,00"}}));
+}
+
+void TestVatViews::emptyLedgers()
+{
+    VatViewBooks b;
+    b.posted({entry(QStringLiteral("20"), 10000, 2000)});
+    b.period = QDate(2026, 4, 1);
+    for (const char *key : {"vat.p", "vat.s"}) {
+        const views::Table t = b.view(QLatin1String(key));
+        QVERIFY(t.rows.isEmpty());
+        QCOMPARE(t.emptyText, QStringLiteral("Няма документи в дневника за периода."));
+    }
+}
+
+void TestVatViews::returnOfEmptyMonth()
+{
+    VatViewBooks b;
+    const views::Table t = b.view(QStringLiteral("vat.d"));
+    QCOMPARE(t.title, QStringLiteral("Справка-декларация по ЗДДС"));
+    QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · подаване до 14.04.2026"));
+    QCOMPARE(buttons(t), (QStringList{"Видове сделки=go:vat.r", "Отбележи като подадена=vat:filed:2026-3:1!"}));
+    QCOMPARE(t.rows.size(), 18);
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{"", "Раздел А · Данни за начисления ДДС", ""}));
+    QCOMPARE(t.rows.at(0).kind, QStringLiteral("section"));
+    QCOMPARE(texts(t.rows.at(1)), (QStringList{"01", "Общ размер на данъчните основи за облагане с ДДС", "0,00"}));
+    QCOMPARE(styles(t.rows.at(1)), (QStringList{"mono bold", "", "right"}));
+    QCOMPARE(texts(t.rows.at(10)), (QStringList{"20", "Всичко начислен ДДС", "0,00"}));
+    QCOMPARE(styles(t.rows.at(10)), (QStringList{"mono bold", "bold", "right bold"}));
+    QCOMPARE(texts(t.rows.last()), (QStringList{"50", "ДДС за внасяне", "0,00"}));
+    QCOMPARE(t.chips.size(), 1);
+    QCOMPARE(t.chips.first().text, QStringLiteral("За внасяне 0,00"));
+    QVERIFY(!t.chips.first().warn);
+}
+
+void TestVatViews::returnToPay()
+{
+    VatViewBooks b;
+    b.posted({entry(QStringLiteral("20"), 617280, 123456), entry(QStringLiteral("У21"), 5000, 0)});
+    b.posted({entry(QStringLiteral("ОСВ"), -700, 0)});
+    const views::Table t = b.view(QStringLiteral("vat.d"));
+    const QString amount = "1" + Nbsp + "234,56";
+    QCOMPARE(buttons(t).first(), QStringLiteral("Нареди плащането=form:budgetpay:new:tax:%1:ДДС за 03.2026").arg(amount));
+    QStringList codes;
+    for (const views::Row &r : t.rows)
+        codes << r.cells.first().text;
+    // The optional cells 17 and 19 show as they are not zero, also when negative.
+    QCOMPARE(codes, (QStringList{"", "01", "11", "21", "12", "22", "13", "24", "14", "15", "17", "19", "20", "", "30",
+                                 "31", "41", "40", "", "50"}));
+    QCOMPARE(texts(t.rows.at(11)).last(), Minus + "7,00");
+    QCOMPARE(texts(t.rows.last()), (QStringList{"50", "ДДС за внасяне", amount}));
+    QCOMPARE(t.chips.first().text, "За внасяне " + amount);
+}
+
+void TestVatViews::returnToRefund()
+{
+    VatViewBooks b;
+    b.posted({entry(QStringLiteral("ПДК"), 10000, 2000)});
+    const views::Table t = b.view(QStringLiteral("vat.d"));
+    QCOMPARE(texts(t.rows.last()), (QStringList{"60", "ДДС за възстановяване", "20,00"}));
+    QCOMPARE(t.chips.first().text, QStringLiteral("За възстановяване 20,00"));
+    QCOMPARE(buttons(t).size(), 2);
+}
+
+void TestVatViews::filedMonth()
+{
+    VatViewBooks b;
+    b.posted({entry(QStringLiteral("20"), 10000, 2000)});
+    bool ok = false;
+    QCOMPARE(views::runAction(b.context(), QStringLiteral("vat:filed:2026-3:1"), &ok),
+             QStringLiteral("Периодът е отбелязан като подаден. Записите му по ДДС вече не се променят."));
+    QVERIFY(ok);
+    const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    views::Table t = b.view(QStringLiteral("vat.d"));
+    QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · подадена на %1 от Иван Петров").arg(day));
+    QCOMPARE(buttons(t).last(), QStringLiteral("Отмени подаването=vat:filed:2026-3:0"));
+
+    t = b.view(QStringLiteral("vat.r"));
+    QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · периодът е подаден, сделките не се променят"));
+    QCOMPARE(t.rows.first().cells.size(), 8);
+    QVERIFY(t.rows.first().actionKey.isEmpty());
+
+    QCOMPARE(views::runAction(b.context(), QStringLiteral("vat:filed:2026-3:1"), &ok),
+             QStringLiteral("Периодът вече е отбелязан като подаден."));
+    QVERIFY(!ok);
+    QCOMPARE(views::runAction(b.context(), QStringLiteral("vat:filed:2026-3"), &ok), QStringLiteral("Отбелязването е отменено."));
+    QVERIFY(ok);
+    const VatService vat{*b.db, {}};
+    QVERIFY(!vat.isFiled(2026, 3));
+}
+
+void TestVatViews::dealsReview()
+{
+    VatViewBooks b;
+    const qint64 alpha = b.customer(QStringLiteral("Алфа ООД"), QStringLiteral("BG1"));
+    VatEntry chosen = entry(QStringLiteral("ПДК"), 5000, 1000);
+    chosen.userChosen = true;
+    const qint64 two = b.posted({entry(QStringLiteral("20"), 10000, 2000), chosen}, alpha, 3);
+    b.posted({entry(QStringLiteral("ИЗН"), 0, 0)}, 0, 4);
+    // A draft is never listed.
+    const qint64 draft = b.oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("2026-03-05"),
+                                           QStringLiteral("411"), QStringLiteral("702"), false);
+    VatService{*b.db, {}}.setEntries(draft, {entry(QStringLiteral("20"), 1, 0)});
+
+    views::Table t = b.view(QStringLiteral("vat.r"));
+    QCOMPARE(t.subtitle, QStringLiteral("данъчен период 03.2026 · видът определя колоните в дневниците"));
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{"03.03.2026", QStringLiteral("МО %1").arg(two, 10, 10, QLatin1Char('0')),
+                                               "Алфа ООД", "100,00", "20,00",
+                                               "Облагаема доставка, 20 % · Продажби к. 11 и 12", "автоматично"}));
+    QCOMPARE(styles(t.rows.at(1)).last(), QStringLiteral("ok"));
+    QCOMPARE(texts(t.rows.at(1)).last(), QStringLiteral("избран"));
+    QCOMPARE(t.rows.at(1).actionKey, QStringLiteral("form:vatdeal:%1").arg(two));
+    QCOMPARE(t.rows.at(1).action, QStringLiteral("Смени"));
+    QCOMPARE(t.rows.at(1).docId, two);
+    QCOMPARE(texts(t.rows.at(2)).mid(3, 2), (QStringList{"0,00", ""}));
+
+    b.filter = QStringLiteral("  пдк ");
+    t = b.view(QStringLiteral("vat.r"));
+    QCOMPARE(t.rows.size(), 1);
+    QCOMPARE(texts(t.rows.first()).at(4), QStringLiteral("10,00"));
+    b.filter = QStringLiteral("алфа");
+    QCOMPARE(b.view(QStringLiteral("vat.r")).rows.size(), 2);
+    b.filter = QStringLiteral("няма такова");
+    t = b.view(QStringLiteral("vat.r"));
+    QVERIFY(t.rows.isEmpty());
+    QCOMPARE(t.emptyText, QStringLiteral("Няма документи с ДДС за периода."));
+}
+
+void TestVatViews::vies()
+{
+    VatViewBooks b;
+    const qint64 austria = b.customer(QStringLiteral("Wien GmbH"), QStringLiteral("ATU1"));
+    b.posted({entry(QStringLiteral("У21"), 8000, 0)}, austria);
+    views::Table t = b.view(QStringLiteral("vat.v"));
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{"Wien GmbH", "ATU1", "", "", "80,00", "80,00"}}));
+    QCOMPARE(styles(t.rows.first()), (QStringList{"bold", "mono", "right", "right", "right", "right bold"}));
+    b.period = QDate(2026, 2, 1);
+    t = b.view(QStringLiteral("vat.v"));
+    QVERIFY(t.rows.isEmpty());
+    QCOMPARE(t.emptyText, QStringLiteral("Няма вътреобщностни доставки за периода. VIES декларация не се подава."));
+}
+
+void TestVatViews::calendar()
+{
+    VatViewBooks b;
+    const auto row = [&](const QString &dateText) {
+        for (const QStringList &r : rowsOf(b.view(QStringLiteral("vat.k")))) {
+            if (r.first() == dateText)
+                return r;
+        }
+        return QStringList();
+    };
+    // The VAT deadline of February is Monday 16 March 2026; the contributions are due on 25 March.
+    b.today = QDate(2026, 3, 16);
+    QCOMPARE(row(QStringLiteral("16.03.2026")),
+             (QStringList{"16.03.2026", "Справка-декларация по ЗДДС, дневници и VIES", "02.2026", "днес"}));
+    b.today = QDate(2026, 3, 17);
+    QCOMPARE(row(QStringLiteral("25.03.2026")).last(), QStringLiteral("след 8 дни"));
+    b.today = QDate(2026, 3, 18);
+    QCOMPARE(row(QStringLiteral("25.03.2026")).last(), QStringLiteral("след 7 дни"));
+    const views::Table t = b.view(QStringLiteral("vat.k"));
+    QCOMPARE(styles(t.rows.first()), (QStringList{"mono bold", "", "muted", "warn"}));
+    QCOMPARE(styles(t.rows.last()).last(), QStringLiteral("muted"));
+    // The chosen period does not move the calendar.
+    b.period = QDate(2025, 1, 1);
+    QCOMPARE(b.view(QStringLiteral("vat.k")).rows.size(), t.rows.size());
+}
+
+QTEST_GUILESS_MAIN(TestVatViews)
+#include "tst_vatviews.moc"
