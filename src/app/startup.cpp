@@ -51,7 +51,7 @@ void reportFirstFrame(QQuickWindow *window)
 
 namespace {
 
-// The texts of Qt Quick's own file dialog that Qt's Bulgarian catalogue does not have.
+// The labels of Qt Quick's own file dialog that Qt's Bulgarian catalogue does not have.
 class DialogTexts final : public QTranslator
 {
 public:
@@ -62,8 +62,12 @@ public:
     QString translate(const char *context, const char *sourceText, const char * /*disambiguation*/,
                       int /*n*/) const override
     {
-        if (qstrcmp(context, "FileDialog") == 0 && qstrcmp(sourceText, "File name") == 0)
+        if (qstrcmp(context, "FileDialog") != 0)
+            return {};
+        if (qstrcmp(sourceText, "File name") == 0)
             return QStringLiteral("Име на файла");
+        if (qstrcmp(sourceText, "Filter") == 0)
+            return QStringLiteral("Филтър");
         return {};
     }
 };
