@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -162,7 +164,7 @@ Window {
     function registerChrome() {
         if (!chromeEnabled)
             return
-        const backstage = backstageLoader.item
+        const backstage = backstageMaker.itemAt(0) as Backstage
         const buttons = inBackstage && backstage ? backstage.windowButtons : titleBar.windowButtons
         if (App.isMac) {
             windowAgent.setSystemButtonArea(macButtonArea)
@@ -410,47 +412,66 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // Each view is made the first time it is shown, and kept.
-            Loader {
+            // Each view is made the first time it is shown, and kept: a repeater of at most one plain delegate,
+            // as a Loader cannot make a component of this bound file on Qt 6.4.
+            Item {
+                id: journalSlot
+                property bool made: false
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                active: false
-                onVisibleChanged: if (visible) active = true
-                Component.onCompleted: active = visible
-                sourceComponent: JournalView {
-                    objectName: "journalView"
-                    journal: window.journal
-                    actions: window.actions
-                    tAccountOn: window.tAccountOn
-                    onPreviewRequested: docId => window.previewFromJournal(docId)
+                onVisibleChanged: if (visible) made = true
+                Component.onCompleted: made = visible
+                Repeater {
+                    model: journalSlot.made ? 1 : 0
+                    JournalView {
+                        objectName: "journalView"
+                        width: journalSlot.width
+                        height: journalSlot.height
+                        journal: window.journal
+                        actions: window.actions
+                        tAccountOn: window.tAccountOn
+                        onPreviewRequested: docId => window.previewFromJournal(docId)
+                    }
                 }
             }
 
-            Loader {
+            Item {
+                id: tableSlot
+                property bool made: false
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && table.available
-                active: false
-                onVisibleChanged: if (visible) active = true
-                Component.onCompleted: active = visible
-                sourceComponent: DataView {
-                    objectName: "dataView"
-                    table: window.mainTable
-                    onPreviewRequested: docId => preview.show(docId)
-                    onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+                onVisibleChanged: if (visible) made = true
+                Component.onCompleted: made = visible
+                Repeater {
+                    model: tableSlot.made ? 1 : 0
+                    DataView {
+                        objectName: "dataView"
+                        width: tableSlot.width
+                        height: tableSlot.height
+                        table: window.mainTable
+                        onPreviewRequested: docId => preview.show(docId)
+                        onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
+                    }
                 }
             }
 
-            Loader {
+            Item {
+                id: placeholderSlot
+                property bool made: false
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && !table.available
-                active: false
-                onVisibleChanged: if (visible) active = true
-                Component.onCompleted: active = visible
-                sourceComponent: PlaceholderView {
-                    objectName: "placeholder"
-                    title: window.currentView ? window.currentView.title : ""
-                    subtitle: window.currentView ? window.currentView.sub : ""
-                    stage: window.currentView ? window.currentView.stage : 0
+                onVisibleChanged: if (visible) made = true
+                Component.onCompleted: made = visible
+                Repeater {
+                    model: placeholderSlot.made ? 1 : 0
+                    PlaceholderView {
+                        objectName: "placeholder"
+                        width: placeholderSlot.width
+                        height: placeholderSlot.height
+                        title: window.currentView ? window.currentView.title : ""
+                        subtitle: window.currentView ? window.currentView.sub : ""
+                        stage: window.currentView ? window.currentView.stage : 0
+                    }
                 }
             }
         }
@@ -474,31 +495,37 @@ Window {
         }
     }
 
-    // Made the first time the backstage opens.
-    Loader {
-        id: backstageLoader
+    // Made the first time the backstage opens, and kept (a repeater of at most one, as the views above).
+    Item {
+        id: backstageSlot
+        property bool made: false
         anchors.fill: parent
         visible: window.inBackstage
-        active: false
-        onVisibleChanged: if (visible) active = true
-        Component.onCompleted: active = visible
-        sourceComponent: Backstage {
-            objectName: "backstage"
-            page: window.backstagePage !== "" ? window.backstagePage : "new"
-            companyName: App.companyName
-            table: fileTable
-            onPageSelected: key => window.backstagePage = key === "exit" ? "" : key
-            onExitRequested: window.backstagePage = ""
-            onDocumentRequested: kind => window.newDocument(kind)
-            onPayrollRequested: window.selectTab("hr", "v")
-            onCompanyFormRequested: basis => formDialog.start("company:new:" + basis)
-            onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => fileTable.activate(row))
-            onImportRequested: {
-                window.backstagePage = ""
-                window.runAction("importEntries")
+        onVisibleChanged: if (visible) made = true
+        Component.onCompleted: made = visible
+        Repeater {
+            id: backstageMaker
+            model: backstageSlot.made ? 1 : 0
+            onItemAdded: window.registerChrome()
+            Backstage {
+                objectName: "backstage"
+                width: backstageSlot.width
+                height: backstageSlot.height
+                page: window.backstagePage !== "" ? window.backstagePage : "new"
+                companyName: App.companyName
+                table: fileTable
+                onPageSelected: key => window.backstagePage = key === "exit" ? "" : key
+                onExitRequested: window.backstagePage = ""
+                onDocumentRequested: kind => window.newDocument(kind)
+                onPayrollRequested: window.selectTab("hr", "v")
+                onCompanyFormRequested: basis => formDialog.start("company:new:" + basis)
+                onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => fileTable.activate(row))
+                onImportRequested: {
+                    window.backstagePage = ""
+                    window.runAction("importEntries")
+                }
             }
         }
-        onLoaded: window.registerChrome()
     }
 
     // The strip by which the window is dragged, and the room of the system's buttons on macOS.
@@ -589,7 +616,8 @@ Window {
         target: App
         function onToastRequested(text, error) { toast.show(text, error) }
         function onNoticeRequested(text) { toast.showNotice(text) }
-        function onSessionChanged() { Qt.callLater(window.requireSignIn) }
+        // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
+        function onSessionChanged() { Qt.callLater(window.requireSignIn) } // qmllint disable type
         function onCompanyChanged() { window.backstagePage = "" }
     }
 

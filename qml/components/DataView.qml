@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -93,7 +95,8 @@ Item {
                 model: view.table.buttons
                 ActionButton {
                     required property var modelData
-                    anchors.verticalCenter: parent.verticalCenter
+                    // The band is the parent while the button lives; a button being removed has none.
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     height: 30
                     text: modelData.label
                     variant: modelData.primary ? "primary" : "secondary"
@@ -294,8 +297,9 @@ Item {
                                 font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
                                 font.weight: view.cellWeight(slot.style, row.kind)
                                 Component.onCompleted: {
-                                    // Tabular figures where the toolkit can set font features.
-                                    if (font.features !== undefined)
+                                    // Tabular figures where the toolkit can set font features (Qt 6.6 on). The
+                                    // tools of Qt 6.4 do not know the property, hence the lint directive.
+                                    if (font.features !== undefined) // qmllint disable type
                                         font.features = { "tnum": 1 }
                                 }
                             }

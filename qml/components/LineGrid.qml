@@ -16,10 +16,11 @@ Column {
 
     spacing: 6
 
+    // Asks the line of the row to take the keyboard in its first field.
+    signal lineFocusRequested(int row)
+
     function focusLine(row) {
-        const line = rows.itemAt(row)
-        if (line)
-            line.focusFirst()
+        lineFocusRequested(row)
     }
 
     Row {
@@ -52,11 +53,20 @@ Column {
                 debitBox.focusBox()
             }
 
+            Connections {
+                target: root
+                function onLineFocusRequested(row) {
+                    if (row === line.index)
+                        line.focusFirst()
+                }
+            }
+
             function remove() {
                 const grid = root
                 const target = Math.max(0, index - 1)
                 grid.model.removeAt(index)
-                Qt.callLater(grid.focusLine, target)
+                // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
+                Qt.callLater(grid.focusLine, target) // qmllint disable type
             }
 
             function makeCurrent() {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -81,141 +83,145 @@ ModalCard {
         width: parent.width
 
         DialogTitle {
+            id: title
             text: dialog.spec.title !== undefined ? String(dialog.spec.title) : ""
         }
         DialogNote {
+            id: subtitle
             topPadding: 4
             text: dialog.spec.subtitle !== undefined ? String(dialog.spec.subtitle) : ""
         }
-        Item {
+        // The fields scroll when the card reaches the height of the window; the buttons below always show.
+        ScrollBody {
+            id: body
+            objectName: "formBody"
             width: parent.width
-            height: 16 + fields.height
+            contentHeight: 16 + fields.height
+            height: Math.min(contentHeight, Math.max(120, dialog.maxHeight - title.height
+                             - (subtitle.text !== "" ? subtitle.height : 0)
+                             - (errorNote.text !== "" ? errorNote.height : 0) - buttons.height))
 
             Flow {
                 id: fields
                 x: 24
                 y: 16
-                width: parent.width - 48
+                width: body.width - 48
                 spacing: 12
 
                 Repeater {
                     model: dialog.spec.fields !== undefined ? dialog.spec.fields : []
 
-                    Loader {
+                    // One slot per field; the repeater of the field's kind makes its input, the others nothing.
+                    Item {
+                        id: slot
+
                         required property var modelData
+                        readonly property string kind: modelData.type === "combo" || modelData.type === "check"
+                                                       ? modelData.type : "text"
 
                         width: modelData.half === true ? (fields.width - fields.spacing) / 2 : fields.width
-                        sourceComponent: modelData.type === "combo" ? comboField
-                                       : modelData.type === "check" ? checkField
-                                       : textField
-                        onLoaded: item.field = modelData
+                        height: childrenRect.height
+
+                        Repeater {
+                            model: slot.kind === "text" ? 1 : 0
+                            FormField {
+                                readonly property var field: slot.modelData
+
+                                width: slot.width
+                                label: field.label !== undefined ? String(field.label) : ""
+                                text: dialog.shownText(field.key)
+                                placeholder: field.placeholder !== undefined ? String(field.placeholder) : ""
+                                readOnly: field.readOnly === true
+                                echoMode: field.type === "password" ? TextInput.Password : TextInput.Normal
+
+                                onEdited: text => dialog.setValue(field.key, text)
+                                // The main Return key only; the keypad's Enter does not submit.
+                                Keys.onReturnPressed: dialog.submit()
+                                Component.onCompleted: {
+                                    if (field.type === "password" && !dialog.closable && !dialog.passwordInput)
+                                        dialog.passwordInput = inputItem
+                                }
+                            }
+                        }
+                        Repeater {
+                            model: slot.kind === "combo" ? 1 : 0
+                            FormCombo {
+                                readonly property var field: slot.modelData
+
+                                width: slot.width
+                                label: field.label !== undefined ? String(field.label) : ""
+                                options: field.options !== undefined ? field.options : []
+                                value: dialog.shownText(field.key)
+                                onPicked: value => dialog.setValue(field.key, value)
+                            }
+                        }
+                        Repeater {
+                            model: slot.kind === "check" ? 1 : 0
+                            Item {
+                                id: check
+
+                                readonly property var field: slot.modelData
+                                readonly property bool checked: !!dialog.values[field.key]
+                                readonly property string label: field.label !== undefined ? String(field.label) : ""
+
+                                width: slot.width
+                                height: 34
+
+                                Accessible.role: Accessible.CheckBox
+                                Accessible.name: label
+                                Accessible.checked: checked
+
+                                Row {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 8
+
+                                    Rectangle {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 20
+                                        height: 20
+                                        radius: 5
+                                        border.width: 1
+                                        border.color: check.checked ? Theme.primary : Theme.inputBorder
+                                        color: check.checked ? Theme.primary : Theme.surface
+
+                                        Icon {
+                                            anchors.centerIn: parent
+                                            visible: check.checked
+                                            name: "check"
+                                            size: 16
+                                            color: "white"
+                                        }
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: check.label
+                                        color: Theme.text
+                                        font.family: Theme.fontUi
+                                        font.pointSize: Theme.pt(14)
+                                    }
+                                }
+
+                                HoverArea {
+                                    onClicked: dialog.setValue(check.field.key, !check.checked)
+                                }
+                            }
+                        }
                     }
                 }
             }
         }
         DialogNote {
+            id: errorNote
             topPadding: 12
             text: dialog.error
             color: Theme.danger
         }
         DialogButtons {
+            id: buttons
             okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
             cancelShown: dialog.closable
             onCancelled: dialog.close()
             onConfirmed: dialog.submit()
-        }
-    }
-
-    Component {
-        id: textField
-
-        FormField {
-            id: input
-
-            property var field: ({})
-
-            width: parent ? parent.width : 0
-            label: field.label !== undefined ? String(field.label) : ""
-            text: dialog.shownText(field.key)
-            placeholder: field.placeholder !== undefined ? String(field.placeholder) : ""
-            readOnly: field.readOnly === true
-            echoMode: field.type === "password" ? TextInput.Password : TextInput.Normal
-
-            onEdited: text => dialog.setValue(field.key, text)
-            // The main Return key only; the keypad's Enter does not submit.
-            Keys.onReturnPressed: dialog.submit()
-            onFieldChanged: {
-                if (field.type === "password" && !dialog.closable && !dialog.passwordInput)
-                    dialog.passwordInput = inputItem
-            }
-        }
-    }
-
-    Component {
-        id: comboField
-
-        FormCombo {
-            property var field: ({})
-
-            width: parent ? parent.width : 0
-            label: field.label !== undefined ? String(field.label) : ""
-            options: field.options !== undefined ? field.options : []
-            value: dialog.shownText(field.key)
-            onPicked: value => dialog.setValue(field.key, value)
-        }
-    }
-
-    Component {
-        id: checkField
-
-        Item {
-            id: check
-
-            property var field: ({})
-            readonly property bool checked: !!dialog.values[field.key]
-
-            width: parent ? parent.width : 0
-            height: 34
-
-            readonly property string label: field.label !== undefined ? String(field.label) : ""
-
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: label
-            Accessible.checked: checked
-
-            Row {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 20
-                    height: 20
-                    radius: 5
-                    border.width: 1
-                    border.color: check.checked ? Theme.primary : Theme.inputBorder
-                    color: check.checked ? Theme.primary : Theme.surface
-
-                    Icon {
-                        anchors.centerIn: parent
-                        visible: check.checked
-                        name: "check"
-                        size: 16
-                        color: "white"
-                    }
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: check.label
-                    color: Theme.text
-                    font.family: Theme.fontUi
-                    font.pointSize: Theme.pt(14)
-                }
-            }
-
-            HoverArea {
-                onClicked: dialog.setValue(check.field.key, !check.checked)
-            }
         }
     }
 }

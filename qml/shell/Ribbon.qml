@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Tuvel
@@ -14,8 +16,19 @@ Rectangle {
     property var more: []
 
     readonly property alias menuOpen: menu.visible
-    // Below 1280 px the buttons take less room, so that a tab's groups fit a window of 1024 px.
-    readonly property bool compact: width < 1280
+    // The buttons take less room when the groups at full size do not fit the ribbon, so that a tab's groups fit a
+    // window of 1024 px and no caption or group label is cut.
+    readonly property bool compact: fullWidth > area.width
+    // The width of the groups at full size.
+    readonly property real fullWidth: {
+        let total = 0
+        for (let k = 0; k < groupRepeater.count; ++k) {
+            const group = groupRepeater.itemAt(k) as RibbonGroup
+            if (group)
+                total += group.fullWidth
+        }
+        return total
+    }
 
     signal buttonClicked(var button)
 
@@ -64,26 +77,41 @@ Rectangle {
             height: area.height
 
             Repeater {
-                model: root.groups ? root.groups.length : 0
+                id: groupRepeater
+                model: root.groups ? root.groups : []
 
-                Item {
+                RibbonGroup {
                     id: group
 
-                    readonly property var entry: root.groups[index]
+                    required property var modelData
+                    readonly property var entry: modelData
 
-                    width: buttonRow.width + (root.compact ? 4 : 16)
                     height: groupRow.height
+                    label: entry ? entry.label : ""
+                    compact: root.compact
+                    buttonsWidth: buttonRow.width
+                    buttonsFullWidth: {
+                        let total = 0
+                        for (let k = 0; k < buttonRepeater.count; ++k) {
+                            const button = buttonRepeater.itemAt(k) as RibbonButton
+                            if (button)
+                                total += button.fullWidth + (k > 0 ? 2 : 0)
+                        }
+                        return total
+                    }
 
                     Row {
                         id: buttonRow
-                        x: root.compact ? 2 : 8
+                        anchors.horizontalCenter: parent.horizontalCenter
                         spacing: root.compact ? 0 : 2
 
                         Repeater {
-                            model: group.entry && group.entry.buttons ? group.entry.buttons.length : 0
+                            id: buttonRepeater
+                            model: group.entry && group.entry.buttons ? group.entry.buttons : []
 
                             RibbonButton {
-                                readonly property var record: group.entry.buttons[index]
+                                required property var modelData
+                                readonly property var record: modelData
 
                                 icon: record.icon
                                 label: root.shownLabel(record)
@@ -94,24 +122,6 @@ Rectangle {
                                 onClicked: root.buttonClicked(record)
                             }
                         }
-                    }
-
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        text: group.entry ? group.entry.label : ""
-                        color: Theme.textMuted
-                        font.family: Theme.fontUi
-                        font.pointSize: Theme.pt(10.5)
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: Theme.capsSpacing
-                    }
-
-                    Rectangle {
-                        anchors.right: parent.right
-                        width: 1
-                        height: parent.height
-                        color: Theme.borderSoft
                     }
                 }
             }
@@ -157,12 +167,14 @@ Rectangle {
                 border.color: Theme.inputBorder
             }
 
-            contentItem: ListView {
+            // A plain child rather than the contentItem, whose deferred creation does not go with an id.
+            ListView {
                 id: list
                 objectName: "moreList"
+                anchors.fill: parent
                 implicitHeight: contentHeight
                 implicitWidth: 282
-                model: root.more ? root.more.length : 0
+                model: root.more ? root.more : []
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationWraps: false
 
@@ -180,7 +192,9 @@ Rectangle {
                 delegate: Rectangle {
                     id: item
 
-                    readonly property var entry: root.more[index]
+                    required property int index
+                    required property var modelData
+                    readonly property var entry: modelData
                     readonly property bool off: root.isDisabled(entry)
 
                     width: ListView.view.width
@@ -205,7 +219,7 @@ Rectangle {
                     HoverArea {
                         id: entryArea
                         enabled: !item.off
-                        onClicked: list.run(index)
+                        onClicked: list.run(item.index)
                     }
                 }
             }

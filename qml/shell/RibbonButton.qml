@@ -13,6 +13,8 @@ Item {
     // A narrow window: a smaller caption and less room around it.
     property bool compact: false
     readonly property bool hot: primary || active
+    readonly property font fullFont: Qt.font({ family: Theme.fontUi, pointSize: Theme.pt(12.5), weight: Font.DemiBold })
+    readonly property font compactFont: Qt.font({ family: Theme.fontUi, pointSize: Theme.pt(11), weight: Font.DemiBold })
 
     signal clicked()
 
@@ -36,11 +38,15 @@ Item {
         return best
     }
 
+    // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
+    // groups fit. Up to 96 px for the caption on two lines, more for a longer single word.
+    readonly property real fullWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
+                                               Math.ceil(wordMetrics.advanceWidth) + 12)
     // Compact: the caption on two lines at most, as narrow as its best split allows.
-    implicitWidth: compact ? Math.max(44, Math.ceil(wordMetrics.advanceWidth) + 4,
-                                      Math.ceil(fullMetrics.advanceWidth * twoLineShare) + 8)
-                           : Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
-                                      Math.ceil(wordMetrics.advanceWidth) + 12)
+    readonly property real compactWidth: Math.max(44, Math.ceil(compactWordMetrics.advanceWidth) + 4,
+                                                  Math.ceil(compactFullMetrics.advanceWidth * twoLineShare) + 8)
+
+    implicitWidth: compact ? compactWidth : fullWidth
     implicitHeight: content.implicitHeight + 5
 
     Accessible.role: Accessible.Button
@@ -48,8 +54,10 @@ Item {
     Accessible.checkable: true
     Accessible.checked: active
 
-    TextMetrics { id: fullMetrics; font: caption.font; text: root.label }
-    TextMetrics { id: wordMetrics; font: caption.font; text: root.longestWord }
+    TextMetrics { id: fullMetrics; font: root.fullFont; text: root.label }
+    TextMetrics { id: wordMetrics; font: root.fullFont; text: root.longestWord }
+    TextMetrics { id: compactFullMetrics; font: root.compactFont; text: root.label }
+    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.longestWord }
 
     Rectangle {
         anchors.fill: parent
@@ -91,9 +99,7 @@ Item {
             lineHeightMode: Text.FixedHeight
             lineHeight: 14.4
             color: root.disabled ? Theme.disabledText : Theme.text
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(root.compact ? 11 : 12.5)
-            font.weight: Font.DemiBold
+            font: root.compact ? root.compactFont : root.fullFont
         }
     }
 

@@ -49,9 +49,36 @@ void reportFirstFrame(QQuickWindow *window)
         Qt::SingleShotConnection);
 }
 
+namespace {
+
+// The labels of Qt Quick's own file dialog that Qt's Bulgarian catalogue does not have.
+class DialogTexts final : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char * /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (qstrcmp(context, "FileDialog") != 0)
+            return {};
+        if (qstrcmp(sourceText, "File name") == 0)
+            return QStringLiteral("Име на файла");
+        if (qstrcmp(sourceText, "Filter") == 0)
+            return QStringLiteral("Филтър");
+        return {};
+    }
+};
+
+} // namespace
+
 int installQtTranslations(QCoreApplication &app)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // Installed first, so that Qt's catalogues, searched from the last installed, win once they have these texts.
+    QCoreApplication::installTranslator(new DialogTexts(&app));
     int installed = 0;
     // "qt_bg" gathers the base catalogue; the Qt Quick dialogs have theirs in "qtdeclarative_bg".
     for (const QString &name : {QStringLiteral("qt_bg"), QStringLiteral("qtdeclarative_bg")}) {

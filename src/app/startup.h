@@ -22,7 +22,7 @@ bool openStartCompany(AppController &controller);
 void reportFirstFrame(QQuickWindow *window);
 
 // Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;
-// the number of catalogues found.
+// the number of catalogues found. Texts of the file dialog that Qt lacks come from the program itself.
 int installQtTranslations(QCoreApplication &app);
 
 } // namespace tuvel

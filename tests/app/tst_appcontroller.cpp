@@ -780,6 +780,10 @@ void TestAppController::qtTranslations()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Save"));
     QCOMPARE(tuvel::installQtTranslations(*QCoreApplication::instance()), 2);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), QStringLiteral("Запазване"));
+    // The file dialog's labels, which Qt's catalogue lacks; the same text in another context is left alone.
+    QCOMPARE(QCoreApplication::translate("FileDialog", "File name"), QStringLiteral("Име на файла"));
+    QCOMPARE(QCoreApplication::translate("FileDialog", "Filter"), QStringLiteral("Филтър"));
+    QCOMPARE(QCoreApplication::translate("FileDialogX", "File name"), QStringLiteral("File name"));
     AppController app;
     QCOMPARE(app.shortcutLabel(QStringLiteral("Ctrl+S")), QStringLiteral("Ctrl S"));
 }

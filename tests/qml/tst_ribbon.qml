@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tuvel
+import "kithelpers.js" as Kit
 
 Item {
     id: scene
@@ -171,12 +172,17 @@ Item {
             verify(data.check(b.width), "width " + b.width)
         }
 
-        // Every tab's groups fit a window of 1024 px: no button is cut at the edge.
-        function test_tabsFitAt1024_data() {
-            return Object.keys(Navigation.ribbons).map(key => ({ tag: key, key: key }))
+        // Every tab's groups fit the window, from 1024 px up: no button is cut at the edge, every caption and group
+        // label is whole; the ribbon is compact only where the groups at full size would not fit.
+        function test_tabsFit_data() {
+            const rows = []
+            for (const width of [1024, 1280, 1366, 1920])
+                for (const key of Object.keys(Navigation.ribbons))
+                    rows.push({ tag: key + " " + width, key: key, width: width })
+            return rows
         }
-        function test_tabsFitAt1024(data) {
-            ribbon.width = 1024
+        function test_tabsFit(data) {
+            ribbon.width = data.width
             ribbon.groups = Navigation.ribbons[data.key]
             ribbon.more = Navigation.more[data.key] || []
             let area = null
@@ -185,11 +191,28 @@ Item {
                     area = ribbon.children[k]
             waitForRendering(ribbon)
             verify(area.contentWidth <= area.width, data.key + ": " + area.contentWidth + " > " + area.width)
+            compare(ribbon.compact, ribbon.fullWidth > area.width)
             // Every caption whole on its two lines.
             for (const b of buttons()) {
                 const caption = findChild(b, "caption")
                 verify(caption && !caption.truncated, b.label)
             }
+            const labels = Kit.collect(ribbon, c => c.objectName === "groupLabel")
+            compare(labels.length, ribbon.groups.length)
+            for (const label of labels)
+                verify(label.implicitWidth <= label.parent.width - 8, label.text)
+            ribbon.width = Qt.binding(() => scene.width)
+        }
+
+        // At full size the groups take more room than compact; a wide window shows them at full size.
+        function test_compactFollowsTheRoom() {
+            ribbon.groups = Navigation.ribbons[Object.keys(Navigation.ribbons)[0]]
+            ribbon.width = ribbon.fullWidth + 40
+            waitForRendering(ribbon)
+            compare(ribbon.compact, false)
+            ribbon.width = ribbon.fullWidth - 40
+            waitForRendering(ribbon)
+            compare(ribbon.compact, true)
             ribbon.width = Qt.binding(() => scene.width)
         }
 
