@@ -492,6 +492,17 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
     }
 }
 
+QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const
+{
+    QList<AssetState> list;
+    for (const AssetState &s : AssetService{db, user}.register_(year, month)) {
+        if (!s.asset.disposedOn.isValid() && s.asset.kind != QLatin1String("construction")
+            && s.accumulated >= s.cost - s.asset.salvage)
+            list << s;
+    }
+    return list;
+}
+
 QString AssetLife::labelNumber(qint64 assetId)
 {
     return QStringLiteral("%1").arg(assetId, 6, 10, QLatin1Char('0'));

@@ -3,6 +3,7 @@
 // The life of a fixed asset after it is entered: improvements, conservation, output, details, moves, the postings of
 // commissioning, revaluation and disposal, and asset stocktakes.
 
+#include "assets.h"
 #include "core/database.h"
 #include "core/money.h"
 
@@ -94,6 +95,9 @@ struct AssetLife {
     // A positive amount revalues, a negative one impairs.
     OpResult revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const;
     OpResult dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account, bool post) const;
+
+    // The register entries of assets in use depreciated down to their salvage value.
+    QList<AssetState> fullyDepreciated(int year, int month) const;
 
     OpResult startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const;
     std::optional<AssetCount> count(qint64 countId) const;

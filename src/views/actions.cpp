@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "views/assetviews.h"
 #include "views/fileviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
@@ -20,6 +21,7 @@ const QList<Verb> &verbTable()
                  securityVerbs(),
                  nomenclatureVerbs(),
                  ledgerVerbs(),
+                 assetVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

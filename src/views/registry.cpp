@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/assetviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
@@ -27,6 +28,7 @@ const QList<ViewGroup> &viewGroups()
         helpViews(),
         fileViews(),
         nomenclatureViews(),
+        assetViews(),
     };
     return groups;
 }
