@@ -355,6 +355,7 @@ Window {
         ClosingCommands {}
         CompanyCommands {}
         VatCommands {}
+        AssetCommands {}
         PendingCommands {}
     }
 

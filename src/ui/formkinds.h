@@ -28,5 +28,7 @@ QList<Kind> ledgerKinds();
 QList<Kind> partnerKinds();
 // Legal parameters, the backup schedule, sealed archives and personal data.
 QList<Kind> protectionKinds();
+// Fixed assets, the events of their life and asset stocktakes.
+QList<Kind> assetKinds();
 
 } // namespace tuvel::forms
