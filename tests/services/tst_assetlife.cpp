@@ -226,8 +226,17 @@ void TestAssetLife::accrualStates()
     QVERIFY(!s.accrue(2025, 3, true).ok());
     QCOMPARE(b.rows(QStringLiteral("month = 3")), 0);
 
-    QVERIFY(s.accrue(2025, 4, true).ok());
+    const OpResult april = s.accrue(2025, 4, true);
+    QVERIFY(april.ok());
     QVERIFY(s.accrue(2025, 4, true).error.startsWith(QStringLiteral("Амортизациите за 04.2025 вече са начислени")));
+    // A reversed accrual no longer counts, and the month may be accrued again.
+    QVERIFY(DocumentService(b.d(), Keeper, PostingAccounts{}).storno(april.id, QDate(2025, 4, 30)).ok());
+    QCOMPARE(s.documentFor(2025, 4), 0);
+    const FixedAsset a = s.assets().first();
+    // February is still a draft: only April's 200,00 counts, once accrued again.
+    QCOMPARE(s.accumulatedBefore(a, 2025, 5, false).cents, 0);
+    QVERIFY(s.accrue(2025, 4, true).ok());
+    QCOMPARE(s.accumulatedBefore(a, 2025, 5, false).cents, 20000);
 }
 
 void TestAssetLife::titles()
