@@ -357,6 +357,7 @@ Window {
         ClosingCommands {}
         CompanyCommands {}
         VatCommands {}
+        AssetCommands {}
         PendingCommands {}
     }
 

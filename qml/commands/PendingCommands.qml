@@ -30,7 +30,6 @@ CommandSet {
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },
         { key: "camt", run: () => camtDialog.open() },
-        { key: "assetLabels", run: () => labelsDialog.open() },
         { key: "sepa", run: () => unavailable("SEPA файл") },
         { key: "reconcile", run: () => unavailable("Равнение") }
     ]
@@ -65,13 +64,5 @@ CommandSet {
         fileMode: FileDialog.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
         onAccepted: pending.unavailable("Импорт на извлечение")
-    }
-    FileChooser {
-        id: labelsDialog
-        title: "Запис на етикетите на активите"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "pdf"
-        nameFilters: ["PDF (*.pdf)"]
-        onAccepted: pending.unavailable("Етикети с баркод")
     }
 }

@@ -4,11 +4,16 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/documentrepository.h"
+#include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "policy.h"
+#include "documents.h"
 #include "support.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace tuvel {
 
@@ -30,6 +35,15 @@ int monthIndex(const QDate &date)
 QDate firstDay(int year, int month)
 {
     return QDate(year, month, 1);
+}
+
+// "MM.yyyy".
+QString periodLabel(int year, int month)
+{
+    Period period;
+    period.year = year;
+    period.month = month;
+    return period.label();
 }
 
 QDate lastDay(int year, int month)
@@ -301,6 +315,129 @@ Money AssetService::dueFor(const FixedAsset &asset, int year, int month, bool ta
 {
     return dueWith(asset, year, month, tax, accumulatedBefore(asset, year, month, tax),
                    accumulatedBefore(asset, year, 1, tax));
+}
+
+QList<AssetState> AssetService::register_(int year, int month) const
+{
+    const int nextYear = month == 12 ? year + 1 : year;
+    const int nextMonth = month == 12 ? 1 : month + 1;
+    QList<AssetState> list;
+    for (const FixedAsset &a : assets()) {
+        AssetState s;
+        s.asset = a;
+        s.cost = costAt(a, nextYear, nextMonth, false);
+        s.taxCost = costAt(a, nextYear, nextMonth, true);
+        // A linear asset shows its nominal monthly amount; the others what is actually due.
+        s.monthly = a.method == QLatin1String("linear") ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
+        s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false);
+        s.taxAccumulated = accumulatedBefore(a, nextYear, nextMonth, true);
+        list << s;
+    }
+    return list;
+}
+
+QList<AssetPlanRow> AssetService::plan(int year) const
+{
+    QList<AssetPlanRow> list;
+    for (const FixedAsset &a : assets()) {
+        AssetPlanRow row;
+        row.asset = a;
+        for (const bool tax : {false, true}) {
+            const Money beforeYear = accumulatedBefore(a, year, 1, tax);
+            Money running = beforeYear;
+            Money total;
+            for (int m = 1; m <= 12; ++m) {
+                const Money due = dueWith(a, year, m, tax, running, beforeYear);
+                running += due;
+                total += due;
+            }
+            (tax ? row.tax : row.accounting) = total;
+        }
+        list << row;
+    }
+    return list;
+}
+
+qint64 AssetService::documentFor(int year, int month) const
+{
+    return db.scalar(QStringLiteral("SELECT d.document_id FROM asset_depreciation d "
+                                    "JOIN documents doc ON doc.id = d.document_id "
+                                    "WHERE d.year = ? AND d.month = ? AND doc.storno_of IS NULL "
+                                    "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) LIMIT 1"),
+                     {year, month})
+        .toLongLong();
+}
+
+OpResult AssetService::accrue(int year, int month, bool post) const
+{
+    struct Due {
+        qint64 assetId;
+        Money amount;
+        Money tax;
+    };
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("fa");
+        documents.rightOperation = QStringLiteral("post");
+
+        const QString label = periodLabel(year, month);
+        const qint64 draft = documentFor(year, month);
+        if (draft != 0) {
+            const std::optional<Document> doc = DocumentRepository(db).load(draft);
+            if (doc && doc->posted)
+                return fail(QStringLiteral("Амортизациите за %1 вече са начислени (%2).").arg(label, doc->reference()));
+        }
+
+        QList<Due> dues;
+        std::map<std::pair<QString, QString>, Money> pairs;
+        for (const FixedAsset &a : assets()) {
+            const Money amount = dueFor(a, year, month, false);
+            const Money tax = dueFor(a, year, month, true);
+            if (amount.cents != 0 || tax.cents != 0)
+                dues << Due{a.id, amount, tax};
+            if (amount.cents > 0)
+                pairs[{a.expenseCode, a.depreciationCode}] += amount;
+        }
+        if (pairs.empty())
+            return fail(QStringLiteral("Няма активи за амортизиране през %1.").arg(label));
+
+        Transaction tx(db);
+        if (draft != 0) {
+            db.exec(QStringLiteral("DELETE FROM asset_depreciation WHERE document_id = ?"), {draft});
+            const OpResult removed = documents.deleteDraft(draft);
+            if (!removed.ok())
+                return removed;
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = QDate(year, month, 1).addMonths(1).addDays(-1);
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis = QStringLiteral("Амортизации за м. %1").arg(label);
+        QList<EntryLine> lines;
+        for (const auto &[accounts, amount] : pairs) {
+            EntryLine line;
+            line.debit = accounts.first;
+            line.credit = accounts.second;
+            line.amount = amount;
+            line.note = QStringLiteral("По счетоводен амортизационен план");
+            lines << line;
+        }
+        const OpResult saved = documents.saveLines(input, lines, post);
+        if (!saved.ok())
+            return saved;
+        for (const Due &due : dues) {
+            db.exec(QStringLiteral("INSERT INTO asset_depreciation (asset_id, year, month, document_id, amount_cents, "
+                                   "tax_cents) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {due.assetId, year, month, saved.id, due.amount.cents, due.tax.cents});
+        }
+        tx.commit();
+        return OpResult{saved.id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

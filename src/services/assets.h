@@ -46,6 +46,23 @@ struct FixedAsset {
     Money disposalTax;
 };
 
+// One asset's state at the end of a month.
+struct AssetState {
+    FixedAsset asset;
+    Money cost;           // accounting value at the end of the month
+    Money taxCost;        // tax value at the end of the month
+    Money monthly;        // accounting depreciation of the month
+    Money accumulated;    // accounting depreciation through the month
+    Money taxAccumulated; // tax depreciation through the month
+};
+
+// One asset's depreciation in a calendar year, in both books.
+struct AssetPlanRow {
+    FixedAsset asset;
+    Money accounting;
+    Money tax;
+};
+
 // Fixed assets: the register and the depreciation due per month.
 struct AssetService {
     const Database &db;
@@ -69,6 +86,16 @@ struct AssetService {
     Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const;
     // The depreciation due for the month from the posted accruals.
     Money dueFor(const FixedAsset &asset, int year, int month, bool tax) const;
+
+    // Every asset's state at the end of the month, by inventory number.
+    QList<AssetState> register_(int year, int month) const;
+    // Every asset's depreciation of the year, assuming each month is accrued as computed.
+    QList<AssetPlanRow> plan(int year) const;
+
+    // Books the month's accounting depreciation as one "МО" and records every asset's amounts of the month.
+    OpResult accrue(int year, int month, bool post) const;
+    // The month's accrual document that is no storno and not reversed (draft or posted), or 0.
+    qint64 documentFor(int year, int month) const;
 };
 
 } // namespace tuvel

@@ -44,6 +44,9 @@ public:
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
 
+    // The label sheet of the fixed assets in use; true when it was written.
+    Q_INVOKABLE bool assetLabels(const QUrl &file);
+
     // The month's VAT files for the revenue agency; true when all were written.
     Q_INVOKABLE bool exportNapFiles(const QUrl &folder);
     // The month's VAT ledgers held against the turnovers of 4532 and 4531, told in a toast.

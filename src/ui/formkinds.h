@@ -30,5 +30,7 @@ QList<Kind> partnerKinds();
 QList<Kind> protectionKinds();
 // The deal of a document's VAT entry.
 QList<Kind> vatKinds();
+// Fixed assets, the events of their life and asset stocktakes.
+QList<Kind> assetKinds();
 
 } // namespace tuvel::forms

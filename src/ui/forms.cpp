@@ -17,8 +17,8 @@ const QHash<QString, Kind> &kinds()
 {
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
-        for (const QList<Kind> &group :
-             {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds()}) {
+        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
+                                          protectionKinds(), vatKinds(), assetKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -46,6 +46,10 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"partner", "payterm", "creditctl"})
             t.insert(QLatin1String(name), partners);
         t.insert(QStringLiteral("vatdeal"), QStringList{QStringLiteral("vat.view")});
+        for (const char *name : {"asset", "assetplace", "assetimprove", "assetrevalue", "assetmove", "assetsuspend",
+                                 "assetcommission", "assetunits", "assetdispose", "assetcount", "assetscan",
+                                 "assetcountclose"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("fa.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "views/assetviews.h"
 #include "views/fileviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
@@ -22,6 +23,7 @@ const QList<Verb> &verbTable()
                  nomenclatureVerbs(),
                  ledgerVerbs(),
                  vatVerbs(),
+                 assetVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -26,7 +26,6 @@ const Verb Later[] = {
     {"recipe:line:", Verb::Prefix, nullptr},
     {"recipe:cost:", Verb::Prefix, nullptr},
     {"stockreserve:release:", Verb::Prefix, nullptr},
-    {"assetcount:mark:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"forms:short", Verb::Whole, nullptr},
@@ -41,7 +40,6 @@ const Verb Later[] = {
     {"order:", Verb::Prefix, nullptr},
     {"year:", Verb::Prefix, nullptr},
     {"templates:recurring", Verb::Whole, nullptr},
-    {"assets:accrue", Verb::Whole, nullptr},
     {"payroll:prepare", Verb::Whole, nullptr},
     {"payroll:post", Verb::Whole, nullptr},
 };

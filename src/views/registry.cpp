@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/assetviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
@@ -29,6 +30,7 @@ const QList<ViewGroup> &viewGroups()
         fileViews(),
         nomenclatureViews(),
         vatViews(),
+        assetViews(),
     };
     return groups;
 }

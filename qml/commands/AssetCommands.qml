@@ -1,0 +1,22 @@
+import QtQml
+import QtQuick.Dialogs
+import Tuvel
+
+// The fixed-assets tab: the label sheet of the assets in use.
+CommandSet {
+    id: assets
+    objectName: "assetCommands"
+
+    handlers: [
+        { key: "assetLabels", run: () => labelsDialog.open() }
+    ]
+
+    FileChooser {
+        id: labelsDialog
+        title: "Запис на етикетите на активите"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "pdf"
+        nameFilters: ["PDF (*.pdf)"]
+        onAccepted: assets.main.actions.assetLabels(selectedFile)
+    }
+}

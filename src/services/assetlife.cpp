@@ -1,0 +1,511 @@
+#include "assetlife.h"
+
+#include "assets.h"
+#include "chart.h"
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/periods.h"
+#include "core/document.h"
+#include "core/sqlvalues.h"
+#include "core/statementcache.h"
+#include "documents.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString Entity = QStringLiteral("fixed_asset");
+const QString Gone = QStringLiteral("Активът не съществува или е отписан.");
+
+// Trimmed, inner white space as one blank, never null.
+QString text(const QString &value)
+{
+    return textNotNull(value.simplified());
+}
+
+QString monthLabel(const QDate &date)
+{
+    Period period;
+    period.year = date.year();
+    period.month = date.month();
+    return period.label();
+}
+
+QString placeOf(const FixedAsset &a)
+{
+    QStringList parts;
+    for (const QString &part : {a.objectName, a.location, a.custodianName}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral(" · "));
+}
+
+// The id of a new row of the event log; runs in the caller's transaction.
+qint64 addAssetEvent(const Database &db, const QString &user, qint64 assetId, const QDate &date, const QString &kind,
+                     Money amount, const QString &note, const QString &from, const QString &to, qint64 documentId)
+{
+    return db.exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents, note, from_text, "
+                                  "to_text, document_id, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {assetId, isoDate(date), kind, amount.cents, text(note), text(from), text(to), idOrNull(documentId),
+                    textNotNull(user)})
+        .lastInsertId()
+        .toLongLong();
+}
+
+// The document service of the asset postings: every right it checks is "fa.post".
+DocumentService postingService(const Database &db, const QString &user)
+{
+    DocumentService documents(db, user, PostingAccounts{});
+    documents.rightModule = QStringLiteral("fa");
+    documents.rightOperation = QStringLiteral("post");
+    return documents;
+}
+
+DocumentInput order(const QDate &date, const QString &basis)
+{
+    DocumentInput input;
+    input.typeCode = QStringLiteral("МО");
+    input.date = date;
+    input.partnerLabel = QStringLiteral("Вътрешен документ");
+    input.basis = basis;
+    return input;
+}
+
+EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note)
+{
+    EntryLine line;
+    line.debit = debit;
+    line.credit = credit;
+    line.amount = amount;
+    line.note = note;
+    return line;
+}
+
+// The asset's register entry at the end of the date's month.
+AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int month)
+{
+    for (const AssetState &s : assets.register_(year, month)) {
+        if (s.asset.id == assetId)
+            return s;
+    }
+    return {};
+}
+
+} // namespace
+
+QString AssetLife::eventTitle(const QString &kind)
+{
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("improvement"), QStringLiteral("Подобрение")},
+        {QStringLiteral("revaluation"), QStringLiteral("Преоценка")},
+        {QStringLiteral("impairment"), QStringLiteral("Обезценка")},
+        {QStringLiteral("commission"), QStringLiteral("Въвеждане в експлоатация")},
+        {QStringLiteral("transfer"), QStringLiteral("Преместване")},
+        {QStringLiteral("disposal"), QStringLiteral("Отписване")},
+    };
+    return titles.value(kind, QStringLiteral("Консервация"));
+}
+
+QString AssetLife::kindTitle(const QString &kind)
+{
+    if (kind == QLatin1String("intangible"))
+        return QStringLiteral("Нематериален актив");
+    if (kind == QLatin1String("construction"))
+        return QStringLiteral("Актив в процес на изграждане");
+    if (kind == QLatin1String("right_of_use"))
+        return QStringLiteral("Актив с право на ползване");
+    return QStringLiteral("Материален актив");
+}
+
+QString AssetLife::methodTitle(const QString &method)
+{
+    if (method == QLatin1String("declining"))
+        return QStringLiteral("Намаляващ остатък");
+    if (method == QLatin1String("units"))
+        return QStringLiteral("Според производителността");
+    return QStringLiteral("Линеен");
+}
+
+QString AssetLife::disposalTitle(const QString &reason)
+{
+    if (reason == QLatin1String("sale"))
+        return QStringLiteral("продажба");
+    if (reason == QLatin1String("loss"))
+        return QStringLiteral("липса");
+    if (reason == QLatin1String("scrap"))
+        return QStringLiteral("брак");
+    return {};
+}
+
+OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
+        if (!a || a->disposedOn.isValid())
+            return fail(Gone);
+        if (!date.isValid() || amount.cents <= 0)
+            return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
+        Transaction tx(db);
+        const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("improvement"), amount, note, {}, {}, 0);
+        writeAudit(db, user, QStringLiteral("Подобрение на актив %1 с %2").arg(a->inventoryNo, amount.toString()), Entity,
+                   assetId);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
+        if (!a || a->disposedOn.isValid())
+            return fail(Gone);
+        if (!from.isValid() || (until.isValid() && until < from))
+            return fail(QStringLiteral("Въведете от кой месец активът не се използва; краят не може да е преди началото."));
+        const QDate start(from.year(), from.month(), 1);
+        const QDate end = until.isValid() ? QDate(until.year(), until.month(), 1).addMonths(1).addDays(-1) : QDate();
+        const bool accrued =
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation d JOIN documents doc ON doc.id = "
+                                     "d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month >= ? "
+                                     "AND doc.status = 'posted' AND doc.storno_of IS NULL "
+                                     "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id))"),
+                      {assetId, start.year() * 12 + start.month()})
+                .toBool();
+        if (accrued)
+            return fail(QStringLiteral("За %1 вече са начислени амортизации на актива: консервацията започва от "
+                                       "следващия месец без начисление.")
+                            .arg(monthLabel(start)));
+        Transaction tx(db);
+        const qint64 id =
+            db.exec(QStringLiteral("INSERT INTO asset_suspensions (asset_id, from_date, until_date, tax_too, reason) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {assetId, isoDate(start), dateOrNull(end), taxToo ? 1 : 0, text(note)})
+                .lastInsertId()
+                .toLongLong();
+        const QString to = end.isValid() ? QStringLiteral("до %1").arg(monthLabel(end)) : QStringLiteral("до второ нареждане");
+        addAssetEvent(db, user, assetId, start, QStringLiteral("suspension"), Money{}, note, {}, to, 0);
+        writeAudit(db, user, QStringLiteral("Консервация на актив %1 от %2").arg(a->inventoryNo, monthLabel(start)),
+                   Entity, assetId);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете последния месец, в който активът не се използва."));
+        const QDate end = QDate(date.year(), date.month(), 1).addMonths(1).addDays(-1);
+        const qint64 id = db.scalar(QStringLiteral("SELECT id FROM asset_suspensions WHERE asset_id = ? AND until_date IS "
+                                                   "NULL AND from_date <= ? ORDER BY id DESC LIMIT 1"),
+                                    {assetId, isoDate(end)})
+                              .toLongLong();
+        if (id == 0)
+            return fail(QStringLiteral("Активът няма консервация без край."));
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE asset_suspensions SET until_date = ? WHERE id = ?"), {isoDate(end), id});
+        writeAudit(db, user, QStringLiteral("Край на консервацията на актив"), Entity, assetId);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
+        if (!a || a->method != QLatin1String("units"))
+            return fail(QStringLiteral("Активът не се амортизира според производителността."));
+        if (units.micros < 0 || month < 1 || month > 12)
+            return fail(QStringLiteral("Въведете произведеното за месеца като неотрицателно число."));
+        db.exec(QStringLiteral("INSERT INTO asset_units (asset_id, year, month, units_micros) VALUES (?, ?, ?, ?) "
+                               "ON CONFLICT (asset_id, year, month) DO UPDATE SET units_micros = excluded.units_micros"),
+                {assetId, year, month, units.micros});
+        return OpResult{assetId, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
+        if (!a)
+            return fail(QStringLiteral("Активът не съществува."));
+        static const QStringList kinds = {QStringLiteral("tangible"), QStringLiteral("intangible"),
+                                          QStringLiteral("construction"), QStringLiteral("right_of_use")};
+        static const QStringList methods = {QStringLiteral("linear"), QStringLiteral("declining"), QStringLiteral("units")};
+        if (!kinds.contains(place.kind) || !methods.contains(place.method))
+            return fail(QStringLiteral("Изберете вид на актива и метод на амортизация."));
+        if (place.salvage.cents < 0 || place.salvage >= a->cost)
+            return fail(QStringLiteral("Остатъчната стойност е от нула до по-малко от отчетната стойност."));
+        if (place.method == QLatin1String("declining")
+            && (place.factor.micros < 1000000 || place.factor.micros > 3000000))
+            return fail(QStringLiteral("Коефициентът при намаляващ остатък е от 1 до 3."));
+        if (place.method == QLatin1String("units") && place.unitsTotal.micros < 1)
+            return fail(QStringLiteral("Въведете колко общо се очаква да произведе активът."));
+        const bool depreciated =
+            db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation WHERE asset_id = ?)"), {assetId})
+                .toBool();
+        const QString construction = QStringLiteral("construction");
+        if (depreciated
+            && (place.method != a->method || place.salvage != a->salvage
+                || (place.kind == construction) != (a->kind == construction)))
+            return fail(QStringLiteral("Активът вече има начислени амортизации: методът, остатъчната стойност и видът "
+                                       "„в процес на изграждане“ не се променят."));
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE fixed_assets SET kind = ?, group_name = ?, object_id = ?, location = ?, "
+                               "custodian_id = ?, method = ?, factor_micros = ?, units_total_micros = ?, "
+                               "salvage_cents = ? WHERE id = ?"),
+                {place.kind, text(place.groupName), idOrNull(place.objectId), text(place.location),
+                 idOrNull(place.custodianId), place.method, place.factor.micros, place.unitsTotal.micros,
+                 place.salvage.cents, assetId});
+        writeAudit(db, user,
+                   QStringLiteral("Данни за актив %1: %2, %3")
+                       .arg(a->inventoryNo, kindTitle(place.kind).toLower(), methodTitle(place.method).toLower()),
+                   Entity, assetId);
+        tx.commit();
+        return OpResult{assetId, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId, const QString &location,
+                             qint64 custodianId, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const AssetService assets{db, user};
+        const std::optional<FixedAsset> before = assets.asset(assetId);
+        if (!before || before->disposedOn.isValid())
+            return fail(Gone);
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на преместването."));
+        const qint64 object = std::max<qint64>(objectId, 0);
+        const qint64 custodian = std::max<qint64>(custodianId, 0);
+        if (object == before->objectId && text(location) == before->location && custodian == before->custodianId)
+            return fail(QStringLiteral("Активът вече е там и при същото отговорно лице."));
+        Transaction tx(db);
+        db.exec(QStringLiteral("UPDATE fixed_assets SET object_id = ?, location = ?, custodian_id = ? WHERE id = ?"),
+                {idOrNull(object), text(location), idOrNull(custodian), assetId});
+        const std::optional<FixedAsset> after = assets.asset(assetId);
+        const QString from = placeOf(*before);
+        const QString to = after ? placeOf(*after) : QStringLiteral("—");
+        const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("transfer"), Money{}, note, from, to, 0);
+        writeAudit(db, user, QStringLiteral("Преместен актив %1: %2 → %3").arg(before->inventoryNo, from, to), Entity,
+                   assetId);
+        tx.commit();
+        return OpResult{id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDate &to) const
+{
+    QString sql = QStringLiteral("SELECT e.id, e.asset_id, a.inventory_no, a.name, e.event_date, e.kind, e.amount_cents, "
+                                 "e.note, e.from_text, e.to_text, COALESCE(e.document_id, 0) FROM asset_events e "
+                                 "JOIN fixed_assets a ON a.id = e.asset_id WHERE 1 = 1");
+    QVariantList values;
+    if (assetId > 0) {
+        sql += QStringLiteral(" AND e.asset_id = ?");
+        values << assetId;
+    }
+    if (from.isValid() && to.isValid()) {
+        sql += QStringLiteral(" AND e.event_date BETWEEN ? AND ?");
+        values << isoDate(from) << isoDate(to);
+    }
+    sql += QStringLiteral(" ORDER BY e.event_date, e.id");
+    QList<AssetEvent> list;
+    db.each(sql, values, [&](const SqlRow &q) {
+        AssetEvent e;
+        e.id = q.integer(0);
+        e.assetId = q.integer(1);
+        e.inventoryNo = q.text(2);
+        e.name = q.text(3);
+        e.date = fromIsoDate(q.text(4));
+        e.kind = q.text(5);
+        e.amount = Money{q.integer(6)};
+        e.note = q.text(7);
+        e.fromText = q.text(8);
+        e.toText = q.text(9);
+        e.documentId = q.integer(10);
+        list << e;
+    });
+    return list;
+}
+
+OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString &account, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const AssetService assets{db, user};
+        const std::optional<FixedAsset> a = assets.asset(assetId);
+        if (!a || a->kind != QLatin1String("construction"))
+            return fail(QStringLiteral("Активът не е в процес на изграждане."));
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация."));
+        if (!accountExists(db, account, true) || !account.startsWith(QLatin1Char('2')) || account == a->accountCode)
+            return fail(QStringLiteral("Изберете сметката от раздел 2, по която активът ще се води след въвеждането."));
+        const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
+        const Money amount = assets.costAt(*a, next.year(), next.month(), false);
+        const QString basis = QStringLiteral("Въвеждане в експлоатация на %1 %2").arg(a->inventoryNo, a->name);
+
+        Transaction tx(db);
+        DocumentService documents = postingService(db, user);
+        const OpResult saved = documents.saveLines(
+            order(date, basis), {entry(account, a->accountCode, amount, QStringLiteral("Въведен в експлоатация"))}, post);
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("UPDATE fixed_assets SET kind = 'tangible', account_code = ?, commissioned_on = ? "
+                               "WHERE id = ?"),
+                {account, isoDate(QDate(date.year(), date.month(), 1)), assetId});
+        addAssetEvent(db, user, assetId, date, QStringLiteral("commission"), Money{}, basis, a->accountCode, account,
+                      saved.id);
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const AssetService assets{db, user};
+        const std::optional<FixedAsset> a = assets.asset(assetId);
+        if (!a || a->disposedOn.isValid())
+            return fail(Gone);
+        if (!date.isValid() || amount.cents == 0)
+            return fail(QStringLiteral("Въведете датата и сумата: положителна за преоценка, отрицателна за обезценка."));
+        const bool up = amount.cents > 0;
+        if (!accountExists(db, account, true) || account == a->accountCode)
+            return fail(up ? QStringLiteral("Изберете сметката на резерва от последващи оценки.")
+                           : QStringLiteral("Изберете сметката за разхода от обезценка."));
+        const AssetState state = stateAt(assets, assetId, date.year(), date.month());
+        if (state.cost + amount < state.accumulated)
+            return fail(QStringLiteral("Обезценката е по-голяма от балансовата стойност на актива."));
+        const QString basis = QStringLiteral("%1 на %2 %3")
+                                  .arg(up ? QStringLiteral("Преоценка") : QStringLiteral("Обезценка"), a->inventoryNo,
+                                       a->name);
+        const EntryLine line = up ? entry(a->accountCode, account, amount, QStringLiteral("Преоценка на актив"))
+                                  : entry(account, a->accountCode, Money{-amount.cents}, QStringLiteral("Обезценка на актив"));
+
+        Transaction tx(db);
+        DocumentService documents = postingService(db, user);
+        const OpResult saved = documents.saveLines(order(date, basis), {line}, post);
+        if (!saved.ok())
+            return saved;
+        addAssetEvent(db, user, assetId, date, up ? QStringLiteral("revaluation") : QStringLiteral("impairment"), amount,
+                      basis, {}, {}, saved.id);
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account,
+                            bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const AssetService assets{db, user};
+        const std::optional<FixedAsset> a = assets.asset(assetId);
+        if (!a)
+            return fail(QStringLiteral("Активът не съществува."));
+        if (a->disposedOn.isValid())
+            return fail(QStringLiteral("Активът вече е отписан."));
+        const QString title = disposalTitle(reason);
+        if (title.isEmpty())
+            return fail(QStringLiteral("Изберете причината: продажба, брак или липса."));
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на отписването."));
+
+        const QDate before = QDate(date.year(), date.month(), 1).addMonths(-1);
+        const AssetState previous = stateAt(assets, assetId, before.year(), before.month());
+        const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
+        const Money cost = assets.costAt(*a, next.year(), next.month(), false);
+        const Money taxCost = assets.costAt(*a, next.year(), next.month(), true);
+        const Money book = cost - previous.accumulated;
+        const Money taxBook = taxCost - previous.taxAccumulated;
+        if (book.cents > 0 && (!accountExists(db, account, true) || account == a->accountCode))
+            return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));
+        const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);
+        QList<EntryLine> lines;
+        if (previous.accumulated.cents >= 1)
+            lines << entry(a->depreciationCode, a->accountCode, previous.accumulated,
+                           QStringLiteral("Натрупана амортизация на отписан актив"));
+        if (book.cents > 0)
+            lines << entry(account, a->accountCode, book, QStringLiteral("Балансова стойност на отписан актив"));
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Активът няма стойност за отписване."));
+
+        Transaction tx(db);
+        DocumentService documents = postingService(db, user);
+        const OpResult saved = documents.saveLines(order(date, basis), lines, post);
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("UPDATE fixed_assets SET disposed_on = ?, disposal_kind = ?, disposal_book_cents = ?, "
+                               "disposal_tax_cents = ? WHERE id = ?"),
+                {isoDate(date), reason, book.cents, taxBook.cents, assetId});
+        addAssetEvent(db, user, assetId, date, QStringLiteral("disposal"), Money{-book.cents}, basis, {}, {}, saved.id);
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const
+{
+    QList<AssetState> list;
+    for (const AssetState &s : AssetService{db, user}.register_(year, month)) {
+        if (!s.asset.disposedOn.isValid() && s.asset.kind != QLatin1String("construction")
+            && s.accumulated >= s.cost - s.asset.salvage)
+            list << s;
+    }
+    return list;
+}
+
+QString AssetLife::labelNumber(qint64 assetId)
+{
+    return QStringLiteral("%1").arg(assetId, 6, 10, QLatin1Char('0'));
+}
+
+} // namespace tuvel

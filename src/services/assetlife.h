@@ -1,0 +1,113 @@
+#pragma once
+
+// The life of a fixed asset after it is entered: improvements, conservation, output, details, moves, the postings of
+// commissioning, revaluation and disposal, and asset stocktakes.
+
+#include "assets.h"
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// The details of an asset that `setPlace` writes.
+struct AssetPlace {
+    QString kind = QStringLiteral("tangible");
+    QString groupName;
+    qint64 objectId = 0;
+    QString location;
+    qint64 custodianId = 0;
+    QString method = QStringLiteral("linear");
+    Decimal factor{2000000};
+    Decimal unitsTotal;
+    Money salvage;
+};
+
+// One row of the event log, with the asset's number and name.
+struct AssetEvent {
+    qint64 id = 0;
+    qint64 assetId = 0;
+    QString inventoryNo;
+    QString name;
+    QDate date;
+    QString kind;
+    Money amount;
+    QString note;
+    QString fromText;
+    QString toText;
+    qint64 documentId = 0;
+};
+
+// One stocktake as read back, with its counts of expected and found lines.
+struct AssetCount {
+    qint64 id = 0;
+    QDate date;
+    qint64 objectId = 0;
+    QString objectName;
+    qint64 custodianId = 0;
+    QString custodianName;
+    QString note;
+    bool closed = false;
+    qint32 expected = 0;
+    qint32 found = 0;
+};
+
+// One line of a stocktake's comparison sheet.
+struct AssetCountLine {
+    qint64 assetId = 0;
+    QString inventoryNo;
+    QString name;
+    QString place;
+    QString custodian;
+    bool expected = false;
+    bool found = false;
+    QString note;
+    Money bookValue;
+};
+
+struct AssetLife {
+    const Database &db;
+    QString user;
+
+    static QString eventTitle(const QString &kind);
+    static QString kindTitle(const QString &kind);
+    static QString methodTitle(const QString &method);
+    // Lower case; empty for anything but "sale", "loss" and "scrap".
+    static QString disposalTitle(const QString &reason);
+
+    OpResult improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const;
+    // `until` may be invalid: a conservation without end.
+    OpResult suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const;
+    OpResult resume(qint64 assetId, const QDate &date) const;
+    OpResult setUnits(qint64 assetId, int year, int month, Decimal units) const;
+    OpResult setPlace(qint64 assetId, const AssetPlace &place) const;
+    OpResult transfer(qint64 assetId, const QDate &date, qint64 objectId, const QString &location, qint64 custodianId,
+                      const QString &note) const;
+    // Asset 0 means every asset; the range applies when both dates are valid.
+    QList<AssetEvent> events(qint64 assetId, const QDate &from, const QDate &to) const;
+
+    OpResult commission(qint64 assetId, const QDate &date, const QString &account, bool post) const;
+    // A positive amount revalues, a negative one impairs.
+    OpResult revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const;
+    OpResult dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account, bool post) const;
+
+    // The register entries of assets in use depreciated down to their salvage value.
+    QList<AssetState> fullyDepreciated(int year, int month) const;
+
+    OpResult startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const;
+    std::optional<AssetCount> count(qint64 countId) const;
+    QList<AssetCount> counts() const;
+    QList<AssetCountLine> countLines(qint64 countId) const;
+    OpResult mark(qint64 countId, qint64 assetId, bool found, const QString &note) const;
+    OpResult markByCode(qint64 countId, const QString &code) const;
+    OpResult closeCount(qint64 countId) const;
+    // The number printed on the asset's label: its id, at least six digits.
+    static QString labelNumber(qint64 assetId);
+};
+
+} // namespace tuvel

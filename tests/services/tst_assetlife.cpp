@@ -1,0 +1,516 @@
+#include "bookfixture.h"
+
+#include "core/document.h"
+#include "core/documentrepository.h"
+#include "core/ledger.h"
+#include "services/assetlife.h"
+#include "services/assets.h"
+#include "services/documents.h"
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+namespace {
+
+const QString Keeper = QStringLiteral("Иван Петров");
+
+struct Life : Books {
+    Life()
+    {
+        for (const auto &[code, kind, parent] : std::initializer_list<std::tuple<const char *, const char *, const char *>>{
+                 {"1", "group", ""},      {"114", "passive", "1"}, {"2", "group", ""},      {"204", "active", "2"},
+                 {"207", "active", "2"},  {"241", "passive", "2"}, {"4", "group", ""},      {"401", "passive", "4"},
+                 {"411", "active", "4"},  {"6", "group", ""},      {"603", "expense", "6"}, {"609", "expense", "6"},
+                 {"7", "group", ""},      {"703", "income", "7"}})
+            account(QString::fromUtf8(code), QString::fromUtf8(kind), QString::fromUtf8(parent));
+        objectId = db->exec(QStringLiteral("INSERT INTO objects (code, name) VALUES ('1', 'Цех')")).lastInsertId().toLongLong();
+    }
+
+    AssetService assets() const { return AssetService{d(), Keeper}; }
+    AssetLife life() const { return AssetLife{d(), Keeper}; }
+
+    qint64 add(const QString &no, Money cost, const QDate &commissioned, const QString &kind = QStringLiteral("tangible"),
+               const QString &account = QStringLiteral("204"))
+    {
+        FixedAsset a;
+        a.inventoryNo = no;
+        a.name = QStringLiteral("Машина ") + no;
+        a.accountCode = account;
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = commissioned;
+        a.cost = cost;
+        a.rate = Decimal{20000000};
+        a.taxRate = Decimal{30000000};
+        const OpResult r = assets().save(a);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        if (kind != QLatin1String("tangible")) {
+            AssetPlace place;
+            place.kind = kind;
+            life().setPlace(r.id, place);
+        }
+        return r.id;
+    }
+
+    // A posted memorial order of one line, as the accountant books an invoice.
+    qint64 book(const QDate &date, const QString &debit, const QString &credit, Money amount)
+    {
+        DocumentService documents(d(), Keeper, PostingAccounts{});
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        EntryLine line;
+        line.debit = debit;
+        line.credit = credit;
+        line.amount = amount;
+        const OpResult r = documents.saveLines(input, {line}, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    qint64 rows(const QString &where = QStringLiteral("1 = 1")) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM asset_depreciation WHERE ") + where);
+    }
+
+    qint64 objectId = 0;
+};
+
+qint64 balance(const Database &db, const QString &account, const QDate &date)
+{
+    return Ledger(db).balance(account, date).cents;
+}
+
+} // namespace
+
+class TestAssetLife : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeLife();
+    void accrualStates();
+    void titles();
+    void refusals();
+    void suspendAndResume();
+    void transferAndEvents();
+    void commissioning();
+    void revaluationLimits();
+    void disposalLines();
+    void stocktake();
+    void markByCode();
+    void labelNumber_data();
+    void labelNumber();
+};
+
+// Bought in March for 24 000,00 at 20 % (tax 30 %), improved by 6 000,00 in May, conserved in July and August,
+// revalued by 3 000,00 in September and sold in December.
+void TestAssetLife::wholeLife()
+{
+    Life b;
+    const QDate bought(2025, 3, 10);
+    const qint64 id = b.add(QStringLiteral("M-1"), Money{2400000}, bought);
+    b.book(bought, QStringLiteral("204"), QStringLiteral("401"), Money{2400000});
+    const AssetService s = b.assets();
+    const AssetLife life = b.life();
+
+    QCOMPARE(s.accrue(2025, 3, true).error, QStringLiteral("Няма активи за амортизиране през 03.2025."));
+
+    struct Month {
+        int month;
+        qint64 accounting;
+        qint64 tax;
+    };
+    // Worked out by hand: 24 000 × 20 % / 12 = 400; 30 000 × 20 % / 12 = 500; 33 000 × 20 % / 12 = 550;
+    // tax 24 000 × 30 % / 12 = 600 and 30 000 × 30 % / 12 = 750.
+    const QList<Month> months = {{4, 40000, 60000}, {5, 40000, 60000}, {6, 50000, 75000}, {7, 0, 0},
+                                 {8, 0, 0},         {9, 50000, 75000}, {10, 55000, 75000}, {11, 55000, 75000}};
+    qint64 accumulated = 0;
+    qint64 taxAccumulated = 0;
+    for (const Month &m : months) {
+        if (m.month == 5) {
+            QVERIFY(life.improve(id, QDate(2025, 5, 15), Money{600000}, QStringLiteral("Нов двигател")).ok());
+            b.book(QDate(2025, 5, 15), QStringLiteral("204"), QStringLiteral("401"), Money{600000});
+        }
+        if (m.month == 7)
+            QVERIFY(life.suspend(id, QDate(2025, 7, 1), QDate(2025, 8, 20), true, QStringLiteral("Ремонт")).ok());
+        const FixedAsset a = *s.asset(id);
+        QCOMPARE(s.dueFor(a, 2025, m.month, false).cents, m.accounting);
+        QCOMPARE(s.dueFor(a, 2025, m.month, true).cents, m.tax);
+        const OpResult accrued = s.accrue(2025, m.month, true);
+        if (m.accounting == 0) {
+            QCOMPARE(accrued.error, QStringLiteral("Няма активи за амортизиране през %1.2025")
+                                        .arg(m.month, 2, 10, QLatin1Char('0')) + QLatin1Char('.'));
+        } else {
+            QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+            QCOMPARE(s.documentFor(2025, m.month), accrued.id);
+        }
+        accumulated += m.accounting;
+        taxAccumulated += m.tax;
+        if (m.month == 9) {
+            const OpResult up = life.revalue(id, QDate(2025, 9, 20), Money{300000}, QStringLiteral("114"), true);
+            QVERIFY2(up.ok(), qPrintable(up.error));
+        }
+        // The register's book value is the ledger's asset account less its depreciation account.
+        const QDate end = QDate(2025, m.month, 1).addMonths(1).addDays(-1);
+        const AssetState state = s.register_(2025, m.month).first();
+        QCOMPARE(state.accumulated.cents, accumulated);
+        QCOMPARE(state.taxAccumulated.cents, taxAccumulated);
+        QCOMPARE((state.cost - state.accumulated).cents,
+                 balance(b.d(), QStringLiteral("204"), end) + balance(b.d(), QStringLiteral("241"), end));
+    }
+    QCOMPARE(accumulated, 290000);
+    QCOMPARE(taxAccumulated, 420000);
+    QCOMPARE(balance(b.d(), QStringLiteral("114"), QDate(2025, 12, 31)), -300000);
+    QCOMPARE(balance(b.d(), QStringLiteral("603"), QDate(2025, 12, 31)), 290000);
+
+    // Second run of a posted month.
+    QVERIFY(s.accrue(2025, 11, true).error.startsWith(QStringLiteral("Амортизациите за 11.2025 вече са начислени (МО ")));
+
+    // Sold for 32 000,00: cost 33 000 less 2 900 depreciated leaves 30 100; tax 30 000 less 4 200.
+    const OpResult sold = life.dispose(id, QDate(2025, 12, 15), QStringLiteral("sale"), QStringLiteral("609"), true);
+    QVERIFY2(sold.ok(), qPrintable(sold.error));
+    b.book(QDate(2025, 12, 15), QStringLiteral("411"), QStringLiteral("703"), Money{3200000});
+    const FixedAsset gone = *s.asset(id);
+    QCOMPARE(gone.disposalBook.cents, 3010000);
+    QCOMPARE(gone.disposalTax.cents, 2580000);
+    QCOMPARE(gone.disposedOn, QDate(2025, 12, 15));
+    const QDate yearEnd(2025, 12, 31);
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), yearEnd), 0);
+    QCOMPARE(balance(b.d(), QStringLiteral("241"), yearEnd), 0);
+    QCOMPARE(-balance(b.d(), QStringLiteral("703"), yearEnd) - balance(b.d(), QStringLiteral("609"), yearEnd), 190000);
+    QCOMPARE(s.accrue(2025, 12, true).error, QStringLiteral("Няма активи за амортизиране през 12.2025."));
+
+    // The plan of the year counts the same months as the accruals.
+    const AssetPlanRow plan = s.plan(2025).first();
+    QCOMPARE(plan.accounting.cents, 290000);
+    QCOMPARE(plan.tax.cents, 420000);
+
+    const QList<AssetEvent> events = life.events(id, {}, {});
+    QStringList kinds;
+    for (const AssetEvent &e : events)
+        kinds << e.kind;
+    QCOMPARE(kinds, QStringList({QStringLiteral("improvement"), QStringLiteral("suspension"),
+                                 QStringLiteral("revaluation"), QStringLiteral("disposal")}));
+    QCOMPARE(events.last().amount.cents, -3010000);
+    QCOMPARE(events[1].toText, QStringLiteral("до 08.2025"));
+}
+
+void TestAssetLife::accrualStates()
+{
+    Life b;
+    b.add(QStringLiteral("A"), Money{1200000}, QDate(2025, 1, 5));
+    b.add(QStringLiteral("B"), Money{600000}, QDate(2025, 1, 5));
+    const AssetService s = b.assets();
+
+    const OpResult first = s.accrue(2024, 2, false);
+    QCOMPARE(first.error, QStringLiteral("Няма активи за амортизиране през 02.2024."));
+    const OpResult draft = s.accrue(2025, 2, false);
+    QVERIFY2(draft.ok(), qPrintable(draft.error));
+    QCOMPARE(b.rows(), 2);
+    const OpResult again = s.accrue(2025, 2, false);
+    QVERIFY(again.ok());
+    QVERIFY(again.id != draft.id);
+    QCOMPARE(s.documentFor(2025, 2), again.id);
+    QCOMPARE(b.rows(), 2);
+    QVERIFY(!DocumentRepository(b.d()).load(draft.id));
+    const Document doc = *DocumentRepository(b.d()).load(again.id);
+    QCOMPARE(doc.date, QDate(2025, 2, 28));
+    QCOMPARE(doc.basis, QStringLiteral("Амортизации за м. 02.2025"));
+    // One line for the shared pair: 200,00 + 100,00.
+    QCOMPARE(doc.lines.size(), 1);
+    QCOMPARE(doc.lines.first().amount.cents, 30000);
+
+    b.closeMonth(2025, 3);
+    QVERIFY(!s.accrue(2025, 3, true).ok());
+    QCOMPARE(b.rows(QStringLiteral("month = 3")), 0);
+
+    const OpResult april = s.accrue(2025, 4, true);
+    QVERIFY(april.ok());
+    QVERIFY(s.accrue(2025, 4, true).error.startsWith(QStringLiteral("Амортизациите за 04.2025 вече са начислени")));
+    // A reversed accrual no longer counts, and the month may be accrued again.
+    QVERIFY(DocumentService(b.d(), Keeper, PostingAccounts{}).storno(april.id, QDate(2025, 4, 30)).ok());
+    QCOMPARE(s.documentFor(2025, 4), 0);
+    const FixedAsset a = s.assets().first();
+    // February is still a draft: only April's 200,00 counts, once accrued again.
+    QCOMPARE(s.accumulatedBefore(a, 2025, 5, false).cents, 0);
+    QVERIFY(s.accrue(2025, 4, true).ok());
+    QCOMPARE(s.accumulatedBefore(a, 2025, 5, false).cents, 20000);
+}
+
+void TestAssetLife::titles()
+{
+    QCOMPARE(AssetLife::eventTitle(QStringLiteral("suspension")), QStringLiteral("Консервация"));
+    QCOMPARE(AssetLife::eventTitle(QStringLiteral("xyz")), QStringLiteral("Консервация"));
+    QCOMPARE(AssetLife::eventTitle(QStringLiteral("disposal")), QStringLiteral("Отписване"));
+    QCOMPARE(AssetLife::kindTitle(QStringLiteral("tangible")), QStringLiteral("Материален актив"));
+    QCOMPARE(AssetLife::methodTitle(QStringLiteral("units")), QStringLiteral("Според производителността"));
+    QCOMPARE(AssetLife::disposalTitle(QStringLiteral("Sale")), QString());
+    QCOMPARE(AssetLife::disposalTitle(QStringLiteral("scrap")), QStringLiteral("брак"));
+}
+
+void TestAssetLife::refusals()
+{
+    Life b;
+    const qint64 id = b.add(QStringLiteral("A"), Money{1200000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    const QString before = test::snapshot(b.d());
+    QCOMPARE(l.improve(id, QDate(2025, 2, 1), Money{0}, {}).error,
+             QStringLiteral("Въведете датата и стойността на подобрението."));
+    QCOMPARE(l.improve(999, QDate(2025, 2, 1), Money{100}, {}).error, QStringLiteral("Активът не съществува или е отписан."));
+    QCOMPARE(l.setUnits(id, 2025, 1, Decimal{1}).error, QStringLiteral("Активът не се амортизира според производителността."));
+    AssetPlace place;
+    place.salvage = Money{1200000};
+    QCOMPARE(l.setPlace(id, place).error, QStringLiteral("Остатъчната стойност е от нула до по-малко от отчетната стойност."));
+    place.salvage = Money{};
+    place.method = QStringLiteral("declining");
+    place.factor = Decimal{3500000};
+    QCOMPARE(l.setPlace(id, place).error, QStringLiteral("Коефициентът при намаляващ остатък е от 1 до 3."));
+    place.method = QStringLiteral("Linear");
+    QCOMPARE(l.setPlace(id, place).error, QStringLiteral("Изберете вид на актива и метод на амортизация."));
+    QCOMPARE(l.transfer(id, QDate(2025, 2, 1), 0, QStringLiteral("  "), 0, {}).error,
+             QStringLiteral("Активът вече е там и при същото отговорно лице."));
+    QCOMPARE(l.dispose(id, QDate(2025, 2, 1), QStringLiteral("Sale"), QStringLiteral("609"), true).error,
+             QStringLiteral("Изберете причината: продажба, брак или липса."));
+    QCOMPARE(l.dispose(id, QDate(2025, 2, 1), QStringLiteral("sale"), QStringLiteral("204"), true).error,
+             QStringLiteral("Изберете сметката, която поема балансовата стойност 12\u00a0000,00."));
+    QCOMPARE(l.startCount(QDate(), 0, 0, {}).error, QStringLiteral("Въведете датата на инвентаризацията."));
+    QCOMPARE(l.startCount(QDate(2025, 2, 1), b.objectId, 0, {}).error,
+             QStringLiteral("Няма активи за този обект или отговорно лице."));
+    QCOMPARE(test::snapshot(b.d()), before);
+
+    // After the first depreciation the method and the construction kind are kept.
+    QVERIFY(b.assets().accrue(2025, 2, false).ok());
+    place = AssetPlace{};
+    place.kind = QStringLiteral("intangible");
+    QVERIFY(l.setPlace(id, place).ok());
+    place.kind = QStringLiteral("construction");
+    QVERIFY(l.setPlace(id, place).error.startsWith(QStringLiteral("Активът вече има начислени амортизации")));
+}
+
+void TestAssetLife::suspendAndResume()
+{
+    Life b;
+    const qint64 id = b.add(QStringLiteral("A"), Money{1200000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    QCOMPARE(l.suspend(id, QDate(2025, 3, 15), QDate(2025, 3, 10), false, {}).error,
+             QStringLiteral("Въведете от кой месец активът не се използва; краят не може да е преди началото."));
+    const OpResult closed = l.suspend(id, QDate(2025, 3, 15), QDate(2025, 3, 31), false, {});
+    QVERIFY(closed.ok());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT from_date || '/' || until_date FROM asset_suspensions WHERE id = ?"),
+                          {closed.id})
+                 .toString(),
+             QStringLiteral("2025-03-01/2025-03-31"));
+    QVERIFY(b.assets().accrue(2025, 5, true).ok());
+    QCOMPARE(l.suspend(id, QDate(2025, 4, 1), QDate(), false, {}).error,
+             QStringLiteral("За 04.2025 вече са начислени амортизации на актива: консервацията започва от следващия "
+                            "месец без начисление."));
+    const OpResult older = l.suspend(id, QDate(2025, 6, 1), QDate(), false, {});
+    const OpResult newer = l.suspend(id, QDate(2025, 7, 1), QDate(), true, {});
+    QVERIFY(older.ok() && newer.ok());
+    QCOMPARE(l.events(id, {}, {}).last().toText, QStringLiteral("до второ нареждане"));
+    QCOMPARE(l.resume(id, QDate(2025, 5, 1)).error, QStringLiteral("Активът няма консервация без край."));
+    QCOMPARE(l.resume(id, QDate(2025, 9, 10)).id, newer.id);
+    QCOMPARE(l.resume(id, QDate(2025, 9, 10)).id, older.id);
+}
+
+void TestAssetLife::transferAndEvents()
+{
+    Life b;
+    const qint64 id = b.add(QStringLiteral("A"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 other = b.add(QStringLiteral("B"), Money{1200000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    QVERIFY(l.transfer(id, QDate(2025, 3, 2), b.objectId, QStringLiteral("  стая   4 "), 0, {}).ok());
+    QVERIFY(l.improve(other, QDate(2025, 3, 2), Money{100}, {}).ok());
+    QVERIFY(l.improve(id, QDate(2025, 4, 1), Money{100}, {}).ok());
+    const QList<AssetEvent> march = l.events(0, QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QCOMPARE(march.size(), 2);
+    QCOMPARE(march[0].fromText, QStringLiteral("—"));
+    QCOMPARE(march[0].toText, QStringLiteral("Цех · стая 4"));
+    QCOMPARE(march[1].assetId, other);
+    QCOMPARE(l.events(0, {}, {}).size(), 3);
+    QCOMPARE(b.lastAction(), QStringLiteral("Подобрение на актив A с 1,00"));
+}
+
+void TestAssetLife::commissioning()
+{
+    Life b;
+    const qint64 id = b.add(QStringLiteral("C"), Money{1000000}, QDate(2025, 1, 1), QStringLiteral("construction"),
+                            QStringLiteral("207"));
+    const qint64 plain = b.add(QStringLiteral("T"), Money{1000000}, QDate(2025, 1, 1));
+    const AssetLife l = b.life();
+    QVERIFY(l.improve(id, QDate(2025, 3, 31), Money{50000}, {}).ok());
+    QVERIFY(l.improve(id, QDate(2025, 4, 1), Money{70000}, {}).ok());
+    QCOMPARE(l.commission(plain, QDate(2025, 3, 17), QStringLiteral("204"), true).error,
+             QStringLiteral("Активът не е в процес на изграждане."));
+    for (const QString &account : {QStringLiteral("603"), QStringLiteral("2"), QStringLiteral("207")})
+        QCOMPARE(l.commission(id, QDate(2025, 3, 17), account, true).error,
+                 QStringLiteral("Изберете сметката от раздел 2, по която активът ще се води след въвеждането."));
+    const OpResult r = l.commission(id, QDate(2025, 3, 17), QStringLiteral("204"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const FixedAsset a = *b.assets().asset(id);
+    QCOMPARE(a.kind, QStringLiteral("tangible"));
+    QCOMPARE(a.accountCode, QStringLiteral("204"));
+    QCOMPARE(a.commissionedOn, QDate(2025, 3, 1));
+    const Document doc = *DocumentRepository(b.d()).load(r.id);
+    QCOMPARE(doc.date, QDate(2025, 3, 17));
+    QCOMPARE(doc.lines.first().amount.cents, 1050000);
+    QCOMPARE(b.assets().dueFor(a, 2025, 3, false).cents, 0);
+    QVERIFY(b.assets().dueFor(a, 2025, 4, false).cents > 0);
+}
+
+void TestAssetLife::revaluationLimits()
+{
+    Life b;
+    // 5 000,00 at 20 %: 1 200,00 accumulated through December 2025 from the opening amount.
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("R");
+    a.name = QStringLiteral("Сграда");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = QDate(2024, 1, 1);
+    a.cost = Money{500000};
+    a.rate = Decimal{20000000};
+    a.taxRate = Decimal{20000000};
+    a.openingAccumulated = Money{120000};
+    a.openingUntil = QDate(2025, 12, 1);
+    const qint64 id = b.assets().save(a).id;
+    const AssetLife l = b.life();
+    QCOMPARE(l.revalue(id, QDate(2025, 12, 5), Money{0}, QStringLiteral("114"), true).error,
+             QStringLiteral("Въведете датата и сумата: положителна за преоценка, отрицателна за обезценка."));
+    QCOMPARE(l.revalue(id, QDate(2025, 12, 5), Money{-380001}, QStringLiteral("609"), true).error,
+             QStringLiteral("Обезценката е по-голяма от балансовата стойност на актива."));
+    QCOMPARE(l.revalue(id, QDate(2025, 12, 5), Money{-100}, QStringLiteral("204"), true).error,
+             QStringLiteral("Изберете сметката за разхода от обезценка."));
+    const OpResult down = l.revalue(id, QDate(2025, 12, 5), Money{-380000}, QStringLiteral("609"), false);
+    QVERIFY2(down.ok(), qPrintable(down.error));
+    const Document doc = *DocumentRepository(b.d()).load(down.id);
+    QVERIFY(!doc.posted);
+    QCOMPARE(doc.basis, QStringLiteral("Обезценка на R Сграда"));
+    QCOMPARE(doc.lines.first().debit, QStringLiteral("609"));
+    QCOMPARE(doc.lines.first().note, QStringLiteral("Обезценка на актив"));
+    QCOMPARE(l.events(id, {}, {}).first().documentId, down.id);
+}
+
+void TestAssetLife::disposalLines()
+{
+    Life b;
+    const qint64 fresh = b.add(QStringLiteral("F"), Money{1200000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    const OpResult r = l.dispose(fresh, QDate(2025, 1, 20), QStringLiteral("scrap"), QStringLiteral("609"), false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const Document doc = *DocumentRepository(b.d()).load(r.id);
+    QCOMPARE(doc.lines.size(), 1);
+    QCOMPARE(doc.lines.first().amount.cents, 1200000);
+    QCOMPARE(doc.basis, QStringLiteral("Отписване на F Машина F: брак"));
+    QCOMPARE(l.dispose(fresh, QDate(2025, 1, 20), QStringLiteral("scrap"), QStringLiteral("609"), false).error,
+             QStringLiteral("Активът вече е отписан."));
+
+    // Fully depreciated: only the depreciation line, no account needed.
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("Z");
+    a.name = QStringLiteral("Стол");
+    a.taxCategory = QStringLiteral("II");
+    a.commissionedOn = QDate(2020, 1, 1);
+    a.cost = Money{50000};
+    a.rate = Decimal{20000000};
+    a.taxRate = Decimal{20000000};
+    a.openingAccumulated = Money{50000};
+    a.openingTaxAccumulated = Money{50000};
+    a.openingUntil = QDate(2024, 12, 1);
+    const qint64 zero = b.assets().save(a).id;
+    const OpResult z = l.dispose(zero, QDate(2025, 2, 3), QStringLiteral("loss"), {}, true);
+    QVERIFY2(z.ok(), qPrintable(z.error));
+    const Document zd = *DocumentRepository(b.d()).load(z.id);
+    QCOMPARE(zd.lines.size(), 1);
+    QCOMPARE(zd.lines.first().debit, QStringLiteral("241"));
+    QCOMPARE(zd.lines.first().amount.cents, 50000);
+}
+
+void TestAssetLife::stocktake()
+{
+    Life b;
+    const qint64 here = b.add(QStringLiteral("A-1"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 there = b.add(QStringLiteral("A-2"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 elsewhere = b.add(QStringLiteral("A-3"), Money{600000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    QVERIFY(l.transfer(here, QDate(2025, 2, 1), b.objectId, {}, 0, {}).ok());
+    QVERIFY(l.transfer(there, QDate(2025, 2, 1), b.objectId, QStringLiteral("склад"), 0, {}).ok());
+    QVERIFY(b.assets().accrue(2025, 2, true).ok());
+
+    const OpResult started = l.startCount(QDate(2025, 2, 20), b.objectId, 0, QStringLiteral(" годишна "));
+    QVERIFY2(started.ok(), qPrintable(started.error));
+    const qint64 c = started.id;
+    QCOMPARE(b.lastAction(), QStringLiteral("Започната инвентаризация на активите (2 актива)"));
+    QVERIFY(l.mark(c, here, true, QStringLiteral("добро")).ok());
+    QVERIFY(l.mark(c, here, true, QStringLiteral("  ")).ok());
+    QVERIFY(l.mark(c, there, false, {}).ok());
+    QVERIFY(l.mark(c, elsewhere, true, {}).ok());
+    QCOMPARE(l.mark(c, 999, true, {}).error, QStringLiteral("Активът не съществува."));
+
+    QList<AssetCountLine> lines = l.countLines(c);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].inventoryNo, QStringLiteral("A-1"));
+    QVERIFY(lines[0].expected && lines[0].found);
+    QCOMPARE(lines[0].note, QStringLiteral("добро"));
+    // 12 000,00 less one month at 20 %: 200,00.
+    QCOMPARE(lines[0].bookValue.cents, 1180000);
+    QCOMPARE(lines[1].place, QStringLiteral("Цех · склад"));
+    QVERIFY(lines[1].expected && !lines[1].found);
+    QVERIFY(!lines[2].expected && lines[2].found);
+
+    // An unexpected asset marked not found leaves the sheet.
+    QVERIFY(l.mark(c, elsewhere, false, {}).ok());
+    QCOMPARE(l.countLines(c).size(), 2);
+    const AssetCount head = *l.count(c);
+    QCOMPARE(head.expected, 2);
+    QCOMPARE(head.found, 1);
+    QCOMPARE(head.note, QStringLiteral("годишна"));
+    QCOMPARE(head.objectName, QStringLiteral("Цех"));
+
+    QVERIFY(l.closeCount(c).ok());
+    QVERIFY(l.closeCount(c).ok());
+    QCOMPARE(l.mark(c, here, false, {}).error, QStringLiteral("Инвентаризацията е приключена."));
+    QCOMPARE(l.markByCode(c, QStringLiteral("A-2")).error, QStringLiteral("Инвентаризацията е приключена."));
+    QCOMPARE(l.mark(c + 1, here, false, {}).error, QStringLiteral("Инвентаризацията не съществува."));
+    QVERIFY(l.countLines(c + 1).isEmpty());
+    QCOMPARE(l.counts().size(), 1);
+}
+
+void TestAssetLife::markByCode()
+{
+    Life b;
+    const qint64 first = b.add(QStringLiteral("000002"), Money{100000}, QDate(2025, 1, 5));
+    const qint64 second = b.add(QStringLiteral("INV-7"), Money{100000}, QDate(2025, 1, 5));
+    const AssetLife l = b.life();
+    const qint64 c = l.startCount(QDate(2025, 2, 1), 0, 0, {}).id;
+    QVERIFY(c > 0);
+    QCOMPARE(l.markByCode(c, QStringLiteral("   ")).error, QStringLiteral("Въведете или сканирайте номера от етикета."));
+    // Digits are an id before they are an inventory number.
+    QCOMPARE(l.markByCode(c, QStringLiteral("000002")).id, second);
+    QCOMPARE(l.markByCode(c, QStringLiteral(" INV-7 ")).id, second);
+    QCOMPARE(l.markByCode(c, QStringLiteral("000001")).id, first);
+    QCOMPARE(l.markByCode(c, QStringLiteral("inv-7")).error, QStringLiteral("Няма актив с номер „inv-7“."));
+    QCOMPARE(l.markByCode(c, QStringLiteral("99999999999999999999")).error,
+             QStringLiteral("Няма актив с номер „99999999999999999999“."));
+}
+
+void TestAssetLife::labelNumber_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << qint64(42) << "000042";
+    QTest::newRow("zero") << qint64(0) << "000000";
+    QTest::newRow("six digits") << qint64(123456) << "123456";
+    QTest::newRow("seven digits") << qint64(1234567) << "1234567";
+}
+
+void TestAssetLife::labelNumber()
+{
+    QFETCH(qint64, id);
+    QFETCH(QString, text);
+    QCOMPARE(AssetLife::labelNumber(id), text);
+}
+
+QTEST_GUILESS_MAIN(TestAssetLife)
+#include "tst_assetlife.moc"

@@ -1,0 +1,143 @@
+#include "ui/formfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+
+using namespace tuvel;
+using tuvel::test::FormCompany;
+
+namespace {
+
+
+QVariantMap machine(const QVariantMap &changes = {})
+{
+    QVariantMap values{{QStringLiteral("inv"), QStringLiteral("M-1")},
+                       {QStringLiteral("account"), QStringLiteral("204")},
+                       {QStringLiteral("name"), QStringLiteral("Струг")},
+                       {QStringLiteral("cost"), QStringLiteral("12000")},
+                       {QStringLiteral("date"), QStringLiteral("10.03.2025")},
+                       {QStringLiteral("category"), QStringLiteral("II")},
+                       {QStringLiteral("rate"), QStringLiteral("20 %")},
+                       {QStringLiteral("taxRate"), QStringLiteral("30")},
+                       {QStringLiteral("acc"), QString()},
+                       {QStringLiteral("until"), QString()},
+                       {QStringLiteral("disposed"), QString()}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
+} // namespace
+
+class TestFormsAssets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void assetCard();
+    void lifeForms();
+    void stocktakeForms();
+};
+
+void TestFormsAssets::assetCard()
+{
+    FormCompany c;
+    const QVariantMap blank = c.forms.form(QStringLiteral("asset:new"));
+    QCOMPARE(blank.value(QStringLiteral("title")).toString(), QStringLiteral("Нов дълготраен актив"));
+    QCOMPARE(c.field(QStringLiteral("asset:new"), QStringLiteral("account")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("204"));
+    QCOMPARE(c.field(QStringLiteral("asset:new"), QStringLiteral("category")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("VII"));
+    QCOMPARE(c.fieldKeys(QStringLiteral("asset:new")),
+             QStringList({QStringLiteral("inv"), QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("cost"),
+                          QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("rate"),
+                          QStringLiteral("taxRate"), QStringLiteral("acc"), QStringLiteral("until"),
+                          QStringLiteral("disposed")}));
+
+    c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("rate"), QStringLiteral("x")}}),
+              QStringLiteral("Проверете стойността, нормите и натрупаната амортизация."));
+    c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("acc"), QStringLiteral("100")}}),
+              QStringLiteral("Въведете до кой месец е натрупаната амортизация."));
+    c.refused(QStringLiteral("asset:new"),
+              machine({{QStringLiteral("acc"), QStringLiteral("100")}, {QStringLiteral("until"), QStringLiteral("31.03.2024")}}),
+              QStringLiteral("Месецът е във вид мм.гггг."));
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("acc"), QStringLiteral("100")}, {QStringLiteral("until"), QStringLiteral("03.2025")}}),
+               QStringLiteral("Активът M-1 е записан."));
+    const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
+    QCOMPARE(a.rate.micros, 20000000);
+    QCOMPARE(a.commissionedOn, QDate(2025, 3, 1));
+    QCOMPARE(a.openingUntil, QDate(2025, 3, 31));
+    QCOMPARE(a.openingTaxAccumulated.cents, 10000);
+    QCOMPARE(c.forms.form(QStringLiteral("asset:1")).value(QStringLiteral("title")).toString(), QStringLiteral("M-1 Струг"));
+    QCOMPARE(c.field(QStringLiteral("asset:1"), QStringLiteral("until")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("03.2025"));
+}
+
+void TestFormsAssets::lifeForms()
+{
+    FormCompany c;
+    c.accepted(QStringLiteral("asset:new"), machine(), QStringLiteral("Активът M-1 е записан."));
+    const QVariantMap gone = c.forms.form(QStringLiteral("assetmove:9"));
+    QCOMPARE(gone.value(QStringLiteral("subtitle")).toString(), QStringLiteral("активът вече не съществува"));
+    QCOMPARE(c.field(QStringLiteral("assetplace:1"), QStringLiteral("factor")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("2"));
+    QCOMPARE(c.field(QStringLiteral("assetmove:1"), QStringLiteral("object")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+
+    c.refused(QStringLiteral("assetimprove:1"), {{QStringLiteral("date"), QStringLiteral("15.05.2025")}},
+              QStringLiteral("Невалидна сума."));
+    c.refused(QStringLiteral("assetunits:1"), {{QStringLiteral("month"), QStringLiteral("05.2025")}},
+              QStringLiteral("Въведете месеца (мм.гггг) и произведеното."));
+    c.refused(QStringLiteral("assetplace:1"), {{QStringLiteral("kind"), QStringLiteral("tangible")},
+                                               {QStringLiteral("method"), QStringLiteral("linear")},
+                                               {QStringLiteral("salvage"), QStringLiteral("abc")}},
+              QStringLiteral("Невалидно число."));
+    const QVariantMap improved = c.accepted(QStringLiteral("assetimprove:1"),
+                                            {{QStringLiteral("date"), QStringLiteral("15.05.2025")},
+                                             {QStringLiteral("amount"), QStringLiteral("600")}},
+                                            QStringLiteral("Подобрението е записано."));
+    QCOMPARE(improved.value(QStringLiteral("go")).toString(), QStringLiteral("fa.card:1"));
+    c.accepted(QStringLiteral("assetsuspend:1"),
+               {{QStringLiteral("from"), QStringLiteral("07.2025")}, {QStringLiteral("note"), QStringLiteral("ремонт")}},
+               QStringLiteral("Консервацията е записана."));
+    c.accepted(QStringLiteral("assetsuspend:1"),
+               {{QStringLiteral("from"), QStringLiteral("08.2025")}, {QStringLiteral("resume"), true}},
+               QStringLiteral("Консервацията е прекратена."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT until_date FROM asset_suspensions")).toString(),
+             QStringLiteral("2025-08-31"));
+    c.accepted(QStringLiteral("assetrevalue:1"),
+               {{QStringLiteral("date"), QStringLiteral("20.09.2025")},
+                {QStringLiteral("amount"), QStringLiteral("-100")},
+                {QStringLiteral("account"), QStringLiteral("629")}},
+               QStringLiteral("Мемориалният ордер е чернова в „Операции“."));
+    c.accepted(QStringLiteral("assetdispose:1"),
+               {{QStringLiteral("date"), QStringLiteral("15.12.2025")},
+                {QStringLiteral("why"), QStringLiteral("scrap")},
+                {QStringLiteral("account"), QStringLiteral("629")},
+                {QStringLiteral("post"), true}},
+               QStringLiteral("Мемориалният ордер е осчетоводен."));
+    QCOMPARE((AssetLife{c.db(), {}}.events(1, {}, {}).size()), 4);
+}
+
+void TestFormsAssets::stocktakeForms()
+{
+    FormCompany c;
+    c.accepted(QStringLiteral("asset:new"), machine(), QStringLiteral("Активът M-1 е записан."));
+    QCOMPARE(c.field(QStringLiteral("assetcount:new"), QStringLiteral("custodian")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0"));
+    const QVariantMap started = c.accepted(QStringLiteral("assetcount:new"),
+                                           {{QStringLiteral("date"), QStringLiteral("01.12.2025")},
+                                            {QStringLiteral("object"), QStringLiteral("0")},
+                                            {QStringLiteral("custodian"), QStringLiteral("0")}},
+                                           QStringLiteral("Инвентаризацията е започната."));
+    QCOMPARE(started.value(QStringLiteral("go")).toString(), QStringLiteral("fa.cnt:1"));
+    c.refused(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("Z-9")}},
+              QStringLiteral("Няма актив с номер „Z-9“."));
+    c.accepted(QStringLiteral("assetscan:1"), {{QStringLiteral("code"), QStringLiteral("000001")}},
+               QStringLiteral("Активът е отбелязан като намерен."));
+    c.accepted(QStringLiteral("assetcountclose:1"), {}, QStringLiteral("Инвентаризацията е приключена."));
+    QVERIFY((AssetLife{c.db(), {}}.count(1)->closed));
+}
+
+QTEST_MAIN(TestFormsAssets)
+#include "tst_forms_assets.moc"

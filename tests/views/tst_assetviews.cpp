@@ -1,0 +1,220 @@
+#include "viewfixture.h"
+
+#include "services/assetlife.h"
+#include "services/assets.h"
+#include "views/actions.h"
+#include "views/assetviews.h"
+
+using namespace tuvel;
+using tuvel::test::rowsOf;
+using tuvel::test::texts;
+
+namespace {
+
+struct Company : test::ViewCompany {
+    Company()
+    {
+        for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"204", "active"}, {"207", "active"}, {"241", "passive"}, {"603", "expense"}, {"609", "expense"}})
+            db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                     {QString::fromUtf8(code), QStringLiteral("Сметка"), QString::fromUtf8(kind)});
+        period = QDate(2025, 6, 1);
+        user = QStringLiteral("Иван Петров");
+    }
+
+    // 12 000,00 at 20 % a year (200,00 a month) and 30 % for tax (300,00 a month), in use from April 2025.
+    qint64 asset(const QString &no, const QDate &commissioned = QDate(2025, 3, 20))
+    {
+        FixedAsset a;
+        a.inventoryNo = no;
+        a.name = QStringLiteral("Актив ") + no;
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = commissioned;
+        a.cost = Money{1200000};
+        a.rate = Decimal{20000000};
+        a.taxRate = Decimal{30000000};
+        const OpResult r = AssetService{*db, user}.save(a);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    AssetLife life() const { return AssetLife{*db, user}; }
+
+    QString run(const QString &key, bool *ok) const { return views::runAction(context({}), key, ok); }
+};
+
+} // namespace
+
+class TestAssetViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyCompany();
+    void registerAndAccrual();
+    void plan();
+    void card();
+    void moves();
+    void fullyDepreciated();
+    void stocktakeSheet();
+};
+
+void TestAssetViews::emptyCompany()
+{
+    Company c;
+    const views::Table r = c.view(QStringLiteral("fa.r"));
+    QCOMPARE(r.emptyText, QStringLiteral("Няма дълготрайни активи. Добавете с „Нов актив“."));
+    QVERIFY(r.rows.isEmpty());
+    QCOMPARE(r.chips.size(), 1);
+    QCOMPARE(r.chips.first().text, QStringLiteral("Амортизациите за 06.2025 не са начислени"));
+    QVERIFY(r.chips.first().warn);
+    QVERIFY(c.view(QStringLiteral("fa.p")).rows.isEmpty());
+    const views::Table card = c.view(QStringLiteral("fa.card:abc"));
+    QCOMPARE(card.title, QStringLiteral("Картон на актив"));
+    QCOMPARE(card.emptyText, QStringLiteral("Активът не съществува. Изберете го от регистъра."));
+    QCOMPARE(c.view(QStringLiteral("fa.cnt:7")).title, QStringLiteral("Инвентаризации на активите"));
+    QVERIFY(c.view(QStringLiteral("fa.x")).title.isEmpty());
+    bool ok = true;
+    QCOMPARE(c.run(QStringLiteral("assets:accrue"), &ok), QStringLiteral("Няма активи за амортизиране през 06.2025."));
+    QVERIFY(!ok);
+}
+
+void TestAssetViews::registerAndAccrual()
+{
+    Company c;
+    c.asset(QStringLiteral("A-1"));
+    bool ok = false;
+    QCOMPARE(c.run(QStringLiteral("assets:accrue"), &ok), QStringLiteral("Амортизациите за 06.2025 са начислени."));
+    QVERIFY(ok);
+    QVERIFY(c.run(QStringLiteral("assets:accrue"), &ok).startsWith(QStringLiteral("Амортизациите за 06.2025 вече са начислени (МО ")));
+    QVERIFY(!ok);
+
+    const views::Table r = c.view(QStringLiteral("fa.r"));
+    QCOMPARE(r.subtitle, QStringLiteral("към 30.06.2025 · амортизация от месеца след въвеждането"));
+    QCOMPARE(r.rows.first().link, QStringLiteral("fa.card:1"));
+    QCOMPARE(r.rows.first().rowKey, QStringLiteral("asset:1"));
+    // Only June was accrued: 200,00.
+    QCOMPARE(texts(r.rows.first()),
+             QStringList({QStringLiteral("A-1"), QStringLiteral("Актив A-1"), QStringLiteral("204"), QStringLiteral("03.2025"),
+                          QStringLiteral("12\u00a0000,00"), QStringLiteral("20 %"), QStringLiteral("200,00"),
+                          QStringLiteral("200,00"), QStringLiteral("11\u00a0800,00")}));
+    QCOMPARE(rowsOf(r, QStringLiteral("total")).first().at(8), QStringLiteral("11\u00a0800,00"));
+    QCOMPARE(r.chips.first().text, QStringLiteral("Амортизациите за 06.2025 са начислени ✓"));
+    QVERIFY(!r.chips.first().warn);
+}
+
+void TestAssetViews::plan()
+{
+    Company c;
+    c.asset(QStringLiteral("A-1"));
+    const views::Table p = c.view(QStringLiteral("fa.p"));
+    QCOMPARE(p.subtitle, QStringLiteral("счетоводен (САП) и данъчен (ДАП) за 2025 г."));
+    // April to December: 9 × 200,00 and 9 × 300,00.
+    QCOMPARE(texts(p.rows.first()),
+             QStringList({QStringLiteral("Актив A-1"), QStringLiteral("Категория II"), QStringLiteral("20 %"),
+                          QStringLiteral("1\u00a0800,00"), QStringLiteral("30 %"), QStringLiteral("2\u00a0700,00"),
+                          QStringLiteral("900,00")}));
+    QCOMPARE(rowsOf(p, QStringLiteral("total")).first().last(), QStringLiteral("900,00"));
+}
+
+void TestAssetViews::card()
+{
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-1"));
+    QVERIFY(c.life().transfer(id, QDate(2025, 5, 2), 0, QStringLiteral("Склад"), 0, QStringLiteral("нов склад")).ok());
+    QVERIFY(c.life().revalue(id, QDate(2025, 5, 10), Money{-100000}, QStringLiteral("609"), true).ok());
+    const views::Table t = c.view(QStringLiteral("fa.card:%1").arg(id));
+    QCOMPARE(t.title, QStringLiteral("A-1 Актив A-1"));
+    QCOMPARE(t.subtitle, QStringLiteral("материален актив · към 30.06.2025"));
+    QCOMPARE(t.columns.size(), 4);
+    const QList<QStringList> rows = rowsOf(t);
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Обект и място"), QStringLiteral("Склад"), QString()})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Номер на етикета"), QStringLiteral("000001"), QString()})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Отчетна стойност с подобренията и оценките"), QString(),
+                                       QStringLiteral("11\u00a0000,00")})));
+    // 11 000,00 × 20 % / 12.
+    QVERIFY(rows.contains(QStringList({QStringLiteral("Амортизация за 06.2025"), QString(), QStringLiteral("183,33")})));
+    QVERIFY(rows.contains(QStringList({QStringLiteral("02.05.2025 · Преместване"), QStringLiteral("— → Склад · нов склад"),
+                                       QString()})));
+    QStringList actions;
+    for (const views::Row &r : t.rows) {
+        if (!r.actionKey.isEmpty())
+            actions << r.actionKey;
+    }
+    QCOMPARE(actions.first(), QStringLiteral("form:assetimprove:%1").arg(id));
+    QCOMPARE(actions.last(), QStringLiteral("form:assetdispose:%1").arg(id));
+}
+
+void TestAssetViews::moves()
+{
+    Company c;
+    const qint64 id = c.asset(QStringLiteral("A-1"));
+    QVERIFY(c.life().suspend(id, QDate(2025, 6, 1), QDate(), false, {}).ok());
+    QVERIFY(c.life().revalue(id, QDate(2025, 6, 3), Money{-25000}, QStringLiteral("609"), true).ok());
+    QVERIFY(c.life().improve(id, QDate(2025, 7, 3), Money{100}, {}).ok());
+    const views::Table t = c.view(QStringLiteral("fa.mv"));
+    QCOMPARE(t.rows.size(), 2);
+    QCOMPARE(texts(t.rows.at(0)).at(4), QStringLiteral("до второ нареждане"));
+    QCOMPARE(texts(t.rows.at(0)).at(5), QString());
+    QCOMPARE(texts(t.rows.at(1)).at(5), QStringLiteral("\u2212250,00"));
+    QCOMPARE(t.rows.at(1).cells.at(5).style, QStringLiteral("right warn"));
+    QCOMPARE(t.rows.at(1).link, QStringLiteral("fa.card:%1").arg(id));
+}
+
+void TestAssetViews::fullyDepreciated()
+{
+    Company c;
+    for (const qint64 opening : {qint64(1200000), qint64(1199999)}) {
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("F-%1").arg(opening);
+        a.name = QStringLiteral("Стол");
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = QDate(2020, 1, 1);
+        a.cost = Money{1200000};
+        a.rate = Decimal{20000000};
+        a.taxRate = Decimal{20000000};
+        a.openingAccumulated = Money{opening};
+        a.openingUntil = QDate(2025, 12, 1);
+        QVERIFY((AssetService{*c.db, c.user}.save(a).ok()));
+    }
+    const views::Table t = c.view(QStringLiteral("fa.fd"));
+    QCOMPARE(t.subtitle, QStringLiteral("в употреба към 30.06.2025"));
+    QCOMPARE(rowsOf(t).size(), 1);
+    QCOMPARE(rowsOf(t).first().first(), QStringLiteral("F-1200000"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).size(), 1);
+}
+
+void TestAssetViews::stocktakeSheet()
+{
+    Company c;
+    const qint64 a = c.asset(QStringLiteral("A-1"));
+    const qint64 b = c.asset(QStringLiteral("A-2"));
+    const qint64 count = c.life().startCount(QDate(2025, 6, 10), 0, 0, {}).id;
+    QVERIFY(count > 0);
+    bool ok = false;
+    QCOMPARE(c.run(QStringLiteral("assetcount:mark:%1:%2:1").arg(count).arg(a), &ok), QStringLiteral("Отбелязано."));
+    QVERIFY(ok);
+
+    const views::Table list = c.view(QStringLiteral("fa.cnt"));
+    QCOMPARE(texts(list.rows.first()).at(1), QStringLiteral("всички активи"));
+    QCOMPARE(list.rows.first().link, QStringLiteral("fa.cnt:%1").arg(count));
+
+    views::Table sheet = c.view(QStringLiteral("fa.cnt:%1").arg(count));
+    QCOMPARE(sheet.title, QStringLiteral("Сравнителна ведомост · всички активи"));
+    QCOMPARE(sheet.rows.at(0).actionKey, QStringLiteral("assetcount:mark:%1:%2:0").arg(count).arg(a));
+    QCOMPARE(sheet.rows.at(1).action, QStringLiteral("Намерен"));
+    QCOMPARE(texts(sheet.rows.at(1)).at(5), QStringLiteral("липсва"));
+    QCOMPARE(sheet.chips.size(), 2);
+    QCOMPARE(sheet.chips.at(1).text, QStringLiteral("Липсват 1 с балансова стойност 12\u00a0000,00"));
+
+    QVERIFY(c.life().closeCount(count).ok());
+    sheet = c.view(QStringLiteral("fa.cnt:%1").arg(count));
+    QCOMPARE(test::buttons(sheet), QStringList({QStringLiteral("Всички инвентаризации=go:fa.cnt")}));
+    QVERIFY(sheet.rows.at(0).actionKey.isEmpty());
+    QCOMPARE(c.run(QStringLiteral("assetcount:mark:%1:%2:1").arg(count).arg(b), &ok),
+             QStringLiteral("Инвентаризацията е приключена."));
+    QVERIFY(!ok);
+}
+
+QTEST_GUILESS_MAIN(TestAssetViews)
+#include "tst_assetviews.moc"
