@@ -1,4 +1,6 @@
-// Opening an existing company file and creating a new one, on the disk.
+// Opening an existing company file and creating a new one, on the disk. Opening counts until the background
+// check of the file's pages has given its result; the floor opens the file the bare way, reads its first row and
+// runs the same check ("PRAGMA quick_check") on a second, read-only connection.
 
 #include "bench.h"
 #include "company.h"
@@ -23,11 +25,15 @@ BENCH_CASE(opening, "opening a company file", 30)
     QVariantList floorValues;
     // The floor opens the file with the same pragmas and reads its first row, which parses the schema.
     const char *first = "SELECT value FROM settings WHERE key = 'audit.capture'";
+    const QByteArray file = path.toUtf8();
+    QString programCheck;
+    QString floorCheck;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         {
             auto db = Database::open(path);
+            programCheck = db->damageCheck().result();
             programTimes << elapsedMs(timer);
             programValues = programRow(*db, QString::fromUtf8(first));
         }
@@ -35,14 +41,26 @@ BENCH_CASE(opening, "opening a company file", 30)
         {
             Floor floor(path);
             floorValues = floor.row(first);
+            sqlite3 *check = nullptr;
+            tuvel::bench::check(sqlite3_open_v2(file.constData(), &check, SQLITE_OPEN_READONLY, nullptr), check,
+                                "open for the check");
+            sqlite3_stmt *stmt = nullptr;
+            tuvel::bench::check(sqlite3_prepare_v2(check, "PRAGMA quick_check", -1, &stmt, nullptr), check,
+                                "prepare the check");
+            const bool damaged = sqlite3_step(stmt) != SQLITE_ROW
+                || QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) != "ok";
+            sqlite3_finalize(stmt);
+            sqlite3_close(check);
             floorTimes << elapsedMs(timer);
+            // The program's check gives an empty text for a sound file.
+            floorCheck = damaged ? QStringLiteral("damaged") : QString();
         }
     }
     const Figure f = medianFigure(QStringLiteral("opening a company file"), QStringLiteral("opening"), programTimes,
-                                  floorTimes);
+                                  floorTimes, QStringLiteral("the background page check included"));
     f.print();
     removeCompanyFile(path);
-    return sameRows(f.name, programValues, floorValues);
+    return sameRows(f.name, programValues << programCheck, floorValues << floorCheck);
 }
 
 BENCH_CASE(creating, "creating a company file", 40)

@@ -11,8 +11,10 @@
 #include "services/documents.h"
 
 #include <QDate>
+#include <QSqlDriver>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace tuvel::bench {
 
@@ -67,6 +69,7 @@ public:
         return deal;
     }
     const Database &db() const { return *db_; }
+    sqlite3 *handle() const { return *static_cast<sqlite3 *const *>(db_->handle().driver()->handle().data()); }
 
 private:
     static DocumentInput inputOf(const Sale &sale)
@@ -203,6 +206,33 @@ const QString Checks = QStringLiteral(
     "'Мария'), (SELECT COUNT(*) || ' ' || SUM(base_cents) || ' ' || SUM(vat_cents) || ' ' || MIN(deal_code) || ' ' "
     "|| MAX(period) FROM vat_entries), (SELECT group_concat(DISTINCT note) FROM entries)");
 
+int countStatement(unsigned, void *counter, void *, void *sql)
+{
+    ++*static_cast<int *>(counter);
+    // TUVEL_BENCH_TRACE=1 prints them.
+    static const bool shown = qEnvironmentVariableIsSet("TUVEL_BENCH_TRACE");
+    if (shown)
+        std::printf("  %s\n", static_cast<const char *>(sql));
+    return 0;
+}
+
+// The statements the program runs for one sale (the second of a file of its own); the floor runs 11.
+int statementsOfOne(const QString &dir)
+{
+    const QString path = freshPath(dir, QStringLiteral("write-count.orx"));
+    makeCompany(path);
+    int counted = 0;
+    {
+        ProgramWriter program(path);
+        program.write(saleAt(0, 2));
+        sqlite3_trace_v2(program.handle(), SQLITE_TRACE_STMT, countStatement, &counted);
+        program.write(saleAt(1, 2));
+        sqlite3_trace_v2(program.handle(), 0, nullptr, nullptr);
+    }
+    removeCompanyFile(path);
+    return counted;
+}
+
 bool writeDocuments(const QString &dir, int count, bool onDisk)
 {
     const QString programPath = freshPath(dir, QStringLiteral("write-program.orx"));
@@ -222,7 +252,7 @@ bool writeDocuments(const QString &dir, int count, bool onDisk)
         FloorWriter floor(floorPath, program.dealOf(saleAt(0, count)), shown.lines.at(0).note, shown.lines.at(1).note);
         // The invoices of a part are made before it is timed.
         QList<Sale> sales;
-        const Figure f = alternatingParts(
+        Figure f = alternatingParts(
             QStringLiteral("save + post %1 sales invoices%2").arg(count).arg(onDisk ? QStringLiteral(" on disk") : QString()),
             QStringLiteral("document"), count,
             [&](int first, int last) {
@@ -240,6 +270,7 @@ bool writeDocuments(const QString &dir, int count, bool onDisk)
                     floor.write(sale);
             },
             onDisk);
+        f.note += QStringLiteral("; %1 statements per document").arg(statementsOfOne(dir));
         f.print();
         ok = sameRows(f.name, programRow(program.db(), Checks), floor.floor().row(Checks.toUtf8().constData()));
     }

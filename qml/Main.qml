@@ -24,8 +24,8 @@ Window {
     property string backstagePage: ""
     property bool tAccountOn: false
 
-    readonly property bool anyDialogOpen: newDialog.opened || preview.opened || confirm.opened
-                                          || rangeDialog.opened || formDialog.opened
+    readonly property bool anyDialogOpen: isOpen(newDialogLoader) || isOpen(previewLoader) || isOpen(confirmLoader)
+                                          || isOpen(rangeDialogLoader) || isOpen(formDialogLoader)
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule" })
@@ -35,11 +35,12 @@ Window {
     readonly property alias journal: journal
     readonly property alias actions: actions
     readonly property alias forms: forms
-    readonly property alias formDialog: formDialog
-    readonly property alias confirm: confirm
-    readonly property alias rangeDialog: rangeDialog
-    readonly property alias newDialog: newDialog
-    readonly property alias preview: preview
+    // The dialogs are made the first time they are used (see `lazy`).
+    readonly property var formDialog: lazy(formDialogLoader)
+    readonly property var confirm: lazy(confirmLoader)
+    readonly property var rangeDialog: lazy(rangeDialogLoader)
+    readonly property var newDialog: lazy(newDialogLoader)
+    readonly property var preview: lazy(previewLoader)
     readonly property var sel: currentTab === "ops" ? journal : table
     readonly property bool inBackstage: backstagePage !== ""
     readonly property bool chromeEnabled: Qt.platform.pluginName !== "offscreen"
@@ -94,6 +95,27 @@ Window {
     color: Theme.appBackground
     title: "Orvexa — " + App.companyName
     visible: false
+
+    // Stands for the dialog of a loader: the first read or write of any of its members makes the dialog, and
+    // every one goes to it.
+    function lazy(loader) {
+        const made = () => {
+            loader.active = true
+            return loader.item
+        }
+        return new Proxy({}, {
+            get: (target, name) => made()[name],
+            set: (target, name, value) => {
+                made()[name] = value
+                return true
+            },
+            has: (target, name) => name in made()
+        })
+    }
+
+    function isOpen(loader) {
+        return loader.item !== null && loader.item.opened
+    }
 
     function can(right) {
         // Reading `rights` ties the bindings that call this to the session.
@@ -248,7 +270,7 @@ Window {
     // --- Dialogs and wiring -----------------------------------------------------------------------
 
     function requireSignIn() {
-        if (App.needsSignIn && !(formDialog.opened && formDialog.formKey === "login"))
+        if (App.needsSignIn && !(isOpen(formDialogLoader) && formDialog.formKey === "login"))
             formDialog.start("login")
     }
 
@@ -334,15 +356,29 @@ Window {
         objectName: "forms"
     }
 
-    NewDocumentDialog {
-        id: newDialog
-        objectName: "newDialog"
+    Loader {
+        id: newDialogLoader
+        active: false
+        sourceComponent: NewDocumentDialog {
+            objectName: "newDialog"
+            onSaved: (docId, message) => {
+                window.showInJournal(docId)
+                App.notify(message)
+            }
+            onTradeSaved: (tradeId, message) => {
+                window.selectTab("sales", "td:" + tradeId)
+                App.notify(message)
+            }
+        }
     }
 
-    DocumentPreview {
-        id: preview
-        objectName: "preview"
-        actions: actions
+    Loader {
+        id: previewLoader
+        active: false
+        sourceComponent: DocumentPreview {
+            objectName: "preview"
+            actions: window.actions
+        }
     }
 
     // The handlers of the action keys, one set per domain; the stand-ins of features not built yet last.
@@ -586,30 +622,26 @@ Window {
 
     // --- Dialogs ----------------------------------------------------------------------------------
 
-    ConfirmDialog {
-        id: confirm
+    Loader {
+        id: confirmLoader
+        active: false
+        sourceComponent: ConfirmDialog {}
     }
 
-    RangeDialog {
-        id: rangeDialog
-        table: window.mainTable
-    }
-
-    FormDialog {
-        id: formDialog
-        objectName: "formDialog"
-        onSubmitted: (key, result) => window.formSubmitted(key, result)
-    }
-
-    Connections {
-        target: newDialog
-        function onSaved(docId, message) {
-            window.showInJournal(docId)
-            App.notify(message)
+    Loader {
+        id: rangeDialogLoader
+        active: false
+        sourceComponent: RangeDialog {
+            table: window.mainTable
         }
-        function onTradeSaved(tradeId, message) {
-            window.selectTab("sales", "td:" + tradeId)
-            App.notify(message)
+    }
+
+    Loader {
+        id: formDialogLoader
+        active: false
+        sourceComponent: FormDialog {
+            objectName: "formDialog"
+            onSubmitted: (key, result) => window.formSubmitted(key, result)
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "access.h"
 #include "database.h"
+#include "statementcache.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -350,31 +351,29 @@ QString takePending(const Database &db, int limit)
 {
     if (!db.captureActive)
         return {};
-    QJsonArray changes;
-    int count = 0;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT entity, entity_key, op, change FROM audit_pending ORDER BY id"));
-    while (q.next()) {
-        const QJsonObject fields = QJsonDocument::fromJson(q.value(3).toString().toUtf8()).object();
-        if (fields.isEmpty())
-            continue;
-        ++count;
-        if (count > limit)
-            continue;
-        changes.append(QJsonObject{
-            {QStringLiteral("table"), q.value(0).toString()},
-            {QStringLiteral("key"), q.value(1).toString()},
-            {QStringLiteral("op"), q.value(2).toString()},
-            {QStringLiteral("fields"), fields},
-        });
-    }
-    q.finish();
+    // SQLite writes the details as QJsonDocument writes them compactly: the keys of every object in sorted order.
+    // A change that is not a JSON object with members is left out. The fields are sorted through a sorter, which
+    // drops the JSON subtype of nested values: json() gives it back.
+    static const QString Sql = QStringLiteral(
+        "WITH kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
+        "THEN json_type(change) = 'object' AND EXISTS (SELECT 1 FROM json_each(change)) ELSE 0 END) "
+        "SELECT (SELECT COUNT(*) FROM kept), (SELECT json_group_array(json_object('fields', (SELECT "
+        "json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) ELSE f.value END) "
+        "FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f), 'key', CAST(k.entity_key AS TEXT), "
+        "'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) FROM (SELECT * FROM kept ORDER BY id LIMIT ?) k)");
+    qint64 count = 0;
+    QString changes;
+    db.each(Sql, {limit}, [&](const SqlRow &row) {
+        count = row.integer(0);
+        changes = row.text(1);
+    });
     db.exec(QStringLiteral("DELETE FROM audit_pending"));
-    if (changes.isEmpty())
+    if (count == 0 || limit < 1)
         return {};
-    QJsonObject details{{QStringLiteral("changes"), changes}};
+    QString details = QStringLiteral("{\"changes\":") + changes;
     if (count > limit)
-        details.insert(QStringLiteral("more"), count - limit);
-    return compact(details);
+        details += QStringLiteral(",\"more\":") + QString::number(count - limit);
+    return details + QLatin1Char('}');
 }
 
 void dropPending(const Database &db, const QString &table, qint64 id)

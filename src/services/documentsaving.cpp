@@ -245,8 +245,9 @@ struct DraftWrite {
     bool fourEyes = false; // posting refused to who entered the document
 };
 
-// The shared tail of a save: analytics and partners of the journal lines, then in one transaction the draft
-// with its parts and settlements, and its posting or the audit of the draft.
+// The shared tail of a save, inside the caller's transaction (which holds the write lock and commits on success):
+// analytics and partners of the journal lines, the draft with its parts and settlements, and its posting or the
+// audit of the draft. No savepoint of its own: under one, SQLite would keep a journal of every page it writes.
 OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Document &doc, const DocType &type,
                       bool post, const DraftWrite &parts)
 {
@@ -254,7 +255,6 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
     AnalyticsService{database, service.user}.apply(doc.lines, input.line);
     service.assignSettlementPartners(doc.lines, input.settlements);
 
-    Transaction tx(database, Transaction::Begin::Immediate);
     if (parts.formParts && input.rangeId >= 1
         && !database
                 .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM doc_number_ranges r JOIN doc_types t ON "
@@ -287,7 +287,6 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
     } else {
         auditDraft(service, doc);
     }
-    tx.commit();
     return OpResult{doc.id, {}};
 }
 
@@ -358,6 +357,9 @@ PostingResult DocumentService::preview(const DocumentInput &input) const
 OpResult DocumentService::save(const DocumentInput &input, bool post)
 {
     try {
+        // The write lock first: the checks and the write share one transaction (no lock taken and let go per
+        // read), and what is checked stays true until the document is written.
+        Transaction tx(database, Transaction::Begin::Immediate);
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || type->numbering == QLatin1String("original"))
             return fail(UnknownType);
@@ -392,7 +394,10 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
             return fail(refusal);
-        return writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
+        const OpResult result = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
+        if (result.ok())
+            tx.commit();
+        return result;
     } catch (const DbError &e) {
         return fail(e.message);
     } catch (const std::overflow_error &) {
@@ -403,6 +408,8 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
 OpResult DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
 {
     try {
+        // The write lock first, as for a save from the form.
+        Transaction tx(database, Transaction::Begin::Immediate);
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || !type->isAuto())
             return fail(UnknownType);
@@ -436,7 +443,10 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         doc.partnerName = input.partnerLabel;
         doc.basis = input.basis.trimmed();
         doc.lines = lines;
-        return writeAndPost(*this, input, doc, *type, post, DraftWrite{});
+        const OpResult result = writeAndPost(*this, input, doc, *type, post, DraftWrite{});
+        if (result.ok())
+            tx.commit();
+        return result;
     } catch (const DbError &e) {
         return fail(e.message);
     } catch (const std::overflow_error &) {

@@ -138,20 +138,24 @@ Table partners(const Context &ctx)
         const bool active = q.integer(8) != 0;
         const QByteArrayView vies = q.utf8(6);
         const auto checked = [&] { return date(checkedDay(q.utf8(7))); };
-        Cell viesCell;
+        // The row is built in place: its cells moved in, no list copied.
+        Row &r = t.rows.emplace_back();
+        r.cells.reserve(6);
+        r.cells.append(active ? Cell{name, QStringLiteral("bold")}
+                              : Cell{name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")});
+        r.cells.append(Cell{q.text(2), QStringLiteral("muted")});
+        r.cells.append(Cell{vat.isEmpty() ? eik : vat, QStringLiteral("mono")});
+        r.cells.append(Cell{city, {}});
         if (vat.isEmpty())
-            viesCell = cell(QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted"));
+            r.cells.append(Cell{QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted")});
         else if (vies == QByteArrayView("valid"))
-            viesCell = cell(QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok"));
+            r.cells.append(Cell{QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok")});
         else if (vies == QByteArrayView("invalid"))
-            viesCell = cell(QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger"));
+            r.cells.append(Cell{QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger")});
         else
-            viesCell = cell(QStringLiteral("Непроверен"), QStringLiteral("warn"));
-        t.rows.append(row({active ? cell(name, QStringLiteral("bold"))
-                                  : cell(name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")),
-                           cell(q.text(2), QStringLiteral("muted")), cell(vat.isEmpty() ? eik : vat, QStringLiteral("mono")),
-                           cell(city), viesCell, cell(QString::number(q.integer(9)), QStringLiteral("right"))},
-                          QStringLiteral("partner:") + QString::number(q.integer(0))));
+            r.cells.append(Cell{QStringLiteral("Непроверен"), QStringLiteral("warn")});
+        r.cells.append(Cell{QString::number(q.integer(9)), QStringLiteral("right")});
+        r.rowKey = QStringLiteral("partner:%1").arg(q.integer(0));
     });
     t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
     return t;

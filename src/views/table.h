@@ -20,6 +20,13 @@ struct Cell {
     QString style;
 };
 
+} // namespace tuvel::views
+
+// Cells and rows hold texts and lists only: a list of them grows by moving their bytes.
+Q_DECLARE_TYPEINFO(tuvel::views::Cell, Q_RELOCATABLE_TYPE);
+
+namespace tuvel::views {
+
 struct Column {
     QString title;
     qint32 width; // fixed width; 0 shares the free width
@@ -44,6 +51,12 @@ struct Row {
     QString link;   // view key opened by a click
     QString rowKey; // selection key and form key
 };
+
+} // namespace tuvel::views
+
+Q_DECLARE_TYPEINFO(tuvel::views::Row, Q_RELOCATABLE_TYPE);
+
+namespace tuvel::views {
 
 struct Chip {
     QString text;

@@ -232,6 +232,31 @@ private slots:
         tx.commit();
     }
 
+    // The details text is the compact JSON with every object's keys in order, as a JSON writer gives it back:
+    // changes that hold no field are left out, and texts keep their escapes.
+    void detailsTextIsCompactSortedJson()
+    {
+        Company c;
+        Transaction tx(*c.db);
+        c.db->exec(QStringLiteral("UPDATE partners SET name = ?, city = 'Русе' WHERE id = ?"),
+                   {QStringLiteral("Бета \"1\"\\\n\tООД"), c.partner});
+        c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
+                                  "('partners', '7', 'update', '{}'), ('partners', '8', 'update', 'не е JSON')"));
+        c.db->exec(QStringLiteral("DELETE FROM partners WHERE id = ?"), {c.partner});
+        const QString details = audit::takePending(*c.db, 100);
+        const QJsonDocument parsed = QJsonDocument::fromJson(details.toUtf8());
+        QVERIFY(parsed.isObject());
+        QCOMPARE(details, QString::fromUtf8(parsed.toJson(QJsonDocument::Compact)));
+        const QJsonArray changes = parsed.object().value(u"changes").toArray();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0).toObject().keys(),
+                 (QStringList{QStringLiteral("fields"), QStringLiteral("key"), QStringLiteral("op"), QStringLiteral("table")}));
+        QCOMPARE(fieldsOf(changes).value(u"name").toArray().at(1).toString(), QStringLiteral("Бета \"1\"\\\n\tООД"));
+        QCOMPARE(changes.at(1).toObject().value(u"op").toString(), QStringLiteral("delete"));
+        QCOMPARE(changes.at(1).toObject().value(u"key").toString(), QString::number(c.partner));
+        QCOMPARE(c.pendingCount(), 0);
+    }
+
     void maskedIgnoredAndFilteredColumns()
     {
         Company c;

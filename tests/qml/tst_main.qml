@@ -317,6 +317,21 @@ Item {
             compare(toast.text, "Няма такова лице.")
         }
 
+        // The dialogs are made the first time they are used, and the window knows when one is open.
+        function test_dialogsMadeOnFirstUse() {
+            compare(findChild(main, "preview"), null)
+            compare(findChild(main, "newDialog"), null)
+            verify(!main.anyDialogOpen)
+            let answered = false
+            main.confirm.ask("Въпрос", "Текст", "Да", () => answered = true)
+            tryCompare(main.confirm, "opened", true)
+            verify(main.anyDialogOpen)
+            main.confirm.confirm()
+            verify(answered)
+            tryCompare(main.confirm, "opened", false)
+            verify(!main.anyDialogOpen)
+        }
+
         function test_viewWindows() {
             main.selectTab("help", "l")
             const first = main.openViewWindow(main.mainTable.view)
