@@ -28,5 +28,9 @@ QList<Kind> ledgerKinds();
 QList<Kind> partnerKinds();
 // Legal parameters, the backup schedule, sealed archives and personal data.
 QList<Kind> protectionKinds();
+// Stock items, their warehouse data and warehouses.
+QList<Kind> stockKinds();
+// Stock receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
+QList<Kind> stockMoveKinds();
 
 } // namespace tuvel::forms

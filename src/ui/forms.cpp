@@ -17,7 +17,8 @@ const QHash<QString, Kind> &kinds()
 {
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
-        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds()}) {
+        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(),
+                                                  stockKinds(), stockMoveKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -44,6 +45,9 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), nomenclature);
         for (const char *name : {"partner", "payterm", "creditctl"})
             t.insert(QLatin1String(name), partners);
+        for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
+                                 "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
+            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -6,6 +6,7 @@
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
 #include "views/securityviews.h"
+#include "views/stockviews.h"
 
 namespace tuvel::views {
 
@@ -20,6 +21,7 @@ const QList<Verb> &verbTable()
                  securityVerbs(),
                  nomenclatureVerbs(),
                  ledgerVerbs(),
+                 stockVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)
