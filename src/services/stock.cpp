@@ -410,20 +410,20 @@ qint64 StockService::bookValue(qint64 itemId, const QDate &date, qint64 lot, qin
 
 QList<StockBalance> StockService::balances(const QDate &date) const
 {
+    // One grouped pass over the moves and one over the value changes, joined to the goods.
     const QString day = isoDate(date);
-    const QString m = live(QStringLiteral("m"));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, "
-                       "(SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                       "AND m.move_date <= ? AND ")
-            + m
-            + QStringLiteral("), (SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                             "AND m.move_date <= ? AND ")
-            + m
-            + QStringLiteral(") + (SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
-                             "WHERE a.item_id = i.id AND a.adj_date <= ? AND ")
-            + live(QStringLiteral("a")) + QStringLiteral(") FROM stock_items i WHERE i.kind = 'goods' ORDER BY i.name"),
-        {day, 0, day, 0, day, 0});
+        QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, COALESCE(mq.qty, 0), "
+                       "COALESCE(mq.value, 0) + COALESCE(aq.value, 0) FROM stock_items i "
+                       "LEFT JOIN (SELECT m.item_id, SUM(m.qty_milli) AS qty, SUM(m.value_cents) AS value "
+                       "FROM stock_moves m WHERE m.move_date <= ? AND ")
+            + live(QStringLiteral("m"))
+            + QStringLiteral(" GROUP BY m.item_id) mq ON mq.item_id = i.id "
+                             "LEFT JOIN (SELECT a.item_id, SUM(a.value_cents) AS value FROM stock_adjustments a "
+                             "WHERE a.adj_date <= ? AND ")
+            + live(QStringLiteral("a"))
+            + QStringLiteral(" GROUP BY a.item_id) aq ON aq.item_id = i.id WHERE i.kind = 'goods' ORDER BY i.name"),
+        {day, 0, day, 0});
     QList<StockBalance> list;
     while (q.next()) {
         StockBalance b;
