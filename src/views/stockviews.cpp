@@ -265,7 +265,7 @@ QStringList stockNames()
 
 QString releaseReservation(const Context &c, const QString &key, bool *ok)
 {
-    return finish(Warehousing{c.db, c.user}.release(integer(keys::field(key, 2))),
+    return finish(Warehousing{c.db, c.user}.release(integer(keys::rest(key, 2))),
                   QStringLiteral("Резервацията е освободена."), ok);
 }
 

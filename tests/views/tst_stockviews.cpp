@@ -188,10 +188,11 @@ void TestStockViews::byWarehouseAndReservations()
     t = c.view(QStringLiteral("inv.rs"));
     QCOMPARE(rowsOf(t), (QList<QStringList>{{"Ахат", "Основен склад", "2,5 бр", "поръчка 7", "14.03.2026"}}));
     QCOMPARE(styles(t.rows[0]).at(4), QStringLiteral("mono warn"));
+    c.user = QStringLiteral("Иван Петров");
     bool ok = false;
     const QString message = views::runAction(c.context(QStringLiteral("inv.rs")), t.rows[0].actionKey, &ok);
-    QVERIFY(ok);
     QCOMPARE(message, QStringLiteral("Резервацията е освободена."));
+    QVERIFY(ok);
     QVERIFY(c.view(QStringLiteral("inv.rs")).rows.isEmpty());
     QCOMPARE(rowsOf(c.view(QStringLiteral("inv.w")))[0].at(5), QString());
 }
