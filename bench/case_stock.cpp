@@ -1,5 +1,5 @@
 // The stock balance of every item over a million moves: the stock service's balances against the floor's
-// grouped sums of the counted moves and value changes.
+// grouped sums of the counted moves and value changes, both reading the moves in table order.
 
 #include "bench.h"
 #include "company.h"
@@ -90,7 +90,7 @@ BENCH_CASE(stockBalances, "stock balances", 45)
     auto db = Database::open(path);
     Floor floor(path);
     Floor::Statement moveSums(floor.handle(),
-                              "SELECT m.item_id, SUM(m.qty_milli), SUM(m.value_cents) FROM stock_moves m "
+                              "SELECT m.item_id, SUM(m.qty_milli), SUM(m.value_cents) FROM stock_moves m NOT INDEXED "
                               "WHERE m.move_date <= ? AND (m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d "
                               "WHERE d.id = m.document_id AND d.status = 'posted')) GROUP BY m.item_id");
     Floor::Statement adjustmentSums(floor.handle(),

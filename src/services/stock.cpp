@@ -410,13 +410,14 @@ qint64 StockService::bookValue(qint64 itemId, const QDate &date, qint64 lot, qin
 
 QList<StockBalance> StockService::balances(const QDate &date) const
 {
-    // One grouped pass over the moves and one over the value changes, joined to the goods.
+    // One grouped pass over the moves and one over the value changes, joined to the goods. The moves are read
+    // in table order and grouped apart: walking the item index instead fetches every row at random.
     const QString day = isoDate(date);
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, COALESCE(mq.qty, 0), "
                        "COALESCE(mq.value, 0) + COALESCE(aq.value, 0) FROM stock_items i "
                        "LEFT JOIN (SELECT m.item_id, SUM(m.qty_milli) AS qty, SUM(m.value_cents) AS value "
-                       "FROM stock_moves m WHERE m.move_date <= ? AND ")
+                       "FROM stock_moves m NOT INDEXED WHERE m.move_date <= ? AND ")
             + live(QStringLiteral("m"))
             + QStringLiteral(" GROUP BY m.item_id) mq ON mq.item_id = i.id "
                              "LEFT JOIN (SELECT a.item_id, SUM(a.value_cents) AS value FROM stock_adjustments a "

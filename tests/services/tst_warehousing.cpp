@@ -644,6 +644,23 @@ void TestWarehousing::stockDocumentIssue()
     QCOMPARE(s.service().issue(Day.addDays(1), a, 1000, {}, QStringLiteral("702")).error,
              QStringLiteral("Има по-късни движения на A: изписването е с дата след тях."));
     QCOMPARE(s.stockSide(QStringLiteral("304"), Far), s.ledger(QStringLiteral("304"), Far));
+
+    // A return to the supplier without a note is based on its title and the item.
+    const OpResult back = s.wh().issue(StockIssue{Day.addDays(2), a, 500, 1, 0, QStringLiteral("401"), {}, QStringLiteral("return")});
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {back.id}).toString(),
+             QStringLiteral("Върнато на доставчик на A"));
+
+    // The receipt of the stock service into the main warehouse, within what the purchase left unassigned.
+    const qint64 lot = s.goods(QStringLiteral("L"), QStringLiteral("average"), QStringLiteral("lot"));
+    const qint64 doc = s.buy({{lot, 2'000'000, 700, 0}});
+    QCOMPARE(s.service().receive(doc, lot, 2000, Money{701}).error,
+             QStringLiteral("Остават за разпределяне 7,00 EUR от стойността на ФП %1.").arg(doc));
+    QCOMPARE(s.service().receive(doc, lot, 2000, Money{700}).id, doc);
+    QCOMPARE(s.service().unassigned(doc), qint64(0));
+    QCOMPARE(s.service().receive(back.id, lot, 1000, Money{1}).error,
+             QStringLiteral("СР %1 не е документ за покупка.").arg(
+                 s.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {back.id}).toLongLong()));
 }
 
 QTEST_GUILESS_MAIN(TestWarehousing)
