@@ -287,7 +287,9 @@ Item {
                             Text {
                                 objectName: "cellText"
                                 visible: slot.hasCell
-                                anchors.fill: parent
+                                // A heading row of one cell runs over the whole row.
+                                width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding : parent.width
+                                height: parent.height
                                 verticalAlignment: Text.AlignVCenter
                                 horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft
                                 text: slot.hasCell ? row.cells[slot.index].text : ""

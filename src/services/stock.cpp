@@ -3,7 +3,10 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/periods.h"
 #include "core/sqlvalues.h"
+#include "documents.h"
 #include "settings.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -407,20 +410,21 @@ qint64 StockService::bookValue(qint64 itemId, const QDate &date, qint64 lot, qin
 
 QList<StockBalance> StockService::balances(const QDate &date) const
 {
+    // One grouped pass over the moves and one over the value changes, joined to the goods. The moves are read
+    // in table order and grouped apart: walking the item index instead fetches every row at random.
     const QString day = isoDate(date);
-    const QString m = live(QStringLiteral("m"));
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, "
-                       "(SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                       "AND m.move_date <= ? AND ")
-            + m
-            + QStringLiteral("), (SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                             "AND m.move_date <= ? AND ")
-            + m
-            + QStringLiteral(") + (SELECT COALESCE(SUM(a.value_cents), 0) FROM stock_adjustments a "
-                             "WHERE a.item_id = i.id AND a.adj_date <= ? AND ")
-            + live(QStringLiteral("a")) + QStringLiteral(") FROM stock_items i WHERE i.kind = 'goods' ORDER BY i.name"),
-        {day, 0, day, 0, day, 0});
+        QStringLiteral("SELECT i.id, i.code, i.name, i.unit, i.account_code, i.active, COALESCE(mq.qty, 0), "
+                       "COALESCE(mq.value, 0) + COALESCE(aq.value, 0) FROM stock_items i "
+                       "LEFT JOIN (SELECT m.item_id, SUM(m.qty_milli) AS qty, SUM(m.value_cents) AS value "
+                       "FROM stock_moves m NOT INDEXED WHERE m.move_date <= ? AND ")
+            + live(QStringLiteral("m"))
+            + QStringLiteral(" GROUP BY m.item_id) mq ON mq.item_id = i.id "
+                             "LEFT JOIN (SELECT a.item_id, SUM(a.value_cents) AS value FROM stock_adjustments a "
+                             "WHERE a.adj_date <= ? AND ")
+            + live(QStringLiteral("a"))
+            + QStringLiteral(" GROUP BY a.item_id) aq ON aq.item_id = i.id WHERE i.kind = 'goods' ORDER BY i.name"),
+        {day, 0, day, 0});
     QList<StockBalance> list;
     while (q.next()) {
         StockBalance b;
@@ -681,6 +685,121 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                           .arg(name, day, formatQty(std::max<qint64>(s->held, 0)), it ? it->unit : QString(),
                                formatQty(s->taken))
                       + tail);
+    }
+}
+
+OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,
+                           const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post)
+{
+    DocumentInput input;
+    input.typeCode = typeCode;
+    input.date = date;
+    input.partnerLabel = partnerLabel;
+    input.basis = basis;
+    DocumentService documents(db, user,
+                              PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                              QStringLiteral("4532")});
+    documents.rightModule = QStringLiteral("inv");
+    documents.rightOperation = QStringLiteral("post");
+    return documents.saveLines(input, {line}, post);
+}
+
+OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, const QString &note,
+                             const QString &account) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (quantity <= 0)
+            return fail(QStringLiteral("Количеството трябва да е положително."));
+        if (!accountExists(db, account, true))
+            return fail(QStringLiteral("Няма активна сметка %1.").arg(account));
+        std::optional<StockBalance> found;
+        for (const StockBalance &b : balances(date)) {
+            if (b.item.id == itemId)
+                found = b;
+        }
+        if (!found)
+            return fail(QStringLiteral("Изберете стока."));
+        QString reason;
+        const QList<IssuePart> plan = planIssue(itemId, quantity, date, 1, 0, &reason);
+        if (plan.isEmpty())
+            return fail(reason);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ? AND move_date > ?)"),
+                      {itemId, isoDate(date)})
+                .toBool())
+            return fail(QStringLiteral("Има по-късни движения на %1: изписването е с дата след тях.")
+                            .arg(found->item.name));
+        qint64 value = 0;
+        for (const IssuePart &part : plan)
+            value += part.value;
+
+        Transaction tx(db);
+        EntryLine line;
+        line.debit = account;
+        line.credit = found->item.accountCode;
+        line.amount = Money{value};
+        line.note = QStringLiteral("Отчетна стойност: %1 %2 %3")
+                        .arg(formatQty(quantity), found->item.unit, found->item.name);
+        line.quantity = Decimal{quantity * 1000};
+        line.unit = found->item.unit;
+        line.itemId = itemId;
+        const QString basis = note.trimmed().isEmpty() ? QStringLiteral("Изписване на %1").arg(found->item.name)
+                                                       : note.trimmed();
+        const OpResult saved =
+            saveStockDocument(db, user, QStringLiteral("СР"), date, QStringLiteral("Склад"), basis, line, true);
+        if (!saved.ok())
+            return saved;
+        for (const IssuePart &part : plan) {
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, 'issue')"),
+                    {itemId, saved.id, isoDate(date), -part.quantity, -part.value, idOrNull(part.lotId)});
+        }
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<Document> doc = DocumentRepository(db).load(documentId);
+        if (!doc || !doc->posted)
+            return fail(QStringLiteral("Заприхождаването е към осчетоводен документ за покупка."));
+        if (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop)
+            return fail(QStringLiteral("%1 не е документ за покупка.").arg(doc->reference()));
+        if (doc->stornoOf > 0 || doc->hasStorno)
+            return fail(QStringLiteral("Документът е сторниран."));
+        if (PeriodService(db, user).isClosed(doc->date))
+            return fail(QStringLiteral("Периодът на документа е приключен."));
+        if (quantity <= 0 || value.cents <= 0)
+            return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE id = ? AND active = 1)"), {itemId})
+                 .toBool())
+            return fail(QStringLiteral("Изберете стока."));
+        const qint64 open = unassigned(documentId);
+        if (open < value.cents)
+            return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
+                            .arg(Money{open}.toString(), doc->reference()));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {itemId, documentId, isoDate(doc->date), quantity, value.cents});
+        writeAudit(db, user,
+                   QStringLiteral("Заприходени %1 по %2 за %3 EUR")
+                       .arg(formatQty(quantity), doc->reference(), value.toString()),
+                   QStringLiteral("stock_move"), documentId);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
     }
 }
 

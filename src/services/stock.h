@@ -84,6 +84,14 @@ struct StockService {
     QList<IssuePart> planIssue(qint64 itemId, qint64 quantity, const QDate &date, qint64 warehouse, qint64 lot,
                                QString *error, qint64 documentId = 0) const;
 
+    // Takes a quantity of goods out of the main warehouse at its book value by a posted stock document that
+    // debits the account; the result's id is the document.
+    OpResult issue(const QDate &date, qint64 itemId, qint64 quantity, const QString &note,
+                   const QString &account) const;
+    // Takes goods into the main warehouse against a posted purchase, for a part of the value it posted on stock
+    // accounts; the result's id is the purchase.
+    OpResult receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value) const;
+
     // The stock moves of a document's goods lines, written while the document is being posted (still a
     // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
     // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
@@ -91,5 +99,10 @@ struct StockService {
     // Counter-moves on the reversing document for every move of the source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;
 };
+
+// Saves a stock document with one journal line in the caller's transaction, every right it asks for being
+// "inv.post", and posts it when asked; the result's id is the document.
+OpResult saveStockDocument(const Database &db, const QString &user, const QString &typeCode, const QDate &date,
+                           const QString &partnerLabel, const QString &basis, const EntryLine &line, bool post);
 
 } // namespace tuvel

@@ -32,5 +32,9 @@ QList<Kind> protectionKinds();
 QList<Kind> vatKinds();
 // Fixed assets, the events of their life and asset stocktakes.
 QList<Kind> assetKinds();
+// Stock items, their warehouse data and warehouses.
+QList<Kind> stockKinds();
+// Stock receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
+QList<Kind> stockMoveKinds();
 
 } // namespace tuvel::forms

@@ -18,7 +18,8 @@ const QHash<QString, Kind> &kinds()
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
-                                          protectionKinds(), vatKinds(), assetKinds()}) {
+                                          protectionKinds(), vatKinds(), assetKinds(), stockKinds(),
+                                          stockMoveKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -50,6 +51,9 @@ QStringList viewRights(const QString &kind, const QString &arg)
                                  "assetcommission", "assetunits", "assetdispose", "assetcount", "assetscan",
                                  "assetcountclose"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fa.view")});
+        for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
+                                 "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
+            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

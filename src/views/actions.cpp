@@ -8,6 +8,7 @@
 #include "views/nomenclatureviews.h"
 #include "views/securityviews.h"
 #include "views/vatviews.h"
+#include "views/stockviews.h"
 
 namespace tuvel::views {
 
@@ -24,6 +25,7 @@ const QList<Verb> &verbTable()
                  ledgerVerbs(),
                  vatVerbs(),
                  assetVerbs(),
+                 stockVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

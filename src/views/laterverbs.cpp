@@ -25,7 +25,6 @@ const Verb Later[] = {
     {"payentry:delete:", Verb::Prefix, nullptr},
     {"recipe:line:", Verb::Prefix, nullptr},
     {"recipe:cost:", Verb::Prefix, nullptr},
-    {"stockreserve:release:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"forms:short", Verb::Whole, nullptr},

@@ -5,6 +5,7 @@
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
+#include "views/stockviews.h"
 
 namespace tuvel::views {
 
@@ -31,6 +32,7 @@ const QList<ViewGroup> &viewGroups()
         nomenclatureViews(),
         vatViews(),
         assetViews(),
+        stockViews(),
     };
     return groups;
 }

@@ -1,0 +1,422 @@
+#include "warehousing.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/periods.h"
+#include "core/sqlvalues.h"
+#include "core/statementcache.h"
+#include "stock.h"
+#include "support.h"
+#include "warehousingparts.h"
+
+#include <QMap>
+
+namespace tuvel {
+
+using namespace warehousing;
+
+namespace {
+
+const QStringList IssueKinds = {QStringLiteral("issue"), QStringLiteral("scrap"), QStringLiteral("return"),
+                                QStringLiteral("shortage")};
+
+QString day(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// Throws when the counted moves leave less than nothing of the item in the warehouse and lot on some day from
+// `from` on: a move dated back must not take what later moves have already taken.
+void refuseLaterShortage(const Database &db, const StockItem &item, qint64 warehouse, qint64 lot, const QDate &from)
+{
+    qint64 running = 0;
+    QString failedDay;
+    db.each(QStringLiteral("SELECT m.move_date, SUM(m.qty_milli) FROM stock_moves m WHERE m.item_id = ? "
+                           "AND m.warehouse_id = ? AND (? = 0 OR m.lot_id = ?) AND ")
+                + Live + QStringLiteral(" GROUP BY m.move_date ORDER BY m.move_date"),
+            {item.id, warehouse, lot, lot}, [&](const SqlRow &q) {
+                running += q.integer(1);
+                if (failedDay.isEmpty() && running < 0 && q.text(0) >= isoDate(from))
+                    failedDay = q.text(0);
+            });
+    if (!failedDay.isEmpty())
+        throw DbError(QStringLiteral("След преместването наличността на %1 в склада към %2 става отрицателна: "
+                                     "по-късни движения вече са взели количеството.")
+                          .arg(item.name, day(fromIsoDate(failedDay))));
+}
+
+} // namespace
+
+OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity, qint64 from, qint64 to,
+                               qint64 lotId, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item || !item->isGoods())
+            return fail(QStringLiteral("Изберете стока."));
+        if (!date.isValid() || from == to || !warehouseExists(db, from) || !warehouseExists(db, to))
+            return fail(QStringLiteral("Изберете датата и два различни склада."));
+        if (PeriodService(db, user).isClosed(date))
+            return fail(QStringLiteral("Периодът е приключен."));
+        QString reason;
+        const QList<IssuePart> plan = stock.planIssue(itemId, quantity, date, from, lotId, &reason);
+        if (plan.isEmpty())
+            return fail(reason);
+
+        Transaction tx(db);
+        const QString insert = QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, "
+                                              "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const IssuePart &part : plan) {
+            db.exec(insert, {itemId, isoDate(date), -part.quantity, -part.value, from, idOrNull(part.lotId),
+                             QStringLiteral("transfer_out"), text(note)});
+            db.exec(insert, {itemId, isoDate(date), part.quantity, part.value, to, idOrNull(part.lotId),
+                             QStringLiteral("transfer_in"), text(note)});
+        }
+        for (const IssuePart &part : plan)
+            refuseLaterShortage(db, *item, from, part.lotId, date);
+        writeAudit(db, user,
+                   QStringLiteral("Преместени %1 %2 %3 между складове")
+                       .arg(StockService::formatQty(quantity), item->unit, item->name),
+                   QStringLiteral("stock_move"), itemId);
+        tx.commit();
+        return OpResult{itemId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::issue(const StockIssue &request) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(request.itemId);
+        if (!item || !item->isGoods())
+            return fail(QStringLiteral("Изберете стока."));
+        if (!request.date.isValid() || !IssueKinds.contains(request.kind))
+            return fail(QStringLiteral("Въведете датата и вида на изписването."));
+        if (!warehouseExists(db, request.warehouseId))
+            return fail(QStringLiteral("Изберете склад."));
+        if (!postable(db, request.account) || request.account == item->accountCode)
+            return fail(QStringLiteral("Изберете сметката, която поема отчетната стойност."));
+        QString reason;
+        const QList<IssuePart> plan =
+            stock.planIssue(item->id, request.quantity, request.date, request.warehouseId, request.lotId, &reason);
+        if (plan.isEmpty())
+            return fail(reason);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ? AND move_date > ?)"),
+                      {item->id, isoDate(request.date)})
+                .toBool())
+            return fail(QStringLiteral("Има по-късни движения на %1: изписването е с дата след тях.").arg(item->name));
+        if (request.kind == QLatin1String("issue")) {
+            const qint64 free = stock.onHand(item->id, request.date, request.warehouseId, 0)
+                                - reserved(item->id, request.warehouseId);
+            if (free < request.quantity)
+                return fail(QStringLiteral("Свободни са %1 %2 от %3: останалото е резервирано. Освободете резервацията "
+                                           "или изпишете по-малко.")
+                                .arg(StockService::formatQty(std::max<qint64>(free, 0)), item->unit, item->name));
+        }
+        qint64 value = 0;
+        for (const IssuePart &part : plan)
+            value += part.value;
+
+        Transaction tx(db);
+        qint64 documentId = 0;
+        if (value != 0) {
+            EntryLine line;
+            line.debit = request.account;
+            line.credit = item->accountCode;
+            line.amount = Money{value};
+            line.note = QStringLiteral("Отчетна стойност: %1 %2 %3")
+                            .arg(StockService::formatQty(request.quantity), item->unit, item->name);
+            line.itemId = item->id;
+            line.quantity = Decimal{request.quantity * 1000};
+            line.unit = item->unit;
+            const QString basis = text(request.note).isEmpty()
+                                      ? QStringLiteral("%1 на %2").arg(moveTitle(request.kind, -1), item->name)
+                                      : text(request.note);
+            const OpResult saved = saveStockDocument(db, user, QStringLiteral("СР"), request.date,
+                                                     QStringLiteral("Склад"), basis, line, true);
+            if (!saved.ok())
+                return saved;
+            documentId = saved.id;
+        }
+        for (const IssuePart &part : plan) {
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {item->id, idOrNull(documentId), isoDate(request.date), -part.quantity, -part.value,
+                     request.warehouseId, idOrNull(part.lotId), request.kind, text(request.note)});
+        }
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::takeIn(const StockReceipt &request) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<StockItem> item = StockService{db, user}.item(request.itemId);
+        if (!item || !item->isGoods())
+            return fail(QStringLiteral("Изберете стока."));
+        if (!request.date.isValid()
+            || (request.kind != QLatin1String("return") && request.kind != QLatin1String("surplus")))
+            return fail(QStringLiteral("Въведете датата и вида на приемането."));
+        if (!warehouseExists(db, request.warehouseId))
+            return fail(QStringLiteral("Изберете склад."));
+        if (request.quantity <= 0 || request.value < 0)
+            return fail(QStringLiteral("Количеството трябва да е положително, а стойността неотрицателна."));
+        if (request.value > 0 && (!postable(db, request.account) || request.account == item->accountCode))
+            return fail(QStringLiteral("Изберете сметката, от която идва стойността."));
+        const QString lotNo = text(request.lotNo);
+        if (!item->tracking.isEmpty() && lotNo.isEmpty())
+            return fail(QStringLiteral("Въведете партидата или серийния номер."));
+        if (item->tracking == QLatin1String("serial") && request.quantity != 1000)
+            return fail(QStringLiteral("Стока със сериен номер се приема по една бройка."));
+
+        Transaction tx(db);
+        qint64 documentId = 0;
+        if (request.value > 0) {
+            EntryLine line;
+            line.debit = item->accountCode;
+            line.credit = request.account;
+            line.amount = Money{request.value};
+            line.note = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(request.quantity), item->unit, item->name);
+            line.itemId = item->id;
+            line.quantity = Decimal{request.quantity * 1000};
+            line.unit = item->unit;
+            const QString basis = text(request.note).isEmpty()
+                                      ? QStringLiteral("%1: %2").arg(moveTitle(request.kind, 1), item->name)
+                                      : text(request.note);
+            const OpResult saved = saveStockDocument(db, user, QStringLiteral("СР"), request.date,
+                                                     QStringLiteral("Склад"), basis, line, true);
+            if (!saved.ok())
+                return saved;
+            documentId = saved.id;
+        }
+        const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
+        db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                               "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {item->id, idOrNull(documentId), isoDate(request.date), request.quantity, request.value,
+                 request.warehouseId, idOrNull(lot), request.kind, text(request.note)});
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId, qint64 lotId, qint64 counted,
+                            const QString &shortageAccount, const QString &surplusAccount) const
+{
+    try {
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item || !item->isGoods())
+            return fail(QStringLiteral("Изберете стока."));
+        if (counted < 0)
+            return fail(QStringLiteral("Преброеното количество не може да е отрицателно."));
+        const qint64 book = stock.onHand(itemId, date, warehouseId, lotId);
+        if (counted == book)
+            return fail(QStringLiteral("Преброеното съвпада с книжната наличност: няма какво да се осчетоводи."));
+        if (counted < book) {
+            StockIssue request;
+            request.date = date;
+            request.itemId = itemId;
+            request.quantity = book - counted;
+            request.warehouseId = warehouseId;
+            request.lotId = lotId;
+            request.account = shortageAccount;
+            request.note = QStringLiteral("Липса при инвентаризация: %1").arg(item->name);
+            request.kind = QStringLiteral("shortage");
+            return issue(request);
+        }
+        const qint64 difference = counted - book;
+        const qint64 held = stock.onHand(itemId, date, 0, 0);
+        const qint64 value = held > 0 ? mulDivRound(stock.bookValue(itemId, date, 0), difference, held)
+                                      : mulDivRound(roundedDivide(item->purchasePriceMicros, 10000), difference, 1000);
+        StockReceipt request;
+        request.date = date;
+        request.itemId = itemId;
+        request.quantity = difference;
+        request.value = value;
+        request.warehouseId = warehouseId;
+        if (lotId > 0)
+            request.lotNo = db.scalar(QStringLiteral("SELECT lot_no FROM stock_lots WHERE id = ?"), {lotId}).toString();
+        request.account = surplusAccount;
+        request.note = QStringLiteral("Излишък при инвентаризация: %1").arg(item->name);
+        request.kind = QStringLiteral("surplus");
+        return takeIn(request);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, const QString &account,
+                                bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(itemId);
+        if (!item || !item->isGoods())
+            return fail(QStringLiteral("Изберете стока."));
+        if (!date.isValid() || amount.cents <= 0)
+            return fail(QStringLiteral("Въведете датата и сумата на обезценката."));
+        const qint64 book = stock.bookValue(itemId, date, 0);
+        if (amount.cents > book)
+            return fail(QStringLiteral("Обезценката е по-голяма от стойността на наличното: %1.")
+                            .arg(Money{book}.toString()));
+        if (!postable(db, account) || account == item->accountCode)
+            return fail(QStringLiteral("Изберете сметката за разхода от обезценка."));
+
+        Transaction tx(db);
+        EntryLine line;
+        line.debit = account;
+        line.credit = item->accountCode;
+        line.amount = amount;
+        line.note = QStringLiteral("Обезценка на материални запаси");
+        line.itemId = item->id;
+        const QString basis = QStringLiteral("Обезценка на %1 до нетната реализируема стойност").arg(item->name);
+        const OpResult saved = saveStockDocument(db, user, QStringLiteral("МО"), date,
+                                                 QStringLiteral("Вътрешен документ"), basis, line, post);
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, note) "
+                               "VALUES (?, ?, ?, ?, 'impairment', ?)"),
+                {item->id, saved.id, isoDate(date), -amount.cents, basis});
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,
+                              const QString &lotNumber, const QDate &expiry) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const StockService stock{db, user};
+        const std::optional<StockItem> item = stock.item(itemId);
+        const std::optional<Document> doc = DocumentRepository(db).load(documentId);
+        if (!item || !item->isGoods() || !item->active)
+            return fail(QStringLiteral("Изберете стока."));
+        if (!doc || !doc->posted || (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop) || doc->stornoOf > 0
+            || doc->hasStorno)
+            return fail(QStringLiteral("Заприхождаването е към осчетоводен, несторниран документ за покупка."));
+        if (PeriodService(db, user).isClosed(doc->date))
+            return fail(QStringLiteral("Периодът на документа е приключен."));
+        if (!warehouseExists(db, warehouseId))
+            return fail(QStringLiteral("Изберете склад."));
+        if (quantity <= 0 || value.cents <= 0)
+            return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
+        const QString lotNo = text(lotNumber);
+        const bool serial = item->tracking == QLatin1String("serial");
+        if (!item->tracking.isEmpty() && lotNo.isEmpty())
+            return fail(serial ? QStringLiteral("Въведете серийния номер.") : QStringLiteral("Въведете номера на партидата."));
+        if (serial && quantity != 1000)
+            return fail(QStringLiteral("Стока със сериен номер се заприхождава по една бройка."));
+        if (serial
+            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_lots WHERE item_id = ? AND lot_no = ?)"),
+                         {itemId, lotNo})
+                   .toBool())
+            return fail(QStringLiteral("Сериен номер %1 вече е заприходен.").arg(lotNo));
+        const qint64 open = stock.unassigned(documentId);
+        if (value.cents > open)
+            return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
+                            .arg(Money{open}.toString(), doc->reference()));
+
+        Transaction tx(db);
+        const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(itemId, lotNo, expiry);
+        const qint64 moveId =
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'receipt')"),
+                    {itemId, documentId, isoDate(doc->date), quantity, value.cents, warehouseId, idOrNull(lot)})
+                .lastInsertId()
+                .toLongLong();
+        writeAudit(db, user,
+                   QStringLiteral("Заприходени %1 %2 по %3 за %4 EUR")
+                       .arg(StockService::formatQty(quantity), item->name, doc->reference(), value.toString()),
+                   QStringLiteral("stock_move"), documentId);
+        tx.commit();
+        return OpResult{moveId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocumentId, bool byQuantity) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const DocumentRepository repository(db);
+        const std::optional<Document> cost = repository.load(costDocumentId);
+        const std::optional<Document> delivery = repository.load(deliveryDocumentId);
+        if (!cost || !delivery || !cost->posted || !delivery->posted)
+            return fail(QStringLiteral("Изберете осчетоводените документи: този с разходите и този на доставката."));
+        const qint64 amount = StockService{db, user}.unassigned(costDocumentId);
+        if (amount <= 0)
+            return fail(QStringLiteral("По %1 няма стойност по сметката на стоките, която да не е разпределена.")
+                            .arg(cost->reference()));
+        struct Target {
+            qint64 moveId;
+            qint64 itemId;
+            qint64 lotId;
+            qint64 quantity;
+            qint64 value;
+        };
+        QList<Target> targets;
+        qint64 base = 0;
+        db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
+                               "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
+                {deliveryDocumentId}, [&](const SqlRow &q) {
+                    targets.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+                    base += byQuantity ? q.integer(3) : q.integer(4);
+                });
+        if (targets.isEmpty() || base <= 0)
+            return fail(QStringLiteral("По %1 няма заприходени стоки.").arg(delivery->reference()));
+
+        Transaction tx(db);
+        const QString note = QStringLiteral("%1 към %2").arg(cost->reference(), delivery->reference());
+        qint64 rest = amount;
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            const Target &t = targets[i];
+            const qint64 share =
+                i + 1 < targets.size() ? mulDivRound(amount, byQuantity ? t.quantity : t.value, base) : rest;
+            rest -= share;
+            if (share == 0)
+                continue;
+            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                                   "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, 'landed', ?)"),
+                    {t.itemId, idOrNull(t.lotId), t.moveId, costDocumentId, isoDate(cost->date), share, note});
+        }
+        writeAudit(db, user,
+                   QStringLiteral("Разходи %1 от %2 разпределени върху стоките по %3")
+                       .arg(Money{amount}.toString(), cost->reference(), delivery->reference()),
+                   QStringLiteral("stock_adjustment"), costDocumentId);
+        tx.commit();
+        return OpResult{qint64(targets.size()), {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,184 @@
+#include "warehousing.h"
+
+#include "core/document.h"
+#include "core/statementcache.h"
+#include "stock.h"
+#include "warehousingparts.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tuvel {
+
+using namespace warehousing;
+
+QList<StockPlace> Warehousing::byWarehouse(const QDate &date) const
+{
+    QHash<qint64, StockItem> items;
+    for (const StockItem &item : StockService{db, user}.items(QStringLiteral("goods")))
+        items.insert(item.id, item);
+    QHash<qint64, Warehouse> places;
+    for (const Warehouse &w : warehouses(false))
+        places.insert(w.id, w);
+    QList<StockPlace> list;
+    db.each(QStringLiteral("SELECT m.item_id, m.warehouse_id, SUM(m.qty_milli) AS q FROM stock_moves m "
+                           "JOIN stock_items i ON i.id = m.item_id WHERE m.move_date <= ? AND ")
+                + Live
+                + QStringLiteral(" GROUP BY m.item_id, m.warehouse_id HAVING q <> 0 ORDER BY m.warehouse_id, i.name"),
+            {isoDate(date)}, [&](const SqlRow &q) {
+                StockPlace place;
+                place.item = items.value(q.integer(0));
+                place.warehouse = places.value(q.integer(1), Warehouse{0, QStringLiteral(""), QStringLiteral(""), 0, true});
+                place.quantity = q.integer(2);
+                list.append(place);
+            });
+    for (StockPlace &place : list)
+        place.reserved = reserved(place.item.id, place.warehouse.id);
+    return list;
+}
+
+QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QDate &to) const
+{
+    const StockService stock{db, user};
+    StockCardRow opening;
+    opening.date = from.addDays(-1);
+    opening.text = QStringLiteral("Наличност в началото");
+    opening.kind = QStringLiteral("opening");
+    opening.quantityOnHand = stock.onHand(itemId, opening.date, 0, 0);
+    opening.valueOnHand = stock.bookValue(itemId, opening.date, 0);
+    QList<StockCardRow> rows{opening};
+    qint64 quantity = opening.quantityOnHand;
+    qint64 value = opening.valueOnHand;
+    db.each(QStringLiteral("SELECT x.day, COALESCE(x.doc, 0), x.kind, COALESCE(w.name, ''), COALESCE(l.lot_no, ''), "
+                           "x.qty, x.value, COALESCE(d.type_code || ' ' || d.number, '') FROM ("
+                           "SELECT m.move_date AS day, m.id AS ord, m.document_id AS doc, m.kind AS kind, "
+                           "m.warehouse_id AS wh, m.lot_id AS lot, m.qty_milli AS qty, m.value_cents AS value "
+                           "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? AND ")
+                + Live
+                + QStringLiteral(" UNION ALL SELECT a.adj_date, 1000000000 + a.id, a.document_id, a.kind, NULL, a.lot_id, "
+                                 "0, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? "
+                                 "AND a.adj_date BETWEEN ? AND ? AND ")
+                + LiveAdj
+                + QStringLiteral(") x LEFT JOIN documents d ON d.id = x.doc LEFT JOIN warehouses w ON w.id = x.wh "
+                                 "LEFT JOIN stock_lots l ON l.id = x.lot ORDER BY x.day, x.ord"),
+            {itemId, isoDate(from), isoDate(to), itemId, isoDate(from), isoDate(to)}, [&](const SqlRow &q) {
+                StockCardRow row;
+                row.date = fromIsoDate(q.text(0));
+                row.documentId = q.integer(1);
+                row.kind = q.text(2);
+                row.warehouse = q.text(3);
+                row.lot = q.text(4);
+                row.quantity = q.integer(5);
+                row.value = q.integer(6);
+                const QString reference = q.text(7).simplified();
+                const QString title = moveTitle(row.kind, row.quantity);
+                row.text = reference.isEmpty() ? title : reference + QStringLiteral(" · ") + title;
+                quantity += row.quantity;
+                value += row.value;
+                row.quantityOnHand = quantity;
+                row.valueOnHand = value;
+                rows.append(row);
+            });
+    return rows;
+}
+
+QList<StockSignal> Warehousing::alerts(const QDate &date, qint32 days) const
+{
+    const StockService stock{db, user};
+    QList<StockSignal> list;
+    for (const StockBalance &balance : stock.balances(date)) {
+        const std::optional<StockItem> item = stock.item(balance.item.id);
+        if (!item || !item->active)
+            continue;
+        if (item->minQtyMilli > 0 && balance.quantity < item->minQtyMilli)
+            list.append({*item, QStringLiteral("low"), balance.quantity,
+                         QStringLiteral("минимум %1 %2").arg(StockService::formatQty(item->minQtyMilli), item->unit)});
+        if (item->maxQtyMilli > 0 && balance.quantity > item->maxQtyMilli)
+            list.append({*item, QStringLiteral("high"), balance.quantity,
+                         QStringLiteral("максимум %1 %2").arg(StockService::formatQty(item->maxQtyMilli), item->unit)});
+        if (item->tracking.isEmpty())
+            continue;
+        for (const StockLot &lot : lots(item->id, date, 0, true)) {
+            if (!lot.expiry.isValid() || lot.quantity <= 0)
+                continue;
+            QString kind;
+            if (lot.expiry < date)
+                kind = QStringLiteral("expired");
+            else if (date.daysTo(lot.expiry) <= days)
+                kind = QStringLiteral("expiring");
+            else
+                continue;
+            list.append({*item, kind, lot.quantity,
+                         QStringLiteral("партида %1, срок %2")
+                             .arg(lot.lotNo, lot.expiry.toString(QStringLiteral("dd.MM.yyyy")))});
+        }
+    }
+    return list;
+}
+
+QList<SlowItem> Warehousing::slowMoving(const QDate &date, qint32 days) const
+{
+    QList<SlowItem> list;
+    for (const StockBalance &balance : StockService{db, user}.balances(date)) {
+        if (balance.quantity <= 0)
+            continue;
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT (SELECT MAX(m.move_date) FROM stock_moves m WHERE m.item_id = ? AND m.qty_milli < 0 "
+                           "AND m.move_date <= ? AND substr(m.kind, 1, 8) <> 'transfer' AND ")
+                + Live
+                + QStringLiteral("), (SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
+                                 "AND m.qty_milli > 0 AND ")
+                + Live + QStringLiteral(")"),
+            {balance.item.id, isoDate(date), balance.item.id});
+        q.next();
+        const QDate lastIssue = fromIsoDate(q.value(0).toString());
+        const QDate firstReceipt = fromIsoDate(q.value(1).toString());
+        const QDate reference = lastIssue.isValid() ? lastIssue : firstReceipt;
+        const qint32 idle = reference.isValid() ? qint32(reference.daysTo(date)) : 0;
+        if (idle >= days)
+            list.append({balance.item, balance.quantity, balance.value.cents, lastIssue, idle});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SlowItem &a, const SlowItem &b) { return a.idleDays > b.idleDays; });
+    return list;
+}
+
+QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) const
+{
+    const StockService stock{db, user};
+    const QDate before = from.addDays(-1);
+    QList<StockTurnover> list;
+    for (const StockBalance &balance : stock.balances(to)) {
+        StockTurnover line;
+        line.item = balance.item;
+        line.openingQty = stock.onHand(balance.item.id, before, 0, 0);
+        line.openingValue = stock.bookValue(balance.item.id, before, 0);
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN m.qty_milli > 0 THEN m.qty_milli END), 0), "
+                           "COALESCE(SUM(CASE WHEN m.qty_milli < 0 THEN -m.qty_milli END), 0), "
+                           "COALESCE(SUM(CASE WHEN m.qty_milli > 0 THEN m.value_cents END), 0), "
+                           "COALESCE(SUM(CASE WHEN m.qty_milli < 0 THEN -m.value_cents END), 0) "
+                           "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? "
+                           "AND substr(m.kind, 1, 8) <> 'transfer' AND ")
+                + Live,
+            {balance.item.id, isoDate(from), isoDate(to)});
+        q.next();
+        line.receivedQty = q.value(0).toLongLong();
+        line.issuedQty = q.value(1).toLongLong();
+        line.receivedValue = q.value(2).toLongLong();
+        line.issuedValue = q.value(3).toLongLong();
+        const qint64 difference =
+            balance.value.cents - (line.openingValue + line.receivedValue - line.issuedValue);
+        if (difference >= 0)
+            line.receivedValue += difference;
+        else
+            line.issuedValue -= difference;
+        if (line.openingQty != 0 || line.receivedQty != 0 || line.issuedQty != 0 || line.openingValue != 0
+            || line.receivedValue != 0 || line.issuedValue != 0)
+            list.append(line);
+    }
+    return list;
+}
+
+} // namespace tuvel

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the source files of the warehousing service share.
+
+#include "chart.h"
+#include "core/database.h"
+
+#include <QString>
+
+namespace tuvel::warehousing {
+
+// A move (alias m) or value change (alias a) counts without a document or with a posted one.
+inline const QString Live = QStringLiteral(
+    "(m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = m.document_id AND d.status = 'posted'))");
+inline const QString LiveAdj = QStringLiteral(
+    "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = a.document_id AND d.status = 'posted'))");
+
+// A free text as stored: trimmed, inner runs of blanks made one, never null.
+inline QString text(const QString &input)
+{
+    const QString t = input.simplified();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
+inline bool warehouseExists(const Database &db, qint64 id)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM warehouses WHERE id = ? AND active = 1)"), {id})
+        .toBool();
+}
+
+inline bool postable(const Database &db, const QString &code)
+{
+    return accountExists(db, code, true);
+}
+
+} // namespace tuvel::warehousing

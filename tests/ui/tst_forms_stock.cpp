@@ -1,0 +1,201 @@
+#include "formfixture.h"
+
+#include "core/ledger.h"
+#include "services/stock.h"
+#include "services/warehousing.h"
+
+using namespace tuvel;
+using test::FormCompany;
+
+namespace {
+
+QString title(const FormCompany &c, const QString &key)
+{
+    return c.forms.form(key).value(QStringLiteral("title")).toString();
+}
+
+QVariantMap values(std::initializer_list<std::pair<const char *, QVariant>> pairs)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : pairs)
+        map.insert(QLatin1String(key), value);
+    return map;
+}
+
+QString day(const FormCompany &c)
+{
+    return c.app.periodStart().addDays(4).toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+class TestFormsStock : public QObject {
+    Q_OBJECT
+
+private slots:
+    void itemCard();
+    void itemCardRefusals_data();
+    void itemCardRefusals();
+    void itemStockAndWarehouse();
+    void operations();
+    void operationRefusals_data();
+    void operationRefusals();
+};
+
+void TestFormsStock::itemCard()
+{
+    FormCompany c;
+    QCOMPARE(title(c, QStringLiteral("item:new")), QStringLiteral("Нова стока"));
+    QVERIFY(!c.fieldKeys(QStringLiteral("item:new")).contains(QStringLiteral("expense")));
+    QCOMPARE(c.field(QStringLiteral("item:new"), QStringLiteral("account")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("304"));
+    QCOMPARE(title(c, QStringLiteral("item:new:service")), QStringLiteral("Нова услуга"));
+    QVERIFY(!c.fieldKeys(QStringLiteral("item:new:service")).contains(QStringLiteral("cn")));
+    QCOMPARE(title(c, QStringLiteral("item:new:x")), QStringLiteral("Нова стока"));
+
+    QVariantMap goods = c.filled(QStringLiteral("item:new"),
+                                 values({{"code", "М-1"}, {"name", "Маса"}, {"sale", "12,5"}, {"rate", ""},
+                                         {"cn", "94 03 60 10"}, {"mass", "1,25"}, {"origin", "bg"}}));
+    QVariantMap r = c.submit(QStringLiteral("item:new"), goods);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("„Маса“ е записана."));
+    QSqlQuery q = c.db().exec(QStringLiteral("SELECT id, cn_code, net_mass_micros, origin_country, sale_price_micros, "
+                                             "vat_rate_micros FROM stock_items WHERE code = 'М-1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("94036010"));
+    QCOMPARE(q.value(2).toLongLong(), 1'250'000);
+    QCOMPARE(q.value(3).toString(), QStringLiteral("BG"));
+    QCOMPARE(q.value(4).toLongLong(), 12'500'000);
+    QCOMPARE(q.value(5).toLongLong(), 20'000'000);
+    const QString key = QStringLiteral("item:%1").arg(q.value(0).toLongLong());
+    QCOMPARE(c.field(key, QStringLiteral("sale")).value(QStringLiteral("value")).toString(), QStringLiteral("12,5"));
+    QCOMPARE(c.field(key, QStringLiteral("mass")).value(QStringLiteral("value")).toString(), QStringLiteral("1,25"));
+
+    r = c.submit(QStringLiteral("item:new:service"),
+                 c.filled(QStringLiteral("item:new:service"), values({{"code", "У-1"}, {"name", "Монтаж"}, {"cn", "x"}})));
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QVERIFY(c.db().scalar(QStringLiteral("SELECT cn_code IS NULL FROM stock_items WHERE code = 'У-1'")).toBool());
+}
+
+void TestFormsStock::itemCardRefusals_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("seven decimals") << "sale" << "1,1234567" << "Невалидна цена (до 6 знака след запетаята).";
+    QTest::newRow("seven digits") << "cn" << "9403601" << "Кодът по Комбинираната номенклатура е от 8 цифри.";
+    QTest::newRow("letter in the code") << "cn" << "9403601A" << "Кодът по Комбинираната номенклатура е от 8 цифри.";
+    QTest::newRow("negative mass") << "mass" << "-1" << "Невалидно нетно тегло.";
+    QTest::newRow("service's own check") << "code" << "" << "Въведете код, наименование и мярка.";
+}
+
+void TestFormsStock::itemCardRefusals()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    FormCompany c;
+    QVariantMap v = c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}}));
+    v.insert(field, value);
+    c.refused(QStringLiteral("item:new"), v, error);
+}
+
+void TestFormsStock::itemStockAndWarehouse()
+{
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}})));
+    const QString id = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'М-1'")).toString();
+    const QString key = QStringLiteral("itemstock:") + id;
+    c.refused(key, c.filled(key, values({{"min", "0,0005"}})), QStringLiteral("Невалидно количество (до 3 знака след запетаята)."));
+    QVariantMap r = c.submit(key, c.filled(key, values({{"min", "1,5"}, {"group", "Мебели"}})));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("inv.k:") + id);
+    QCOMPARE(c.field(key, QStringLiteral("min")).value(QStringLiteral("value")).toString(), QStringLiteral("1,5"));
+    QCOMPARE(title(c, QStringLiteral("itemstock:0")), QStringLiteral("Складови данни"));
+
+    QCOMPARE(title(c, QStringLiteral("stockmove:new")), QStringLiteral("Преместване между складове"));
+    QVERIFY(c.fieldKeys(QStringLiteral("stockmove:new")).isEmpty()); // one warehouse only
+    r = c.submit(QStringLiteral("warehouse:new"), values({{"code", "МГ"}, {"name", "Магазин"}, {"object", ""}, {"active", true}}));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("inv.w"));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Склад МГ е записан."));
+    QCOMPARE(c.field(QStringLiteral("stockmove:new"), QStringLiteral("to")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("2"));
+    QCOMPARE(title(c, QStringLiteral("warehouse:2")), QStringLiteral("Склад МГ"));
+}
+
+// Taking in, issuing, moving, reserving and counting through the forms; the books follow the stock.
+void TestFormsStock::operations()
+{
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}})));
+    c.submit(QStringLiteral("warehouse:new"), values({{"code", "МГ"}, {"name", "Магазин"}, {"active", true}}));
+    const QString item = c.db().scalar(QStringLiteral("SELECT id FROM stock_items WHERE code = 'М-1'")).toString();
+    const auto run = [&](const QString &key, const QVariantMap &changes) {
+        const QVariantMap r = c.submit(key, c.filled(key, changes));
+        if (!r.value(QStringLiteral("ok")).toBool())
+            qWarning("%s: %s", qPrintable(key), qPrintable(r.value(QStringLiteral("error")).toString()));
+        return r;
+    };
+    QVariantMap r = run(QStringLiteral("stockback:new"),
+                        values({{"item", item}, {"qty", "10"}, {"value", "100"}, {"date", day(c)}, {"what", "surplus"}}));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Приети 10 · складова разписка осчетоводена."));
+    r = run(QStringLiteral("stockmove:new"), values({{"item", item}, {"qty", "2,5"}, {"date", day(c)}}));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("inv.w"));
+    r = run(QStringLiteral("stockreserve:new"), values({{"item", item}, {"qty", "5"}, {"for", "поръчка"}}));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("inv.rs"));
+    // 7,5 in the main warehouse and 5 of them reserved: issuing 3 is refused, scrapping 3 is not.
+    c.refused(QStringLiteral("stockout:new"), c.filled(QStringLiteral("stockout:new"), values({{"item", item}, {"qty", "3"}, {"date", day(c)}})),
+              QStringLiteral("Свободни са 2,5 бр от Маса: останалото е резервирано. Освободете резервацията или изпишете по-малко."));
+    r = run(QStringLiteral("stockout:new"), values({{"item", item}, {"qty", "3"}, {"date", day(c)}, {"what", "scrap"}}));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Изписани 3 · складова разписка осчетоводена."));
+    r = run(QStringLiteral("stockcount:new"), values({{"item", item}, {"qty", "2"}, {"date", day(c)}, {"warehouse", "2"},
+                                                      {"shortage", "602"}, {"surplus", "702"}}));
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+
+    const StockService stock{c.db(), {}};
+    const QDate end = c.app.periodStart().addMonths(1).addDays(-1);
+    QCOMPARE(stock.onHand(item.toLongLong(), end, 1, 0), qint64(4500));
+    QCOMPARE(stock.onHand(item.toLongLong(), end, 2, 0), qint64(2000));
+    QCOMPARE(stock.totalValue(end), Ledger(c.db()).balance(QStringLiteral("304"), end).cents);
+
+    r = c.submit(QStringLiteral("stockcosts:new"), {});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QVERIFY(r.value(QStringLiteral("message")).toString().isEmpty());
+    r = c.submit(QStringLiteral("stockissue"), values({{"on", false}}));
+    QVERIFY(!stock.saleIssues());
+}
+
+void TestFormsStock::operationRefusals_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    const QString qty = QStringLiteral("Невалидно количество (до 3 знака след запетаята).");
+    QTest::newRow("empty quantity") << "stockcount:new" << "qty" << "" << qty;
+    QTest::newRow("four decimals") << "stockreserve:new" << "qty" << "1,0005" << qty;
+    QTest::newRow("unknown lot") << "stockout:new" << "lot" << "П-9" << "Стоката няма партида или сериен номер „П-9“.";
+    QTest::newRow("bad date") << "stockmove:new" << "date" << "31.02.2026" << "Датата е във вид дд.мм.гггг.";
+    QTest::newRow("bad value") << "stockback:new" << "value" << "абв" << "Невалидна стойност.";
+    QTest::newRow("bad amount") << "stockdown:new" << "amount" << "" << "Невалидна сума.";
+    QTest::newRow("service refuses") << "stockout:new" << "account" << "304"
+                                     << "Изберете сметката, която поема отчетната стойност.";
+}
+
+void TestFormsStock::operationRefusals()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    FormCompany c;
+    c.submit(QStringLiteral("item:new"), c.filled(QStringLiteral("item:new"), values({{"code", "М-1"}, {"name", "Маса"}})));
+    c.submit(QStringLiteral("warehouse:new"), values({{"code", "МГ"}, {"name", "Магазин"}, {"active", true}}));
+    c.submit(QStringLiteral("stockback:new"),
+             c.filled(QStringLiteral("stockback:new"), values({{"qty", "10"}, {"value", "100"}, {"date", day(c)}})));
+    QVariantMap v = c.filled(key, values({{"qty", "1"}, {"value", "1"}, {"amount", "1"}, {"date", day(c)}}));
+    v.insert(field, value);
+    c.refused(key, v, error);
+}
+
+QTEST_MAIN(TestFormsStock)
+#include "tst_forms_stock.moc"
