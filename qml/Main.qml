@@ -26,7 +26,7 @@ Window {
                                           || rangeDialog.opened || formDialog.opened
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
-    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule" })
+    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate" })
     readonly property string selectedKey: table.selectedKey
     readonly property TableModel mainTable: table
     // The objects that the command sets work with.
@@ -355,6 +355,7 @@ Window {
         ClosingCommands {}
         CompanyCommands {}
         VatCommands {}
+        CurrencyCommands {}
         PendingCommands {}
     }
 

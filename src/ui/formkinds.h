@@ -28,5 +28,7 @@ QList<Kind> ledgerKinds();
 QList<Kind> partnerKinds();
 // Legal parameters, the backup schedule, sealed archives and personal data.
 QList<Kind> protectionKinds();
+// Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
+QList<Kind> currencyKinds();
 
 } // namespace tuvel::forms

@@ -17,7 +17,8 @@ const QHash<QString, Kind> &kinds()
 {
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
-        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds()}) {
+        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(),
+                                                  currencyKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -44,6 +45,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), nomenclature);
         for (const char *name : {"partner", "payterm", "creditctl"})
             t.insert(QLatin1String(name), partners);
+        for (const char *name : {"currency", "rate"})
+            t.insert(QLatin1String(name), nomenclature);
+        for (const char *name : {"fxaccounts", "fxrevalue", "report2"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("fxpay"), QStringList{QStringLiteral("rep.view"), QStringLiteral("sales.view"),
+                                                      QStringLiteral("buy.view"), QStringLiteral("bank.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

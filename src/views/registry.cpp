@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
@@ -8,11 +9,12 @@ namespace tuvel::views {
 
 namespace {
 
-// The domain of the tab group, or null.
-const ViewGroup *groupOf(const QString &group)
+// The domain that builds the key's view, or null. Several domains may share a tab group; the first one with a
+// builder for the view takes it.
+const ViewGroup *groupOf(const keys::ViewKey &key)
 {
     for (const ViewGroup &g : viewGroups()) {
-        if (group == QLatin1String(g.group))
+        if (key.group == QLatin1String(g.group) && g.builder(key))
             return &g;
     }
     return nullptr;
@@ -27,6 +29,7 @@ const QList<ViewGroup> &viewGroups()
         helpViews(),
         fileViews(),
         nomenclatureViews(),
+        currencyReportViews(),
     };
     return groups;
 }
@@ -46,7 +49,7 @@ QStringList viewKeys()
 Builder builderFor(const QString &key)
 {
     const keys::ViewKey parts = keys::viewKey(key);
-    const ViewGroup *group = groupOf(parts.group);
+    const ViewGroup *group = groupOf(parts);
     return group ? group->builder(parts) : Builder();
 }
 
@@ -55,7 +58,7 @@ QString viewRight(const QString &key)
     const keys::ViewKey parts = keys::viewKey(key);
     if (parts.group.isEmpty())
         return {};
-    const ViewGroup *group = groupOf(parts.group);
+    const ViewGroup *group = groupOf(parts);
     if (group && group->right)
         return group->right(parts);
     return parts.group + QStringLiteral(".view");
