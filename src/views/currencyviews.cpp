@@ -65,7 +65,7 @@ Table ratesView(const Context &ctx)
         const Decimal unit{roundedDivide(1'000'000'000'000, r.rate.micros)};
         t.rows << row({cell(r.currency, QStringLiteral("mono bold")), cell(r.rate.toString(), QStringLiteral("right")),
                        cell(unit.toString(), QStringLiteral("right muted")), cell(date(r.date), QStringLiteral("mono")),
-                       cell(source == QLatin1String("ръчно") ? QStringLiteral("въведен на ръка")
+                       cell(source == QStringLiteral("ръчно") ? QStringLiteral("въведен на ръка")
                                                              : QStringLiteral("Европейска централна банка"),
                             QStringLiteral("muted"))});
     }
