@@ -10,14 +10,19 @@ namespace tuvel::views {
 namespace {
 
 // The domain that builds the key's view, or null. Several domains may share a tab group; the first one with a
-// builder for the view takes it.
+// builder for the view takes it; a key no domain builds belongs to the first domain of its group.
 const ViewGroup *groupOf(const keys::ViewKey &key)
 {
+    const ViewGroup *first = nullptr;
     for (const ViewGroup &g : viewGroups()) {
-        if (key.group == QLatin1String(g.group) && g.builder(key))
+        if (key.group != QLatin1String(g.group))
+            continue;
+        if (g.builder(key))
             return &g;
+        if (!first)
+            first = &g;
     }
-    return nullptr;
+    return first;
 }
 
 } // namespace
