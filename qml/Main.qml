@@ -28,7 +28,7 @@ Window {
                                           || isOpen(rangeDialogLoader) || isOpen(formDialogLoader)
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
-    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule" })
+    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate" })
     readonly property string selectedKey: table.selectedKey
     readonly property TableModel mainTable: table
     // The objects that the command sets work with.
@@ -394,6 +394,7 @@ Window {
         CompanyCommands {}
         VatCommands {}
         AssetCommands {}
+        CurrencyCommands {}
         PendingCommands {}
     }
 

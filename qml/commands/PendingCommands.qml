@@ -21,7 +21,6 @@ CommandSet {
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
-        { key: "fetchRates", run: () => unavailable("Валутни курсове") },
         { key: "payslips", run: () => unavailable("Фишове") },
         { key: "salaryFile", run: () => salaryDialog.open() },
         { key: "reminders", run: () => unavailable("Напомняния") },

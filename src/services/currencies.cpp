@@ -1,30 +1,216 @@
 #include "services/currencies.h"
 
+#include "core/access.h"
+#include "core/audit.h"
 #include "core/document.h"
+#include "services/chart.h"
 #include "services/settingvalues.h"
+#include "services/support.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace tuvel {
 
-QString CurrencyService::reportCurrency() const
+namespace {
+
+const QString NomRight = QStringLiteral("nom.manage");
+const QString SettingsRight = QStringLiteral("admin.settings");
+const QString GainKey = QStringLiteral("fx.gain_account");
+const QString LossKey = QStringLiteral("fx.loss_account");
+const QString ReportKey = QStringLiteral("report.currency2");
+
+QString settingOr(const Database &db, const QString &key, const QString &fallback)
 {
-    const QString code = setting(db_, QStringLiteral("report.currency2")).trimmed();
-    return code.isEmpty() ? QStringLiteral("BGN") : code;
+    const QString value = setting(db, key);
+    return value.isEmpty() ? fallback : value;
 }
 
-std::optional<ExchangeRate> CurrencyService::rate(const QString &currency, const QDate &date) const
+bool postable(const Database &db, const QString &code)
+{
+    return accountExists(db, code, true);
+}
+
+} // namespace
+
+CurrencyService::CurrencyService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QList<Currency> CurrencyService::currencies(bool activeOnly) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT code, name, active FROM currencies WHERE ? = 0 OR active = 1 "
+                                          "ORDER BY code"),
+                           {activeOnly ? 1 : 0});
+    QList<Currency> list;
+    while (q.next())
+        list << Currency{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1};
+    return list;
+}
+
+OpResult CurrencyService::saveCurrency(const Currency &currency) const
+{
+    static const QRegularExpression codeRx(QStringLiteral("^[A-Z]{3}$"));
+    try {
+        const QString denial = access::denied(db_, user_, NomRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString code = currency.code.trimmed().toUpper();
+        if (!codeRx.match(code).hasMatch())
+            return fail(QStringLiteral("Кодът на валутата е от три латински букви, например USD."));
+        if (code == QLatin1String("EUR"))
+            return fail(QStringLiteral("Еврото е валутата на счетоводството и не се добавя."));
+        const QString name = currency.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на валутата."));
+
+        Transaction tx(db_);
+        const bool exists =
+            db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ?)"), {code}).toBool();
+        db_.exec(QStringLiteral("INSERT INTO currencies (code, name, active) VALUES (?, ?, ?) "
+                                "ON CONFLICT (code) DO UPDATE SET name = excluded.name, active = excluded.active"),
+                 {code, name, currency.active ? 1 : 0});
+        writeAudit(db_, user_,
+                   (exists ? QStringLiteral("Променена валута %1") : QStringLiteral("Добавена валута %1")).arg(code),
+                   QStringLiteral("currency"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+std::optional<CurrencyRate> CurrencyService::rate(const QString &currency, const QDate &date) const
 {
     if (currency.isEmpty() || currency == QLatin1String("EUR"))
-        return ExchangeRate{Decimal{1000000}, date, QStringLiteral("евро")};
+        return CurrencyRate{Decimal{1'000'000}, date, QStringLiteral("евро")};
     if (currency == QLatin1String("BGN"))
-        return ExchangeRate{Decimal{1955830}, date, QStringLiteral("фиксиран")};
+        return CurrencyRate{Decimal{LevMicros}, date, QStringLiteral("фиксиран")};
     QSqlQuery q = db_.exec(QStringLiteral("SELECT rate_micros, rate_date, source FROM exchange_rates "
                                           "WHERE currency = ? AND rate_date <= ? ORDER BY rate_date DESC LIMIT 1"),
                            {currency, isoDate(date)});
     if (!q.next())
         return std::nullopt;
-    return ExchangeRate{Decimal{q.value(0).toLongLong()}, fromIsoDate(q.value(1).toString()), q.value(2).toString()};
+    return CurrencyRate{Decimal{q.value(0).toLongLong()}, fromIsoDate(q.value(1).toString()), q.value(2).toString()};
+}
+
+OpResult CurrencyService::setRate(const QString &currency, const QDate &date, Decimal rate) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, NomRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ?)"), {currency}).toBool())
+            return fail(QStringLiteral("Изберете валута от номенклатурата."));
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на курса."));
+        if (rate.micros <= 0)
+            return fail(QStringLiteral("Курсът е колко единици от валутата са 1 EUR и е по-голям от нула."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT OR REPLACE INTO exchange_rates (rate_date, currency, rate_micros, source) "
+                                "VALUES (?, ?, ?, 'ръчно')"),
+                 {isoDate(date), currency, rate.micros});
+        writeAudit(db_, user_,
+                   QStringLiteral("Въведен курс на %1 за %2: %3")
+                       .arg(currency, date.toString(QStringLiteral("dd.MM.yyyy")), rate.toString()),
+                   QStringLiteral("exchange_rates"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString CurrencyService::reportCurrency() const
+{
+    return settingOr(db_, ReportKey, QStringLiteral("BGN"));
+}
+
+OpResult CurrencyService::setReportCurrency(const QString &code) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, SettingsRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (code != QLatin1String("BGN")
+            && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ? AND active = 1)"),
+                           {code})
+                    .toBool())
+            return fail(QStringLiteral("Изберете лев или валута от номенклатурата."));
+        Transaction tx(db_);
+        setSetting(db_, ReportKey, code);
+        writeAudit(db_, user_, QStringLiteral("Втора валута на справките: %1").arg(code), QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString CurrencyService::gainAccount() const
+{
+    return settingOr(db_, GainKey, QStringLiteral("724"));
+}
+
+QString CurrencyService::lossAccount() const
+{
+    return settingOr(db_, LossKey, QStringLiteral("624"));
+}
+
+OpResult CurrencyService::setAccounts(const QString &gain, const QString &loss) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, SettingsRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (gain == loss || !postable(db_, gain) || !postable(db_, loss))
+            return fail(QStringLiteral("Изберете две различни сметки, по които се осчетоводява: за положителните и "
+                                       "за отрицателните курсови разлики."));
+        Transaction tx(db_);
+        setSetting(db_, GainKey, gain);
+        setSetting(db_, LossKey, loss);
+        writeAudit(db_, user_, QStringLiteral("Сметки за курсови разлики: %1 и %2").arg(gain, loss),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult CurrencyService::ensureDifferenceAccounts() const
+{
+    const struct {
+        QString code;
+        QString name;
+        QString kind;
+    } wanted[] = {
+        {gainAccount(), QStringLiteral("Приходи от валутни операции"), QStringLiteral("income")},
+        {lossAccount(), QStringLiteral("Разходи по валутни операции"), QStringLiteral("expense")},
+    };
+    for (const auto &account : wanted) {
+        if (accountExists(db_, account.code, false))
+            continue;
+        AccountInput input;
+        input.code = account.code;
+        input.name = account.name;
+        input.kind = account.kind;
+        const OpResult r = ChartService{db_, access::System}.save(input, true);
+        if (!r.ok())
+            return r;
+    }
+    return {};
+}
+
+Money CurrencyService::fxBalance(const QString &account, const QString &currency, const QDate &date) const
+{
+    return Money{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ? THEN fx_amount_cents "
+                                           "ELSE -fx_amount_cents END), 0) FROM ledger_lines "
+                                           "WHERE doc_date <= ? AND currency = ? AND (debit_code = ? OR credit_code = ?)"),
+                            {account, isoDate(date), currency, account, account})
+                     .toLongLong()};
 }
 
 } // namespace tuvel

@@ -1,38 +1,101 @@
 #pragma once
 
-// The second currency of reports and the stored exchange rates.
+// Foreign currencies: the nomenclature, the rates by date, the fixed rate of the lev, the second currency of the
+// reports, the accounts of exchange differences, payments of open items in a currency and the revaluation of
+// currency positions. The books are in euro; a rate is how many units of the currency make 1 EUR.
 
 #include "core/database.h"
 #include "core/money.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace tuvel {
 
-// One exchange rate: units of the currency per 1 euro, the day it was fixed and where it came from.
-struct ExchangeRate {
+// One currency of the nomenclature; never the euro.
+struct Currency {
+    QString code;
+    QString name;
+    bool active = true;
+};
+
+// The rate in force on a day: units of the currency for 1 EUR in millionths, the date of the stored rate that
+// was found (the day asked for, for the euro and the lev) and where it came from ("ЕЦБ", "ръчно", "евро",
+// "фиксиран").
+struct CurrencyRate {
     Decimal rate;
     QDate date;
     QString source;
 };
 
+// One currency position at a date: an open receivable or payable in a currency, or a bank account or cash
+// register in a currency.
+struct FxPosition {
+    QString kind;      // "receivable", "payable" or "cash"
+    QString key;       // the open item's key; empty for an account
+    qint64 partnerId = 0;
+    QString account;   // "411", "401" or the account's ledger account
+    QString label;
+    QString currency;
+    Money fxAmount;    // cents of the currency
+    Money bookEur;     // euro value in the books
+    std::optional<CurrencyRate> rate;
+    Money currentEur;  // euro value at the rate; 0 without a rate
+};
+
 class CurrencyService {
 public:
-    explicit CurrencyService(const Database &db)
-        : db_(db)
-    {
-    }
+    explicit CurrencyService(const Database &db, QString user = {});
+
+    // The lev's fixed rate: 1.95583 leva for 1 EUR.
+    static constexpr qint64 LevMicros = 1'955'830;
+
+    // All currencies, or the active ones, by code.
+    QList<Currency> currencies(bool activeOnly) const;
+    // Adds a currency or changes the name and active flag of an existing one.
+    OpResult saveCurrency(const Currency &currency) const;
+
+    // The rate in force on the date: the euro 1 and the lev 1.95583 on any day; any other currency the stored
+    // rate of the latest day on or before the date (a day without its own rate keeps the last earlier one);
+    // empty when the currency has no rate on or before the date. The code is compared exactly.
+    std::optional<CurrencyRate> rate(const QString &currency, const QDate &date) const;
+    // Stores a rate entered by hand, replacing any rate of that currency and day.
+    OpResult setRate(const QString &currency, const QDate &date, Decimal rate) const;
 
     // The setting "report.currency2"; "BGN" when it is empty or missing.
     QString reportCurrency() const;
-    // 1 for the euro, the fixed rate for leva, otherwise the latest stored rate on or before the date.
-    std::optional<ExchangeRate> rate(const QString &currency, const QDate &date) const;
+    OpResult setReportCurrency(const QString &code) const;
+
+    // The accounts of positive and of negative exchange differences ("724" and "624" when unset).
+    QString gainAccount() const;
+    QString lossAccount() const;
+    OpResult setAccounts(const QString &gain, const QString &loss) const;
+    // Adds the two difference accounts to the chart when no account has their code; no transaction of its own.
+    OpResult ensureDifferenceAccounts() const;
+
+    // The posted balance of a ledger account in a currency up to the date, in cents of the currency (debit
+    // positive).
+    Money fxBalance(const QString &account, const QString &currency, const QDate &date) const;
+
+    // Pays part or all of an open item in a currency through a bank account or cash register: one document at the
+    // payment's euro value, the settlement in euro and in the currency, and the exchange difference against the
+    // euro value at which the paid part was carried. A given euro amount (as the statement shows it) fixes the rate.
+    OpResult pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount, Decimal rate, bool post,
+                 std::optional<Money> euroAmount) const;
+
+    // Open items in a currency dated on or before the date, then the bank accounts and cash registers in a
+    // currency, each with its euro value in the books and at the latest rate on or before the date.
+    QList<FxPosition> positions(const QDate &date) const;
+    // Books the differences of every position at the date in one internal document and records, per open item,
+    // the change of its euro value; the result carries the document's id.
+    OpResult revalue(const QDate &date, bool post) const;
 
 private:
     const Database &db_;
+    QString user_;
 };
 
 } // namespace tuvel

@@ -300,10 +300,8 @@ void DocumentForm::loadOptions()
         }
 
         currencyOptions_ = {option(QStringLiteral("EUR"), QStringLiteral("EUR · евро"))};
-        QSqlQuery q = db->exec(QStringLiteral("SELECT code, name FROM currencies WHERE active = 1 ORDER BY code"));
-        while (q.next())
-            currencyOptions_ << option(q.value(0).toString(),
-                                       q.value(0).toString() + QStringLiteral(" · ") + q.value(1).toString());
+        for (const Currency &c : CurrencyService(*db).currencies(true))
+            currencyOptions_ << option(c.code, c.code + QStringLiteral(" · ") + c.name);
 
         cashRegisterAccounts_.clear();
         moneyAccountNames_.clear();
@@ -474,7 +472,7 @@ void DocumentForm::pickCurrency(const QString &code)
         QDate on = parseDate(date_);
         if (!on.isValid())
             on = QDate::currentDate();
-        if (const std::optional<ExchangeRate> r = CurrencyService(*db).rate(currency_, on))
+        if (const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on))
             fxRate_ = r->rate.toString();
     }
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});

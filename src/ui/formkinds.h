@@ -36,5 +36,7 @@ QList<Kind> assetKinds();
 QList<Kind> stockKinds();
 // Stock receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
 QList<Kind> stockMoveKinds();
+// Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
+QList<Kind> currencyKinds();
 
 } // namespace tuvel::forms

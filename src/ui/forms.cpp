@@ -19,7 +19,7 @@ const QHash<QString, Kind> &kinds()
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), assetKinds(), stockKinds(),
-                                          stockMoveKinds()}) {
+                                          stockMoveKinds(), currencyKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -54,6 +54,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
                                  "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
             t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
+        for (const char *name : {"currency", "rate"})
+            t.insert(QLatin1String(name), nomenclature);
+        for (const char *name : {"fxaccounts", "fxrevalue", "report2"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("fxpay"), QStringList{QStringLiteral("rep.view"), QStringLiteral("sales.view"),
+                                                      QStringLiteral("buy.view"), QStringLiteral("bank.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

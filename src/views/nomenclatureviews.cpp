@@ -12,6 +12,7 @@
 #include "services/openings.h"
 #include "services/postingrules.h"
 #include "services/reportrange.h"
+#include "views/currencyviews.h"
 #include "views/viewrows.h"
 
 #include <QDateTime>
@@ -472,6 +473,8 @@ const QHash<QString, Builder> &nomenclatureBuilders()
         {QStringLiteral("ob"), objectsView},
         {QStringLiteral("map"), accountMapView},
         {QStringLiteral("an"), dimensionsView},
+        {QStringLiteral("cur"), currenciesView},
+        {QStringLiteral("x"), ratesView},
     };
     return builders;
 }

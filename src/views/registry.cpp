@@ -1,6 +1,7 @@
 #include "views/registry.h"
 
 #include "views/assetviews.h"
+#include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
@@ -11,14 +12,20 @@ namespace tuvel::views {
 
 namespace {
 
-// The domain of the tab group, or null.
-const ViewGroup *groupOf(const QString &group)
+// The domain that builds the key's view, or null. Several domains may share a tab group; the first one with a
+// builder for the view takes it; a key no domain builds belongs to the first domain of its group.
+const ViewGroup *groupOf(const keys::ViewKey &key)
 {
+    const ViewGroup *first = nullptr;
     for (const ViewGroup &g : viewGroups()) {
-        if (group == QLatin1String(g.group))
+        if (key.group != QLatin1String(g.group))
+            continue;
+        if (g.builder(key))
             return &g;
+        if (!first)
+            first = &g;
     }
-    return nullptr;
+    return first;
 }
 
 } // namespace
@@ -33,6 +40,7 @@ const QList<ViewGroup> &viewGroups()
         vatViews(),
         assetViews(),
         stockViews(),
+        currencyReportViews(),
     };
     return groups;
 }
@@ -52,7 +60,7 @@ QStringList viewKeys()
 Builder builderFor(const QString &key)
 {
     const keys::ViewKey parts = keys::viewKey(key);
-    const ViewGroup *group = groupOf(parts.group);
+    const ViewGroup *group = groupOf(parts);
     return group ? group->builder(parts) : Builder();
 }
 
@@ -61,7 +69,7 @@ QString viewRight(const QString &key)
     const keys::ViewKey parts = keys::viewKey(key);
     if (parts.group.isEmpty())
         return {};
-    const ViewGroup *group = groupOf(parts.group);
+    const ViewGroup *group = groupOf(parts);
     if (group && group->right)
         return group->right(parts);
     return parts.group + QStringLiteral(".view");

@@ -57,7 +57,7 @@ void convertToReportCurrency(Table &table, const Context &ctx)
 {
     const QString currency = CurrencyService(ctx.db).reportCurrency();
     const bool leva = currency == QLatin1String("BGN");
-    std::optional<ExchangeRate> rate;
+    std::optional<CurrencyRate> rate;
     if (!leva) {
         const QDate rateDate = ctx.rangeEnd();
         rate = CurrencyService(ctx.db).rate(currency, rateDate);

@@ -1,0 +1,18 @@
+import QtQml
+import Tuvel
+
+// Currencies: the download of the central bank's exchange rates.
+CommandSet {
+    id: currency
+    objectName: "currencyCommands"
+
+    property alias rates: client
+
+    handlers: [
+        { key: "fetchRates", run: () => client.fetch() }
+    ]
+
+    RatesClient {
+        id: client
+    }
+}

@@ -1,0 +1,297 @@
+// Payments of open items in a currency and the revaluation of currency positions.
+
+#include "services/currencies.h"
+
+#include "core/access.h"
+#include "core/document.h"
+#include "core/ledger.h"
+#include "services/cashaccounts.h"
+#include "services/documents.h"
+#include "services/settlements.h"
+#include "services/support.h"
+
+namespace tuvel {
+
+namespace {
+
+QString dayText(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The active bank account, cash register or card account with the id.
+std::optional<CashAccount> activeAccount(const Database &db, qint64 id)
+{
+    for (const CashAccount &a : CashAccountService{db, {}}.accounts(QString(), true)) {
+        if (a.id == id)
+            return a;
+    }
+    return std::nullopt;
+}
+
+// What the checks of a payment settle on before anything is written.
+struct PaymentPlan {
+    QString error;
+    OpenItem item;
+    CashAccount account;
+    Decimal rate;
+    Money euro;
+    Money book;
+};
+
+PaymentPlan planPayment(const Database &db, const QString &itemKey, qint64 accountId, Money amount, Decimal rate,
+                        std::optional<Money> euroAmount)
+{
+    PaymentPlan p;
+    const bool euroGiven = euroAmount && euroAmount->cents > 0;
+    p.rate = euroGiven && amount.cents > 0 ? Decimal{mulDivRound(amount.cents, 1'000'000, euroAmount->cents)} : rate;
+    const std::optional<OpenItem> found = SettlementService{db}.item(itemKey);
+    const QString unpaid = QStringLiteral("Изберете неплатена фактура.");
+    if (!found) {
+        p.error = unpaid;
+        return p;
+    }
+    p.item = *found;
+    const OpenItem &item = p.item;
+    if (item.currency.isEmpty()) {
+        p.error = item.reversed || item.amount <= item.paid
+                      ? unpaid
+                      : QStringLiteral("%1 е в евро и се плаща с обикновен банков или касов документ.")
+                            .arg(item.reference());
+        return p;
+    }
+    const Money fxLeft = item.fxAmount - item.fxPaid;
+    if (item.reversed || fxLeft.cents <= 0) {
+        p.error = unpaid;
+        return p;
+    }
+    if (item.pending.cents > 0) {
+        p.error = QStringLiteral("По %1 има плащане в чернова. Осчетоводете го или го изтрийте.").arg(item.reference());
+        return p;
+    }
+    if (amount.cents < 1 || amount > fxLeft) {
+        p.error = QStringLiteral("Сумата е до остатъка по %1: %2 %3.")
+                      .arg(item.reference(), fxLeft.toString(), item.currency);
+        return p;
+    }
+    if (p.rate.micros <= 0) {
+        p.error = QStringLiteral("Въведете курса на плащането: колко %1 са 1 EUR.").arg(item.currency);
+        return p;
+    }
+    const std::optional<CashAccount> account = activeAccount(db, accountId);
+    if (!account || account->isPos()) {
+        p.error = QStringLiteral("Изберете банкова сметка или каса.");
+        return p;
+    }
+    p.account = *account;
+    if (account->currency != QLatin1String("EUR") && account->currency != item.currency) {
+        p.error = QStringLiteral("„%1“ е в %2, а %3 е в %4. Изберете сметка в същата валута или в евро.")
+                      .arg(account->name, account->currency, item.reference(), item.currency);
+        return p;
+    }
+    const Money euroLeft = item.amount - item.paid;
+    p.euro = euroGiven ? *euroAmount : eurFromCurrency(amount, p.rate);
+    p.book = amount == fxLeft ? euroLeft : Money{mulDivRound(euroLeft.cents, amount.cents, fxLeft.cents)};
+    return p;
+}
+
+// The document's entry lines for one revaluation position and its difference (current minus book value).
+EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString &gain, const QString &loss)
+{
+    EntryLine line;
+    const bool grows = difference.cents > 0;
+    if (pos.kind == QLatin1String("payable")) {
+        line.debit = grows ? loss : pos.account;
+        line.credit = grows ? pos.account : gain;
+    } else {
+        line.debit = grows ? pos.account : loss;
+        line.credit = grows ? gain : pos.account;
+    }
+    line.amount = grows ? difference : -difference;
+    line.note = QStringLiteral("%1: %2 %3 по курс %4")
+                    .arg(pos.label, pos.fxAmount.toString(), pos.currency, pos.rate->rate.toString());
+    line.partnerId = pos.partnerId;
+    return line;
+}
+
+} // namespace
+
+OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
+                              Decimal rate, bool post, std::optional<Money> euroAmount) const
+{
+    try {
+        const PaymentPlan p = planPayment(db_, itemKey, accountId, amount, rate, euroAmount);
+        if (!p.error.isEmpty())
+            return fail(p.error);
+        const OpResult accounts = ensureDifferenceAccounts();
+        if (!accounts.ok())
+            return accounts;
+        const bool euroGiven = euroAmount && euroAmount->cents > 0;
+        if (!euroGiven && p.euro.cents <= 0)
+            return fail(QStringLiteral("Сумата е твърде малка за този курс."));
+
+        const OpenItem &item = p.item;
+        const bool receivable = item.side == SettlementSide::Receivable;
+        const QString party = receivable ? QStringLiteral("411") : QStringLiteral("401");
+        DocumentInput input;
+        input.typeCode = p.account.isBank() ? QStringLiteral("БИ")
+                         : receivable       ? QStringLiteral("ПКО")
+                                            : QStringLiteral("РКО");
+        input.date = date;
+        input.partnerId = item.partnerId;
+        input.partnerLabel = p.account.name;
+        input.basis = (receivable ? QStringLiteral("Постъпление от %1 по %2: %3 %4")
+                                  : QStringLiteral("Плащане към %1 по %2: %3 %4"))
+                          .arg(item.partnerName, item.reference(), amount.toString(), item.currency);
+        input.settlements = {SettlementInput{1, item.key, p.book, amount}};
+
+        EntryLine payment;
+        payment.debit = receivable ? p.account.accountCode : party;
+        payment.credit = receivable ? party : p.account.accountCode;
+        payment.amount = p.euro;
+        payment.note = input.basis;
+        payment.partnerId = item.partnerId;
+        payment.currency = item.currency;
+        payment.fxAmount = amount;
+        payment.fxRate = p.rate;
+        QList<EntryLine> lines{payment};
+
+        const Money difference = receivable ? p.euro - p.book : p.book - p.euro;
+        if (difference.cents != 0) {
+            EntryLine line;
+            const bool gain = difference.cents > 0;
+            line.debit = gain ? party : lossAccount();
+            line.credit = gain ? gainAccount() : party;
+            line.amount = gain ? difference : -difference;
+            line.note = QStringLiteral("Курсова разлика по %1").arg(item.reference());
+            line.partnerId = item.partnerId;
+            lines << line;
+        }
+        DocumentService documents(db_, user_, PostingAccounts{});
+        return documents.saveLines(input, lines, post);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<FxPosition> CurrencyService::positions(const QDate &date) const
+{
+    QList<FxPosition> list;
+    const SettlementService settlements{db_};
+    for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
+        for (const OpenItem &item : settlements.items(side, true)) {
+            if (item.currency.isEmpty() || item.reversed || !item.docDate.isValid() || item.docDate > date)
+                continue;
+            const bool receivable = side == SettlementSide::Receivable;
+            FxPosition pos;
+            pos.kind = receivable ? QStringLiteral("receivable") : QStringLiteral("payable");
+            pos.key = item.key;
+            pos.partnerId = item.partnerId;
+            pos.account = receivable ? QStringLiteral("411") : QStringLiteral("401");
+            pos.label = QStringLiteral("%1 · %2").arg(item.partnerName, item.reference());
+            pos.currency = item.currency;
+            pos.fxAmount = item.fxAmount - item.fxPaid;
+            pos.bookEur = item.amount - item.paid;
+            list << pos;
+        }
+    }
+    const Ledger ledger(db_);
+    for (const CashAccount &account : CashAccountService{db_, {}}.accounts(QString(), true)) {
+        if (account.currency == QLatin1String("EUR") || account.isPos())
+            continue;
+        FxPosition pos;
+        pos.kind = QStringLiteral("cash");
+        pos.account = account.accountCode;
+        pos.label = account.name;
+        pos.currency = account.currency;
+        pos.fxAmount = fxBalance(account.accountCode, account.currency, date);
+        pos.bookEur = ledger.balance(account.accountCode, date);
+        if (pos.fxAmount.cents != 0 || pos.bookEur.cents != 0)
+            list << pos;
+    }
+    for (FxPosition &pos : list) {
+        pos.rate = rate(pos.currency, date);
+        if (pos.rate)
+            pos.currentEur = eurFromCurrency(pos.fxAmount, pos.rate->rate);
+    }
+    return list;
+}
+
+OpResult CurrencyService::revalue(const QDate &date, bool post) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, QStringLiteral("ops.post"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на преоценката."));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations v JOIN documents d "
+                                      "ON d.id = v.document_id WHERE d.status = 'draft')"))
+                .toBool())
+            return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM settlements s JOIN documents d "
+                                      "ON d.id = s.payment_doc_id WHERE d.status = 'draft' "
+                                      "AND s.fx_amount_cents IS NOT NULL)"))
+                .toBool())
+            return fail(QStringLiteral("Има плащане във валута в чернова. Осчетоводете го или го изтрийте преди "
+                                       "преоценката."));
+        const QList<FxPosition> list = positions(date);
+        for (const FxPosition &pos : list) {
+            if (!pos.rate)
+                return fail(QStringLiteral("Няма курс на %1 към %2. Изтеглете курсовете или въведете курса в "
+                                           "„Номенклатури › Валутни курсове“.")
+                                .arg(pos.currency, dayText(date)));
+        }
+        const OpResult accounts = ensureDifferenceAccounts();
+        if (!accounts.ok())
+            return accounts;
+
+        const QString gain = gainAccount();
+        const QString loss = lossAccount();
+        QList<EntryLine> lines;
+        struct Record {
+            QString key;
+            qint64 rate;
+            qint64 amount;
+        };
+        QList<Record> records;
+        for (const FxPosition &pos : list) {
+            const Money difference = pos.currentEur - pos.bookEur;
+            if (difference.cents == 0)
+                continue;
+            lines << revaluationLine(pos, difference, gain, loss);
+            if (!pos.key.isEmpty())
+                records << Record{pos.key, pos.rate->rate.micros, difference.cents};
+        }
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
+                            .arg(dayText(date)));
+
+        Transaction tx(db_);
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis = QStringLiteral("Преоценка на валутните позиции към %1").arg(dayText(date));
+        DocumentService documents(db_, user_, PostingAccounts{});
+        const OpResult saved = documents.saveLines(input, lines, false);
+        if (!saved.ok())
+            return saved;
+        for (const Record &r : records) {
+            db_.exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, "
+                                    "amount_cents) VALUES (?, ?, ?, ?, ?)"),
+                     {saved.id, r.key, isoDate(date), r.rate, r.amount});
+        }
+        if (post) {
+            const OpResult posted = documents.post(saved.id);
+            if (!posted.ok())
+                return posted;
+        }
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

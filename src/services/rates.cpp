@@ -1,0 +1,100 @@
+#include "services/rates.h"
+
+#include "core/audit.h"
+#include "core/document.h"
+#include "services/support.h"
+
+#include <QXmlStreamReader>
+
+namespace tuvel {
+
+RateService::RateService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
+{
+    QXmlStreamReader reader(xml);
+    QList<ExchangeRate> rates;
+    QDate current;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Cube"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.hasAttribute(QLatin1String("time")))
+            current = QDate::fromString(attributes.value(QLatin1String("time")).toString(), Qt::ISODate);
+        if (!current.isValid() || !attributes.hasAttribute(QLatin1String("currency")))
+            continue;
+        const std::optional<Decimal> rate = Decimal::parse(attributes.value(QLatin1String("rate")).toString());
+        if (rate && rate->micros > 0)
+            rates << ExchangeRate{current, attributes.value(QLatin1String("currency")).toString(), *rate};
+    }
+    if (!reader.hasError() && !rates.isEmpty())
+        return rates;
+    if (error) {
+        *error = reader.hasError() ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(reader.errorString())
+                                   : QStringLiteral("Във файла на ЕЦБ няма курсове.");
+    }
+    return {};
+}
+
+OpResult RateService::store(const QList<ExchangeRate> &rates) const
+{
+    if (rates.isEmpty())
+        return fail(QStringLiteral("Няма курсове за запис."));
+    try {
+        Transaction tx(db_);
+        qint64 written = 0;
+        for (const ExchangeRate &r : rates) {
+            if (r.currency == QLatin1String("BGN") || !r.date.isValid() || r.rate.micros <= 0)
+                continue;
+            const QString day = isoDate(r.date);
+            const bool same = db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM exchange_rates WHERE rate_date = ? "
+                                                        "AND currency = ? AND rate_micros = ? AND source = 'ЕЦБ')"),
+                                         {day, r.currency, r.rate.micros})
+                                  .toBool();
+            if (same)
+                continue;
+            db_.exec(QStringLiteral("INSERT OR REPLACE INTO exchange_rates (rate_date, currency, rate_micros) "
+                                    "VALUES (?, ?, ?)"),
+                     {day, r.currency, r.rate.micros});
+            ++written;
+        }
+        if (written == 0)
+            return {};
+        writeAudit(db_, user_,
+                   QStringLiteral("Изтеглени курсове на ЕЦБ към %1 (%2 валути)")
+                       .arg(rates.first().date.toString(QStringLiteral("dd.MM.yyyy")))
+                       .arg(written),
+                   QStringLiteral("exchange_rates"));
+        tx.commit();
+        return OpResult{written, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<ExchangeRate> RateService::latest(const QDate &date) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.rate_date, r.currency, r.rate_micros FROM exchange_rates r "
+                                          "WHERE r.rate_date = (SELECT MAX(x.rate_date) FROM exchange_rates x "
+                                          "WHERE x.currency = r.currency AND x.rate_date <= ?) ORDER BY r.currency"),
+                           {isoDate(date)});
+    QList<ExchangeRate> list;
+    while (q.next())
+        list << ExchangeRate{fromIsoDate(q.value(0).toString()), q.value(1).toString(), Decimal{q.value(2).toLongLong()}};
+    return list;
+}
+
+std::optional<ExchangeRate> RateService::rate(const QString &currency, const QDate &date) const
+{
+    for (const ExchangeRate &r : latest(date)) {
+        if (r.currency == currency)
+            return r;
+    }
+    return std::nullopt;
+}
+
+} // namespace tuvel

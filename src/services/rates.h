@@ -1,0 +1,47 @@
+#pragma once
+
+// The exchange rates of the European Central Bank: reading its daily XML file, storing the rates by day and
+// currency, and the latest stored rate of each currency on a day.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One rate of the bank's file: units of the currency for 1 EUR on the day.
+struct ExchangeRate {
+    QDate date;
+    QString currency;
+    Decimal rate;
+
+    friend bool operator==(const ExchangeRate &, const ExchangeRate &) = default;
+};
+
+class RateService {
+public:
+    RateService(const Database &db, QString user);
+
+    // The rates of the file in document order; on an empty result the reason goes to *error when given.
+    static QList<ExchangeRate> parseEcb(const QByteArray &xml, QString *error = nullptr);
+    // Stores the rates in one transaction, replacing those of the same day and currency; a rate already stored
+    // with the same value from the bank is left as it is, and when nothing changes nothing is written. The
+    // lev is skipped: it keeps its fixed rate. The result's id is the number of rates written.
+    OpResult store(const QList<ExchangeRate> &rates) const;
+    // For every currency with a stored rate on or before the date, the rate of its latest such day, by code.
+    QList<ExchangeRate> latest(const QDate &date) const;
+    // The entry of `latest` for exactly this code.
+    std::optional<ExchangeRate> rate(const QString &currency, const QDate &date) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

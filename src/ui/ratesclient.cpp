@@ -1,0 +1,84 @@
+#include "ui/ratesclient.h"
+
+#include "app/appcontroller.h"
+#include "services/rates.h"
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace tuvel;
+
+RatesClient::RatesClient(QObject *parent)
+    : QObject(parent)
+    , server_(QStringLiteral("https://www.ecb.europa.eu"))
+{
+}
+
+QString RatesClient::feedPath()
+{
+    return QStringLiteral("/stats/eurofxref/eurofxref-daily.xml");
+}
+
+void RatesClient::setServer(const QUrl &server)
+{
+    if (server == server_)
+        return;
+    server_ = server;
+    emit serverChanged();
+}
+
+void RatesClient::fetch()
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database() || busy())
+        return;
+    companyPath_ = app->database()->path();
+    QUrl url = server_;
+    url.setPath(feedPath());
+    QNetworkRequest request(url);
+    request.setTransferTimeout(TimeoutMs);
+    reply_ = network_.get(request);
+    connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
+    // The daily file is a few kilobytes: a far longer reply is not the bank's file.
+    connect(reply_, &QNetworkReply::downloadProgress, this, [reply = reply_](qint64 received, qint64) {
+        if (received > MaxBytes)
+            reply->abort();
+    });
+    emit busyChanged();
+}
+
+void RatesClient::handle(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    reply_ = nullptr;
+    emit busyChanged();
+    AppController *app = AppController::instance();
+    // A reply for a company that is no longer the open one is dropped.
+    if (!app || !app->database() || app->database()->path() != companyPath_)
+        return;
+
+    QString failure;
+    if (reply->error() != QNetworkReply::NoError) {
+        failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(reply->errorString());
+    } else {
+        const QList<ExchangeRate> rates = RateService::parseEcb(reply->readAll(), &failure);
+        if (!rates.isEmpty()) {
+            const OpResult stored = RateService(*app->database(), app->userName()).store(rates);
+            if (!stored.ok()) {
+                failure = stored.error;
+            } else {
+                const QString day = rates.first().date.toString(QStringLiteral("dd.MM.yyyy"));
+                const QString message = stored.id > 0
+                                            ? QStringLiteral("Изтеглени %1 курса на ЕЦБ към %2.").arg(stored.id).arg(day)
+                                            : QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.").arg(day);
+                if (stored.id > 0)
+                    app->documentsModified();
+                app->notify(message);
+                emit finished(true, message);
+                return;
+            }
+        }
+    }
+    app->notifyError(failure);
+    emit finished(false, failure);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// Downloads the euro reference rates of the European Central Bank and stores them as the open company's
+// exchange rates.
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QNetworkReply;
+
+class RatesClient : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Scheme and host of the feed; the path is always the daily file's.
+    Q_PROPERTY(QUrl server READ server WRITE setServer NOTIFY serverChanged)
+
+public:
+    explicit RatesClient(QObject *parent = nullptr);
+
+    static constexpr int TimeoutMs = 15000;
+    static constexpr qint64 MaxBytes = 1 << 20;
+    static QString feedPath();
+
+    bool busy() const { return reply_ != nullptr; }
+    QUrl server() const { return server_; }
+    void setServer(const QUrl &server);
+
+    // Starts the download; nothing happens without an open company or while a download is under way.
+    Q_INVOKABLE void fetch();
+
+signals:
+    void busyChanged();
+    void serverChanged();
+    // The outcome as shown to the user; ok false for a failure.
+    void finished(bool ok, const QString &message);
+
+private:
+    void handle(QNetworkReply *reply);
+
+    QNetworkAccessManager network_;
+    QNetworkReply *reply_ = nullptr;
+    QUrl server_;
+    QString companyPath_; // the company the download was started for
+};

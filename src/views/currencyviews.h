@@ -1,0 +1,17 @@
+#pragma once
+
+// The views of currencies: the nomenclature of currencies ("nom.cur"), the latest exchange rates ("nom.x") and the
+// currency positions with their exchange differences ("rep.fx").
+
+#include "views/domain.h"
+
+namespace tuvel::views {
+
+Table currenciesView(const Context &ctx);
+Table ratesView(const Context &ctx);
+Table currencyPositionsView(const Context &ctx);
+
+// The currency views of the reports tab ("rep.fx").
+ViewGroup currencyReportViews();
+
+} // namespace tuvel::views

@@ -1,0 +1,348 @@
+#include "ledgerfixture.h"
+
+#include "core/ledger.h"
+#include "services/currencies.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+// A company with a euro bank account on 503 (id 1) and one on 504 in USD (id 2).
+struct FxBooks : LedgerBooks {
+    FxBooks()
+    {
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (id, kind, name, account_code, currency) VALUES "
+                                "(1, 'bank', 'Банка EUR', '503', 'EUR'), (2, 'bank', 'Банка USD', '504', 'USD'), "
+                                "(3, 'bank', 'Банка GBP', '502', 'GBP'), (4, 'pos', 'ПОС', '501', 'USD')"));
+    }
+
+    CurrencyService currencies() const { return CurrencyService(*db, QStringLiteral("Тест")); }
+
+    // A posted invoice in a currency: its euro total booked at the document's rate, its currency total.
+    qint64 fxInvoice(bool sale, qint64 partner, const QString &currency, qint64 euro, qint64 fx,
+                     const QDate &date = QDate(2026, 3, 2))
+    {
+        const qint64 id = invoice(sale ? QStringLiteral("ФА") : QStringLiteral("ФП"), sale ? DocKind::Sell : DocKind::Buy,
+                                  partner, date, euro, 0, {}, 0, false);
+        inCurrency(id, currency, fx, 0);
+        post(id);
+        return id;
+    }
+
+    // "debit/credit cents" of each journal line of a document.
+    QStringList lines(qint64 doc) const
+    {
+        QStringList out;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        while (q.next())
+            out << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return out;
+    }
+
+    qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
+};
+
+// The line of an exchange difference, gain positive, on the item's account.
+QString differenceLine(const QString &party, qint64 gain)
+{
+    return gain > 0 ? QStringLiteral("%1/724 %2").arg(party).arg(gain) : QStringLiteral("624/%1 %2").arg(party).arg(-gain);
+}
+
+} // namespace
+
+class TestFxOperations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paymentsAndRevaluation_data();
+    void paymentsAndRevaluation();
+    void workedPayment_data();
+    void workedPayment();
+    void paymentRefusals_data();
+    void paymentRefusals();
+    void revaluationCases();
+    void revaluationRefusals();
+    void revaluationPostingFailureLeavesNothing();
+};
+
+// Every figure below was worked out by hand: euro = currency × 1,000,000 / rate, the book value of a part =
+// remaining euro × part / remaining currency, both rounded half away from zero.
+void TestFxOperations::paymentsAndRevaluation_data()
+{
+    QTest::addColumn<bool>("sale");
+    QTest::addColumn<QString>("currency");
+    QTest::addColumn<QList<qint64>>("figures"); // F, r0, P1, r1, P2, r2, r3 (revaluation), r4
+    QTest::addColumn<QList<qint64>>("expected"); // E, e1, d1, e2, d2, revaluation, e3, d3 (d: gain positive)
+
+    // USD 1,234.56 at 1.083417 = 113,951 cents (1,139.51).
+    // 400.00 at 1.091283 = 366.54; carried 1,139.51 × 400 / 1,234.56 = 369.20; loss 2.66.
+    // 333.33 at 1.076549 = 309.63; carried 772.31 × 333.33 / 834.56 = 307.67; gain 1.96.
+    // 501.23 left, carried 462.64; at 1.102938 worth 454.45: revaluation −8.19.
+    // 501.23 at 1.069871 = 468.50; carried 454.45 (the revalued rest): gain 14.05.
+    const QList<qint64> usd{123456, 1083417, 40000, 1091283, 33333, 1076549, 1102938, 1069871};
+    QTest::newRow("receivable USD") << true << "USD" << usd
+                                    << QList<qint64>{113951, 36654, -266, 30963, 196, -819, 46850, 1405};
+    // The same amounts owed: a payable gains when less euro leaves than was carried.
+    QTest::newRow("payable USD") << false << "USD" << usd
+                                 << QList<qint64>{113951, 36654, 266, 30963, -196, -819, 46850, -1405};
+
+    // GBP 2,500.00 at 0.857193 = 2,916.50.
+    // 1,000.01 at 0.861107 = 1,161.31; carried 2,916.50 × 1,000.01 / 2,500.00 = 1,166.61; loss 5.30.
+    // 499.99 at 0.849372 = 588.66; carried 1,749.89 × 499.99 / 1,499.99 = 583.29; gain 5.37.
+    // 1,000.00 left, carried 1,166.60; at 0.846645 worth 1,181.13: revaluation +14.53.
+    // 1,000.00 at 0.853017 = 1,172.31 against 1,181.13: loss 8.82.
+    const QList<qint64> gbp{250000, 857193, 100001, 861107, 49999, 849372, 846645, 853017};
+    QTest::newRow("receivable GBP") << true << "GBP" << gbp
+                                    << QList<qint64>{291650, 116131, -530, 58866, 537, 1453, 117231, -882};
+    QTest::newRow("payable GBP") << false << "GBP" << gbp
+                                 << QList<qint64>{291650, 116131, 530, 58866, -537, 1453, 117231, 882};
+}
+
+void TestFxOperations::paymentsAndRevaluation()
+{
+    QFETCH(bool, sale);
+    QFETCH(QString, currency);
+    QFETCH(QList<qint64>, figures);
+    QFETCH(QList<qint64>, expected);
+    FxBooks b;
+    const QString party = sale ? QStringLiteral("411") : QStringLiteral("401");
+    const qint64 partner = b.partner(QStringLiteral("Глобекс"));
+    const qint64 invoice = b.fxInvoice(sale, partner, currency, expected[0], figures[0]);
+    const QString key = LedgerBooks::docKey(invoice);
+    const CurrencyService fx = b.currencies();
+    const auto expectLines = [&](qint64 doc, qint64 euro, qint64 gain) {
+        QStringList want{sale ? QStringLiteral("503/411 %1").arg(euro) : QStringLiteral("401/503 %1").arg(euro)};
+        if (gain != 0)
+            want << differenceLine(party, gain);
+        QCOMPARE(b.lines(doc), want);
+    };
+
+    const OpResult first = fx.pay(key, QDate(2026, 3, 10), 1, Money{figures[2]}, Decimal{figures[3]}, true, std::nullopt);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    expectLines(first.id, expected[1], expected[2]);
+    const OpResult second = fx.pay(key, QDate(2026, 3, 20), 1, Money{figures[4]}, Decimal{figures[5]}, true, std::nullopt);
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    expectLines(second.id, expected[3], expected[4]);
+
+    QVERIFY(fx.setRate(currency, QDate(2026, 3, 31), Decimal{figures[6]}).ok());
+    const OpResult revaluation = fx.revalue(QDate(2026, 3, 31), true);
+    QVERIFY2(revaluation.ok(), qPrintable(revaluation.error));
+    const qint64 change = expected[5];
+    const bool grows = change > 0;
+    const QString revalued = sale ? (grows ? QStringLiteral("411/724") : QStringLiteral("624/411"))
+                                  : (grows ? QStringLiteral("624/401") : QStringLiteral("401/724"));
+    QCOMPARE(b.lines(revaluation.id), QStringList{QStringLiteral("%1 %2").arg(revalued).arg(std::abs(change))});
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT amount_cents FROM fx_revaluations WHERE item_key = ?"), {key}).toLongLong(),
+             change);
+
+    const qint64 rest = figures[0] - figures[2] - figures[4];
+    const OpResult last = fx.pay(key, QDate(2026, 4, 15), 1, Money{rest}, Decimal{figures[7]}, true, std::nullopt);
+    QVERIFY2(last.ok(), qPrintable(last.error));
+    expectLines(last.id, expected[6], expected[7]);
+
+    // Both remainders reach zero together, and so does the partner's account.
+    const OpenItem item = *b.settlements().item(key);
+    QCOMPARE(item.fxAmount - item.fxPaid, Money{});
+    QCOMPARE(item.amount - item.paid, Money{});
+    QCOMPARE(Ledger(*b.db).balance(party, QDate(2026, 4, 30)), Money{});
+    QVERIFY(fx.positions(QDate(2026, 4, 30)).isEmpty());
+}
+
+void TestFxOperations::workedPayment_data()
+{
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<qint64>("euro"); // -1: not given
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("settledEuro");
+
+    // USD 1,000.00 booked at 909.09. 400.00 at 1.05 = 380.95 against 909.09 × 400 / 1,000 = 363.64.
+    QTest::newRow("part at a rate") << qint64(40000) << qint64(1050000) << qint64(-1)
+                                    << QStringList{"503/411 38095", "411/724 1731"} << qint64(36364);
+    // With 380.00 on the statement the rate passed does not count: 380.00 − 363.64.
+    QTest::newRow("euro amount given") << qint64(40000) << qint64(0) << qint64(38000)
+                                       << QStringList{"503/411 38000", "411/724 1636"} << qint64(36364);
+    // All of it at 1.10 = 909.09: exactly the carried value, so no difference line.
+    QTest::newRow("no difference") << qint64(100000) << qint64(1100000) << qint64(-1) << QStringList{"503/411 90909"}
+                                   << qint64(90909);
+    // All of it at 1.20 = 833.33 against the whole 909.09.
+    QTest::newRow("last clears the euro") << qint64(100000) << qint64(1200000) << qint64(-1)
+                                          << QStringList{"503/411 83333", "624/411 7576"} << qint64(90909);
+}
+
+void TestFxOperations::workedPayment()
+{
+    QFETCH(qint64, amount);
+    QFETCH(qint64, rate);
+    QFETCH(qint64, euro);
+    QFETCH(qint64, settledEuro);
+    FxBooks b;
+    const qint64 partner = b.partner(QStringLiteral("Акме"));
+    const QString key = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 90909, 100000));
+    const std::optional<Money> given = euro < 0 ? std::nullopt : std::optional<Money>(Money{euro});
+    const OpResult r = b.currencies().pay(key, QDate(2026, 3, 10), 1, Money{amount}, Decimal{rate}, true, given);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QTEST(b.lines(r.id), "lines");
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT amount_cents, fx_amount_cents FROM settlements WHERE payment_doc_id = ?"),
+                             {r.id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toLongLong(), settledEuro);
+    QCOMPARE(q.value(1).toLongLong(), amount);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = '724'")).toString(),
+             QStringLiteral("income"));
+}
+
+void TestFxOperations::paymentRefusals_data()
+{
+    QTest::addColumn<QString>("item"); // "usd", "euro", "none", "paid" or "draft"
+    QTest::addColumn<qint64>("account");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<QString>("message"); // %1 the reference of the item
+
+    const QString unpaid = QStringLiteral("Изберете неплатена фактура.");
+    const QString remainder = QStringLiteral("Сумата е до остатъка по %1: %2 USD.");
+    QTest::newRow("no item") << "none" << qint64(1) << qint64(100) << qint64(1050000) << unpaid;
+    QTest::newRow("euro item") << "euro" << qint64(1) << qint64(100) << qint64(1050000)
+                               << "%1 е в евро и се плаща с обикновен банков или касов документ.";
+    QTest::newRow("paid in full") << "paid" << qint64(1) << qint64(100) << qint64(1050000) << unpaid;
+    QTest::newRow("draft waiting") << "draft" << qint64(1) << qint64(100) << qint64(1050000)
+                                   << "По %1 има плащане в чернова. Осчетоводете го или го изтрийте.";
+    QTest::newRow("one cent over") << "usd" << qint64(1) << qint64(100001) << qint64(1050000) << remainder;
+    QTest::newRow("nothing") << "usd" << qint64(1) << qint64(0) << qint64(1050000) << remainder;
+    QTest::newRow("no rate") << "usd" << qint64(1) << qint64(100) << qint64(0)
+                             << "Въведете курса на плащането: колко USD са 1 EUR.";
+    QTest::newRow("card account") << "usd" << qint64(4) << qint64(100) << qint64(1050000)
+                                  << "Изберете банкова сметка или каса.";
+    QTest::newRow("unknown account") << "usd" << qint64(9) << qint64(100) << qint64(1050000)
+                                     << "Изберете банкова сметка или каса.";
+    QTest::newRow("other currency") << "usd" << qint64(3) << qint64(100) << qint64(1050000)
+                                    << "„Банка GBP“ е в GBP, а %1 е в USD. Изберете сметка в същата валута или в евро.";
+    // One cent at 1,000 for a euro is a thousandth of a cent.
+    QTest::newRow("too small") << "usd" << qint64(2) << qint64(1) << qint64(1000000000)
+                               << "Сумата е твърде малка за този курс.";
+}
+
+void TestFxOperations::paymentRefusals()
+{
+    QFETCH(QString, item);
+    QFETCH(qint64, account);
+    QFETCH(qint64, amount);
+    QFETCH(qint64, rate);
+    QFETCH(QString, message);
+    FxBooks b;
+    const qint64 partner = b.partner(QStringLiteral("Акме"));
+    QString key = QStringLiteral("doc:999");
+    if (item == QLatin1String("euro")) {
+        key = LedgerBooks::docKey(b.sale(partner, QDate(2026, 3, 2), 10000, 2000));
+    } else if (item != QLatin1String("none")) {
+        key = LedgerBooks::docKey(b.fxInvoice(true, partner, QStringLiteral("USD"), 90909, 100000));
+        if (item == QLatin1String("paid"))
+            b.pay(key, 90909, true, 100000);
+        if (item == QLatin1String("draft"))
+            b.pay(key, 100, false, 110);
+    }
+    const QString reference = key == QLatin1String("doc:999") ? QString() : b.settlements().item(key)->reference();
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const OpResult r =
+        b.currencies().pay(key, QDate(2026, 3, 10), account, Money{amount}, Decimal{rate}, true, std::nullopt);
+    QString want = message;
+    want.replace(QLatin1String("%1"), reference).replace(QLatin1String("%2"), Money{100000}.toString());
+    QCOMPARE(r.error, want);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+}
+
+void TestFxOperations::revaluationCases()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 3, 31);
+    const qint64 acme = b.partner(QStringLiteral("Акме"));
+    const qint64 initech = b.partner(QStringLiteral("Инитех"));
+    // USD 1,000.00 at 909.09 on both sides; at 1.05 each is worth 952.38 (95,238.1 rounded): 43.29 more.
+    const QString receivable = LedgerBooks::docKey(b.fxInvoice(true, acme, QStringLiteral("USD"), 90909, 100000));
+    const QString payable = LedgerBooks::docKey(b.fxInvoice(false, initech, QStringLiteral("USD"), 90909, 100000));
+    // An invoice after the date is no position yet.
+    b.fxInvoice(true, acme, QStringLiteral("USD"), 1000, 1100, QDate(2026, 4, 2));
+    // The USD bank account holds USD 500.00 carried at 450.00; at 1.25 it is worth 400.00.
+    EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 45000);
+    cash.currency = QStringLiteral("USD");
+    cash.fxAmount = Money{50000};
+    b.document(QDate(2026, 3, 5), {cash});
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+
+    QList<FxPosition> positions = fx.positions(end);
+    QCOMPARE(positions.size(), 3);
+    QCOMPARE(positions[0].key, receivable);
+    QCOMPARE(positions[0].currentEur, Money{95238});
+    QCOMPARE(positions[1].key, payable);
+    QCOMPARE(positions[2].kind, QStringLiteral("cash"));
+    QCOMPARE(positions[2].fxAmount, Money{50000});
+    QCOMPARE(positions[2].bookEur, Money{45000});
+    QCOMPARE(positions[2].currentEur, Money{47619}); // 50,000 × 1,000,000 / 1,050,000 = 47,619.05
+
+    const OpResult r = fx.revalue(end, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.lines(r.id), (QStringList{"411/724 4329", "624/401 4329", "504/724 2619"}));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations WHERE rate_micros = 1050000 "
+                                    "AND amount_cents = 4329")),
+             2);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 2);
+    positions = fx.positions(end);
+    for (const FxPosition &p : positions)
+        QCOMPARE(p.bookEur, p.currentEur);
+    QCOMPARE(fx.revalue(end, true).error,
+             QStringLiteral("Няма курсови разлики към 31.03.2026: валутните позиции са по същия курс."));
+
+    // At 1.25 the bank's 500.00 are worth 400.00 against the 476.19 now carried.
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 4, 30), Decimal{1250000}).ok());
+    const OpResult april = fx.revalue(QDate(2026, 4, 30), false);
+    QVERIFY(april.ok());
+    QCOMPARE(b.lines(april.id).last(), QStringLiteral("624/504 7619"));
+    QCOMPARE(fx.revalue(QDate(2026, 4, 30), true).error,
+             QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
+}
+
+void TestFxOperations::revaluationRefusals()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const QDate end(2026, 3, 31);
+    const qint64 acme = b.partner(QStringLiteral("Акме"));
+    const QString usd = LedgerBooks::docKey(b.fxInvoice(true, acme, QStringLiteral("USD"), 90909, 100000));
+    b.fxInvoice(false, acme, QStringLiteral("GBP"), 11000, 10000);
+    QVERIFY(fx.setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    QCOMPARE(fx.revalue(QDate(), true).error, QStringLiteral("Въведете датата на преоценката."));
+    // One position without a rate stops all of it.
+    QCOMPARE(fx.revalue(end, true).error,
+             QStringLiteral("Няма курс на GBP към 31.03.2026. Изтеглете курсовете или въведете курса в "
+                            "„Номенклатури › Валутни курсове“."));
+    QVERIFY(fx.setRate(QStringLiteral("GBP"), end, Decimal{900000}).ok());
+    b.pay(usd, 100, false, 110);
+    QCOMPARE(fx.revalue(end, true).error,
+             QStringLiteral("Има плащане във валута в чернова. Осчетоводете го или го изтрийте преди преоценката."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 0);
+    // An auditor may not revalue.
+    QVERIFY(CurrencyService(*b.db, b.auditor()).revalue(end, true).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestFxOperations::revaluationPostingFailureLeavesNothing()
+{
+    FxBooks b;
+    const CurrencyService fx = b.currencies();
+    const qint64 acme = b.partner(QStringLiteral("Акме"));
+    b.fxInvoice(true, acme, QStringLiteral("USD"), 90909, 100000);
+    QVERIFY(fx.setRate(QStringLiteral("USD"), QDate(2026, 3, 31), Decimal{1050000}).ok());
+    b.closeMonth(2026, 3);
+    const qint64 documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    QVERIFY(!fx.revalue(QDate(2026, 3, 31), true).ok());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestFxOperations)
+#include "tst_fxoperations.moc"

@@ -1,0 +1,141 @@
+#include "testsupport.h"
+
+#include "services/rates.h"
+
+#include <QFile>
+
+using namespace tuvel;
+
+namespace {
+
+QByteArray daily(const QByteArray &cubes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\" "
+           "xmlns=\"http://www.ecb.int/vocabulary/2002-08-01/eurofxref\"><Cube>"
+           + cubes + "</Cube></gesmes:Envelope>";
+}
+
+qint64 count(const Database &db, const QString &sql)
+{
+    return db.scalar(sql).toLongLong();
+}
+
+} // namespace
+
+class TestRates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bankFile();
+    void parse_data();
+    void parse();
+    void storeOnce();
+    void latest();
+};
+
+void TestRates::bankFile()
+{
+    QFile file(QFINDTESTDATA("data/eurofxref-daily.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString error;
+    const QList<ExchangeRate> rates = RateService::parseEcb(file.readAll(), &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(rates.size(), 31);
+    QCOMPARE(rates.first(), (ExchangeRate{QDate(2022, 7, 8), QStringLiteral("USD"), Decimal{1016300}}));
+    QCOMPARE(rates.at(1).rate, Decimal{138050000});
+}
+
+void TestRates::parse_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("rates"); // "date currency micros"
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("two days") << daily("<Cube time='2026-03-13'><Cube currency='USD' rate='1.0871'/></Cube>"
+                                       "<Cube time='2026-03-14'><Cube currency='USD' rate='1.09'/>"
+                                       "<Cube currency='JPY' rate='161.52'/></Cube>")
+                              << QStringList{"2026-03-13 USD 1087100", "2026-03-14 USD 1090000",
+                                             "2026-03-14 JPY 161520000"}
+                              << QString();
+    QTest::newRow("rate before any day, zero, not a number")
+        << daily("<Cube currency='GBP' rate='0.85'/><Cube time='2026-03-14'><Cube currency='USD' rate='0'/>"
+                 "<Cube currency='CHF' rate='abc'/><Cube currency='SEK' rate='11.2'/></Cube>")
+        << QStringList{"2026-03-14 SEK 11200000"} << QString();
+    QTest::newRow("no rates") << daily("<Cube time='2026-03-14'/>") << QStringList{}
+                              << "Във файла на ЕЦБ няма курсове.";
+    QTest::newRow("bad day") << daily("<Cube time='14.03.2026'><Cube currency='USD' rate='1.09'/></Cube>")
+                             << QStringList{} << "Във файла на ЕЦБ няма курсове.";
+    QTest::newRow("html page") << QByteArray("<html><body>Service unavailable</body></html>") << QStringList{}
+                               << "Във файла на ЕЦБ няма курсове.";
+}
+
+void TestRates::parse()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, error);
+    QString said;
+    QStringList got;
+    for (const ExchangeRate &r : RateService::parseEcb(xml, &said))
+        got << QStringLiteral("%1 %2 %3").arg(r.date.toString(Qt::ISODate), r.currency).arg(r.rate.micros);
+    QTEST(got, "rates");
+    QCOMPARE(said, error);
+
+    // Cut anywhere inside, the file gives nothing and names the reader's complaint, even after rates were read.
+    if (error.isEmpty()) {
+        for (const qsizetype cut : {xml.size() / 2, xml.size() - 20}) {
+            QVERIFY(RateService::parseEcb(xml.left(cut), &said).isEmpty());
+            QVERIFY2(said.startsWith(QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: ")), qPrintable(said));
+        }
+    }
+}
+
+void TestRates::storeOnce()
+{
+    test::TempCompany c;
+    const RateService service(*c.db, QStringLiteral("Тест"));
+    QCOMPARE(service.store({}).error, QStringLiteral("Няма курсове за запис."));
+    c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) "
+                              "VALUES ('2026-03-14', 'USD', 1111111, 'ръчно')"));
+    const QList<ExchangeRate> day{{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}},
+                                  {QDate(2026, 3, 14), QStringLiteral("BGN"), Decimal{1955800}},
+                                  {QDate(2026, 3, 14), QStringLiteral("JPY"), Decimal{161520000}}};
+    const qint64 audits = count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    const OpResult first = service.store(day);
+    QVERIFY(first.ok());
+    QCOMPARE(first.id, 2);
+    // The bank's rate replaces the one entered by hand; the lev keeps its fixed rate and is not stored.
+    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM exchange_rates")), 2);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT rate_micros || source FROM exchange_rates WHERE currency = 'USD'"))
+                 .toString(),
+             QStringLiteral("1090000ЕЦБ"));
+    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), audits + 1);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Изтеглени курсове на ЕЦБ към 14.03.2026 (2 валути)"));
+
+    // The same day again changes nothing at all.
+    const QString before = test::snapshot(*c.db);
+    const OpResult again = service.store(day);
+    QVERIFY(again.ok());
+    QCOMPARE(again.id, 0);
+    QCOMPARE(test::snapshot(*c.db), before);
+}
+
+void TestRates::latest()
+{
+    test::TempCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                              "('2026-03-10', 'USD', 1080000), ('2026-03-14', 'USD', 1090000), "
+                              "('2026-03-12', 'GBP', 850000), ('2026-03-20', 'CHF', 950000)"));
+    const RateService service(*c.db, {});
+    QVERIFY(service.latest(QDate(2026, 3, 9)).isEmpty());
+    const QList<ExchangeRate> list = service.latest(QDate(2026, 3, 15));
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0], (ExchangeRate{QDate(2026, 3, 12), QStringLiteral("GBP"), Decimal{850000}}));
+    QCOMPARE(list[1], (ExchangeRate{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}));
+    QCOMPARE(service.rate(QStringLiteral("USD"), QDate(2026, 3, 13))->rate, Decimal{1080000});
+    QVERIFY(!service.rate(QStringLiteral("usd"), QDate(2026, 3, 13)));
+}
+
+QTEST_GUILESS_MAIN(TestRates)
+#include "tst_rates.moc"

@@ -1,0 +1,233 @@
+#include "formfixture.h"
+
+#include "core/documentrepository.h"
+#include "services/currencies.h"
+#include "ui/ratesclient.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tuvel;
+
+namespace {
+
+// A small HTTP server on 127.0.0.1 that answers every request with one status and body.
+class FeedServer : public QTcpServer {
+public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    QStringList paths;
+
+    FeedServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    paths << QString::fromLatin1(request.split(' ').value(1));
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+};
+
+QByteArray bankFile()
+{
+    QFile file(QFINDTESTDATA("../services/data/eurofxref-daily.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCurrencyForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fetchStoresEachDayOnce();
+    void refusedReplies_data();
+    void refusedReplies();
+    void currencyAndRate();
+    void payment();
+    void revaluation();
+};
+
+void TestCurrencyForms::fetchStoresEachDayOnce()
+{
+    test::FormCompany c;
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+
+    client.fetch();
+    QVERIFY(client.busy());
+    client.fetch(); // ignored while busy
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!client.busy());
+    QCOMPARE(server.paths, QStringList{RatesClient::feedPath()});
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    // 31 rates in the file, the lev among them: it keeps its fixed rate.
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Изтеглени 30 курса на ЕЦБ към 08.07.2022."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 30);
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("USD"), QDate(2022, 7, 11))->rate, Decimal{1016300});
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("BGN"), QDate(2022, 7, 11))->rate, Decimal{1955830});
+
+    // The same day again changes nothing.
+    const QString before = test::snapshot(c.db());
+    client.fetch();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestCurrencyForms::refusedReplies_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QByteArray file = bankFile();
+    QTest::newRow("truncated") << QByteArray("200 OK") << file.left(file.size() / 2)
+                               << "Файлът на ЕЦБ не може да бъде прочетен: ";
+    QTest::newRow("html page") << QByteArray("200 OK") << QByteArray("<html><body>Поддръжка</body></html>")
+                               << "Във файла на ЕЦБ няма курсове.";
+    QTest::newRow("not xml") << QByteArray("200 OK") << QByteArray("USD;1.09\n") << "Файлът на ЕЦБ не може да бъде прочетен: ";
+    QTest::newRow("server error") << QByteArray("500 Internal Server Error") << file
+                                  << "Курсовете на ЕЦБ не могат да бъдат изтеглени: ";
+}
+
+void TestCurrencyForms::refusedReplies()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    test::FormCompany c;
+    FeedServer server;
+    server.status = status;
+    server.body = body;
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    const QString before = test::snapshot(c.db());
+    client.fetch();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    const QString said = finished.at(0).at(1).toString();
+    QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
+             qPrintable(said));
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestCurrencyForms::currencyAndRate()
+{
+    test::FormCompany c;
+    QVariantMap form = c.forms.form(QStringLiteral("currency:new"));
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Нова валута"));
+    QCOMPARE(c.field(QStringLiteral("currency:new"), QStringLiteral("active")).value(QStringLiteral("value")).toBool(), true);
+    QVERIFY(!c.field(QStringLiteral("currency:new"), QStringLiteral("code")).value(QStringLiteral("readOnly")).toBool());
+    form = c.forms.form(QStringLiteral("currency:USD"));
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("USD · Щатски долар"));
+    QVERIFY(c.field(QStringLiteral("currency:USD"), QStringLiteral("code")).value(QStringLiteral("readOnly")).toBool());
+
+    // An existing currency is saved under its own code, whatever "code" says.
+    QVariantMap r = c.submit(QStringLiteral("currency:USD"), {{"code", "XYZ"}, {"name", "Долар"}, {"active", true}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("nom.cur"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM currencies WHERE code = 'USD'")).toString(),
+             QStringLiteral("Долар"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM currencies WHERE code = 'XYZ'")).toInt(), 0);
+
+    c.refused(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", ""}},
+              QStringLiteral("Невалиден курс."));
+    c.refused(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", "1,0a"}},
+              QStringLiteral("Невалиден курс."));
+    r = c.submit(QStringLiteral("rate"), {{"currency", "USD"}, {"date", "14.03.2026"}, {"rate", "1,087654"}});
+    QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("nom.x"));
+    QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("USD"), QDate(2026, 3, 14))->rate, Decimal{1087654});
+
+    // The accounts' lists begin with the stored code as its own text.
+    const QVariantList gain = c.field(QStringLiteral("fxaccounts"), QStringLiteral("gain")).value(QStringLiteral("options")).toList();
+    QCOMPARE(gain.first().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("724"));
+    QVERIFY(gain.size() > 2);
+}
+
+void TestCurrencyForms::payment()
+{
+    test::FormCompany c;
+    const qint64 partner = c.db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Акме')")).lastInsertId().toLongLong();
+    Document d;
+    d.typeCode = QStringLiteral("ФА");
+    d.kind = DocKind::Sell;
+    d.date = QDate::currentDate().addDays(-3);
+    d.partnerId = partner;
+    d.vatBase = Money{90909};
+    d.vatAmount = Money{0};
+    EntryLine line;
+    line.debit = QStringLiteral("411");
+    line.credit = QStringLiteral("702");
+    line.amount = Money{90909};
+    d.lines = {line};
+    const DocumentRepository repo(c.db());
+    const qint64 id = repo.insertDraft(d);
+    c.db().exec(QStringLiteral("UPDATE documents SET currency = 'USD', fx_rate_micros = 1100000, fx_base_cents = 100000, "
+                               "fx_vat_cents = 0 WHERE id = ?"),
+                {id});
+    repo.markPosted(id, QStringLiteral("0000000045"), std::nullopt, QStringLiteral("test"));
+    const QString key = QStringLiteral("fxpay:doc:%1").arg(id);
+
+    // No rate yet: the rate is empty and says so.
+    const QVariantMap rate = c.field(key, QStringLiteral("rate"));
+    QCOMPARE(rate.value(QStringLiteral("value")).toString(), QString());
+    QCOMPARE(rate.value(QStringLiteral("placeholder")).toString(), QStringLiteral("няма курс за датата"));
+    QCOMPARE(c.field(key, QStringLiteral("amount")).value(QStringLiteral("value")).toString(), Money{100000}.toString());
+
+    const QString day = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    c.refused(key, {{"date", day}, {"amount", ""}, {"rate", "1,05"}}, QStringLiteral("Въведете дата и сума."));
+    c.refused(key, {{"date", day}, {"amount", "400"}, {"rate", "0"}, {"eur", ""}},
+              QStringLiteral("Въведете курса или сумата в евро по извлечението."));
+    c.refused(key, {{"date", day}, {"amount", "400"}, {"rate", "1,05"}, {"eur", "0"}},
+              QStringLiteral("Невалидна сума в евро."));
+
+    const QString bank = c.field(key, QStringLiteral("account")).value(QStringLiteral("value")).toString();
+    QVERIFY(!bank.isEmpty());
+    // With the statement's euro amount the rate may be empty: 380.00 against 363.64 carried.
+    const QVariantMap r = c.submit(key, {{"date", day}, {"amount", "400"}, {"rate", ""}, {"eur", "380"}, {"post", true},
+                                         {"account", bank}});
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Постъплението по ФА 45 е записано."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND line_no = 2"),
+                           {r.value(QStringLiteral("id"))})
+                 .toLongLong(),
+             1636);
+
+    // A euro item gives the close-only form and an empty answer.
+    const QVariantMap euro = c.submit(QStringLiteral("fxpay:doc:999"), {});
+    QVERIFY(euro.value(QStringLiteral("ok")).toBool());
+    QVERIFY(euro.value(QStringLiteral("message")).toString().isEmpty());
+    QCOMPARE(c.forms.form(QStringLiteral("fxpay:doc:999")).value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
+}
+
+void TestCurrencyForms::revaluation()
+{
+    test::FormCompany c;
+    const QVariantMap form = c.forms.form(QStringLiteral("fxrevalue"));
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(), QStringLiteral("няма неплатени фактури и наличности във валута"));
+    const QDate end = c.app.periodEnd();
+    QCOMPARE(c.field(QStringLiteral("fxrevalue"), QStringLiteral("date")).value(QStringLiteral("value")).toString(),
+             end.toString(QStringLiteral("dd.MM.yyyy")));
+    const QVariantMap r = c.submit(QStringLiteral("fxrevalue"), {{"date", end.toString(QStringLiteral("dd.MM.yyyy"))}});
+    QCOMPARE(r.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
+                 .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
+}
+
+QTEST_MAIN(TestCurrencyForms)
+#include "tst_currencyforms.moc"
