@@ -24,8 +24,8 @@ Window {
     property string backstagePage: ""
     property bool tAccountOn: false
 
-    readonly property bool anyDialogOpen: isOpen(newDialogLoader) || isOpen(previewLoader) || isOpen(confirmLoader)
-                                          || isOpen(rangeDialogLoader) || isOpen(formDialogLoader)
+    readonly property bool anyDialogOpen: isOpen(newDialogMaker) || isOpen(previewMaker) || isOpen(confirmMaker)
+                                          || isOpen(rangeDialogMaker) || isOpen(formDialogMaker)
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate" })
@@ -35,12 +35,13 @@ Window {
     readonly property alias journal: journal
     readonly property alias actions: actions
     readonly property alias forms: forms
-    // The dialogs are made the first time they are used (see `lazy`).
-    readonly property var formDialog: lazy(formDialogLoader)
-    readonly property var confirm: lazy(confirmLoader)
-    readonly property var rangeDialog: lazy(rangeDialogLoader)
-    readonly property var newDialog: lazy(newDialogLoader)
-    readonly property var preview: lazy(previewLoader)
+    // The dialogs are made the first time they are used (see `lazy`): each by a repeater of at most one
+    // slot, as a Loader cannot make a component of this bound file on Qt 6.4.
+    readonly property var formDialog: lazy(formDialogMaker)
+    readonly property var confirm: lazy(confirmMaker)
+    readonly property var rangeDialog: lazy(rangeDialogMaker)
+    readonly property var newDialog: lazy(newDialogMaker)
+    readonly property var preview: lazy(previewMaker)
     readonly property var sel: currentTab === "ops" ? journal : table
     readonly property bool inBackstage: backstagePage !== ""
     readonly property bool chromeEnabled: Qt.platform.pluginName !== "offscreen"
@@ -98,10 +99,11 @@ Window {
 
     // Stands for the dialog of a loader: the first read or write of any of its members makes the dialog, and
     // every one goes to it.
-    function lazy(loader) {
+    function lazy(maker) {
         const made = () => {
-            loader.active = true
-            return loader.item
+            if (maker.count === 0)
+                maker.model = 1
+            return (maker.itemAt(0) as DialogSlot).dialog
         }
         return new Proxy({}, {
             get: (target, name) => made()[name],
@@ -113,8 +115,8 @@ Window {
         })
     }
 
-    function isOpen(loader) {
-        return loader.item !== null && loader.item.opened
+    function isOpen(maker) {
+        return maker.count > 0 && (maker.itemAt(0) as DialogSlot).dialog.opened
     }
 
     function can(right) {
@@ -270,7 +272,7 @@ Window {
     // --- Dialogs and wiring -----------------------------------------------------------------------
 
     function requireSignIn() {
-        if (App.needsSignIn && !(isOpen(formDialogLoader) && formDialog.formKey === "login"))
+        if (App.needsSignIn && !(isOpen(formDialogMaker) && formDialog.formKey === "login"))
             formDialog.start("login")
     }
 
@@ -356,28 +358,36 @@ Window {
         objectName: "forms"
     }
 
-    Loader {
-        id: newDialogLoader
-        active: false
-        sourceComponent: NewDocumentDialog {
-            objectName: "newDialog"
-            onSaved: (docId, message) => {
-                window.showInJournal(docId)
-                App.notify(message)
-            }
-            onTradeSaved: (tradeId, message) => {
-                window.selectTab("sales", "td:" + tradeId)
-                App.notify(message)
+    Repeater {
+        id: newDialogMaker
+        model: 0
+        DialogSlot {
+            dialog: newDialogMade
+            NewDocumentDialog {
+                id: newDialogMade
+                objectName: "newDialog"
+                onSaved: (docId, message) => {
+                    window.showInJournal(docId)
+                    App.notify(message)
+                }
+                onTradeSaved: (tradeId, message) => {
+                    window.selectTab("sales", "td:" + tradeId)
+                    App.notify(message)
+                }
             }
         }
     }
 
-    Loader {
-        id: previewLoader
-        active: false
-        sourceComponent: DocumentPreview {
-            objectName: "preview"
-            actions: window.actions
+    Repeater {
+        id: previewMaker
+        model: 0
+        DialogSlot {
+            dialog: previewMade
+            DocumentPreview {
+                id: previewMade
+                objectName: "preview"
+                actions: window.actions
+            }
         }
     }
 
@@ -623,26 +633,39 @@ Window {
 
     // --- Dialogs ----------------------------------------------------------------------------------
 
-    Loader {
-        id: confirmLoader
-        active: false
-        sourceComponent: ConfirmDialog {}
-    }
-
-    Loader {
-        id: rangeDialogLoader
-        active: false
-        sourceComponent: RangeDialog {
-            table: window.mainTable
+    Repeater {
+        id: confirmMaker
+        model: 0
+        DialogSlot {
+            dialog: confirmMade
+            ConfirmDialog {
+                id: confirmMade
+            }
         }
     }
 
-    Loader {
-        id: formDialogLoader
-        active: false
-        sourceComponent: FormDialog {
-            objectName: "formDialog"
-            onSubmitted: (key, result) => window.formSubmitted(key, result)
+    Repeater {
+        id: rangeDialogMaker
+        model: 0
+        DialogSlot {
+            dialog: rangeDialogMade
+            RangeDialog {
+                id: rangeDialogMade
+                table: window.mainTable
+            }
+        }
+    }
+
+    Repeater {
+        id: formDialogMaker
+        model: 0
+        DialogSlot {
+            dialog: formDialogMade
+            FormDialog {
+                id: formDialogMade
+                objectName: "formDialog"
+                onSubmitted: (key, result) => window.formSubmitted(key, result)
+            }
         }
     }
 

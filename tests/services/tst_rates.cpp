@@ -36,7 +36,7 @@ private slots:
 
 void TestRates::bankFile()
 {
-    QFile file(QFINDTESTDATA("data/eurofxref-daily.xml"));
+    QFile file(QStringLiteral(":/testdata/eurofxref-daily.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString error;
     const QList<ExchangeRate> rates = RateService::parseEcb(file.readAll(), &error);

@@ -40,7 +40,7 @@ public:
 
 QByteArray bankFile()
 {
-    QFile file(QFINDTESTDATA("../services/data/eurofxref-daily.xml"));
+    QFile file(QStringLiteral(":/testdata/eurofxref-daily.xml"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
