@@ -3,6 +3,7 @@
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/nomenclatureviews.h"
+#include "views/reportviews.h"
 
 namespace tuvel::views {
 
@@ -27,6 +28,7 @@ const QList<ViewGroup> &viewGroups()
         helpViews(),
         fileViews(),
         nomenclatureViews(),
+        reportViews(),
     };
     return groups;
 }
