@@ -85,14 +85,16 @@ Money Document::fxTotal() const
 
 QString Document::reference() const
 {
-    QString shown = number;
-    qsizetype zeros = 0;
-    while (shown.size() - zeros > 1 && shown.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    shown.remove(0, zeros);
-    if (shown.isEmpty())
+    if (number.isEmpty())
         return typeCode;
-    return typeCode + QLatin1Char(' ') + shown;
+    qsizetype zeros = 0;
+    while (number.size() - zeros > 1 && number.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    // One text made at once: reports write a reference on every line.
+    QString text;
+    text.reserve(typeCode.size() + 1 + number.size() - zeros);
+    text.append(typeCode).append(QLatin1Char(' ')).append(QStringView(number).mid(zeros));
+    return text;
 }
 
 bool DocType::isAuto() const
