@@ -85,14 +85,16 @@ Money Document::fxTotal() const
 
 QString Document::reference() const
 {
-    QString shown = number;
-    qsizetype zeros = 0;
-    while (shown.size() - zeros > 1 && shown.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    shown.remove(0, zeros);
-    if (shown.isEmpty())
+    if (number.isEmpty())
         return typeCode;
-    return typeCode + QLatin1Char(' ') + shown;
+    qsizetype zeros = 0;
+    while (number.size() - zeros > 1 && number.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    // One text made at once: reports write a reference on every line.
+    QString text;
+    text.reserve(typeCode.size() + 1 + number.size() - zeros);
+    text.append(typeCode).append(QLatin1Char(' ')).append(QStringView(number).mid(zeros));
+    return text;
 }
 
 bool DocType::isAuto() const
@@ -130,6 +132,24 @@ QString isoDate(const QDate &date)
 
 QDate fromIsoDate(const QString &text)
 {
+    // The stored form read from its digits; anything else through the slower general reading.
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0)
+            return QDate(year, month, day);
+    }
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -124,14 +124,25 @@ Money Money::percent(Decimal percentage) const
 
 QString Money::toString() const
 {
+    // Written digit by digit from the right: long reports show several amounts on every row.
     const quint64 m = magnitude(cents);
-    QString whole = QString::number(m / 100);
-    for (qsizetype pos = whole.size() - 3; pos > 0; pos -= 3)
-        whole.insert(pos, QChar(0x00A0));
-    QString text = whole + QLatin1Char(',') + QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+    char16_t text[32];
+    qsizetype pos = 32;
+    text[--pos] = char16_t(u'0' + m % 10);
+    text[--pos] = char16_t(u'0' + m / 10 % 10);
+    text[--pos] = u',';
+    quint64 whole = m / 100;
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            text[--pos] = u'\u00A0';
+        text[--pos] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+        ++digits;
+    } while (whole > 0);
     if (cents < 0)
-        text.prepend(QChar(0x2212));
-    return text;
+        text[--pos] = u'\u2212';
+    return QString(reinterpret_cast<const QChar *>(text + pos), 32 - pos);
 }
 
 QString Money::toPlainString() const

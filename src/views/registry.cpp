@@ -7,6 +7,7 @@
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/reportviews.h"
 
 namespace tuvel::views {
 
@@ -40,6 +41,7 @@ const QList<ViewGroup> &viewGroups()
         vatViews(),
         assetViews(),
         stockViews(),
+        reportViews(),
         currencyReportViews(),
     };
     return groups;

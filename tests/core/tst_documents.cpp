@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(isoDate(QDate()), QString());
         QCOMPARE(isoDate(QDate(2025, 2, 3)), QStringLiteral("2025-02-03"));
         QCOMPARE(fromIsoDate(QStringLiteral("2025-12-31")), QDate(2025, 12, 31));
-        for (const char *bad : {"", "31.12.2025", "2025-02-30", "2025-13-01"})
+        for (const char *bad : {"", "31.12.2025", "2025-02-30", "2025-13-01", "2025-1a-01", "0000-01-01"})
             QVERIFY2(!fromIsoDate(QString::fromUtf8(bad)).isValid(), bad);
     }
 

@@ -422,8 +422,8 @@ void TestFileViews::settingsAndExports()
     QVERIFY(seen);
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
-    // Only what the program does is ready and has a button: the VAT files, the VIES view, the company copy and the
-    // backups page; the rest waits for its feature and says so.
+    // Only what the program does is ready and has a button: the VAT files, the VIES view, the trial balance, the
+    // company copy and the backups page; the rest waits for its feature and says so.
     QStringList ready;
     for (const views::Row &r : exports.rows) {
         const bool done = r.cells[3].text == QStringLiteral("Готово");
@@ -434,8 +434,8 @@ void TestFileViews::settingsAndExports()
         if (done)
             ready << r.actionKey;
     }
-    QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("ui:backup"),
-                                 QStringLiteral("go:file.bak")}));
+    QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("go:rep.tb"),
+                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak")}));
 }
 
 void TestFileViews::backups_data()
