@@ -30,5 +30,8 @@ QList<Kind> partnerKinds();
 QList<Kind> protectionKinds();
 // The deal of a document's VAT entry.
 QList<Kind> vatKinds();
+// The cash-accounting regime, the partial-credit coefficient and its annual adjustment, OSS sales and rates, and the
+// customs declaration.
+QList<Kind> vatRegimeKinds();
 
 } // namespace tuvel::forms

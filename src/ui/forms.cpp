@@ -18,7 +18,8 @@ const QHash<QString, Kind> &kinds()
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
         for (const QList<Kind> &group :
-             {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds()}) {
+             {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds(),
+              vatRegimeKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -46,6 +47,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"partner", "payterm", "creditctl"})
             t.insert(QLatin1String(name), partners);
         t.insert(QStringLiteral("vatdeal"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatcash"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatcoef"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatannual"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("oss"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("ossrate"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("customs"), QStringList{QStringLiteral("vat.view"), QStringLiteral("buy.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

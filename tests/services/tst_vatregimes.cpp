@@ -1,6 +1,10 @@
 #include "postfixture.h"
 
+#include "services/cashvat.h"
 #include "services/customs.h"
+#include "services/intrastat.h"
+#include "services/oss.h"
+#include "services/settingvalues.h"
 #include "services/partialcredit.h"
 #include "services/vat.h"
 
@@ -40,6 +44,17 @@ struct RegimeBooks : PostBooks {
         return result;
     }
     qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
+    // A posted bank document settling the amount of the invoice on the day.
+    qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
+    {
+        const qint64 id = oneLineDocument(QStringLiteral("БИ"), QStringLiteral("bank"), day, QStringLiteral("503"),
+                                          QStringLiteral("411"), false);
+        db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
+                                "VALUES (?, 1, ?, ?)"),
+                 {id, invoiceId, cents});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    }
 };
 
 CustomsDeclaration declaration(qint64 duty, qint64 base, qint64 vat, bool noCredit = false)
@@ -71,6 +86,10 @@ private slots:
     void coefficientRules();
     void adjustRefusals();
     void adjustOneCentPair();
+    void cashVatTwoPayments();
+    void cashVatRegime();
+    void ossQuarter();
+    void intrastatDispatches();
     void customsDeclaration();
     void customsRefusals_data();
     void customsRefusals();
@@ -236,6 +255,190 @@ void TestVatRegimes::adjustOneCentPair()
     QCOMPARE(a.documentId, r.id);
     QVERIFY(!a.posted);
     QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{900000}));
+}
+
+// A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
+// months through two protocols, never March's.
+void TestVatRegimes::cashVatTwoPayments()
+{
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 3333, QStringLiteral("2026-04-05"));
+    b.payment(sale.id, 8667, QStringLiteral("2026-05-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.pending(2026, 4), 1);
+    QCOMPARE(cash.pending(2026, 5), 2);
+    QCOMPARE(cash.pending(2026, 13), 0);
+
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
+                              "'2026-05-10T10:00:00', 'ivan')"));
+    const QString before = snapshot(b.d());
+    QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 05.04.2026 по ФА ")));
+    QCOMPARE(snapshot(b.d()), before);
+    b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+
+    const OpResult run4 = cash.issueProtocols(2026, 4);
+    QCOMPARE(run4.error, QString());
+    QCOMPARE(run4.id, qint64(1));
+    const VatService vat = b.vat();
+    // 100,00 × 33,33 / 120,00 = 27,775 → 27,78; 20,00 × 33,33 / 120,00 = 5,555 → 5,56.
+    QCOMPARE(vat.salesLedger(2026, 4).total(11), Money{2778});
+    QCOMPARE(vat.salesLedger(2026, 4).total(12), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{});
+    const qint64 april = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
+    QCOMPARE(b.RegimeBooks::lines(april), QStringList{QStringLiteral("4539/4532 556")});
+    QCOMPARE(cash.issueProtocols(2026, 4).error,
+             QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
+
+    const OpResult run5 = cash.issueProtocols(2026, 5);
+    QCOMPARE(run5.error, QString());
+    QCOMPARE(run5.id, qint64(1));
+    QCOMPARE(vat.salesLedger(2026, 5).total(11), Money{7222});
+    QCOMPARE(vat.salesLedger(2026, 5).total(12), Money{1444});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{1444});
+    QVERIFY(cash.items(true).isEmpty());
+    const QList<CashVatItem> all = cash.items(false);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].paid, Money{12000});
+    QCOMPARE(all[0].issued, Money{2000});
+}
+
+void TestVatRegimes::cashVatRegime()
+{
+    RegimeBooks b;
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const QString out = QStringLiteral("4539");
+    const QString in = QStringLiteral("4538");
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 15), {}, out, in).error,
+             QStringLiteral("Режимът се прилага от първия ден на месец (ЗДДС, чл. 151б, ал. 1)."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 2, 28), out, in).error,
+             QStringLiteral("Краят на режима е след началото му."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, out).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, QString()).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 3, 1), out, in).error, QString());
+    QCOMPARE(cash.regime().until, QDate(2026, 3, 1));
+    QCOMPARE(cash.setRegime({}, QDate(2026, 6, 30), out, in).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Касовата отчетност на ДДС е изключена"));
+    QVERIFY(!cash.regime().from.isValid());
+    QCOMPARE(cash.regime().until, QDate(2026, 6, 30));
+}
+
+// Two OSS sales and a service in the quarter: out of the Bulgarian return, summed per member state, kind and rate.
+void TestVatRegimes::ossQuarter()
+{
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral(" de "), Decimal{19000000}, QStringLiteral("  стандартна ")}).error, QString());
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("DE"), Decimal{7000000}, {}}).error, QString());
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("BG"), Decimal{20000000}, {}}).error,
+             QStringLiteral("Въведете двубуквения код на друга държава членка, например DE."));
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("AT"), Decimal{50000001}, {}}).error,
+             QStringLiteral("Ставката е процент, например 19."));
+    QCOMPARE(oss.rates(QString()), (QList<OssRate>{OssRate{QStringLiteral("DE"), Decimal{19000000}, QStringLiteral("стандартна")},
+                                                   OssRate{QStringLiteral("DE"), Decimal{7000000}, QString()}}));
+
+    OssSale sale;
+    sale.date = QDate(2026, 2, 10);
+    sale.partnerId = b.german;
+    sale.country = QStringLiteral("de");
+    sale.kind = QStringLiteral("goods");
+    sale.base = Money{10000};
+    sale.rate = Decimal{19000000};
+    sale.incomeAccount = QStringLiteral("702");
+    const OpResult first = oss.sell(sale, true);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(b.RegimeBooks::lines(first.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4537 1900")}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {first.id}).toString(),
+             QStringLiteral("Продажба по режим OSS · DE"));
+    sale.date = QDate(2026, 3, 5);
+    sale.base = Money{5050};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+    sale.kind = QStringLiteral("services");
+    sale.rate = Decimal{7000000};
+    sale.base = Money{2000};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+    sale.kind = QStringLiteral("Goods");
+    QCOMPARE(oss.sell(sale, true).error, QStringLiteral("Изберете стоки или услуги."));
+    // A draft and a sale of the next quarter stay out.
+    sale.kind = QStringLiteral("goods");
+    QCOMPARE(oss.sell(sale, false).error, QString());
+    sale.date = QDate(2026, 4, 1);
+    QCOMPARE(oss.sell(sale, true).error, QString());
+
+    // 100,00 × 19 % = 19,00; 50,50 × 19 % = 9,595 → 9,60; 20,00 × 7 % = 1,40.
+    QCOMPARE(oss.quarter(2026, 1),
+             (QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{15050}, Money{2860}, 2},
+                             OssLine{QStringLiteral("DE"), QStringLiteral("services"), Decimal{7000000}, Money{2000}, Money{140}, 1}}));
+    QVERIFY(oss.quarter(2026, 5).isEmpty());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.salesLedger(2026, 3).total(23), Money{5050 + 2000});
+    const VatReturn r = vat.vatReturn(2026, 3);
+    QCOMPARE(r.cell(QStringLiteral("20")), Money{});
+    QCOMPARE(r.cell(QStringLiteral("50")), Money{});
+}
+
+// Dispatches by CN code, country and origin; net mass from the unit mass; the year to date.
+void TestVatRegimes::intrastatDispatches()
+{
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("UPDATE stock_items SET cn_code = '09012100', net_mass_micros = 400000, "
+                              "origin_country = 'co' WHERE id = ?"),
+               {b.goods});
+    const qint64 plain = b.item(QStringLiteral("С2"), QStringLiteral("Чаши"), QStringLiteral("goods"), 5000000, 0);
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    const qint64 austria = b.partner(QStringLiteral("Wien GmbH"));
+    const qint64 norway = b.partner(QStringLiteral("Oslo AS"));
+    b.db->exec(QStringLiteral("UPDATE partners SET country = 'AT', vat_number = 'ATU12345678' WHERE id = ?"), {austria});
+    b.db->exec(QStringLiteral("UPDATE partners SET country = 'NO' WHERE id = ?"), {norway});
+    // A posted sale of one goods line, written directly: quantity in millionths, base in cents.
+    const auto sell = [&](qint64 partner, qint64 item, qint64 quantity, qint64 base, const QDate &day) {
+        const qint64 id = b.oneLineDocument(QStringLiteral("ФА"), QStringLiteral("sell"), day.toString(Qt::ISODate),
+                                            QStringLiteral("411"), QStringLiteral("702"), false);
+        b.db->exec(QStringLiteral("UPDATE documents SET partner_id = ? WHERE id = ?"), {partner, id});
+        b.db->exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, quantity_micros, "
+                                  "price_micros, base_cents, vat_rate_micros, vat_cents, deal_code, account_code) "
+                                  "VALUES (?, 1, ?, 'Стока', ?, 0, ?, 0, 0, 'ВОД', '702')"),
+                   {id, item, quantity, base});
+        b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+    };
+    sell(b.german, b.goods, 2500000, 2500, QDate(2026, 3, 2));
+    sell(b.german, b.goods, 1000000, 1000, QDate(2026, 3, 3));
+    sell(austria, b.goods, 1000000, 1000, QDate(2026, 3, 4));
+    sell(b.german, plain, 3000000, 1500, QDate(2026, 3, 5));
+    sell(norway, b.goods, 1000000, 1000, QDate(2026, 3, 6));
+    sell(b.german, b.goods, 1000000, 700, QDate(2026, 2, 6));
+    // A reversed sale and its reversal stay out.
+    sell(b.german, b.goods, 1000000, 900, QDate(2026, 3, 7));
+    const qint64 reversed = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+    b.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2026-03-08"), QStringLiteral("411"),
+                      QStringLiteral("702"), true, reversed);
+
+    const IntrastatService intrastat{b.d()};
+    const QList<IntrastatLine> lines = intrastat.month(2026, 3, false);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].cnCode, QString()); // goods without a code first
+    QCOMPARE(lines[0].value, Money{1500});
+    QVERIFY(!lines[0].complete);
+    QCOMPARE(lines[1].country, QStringLiteral("AT"));
+    QCOMPARE(lines[1].origin, QStringLiteral("CO"));
+    QCOMPARE(lines[2].country, QStringLiteral("DE"));
+    QCOMPARE(lines[2].lines, 2);
+    QCOMPARE(lines[2].value, Money{3500});
+    QCOMPARE(lines[2].quantity, Decimal{3500000});
+    QCOMPARE(lines[2].netMass, Decimal{1400000}); // 3,5 × 0,4 kg
+    QVERIFY(lines[2].complete);
+    QVERIFY(intrastat.month(2026, 3, true).isEmpty());
+    QCOMPARE(intrastat.yearToDate(2026, 3, false), Money{1500 + 1000 + 3500 + 700});
+    QCOMPARE(intrastat.yearToDate(2026, 0, false), Money{});
 }
 
 void TestVatRegimes::customsDeclaration()
