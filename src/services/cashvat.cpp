@@ -1,8 +1,15 @@
 #include "cashvat.h"
 
+#include "core/access.h"
+#include "core/audit.h"
 #include "core/document.h"
 #include "chart.h"
+#include "documents.h"
 #include "settingvalues.h"
+#include "support.h"
+#include "vat.h"
+
+#include <tuple>
 
 namespace tuvel {
 
@@ -37,19 +44,238 @@ CashVatRegime CashVatService::regime() const
 OpResult CashVatService::ensureAccounts() const
 {
     const CashVatRegime r = regime();
-    const std::pair<QString, QString> accounts[] = {
-        {r.deferredOutput, QStringLiteral("ДДС по продажби при касова отчетност")},
-        {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност")},
+    const std::tuple<QString, QString, QString> accounts[] = {
+        {r.deferredOutput, QStringLiteral("ДДС по продажби при касова отчетност"), QStringLiteral("passive")},
+        {r.deferredInput, QStringLiteral("ДДС по покупки при касова отчетност"), QStringLiteral("active")},
     };
-    for (const auto &[code, name] : accounts) {
+    for (const auto &[code, name, kind] : accounts) {
         if (accountExists(db, code, false))
             continue;
-        const OpResult added = ChartService{db, user}.save(
-            AccountInput{code, name, QStringLiteral("active_passive"), {}, {}, true}, true);
+        const OpResult added = ChartService{db, access::System}.save(AccountInput{code, name, kind, {}, {}, true}, true);
         if (!added.ok())
             return added;
     }
     return {};
+}
+
+namespace {
+
+// One payment of an invoice under the regime.
+struct CashPayment {
+    qint64 id = 0;
+    QDate date;
+    QString label;
+    Money amount;
+    bool protocol = false;
+};
+
+// The posted, not reversed payments settling the invoice, by date and id.
+QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
+{
+    QList<CashPayment> result;
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "SELECT p.id, p.doc_date, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
+            "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
+            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = 'draft' OR NOT EXISTS "
+            "(SELECT 1 FROM documents x WHERE x.storno_of = k.id))) "
+            "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
+            "p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
+            "GROUP BY p.id ORDER BY p.doc_date, p.id"),
+        {invoiceId});
+    while (q.next())
+        result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
+                                  Money{q.value(3).toLongLong()}, q.value(4).toLongLong() != 0});
+    return result;
+}
+
+QDate monthEnd(int year, int month)
+{
+    const QDate first(year, month, 1);
+    return first.isValid() ? first.addMonths(1).addDays(-1) : QDate();
+}
+
+// The share of the amount after paid out of the total: all of it once the total is paid.
+Money shareOf(Money amount, Money paid, Money total)
+{
+    if (paid >= total)
+        return amount;
+    return Money{mulDivRound(amount.cents, paid.cents, total.cents)};
+}
+
+QString protocolDeal(const QString &code)
+{
+    if (code == QLatin1String("20К"))
+        return QStringLiteral("20");
+    if (code == QLatin1String("09К"))
+        return QStringLiteral("09");
+    if (code == QLatin1String("ПДКК"))
+        return QStringLiteral("ПДК");
+    return code;
+}
+
+} // namespace
+
+OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const QString &deferredOutput,
+                                   const QString &deferredInput) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (from.isValid() && from.day() != 1)
+            return fail(QStringLiteral("Режимът се прилага от първия ден на месец (ЗДДС, чл. 151б, ал. 1)."));
+        if (from.isValid() && until.isValid() && until < from)
+            return fail(QStringLiteral("Краят на режима е след началото му."));
+        if (deferredOutput.isEmpty() || deferredInput.isEmpty() || deferredOutput == deferredInput)
+            return fail(QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+        Transaction tx(db);
+        setSetting(db, QStringLiteral("vat.cash_from"), from.isValid() ? from.toString(Qt::ISODate) : QString());
+        setSetting(db, QStringLiteral("vat.cash_until"), until.isValid() ? until.toString(Qt::ISODate) : QString());
+        setSetting(db, QStringLiteral("vat.deferred_output"), deferredOutput);
+        setSetting(db, QStringLiteral("vat.deferred_input"), deferredInput);
+        writeAudit(db, user,
+                   from.isValid() ? QStringLiteral("Касова отчетност на ДДС от %1").arg(from.toString(QStringLiteral("dd.MM.yyyy")))
+                                  : QStringLiteral("Касовата отчетност на ДДС е изключена"),
+                   QStringLiteral("settings"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<CashVatItem> CashVatService::items(bool openOnly) const
+{
+    QList<CashVatItem> result;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT d.id, d.kind = 'sell', d.type_code || ' ' || COALESCE(d.number, ''), COALESCE(p.name, ''), d.doc_date, "
+        "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
+        "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
+        "WHERE c.invoice_doc_id = d.id AND k.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
+        "x.storno_of = k.id)) "
+        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE d.cash_vat = 1 AND d.status = 'posted' "
+        "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id) "
+        "ORDER BY d.doc_date, d.id"));
+    while (q.next()) {
+        CashVatItem item{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
+                         q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{q.value(5).toLongLong()},
+                         Money{q.value(6).toLongLong()}, Money{}, Money{q.value(7).toLongLong()}};
+        if (openOnly && item.issued == item.vat)
+            continue;
+        result.append(item);
+    }
+    for (CashVatItem &item : result) {
+        for (const CashPayment &p : paymentsOf(db, item.id))
+            item.paid += p.amount;
+    }
+    return result;
+}
+
+int CashVatService::pending(int year, int month) const
+{
+    const QDate end = monthEnd(year, month);
+    if (!end.isValid())
+        return 0;
+    int count = 0;
+    for (const CashVatItem &item : items(true)) {
+        for (const CashPayment &p : paymentsOf(db, item.id))
+            count += !p.protocol && p.date <= end ? 1 : 0;
+    }
+    return count;
+}
+
+namespace {
+
+// The protocol of one payment: saved, linked, given its VAT entry and posted; empty or the refusal.
+QString issueOne(const Database &db, DocumentService &documents, const CashVatRegime &regime, const CashVatItem &item,
+                 const CashPayment &payment, const VatEntry &first, Money baseNow, Money vatNow)
+{
+    const qint64 partner = db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {item.id})
+                               .toLongLong();
+    DocumentInput input;
+    input.typeCode = QStringLiteral("ПК");
+    input.date = payment.date;
+    input.partnerId = partner;
+    input.basis = (item.sale ? QStringLiteral("Протокол по чл. 151в, ал. 3 ЗДДС към %1 от %2: плащане %3 с %4, изискуем данък %5")
+                             : QStringLiteral("Протокол за данъчен кредит по чл. 151г ЗДДС към %1 от %2: плащане %3 с %4, "
+                                              "данък %5"))
+                      .arg(item.label, item.date.toString(QStringLiteral("dd.MM.yyyy")), payment.amount.toString(),
+                           payment.label.simplified(), vatNow.toString());
+    EntryLine line;
+    line.debit = item.sale ? regime.deferredOutput : QStringLiteral("4531");
+    line.credit = item.sale ? QStringLiteral("4532") : regime.deferredInput;
+    line.amount = vatNow;
+    line.partnerId = partner;
+    line.note = item.sale ? QStringLiteral("Изискуем ДДС при плащане") : QStringLiteral("Данъчен кредит при плащане");
+    const OpResult saved = documents.saveLines(input, {line}, false);
+    if (!saved.ok())
+        return saved.error;
+    db.exec(QStringLiteral("UPDATE documents SET related_doc_id = ? WHERE id = ?"), {item.id, saved.id});
+    VatEntry entry;
+    entry.dealCode = protocolDeal(first.dealCode);
+    entry.base = baseNow;
+    entry.vat = vatNow;
+    entry.rate = first.rate;
+    entry.period = payment.date.toString(QStringLiteral("yyyy-MM"));
+    entry.userChosen = true;
+    entry.docCode = item.sale || !regime.covers(item.date) ? QStringLiteral("91") : QStringLiteral("92");
+    VatService{db, documents.user}.setEntries(saved.id, {entry});
+    db.exec(QStringLiteral("INSERT INTO cash_vat_protocols (document_id, invoice_doc_id, payment_doc_id, base_cents, "
+                           "vat_cents) VALUES (?, ?, ?, ?, ?)"),
+            {saved.id, item.id, payment.id, baseNow.cents, vatNow.cents});
+    return documents.post(saved.id).error;
+}
+
+} // namespace
+
+OpResult CashVatService::issueProtocols(int year, int month) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QDate end = monthEnd(year, month);
+        if (!end.isValid())
+            return fail(QStringLiteral("Невалиден месец."));
+        const CashVatRegime r = regime();
+        const VatService vat{db, user};
+        Transaction tx(db);
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        documents.rightModule = QStringLiteral("vat");
+        int issued = 0;
+        for (const CashVatItem &item : items(true)) {
+            const QList<VatEntry> entries = vat.entries(item.id);
+            if (entries.isEmpty())
+                continue;
+            const Money total = item.base + item.vat;
+            Money paid;
+            for (const CashPayment &p : paymentsOf(db, item.id)) {
+                const Money baseNow = shareOf(item.base, paid + p.amount, total) - shareOf(item.base, paid, total);
+                const Money vatNow = shareOf(item.vat, paid + p.amount, total) - shareOf(item.vat, paid, total);
+                paid += p.amount;
+                if (p.protocol || p.date > end || vatNow.cents == 0)
+                    continue;
+                if (vat.isFiled(p.date.year(), p.date.month()))
+                    return fail(QStringLiteral("Плащането от %1 по %2 е в подаден данъчен период. Протоколът се издава в "
+                                               "месеца на плащането.")
+                                    .arg(p.date.toString(QStringLiteral("dd.MM.yyyy")), item.label));
+                const QString error = issueOne(db, documents, r, item, p, entries.first(), baseNow, vatNow);
+                if (!error.isEmpty())
+                    return fail(error);
+                ++issued;
+            }
+        }
+        if (issued == 0)
+            return fail(QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до %1.")
+                            .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
+        tx.commit();
+        return OpResult{issued, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

@@ -1,8 +1,12 @@
 #pragma once
 
-// Cash-accounting VAT: the period in which the company applies the regime and its deferred VAT accounts.
+// Cash-accounting VAT: the period in which the company applies the regime, its deferred VAT accounts, the invoices
+// under it and the protocols that make their VAT chargeable or deductible as they are paid.
 
 #include "core/database.h"
+#include "core/money.h"
+
+#include <QList>
 
 #include <QDate>
 #include <QString>
@@ -19,13 +23,34 @@ struct CashVatRegime {
     bool covers(const QDate &date) const;
 };
 
+// One posted invoice under the regime with what was paid and what was protocolled.
+struct CashVatItem {
+    qint64 id = 0;
+    bool sale = false;
+    QString label; // type code and number
+    QString partner;
+    QDate date;
+    Money base;
+    Money vat;
+    Money paid;
+    Money issued; // VAT of its posted, not reversed protocols
+};
+
 struct CashVatService {
     const Database &db;
     QString user;
 
+    OpResult setRegime(const QDate &from, const QDate &until, const QString &deferredOutput,
+                       const QString &deferredInput) const;
     CashVatRegime regime() const;
     // Opens the two deferred VAT accounts of the regime when the chart lacks them.
     OpResult ensureAccounts() const;
+    // The invoices under the regime by date; openOnly drops those whose VAT is all protocolled.
+    QList<CashVatItem> items(bool openOnly) const;
+    // The payments up to the month's end still without a protocol.
+    int pending(int year, int month) const;
+    // One posted protocol for every payment up to the month's end that has none; id = their number.
+    OpResult issueProtocols(int year, int month) const;
 };
 
 } // namespace tuvel

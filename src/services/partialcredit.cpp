@@ -1,6 +1,61 @@
 #include "partialcredit.h"
 
+#include "core/access.h"
+#include "core/audit.h"
+#include "services/documents.h"
+#include "services/support.h"
+#include "services/vat.h"
+
+#include <QDate>
+
 namespace tuvel {
+
+namespace {
+
+bool validCoefficient(const Decimal &c)
+{
+    return c.micros >= 0 && c.micros <= 1000000 && c.micros % 10000 == 0;
+}
+
+bool postable(const Database &db, const QString &code)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND "
+                                    "active = 1)"),
+                     {code})
+               .toLongLong()
+        != 0;
+}
+
+EntryLine line(const QString &debit, const QString &credit, Money amount, const QString &note)
+{
+    EntryLine l;
+    l.debit = debit;
+    l.credit = credit;
+    l.amount = amount;
+    l.note = note;
+    return l;
+}
+
+// The lines of the protocol for the booked difference; empty when there is nothing to book or report.
+QList<EntryLine> adjustmentLines(const QString &account, Money booked, Money reported)
+{
+    const QString input = QStringLiteral("4531");
+    if (booked.cents > 0)
+        return {line(input, account, booked, QStringLiteral("Годишна корекция: увеличение на данъчния кредит"))};
+    if (booked.cents < 0)
+        return {line(account, input, -booked, QStringLiteral("Годишна корекция: намаление на данъчния кредит"))};
+    if (reported.cents == 0)
+        return {};
+    const QString note = QStringLiteral("Годишна корекция");
+    return {line(input, account, Money{1}, note), line(account, input, Money{1}, note)};
+}
+
+} // namespace
+
+Money AnnualAdjustment::adjustmentFor(const Decimal &finalCoefficient) const
+{
+    return Money{mulDivRound(vat.cents, finalCoefficient.micros, 1000000)} - credit;
+}
 
 std::optional<Decimal> PartialCreditService::coefficient(int year) const
 {
@@ -8,6 +63,189 @@ std::optional<Decimal> PartialCreditService::coefficient(int year) const
     if (v.isNull())
         return std::nullopt;
     return Decimal{v.toLongLong()};
+}
+
+Decimal PartialCreditService::roundedUp(const Money &part, const Money &whole)
+{
+    if (whole.cents <= 0 || part.cents < 0)
+        return Decimal{0};
+    if (part.cents >= whole.cents)
+        return Decimal{1000000};
+    return Decimal{(whole.cents + part.cents * 100 - 1) / whole.cents * 10000};
+}
+
+PartialCreditBasis PartialCreditService::basis(int year) const
+{
+    static const QList<qint32> creditColumns{11, 17, 19, 20, 21, 22, 23, 25};
+    const VatService vat{db, user};
+    PartialCreditBasis result;
+    Money exempt;
+    for (int month = 1; month <= 12; ++month) {
+        const VatLedger ledger = vat.salesLedger(year, month);
+        for (qint32 column : creditColumns)
+            result.creditable += ledger.total(column);
+        exempt += ledger.total(24);
+    }
+    result.total = result.creditable + exempt;
+    result.coefficient = roundedUp(result.creditable, result.total);
+    return result;
+}
+
+QList<PartialCreditMonth> PartialCreditService::months(int year) const
+{
+    QList<PartialCreditMonth> result;
+    for (int month = 1; month <= 12; ++month) {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0), "
+                           "COALESCE(SUM(COALESCE(v.deductible_cents, v.vat_cents)), 0) FROM vat_entries v "
+                           "JOIN documents d ON d.id = v.document_id JOIN vat_deals k ON k.code = v.deal_code "
+                           "WHERE d.status = 'posted' AND v.period = ? AND v.in_return = 1 AND k.purchase_vat = 13"),
+            {ym(year, month)});
+        PartialCreditMonth m;
+        m.month = month;
+        if (q.next()) {
+            m.base = Money{q.value(0).toLongLong()};
+            m.vat = Money{q.value(1).toLongLong()};
+            m.deductible = Money{q.value(2).toLongLong()};
+        }
+        result.append(m);
+    }
+    return result;
+}
+
+AnnualAdjustment PartialCreditService::annual(int year) const
+{
+    AnnualAdjustment a;
+    a.year = year;
+    a.coefficient = coefficient(year);
+    for (const PartialCreditMonth &m : months(year)) {
+        a.vat += m.vat;
+        a.deducted += m.deductible;
+        if (a.coefficient)
+            a.credit += Money{mulDivRound(m.vat.cents, a.coefficient->micros, 1000000)};
+    }
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.id, d.status = 'posted' FROM vat_entries v JOIN documents d ON d.id = v.document_id "
+                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = 'draft' OR NOT "
+                       "EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id)) AND d.storno_of IS NULL "
+                       "ORDER BY d.id DESC LIMIT 1"),
+        {QString::number(year)});
+    if (q.next()) {
+        a.documentId = q.value(0).toLongLong();
+        a.posted = q.value(1).toLongLong() != 0;
+    }
+    return a;
+}
+
+OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, const QString &note) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (year < 2000 || year > 2100)
+            return fail(QStringLiteral("Невалидна година."));
+        if (!validCoefficient(value))
+            return fail(QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65."));
+        const bool booked = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON "
+                                                     "d.id = v.document_id WHERE v.deductible_cents IS NOT NULL AND "
+                                                     "d.status = 'posted' AND substr(v.period, 1, 4) = ?)"),
+                                      {QString::number(year)})
+                                .toLongLong()
+            != 0;
+        const std::optional<Decimal> stored = coefficient(year);
+        if (booked && stored && *stored != value)
+            return fail(QStringLiteral("С коефициент %1 вече са осчетоводени покупки за %2 г. Грешен коефициент се "
+                                       "поправя с корекция на съответните справки-декларации (ППЗДДС, чл. 64, ал. 4), "
+                                       "а разликата за годината — с годишната корекция.")
+                            .arg(stored->toString())
+                            .arg(year));
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?) "
+                               "ON CONFLICT (year) DO UPDATE SET coefficient_micros = excluded.coefficient_micros, "
+                               "note = excluded.note, set_by = excluded.set_by, "
+                               "set_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"),
+                {year, value.micros, textNotNull(note.simplified()), user});
+        writeAudit(db, user,
+                   QStringLiteral("Коефициент за частичен данъчен кредит за %1 г.: %2").arg(year).arg(value.toString()),
+                   QStringLiteral("vat_coefficient"));
+        tx.commit();
+        return OpResult{0, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!validCoefficient(finalCoefficient))
+            return fail(QStringLiteral("Коефициентът за годината е от 0 до 1 с два знака след запетаята."));
+        const AnnualAdjustment a = annual(year);
+        if (a.documentId > 0)
+            return fail(QStringLiteral("Годишната корекция за %1 г. вече е направена. Сторнирайте или изтрийте я, за да "
+                                       "я направите наново.")
+                            .arg(year));
+        if (a.vat.cents == 0)
+            return fail(QStringLiteral("През %1 г. няма покупки с право на частичен данъчен кредит.").arg(year));
+        if (!a.coefficient)
+            return fail(QStringLiteral("За %1 г. няма въведен коефициент.").arg(year));
+        if (!postable(db, account))
+            return fail(QStringLiteral("Изберете сметката, която поема разликата (разходната, по която е отишъл данъкът "
+                                       "без право на кредит)."));
+        const VatService vat{db, user};
+        if (vat.isFiled(year, 12))
+            return fail(QStringLiteral("ДДС за 12.%1 е подаден в НАП. Корекцията се посочва в последния данъчен "
+                                       "период на годината.")
+                            .arg(year));
+
+        const Money finalCredit{mulDivRound(a.vat.cents, finalCoefficient.micros, 1000000)};
+        const Money reported = finalCredit - a.credit;
+        const Money booked = finalCredit - a.deducted;
+        const QList<EntryLine> lines = adjustmentLines(account, booked, reported);
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
+
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = QDate(year, 12, 31);
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis = QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за %1 г.: коефициент %2 "
+                                     "вместо %3")
+                          .arg(year)
+                          .arg(finalCoefficient.toString(), a.coefficient->toString());
+
+        Transaction tx(db);
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        documents.rightModule = QStringLiteral("vat");
+        const OpResult saved = documents.saveLines(input, lines, false);
+        if (!saved.ok())
+            return fail(saved.error);
+        VatEntry entry;
+        entry.dealCode = QStringLiteral("ГКР");
+        entry.vat = reported;
+        entry.period = ym(year, 12);
+        entry.userChosen = true;
+        entry.docCode = QStringLiteral("09");
+        vat.setEntries(saved.id, {entry});
+        if (post) {
+            const OpResult posted = documents.post(saved.id);
+            if (!posted.ok())
+                return fail(posted.error);
+        }
+        if (!coefficient(year + 1))
+            db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?)"),
+                    {year + 1, finalCoefficient.micros, QStringLiteral("по оборотите за %1 г.").arg(year), user});
+        tx.commit();
+        return OpResult{saved.id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel

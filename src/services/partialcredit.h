@@ -1,15 +1,46 @@
 #pragma once
 
-// Partial tax credit: the coefficient of a year by which the deductible part of mixed-use purchases is booked.
+// Partial tax credit: the coefficient of a year by which the deductible part of mixed-use purchases is booked,
+// the coefficient the year's turnovers give, and the annual adjustment protocol.
 
 #include "core/database.h"
 #include "core/money.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace tuvel {
+
+// The partial-credit purchases of one month.
+struct PartialCreditMonth {
+    int month = 0;
+    Money base;
+    Money vat;
+    Money deductible;
+};
+
+// The turnovers of a year that form the coefficient.
+struct PartialCreditBasis {
+    Money creditable;
+    Money total;
+    Decimal coefficient;
+};
+
+// The state of a year's annual adjustment.
+struct AnnualAdjustment {
+    int year = 0;
+    Money vat;
+    std::optional<Decimal> coefficient;
+    Money credit;   // claimed with the entered coefficient, month by month
+    Money deducted; // booked in the accounts
+    qint64 documentId = 0;
+    bool posted = false;
+
+    // The "ГКР" amount an adjustment with the final coefficient reports.
+    Money adjustmentFor(const Decimal &finalCoefficient) const;
+};
 
 struct PartialCreditService {
     const Database &db;
@@ -17,6 +48,16 @@ struct PartialCreditService {
 
     // The coefficient entered for the year; empty when the year has none.
     std::optional<Decimal> coefficient(int year) const;
+    OpResult setCoefficient(int year, const Decimal &coefficient, const QString &note) const;
+    PartialCreditBasis basis(int year) const;
+    // Twelve months, January first.
+    QList<PartialCreditMonth> months(int year) const;
+    AnnualAdjustment annual(int year) const;
+    // Makes the year's adjustment protocol, the difference going to the account; posts it when asked.
+    OpResult adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const;
+
+    // The share of the part in the whole, rounded up to whole hundredths.
+    static Decimal roundedUp(const Money &part, const Money &whole);
 };
 
 } // namespace tuvel

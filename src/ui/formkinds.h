@@ -38,5 +38,8 @@ QList<Kind> stockKinds();
 QList<Kind> stockMoveKinds();
 // Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
 QList<Kind> currencyKinds();
+// The cash-accounting regime, the partial-credit coefficient and its annual adjustment, OSS sales and rates, and the
+// customs declaration.
+QList<Kind> vatRegimeKinds();
 
 } // namespace tuvel::forms

@@ -18,7 +18,7 @@ const QHash<QString, Kind> &kinds()
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
-                                          protectionKinds(), vatKinds(), assetKinds(), stockKinds(),
+                                          protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
@@ -60,6 +60,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
         t.insert(QStringLiteral("fxpay"), QStringList{QStringLiteral("rep.view"), QStringLiteral("sales.view"),
                                                       QStringLiteral("buy.view"), QStringLiteral("bank.view")});
+        t.insert(QStringLiteral("vatcash"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatcoef"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatannual"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("oss"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("ossrate"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("customs"), QStringList{QStringLiteral("vat.view"), QStringLiteral("buy.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -9,8 +9,6 @@ namespace {
 const Verb Later[] = {
     {"trade:convert:", Verb::Prefix, nullptr},
     {"trade:status:", Verb::Prefix, nullptr},
-    {"cashvat:protocols", Verb::Whole, nullptr},
-    {"ossrate:delete:", Verb::Prefix, nullptr},
     {"saft:reviewed", Verb::Whole, nullptr},
     {"monthend:", Verb::Prefix, nullptr},
     {"anomaly:ack:", Verb::Prefix, nullptr},

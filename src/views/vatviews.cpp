@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 #include "core/document.h"
+#include "services/cashvat.h"
+#include "services/oss.h"
 #include "services/vat.h"
 #include "views/viewrows.h"
 
@@ -262,6 +264,8 @@ const QHash<QString, Builder> &vatBuilders()
     static const QHash<QString, Builder> builders = {
         {QStringLiteral("r"), dealsReview}, {QStringLiteral("p"), purchases}, {QStringLiteral("s"), sales},
         {QStringLiteral("d"), declaration}, {QStringLiteral("v"), viesView},  {QStringLiteral("k"), calendar},
+        {QStringLiteral("pc"), partialCreditView}, {QStringLiteral("ca"), cashVatView},
+        {QStringLiteral("oss"), ossView}, {QStringLiteral("is"), intrastatView},
     };
     return builders;
 }
@@ -289,8 +293,24 @@ QString fileMonth(const Context &c, const QString &key, bool *ok)
                   ok);
 }
 
+// "cashvat:protocols": the protocols of the payments up to the end of the current month.
+QString cashProtocols(const Context &c, const QString &, bool *ok)
+{
+    const OpResult r = CashVatService{c.db, c.user}.issueProtocols(c.period.year(), c.period.month());
+    return finish(r, QStringLiteral("Издадени са %1 протокола по касова отчетност.").arg(r.id), ok);
+}
+
+// "ossrate:delete:country:micros": deletes a member state's rate.
+QString deleteOssRate(const Context &c, const QString &key, bool *ok)
+{
+    return finish(OssService{c.db, c.user}.removeRate(keys::field(key, 2), Decimal{wholeNumber(keys::field(key, 3))}),
+                  QStringLiteral("Ставката е изтрита."), ok);
+}
+
 const Verb VatVerbList[] = {
     {"vat:filed:", Verb::Prefix, fileMonth},
+    {"cashvat:protocols", Verb::Whole, cashProtocols},
+    {"ossrate:delete:", Verb::Prefix, deleteOssRate},
 };
 
 } // namespace

@@ -55,6 +55,7 @@ private slots:
     void napFilesRefused();
     void checkVat();
     void dealForm();
+    void regimeForms();
 };
 
 void TestVatActions::napFilesOfEmptyMonth()
@@ -196,6 +197,39 @@ void TestVatActions::dealForm()
     QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
     QCOMPARE(answer.value(QStringLiteral("error")).toString(),
              QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+}
+
+// The customs, coefficient and annual-adjustment forms, read and submitted.
+void TestVatActions::regimeForms()
+{
+    JournalSession s;
+    Forms forms;
+    QVariantMap answer = forms.submit(QStringLiteral("customs:new"), {{QStringLiteral("duty"), QStringLiteral("abc")}});
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(), QStringLiteral("Невалидна сума."));
+    answer = forms.submit(QStringLiteral("customs:new"), {{QStringLiteral("number"), QStringLiteral("26BG1")}});
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(), QStringLiteral("Въведете датата на митническата декларация."));
+    answer = forms.submit(QStringLiteral("customs:new"),
+                          {{QStringLiteral("number"), QStringLiteral("26BG1")}, {QStringLiteral("date"), QStringLiteral("12.03.2026")},
+                           {QStringLiteral("base"), QStringLiteral("1000")}, {QStringLiteral("vat"), QStringLiteral("200")},
+                           {QStringLiteral("cost"), QStringLiteral("304")}, {QStringLiteral("payable"), QStringLiteral("401")}});
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Митническата декларация е чернова в „Операции“."));
+    const qint64 id = answer.value(QStringLiteral("id")).toLongLong();
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT type_code || status FROM documents WHERE id = ?"), {id}).toString(),
+             QStringLiteral("МДdraft"));
+
+    QCOMPARE(forms.submit(QStringLiteral("vatcoef:2026"), {{QStringLiteral("k"), QStringLiteral("x")}}).value(QStringLiteral("error")),
+             QVariant(QStringLiteral("Въведете коефициента като число от 0 до 1.")));
+    answer = forms.submit(QStringLiteral("vatcoef:2026"), {{QStringLiteral("k"), QStringLiteral("0,65")}});
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Коефициентът за 2026 г. е 0,65."));
+    QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("vat.pc"));
+    QCOMPARE(forms.form(QStringLiteral("vatcoef:2026")).value(QStringLiteral("fields")).toList().first().toMap().value(QStringLiteral("value")),
+             QVariant(QStringLiteral("0,65")));
+    // No partial-credit purchases: the annual form only closes, an empty coefficient changes nothing.
+    QVERIFY(forms.form(QStringLiteral("vatannual:2026")).value(QStringLiteral("fields")).toList().isEmpty());
+    answer = forms.submit(QStringLiteral("vatannual:2026"), {});
+    QVERIFY(answer.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QString());
 }
 
 QTEST_MAIN(TestVatActions)

@@ -84,16 +84,17 @@ private slots:
     void dealsReview();
     void vies();
     void calendar();
+    void partialCredit();
+    void regimesWithoutData();
 };
 
 void TestVatViews::routing()
 {
     VatViewBooks b;
-    for (const char *name : {"r", "p", "s", "d", "v", "k"})
+    for (const char *name : {"r", "p", "s", "d", "v", "k", "pc", "ca", "oss", "is"})
         QVERIFY2(views::vatBuilder(QLatin1String(name)), name);
     QVERIFY(!views::vatBuilder(QStringLiteral("P")));
     QVERIFY(!views::vatBuilder(QStringLiteral("x")));
-    QVERIFY(!views::vatBuilder(QStringLiteral("pc")));
     QCOMPARE(b.view(QStringLiteral("vat.p:7")).title, QStringLiteral("Дневник за покупките"));
     QCOMPARE(views::viewRight(QStringLiteral("vat.d")), QStringLiteral("vat.view"));
     QVERIFY(views::viewKeys().contains(QStringLiteral("vat.k")));
@@ -317,6 +318,61 @@ void TestVatViews::calendar()
     // The chosen period does not move the calendar.
     b.period = QDate(2025, 1, 1);
     QCOMPARE(b.view(QStringLiteral("vat.k")).rows.size(), t.rows.size());
+}
+
+// A year with partial-credit purchases in two months, a coefficient and taxable and exempt sales.
+void TestVatViews::partialCredit()
+{
+    VatViewBooks b;
+    views::Table t = b.view(QStringLiteral("vat.pc"));
+    QCOMPARE(t.subtitle, QStringLiteral("2026 г. · няма въведен коефициент"));
+    QCOMPARE(buttons(t), (QStringList{QStringLiteral("Коефициент за годината=form:vatcoef:2026!"),
+                                      QStringLiteral("Годишна корекция=form:vatannual:2026")}));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first(),
+             (QStringList{QStringLiteral("За годината"), QStringLiteral("0,00"), QStringLiteral("0,00"),
+                          QStringLiteral("0,00"), QStringLiteral("0,00")}));
+    QCOMPARE(t.rows.size(), 6);
+
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 800000)"));
+    VatEntry mixed = entry(QStringLiteral("ЧДК"), 100000, 20000);
+    mixed.deductible = Money{16000};
+    b.posted({mixed});
+    b.posted({entry(QStringLiteral("20"), 300000, 60000)});
+    b.posted({entry(QStringLiteral("ОСВ"), 100000, 0)});
+    t = b.view(QStringLiteral("vat.pc"));
+    QCOMPARE(t.subtitle, QStringLiteral("2026 г. · коефициент 0,8"));
+    QVERIFY(!t.buttons.first().primary);
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.first(), (QStringList{QStringLiteral("03.2026"), QStringLiteral("1") + Nbsp + QStringLiteral("000,00"),
+                                        QStringLiteral("200,00"), QStringLiteral("160,00"), QStringLiteral("40,00")}));
+    // 3 000,00 of 4 000,00 gives 0,75; 200,00 × 0,75 − 160,00 = −10,00.
+    QCOMPARE(rows[3][3], QStringLiteral("0,75"));
+    QCOMPARE(rows.last(), (QStringList{QStringLiteral("Годишна корекция при този коефициент (кл. 43 за декември)"), QString(),
+                                       QString(), Minus + QStringLiteral("10,00"), QString()}));
+}
+
+void TestVatViews::regimesWithoutData()
+{
+    VatViewBooks b;
+    views::Table t = b.view(QStringLiteral("vat.ca"));
+    QVERIFY(t.rows.isEmpty());
+    QCOMPARE(t.subtitle, QStringLiteral("фирмата не прилага режима; тук са получените фактури с „касова отчетност“"));
+    QCOMPARE(buttons(t), (QStringList{QStringLiteral("Режим=form:vatcash"), QStringLiteral("Издай протоколите=cashvat:protocols")}));
+
+    t = b.view(QStringLiteral("vat.oss"));
+    QCOMPARE(t.subtitle, QStringLiteral("1 тримесечие на 2026 г. · по държави членки по потребление и ставки"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first()[1], QStringLiteral("Няма продажби по режима за тримесечието"));
+    b.db->exec(QStringLiteral("INSERT INTO oss_rates (country, rate_micros, name) VALUES ('DE', 5500000, '')"));
+    t = b.view(QStringLiteral("vat.oss"));
+    QCOMPARE(t.rows.last().actionKey, QStringLiteral("ossrate:delete:DE:5500000"));
+    QCOMPARE(texts(t.rows.last())[2], QStringLiteral("5,5"));
+
+    t = b.view(QStringLiteral("vat.is:in"));
+    QCOMPARE(t.title, QStringLiteral("Интрастат · пристигания"));
+    QCOMPARE(t.subtitle, QStringLiteral("03.2026 · от началото на годината 0,00 EUR"));
+    QCOMPARE(buttons(t), (QStringList{QStringLiteral("Изпращания=go:vat.is"),
+                                      QStringLiteral("Праг за годината=form:legal:intrastat.arrivals_threshold")}));
+    QCOMPARE(b.view(QStringLiteral("vat.is:IN")).title, QStringLiteral("Интрастат · изпращания"));
 }
 
 QTEST_GUILESS_MAIN(TestVatViews)

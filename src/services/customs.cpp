@@ -1,0 +1,127 @@
+#include "customs.h"
+
+#include "core/access.h"
+#include "services/documents.h"
+#include "services/support.h"
+#include "services/vat.h"
+
+namespace tuvel {
+
+namespace {
+
+bool postable(const Database &db, const QString &code)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND "
+                                    "active = 1)"),
+                     {code})
+               .toLongLong()
+        != 0;
+}
+
+// The refusal of the declaration's figures and accounts, or empty.
+QString checkDeclaration(const Database &db, const CustomsDeclaration &c, const QString &number)
+{
+    if (number.isEmpty())
+        return QStringLiteral("Въведете номера на митническата декларация.");
+    if (!c.date.isValid())
+        return QStringLiteral("Въведете датата на митническата декларация.");
+    if (c.duty.cents < 0 || c.vat.cents < 0 || c.base.cents < 0 || (c.duty.cents == 0 && c.vat.cents == 0))
+        return QStringLiteral("Въведете митото или данъка, начислен от митницата.");
+    if (c.vat.cents != 0 && c.base.cents == 0)
+        return QStringLiteral("Въведете данъчната основа при вноса: митническата стойност с митата, таксите и "
+                              "разходите до първото местоназначение (ЗДДС, чл. 55).");
+    const bool costUsed = c.duty.cents != 0 || c.noCredit;
+    if (!postable(db, c.payableAccount) || (costUsed && !postable(db, c.costAccount)) || c.costAccount == c.payableAccount)
+        return QStringLiteral("Изберете сметка за митото (стоките или разход) и различна сметка за задължението към "
+                              "митницата.");
+    const bool duplicate =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'МД' AND "
+                                 "d.note_reason = ? AND (d.status = 'draft' OR NOT EXISTS (SELECT 1 FROM documents x "
+                                 "WHERE x.storno_of = d.id)) AND d.storno_of IS NULL)"),
+                  {number})
+            .toLongLong()
+        != 0;
+    if (duplicate)
+        return QStringLiteral("Митническа декларация № %1 вече е въведена.").arg(number);
+    if (c.vat.cents != 0 && VatService{db, QString()}.isFiled(c.date.year(), c.date.month()))
+        return QStringLiteral("ДДС за %1 е подаден в НАП.").arg(c.date.toString(QStringLiteral("MM.yyyy")));
+    return {};
+}
+
+QList<EntryLine> declarationLines(const CustomsDeclaration &c)
+{
+    QList<EntryLine> lines;
+    const auto add = [&](const QString &debit, Money amount, const QString &note) {
+        EntryLine l;
+        l.debit = debit;
+        l.credit = c.payableAccount;
+        l.amount = amount;
+        l.note = note;
+        l.partnerId = c.partnerId;
+        lines.append(l);
+    };
+    if (c.duty.cents != 0)
+        add(c.costAccount, c.duty, QStringLiteral("Мито и такси при вноса"));
+    if (c.vat.cents != 0 && c.noCredit)
+        add(c.costAccount, c.vat, QStringLiteral("ДДС при вноса без право на данъчен кредит"));
+    else if (c.vat.cents != 0)
+        add(QStringLiteral("4531"), c.vat, QStringLiteral("ДДС при вноса"));
+    return lines;
+}
+
+} // namespace
+
+OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("buy.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString number = c.number.simplified();
+        const QString error = checkDeclaration(db, c, number);
+        if (!error.isEmpty())
+            return fail(error);
+
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МД");
+        input.date = c.date;
+        input.partnerId = c.partnerId;
+        input.partnerLabel = QStringLiteral("Митница");
+        const QString goods = c.goods.simplified();
+        input.basis = QStringLiteral("Внос по митническа декларация № %1%2")
+                          .arg(number, goods.isEmpty() ? QString() : QStringLiteral(": ") + goods);
+
+        Transaction tx(db);
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        documents.rightModule = QStringLiteral("buy");
+        const OpResult saved = documents.saveLines(input, declarationLines(c), false);
+        if (!saved.ok())
+            return fail(saved.error);
+        db.exec(QStringLiteral("UPDATE documents SET note_reason = ? WHERE id = ?"), {number, saved.id});
+        if (c.vat.cents != 0) {
+            const VatService vat{db, user};
+            VatEntry entry;
+            entry.dealCode = c.noCredit ? QStringLiteral("БДК") : QStringLiteral("ПДК");
+            entry.base = c.base;
+            entry.vat = c.vat;
+            entry.rate = Decimal{c.base.cents == 0 ? 0 : roundedDivide(c.vat.cents * 100000000, c.base.cents)};
+            entry.period = vat.reportingPeriod(c.date, true);
+            entry.userChosen = true;
+            entry.docCode = QStringLiteral("07");
+            vat.setEntries(saved.id, {entry});
+        }
+        if (post) {
+            const OpResult posted = documents.post(saved.id);
+            if (!posted.ok())
+                return fail(posted.error);
+        }
+        tx.commit();
+        return OpResult{saved.id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,159 @@
+#include "oss.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "services/chart.h"
+#include "services/documents.h"
+#include "services/support.h"
+#include "services/vat.h"
+
+namespace tuvel {
+
+namespace {
+
+// The country trimmed and upper-cased when it names another member state; else empty.
+QString memberState(const QString &country)
+{
+    const QString c = country.trimmed().toUpper();
+    if (c.size() != 2 || c == QLatin1String("BG") || !VatService::isEuCountry(c))
+        return {};
+    return c;
+}
+
+} // namespace
+
+OpResult OssService::saveRate(const OssRate &rate) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString country = memberState(rate.country);
+        if (country.isEmpty())
+            return fail(QStringLiteral("Въведете двубуквения код на друга държава членка, например DE."));
+        if (rate.rate.micros <= 0 || rate.rate.micros > 50000000)
+            return fail(QStringLiteral("Ставката е процент, например 19."));
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO oss_rates (country, rate_micros, name) VALUES (?, ?, ?) "
+                               "ON CONFLICT (country, rate_micros) DO UPDATE SET name = excluded.name"),
+                {country, rate.rate.micros, textNotNull(rate.name.simplified())});
+        writeAudit(db, user, QStringLiteral("Ставка на ДДС за режим OSS: %1 %2 %").arg(country, rate.rate.toString()),
+                   QStringLiteral("oss_rate"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult OssService::removeRate(const QString &country, const Decimal &rate) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM oss_rates WHERE country = ? AND rate_micros = ?"), {country, rate.micros});
+        writeAudit(db, user, QStringLiteral("Изтрита ставка за режим OSS: %1 %2 %").arg(country, rate.toString()),
+                   QStringLiteral("oss_rate"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<OssRate> OssService::rates(const QString &country) const
+{
+    const QString c = textNotNull(country);
+    QList<OssRate> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT country, rate_micros, name FROM oss_rates WHERE ? = '' OR country = ? "
+                                         "ORDER BY country, rate_micros DESC"),
+                          {c, c});
+    while (q.next())
+        result.append(OssRate{q.value(0).toString(), Decimal{q.value(1).toLongLong()}, q.value(2).toString()});
+    return result;
+}
+
+QString OssService::account() const
+{
+    const QString code =
+        db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {QStringLiteral("vat.oss_account")}).toString();
+    return code.isEmpty() ? QStringLiteral("4537") : code;
+}
+
+OpResult OssService::sell(const OssSale &sale, bool post) const
+{
+    try {
+        const QString country = memberState(sale.country);
+        if (country.isEmpty())
+            return fail(QStringLiteral("Изберете държавата членка по потребление."));
+        if (sale.kind != QLatin1String("goods") && sale.kind != QLatin1String("services"))
+            return fail(QStringLiteral("Изберете стоки или услуги."));
+        if (sale.rate.micros <= 0)
+            return fail(QStringLiteral("Въведете ставката на ДДС в %1.").arg(country));
+        if (sale.partnerId <= 0)
+            return fail(QStringLiteral("Изберете клиента (за продажби на физически лица може да е един общ контрагент)."));
+        const QString ossAccount = account();
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {ossAccount}).toLongLong() == 0) {
+            const OpResult added = ChartService{db, access::System}.save(
+                AccountInput{ossAccount, QStringLiteral("ДДС по режим OSS"), QStringLiteral("passive"), {}, {}, true}, true);
+            if (!added.ok())
+                return added;
+        }
+        Transaction tx(db);
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        DocumentInput input;
+        input.typeCode = QStringLiteral("ФА");
+        input.date = sale.date;
+        input.dueDate = sale.date;
+        input.partnerId = sale.partnerId;
+        const QString basis = sale.basis.simplified();
+        input.basis = basis.isEmpty() ? QStringLiteral("Продажба по режим OSS · %1").arg(country) : basis;
+        input.deal = QStringLiteral("OSS");
+        input.extras.vatBasis = QStringLiteral("ДДС на %1 по режим OSS").arg(country);
+        input.posting.account = sale.incomeAccount;
+        input.posting.base = sale.base;
+        input.posting.vatRate = sale.rate;
+        const OpResult saved = documents.save(input, false);
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("UPDATE entries SET credit_code = ? WHERE document_id = ? AND credit_code = '4532'"),
+                {ossAccount, saved.id});
+        db.exec(QStringLiteral("UPDATE documents SET oss_country = ?, oss_kind = ? WHERE id = ?"),
+                {country, sale.kind, saved.id});
+        if (post) {
+            const OpResult posted = documents.post(saved.id);
+            if (!posted.ok())
+                return posted;
+        }
+        tx.commit();
+        return OpResult{saved.id, QString()};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<OssLine> OssService::quarter(int year, int quarterNo) const
+{
+    if (quarterNo < 1 || quarterNo > 4)
+        return {};
+    const QDate from(year, 3 * quarterNo - 2, 1);
+    const QDate to = from.addMonths(3).addDays(-1);
+    QList<OssLine> result;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0), "
+                       "SUM(d.vat_base_cents), SUM(COALESCE(d.vat_amount_cents, 0)), COUNT(*) FROM documents d "
+                       "WHERE d.oss_country IS NOT NULL AND d.status = 'posted' AND d.doc_date BETWEEN ? AND ? "
+                       "GROUP BY d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0) "
+                       "ORDER BY 1, 2, 3 DESC"),
+        {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+    while (q.next())
+        result.append(OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
+                              Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()});
+    return result;
+}
+
+} // namespace tuvel

@@ -1,0 +1,522 @@
+#include "postfixture.h"
+
+#include "services/cashvat.h"
+#include "services/customs.h"
+#include "services/intrastat.h"
+#include "services/oss.h"
+#include "services/settingvalues.h"
+#include "services/partialcredit.h"
+#include "services/vat.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct RegimeBooks : PostBooks {
+    PartialCreditService credit() const { return PartialCreditService{d(), QStringLiteral("Иван Петров")}; }
+    VatService vat() const { return VatService{d(), {}}; }
+    ImportService imports() const { return ImportService{d(), QStringLiteral("Иван Петров")}; }
+
+    // A posted document of its own with one VAT entry of the period, bypassing the document service.
+    qint64 entryDocument(const QString &deal, qint64 base, qint64 vat, const QString &period,
+                         std::optional<qint64> deductible = std::nullopt)
+    {
+        const qint64 id = oneLineDocument(QStringLiteral("МО"), QStringLiteral("order"), period + QStringLiteral("-15"),
+                                          QStringLiteral("411"), QStringLiteral("702"), false);
+        VatEntry e = vatEntry(deal, base, vat, vat == 0 ? 0 : Rate20);
+        e.period = period;
+        if (deductible)
+            e.deductible = Money{*deductible};
+        VatService{d(), {}}.setEntries(id, {e});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    }
+    // "debit/credit cents" of each journal line of the document.
+    QStringList lines(qint64 documentId) const
+    {
+        QStringList result;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {documentId});
+        while (q.next())
+            result << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return result;
+    }
+    qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
+    // A posted bank document settling the amount of the invoice on the day.
+    qint64 payment(qint64 invoiceId, qint64 cents, const QString &day)
+    {
+        const qint64 id = oneLineDocument(QStringLiteral("БИ"), QStringLiteral("bank"), day, QStringLiteral("503"),
+                                          QStringLiteral("411"), false);
+        db->exec(QStringLiteral("INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, amount_cents) "
+                                "VALUES (?, 1, ?, ?)"),
+                 {id, invoiceId, cents});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    }
+};
+
+CustomsDeclaration declaration(qint64 duty, qint64 base, qint64 vat, bool noCredit = false)
+{
+    CustomsDeclaration c;
+    c.number = QStringLiteral("  26BG  001000   ");
+    c.date = QDate(2026, 3, 12);
+    c.goods = QStringLiteral("Машини  за  кафе");
+    c.duty = Money{duty};
+    c.base = Money{base};
+    c.vat = Money{vat};
+    c.costAccount = QStringLiteral("304");
+    c.payableAccount = QStringLiteral("401");
+    c.noCredit = noCredit;
+    return c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tuvel::CustomsDeclaration)
+
+class TestVatRegimes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundedUp_data();
+    void roundedUp();
+    void annualAdjustment();
+    void coefficientRules();
+    void adjustRefusals();
+    void adjustOneCentPair();
+    void cashVatTwoPayments();
+    void cashVatRegime();
+    void ossQuarter();
+    void intrastatDispatches();
+    void customsDeclaration();
+    void customsRefusals_data();
+    void customsRefusals();
+};
+
+void TestVatRegimes::roundedUp_data()
+{
+    QTest::addColumn<qint64>("part");
+    QTest::addColumn<qint64>("whole");
+    QTest::addColumn<qint64>("micros");
+    QTest::newRow("exact") << qint64(9000000) << qint64(10000000) << qint64(900000);
+    QTest::newRow("a cent over goes up") << qint64(9000001) << qint64(10000001) << qint64(910000);
+    QTest::newRow("one of three") << qint64(1) << qint64(3) << qint64(340000);
+    QTest::newRow("no turnover") << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("only exempt") << qint64(0) << qint64(500) << qint64(0);
+    QTest::newRow("no exempt") << qint64(500) << qint64(500) << qint64(1000000);
+    QTest::newRow("negative part") << qint64(-1) << qint64(500) << qint64(0);
+}
+
+void TestVatRegimes::roundedUp()
+{
+    QFETCH(qint64, part);
+    QFETCH(qint64, whole);
+    QFETCH(qint64, micros);
+    QCOMPARE(PartialCreditService::roundedUp(Money{part}, Money{whole}), Decimal{micros});
+}
+
+// A year of taxable, exempt and mixed purchases: the coefficient of the turnovers, the claimed and booked credit,
+// and the protocol reaching column 14 and cell 43 of December.
+void TestVatRegimes::annualAdjustment()
+{
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 650000)"));
+    // Creditable 60 000,00 + 10 000,01 (art. 140); exempt 30 000,00; an acquisition takes no part.
+    b.entryDocument(QStringLiteral("20"), 6000000, 1200000, QStringLiteral("2026-03"));
+    b.entryDocument(QStringLiteral("Д140"), 1000001, 0, QStringLiteral("2026-09"));
+    b.entryDocument(QStringLiteral("ОСВ"), 3000000, 0, QStringLiteral("2026-06"));
+    b.entryDocument(QStringLiteral("ВОП"), 500000, 100000, QStringLiteral("2026-03"));
+    // Mixed purchases: VAT 200,00 booked 130,00; 66,67 booked 43,34; 100,00 booked 60,00 (claimed 65,00).
+    b.entryDocument(QStringLiteral("ЧДК"), 100000, 20000, QStringLiteral("2026-02"), 13000);
+    b.entryDocument(QStringLiteral("ЧДК"), 33333, 6667, QStringLiteral("2026-05"), 4334);
+    b.entryDocument(QStringLiteral("ЧДК"), 50000, 10000, QStringLiteral("2026-11"), 6000);
+    // Another year stays out.
+    b.entryDocument(QStringLiteral("ЧДК"), 50000, 10000, QStringLiteral("2025-12"), 6500);
+
+    const PartialCreditService pc = b.credit();
+    const PartialCreditBasis basis = pc.basis(2026);
+    QCOMPARE(basis.creditable, Money{7000001});
+    QCOMPARE(basis.total, Money{10000001});
+    QCOMPARE(basis.coefficient, Decimal{710000}); // 0,70000007 up to 0,71
+
+    const QList<PartialCreditMonth> months = pc.months(2026);
+    QCOMPARE(months.size(), 12);
+    QCOMPARE(months[1].vat, Money{20000});
+    QCOMPARE(months[4].base, Money{33333});
+    QCOMPARE(months[10].deductible, Money{6000});
+    QCOMPARE(months[0].vat, Money{});
+
+    const AnnualAdjustment before = pc.annual(2026);
+    QCOMPARE(before.vat, Money{36667});
+    QCOMPARE(before.credit, Money{13000 + 4334 + 6500});
+    QCOMPARE(before.deducted, Money{13000 + 4334 + 6000});
+    QCOMPARE(before.documentId, qint64(0));
+    // 366,67 × 0,71 = 260,3357 → 260,34; minus 238,34 claimed.
+    QCOMPARE(before.adjustmentFor(basis.coefficient), Money{2200});
+
+    const OpResult r = pc.adjust(2026, basis.coefficient, QStringLiteral("602"), true);
+    QCOMPARE(r.error, QString());
+    // Booked difference 260,34 − 233,34 = 27,00.
+    QCOMPARE(b.lines(r.id), QStringList{QStringLiteral("4531/602 2700")});
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {r.id}).toString(),
+             QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за 2026 г.: коефициент 0,71 вместо 0,65"));
+    const VatService vat{b.d(), {}};
+    QCOMPARE(vat.purchaseLedger(2026, 12).total(14), Money{2200});
+    QCOMPARE(vat.vatReturn(2026, 12).cell(QStringLiteral("43")), Money{2200});
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{710000}));
+
+    const AnnualAdjustment after = pc.annual(2026);
+    QCOMPARE(after.documentId, r.id);
+    QVERIFY(after.posted);
+    QCOMPARE(pc.adjust(2026, basis.coefficient, QStringLiteral("602"), true).error,
+             QStringLiteral("Годишната корекция за 2026 г. вече е направена. Сторнирайте или изтрийте я, за да я "
+                            "направите наново."));
+    // The reversed protocol frees the year.
+    DocumentService docs(b.d(), QStringLiteral("Иван Петров"), PostingAccounts{});
+    QCOMPARE(docs.storno(r.id, QDate(2026, 12, 31)).error, QString());
+    QCOMPARE(pc.annual(2026).documentId, qint64(0));
+}
+
+void TestVatRegimes::coefficientRules()
+{
+    RegimeBooks b;
+    const PartialCreditService pc = b.credit();
+    const QString range = QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65.");
+    QCOMPARE(pc.setCoefficient(2026, Decimal{655000}, {}).error, range);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{1010000}, {}).error, range);
+    QCOMPARE(pc.setCoefficient(1999, Decimal{500000}, {}).error, QStringLiteral("Невалидна година."));
+    QCOMPARE(pc.setCoefficient(2101, Decimal{500000}, {}).error, QStringLiteral("Невалидна година."));
+    QVERIFY(!pc.coefficient(2026));
+    QCOMPARE(pc.setCoefficient(2025, Decimal{0}, {}).error, QString());
+    QCOMPARE(pc.setCoefficient(2026, Decimal{1000000}, {}).error, QString());
+    QCOMPARE(pc.setCoefficient(2026, Decimal{650000}, QStringLiteral("  по  прогноза ")).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Коефициент за частичен данъчен кредит за 2026 г.: 0,65"));
+
+    b.entryDocument(QStringLiteral("ЧДК"), 100000, 20000, QStringLiteral("2026-02"), 13000);
+    QCOMPARE(pc.setCoefficient(2026, Decimal{700000}, {}).error,
+             QStringLiteral("С коефициент 0,65 вече са осчетоводени покупки за 2026 г. Грешен коефициент се поправя с "
+                            "корекция на съответните справки-декларации (ППЗДДС, чл. 64, ал. 4), а разликата за "
+                            "годината — с годишната корекция."));
+    QCOMPARE(pc.setCoefficient(2026, Decimal{650000}, QStringLiteral("нова")).error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT coefficient_micros || note FROM vat_coefficients WHERE year = 2026")).toString(),
+             QStringLiteral("650000нова"));
+}
+
+void TestVatRegimes::adjustRefusals()
+{
+    RegimeBooks b;
+    const PartialCreditService pc = b.credit();
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("През 2026 г. няма покупки с право на частичен данъчен кредит."));
+    b.entryDocument(QStringLiteral("ЧДК"), 1000000, 1000000, QStringLiteral("2026-04"), 800000);
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("За 2026 г. няма въведен коефициент."));
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 800000)"));
+    QCOMPARE(pc.adjust(2026, Decimal{805000}, QStringLiteral("602"), false).error,
+             QStringLiteral("Коефициентът за годината е от 0 до 1 с два знака след запетаята."));
+    QCOMPARE(pc.adjust(2026, Decimal{850000}, QStringLiteral("70"), false).error,
+             QStringLiteral("Изберете сметката, която поема разликата (разходната, по която е отишъл данъкът без право "
+                            "на кредит)."));
+    QCOMPARE(pc.adjust(2026, Decimal{800000}, QStringLiteral("602"), false).error,
+             QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
+    const QString before = snapshot(b.d());
+    b.closeMonth(2026, 12);
+    const QString closed = snapshot(b.d());
+    QVERIFY(!pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), true).error.isEmpty());
+    QCOMPARE(snapshot(b.d()), closed);
+    QVERIFY(before != closed);
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 12, "
+                              "'2027-01-10T10:00:00', 'ivan')"));
+    QCOMPARE(pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false).error,
+             QStringLiteral("ДДС за 12.2026 е подаден в НАП. Корекцията се посочва в последния данъчен период на "
+                            "годината."));
+}
+
+// Booked at the final coefficient already but claimed at the entered one: two lines of 0,01 carry the return
+// difference; a draft counts as the year's protocol.
+void TestVatRegimes::adjustOneCentPair()
+{
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 800000)"));
+    b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2027, 900000)"));
+    b.entryDocument(QStringLiteral("ЧДК"), 5000000, 1000000, QStringLiteral("2026-04"), 850000);
+    const PartialCreditService pc = b.credit();
+    const OpResult r = pc.adjust(2026, Decimal{850000}, QStringLiteral("602"), false);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id), (QStringList{QStringLiteral("4531/602 1"), QStringLiteral("602/4531 1")}));
+    const QList<VatEntry> entries = VatService{b.d(), {}}.entries(r.id);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].dealCode, QStringLiteral("ГКР"));
+    QCOMPARE(entries[0].vat, Money{50000}); // 10 000,00 × (0,85 − 0,80)
+    QCOMPARE(entries[0].docCode, QStringLiteral("09"));
+    const AnnualAdjustment a = pc.annual(2026);
+    QCOMPARE(a.documentId, r.id);
+    QVERIFY(!a.posted);
+    QCOMPARE(pc.coefficient(2027), std::optional<Decimal>(Decimal{900000}));
+}
+
+// A sale of 100,00 + 20,00 paid by 33,33 in April and 86,67 in May: the VAT reaches the ledgers of the payments'
+// months through two protocols, never March's.
+void TestVatRegimes::cashVatTwoPayments()
+{
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    setSetting(b.d(), QStringLiteral("vat.cash_from"), QStringLiteral("2026-01-01"));
+    const OpResult sale =
+        b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(sale.error, QString());
+    b.payment(sale.id, 3333, QStringLiteral("2026-04-05"));
+    b.payment(sale.id, 8667, QStringLiteral("2026-05-20"));
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(cash.pending(2026, 4), 1);
+    QCOMPARE(cash.pending(2026, 5), 2);
+    QCOMPARE(cash.pending(2026, 13), 0);
+
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 4, "
+                              "'2026-05-10T10:00:00', 'ivan')"));
+    const QString before = snapshot(b.d());
+    QVERIFY(cash.issueProtocols(2026, 4).error.startsWith(QStringLiteral("Плащането от 05.04.2026 по ФА ")));
+    QCOMPARE(snapshot(b.d()), before);
+    b.db->exec(QStringLiteral("DELETE FROM vat_periods"));
+
+    const OpResult run4 = cash.issueProtocols(2026, 4);
+    QCOMPARE(run4.error, QString());
+    QCOMPARE(run4.id, qint64(1));
+    const VatService vat = b.vat();
+    // 100,00 × 33,33 / 120,00 = 27,775 → 27,78; 20,00 × 33,33 / 120,00 = 5,555 → 5,56.
+    QCOMPARE(vat.salesLedger(2026, 4).total(11), Money{2778});
+    QCOMPARE(vat.salesLedger(2026, 4).total(12), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 4).cell(QStringLiteral("21")), Money{556});
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("21")), Money{});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{});
+    const qint64 april = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
+    QCOMPARE(b.RegimeBooks::lines(april), QStringList{QStringLiteral("4539/4532 556")});
+    QCOMPARE(cash.issueProtocols(2026, 4).error,
+             QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
+
+    const OpResult run5 = cash.issueProtocols(2026, 5);
+    QCOMPARE(run5.error, QString());
+    QCOMPARE(run5.id, qint64(1));
+    QCOMPARE(vat.salesLedger(2026, 5).total(11), Money{7222});
+    QCOMPARE(vat.salesLedger(2026, 5).total(12), Money{1444});
+    QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{1444});
+    QVERIFY(cash.items(true).isEmpty());
+    const QList<CashVatItem> all = cash.items(false);
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all[0].paid, Money{12000});
+    QCOMPARE(all[0].issued, Money{2000});
+}
+
+void TestVatRegimes::cashVatRegime()
+{
+    RegimeBooks b;
+    const CashVatService cash{b.d(), QStringLiteral("Иван Петров")};
+    const QString out = QStringLiteral("4539");
+    const QString in = QStringLiteral("4538");
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 15), {}, out, in).error,
+             QStringLiteral("Режимът се прилага от първия ден на месец (ЗДДС, чл. 151б, ал. 1)."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 2, 28), out, in).error,
+             QStringLiteral("Краят на режима е след началото му."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, out).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), {}, out, QString()).error,
+             QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
+    QCOMPARE(cash.setRegime(QDate(2026, 3, 1), QDate(2026, 3, 1), out, in).error, QString());
+    QCOMPARE(cash.regime().until, QDate(2026, 3, 1));
+    QCOMPARE(cash.setRegime({}, QDate(2026, 6, 30), out, in).error, QString());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Касовата отчетност на ДДС е изключена"));
+    QVERIFY(!cash.regime().from.isValid());
+    QCOMPARE(cash.regime().until, QDate(2026, 6, 30));
+}
+
+// Two OSS sales and a service in the quarter: out of the Bulgarian return, summed per member state, kind and rate.
+void TestVatRegimes::ossQuarter()
+{
+    RegimeBooks b;
+    b.account(QStringLiteral("4"), QStringLiteral("group"));
+    const OssService oss{b.d(), QStringLiteral("Иван Петров")};
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral(" de "), Decimal{19000000}, QStringLiteral("  стандартна ")}).error, QString());
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("DE"), Decimal{7000000}, {}}).error, QString());
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("BG"), Decimal{20000000}, {}}).error,
+             QStringLiteral("Въведете двубуквения код на друга държава членка, например DE."));
+    QCOMPARE(oss.saveRate(OssRate{QStringLiteral("AT"), Decimal{50000001}, {}}).error,
+             QStringLiteral("Ставката е процент, например 19."));
+    QCOMPARE(oss.rates(QString()), (QList<OssRate>{OssRate{QStringLiteral("DE"), Decimal{19000000}, QStringLiteral("стандартна")},
+                                                   OssRate{QStringLiteral("DE"), Decimal{7000000}, QString()}}));
+
+    OssSale sale;
+    sale.date = QDate(2026, 2, 10);
+    sale.partnerId = b.german;
+    sale.country = QStringLiteral("de");
+    sale.kind = QStringLiteral("goods");
+    sale.base = Money{10000};
+    sale.rate = Decimal{19000000};
+    sale.incomeAccount = QStringLiteral("702");
+    const OpResult first = oss.sell(sale, true);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(b.RegimeBooks::lines(first.id), (QStringList{QStringLiteral("411/702 10000"), QStringLiteral("411/4537 1900")}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {first.id}).toString(),
+             QStringLiteral("Продажба по режим OSS · DE"));
+    sale.date = QDate(2026, 3, 5);
+    sale.base = Money{5050};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+    sale.kind = QStringLiteral("services");
+    sale.rate = Decimal{7000000};
+    sale.base = Money{2000};
+    QCOMPARE(oss.sell(sale, true).error, QString());
+    sale.kind = QStringLiteral("Goods");
+    QCOMPARE(oss.sell(sale, true).error, QStringLiteral("Изберете стоки или услуги."));
+    // A draft and a sale of the next quarter stay out.
+    sale.kind = QStringLiteral("goods");
+    QCOMPARE(oss.sell(sale, false).error, QString());
+    sale.date = QDate(2026, 4, 1);
+    QCOMPARE(oss.sell(sale, true).error, QString());
+
+    // 100,00 × 19 % = 19,00; 50,50 × 19 % = 9,595 → 9,60; 20,00 × 7 % = 1,40.
+    QCOMPARE(oss.quarter(2026, 1),
+             (QList<OssLine>{OssLine{QStringLiteral("DE"), QStringLiteral("goods"), Decimal{19000000}, Money{15050}, Money{2860}, 2},
+                             OssLine{QStringLiteral("DE"), QStringLiteral("services"), Decimal{7000000}, Money{2000}, Money{140}, 1}}));
+    QVERIFY(oss.quarter(2026, 5).isEmpty());
+    const VatService vat = b.vat();
+    QCOMPARE(vat.salesLedger(2026, 3).total(23), Money{5050 + 2000});
+    const VatReturn r = vat.vatReturn(2026, 3);
+    QCOMPARE(r.cell(QStringLiteral("20")), Money{});
+    QCOMPARE(r.cell(QStringLiteral("50")), Money{});
+}
+
+// Dispatches by CN code, country and origin; net mass from the unit mass; the year to date.
+void TestVatRegimes::intrastatDispatches()
+{
+    RegimeBooks b;
+    b.db->exec(QStringLiteral("UPDATE stock_items SET cn_code = '09012100', net_mass_micros = 400000, "
+                              "origin_country = 'co' WHERE id = ?"),
+               {b.goods});
+    const qint64 plain = b.item(QStringLiteral("С2"), QStringLiteral("Чаши"), QStringLiteral("goods"), 5000000, 0);
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {b.german});
+    const qint64 austria = b.partner(QStringLiteral("Wien GmbH"));
+    const qint64 norway = b.partner(QStringLiteral("Oslo AS"));
+    b.db->exec(QStringLiteral("UPDATE partners SET country = 'AT', vat_number = 'ATU12345678' WHERE id = ?"), {austria});
+    b.db->exec(QStringLiteral("UPDATE partners SET country = 'NO' WHERE id = ?"), {norway});
+    // A posted sale of one goods line, written directly: quantity in millionths, base in cents.
+    const auto sell = [&](qint64 partner, qint64 item, qint64 quantity, qint64 base, const QDate &day) {
+        const qint64 id = b.oneLineDocument(QStringLiteral("ФА"), QStringLiteral("sell"), day.toString(Qt::ISODate),
+                                            QStringLiteral("411"), QStringLiteral("702"), false);
+        b.db->exec(QStringLiteral("UPDATE documents SET partner_id = ? WHERE id = ?"), {partner, id});
+        b.db->exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, quantity_micros, "
+                                  "price_micros, base_cents, vat_rate_micros, vat_cents, deal_code, account_code) "
+                                  "VALUES (?, 1, ?, 'Стока', ?, 0, ?, 0, 0, 'ВОД', '702')"),
+                   {id, item, quantity, base});
+        b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+    };
+    sell(b.german, b.goods, 2500000, 2500, QDate(2026, 3, 2));
+    sell(b.german, b.goods, 1000000, 1000, QDate(2026, 3, 3));
+    sell(austria, b.goods, 1000000, 1000, QDate(2026, 3, 4));
+    sell(b.german, plain, 3000000, 1500, QDate(2026, 3, 5));
+    sell(norway, b.goods, 1000000, 1000, QDate(2026, 3, 6));
+    sell(b.german, b.goods, 1000000, 700, QDate(2026, 2, 6));
+    // A reversed sale and its reversal stay out.
+    sell(b.german, b.goods, 1000000, 900, QDate(2026, 3, 7));
+    const qint64 reversed = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+    b.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2026-03-08"), QStringLiteral("411"),
+                      QStringLiteral("702"), true, reversed);
+
+    const IntrastatService intrastat{b.d()};
+    const QList<IntrastatLine> lines = intrastat.month(2026, 3, false);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].cnCode, QString()); // goods without a code first
+    QCOMPARE(lines[0].value, Money{1500});
+    QVERIFY(!lines[0].complete);
+    QCOMPARE(lines[1].country, QStringLiteral("AT"));
+    QCOMPARE(lines[1].origin, QStringLiteral("CO"));
+    QCOMPARE(lines[2].country, QStringLiteral("DE"));
+    QCOMPARE(lines[2].lines, 2);
+    QCOMPARE(lines[2].value, Money{3500});
+    QCOMPARE(lines[2].quantity, Decimal{3500000});
+    QCOMPARE(lines[2].netMass, Decimal{1400000}); // 3,5 × 0,4 kg
+    QVERIFY(lines[2].complete);
+    QVERIFY(intrastat.month(2026, 3, true).isEmpty());
+    QCOMPARE(intrastat.yearToDate(2026, 3, false), Money{1500 + 1000 + 3500 + 700});
+    QCOMPARE(intrastat.yearToDate(2026, 0, false), Money{});
+}
+
+void TestVatRegimes::customsDeclaration()
+{
+    RegimeBooks b;
+    const OpResult r = b.imports().declare(declaration(5000, 100000, 20000), true);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.lines(r.id), (QStringList{QStringLiteral("304/401 5000"), QStringLiteral("4531/401 20000")}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT basis || '|' || note_reason FROM documents WHERE id = ?"), {r.id}).toString(),
+             QStringLiteral("Внос по митническа декларация № 26BG 001000: Машини за кафе|26BG 001000"));
+    const VatLedger ledger = VatService{b.d(), {}}.purchaseLedger(2026, 3);
+    QCOMPARE(ledger.rows.size(), 1);
+    QCOMPARE(ledger.rows[0].docCode, QStringLiteral("07"));
+    QCOMPARE(ledger.rows[0].number, QStringLiteral("26BG 001000"));
+    QCOMPARE(ledger.total(10), Money{100000});
+    QCOMPARE(ledger.total(11), Money{20000});
+    QCOMPARE(b.vat().entries(r.id)[0].rate, Decimal{20000000});
+    QCOMPARE(b.imports().declare(declaration(5000, 100000, 20000), false).error,
+             QStringLiteral("Митническа декларация № 26BG 001000 вече е въведена."));
+
+    // Without credit the VAT goes to the goods and the ledger's column 9; duty only has no VAT entry.
+    CustomsDeclaration plain = declaration(0, 100000, 20000, true);
+    plain.number = QStringLiteral("26BG002");
+    const OpResult p = b.imports().declare(plain, true);
+    QCOMPARE(p.error, QString());
+    QCOMPARE(b.lines(p.id), QStringList{QStringLiteral("304/401 20000")});
+    QCOMPARE(b.vat().entries(p.id)[0].dealCode, QStringLiteral("БДК"));
+    b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                              "'2026-04-10T10:00:00', 'ivan')"));
+    CustomsDeclaration duty = declaration(3000, 0, 0);
+    duty.number = QStringLiteral("26BG003");
+    const OpResult d = b.imports().declare(duty, false);
+    QCOMPARE(d.error, QString());
+    QVERIFY(b.vat().entries(d.id).isEmpty());
+}
+
+void TestVatRegimes::customsRefusals_data()
+{
+    QTest::addColumn<CustomsDeclaration>("input");
+    QTest::addColumn<bool>("filed");
+    QTest::addColumn<QString>("error");
+    const QString amounts = QStringLiteral("Въведете митото или данъка, начислен от митницата.");
+    const QString accounts = QStringLiteral("Изберете сметка за митото (стоките или разход) и различна сметка за "
+                                            "задължението към митницата.");
+    CustomsDeclaration c = declaration(0, 100000, 20000);
+    c.number = QStringLiteral("   ");
+    QTest::newRow("blank number") << c << false << QStringLiteral("Въведете номера на митническата декларация.");
+    c = declaration(0, 100000, 20000);
+    c.date = QDate();
+    QTest::newRow("no date") << c << false << QStringLiteral("Въведете датата на митническата декларация.");
+    QTest::newRow("nothing charged") << declaration(0, 0, 0) << false << amounts;
+    QTest::newRow("negative duty") << declaration(-1, 100000, 20000) << false << amounts;
+    QTest::newRow("negative base") << declaration(100, -1, 0) << false << amounts;
+    QTest::newRow("VAT without base") << declaration(0, 0, 20000) << false
+                                      << QStringLiteral("Въведете данъчната основа при вноса: митническата стойност с "
+                                                        "митата, таксите и разходите до първото местоназначение (ЗДДС, чл. 55).");
+    c = declaration(0, 100000, 20000);
+    c.costAccount = c.payableAccount;
+    QTest::newRow("same accounts, duty unused") << c << false << accounts;
+    c = declaration(100, 100000, 20000);
+    c.costAccount = QStringLiteral("70");
+    QTest::newRow("group account") << c << false << accounts;
+    QTest::newRow("filed month") << declaration(0, 100000, 20000) << true << QStringLiteral("ДДС за 03.2026 е подаден в НАП.");
+}
+
+void TestVatRegimes::customsRefusals()
+{
+    QFETCH(CustomsDeclaration, input);
+    QFETCH(bool, filed);
+    QFETCH(QString, error);
+    RegimeBooks b;
+    if (filed)
+        b.db->exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (2026, 3, "
+                                  "'2026-04-10T10:00:00', 'ivan')"));
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.imports().declare(input, true).error, error);
+    QCOMPARE(snapshot(b.d()), before);
+}
+
+QTEST_GUILESS_MAIN(TestVatRegimes)
+#include "tst_vatregimes.moc"
