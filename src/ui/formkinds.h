@@ -38,5 +38,7 @@ QList<Kind> stockKinds();
 QList<Kind> stockMoveKinds();
 // Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
 QList<Kind> currencyKinds();
+// Approval of payment orders, the impairment and write-off of an open item, and late interest.
+QList<Kind> receivableKinds();
 
 } // namespace tuvel::forms

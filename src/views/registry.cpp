@@ -7,6 +7,7 @@
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/salesviews.h"
 
 namespace tuvel::views {
 
@@ -41,6 +42,9 @@ const QList<ViewGroup> &viewGroups()
         assetViews(),
         stockViews(),
         currencyReportViews(),
+        salesViews(),
+        buyViews(),
+        accountableViews(),
     };
     return groups;
 }
