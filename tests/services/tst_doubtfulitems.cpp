@@ -66,6 +66,7 @@ private slots:
     void impairment();
     void writeOffs();
     void approvals();
+    void rights();
 };
 
 void TestDoubtfulItems::buckets_data()
@@ -240,6 +241,27 @@ void TestDoubtfulItems::approvals()
     b.db->exec(QStringLiteral("UPDATE settings SET value = 'x' WHERE key = 'payments.approval_levels'"));
     QCOMPARE(b.service().approvalLevels(), 0);
     QCOMPARE(b.service().approvalState(one), QString());
+}
+
+void TestDoubtfulItems::rights()
+{
+    Doubtful b;
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 1), 10000, 0, QDate(2026, 1, 31));
+    const QString key = LedgerBooks::docKey(invoice);
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '1' WHERE key = 'payments.approval_levels'"));
+    const qint64 order = b.order(invoice, 5000, QStringLiteral("Борис"));
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('clerk', 'Деловодител', '', 0)"));
+    for (const char *right : {"sales.view", "sales.enter"})
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', ?)"),
+                   {QString::fromLatin1(right)});
+    b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
+    const QString ana = QStringLiteral("Ана");
+    // Writing off needs the posting right even when the document is only saved as a draft.
+    QCOMPARE(b.service(ana).writeOff(key, AsOf, QStringLiteral("629"), false).error,
+             b.refusal(ana, QStringLiteral("sales.post")));
+    QCOMPARE(b.service(ana).approve(order).error, b.refusal(ana, QStringLiteral("bank.approve")));
+    QCOMPARE(b.service(ana).setApproval(1, std::nullopt).error, b.refusal(ana, QStringLiteral("admin.settings")));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type_code = 'МО'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDoubtfulItems)
