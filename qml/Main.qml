@@ -405,6 +405,7 @@ Window {
         VatCommands {}
         AssetCommands {}
         CurrencyCommands {}
+        ReceivableCommands {}
         PendingCommands {}
     }
 

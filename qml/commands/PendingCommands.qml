@@ -23,8 +23,6 @@ CommandSet {
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
         { key: "payslips", run: () => unavailable("Фишове") },
         { key: "salaryFile", run: () => salaryDialog.open() },
-        { key: "reminders", run: () => unavailable("Напомняния") },
-        { key: "confirmations", run: () => unavailable("Потвърждение на салда") },
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },

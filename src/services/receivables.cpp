@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "analytics.h"
 #include "chart.h"
 #include "settingvalues.h"
 #include "settlements.h"
@@ -182,17 +183,27 @@ QString ReceivablesService::creditProblem(const Document &doc) const
 OpResult ReceivablesService::ensureAccountableAccount() const
 {
     try {
-        if (accountExists(db, QStringLiteral("422"), false))
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = '422')")).toBool())
             return {};
+        AccountInput input;
+        input.code = QStringLiteral("422");
+        input.name = QStringLiteral("Подотчетни лица");
+        input.kind = QStringLiteral("active_passive");
+        input.analytics = QStringLiteral("по служители");
+        // The program's own actor opens it, so a user who enters documents need not manage the chart.
+        Transaction tx(db);
+        const OpResult saved = ChartService{db, access::System}.save(input, true);
+        if (!saved.ok())
+            return saved;
+        const OpResult features = AnalyticsService{db, access::System}.setAccountFeatures(
+            QStringLiteral("422"), {{QStringLiteral("employee"), 2}});
+        if (!features.ok())
+            return features;
+        tx.commit();
+        return {};
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    AccountInput input;
-    input.code = QStringLiteral("422");
-    input.name = QStringLiteral("Подотчетни лица");
-    input.kind = QStringLiteral("active_passive");
-    input.analytics = QStringLiteral("по служители");
-    return ChartService{db, user}.save(input, true);
 }
 
 } // namespace tuvel

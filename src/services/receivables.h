@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "services/settlements.h"
 
 #include <QDate>
 #include <QList>
@@ -32,6 +33,41 @@ struct PartnerCredit {
     Money owed;
 };
 
+// The interest of one overdue item for the days not yet charged.
+struct InterestLine {
+    QString key;
+    QString reference;
+    qint64 partnerId = 0;
+    QString partnerName;
+    QDate from; // first day charged
+    QDate to;   // last day charged: the as-of date
+    qint32 days = 0;
+    Money base; // what is still unpaid at the as-of date
+    Money amount;
+};
+
+// One employee's posted turnovers on account 422.
+struct AccountableRow {
+    qint64 employeeId = 0;
+    QString employeeName;
+    Money debit;  // received
+    Money credit; // accounted for
+};
+
+// One partner's open items by days past due.
+struct AgeingRow {
+    qint64 partnerId = 0;
+    QString partnerName;
+    qint32 count = 0;
+    Money notDue;
+    Money upTo30;
+    Money upTo60;
+    Money upTo90;
+    Money over90;
+
+    Money total() const { return notDue + upTo30 + upTo60 + upTo90 + over90; }
+};
+
 struct ReceivablesService {
     const Database &db;
     QString user;
@@ -55,6 +91,31 @@ struct ReceivablesService {
     OpResult ensureAccountableAccount() const;
     // Empty when the document may be posted, else the refusal; the document is not yet posted.
     QString creditProblem(const Document &doc) const;
+
+    // Late interest of the overdue open receivables up to the date (partner 0 or less: all); writes nothing.
+    // Missing rate or day basis: an empty list and the message in problem when it is given.
+    QList<InterestLine> interest(const QDate &asOf, qint64 partnerId, QString *problem) const;
+    // Charges the interest with one memorial order debiting 411 and crediting the income account.
+    OpResult chargeInterest(qint64 partnerId, const QDate &asOf, const QString &incomeAccount, bool post) const;
+
+    // Posted turnovers of account 422 per employee up to the date.
+    QList<AccountableRow> accountable(const QDate &asOf) const;
+    // The open items of the side per partner in five buckets of days past due at the date.
+    QList<AgeingRow> ageing(SettlementSide side, const QDate &asOf) const;
+
+    // Impairs an unpaid receivable by at most its remainder; the item stays open.
+    OpResult impair(const QString &key, Money amount, const QDate &date, const QString &expenseAccount,
+                    const QString &allowanceAccount, bool post) const;
+    // Writes off the whole unpaid remainder of a receivable or a payable, settling the item.
+    OpResult writeOff(const QString &key, const QDate &date, const QString &account, bool post) const;
+
+    // Approval of payment orders: 0, 1 or 2 levels, the second one from an optional amount upwards.
+    qint32 approvalLevels() const;
+    std::optional<Money> secondLevelFrom() const;
+    OpResult setApproval(qint32 levels, std::optional<Money> threshold) const;
+    bool isApproved(qint64 orderId) const;
+    OpResult approve(qint64 orderId) const;
+    QString approvalState(qint64 orderId) const;
 };
 
 } // namespace tuvel

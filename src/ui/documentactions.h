@@ -44,6 +44,10 @@ public:
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
 
+    // The partner letters as of today, "confirmations" or "reminders", one PDF opened from the temporary folder;
+    // true when it was written and opened.
+    Q_INVOKABLE bool partnerLetters(const QString &which);
+
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);
 

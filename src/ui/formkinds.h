@@ -41,5 +41,7 @@ QList<Kind> currencyKinds();
 // The cash-accounting regime, the partial-credit coefficient and its annual adjustment, OSS sales and rates, and the
 // customs declaration.
 QList<Kind> vatRegimeKinds();
+// Approval of payment orders, the impairment and write-off of an open item, and late interest.
+QList<Kind> receivableKinds();
 
 } // namespace tuvel::forms

@@ -19,7 +19,7 @@ const QHash<QString, Kind> &kinds()
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
-                                          stockMoveKinds(), currencyKinds()}) {
+                                          stockMoveKinds(), currencyKinds(), receivableKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }

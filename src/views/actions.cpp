@@ -9,6 +9,7 @@
 #include "views/securityviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/salesviews.h"
 
 namespace tuvel::views {
 
@@ -26,6 +27,7 @@ const QList<Verb> &verbTable()
                  vatVerbs(),
                  assetVerbs(),
                  stockVerbs(),
+                 salesVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -30,7 +30,6 @@ const Verb Later[] = {
     {"taxadj:delete:", Verb::Prefix, nullptr},
     {"taxexp:remove:", Verb::Prefix, nullptr},
     {"deferrals:run", Verb::Whole, nullptr},
-    {"payorder:approve:", Verb::Prefix, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"budgetpay:delete:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},

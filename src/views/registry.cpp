@@ -8,6 +8,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/reportviews.h"
+#include "views/salesviews.h"
 
 namespace tuvel::views {
 
@@ -43,6 +44,9 @@ const QList<ViewGroup> &viewGroups()
         stockViews(),
         reportViews(),
         currencyReportViews(),
+        salesViews(),
+        buyViews(),
+        accountableViews(),
     };
     return groups;
 }

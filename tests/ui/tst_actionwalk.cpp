@@ -16,7 +16,7 @@ namespace {
 const QStringList Later = {
     QStringLiteral("anomaly:ack:"),   QStringLiteral("anomaly:reset"), QStringLiteral("reminder:done:"),
     QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"), QStringLiteral("repair:"),
-    QStringLiteral("saft:reviewed"),  QStringLiteral("forms:short"),
+    QStringLiteral("saft:reviewed"),  QStringLiteral("forms:short"),   QStringLiteral("order:"),
 };
 
 bool isLater(const QString &key)

@@ -1,0 +1,13 @@
+import QtQml
+import Tuvel
+
+// Receivables: the letters to partners as of today, opened as one PDF.
+CommandSet {
+    id: receivables
+    objectName: "receivableCommands"
+
+    handlers: [
+        { key: "reminders", run: () => receivables.main.actions.partnerLetters("reminders") },
+        { key: "confirmations", run: () => receivables.main.actions.partnerLetters("confirmations") }
+    ]
+}

@@ -1,0 +1,197 @@
+// Late-payment interest of overdue receivables and its charging with a memorial order.
+
+#include "receivables.h"
+
+#include "core/access.h"
+#include "core/document.h"
+#include "chart.h"
+#include "documents.h"
+#include "legalparams.h"
+#include "support.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace tuvel {
+
+namespace {
+
+const QString MissingParameters =
+    QStringLiteral("Въведете годишната лихва за забава и дните в годината във „Файл › Настройки › Законови параметри › "
+                   "Вземания“. Програмата не носи вградени стойности за тях.");
+
+// The annual rates by the day they apply from; rows that do not parse are skipped.
+std::map<QDate, Decimal> lateRates(const Database &db)
+{
+    std::map<QDate, Decimal> rates;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT valid_from, value FROM legal_params WHERE key = 'interest.late_rate' ORDER BY valid_from"));
+    while (q.next()) {
+        const QDate from = fromIsoDate(q.value(0).toString());
+        const std::optional<Decimal> rate = Decimal::parse(q.value(1).toString());
+        if (from.isValid() && rate)
+            rates[from] = *rate;
+    }
+    return rates;
+}
+
+qint32 dayBasis(const Database &db, const QDate &asOf)
+{
+    const std::optional<QString> text = legal::value(db, QStringLiteral("interest.day_basis"), asOf);
+    if (!text)
+        return 0;
+    bool ok = false;
+    const qint32 days = text->trimmed().toInt(&ok, 10);
+    return ok ? days : 0;
+}
+
+// The euro paid on the item by effective payments, by payment date.
+std::map<QDate, Money> paymentsByDate(const Database &db, const QString &key)
+{
+    std::map<QDate, Money> paid;
+    const bool invoice = key.startsWith(QStringLiteral("doc:"));
+    const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents) FROM settlements s "
+                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = 'posted' "
+                       "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) GROUP BY d.doc_date")
+            .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id")),
+        {id});
+    while (q.next())
+        paid[fromIsoDate(q.value(0).toString())] += Money{q.value(1).toLongLong()};
+    return paid;
+}
+
+// The interest in millionths of a cent from `from` to `to`, split where the rate or the unpaid base changes.
+// The base of a day is the amount less the payments dated on or before that day.
+qint64 interestMicros(const std::map<QDate, Decimal> &rates, const std::map<QDate, Money> &payments, Money amount,
+                      const QDate &from, const QDate &to, qint32 basis)
+{
+    qint64 sum = 0;
+    QDate cursor = from;
+    while (cursor <= to) {
+        QDate end = to;
+        const auto nextRate = rates.upper_bound(cursor);
+        if (nextRate != rates.end() && nextRate->first <= to)
+            end = std::min(end, nextRate->first.addDays(-1));
+        const auto nextPayment = payments.upper_bound(cursor);
+        if (nextPayment != payments.end() && nextPayment->first <= to)
+            end = std::min(end, nextPayment->first.addDays(-1));
+
+        Money base = amount;
+        for (auto p = payments.begin(); p != payments.end() && p->first <= cursor; ++p)
+            base -= p->second;
+        const auto rate = rates.upper_bound(cursor);
+        if (rate != rates.begin() && base.cents > 0) {
+            const qint64 days = cursor.daysTo(end) + 1;
+            sum += mulDivRound(days * base.cents, std::prev(rate)->second.micros, qint64{basis} * 100);
+        }
+        cursor = end.addDays(1);
+    }
+    return sum;
+}
+
+} // namespace
+
+QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partnerId, QString *problem) const
+{
+    const std::map<QDate, Decimal> rates = lateRates(db);
+    const qint32 basis = dayBasis(db, asOf);
+    if (rates.empty() || basis <= 0) {
+        if (problem)
+            *problem = MissingParameters;
+        return {};
+    }
+
+    QList<InterestLine> result;
+    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true)) {
+        if (partnerId > 0 && item.partnerId != partnerId)
+            continue;
+        if (!item.dueDate.isValid() || item.dueDate >= asOf || item.reversed)
+            continue;
+        QDate from = item.dueDate.addDays(1);
+        const QDate charged = fromIsoDate(
+            db.scalar(QStringLiteral("SELECT MAX(to_date) FROM interest_notes WHERE item_key = ?"), {item.key})
+                .toString());
+        if (charged.isValid() && from < charged.addDays(1))
+            from = charged.addDays(1);
+        if (from > asOf)
+            continue;
+
+        const std::map<QDate, Money> payments = paymentsByDate(db, item.key);
+        InterestLine line;
+        line.key = item.key;
+        line.reference = item.reference();
+        line.partnerId = item.partnerId;
+        line.partnerName = item.partnerName;
+        line.from = from;
+        line.to = asOf;
+        line.days = static_cast<qint32>(from.daysTo(asOf) + 1);
+        line.base = item.amount;
+        for (auto p = payments.begin(); p != payments.end() && p->first <= asOf; ++p)
+            line.base -= p->second;
+        line.amount = Money{roundedDivide(interestMicros(rates, payments, item.amount, from, asOf, basis), 1'000'000)};
+        if (line.amount.cents > 0)
+            result.append(line);
+    }
+    return result;
+}
+
+OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf, const QString &incomeAccount,
+                                            bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("sales.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!accountExists(db, incomeAccount, true))
+            return fail(QStringLiteral("Изберете сметка за прихода от лихви."));
+        QString problem;
+        const QList<InterestLine> lines = interest(asOf, partnerId, &problem);
+        if (!problem.isEmpty())
+            return fail(problem);
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Няма просрочени вземания с неначислена лихва към %1.")
+                            .arg(asOf.toString(QStringLiteral("dd.MM.yyyy"))));
+
+        QList<EntryLine> entries;
+        for (const InterestLine &l : lines) {
+            EntryLine e;
+            e.debit = QStringLiteral("411");
+            e.credit = incomeAccount;
+            e.amount = l.amount;
+            e.note = QStringLiteral("Лихва за забава по %1 за %2 дни върху %3")
+                         .arg(l.reference)
+                         .arg(l.days)
+                         .arg(l.base.toString());
+            e.partnerId = l.partnerId;
+            entries.append(e);
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = asOf;
+        input.partnerId = partnerId > 0 ? partnerId : 0;
+        input.basis = QStringLiteral("Лихва за забава към %1 · %2")
+                          .arg(asOf.toString(QStringLiteral("dd.MM.yyyy")), lines.first().partnerName);
+
+        Transaction tx(db);
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("sales");
+        const OpResult saved = documents.saveLines(input, entries, post);
+        if (!saved.ok())
+            return saved;
+        for (const InterestLine &l : lines) {
+            db.exec(QStringLiteral("INSERT INTO interest_notes (item_key, partner_id, from_date, to_date, base_cents, "
+                                   "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {l.key, l.partnerId, isoDate(l.from), isoDate(l.to), l.base.cents, l.amount.cents, saved.id});
+        }
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(QStringLiteral("Сумата е твърде голяма."));
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,175 @@
+#include "ui/formkinds.h"
+
+#include "services/receivables.h"
+#include "services/settlements.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString DatePlaceholder = QStringLiteral("дд.мм.гггг");
+
+bool stillOpen(const OpenItem &item)
+{
+    if (item.reversed)
+        return false;
+    return item.currency.isEmpty() ? item.amount > item.paid : item.fxAmount > item.fxPaid;
+}
+
+QVariantMap payapprovalForm(const Env &env, const QString &)
+{
+    const ReceivablesService service{env.db, {}};
+    const std::optional<Money> from = service.secondLevelFrom();
+    return describe(QStringLiteral("Одобрение на плащанията"),
+                    QStringLiteral("нареденото плащане влиза във файла за банката едва след одобрение от друг потребител "
+                                   "с правото „Одобряване на плащания“"),
+                    QStringLiteral("Запиши"),
+                    {field(QStringLiteral("levels"), QStringLiteral("Нива на одобрение"),
+                           QString::number(service.approvalLevels()), QStringLiteral("combo"),
+                           {option(QStringLiteral("0"), QStringLiteral("Без одобрение")),
+                            option(QStringLiteral("1"),
+                                   QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")),
+                            option(QStringLiteral("2"), QStringLiteral("Две нива: второ одобрение от трети потребител"))}),
+                     withHint(field(QStringLiteral("from"), QStringLiteral("Второ одобрение за плащания от, EUR"),
+                                    from ? from->toString() : QString()),
+                              QStringLiteral("празно = за всички плащания"))});
+}
+
+QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    std::optional<Money> from;
+    const QString fromText = text(values, QStringLiteral("from"));
+    if (!fromText.isEmpty()) {
+        from = Money::parse(fromText);
+        if (!from)
+            return error(QStringLiteral("Невалидна сума."));
+    }
+    const std::optional<int> levels = int32Value(values, QStringLiteral("levels"));
+    return done(env, ReceivablesService{env.db, env.user}.setApproval(levels.value_or(0), from),
+                QStringLiteral("Одобрението на плащанията е записано."));
+}
+
+QVariantMap claimForm(const Env &env, const QString &arg)
+{
+    const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
+    if (!item || !stillOpen(*item))
+        return closeOnly(QStringLiteral("Отписване"), QStringLiteral("вземането или задължението вече е закрито"));
+    const QString rest = (item->amount - item->paid).toString();
+    const QVariantList accounts = accountOptions(env.db, false);
+    const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
+    const QVariantMap dateInput =
+        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()),
+                       QStringLiteral("text"), {}, true),
+                 DatePlaceholder);
+    const QVariantMap post =
+        field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true);
+    if (item->side == SettlementSide::Payable)
+        return describe(title,
+                        QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт 401 / Кт сметката за прихода.")
+                            .arg(rest),
+                        QStringLiteral("Създай документа"),
+                        {dateInput, post,
+                         field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
+                               QString(), QStringLiteral("combo"), accounts)});
+    const QString allowance =
+        env.db
+            .scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' AND code LIKE '4%' "
+                                   "AND name LIKE '%безценк%' ORDER BY code LIMIT 1"))
+            .toString();
+    return describe(
+        title,
+        QStringLiteral("остатък %1 EUR. Обезценка: Дт разход / Кт обезценка. Отписване: Дт избраната сметка / Кт 411.")
+            .arg(rest),
+        QStringLiteral("Създай документа"),
+        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), QStringLiteral("combo"),
+               {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
+                option(QStringLiteral("writeoff"), QStringLiteral("Отписване: целият остатък се закрива"))}),
+         dateInput, post,
+         withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, QStringLiteral("text"),
+                        {}, true),
+                  QStringLiteral("само за обезценка")),
+         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода (при отписване може и обезценката)"),
+               QString(), QStringLiteral("combo"), accounts),
+         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"), allowance,
+               QStringLiteral("combo"), accounts)});
+}
+
+QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
+    if (!item)
+        return result(OpResult{}, {});
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    if (!day.isValid())
+        return error(QStringLiteral("Невалидна дата."));
+    const bool post = flag(values, QStringLiteral("post"));
+    const QString draft = post ? QString() : QStringLiteral(" Документът е чернова в „Операции“.");
+    const ReceivablesService service{env.db, env.user};
+    if (item->side == SettlementSide::Payable)
+        return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post),
+                    QStringLiteral("Задължението по %1 е отписано.").arg(item->reference()) + draft);
+    if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
+        const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
+        if (!amount)
+            return error(QStringLiteral("Невалидна сума."));
+        return done(env,
+                    service.impair(arg, *amount, day, text(values, QStringLiteral("debit")),
+                                   text(values, QStringLiteral("allowance")), post),
+                    QStringLiteral("Обезценката по %1 е записана.").arg(item->reference()) + draft);
+    }
+    return done(env, service.writeOff(arg, day, text(values, QStringLiteral("debit")), post),
+                QStringLiteral("Вземането по %1 е отписано.").arg(item->reference()) + draft);
+}
+
+QVariantMap interestForm(const Env &env, const QString &arg)
+{
+    const qint64 partnerId = wholeNumber(arg);
+    Money total;
+    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(QDate::currentDate(), partnerId, nullptr))
+        total += line.amount;
+    const QString income = env.db
+                               .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND kind <> 'group' "
+                                                      "AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
+                               .toString();
+    const QString name =
+        env.db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId}).toString();
+    return describe(QStringLiteral("Начисляване на лихва за забава"),
+                    QStringLiteral("%1 · %2 EUR към днес. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
+                                   "начислените дни не се начисляват втори път.")
+                        .arg(name, total.toString()),
+                    QStringLiteral("Начисли"),
+                    {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(QDate::currentDate()),
+                                    QStringLiteral("text"), {}, true),
+                              DatePlaceholder),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {},
+                           true),
+                     field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), income, QStringLiteral("combo"),
+                           accountOptions(env.db, false))});
+}
+
+QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const QDate to = dateValue(values, QStringLiteral("to"));
+    if (!to.isValid())
+        return error(QStringLiteral("Невалидна дата."));
+    const bool post = flag(values, QStringLiteral("post"));
+    const OpResult r =
+        ReceivablesService{env.db, env.user}.chargeInterest(wholeNumber(arg), to, text(values, QStringLiteral("account")), post);
+    return done(env, r,
+                post ? QStringLiteral("Лихвата е начислена.")
+                     : QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“."),
+                r.ok() ? QStringLiteral("sales.int") : QString());
+}
+
+} // namespace
+
+QList<Kind> receivableKinds()
+{
+    return {
+        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit},
+        {QStringLiteral("claim"), claimForm, claimSubmit},
+        {QStringLiteral("interest"), interestForm, interestSubmit},
+    };
+}
+
+} // namespace tuvel::forms

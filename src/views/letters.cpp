@@ -1,0 +1,180 @@
+#include "views/letters.h"
+
+#include "core/database.h"
+#include "core/referencerepository.h"
+#include "services/company.h"
+#include "services/reports.h"
+#include "services/settlements.h"
+#include "views/export.h"
+#include "views/table.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tuvel::views {
+
+namespace {
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString document(const QString &body)
+{
+    return QStringLiteral("<html><body style=\"font-family:'Golos Text'; font-size:10pt; color:#18241f\">")
+           + body + QStringLiteral("</body></html>");
+}
+
+QString head(const CompanyInfo &company, const Partner &partner, const QString &title, const QDate &day, bool first)
+{
+    QString details;
+    if (!partner.vatNumber.isEmpty())
+        details += QStringLiteral("<br/>ИН по ДДС ") + esc(partner.vatNumber);
+    if (!partner.city.isEmpty())
+        details += QStringLiteral("<br/>") + esc(partner.city);
+    return QStringLiteral("<table width=\"100%\" style=\"%6\"><tr><td><b style=\"font-size:12pt; color:#1d5c45\">%1</b>"
+                          "<br/><span style=\"color:#5d6b64\">ЕИК %2 · %3</span></td><td align=\"right\" "
+                          "style=\"color:#5d6b64\">%4</td></tr></table><br/><br/><p>До<br/><b>%5</b>%7</p><br/>"
+                          "<p style=\"font-size:15pt; font-weight:700\">%8</p>")
+        .arg(esc(company.name), esc(company.eik), esc(company.address), date(day), esc(partner.name),
+             first ? QString() : QStringLiteral("page-break-before:always"), details, esc(title));
+}
+
+bool overdue(const OpenItem &item, const QDate &asOf)
+{
+    return item.dueDate.isValid() && item.dueDate < asOf;
+}
+
+QString itemsTable(const QList<OpenItem> &items, const QDate &asOf, bool overdueOnly)
+{
+    QString html = QStringLiteral(
+        "<table width=\"100%\" cellpadding=\"5\" cellspacing=\"0\" style=\"border:1px solid #e3e9e5\"><tr "
+        "style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>ДОКУМЕНТ</td><td>ДАТА</td><td>ПАДЕЖ</td><td "
+        "align=\"right\">ДНИ ПРОСРОЧИЕ</td><td align=\"right\">ОСТАТЪК, EUR</td></tr>");
+    Money total;
+    for (const OpenItem &item : items) {
+        if (overdueOnly && !overdue(item, asOf))
+            continue;
+        const QString reference = item.typeCode.isEmpty() ? QStringLiteral("Фактура ") + item.number
+                                                           : item.typeCode + QLatin1Char(' ') + item.number;
+        const Money rest = item.reversed ? Money{} : item.amount - item.paid;
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td align=\"right\">%4</td><td "
+                               "align=\"right\">%5</td></tr>")
+                    .arg(esc(reference), date(item.docDate), date(item.dueDate),
+                         overdue(item, asOf) ? QString::number(item.dueDate.daysTo(asOf)) : QString(), rest.toString());
+        total += rest;
+    }
+    return html + QStringLiteral("<tr style=\"font-weight:700\"><td colspan=\"4\">Общо</td><td align=\"right\">%1</td>"
+                                 "</tr></table>")
+                      .arg(total.toString());
+}
+
+std::map<qint64, QList<OpenItem>> openByPartner(const Database &db)
+{
+    std::map<qint64, QList<OpenItem>> result;
+    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true))
+        result[item.partnerId].append(item);
+    return result;
+}
+
+} // namespace
+
+int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path)
+{
+    const ReportRange range{ReportRange::month(asOf).from, asOf};
+    const Reports reports{db};
+    QStringList accounts;
+    for (const QString &code : reports.partnerAccounts()) {
+        if (SettlementService::sideOfAccount(code) == SettlementSide::Receivable)
+            accounts << code;
+    }
+    if (accounts.isEmpty())
+        return 0;
+
+    const CompanyInfo company = CompanyService(db).info();
+    const std::map<qint64, QList<OpenItem>> open = openByPartner(db);
+    std::map<qint64, Money> totals;
+    const QHash<QString, Amounts> amounts = reports.partnerAmounts(range);
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        const QString account = it.key().section(QLatin1Char('|'), 0, 0);
+        const qint64 partnerId = it.key().section(QLatin1Char('|'), 1).toLongLong();
+        if (partnerId > 0 && accounts.contains(account))
+            totals[partnerId] += it.value().closing();
+    }
+    QList<std::pair<Partner, Money>> letters;
+    const ReferenceRepository partners(db);
+    for (const auto &[partnerId, total] : totals) {
+        if (total.cents == 0)
+            continue;
+        if (const std::optional<Partner> p = partners.partner(partnerId))
+            letters.append({*p, total});
+    }
+    if (letters.isEmpty())
+        return 0;
+    std::sort(letters.begin(), letters.end(),
+              [](const auto &a, const auto &b) { return QString::localeAwareCompare(a.first.name, b.first.name) < 0; });
+
+    QString body;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const auto &[partner, total] = letters[i];
+        const Money amount = total.cents < 0 ? -total : total;
+        body += head(company, partner, QStringLiteral("Потвърждение на салдо"), asOf, i == 0);
+        body += QStringLiteral("<p>Уважаеми партньори,</p><p>Съгласно нашите счетоводни данни към %1 %2 <b>%3 EUR</b>. "
+                               "Молим да потвърдите салдото или да посочите разликите в срок до 14 дни от получаването "
+                               "на писмото.</p><br/>")
+                    .arg(date(asOf),
+                         total.cents > 0 ? QStringLiteral("Вие ни дължите") : QStringLiteral("ние Ви дължим"),
+                         amount.toString());
+        const auto items = open.find(partner.id);
+        if (items != open.end())
+            body += QStringLiteral("<p style=\"font-size:8pt; color:#66736c; font-weight:600\">НЕПЛАТЕНИ ДОКУМЕНТИ</p>")
+                    + itemsTable(items->second, asOf, false) + QStringLiteral("<br/>");
+        body += QStringLiteral("<br/><table width=\"100%\" cellpadding=\"6\" style=\"border:1px solid #cfd8d3\"><tr><td>"
+                               "<b>Отговор на %1</b><br/><br/>☐ Потвърждаваме салдото от %2 EUR<br/>☐ Не потвърждаваме; "
+                               "според нашите данни салдото е ________________ EUR<br/><br/>Дата: ____________ "
+                               "&nbsp;&nbsp;&nbsp; Подпис и печат: ______________________</td></tr></table><br/>"
+                               "<p style=\"color:#5d6b64\">С уважение,<br/>%3<br/>%4</p>")
+                    .arg(esc(partner.name), amount.toString(), esc(company.representative), esc(company.name));
+    }
+    if (!writeHtmlPdf(document(body), QStringLiteral("Потвърждение на салда"), path, false))
+        return -1;
+    return static_cast<int>(letters.size());
+}
+
+int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path)
+{
+    const CompanyInfo company = CompanyService(db).info();
+    const ReferenceRepository partners(db);
+    QList<std::pair<Partner, QList<OpenItem>>> letters;
+    for (const auto &[partnerId, items] : openByPartner(db)) {
+        const bool late = std::any_of(items.cbegin(), items.cend(), [&](const OpenItem &i) { return overdue(i, asOf); });
+        if (!late)
+            continue;
+        if (const std::optional<Partner> p = partners.partner(partnerId))
+            letters.append({*p, items});
+    }
+    if (letters.isEmpty())
+        return 0;
+    std::sort(letters.begin(), letters.end(),
+              [](const auto &a, const auto &b) { return QString::localeAwareCompare(a.first.name, b.first.name) < 0; });
+    const QString iban = db.scalar(QStringLiteral("SELECT COALESCE(iban, '') FROM company WHERE id = 1")).toString();
+
+    QString body;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        const auto &[partner, items] = letters[i];
+        body += head(company, partner, QStringLiteral("Напомняне за плащане"), asOf, i == 0);
+        body += QStringLiteral("<p>Уважаеми партньори,</p><p>Към %1 по нашите данни следните документи не са платени след "
+                               "падежа им. Молим да ги платите%2 или да ни уведомите, ако плащането вече е "
+                               "извършено.</p><br/>")
+                    .arg(date(asOf), iban.isEmpty() ? QString() : QStringLiteral(" по сметка <b>%1</b>").arg(esc(iban)));
+        body += itemsTable(items, asOf, true);
+        body += QStringLiteral("<br/><br/><p style=\"color:#5d6b64\">С уважение,<br/>%1<br/>%2</p>")
+                    .arg(esc(company.representative), esc(company.name));
+    }
+    if (!writeHtmlPdf(document(body), QStringLiteral("Напомняне за плащане"), path, false))
+        return -1;
+    return static_cast<int>(letters.size());
+}
+
+} // namespace tuvel::views

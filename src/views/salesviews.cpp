@@ -1,0 +1,324 @@
+#include "views/salesviews.h"
+
+#include "core/database.h"
+#include "core/document.h"
+#include "core/documentrepository.h"
+#include "core/ledger.h"
+#include "services/receivables.h"
+#include "services/settlements.h"
+#include "views/viewrows.h"
+
+namespace tuvel::views {
+
+namespace {
+
+Money remainder(const OpenItem &item)
+{
+    return item.reversed ? Money{} : item.amount - item.paid;
+}
+
+// The ledger balance of exactly this account today against the open items' total.
+Chip balanceCheck(const Context &ctx, const QString &account, Money total, bool negate)
+{
+    Money balance = Ledger(ctx.db).balance(account, ctx.today);
+    if (negate)
+        balance = -balance;
+    QString text = QStringLiteral("Сметка %1: %2").arg(account, balance.toString());
+    if (balance == total)
+        return Chip{text + QStringLiteral(" \u2713"), false};
+    const Money difference = balance > total ? balance - total : total - balance;
+    return Chip{text + QStringLiteral(" · разлика %1").arg(difference.toString()), true};
+}
+
+QString statusStyle(const QString &status)
+{
+    if (status == QLatin1String("Платена"))
+        return QStringLiteral("ok");
+    if (status == QLatin1String("Чернова"))
+        return QStringLiteral("warn");
+    if (status == QLatin1String("Сторнирана"))
+        return QStringLiteral("danger");
+    return QStringLiteral("muted");
+}
+
+bool isInvoiceOf(const Document &doc, bool issued)
+{
+    if (!doc.vatBase)
+        return false;
+    return issued ? doc.kind == DocKind::Sell : doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
+}
+
+Table invoices(const Context &ctx, bool issued)
+{
+    Table t;
+    t.title = issued ? QStringLiteral("Издадени фактури") : QStringLiteral("Фактури от доставчици");
+    t.subtitle = QStringLiteral("период %1").arg(ctx.period.toString(QStringLiteral("MM.yyyy")));
+    const QString search = ctx.filter.trimmed();
+    t.emptyText = search.isEmpty() ? QStringLiteral("Няма фактури за периода.")
+                                   : QStringLiteral("Няма фактури, които отговарят на търсенето.");
+    t.columns << column(QStringLiteral("Дата"), 92);
+    if (!issued)
+        t.columns << column(QStringLiteral("Вид"), 44);
+    t.columns << column(QStringLiteral("Номер"), 108)
+              << column(issued ? QStringLiteral("Клиент") : QStringLiteral("Доставчик"), 0)
+              << column(QStringLiteral("Основание"), 0) << column(QStringLiteral("Данъчна основа"), 128, 0, true)
+              << column(QStringLiteral("ДДС"), 96, 0, true) << column(QStringLiteral("Общо, EUR"), 110, 0, true)
+              << column(QStringLiteral("Плащане"), 200);
+
+    const QHash<qint64, OpenItem> items = SettlementService{ctx.db}.invoiceItems();
+    Money bases;
+    Money vats;
+    Money totals;
+    for (const Document &doc : DocumentRepository(ctx.db).list(ctx.period, QDate())) {
+        if (!isInvoiceOf(doc, issued))
+            continue;
+        if (!search.isEmpty()) {
+            const QString joined = QStringList{doc.partnerName, doc.basis, doc.number, doc.typeCode, doc.reference()}
+                                       .join(QLatin1Char(' '));
+            if (!joined.contains(search, Qt::CaseInsensitive))
+                continue;
+        }
+        const QString status = doc.typeCode == QLatin1String("КИ")
+                                   ? QStringLiteral("Кредитно известие")
+                                   : paymentStatusText(items.value(doc.id), doc.posted, doc.stornoOf > 0);
+        const Money vat = doc.vatAmount.value_or(Money{});
+        Row r;
+        r.docId = doc.id;
+        r.cells << cell(date(doc.date), QStringLiteral("mono"));
+        if (!issued)
+            r.cells << cell(doc.typeCode, QStringLiteral("mono green"));
+        r.cells << cell(doc.number.isEmpty() ? Dash : doc.number, QStringLiteral("mono"))
+                << cell(doc.partnerName, QStringLiteral("bold")) << cell(doc.basis, QStringLiteral("muted"))
+                << cell(doc.vatBase->toString(), QStringLiteral("right")) << cell(vat.toString(), QStringLiteral("right"))
+                << cell(doc.total().toString(), QStringLiteral("right bold")) << cell(status, statusStyle(status));
+        t.rows << r;
+        bases += *doc.vatBase;
+        vats += vat;
+        totals += doc.total();
+    }
+    if (t.rows.isEmpty())
+        return t;
+    Row total;
+    total.kind = QStringLiteral("total");
+    total.cells << cell({});
+    if (!issued)
+        total.cells << cell({});
+    total.cells << cell({}) << cell(QStringLiteral("Общо")) << cell({}) << cell(bases.toString(), QStringLiteral("right"))
+                << cell(vats.toString(), QStringLiteral("right")) << cell(totals.toString(), QStringLiteral("right"))
+                << cell({});
+    t.rows << total;
+    return t;
+}
+
+Table receivables(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Вземания от клиенти");
+    t.subtitle = QStringLiteral("възрастов анализ към %1").arg(date(ctx.today));
+    t.emptyText = QStringLiteral("Няма неплатени вземания.");
+    t.buttons = {HeaderButton{QStringLiteral("По клиенти"), QStringLiteral("go:sales.age"), false},
+                 HeaderButton{QStringLiteral("Лихви за забава"), QStringLiteral("go:sales.int"), false}};
+    const QList<OpenItem> items = SettlementService{ctx.db}.items(SettlementSide::Receivable, true);
+    bool anyCurrency = false;
+    for (const OpenItem &item : items)
+        anyCurrency = anyCurrency || !item.currency.isEmpty();
+    t.columns = {column(QStringLiteral("Клиент"), 0),
+                 column(QStringLiteral("Фактура"), 108),
+                 column(QStringLiteral("Дата"), 92),
+                 column(QStringLiteral("Падеж"), 92),
+                 column(QStringLiteral("В срок"), 88, 0, true),
+                 column(QStringLiteral("До 30 дни"), 88, 0, true),
+                 column(QStringLiteral("31–60"), 88, 0, true),
+                 column(QStringLiteral("61–90"), 88, 0, true),
+                 column(QStringLiteral("Над 90"), 88, 0, true),
+                 column(QStringLiteral("Общо, EUR"), 104, 0, true)};
+    if (anyCurrency)
+        t.columns << column(QString(), 112);
+
+    Money sum;
+    for (const OpenItem &item : items) {
+        const Money rest = remainder(item);
+        int bucket = 0;
+        if (item.dueDate.isValid()) {
+            const qint64 late = item.dueDate.daysTo(ctx.today);
+            bucket = late <= 0 ? 0 : late <= 30 ? 1 : late <= 60 ? 2 : late <= 90 ? 3 : 4;
+        }
+        Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(item.number, QStringLiteral("mono")),
+                     cell(date(item.docDate), QStringLiteral("mono")), cell(date(item.dueDate), QStringLiteral("mono"))});
+        r.docId = item.docId;
+        for (int i = 0; i < 5; ++i)
+            r.cells << cell(i == bucket ? rest.toString() : QString(),
+                            i < 2 ? QStringLiteral("right") : QStringLiteral("right danger"));
+        r.cells << cell(rest.toString(), QStringLiteral("right bold"));
+        if (!item.currency.isEmpty())
+            setButton(r, QStringLiteral("Плащане ") + item.currency, QStringLiteral("form:fxpay:") + item.key);
+        else if (anyCurrency)
+            r.cells << cell({});
+        t.rows << r;
+        sum += rest;
+    }
+    if (!t.rows.isEmpty()) {
+        Row total = row({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}), cell({}), cell({}),
+                         cell({}), cell({}), cell(sum.toString(), QStringLiteral("right"))});
+        total.kind = QStringLiteral("total");
+        t.rows << total;
+    }
+    t.chips << balanceCheck(ctx, QStringLiteral("411"), sum, false);
+    return t;
+}
+
+// The due text of a payable and its style.
+Cell dueCell(const OpenItem &item, const QDate &today)
+{
+    if (!item.dueDate.isValid())
+        return cell({}, QStringLiteral("warn"));
+    const qint64 d = today.daysTo(item.dueDate);
+    const QString style = d > 7 ? QStringLiteral("muted") : QStringLiteral("warn");
+    if (d < 0)
+        return cell(QStringLiteral("просрочена %1 дни").arg(-d), style);
+    if (d == 0)
+        return cell(QStringLiteral("днес"), style);
+    return cell(QStringLiteral("след %1 дни").arg(d), style);
+}
+
+Row payableRow(const Context &ctx, const OpenItem &item)
+{
+    const ReceivablesService service{ctx.db, ctx.user};
+    qint64 orderId = 0;
+    QString approval;
+    if (item.ordered) {
+        orderId = ctx.db
+                      .scalar(QStringLiteral("SELECT MAX(id) FROM payment_orders WHERE exported_at IS NULL "
+                                             "AND (invoice_doc_id = ? OR open_item_id = ?)"),
+                              {item.docId > 0 ? item.docId : -1, item.itemId > 0 ? item.itemId : -1})
+                      .toLongLong();
+        approval = orderId > 0 ? service.approvalState(orderId) : QString();
+    }
+    const bool approved = orderId > 0 && service.isApproved(orderId);
+    Cell status;
+    if (item.ordered && !approval.isEmpty())
+        status = cell(QStringLiteral("Наредена · ") + approval, approved ? QStringLiteral("ok") : QStringLiteral("warn"));
+    else if (item.ordered)
+        status = cell(QStringLiteral("Наредена"), QStringLiteral("ok"));
+    else if (item.exported)
+        status = cell(QStringLiteral("Изпратена към банката"), QStringLiteral("ok"));
+    else if (item.pending.cents > 0)
+        status = cell(QStringLiteral("Плащане в чернова"), QStringLiteral("warn"));
+    else if (item.currency.isEmpty())
+        status = cell(QStringLiteral("Неплатена"), QStringLiteral("muted"));
+    else
+        status = cell(QStringLiteral("Неплатена · %1 %2").arg((item.fxAmount - item.fxPaid).toString(), item.currency),
+                      QStringLiteral("muted"));
+
+    Row r = row({cell(item.partnerName, QStringLiteral("bold")), cell(item.number, QStringLiteral("mono")),
+                 cell(date(item.docDate), QStringLiteral("mono")), cell(date(item.dueDate), QStringLiteral("mono")),
+                 dueCell(item, ctx.today), cell(remainder(item).toString(), QStringLiteral("right bold")), status});
+    r.docId = item.docId;
+    if (!item.currency.isEmpty())
+        setButton(r, QStringLiteral("Плати"), QStringLiteral("form:fxpay:") + item.key);
+    else if (item.ordered && orderId > 0 && !approved)
+        setButton(r, QStringLiteral("Одобри"), QStringLiteral("payorder:approve:%1").arg(orderId));
+    else if (item.ordered || item.exported)
+        r.cells << cell({});
+    else
+        setButton(r, QStringLiteral("Нареди"), QStringLiteral("order:") + item.key);
+    return r;
+}
+
+Table payables(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Задължения и предстоящи плащания");
+    t.subtitle = QStringLiteral("към %1").arg(date(ctx.today));
+    t.emptyText = QStringLiteral("Няма неплатени задължения.");
+    t.buttons = {HeaderButton{QStringLiteral("По доставчици"), QStringLiteral("go:buy.age"), false},
+                 HeaderButton{QStringLiteral("Одобрение на плащанията"), QStringLiteral("form:payapproval"), false}};
+    t.columns = {column(QStringLiteral("Доставчик"), 0),       column(QStringLiteral("Фактура"), 108),
+                 column(QStringLiteral("Дата"), 92),           column(QStringLiteral("Падеж"), 92),
+                 column(QStringLiteral("Остават"), 150),       column(QStringLiteral("Сума, EUR"), 120, 0, true),
+                 column(QStringLiteral("Статус"), 0, 2),       column(QString(), 100)};
+    Money sum;
+    for (const OpenItem &item : SettlementService{ctx.db}.items(SettlementSide::Payable, true)) {
+        t.rows << payableRow(ctx, item);
+        sum += remainder(item);
+    }
+    if (!t.rows.isEmpty()) {
+        Row total = row({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}),
+                         cell(sum.toString(), QStringLiteral("right")), cell({})});
+        total.kind = QStringLiteral("total");
+        t.rows << total;
+    }
+    t.chips << balanceCheck(ctx, QStringLiteral("401"), sum, true);
+    return t;
+}
+
+Builder groupBuilder(const keys::ViewKey &key)
+{
+    return salesBuilder(key.group + QLatin1Char('.') + key.name);
+}
+
+QStringList salesNames()
+{
+    return {QStringLiteral("age"), QStringLiteral("int"), QStringLiteral("inv"), QStringLiteral("rec")};
+}
+
+QString approveOrder(const Context &c, const QString &key, bool *ok)
+{
+    const qint64 id = integer(keys::rest(key, 2));
+    const ReceivablesService service{c.db, c.user};
+    const OpResult result = service.approve(id);
+    if (!result.ok())
+        return result.error;
+    return finish(result,
+                  service.isApproved(id)
+                      ? QStringLiteral("Плащането е одобрено и ще влезе в следващия SEPA файл.")
+                      : QStringLiteral("Плащането е одобрено на първо ниво. Чака второ одобрение от друг потребител."),
+                  ok);
+}
+
+const Verb Sales[] = {
+    {"payorder:approve:", Verb::Prefix, approveOrder},
+};
+
+QStringList buyNames()
+{
+    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("pay")};
+}
+
+} // namespace
+
+Builder salesBuilder(const QString &viewKey)
+{
+    if (viewKey == QLatin1String("sales.inv"))
+        return [](const Context &ctx) { return invoices(ctx, true); };
+    if (viewKey == QLatin1String("buy.inv"))
+        return [](const Context &ctx) { return invoices(ctx, false); };
+    if (viewKey == QLatin1String("sales.rec"))
+        return receivables;
+    if (viewKey == QLatin1String("buy.pay"))
+        return payables;
+    if (viewKey == QLatin1String("sales.age"))
+        return receivablesAgeingView;
+    if (viewKey == QLatin1String("buy.age"))
+        return payablesAgeingView;
+    if (viewKey == QLatin1String("sales.int"))
+        return lateInterestView;
+    return {};
+}
+
+Verbs salesVerbs()
+{
+    return Sales;
+}
+
+ViewGroup salesViews()
+{
+    return {"sales", groupBuilder, nullptr, salesNames};
+}
+
+ViewGroup buyViews()
+{
+    return {"buy", groupBuilder, nullptr, buyNames};
+}
+
+} // namespace tuvel::views

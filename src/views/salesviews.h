@@ -1,0 +1,24 @@
+#pragma once
+
+// The views of the sales and purchases tabs: the invoice lists, receivables and payables with the balance check,
+// the ageing per partner and the items of one partner, and the late interest not yet charged.
+
+#include "views/domain.h"
+
+namespace tuvel::views {
+
+// The builder of a "sales" or "buy" view key, compared exactly; empty for any other key.
+Builder salesBuilder(const QString &viewKey);
+
+Table receivablesAgeingView(const Context &ctx);
+Table payablesAgeingView(const Context &ctx);
+Table lateInterestView(const Context &ctx);
+// The accountable persons on account 422 and the period's expense reports ("hr.ao").
+Table accountableView(const Context &ctx);
+
+Verbs salesVerbs();
+ViewGroup salesViews();
+ViewGroup buyViews();
+ViewGroup accountableViews();
+
+} // namespace tuvel::views

@@ -1,0 +1,268 @@
+#include "ledgerfixture.h"
+
+#include "services/receivables.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+const QDate AsOf(2026, 3, 15);
+
+struct Doubtful : LedgerBooks {
+    qint64 alfa = partner(QStringLiteral("Алфа"));
+    qint64 beta = partner(QStringLiteral("Бета"));
+
+    ReceivablesService service(const QString &user = Actor) const { return ReceivablesService{d(), user}; }
+
+    qint64 balance411(qint64 partnerId) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = '411' THEN amount_cents ELSE 0 END)"
+                                         " - SUM(CASE WHEN credit_code = '411' THEN amount_cents ELSE 0 END), 0) "
+                                         "FROM ledger_lines WHERE partner_id = ? AND doc_date <= ?"),
+                          {partnerId, isoDate(AsOf)})
+            .toLongLong();
+    }
+
+    bool isOpen(const QString &key) const
+    {
+        for (const OpenItem &item : settlements().items(SettlementSide::Receivable, true)) {
+            if (item.key == key)
+                return true;
+        }
+        return false;
+    }
+
+    // A bank payment of the item by the customer Алфа, posted or left a draft.
+    qint64 payByAlfa(const QString &key, qint64 cents, bool posted = true)
+    {
+        SettlementInput in;
+        in.key = key;
+        in.amount = Money{cents};
+        return payment(QDate(2026, 3, 1), {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in},
+                       posted);
+    }
+
+    qint64 order(qint64 invoiceId, qint64 cents, const QString &createdBy) const
+    {
+        return db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, created_by) "
+                                       "VALUES (?, ?, ?)"),
+                        {invoiceId, cents, createdBy})
+            .lastInsertId()
+            .toLongLong();
+    }
+};
+
+} // namespace
+
+class TestDoubtfulItems : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buckets_data();
+    void buckets();
+    void ageingMatchesLedger();
+    void impairment();
+    void writeOffs();
+    void approvals();
+    void rights();
+};
+
+void TestDoubtfulItems::buckets_data()
+{
+    QTest::addColumn<qint32>("daysLate");
+    QTest::addColumn<int>("bucket");
+    QTest::newRow("due on the date") << 0 << 0;
+    QTest::newRow("1 day") << 1 << 1;
+    QTest::newRow("30 days") << 30 << 1;
+    QTest::newRow("31 days") << 31 << 2;
+    QTest::newRow("60 days") << 60 << 2;
+    QTest::newRow("61 days") << 61 << 3;
+    QTest::newRow("90 days") << 90 << 3;
+    QTest::newRow("91 days") << 91 << 4;
+    QTest::newRow("no due date") << -1 << 0;
+}
+
+void TestDoubtfulItems::buckets()
+{
+    QFETCH(qint32, daysLate);
+    QFETCH(int, bucket);
+    Doubtful b;
+    const QDate due = daysLate < 0 ? QDate() : AsOf.addDays(-daysLate);
+    b.sale(b.alfa, QDate(2025, 10, 1), 12345, 0, due);
+    const QList<AgeingRow> rows = b.service().ageing(SettlementSide::Receivable, AsOf);
+    QCOMPARE(rows.size(), 1);
+    const QList<Money> got{rows[0].notDue, rows[0].upTo30, rows[0].upTo60, rows[0].upTo90, rows[0].over90};
+    for (int i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i].cents, i == bucket ? 12345 : 0);
+}
+
+void TestDoubtfulItems::ageingMatchesLedger()
+{
+    Doubtful b;
+    // Алфа: 100.00 due 31 January, 30.00 paid, so 70.00 is 43 days late; 50.00 not yet due.
+    const QString first = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 10000, 0, QDate(2026, 1, 31)));
+    b.sale(b.alfa, QDate(2026, 3, 1), 5000, 0, QDate(2026, 3, 31));
+    SettlementInput in;
+    in.key = first;
+    in.amount = Money{3000};
+    b.payment(QDate(2026, 2, 10), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 3000, b.alfa)}, {in});
+    // Бета: 200.00 due 1 December, 104 days late; an invoice dated after the date is left out.
+    b.sale(b.beta, QDate(2025, 11, 1), 20000, 0, QDate(2025, 12, 1));
+    b.sale(b.beta, QDate(2026, 3, 20), 999, 0, QDate(2026, 3, 1));
+
+    const QList<AgeingRow> rows = b.service().ageing(SettlementSide::Receivable, AsOf);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].partnerName, QStringLiteral("Алфа"));
+    QCOMPARE(rows[0].count, 2);
+    QCOMPARE(rows[0].notDue.cents, 5000);
+    QCOMPARE(rows[0].upTo60.cents, 7000);
+    QCOMPARE(rows[0].total().cents, 12000);
+    QCOMPARE(rows[1].partnerName, QStringLiteral("Бета"));
+    QCOMPARE(rows[1].count, 1);
+    QCOMPARE(rows[1].over90.cents, 20000);
+    for (const AgeingRow &row : rows)
+        QCOMPARE(row.total().cents, b.balance411(row.partnerId));
+    QVERIFY(b.service().ageing(SettlementSide::Payable, AsOf).isEmpty());
+}
+
+void TestDoubtfulItems::impairment()
+{
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 10000, 0, QDate(2026, 1, 31)));
+    b.pay(key, 4000);
+    const QString payable =
+        LedgerBooks::docKey(b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 1, 5), 5000, 0));
+    const auto impair = [&](const QString &k, qint64 cents, const QString &expense, const QString &allowance) {
+        return b.service().impair(k, Money{cents}, AsOf, expense, allowance, true).error;
+    };
+    QCOMPARE(impair(key, 6001, QStringLiteral("629"), QStringLiteral("504")),
+             QStringLiteral("Обезценката е до остатъка по вземането: 60,00 EUR."));
+    QCOMPARE(impair(key, 0, QStringLiteral("629"), QStringLiteral("504")),
+             QStringLiteral("Обезценката е до остатъка по вземането: 60,00 EUR."));
+    QCOMPARE(impair(payable, 100, QStringLiteral("629"), QStringLiteral("504")),
+             QStringLiteral("Изберете неплатено вземане."));
+    QCOMPARE(impair(key, 100, QStringLiteral("629"), QStringLiteral("629")),
+             QStringLiteral("Изберете сметка за разхода и различна сметка за обезценката."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type_code = 'МО'")), 0);
+
+    QCOMPARE(impair(key, 6000, QStringLiteral("629"), QStringLiteral("504")), QString());
+    QVERIFY(b.isOpen(key));
+    QCOMPARE(b.count(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE debit_code = '629' "
+                                    "AND credit_code = '504'")),
+             6000);
+}
+
+void TestDoubtfulItems::writeOffs()
+{
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 10000, 0, QDate(2026, 1, 31)));
+    b.payByAlfa(key, 4000);
+    const QString reference = b.settlements().item(key)->reference();
+
+    // A draft payment blocks the write-off until it is gone.
+    const qint64 draft = b.payByAlfa(key, 1000, false);
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true).error,
+             QStringLiteral("По %1 има плащане в чернова. Осчетоводете го или го изтрийте.").arg(reference));
+    b.db->exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {draft});
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("nope"), true).error,
+             QStringLiteral("Изберете сметката, за чиято сметка се отписва вземането (разход или обезценка)."));
+
+    const OpResult done = b.service().writeOff(key, AsOf, QStringLiteral("629"), true);
+    QCOMPARE(done.error, QString());
+    QVERIFY(!b.isOpen(key));
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '629' "
+                                    "AND credit_code = '411'"),
+                     {done.id}),
+             6000);
+    QCOMPARE(b.balance411(b.alfa), 0);
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true).error,
+             QStringLiteral("Изберете неплатено вземане или задължение."));
+    QCOMPARE(b.service().impair(key, Money{100}, AsOf, QStringLiteral("629"), QStringLiteral("504"), true).error,
+             QStringLiteral("Изберете неплатено вземане."));
+
+    // A payable is debited to 401 and credited to the income account.
+    const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 1, 5), 5000, 0);
+    const OpResult payable = b.service().writeOff(LedgerBooks::docKey(bill), AsOf, QStringLiteral("702"), true);
+    QCOMPARE(payable.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '401' "
+                                    "AND credit_code = '702'"),
+                     {payable.id}),
+             5000);
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {payable.id})
+                .toString()
+                .startsWith(QStringLiteral("Отписване на задължение по ")));
+    QVERIFY(b.service().ageing(SettlementSide::Payable, AsOf).isEmpty());
+}
+
+void TestDoubtfulItems::approvals()
+{
+    Doubtful b;
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 1), 500000, 0);
+    const auto approve = [&](qint64 id, const QString &user) { return b.service(user).approve(id).error; };
+    const QString ana = QStringLiteral("ana");
+    const QString boris = QStringLiteral("boris");
+    const QString vera = QStringLiteral("vera");
+
+    const qint64 one = b.order(invoice, 100000, ana);
+    QVERIFY(b.service().isApproved(one));
+    QCOMPARE(approve(one, boris), QStringLiteral("Одобрението на плащания не е включено."));
+
+    QVERIFY(b.service().setApproval(1, std::nullopt).ok());
+    QCOMPARE(b.service().approvalState(one), QStringLiteral("чака одобрение"));
+    QCOMPARE(approve(one, ana), QStringLiteral("Плащане, наредено от вас, се одобрява от друг потребител."));
+    QCOMPARE(approve(one, boris), QString());
+    QCOMPARE(approve(one, vera), QStringLiteral("Плащането вече е одобрено."));
+    QCOMPARE(b.service().approvalState(one), QStringLiteral("одобрено от boris"));
+
+    // Two levels from 1,000.00: below it one approval suffices, at it two people are needed.
+    QVERIFY(b.service().setApproval(2, Money{100000}).ok());
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Одобрение на плащания: 2 нива, второ от 1\u00A0000,00 EUR"));
+    const qint64 small = b.order(invoice, 99999, ana);
+    QCOMPARE(approve(small, boris), QString());
+    QVERIFY(b.service().isApproved(small));
+    QVERIFY(!b.service().isApproved(one));
+    QCOMPARE(b.service().approvalState(one), QStringLiteral("одобрено от boris · чака второ одобрение"));
+    QCOMPARE(approve(one, boris), QStringLiteral("Второто одобрение е от друг потребител."));
+    QCOMPARE(approve(one, ana), QStringLiteral("Плащане, наредено от вас, се одобрява от друг потребител."));
+    QCOMPARE(approve(one, vera), QString());
+    QCOMPARE(b.service().approvalState(one), QStringLiteral("одобрено от boris и vera"));
+
+    const qint64 sent = b.order(invoice, 5000, ana);
+    b.db->exec(QStringLiteral("UPDATE payment_orders SET exported_at = '2026-03-01T10:00:00' WHERE id = ?"), {sent});
+    QCOMPARE(approve(sent, boris), QStringLiteral("Плащането вече е изпратено към банката."));
+
+    QCOMPARE(b.service().setApproval(3, std::nullopt).error, QStringLiteral("Нивата на одобрение са 0, 1 или 2."));
+    QCOMPARE(b.service().setApproval(-1, std::nullopt).error, QStringLiteral("Нивата на одобрение са 0, 1 или 2."));
+    QCOMPARE(b.service().setApproval(2, Money{-1}).error, QStringLiteral("Прагът не може да е отрицателен."));
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '5' WHERE key = 'payments.approval_levels'"));
+    QCOMPARE(b.service().approvalLevels(), 2);
+    b.db->exec(QStringLiteral("UPDATE settings SET value = 'x' WHERE key = 'payments.approval_levels'"));
+    QCOMPARE(b.service().approvalLevels(), 0);
+    QCOMPARE(b.service().approvalState(one), QString());
+}
+
+void TestDoubtfulItems::rights()
+{
+    Doubtful b;
+    const qint64 invoice = b.sale(b.alfa, QDate(2026, 1, 1), 10000, 0, QDate(2026, 1, 31));
+    const QString key = LedgerBooks::docKey(invoice);
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '1' WHERE key = 'payments.approval_levels'"));
+    const qint64 order = b.order(invoice, 5000, QStringLiteral("Борис"));
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('clerk', 'Деловодител', '', 0)"));
+    for (const char *right : {"sales.view", "sales.enter"})
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', ?)"),
+                   {QString::fromLatin1(right)});
+    b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
+    const QString ana = QStringLiteral("Ана");
+    // Writing off needs the posting right even when the document is only saved as a draft.
+    QCOMPARE(b.service(ana).writeOff(key, AsOf, QStringLiteral("629"), false).error,
+             b.refusal(ana, QStringLiteral("sales.post")));
+    QCOMPARE(b.service(ana).approve(order).error, b.refusal(ana, QStringLiteral("bank.approve")));
+    QCOMPARE(b.service(ana).setApproval(1, std::nullopt).error, b.refusal(ana, QStringLiteral("admin.settings")));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type_code = 'МО'")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDoubtfulItems)
+#include "tst_doubtfulitems.moc"

@@ -1,0 +1,193 @@
+#include "ledgerfixture.h"
+
+#include "services/receivables.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+
+struct Interest : LedgerBooks {
+    qint64 alfa = partner(QStringLiteral("Алфа"));
+
+    ReceivablesService service() const { return ReceivablesService{d(), Actor}; }
+
+    void param(const QString &key, const QString &from, const QString &value) const
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO legal_params (key, valid_from, value) VALUES (?, ?, ?)"),
+                 {key, from, value});
+    }
+
+    // Entries "yyyy-MM-dd=value".
+    void params(const QString &key, const QStringList &entries) const
+    {
+        for (const QString &entry : entries)
+            param(key, entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    }
+
+    // A posted bank payment of part of the item on the date.
+    void payOn(const QString &key, const QDate &date, qint64 cents)
+    {
+        SettlementInput in;
+        in.key = key;
+        in.amount = Money{cents};
+        payment(date, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)}, {in});
+    }
+};
+
+} // namespace
+
+class TestLateInterest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void amounts_data();
+    void amounts();
+    void missingParameters();
+    void chargeOnce();
+};
+
+void TestLateInterest::amounts_data()
+{
+    QTest::addColumn<QStringList>("rates");
+    QTest::addColumn<QStringList>("bases");
+    QTest::addColumn<QDate>("due");
+    QTest::addColumn<QDate>("asOf");
+    QTest::addColumn<QStringList>("payments");
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<qint32>("days");
+    QTest::addColumn<qint64>("base");
+
+    const QStringList tenPercent{QStringLiteral("2026-01-01=10")};
+    const QStringList days365{QStringLiteral("2026-01-01=365")};
+    const QDate due(2026, 1, 31);
+    const QDate march2(2026, 3, 2);
+    // 1,000.00 EUR × 30 days × 10 % / 365 = 8.219… EUR.
+    QTest::newRow("30 days 365") << tenPercent << days365 << due << march2 << QStringList() << qint64(822) << 30
+                                 << qint64(100000);
+    QTest::newRow("30 days 360") << tenPercent << QStringList{QStringLiteral("2026-01-01=360")} << due << march2
+                                 << QStringList() << qint64(833) << 30 << qint64(100000);
+    // 20 days at 10 % (547,945,205) and 11 days at 12 % (361,643,836 millionths).
+    QTest::newRow("rate change") << QStringList{QStringLiteral("2026-01-01=10"), QStringLiteral("2026-02-21=12")}
+                                 << days365 << due << QDate(2026, 3, 3) << QStringList() << qint64(910) << 31
+                                 << qint64(100000);
+    // 10 days on 1,000.00 (273,972,603) and 20 days on 600.00 after the payment of 11 February (328,767,123).
+    QTest::newRow("partial payment") << tenPercent << days365 << due << march2
+                                     << QStringList{QStringLiteral("2026-02-11=40000")} << qint64(603) << 30
+                                     << qint64(60000);
+    QTest::newRow("payment before due") << tenPercent << days365 << due << march2
+                                        << QStringList{QStringLiteral("2026-01-15=40000")} << qint64(493) << 30
+                                        << qint64(60000);
+    QTest::newRow("one day") << tenPercent << days365 << due << QDate(2026, 2, 1) << QStringList() << qint64(27) << 1
+                             << qint64(100000);
+    QTest::newRow("due on the date") << tenPercent << days365 << due << due << QStringList() << qint64(0) << 0
+                                     << qint64(0);
+    // The first 10 days come before any rate and earn nothing: 20 days × 27,397,260.27.
+    QTest::newRow("rate starts late") << QStringList{QStringLiteral("2026-02-11=10")} << days365 << due << march2
+                                      << QStringList() << qint64(548) << 30 << qint64(100000);
+    QTest::newRow("basis of the date") << tenPercent
+                                       << QStringList{QStringLiteral("2026-01-01=360"), QStringLiteral("2026-03-01=365")}
+                                       << due << march2 << QStringList() << qint64(822) << 30 << qint64(100000);
+    QTest::newRow("bad rate ignored") << QStringList{QStringLiteral("2026-01-01=10"), QStringLiteral("2026-02-11=abc")}
+                                      << days365 << due << march2 << QStringList() << qint64(822) << 30
+                                      << qint64(100000);
+}
+
+void TestLateInterest::amounts()
+{
+    QFETCH(QStringList, rates);
+    QFETCH(QStringList, bases);
+    QFETCH(QDate, due);
+    QFETCH(QDate, asOf);
+    QFETCH(QStringList, payments);
+    QFETCH(qint64, cents);
+    QFETCH(qint32, days);
+    QFETCH(qint64, base);
+
+    Interest b;
+    b.params(QStringLiteral("interest.late_rate"), rates);
+    b.params(QStringLiteral("interest.day_basis"), bases);
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, due));
+    for (const QString &p : payments)
+        b.payOn(key, QDate::fromString(p.section(QLatin1Char('='), 0, 0), Qt::ISODate),
+                p.section(QLatin1Char('='), 1).toLongLong());
+
+    QString problem;
+    const QList<InterestLine> lines = b.service().interest(asOf, 0, &problem);
+    QCOMPARE(problem, QString());
+    if (cents == 0) {
+        QVERIFY(lines.isEmpty());
+        return;
+    }
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].key, key);
+    QCOMPARE(lines[0].amount.cents, cents);
+    QCOMPARE(lines[0].days, days);
+    QCOMPARE(lines[0].base.cents, base);
+    QCOMPARE(lines[0].to, asOf);
+}
+
+void TestLateInterest::missingParameters()
+{
+    Interest b;
+    b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31));
+    const QString message =
+        QStringLiteral("Въведете годишната лихва за забава и дните в годината във „Файл › Настройки › Законови "
+                       "параметри › Вземания“. Програмата не носи вградени стойности за тях.");
+    QString problem;
+    QVERIFY(b.service().interest(QDate(2026, 3, 2), 0, &problem).isEmpty());
+    QCOMPARE(problem, message);
+
+    // A rate that does not parse counts as none.
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("десет"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    problem.clear();
+    QVERIFY(b.service().interest(QDate(2026, 3, 2), 0, &problem).isEmpty());
+    QCOMPARE(problem, message);
+    const OpResult r = b.service().chargeInterest(0, QDate(2026, 3, 2), QStringLiteral("702"), true);
+    QCOMPARE(r.error, message);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM interest_notes")), 0);
+}
+
+void TestLateInterest::chargeOnce()
+{
+    Interest b;
+    b.param(QStringLiteral("interest.late_rate"), QStringLiteral("2026-01-01"), QStringLiteral("10"));
+    b.param(QStringLiteral("interest.day_basis"), QStringLiteral("2026-01-01"), QStringLiteral("365"));
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 1, 31)));
+    const QDate march2(2026, 3, 2);
+
+    QCOMPARE(b.service().chargeInterest(0, march2, QStringLiteral("9999"), true).error,
+             QStringLiteral("Изберете сметка за прихода от лихви."));
+    const OpResult charged = b.service().chargeInterest(0, march2, QStringLiteral("702"), true);
+    QCOMPARE(charged.error, QString());
+    QVERIFY(charged.id > 0);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? "
+                                         "AND debit_code = '411' AND credit_code = '702'"),
+                          {charged.id})
+                 .toLongLong(),
+             822);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT to_date FROM interest_notes WHERE item_key = ?"), {key}).toString(),
+             QStringLiteral("2026-03-02"));
+
+    // The same day again charges nothing.
+    QString problem;
+    QVERIFY(b.service().interest(march2, 0, &problem).isEmpty());
+    QCOMPARE(b.service().chargeInterest(0, march2, QStringLiteral("702"), true).error,
+             QStringLiteral("Няма просрочени вземания с неначислена лихва към 02.03.2026."));
+
+    // A later date starts the day after; a payment of 600.00 on 4 March lowers the base from that day:
+    // 1 day on 1,000.00 (27,397,260) and 2 days on 400.00 (21,917,808).
+    b.payOn(key, QDate(2026, 3, 4), 60000);
+    const QList<InterestLine> later = b.service().interest(QDate(2026, 3, 5), 0, &problem);
+    QCOMPARE(later.size(), 1);
+    QCOMPARE(later[0].from, QDate(2026, 3, 3));
+    QCOMPARE(later[0].days, 3);
+    QCOMPARE(later[0].amount.cents, 49);
+
+}
+
+QTEST_GUILESS_MAIN(TestLateInterest)
+#include "tst_lateinterest.moc"

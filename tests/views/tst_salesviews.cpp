@@ -1,0 +1,233 @@
+#include "services/ledgerfixture.h"
+#include "viewfixture.h"
+
+#include "views/letters.h"
+#include "views/salesviews.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QDate Today(2026, 3, 15);
+
+struct SalesBooks : LedgerBooks {
+    qint64 alfa = partner(QStringLiteral("Алфа"));
+    qint64 beta = partner(QStringLiteral("Бета & Co"));
+
+    views::Context context(const QString &param = {}) const
+    {
+        return views::Context{*db, {}, {}, QDate(2026, 3, 1), Today, param, {}, {}, false};
+    }
+    views::Table view(const QString &key, const QString &param = {}) const
+    {
+        return views::salesBuilder(key)(context(param));
+    }
+
+    void payBy(qint64 partnerId, const QString &key, qint64 cents)
+    {
+        SettlementInput in;
+        in.key = key;
+        in.amount = Money{cents};
+        payment(QDate(2026, 3, 1), {line(QStringLiteral("503"), QStringLiteral("411"), cents, partnerId)}, {in});
+    }
+};
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestSalesViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registered();
+    void receivables();
+    void payables();
+    void ageingAndPartner();
+    void interest();
+    void accountable();
+    void letters();
+};
+
+void TestSalesViews::registered()
+{
+    ViewCompany c;
+    QCOMPARE(c.view(QStringLiteral("sales.inv")).title, QStringLiteral("Издадени фактури"));
+    QCOMPARE(c.view(QStringLiteral("buy.inv")).title, QStringLiteral("Фактури от доставчици"));
+    QCOMPARE(c.view(QStringLiteral("sales.rec")).title, QStringLiteral("Вземания от клиенти"));
+    QCOMPARE(c.view(QStringLiteral("buy.pay")).title, QStringLiteral("Задължения и предстоящи плащания"));
+    QCOMPARE(c.view(QStringLiteral("sales.age")).title, QStringLiteral("Вземания по клиенти"));
+    QCOMPARE(c.view(QStringLiteral("buy.age")).title, QStringLiteral("Задължения по доставчици"));
+    QCOMPARE(c.view(QStringLiteral("sales.int")).subtitle, QStringLiteral("липсва параметър"));
+    QVERIFY(!views::salesBuilder(QStringLiteral("sales.nope")));
+    QVERIFY(views::viewKeys().contains(QStringLiteral("buy.pay")));
+}
+
+void TestSalesViews::receivables()
+{
+    SalesBooks b;
+    // 100.00 due 13 February (30 days late), 50.00 without a due date.
+    const QString late = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 20), 10000, 0, QDate(2026, 2, 13)));
+    b.sale(b.beta, QDate(2026, 3, 2), 5000, 0);
+    b.payBy(b.alfa, late, 2500);
+    const views::Table t = b.view(QStringLiteral("sales.rec"));
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(4), (QStringList{QString(), QStringLiteral("75,00"), QString(), QString(), QString(),
+                                          QStringLiteral("75,00")}));
+    QCOMPARE(rows[1].mid(4, 2), (QStringList{QStringLiteral("50,00"), QString()}));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().last(), QStringLiteral("125,00"));
+    QCOMPARE(t.chips.size(), 1);
+    QCOMPARE(t.chips[0].text, QStringLiteral("Сметка 411: 125,00 \u2713"));
+    QVERIFY(!t.chips[0].warn);
+
+    const views::Table inv = b.view(QStringLiteral("sales.inv"));
+    QCOMPARE(rowsOf(inv).size(), 1); // the January invoice is before the period
+    QCOMPARE(rowsOf(inv, QStringLiteral("total")).first()[6], QStringLiteral("50,00"));
+}
+
+void TestSalesViews::payables()
+{
+    SalesBooks b;
+    b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 3, 1), 4000, 0, Today.addDays(7));
+    b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 6000, 0, Today.addDays(-3));
+    const views::Table t = b.view(QStringLiteral("buy.pay"));
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(texts(t.rows[0])[4], QStringLiteral("просрочена 3 дни"));
+    QCOMPARE(texts(t.rows[1])[4], QStringLiteral("след 7 дни"));
+    QCOMPARE(styles(t.rows[1])[4], QStringLiteral("warn"));
+    QCOMPARE(t.rows[1].action, QStringLiteral("Нареди"));
+    QCOMPARE(t.chips[0].text, QStringLiteral("Сметка 401: 100,00 \u2713"));
+
+    // An order waiting for approval offers the approval.
+    const qint64 invoiceId = t.rows[0].docId;
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '1' WHERE key = 'payments.approval_levels'"));
+    const qint64 order = b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents, created_by) "
+                                                   "VALUES (?, 6000, 'ana')"),
+                                    {invoiceId})
+                             .lastInsertId()
+                             .toLongLong();
+    const views::Table ordered = b.view(QStringLiteral("buy.pay"));
+    QCOMPARE(texts(ordered.rows[0])[6], QStringLiteral("Наредена · чака одобрение"));
+    QCOMPARE(ordered.rows[0].actionKey, QStringLiteral("payorder:approve:%1").arg(order));
+}
+
+void TestSalesViews::ageingAndPartner()
+{
+    SalesBooks b;
+    b.sale(b.alfa, QDate(2025, 11, 1), 20000, 0, QDate(2025, 12, 1));
+    b.sale(b.alfa, QDate(2026, 3, 1), 3000, 0, QDate(2026, 3, 31));
+    b.sale(b.beta, QDate(2026, 1, 1), 1000, 0, QDate(2026, 2, 1));
+    const views::Table t = b.view(QStringLiteral("sales.age"));
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].mid(0, 8), (QStringList{QStringLiteral("Алфа"), QStringLiteral("2"), QStringLiteral("30,00"),
+                                             QString(), QString(), QString(), QStringLiteral("200,00"),
+                                             QStringLiteral("230,00")}));
+    QCOMPARE(rows[1][4], QStringLiteral("10,00"));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first()[7], QStringLiteral("240,00"));
+    QCOMPARE(t.rows[0].link, QStringLiteral("sales.age:%1").arg(b.alfa));
+
+    const views::Table p = b.view(QStringLiteral("sales.age"), QString::number(b.alfa));
+    QCOMPARE(p.title, QStringLiteral("Алфа"));
+    QCOMPARE(rowsOf(p).size(), 2);
+    QCOMPARE(rowsOf(p)[0][3], QStringLiteral("104 дни"));
+    QVERIFY(p.rows[0].actionKey.startsWith(QStringLiteral("form:claim:doc:")));
+    QCOMPARE(rowsOf(p, QStringLiteral("total")).first()[6], QStringLiteral("230,00"));
+}
+
+void TestSalesViews::interest()
+{
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES "
+                              "('interest.late_rate', '2026-01-01', '10.5'), ('interest.day_basis', '2026-01-01', '365')"));
+    // 1,000.00 from 1 to 15 March: 15 days at 10.5 % = 4.315… EUR; 500.00 for 5 days = 0.719… EUR.
+    b.sale(b.alfa, QDate(2026, 1, 1), 100000, 0, QDate(2026, 2, 28));
+    b.sale(b.beta, QDate(2026, 1, 1), 50000, 0, QDate(2026, 3, 10));
+    const views::Table t = b.view(QStringLiteral("sales.int"));
+    QCOMPARE(t.subtitle, QStringLiteral("към 15.03.2026 · 10,5 % годишно · 365 дни в годината"));
+    QCOMPARE(rowsOf(t, QStringLiteral("section")),
+             (QList<QStringList>{{QStringLiteral("Алфа · 4,32 EUR")}, {QStringLiteral("Бета & Co · 0,72 EUR")}}));
+    QCOMPARE(t.rows[0].actionKey, QStringLiteral("form:interest:%1").arg(b.alfa));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first()[5], QStringLiteral("5,04"));
+}
+
+void TestSalesViews::accountable()
+{
+    SalesBooks b;
+    const qint64 maria = b.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) "
+                                                   "VALUES ('Мария', '2025-01-01', 100000)"))
+                             .lastInsertId()
+                             .toLongLong();
+    EntryLine advance = LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 30000);
+    advance.employeeId = maria;
+    EntryLine report = LedgerBooks::line(QStringLiteral("602"), QStringLiteral("422"), 21050);
+    report.employeeId = maria;
+    b.document(QDate(2026, 3, 2), {advance});
+    b.document(QDate(2026, 3, 5), {report}, 0, true, QStringLiteral("АО"));
+    b.document(QDate(2026, 3, 20), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 999)});
+    b.document(QDate(2026, 3, 6), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 500)}, 0, false);
+
+    const views::Table t = views::accountableView(b.context());
+    const QList<QStringList> rows = rowsOf(t);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (QStringList{QStringLiteral("Мария"), QString(), QStringLiteral("300,00"),
+                                   QStringLiteral("210,50"), QStringLiteral("89,50"),
+                                   QStringLiteral("дължи отчет или връщане")}));
+    QVERIFY2(rows[1][0].startsWith(QStringLiteral("АО ")) && rows[1][0].endsWith(QStringLiteral(" · Мария")),
+             qPrintable(rows[1][0]));
+    QCOMPARE(rows[1][3], QStringLiteral("210,50"));
+    QCOMPARE(rowsOf(t, QStringLiteral("section")).size(), 1);
+}
+
+void TestSalesViews::letters()
+{
+    SalesBooks b;
+    b.db->exec(QStringLiteral("INSERT OR REPLACE INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+    b.db->exec(QStringLiteral("UPDATE company SET name = 'Тувел ООД', eik = '123456789', representative = 'Иван Петров'"));
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'BG111', city = 'Пловдив' WHERE id = ?"), {b.beta});
+    b.sale(b.alfa, QDate(2026, 3, 1), 12345, 0, QDate(2026, 3, 5));
+    b.sale(b.beta, QDate(2026, 3, 2), 67800, 0, QDate(2026, 4, 30));
+    const QString confirmations = b.dir.filePath(QStringLiteral("confirmations.pdf"));
+    QCOMPARE(views::writeBalanceConfirmations(*b.db, Today, confirmations), 2);
+    const QString reminders = b.dir.filePath(QStringLiteral("reminders.pdf"));
+    QCOMPARE(views::writePaymentReminders(*b.db, Today, reminders), 1);
+    QCOMPARE(views::writePaymentReminders(*b.db, QDate(2026, 3, 5), b.dir.filePath(QStringLiteral("none.pdf"))), 0);
+    QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("none.pdf"))));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), confirmations,
+                                                           QStringLiteral("-")});
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QVERIFY2(pages.size() >= 2, qPrintable(text));
+    QVERIFY2(pages[0].contains(QStringLiteral("Алфа")) && pages[0].contains(QStringLiteral("123,45")), qPrintable(text));
+    QVERIFY(pages[0].contains(QStringLiteral("Вие ни дължите")));
+    QVERIFY2(pages.last().contains(QStringLiteral("Бета & Co")) && pages.last().contains(QStringLiteral("678,00")),
+             qPrintable(text));
+    QVERIFY(pages.last().contains(QStringLiteral("ИН по ДДС BG111")));
+    const QString reminder = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), reminders,
+                                                               QStringLiteral("-")});
+    QVERIFY2(reminder.contains(QStringLiteral("Напомняне за плащане")) && reminder.contains(QStringLiteral("Алфа"))
+                 && !reminder.contains(QStringLiteral("Бета")),
+             qPrintable(reminder));
+
+    const QStringList fonts =
+        run(QStringLiteral("pdffonts"), {confirmations}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &font : fonts)
+        QVERIFY2(font.contains(QStringLiteral(" yes ")), qPrintable(font));
+}
+
+QTEST_MAIN(TestSalesViews)
+#include "tst_salesviews.moc"
