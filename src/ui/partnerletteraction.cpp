@@ -18,20 +18,20 @@ bool DocumentActions::partnerLetters(const QString &which)
         return false;
     const bool reminders = which == QLatin1String("reminders");
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(reminders ? QStringLiteral("Напомняния за плащане.pdf")
-                                                 : QStringLiteral("Потвърждения на салда.pdf"));
-    const QDate today = QDate::currentDate();
-    const int written = reminders ? views::writePaymentReminders(*db, today, path)
-                                  : views::writeBalanceConfirmations(*db, today, path);
+                             .filePath(reminders ? QStringLiteral("Напомняне за плащане.pdf")
+                                                 : QStringLiteral("Потвърждение на салда.pdf"));
+    // Reminders as of today; confirmations as of the last day of the working month.
+    const int written = reminders ? views::writePaymentReminders(*db, QDate::currentDate(), path)
+                                  : views::writeBalanceConfirmations(*db, app->periodEnd(), path);
     if (written == 0) {
-        app->notifyNotice(reminders ? QStringLiteral("Няма клиенти с просрочени неплатени документи.")
-                                    : QStringLiteral("Няма контрагенти със салдо по сметките на клиентите."));
+        app->notifyNotice(reminders ? QStringLiteral("Няма просрочени фактури от клиенти.")
+                                    : QStringLiteral("Няма клиенти със салдо към края на периода."));
         return false;
     }
     if (written < 0 || !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        app->notifyError(QStringLiteral("Писмата не могат да бъдат записани."));
+        app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени."));
         return false;
     }
-    app->notify(QStringLiteral("Писма до %1 контрагента: %2").arg(written).arg(QDir::toNativeSeparators(path)));
+    app->notify(QStringLiteral("Подготвени са %1 писма за печат или изпращане.").arg(written));
     return true;
 }

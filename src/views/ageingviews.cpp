@@ -1,4 +1,5 @@
-// The ageing of open items per partner, the open items of one partner and the late interest not yet charged.
+// The ageing of open items per partner, the open items of one partner, the late interest not yet charged and the
+// payment terms.
 
 #include "views/salesviews.h"
 
@@ -226,6 +227,29 @@ Table payablesAgeingView(const Context &ctx)
 Table lateInterestView(const Context &ctx)
 {
     return interestView(ctx);
+}
+
+Table paymentTermsView(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Условия на плащане");
+    t.subtitle = QStringLiteral("падежът на фактурата се смята от условието на контрагента; без условие е 30 дни");
+    t.emptyText = QStringLiteral("Няма данни за показване.");
+    t.buttons = {HeaderButton{QStringLiteral("Ново условие"), QStringLiteral("form:payterm:new"), true}};
+    t.columns = {column(QStringLiteral("Условие"), 0, 1), column(QStringLiteral("Дни до падежа"), 130, 0, true),
+                 column(QStringLiteral("Контрагенти"), 110, 0, true), column(QStringLiteral("Състояние"), 110, 1)};
+    for (const PaymentTerm &term : ReceivablesService{ctx.db, ctx.user}.terms(false)) {
+        const qint64 partners =
+            ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM partners WHERE payment_term_id = ?"), {term.id})
+                .toLongLong();
+        t.rows << row({cell(term.name, QStringLiteral("bold")),
+                       cell(QString::number(term.days), QStringLiteral("right mono")),
+                       cell(QString::number(partners), QStringLiteral("right muted")),
+                       term.active ? cell(QStringLiteral("активно"), QStringLiteral("ok"))
+                                   : cell(QStringLiteral("изключено"), QStringLiteral("muted"))},
+                      QStringLiteral("payterm:%1").arg(term.id));
+    }
+    return t;
 }
 
 } // namespace tuvel::views

@@ -13,6 +13,7 @@
 #include "services/postingrules.h"
 #include "services/reportrange.h"
 #include "views/currencyviews.h"
+#include "views/salesviews.h"
 #include "views/viewrows.h"
 
 #include <QDateTime>
@@ -475,6 +476,7 @@ const QHash<QString, Builder> &nomenclatureBuilders()
         {QStringLiteral("an"), dimensionsView},
         {QStringLiteral("cur"), currenciesView},
         {QStringLiteral("x"), ratesView},
+        {QStringLiteral("pt"), paymentTermsView},
     };
     return builders;
 }

@@ -13,6 +13,8 @@ Builder salesBuilder(const QString &viewKey);
 Table receivablesAgeingView(const Context &ctx);
 Table payablesAgeingView(const Context &ctx);
 Table lateInterestView(const Context &ctx);
+// Every payment term with its days and the partners that use it ("nom.pt").
+Table paymentTermsView(const Context &ctx);
 // The accountable persons on account 422 and the period's expense reports ("hr.ao").
 Table accountableView(const Context &ctx);
 

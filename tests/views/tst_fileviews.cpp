@@ -77,7 +77,7 @@ void TestFileViews::dispatch_data()
     QTest::newRow("nom longer") << "nom.dx" << "";
     QTest::newRow("nom deeper") << "nom.d.x" << "";
     QTest::newRow("nom empty") << "nom." << "";
-    QTest::newRow("nom later") << "nom.pt" << "";
+    QTest::newRow("nom later") << "nom.dr" << "";
 }
 
 void TestFileViews::dispatch()

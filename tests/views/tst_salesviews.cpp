@@ -57,6 +57,7 @@ private slots:
     void interest();
     void accountable();
     void letters();
+    void paymentTerms();
 };
 
 void TestSalesViews::registered()
@@ -230,4 +231,34 @@ void TestSalesViews::letters()
 }
 
 QTEST_MAIN(TestSalesViews)
+
+void TestSalesViews::paymentTerms()
+{
+    SalesBooks b;
+    // The four seeded terms, one switched off, one used by both partners; a new unused term of 45 days.
+    b.db->exec(QStringLiteral("UPDATE payment_terms SET active = 0 WHERE name = '60 дни'"));
+    b.db->exec(QStringLiteral("INSERT INTO payment_terms (name, days) VALUES ('45 дни', 45)"));
+    b.db->exec(QStringLiteral("UPDATE partners SET payment_term_id = (SELECT id FROM payment_terms WHERE name = '14 дни')"));
+    const views::Table t = views::builderFor(QStringLiteral("nom.pt"))(b.context());
+    QCOMPARE(t.title, QStringLiteral("Условия на плащане"));
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{QStringLiteral("При получаване"), QStringLiteral("0"), QStringLiteral("0"),
+                                             QStringLiteral("активно")},
+                                            {QStringLiteral("14 дни"), QStringLiteral("14"), QStringLiteral("2"),
+                                             QStringLiteral("активно")},
+                                            {QStringLiteral("30 дни"), QStringLiteral("30"), QStringLiteral("0"),
+                                             QStringLiteral("активно")},
+                                            {QStringLiteral("45 дни"), QStringLiteral("45"), QStringLiteral("0"),
+                                             QStringLiteral("активно")},
+                                            {QStringLiteral("60 дни"), QStringLiteral("60"), QStringLiteral("0"),
+                                             QStringLiteral("изключено")}}));
+    QCOMPARE(t.rows.last().cells.last().style, QStringLiteral("muted"));
+    QVERIFY(t.rows.first().rowKey.startsWith(QStringLiteral("payterm:")));
+    QCOMPARE(t.buttons.first().key, QStringLiteral("form:payterm:new"));
+
+    b.db->exec(QStringLiteral("UPDATE partners SET payment_term_id = NULL"));
+    b.db->exec(QStringLiteral("DELETE FROM payment_terms"));
+    const views::Table empty = views::builderFor(QStringLiteral("nom.pt"))(b.context());
+    QVERIFY(empty.rows.isEmpty());
+    QCOMPARE(empty.emptyText, QStringLiteral("Няма данни за показване."));
+}
 #include "tst_salesviews.moc"
