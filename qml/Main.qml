@@ -395,6 +395,7 @@ Window {
         VatCommands {}
         AssetCommands {}
         CurrencyCommands {}
+        BankCommands {}
         PendingCommands {}
     }
 

@@ -44,6 +44,9 @@ public:
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
 
+    // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document; its id, or 0.
+    Q_INVOKABLE qint64 importStatement(const QUrl &file);
+
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);
 
