@@ -143,7 +143,7 @@ private:
     bool endBalance()
     {
         inBalance_ = false;
-        const std::optional<Money> amount = Money::parse(balance_.amount);
+        const std::optional<Money> amount = bankfiles::amountOf(balance_.amount);
         if (!amount) {
             read.error = QStringLiteral("Невалидна сума на салдо: %1").arg(balance_.amount);
             return false;
@@ -163,7 +163,7 @@ private:
     bool endEntry()
     {
         inEntry_ = false;
-        const std::optional<Money> amount = Money::parse(entry_.amount);
+        const std::optional<Money> amount = bankfiles::amountOf(entry_.amount);
         if (entry_.amount.isEmpty() || !amount) {
             read.error = QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount);
             return false;

@@ -147,8 +147,8 @@ StatementRead readStatementCsv(const QString &text)
         if (debitCredit) {
             const QString dc = cellAt(row, col[Debit]);
             const QString cc = cellAt(row, col[Credit]);
-            const std::optional<Money> d = dc.isEmpty() ? Money{} : Money::parse(dc);
-            const std::optional<Money> c = cc.isEmpty() ? Money{} : Money::parse(cc);
+            const std::optional<Money> d = dc.isEmpty() ? Money{} : bankfiles::amountOf(dc);
+            const std::optional<Money> c = cc.isEmpty() ? Money{} : bankfiles::amountOf(cc);
             if (!d || !c || (*d == Money{}) == (*c == Money{})) {
                 read.error = QStringLiteral("Ред %1: очаква се сума само в „Дебит“ или само в „Кредит“.").arg(rowNo);
                 return read;
@@ -158,7 +158,7 @@ StatementRead readStatementCsv(const QString &text)
             e.amount = m < Money{} ? -m : m;
         } else {
             const QString cell = cellAt(row, col[Amount]);
-            const std::optional<Money> m = Money::parse(QString(cell).remove(QLatin1Char(' ')));
+            const std::optional<Money> m = bankfiles::amountOf(QString(cell).remove(QLatin1Char(' ')));
             if (!m || *m == Money{}) {
                 read.error = QStringLiteral("Ред %1: невалидна сума „%2“.").arg(rowNo, cell);
                 return read;
@@ -179,7 +179,7 @@ StatementRead readStatementCsv(const QString &text)
         sum += e.credit ? e.amount : -e.amount;
         if (col[Balance] >= 0) {
             const QString cell = cellAt(row, col[Balance]);
-            const std::optional<Money> balance = cell.isEmpty() ? std::nullopt : Money::parse(cell);
+            const std::optional<Money> balance = cell.isEmpty() ? std::nullopt : bankfiles::amountOf(cell);
             if (!balance) {
                 read.error = QStringLiteral("Ред %1: невалидно салдо „%2“.").arg(rowNo, cell);
                 return read;

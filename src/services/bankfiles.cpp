@@ -72,6 +72,15 @@ QDate parseIsoDate(const QString &text)
     return QDate::fromString(head, QStringLiteral("yyyy-MM-dd"));
 }
 
+std::optional<Money> amountOf(const QString &text)
+{
+    constexpr qint64 Limit = 1'000'000'000'000; // cents
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount || amount->cents > Limit || amount->cents < -Limit)
+        return std::nullopt;
+    return amount;
+}
+
 QString ibanIn(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("\\b([A-Z]{2}\\d{2}[A-Z0-9]{11,30})\\b"));

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tuvel {
 
 // One movement of a statement.
@@ -55,6 +57,9 @@ StatementRead readStatementCsv(const QString &text);
 namespace bankfiles {
 // The first ten characters as a yyyy-MM-dd date; null otherwise.
 QDate parseIsoDate(const QString &text);
+// Money::parse of a statement amount; amounts beyond ten billion euro are refused, so that the sums of a
+// statement cannot overflow.
+std::optional<Money> amountOf(const QString &text);
 // The first valid IBAN written without spaces in the text, upper-cased; empty when none.
 QString ibanIn(const QString &text);
 } // namespace bankfiles

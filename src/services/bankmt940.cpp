@@ -28,7 +28,7 @@ std::optional<Money> mtAmount(QString text)
     static const QRegularExpression shape(QStringLiteral("^\\d{1,15}(,\\d{1,2})?$"));
     if (!shape.match(text).hasMatch())
         return std::nullopt;
-    return Money::parse(text);
+    return bankfiles::amountOf(text);
 }
 
 QDate mtDate(const QString &yymmdd)

@@ -322,6 +322,8 @@ private slots:
         QTest::newRow("both sides") << QStringLiteral("Дата;Дебит;Кредит\n01.01.2024;1;2\n")
                                     << QStringLiteral("Ред 2: очаква се сума само в „Дебит“ или само в „Кредит“.");
         QTest::newRow("zero amount") << QStringLiteral("Дата;Сума\n01.01.2024;0,00\n") << QStringLiteral("Ред 2: невалидна сума „0,00“.");
+        QTest::newRow("amount beyond ten billion") << QStringLiteral("Дата;Сума\n01.01.2024;10000000000,01\n")
+                                                   << QStringLiteral("Ред 2: невалидна сума „10000000000,01“.");
         QTest::newRow("empty balance") << QStringLiteral("Дата;Сума;Салдо\n01.01.2024;1;\n") << QStringLiteral("Ред 2: невалидно салдо „“.");
     }
     void csvErrors()
