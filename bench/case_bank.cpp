@@ -103,7 +103,7 @@ BENCH_CASE(bankImport, "bank statement import", 47)
     f.units = movements;
     f.note += QStringLiteral("; whole import %1 ms").arg(median(programTimes), 0, 'f', 1);
     f.print();
-    const QString check = QStringLiteral("SELECT COUNT(*), SUM(amount_cents), SUM(partner_id) FROM entries e "
+    const QString check = QStringLiteral("SELECT COUNT(*), SUM(e.amount_cents), SUM(e.partner_id) FROM entries e "
                                          "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'БИ'");
     const QVariantList program = programRow(*db, check);
     db.reset();
