@@ -406,6 +406,7 @@ Window {
         AssetCommands {}
         CurrencyCommands {}
         ReceivableCommands {}
+        BankCommands {}
         PendingCommands {}
     }
 

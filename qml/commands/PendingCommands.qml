@@ -26,7 +26,6 @@ CommandSet {
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },
-        { key: "camt", run: () => camtDialog.open() },
         { key: "sepa", run: () => unavailable("SEPA файл") },
         { key: "reconcile", run: () => unavailable("Равнение") }
     ]
@@ -54,12 +53,5 @@ CommandSet {
         fileMode: FileDialog.OpenFile
         nameFilters: ["Електронни фактури (*.xml)", "Всички файлове (*)"]
         onAccepted: pending.unavailable("Импорт на електронна фактура (UBL)")
-    }
-    FileChooser {
-        id: camtDialog
-        title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
-        onAccepted: pending.unavailable("Импорт на извлечение")
     }
 }

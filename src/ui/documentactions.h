@@ -44,9 +44,11 @@ public:
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
 
-    // The partner letters as of today, "confirmations" or "reminders", one PDF opened from the temporary folder;
+    // The partner letters, "confirmations" or "reminders", one PDF opened from the temporary folder;
     // true when it was written and opened.
     Q_INVOKABLE bool partnerLetters(const QString &which);
+    // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document; its id, or 0.
+    Q_INVOKABLE qint64 importStatement(const QUrl &file);
 
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);

@@ -1,0 +1,21 @@
+// camt.053 statement files as the bank import reads them.
+
+#include "services/bankfiles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const tuvel::StatementRead read = tuvel::readCamt053(bytes);
+    if (read.error.isEmpty() == read.statements.isEmpty())
+        __builtin_trap();
+    for (const tuvel::BankStatement &s : read.statements) {
+        for (const tuvel::StatementEntry &e : s.entries) {
+            if (e.amount < tuvel::Money{})
+                __builtin_trap();
+        }
+    }
+    return 0;
+}

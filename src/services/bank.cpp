@@ -1,0 +1,297 @@
+#include "services/bank.h"
+
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "core/ledger.h"
+#include "core/referencerepository.h"
+#include "services/cashaccounts.h"
+#include "services/documents.h"
+#include "services/postingrules.h"
+#include "services/settlements.h"
+#include "services/support.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace tuvel {
+
+namespace {
+
+const QString BankKind = QStringLiteral("bank");
+
+// What the import reads once per statement: partners, open items and what it has settled so far.
+class Matcher {
+public:
+    explicit Matcher(const Database &db)
+    {
+        for (const Partner &p : ReferenceRepository(db).partners()) {
+            partners_.insert(p.id, p);
+            order_ << p.id;
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id, iban FROM partners WHERE iban IS NOT NULL AND iban <> ''"));
+        while (q.next()) {
+            const QString key = q.value(1).toString().remove(QLatin1Char(' ')).toUpper();
+            if (!byIban_.contains(key))
+                byIban_.insert(key, q.value(0).toLongLong());
+        }
+        const SettlementService settlements{db};
+        receivables_ = euroOnly(settlements.items(SettlementSide::Receivable, true));
+        payables_ = euroOnly(settlements.items(SettlementSide::Payable, true));
+    }
+
+    // The partner of the entry, or nullptr.
+    const Partner *partnerOf(const StatementEntry &e) const
+    {
+        const QString account = iban::normalize(e.iban);
+        if (!account.isEmpty() && byIban_.contains(account)) {
+            const auto it = partners_.constFind(byIban_.value(account));
+            return it == partners_.constEnd() ? nullptr : &*it;
+        }
+        if (e.name.isEmpty())
+            return nullptr;
+        for (const qint64 id : order_) {
+            const Partner &p = *partners_.constFind(id);
+            if (p.name.compare(e.name, Qt::CaseInsensitive) == 0)
+                return &p;
+        }
+        return nullptr;
+    }
+
+    // The open item the entry pays, or nullptr.
+    const OpenItem *itemOf(const StatementEntry &e, const Partner *partner)
+    {
+        for (const OpenItem &item : e.credit ? receivables_ : payables_) {
+            if (partner && item.partnerId != partner->id)
+                continue;
+            if (room(item) <= settled.value(item.key) || !numberIn(item, e.details))
+                continue;
+            return &item;
+        }
+        return nullptr;
+    }
+
+    static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
+
+    // Euro settled on each item by this import.
+    QHash<QString, Money> settled;
+
+private:
+    static QList<OpenItem> euroOnly(QList<OpenItem> items)
+    {
+        items.removeIf([](const OpenItem &i) { return !i.currency.isEmpty(); });
+        return items;
+    }
+
+    bool numberIn(const OpenItem &item, const QString &details)
+    {
+        auto it = patterns_.constFind(item.key);
+        if (it == patterns_.constEnd()) {
+            QString number = item.number;
+            while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
+                number.remove(0, 1);
+            QRegularExpression re;
+            if (!number.isEmpty())
+                re = QRegularExpression(QStringLiteral("(?<!\\d)0*%1(?!\\d)").arg(QRegularExpression::escape(number)));
+            it = patterns_.insert(item.key, re);
+        }
+        return !it->pattern().isEmpty() && it->match(details).hasMatch();
+    }
+
+    QHash<qint64, Partner> partners_;
+    QList<qint64> order_;
+    QHash<QString, qint64> byIban_;
+    QList<OpenItem> receivables_;
+    QList<OpenItem> payables_;
+    QHash<QString, QRegularExpression> patterns_;
+};
+
+struct Booking {
+    QList<EntryLine> lines;
+    QList<SettlementInput> settlements;
+    int matched = 0;
+};
+
+EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &db, const QString &user,
+                 Matcher &matcher, Booking &booking)
+{
+    EntryLine line;
+    line.amount = e.amount;
+    const Partner *partner = matcher.partnerOf(e);
+    const OpenItem *item = matcher.itemOf(e, partner);
+    const QString display = partner ? partner->name : e.name;
+    if (!partner && !item) {
+        if (const auto rule = PostingRuleService(db, user).forBankText(e.details + QLatin1Char(' ') + e.name)) {
+            line.debit = rule->debit.isEmpty() ? bank : rule->debit;
+            line.credit = rule->credit.isEmpty() ? bank : rule->credit;
+            if (e.credit && !rule->debit.isEmpty() && rule->credit.isEmpty())
+                std::swap(line.debit, line.credit);
+            line.note = rule->note.isEmpty() ? e.details : rule->note;
+            return line;
+        }
+    }
+    if (partner)
+        line.partnerId = partner->id;
+    if (e.credit) {
+        line.debit = bank;
+        line.credit = QStringLiteral("411");
+        line.note = item                ? QStringLiteral("Постъпление от %1 по ф-ра %2").arg(item->partnerName, item->number)
+                    : !display.isEmpty() ? QStringLiteral("Постъпление от %1").arg(display)
+                                         : QStringLiteral("Неразпознато постъпление");
+    } else if (!partner && !item && e.name.isEmpty() && e.iban.isEmpty()) {
+        line.debit = QStringLiteral("629");
+        line.credit = bank;
+        line.note = QStringLiteral("Банкови такси");
+    } else {
+        line.debit = QStringLiteral("401");
+        line.credit = bank;
+        const QString payee = display.isEmpty() ? QStringLiteral("неизвестен получател") : display;
+        line.note = item ? QStringLiteral("Плащане към %1 по ф-ра %2").arg(item->partnerName, item->number)
+                         : QStringLiteral("Плащане към %1").arg(payee);
+    }
+    if (item) {
+        const Money left = Matcher::room(*item) - matcher.settled.value(item->key);
+        const Money amount = std::min(e.amount, left);
+        matcher.settled[item->key] += amount;
+        booking.settlements.append({qint32(booking.lines.size() + 1), item->key, amount, Money{}});
+        ++booking.matched;
+    }
+    return line;
+}
+
+} // namespace
+
+OpResult BankService::importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId) const
+{
+    StatementRead read;
+    QString formatName;
+    switch (detectStatementFormat(bytes)) {
+    case StatementFormat::Camt053:
+        read = readCamt053(bytes);
+        formatName = QStringLiteral("CAMT.053");
+        break;
+    case StatementFormat::Mt940:
+        read = readMt940(bytes);
+        formatName = QStringLiteral("MT940");
+        break;
+    case StatementFormat::Csv:
+        read = readStatementCsv(decodeBankText(bytes));
+        formatName = QStringLiteral("CSV");
+        break;
+    }
+    if (!read.error.isEmpty())
+        return fail(read.error);
+    if (read.statements.size() != 1)
+        return fail(QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.")
+                        .arg(read.statements.size()));
+    const QString refusal = access::denied(db, user, QStringLiteral("bank.enter"));
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    const BankStatement &statement = read.statements.first();
+    std::optional<CashAccount> account;
+    try {
+        const CashAccountService cash{db, user};
+        if (iban::isValid(statement.iban)) {
+            for (const CashAccount &a : cash.accounts(BankKind, true)) {
+                if (iban::normalize(a.iban) == statement.iban) {
+                    account = a;
+                    break;
+                }
+            }
+            if (!account)
+                return fail(QStringLiteral("Сметка %1 не е регистрирана във фирмата.").arg(iban::format(statement.iban)));
+        } else {
+            account = accountId >= 1 ? cash.account(accountId) : cash.defaultOf(BankKind);
+            if (!account || account->kind != BankKind)
+                return fail(QStringLiteral("Изберете банковата сметка, за която е извлечението."));
+        }
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    return importParsed(statement, *account, fileName, formatName);
+}
+
+OpResult BankService::importCamt(const QByteArray &bytes, const QString &fileName) const
+{
+    return importStatement(bytes, fileName, 0);
+}
+
+OpResult BankService::importParsed(BankStatement statement, const CashAccount &account, const QString &fileName,
+                                   const QString &formatName) const
+{
+    try {
+        if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
+            statement.iban = iban::normalize(account.iban);
+            if (statement.iban.isEmpty())
+                statement.iban = QStringLiteral("сметка ") + account.accountCode;
+        }
+        if (!statement.currency.isEmpty() && statement.currency != QLatin1String("EUR"))
+            return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.")
+                            .arg(statement.currency));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM bank_statements WHERE iban = ? AND statement_ref = ?)"),
+                      {statement.iban, statement.reference})
+                .toBool())
+            return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
+        if (statement.entries.isEmpty())
+            return fail(QStringLiteral("Извлечението няма движения."));
+        if (!statement.date.isValid())
+            statement.date = QDate::currentDate();
+        if (!statement.hasClosing) {
+            statement.closing = Ledger(db).balance(account.accountCode, statement.date);
+            for (const StatementEntry &e : statement.entries)
+                statement.closing += e.credit ? e.amount : -e.amount;
+        }
+        Matcher matcher(db);
+        Booking booking;
+        for (const StatementEntry &e : statement.entries)
+            booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
+
+        Transaction tx(db);
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = BankKind;
+        DocumentInput input;
+        input.typeCode = QStringLiteral("БИ");
+        input.date = statement.date;
+        input.partnerLabel = account.name.isEmpty() ? QStringLiteral("Разплащателна сметка") : account.name;
+        input.basis = QStringLiteral("Импорт от %1 за %2").arg(formatName, statement.date.toString(QStringLiteral("dd.MM.yyyy")));
+        input.settlements = booking.settlements;
+        const OpResult saved = documents.saveLines(input, booking.lines, false);
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, iban, statement_ref, "
+                               "statement_date, opening_cents, closing_cents, file_name, imported_by) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {saved.id, account.accountCode, statement.iban, statement.reference, isoDate(statement.date),
+                 statement.hasOpening ? QVariant(statement.opening.cents) : QVariant(QMetaType(QMetaType::LongLong)),
+                 statement.closing.cents, fileName, user});
+        writeAudit(db, user,
+                   QStringLiteral("Импортирано извлечение от %1 — %2 движения (%3 свързани с фактури), записани като "
+                                  "чернова")
+                       .arg(formatName)
+                       .arg(booking.lines.size())
+                       .arg(booking.matched),
+                   QStringLiteral("document"), saved.id);
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<BankAccount> BankService::accounts() const
+{
+    QList<BankAccount> list;
+    for (const CashAccount &a : CashAccountService{db, user}.accounts(BankKind, true))
+        list.append({a.iban, a.accountCode, a.bic, a.name});
+    return list;
+}
+
+std::optional<BankAccount> BankService::accountFor(const QString &accountCode) const
+{
+    for (const BankAccount &a : accounts()) {
+        if (a.accountCode == accountCode)
+            return a;
+    }
+    return std::nullopt;
+}
+
+} // namespace tuvel

@@ -1,0 +1,228 @@
+// The ISO 20022 camt.053 statement reader: values picked by the path of local element names, so that
+// every schema version, with or without namespace prefixes, reads alike.
+
+#include "services/bankfiles.h"
+
+#include "core/identifiers.h"
+
+#include <QXmlStreamReader>
+
+namespace tuvel {
+
+namespace {
+
+struct Balance {
+    QString type;
+    QString amount;
+    bool credit = true;
+    QDate date;
+};
+
+struct Entry {
+    StatementEntry entry;
+    QString amount;
+    QString debtorName;
+    QString debtorIban;
+    QString creditorName;
+    QString creditorIban;
+    QStringList remittance;
+    QString additional;
+};
+
+class CamtWalk {
+public:
+    StatementRead read;
+
+    void start(QXmlStreamReader &xml)
+    {
+        const QString name = xml.name().toString();
+        names_.append(name);
+        path_ += QLatin1Char('/') + name;
+        text_.clear();
+        if (name == QLatin1String("Stmt")) {
+            statement_ = BankStatement{};
+            inStatement_ = true;
+        } else if (name == QLatin1String("Bal") && inStatement_ && !inEntry_) {
+            balance_ = Balance{};
+            inBalance_ = true;
+        } else if (name == QLatin1String("Ntry") && inStatement_) {
+            entry_ = Entry{};
+            inEntry_ = true;
+        } else if (name == QLatin1String("Amt") && (inBalance_ || inEntry_) && inStatement_
+                   && statement_.currency.isEmpty()) {
+            statement_.currency = xml.attributes().value(QStringLiteral("Ccy")).toString();
+        }
+    }
+
+    void characters(QStringView text) { text_ += text; }
+
+    // False when the walk stops with an error.
+    bool end()
+    {
+        const QString text = text_.trimmed();
+        text_.clear();
+        if (!text.isEmpty())
+            value(text);
+        const QString &name = names_.last();
+        bool ok = true;
+        if (name == QLatin1String("Bal") && inBalance_)
+            ok = endBalance();
+        else if (name == QLatin1String("Ntry") && inEntry_)
+            ok = endEntry();
+        else if (name == QLatin1String("Stmt") && inStatement_) {
+            read.statements.append(statement_);
+            inStatement_ = false;
+        }
+        path_.chop(name.size() + 1);
+        names_.removeLast();
+        return ok;
+    }
+
+private:
+    bool ends(QLatin1StringView tail) const { return path_.endsWith(tail); }
+
+    void value(const QString &text)
+    {
+        if (inBalance_)
+            balanceValue(text);
+        else if (inEntry_)
+            entryValue(text);
+        else if (inStatement_)
+            statementValue(text);
+    }
+
+    void balanceValue(const QString &text)
+    {
+        if (ends(QLatin1StringView("Tp/CdOrPrtry/Cd")))
+            balance_.type = text;
+        else if (ends(QLatin1StringView("Bal/Amt")))
+            balance_.amount = text;
+        else if (ends(QLatin1StringView("Bal/CdtDbtInd")))
+            balance_.credit = text == QLatin1String("CRDT");
+        else if (ends(QLatin1StringView("Bal/Dt/Dt")) || ends(QLatin1StringView("Bal/Dt/DtTm")))
+            balance_.date = bankfiles::parseIsoDate(text);
+    }
+
+    void entryValue(const QString &text)
+    {
+        if (ends(QLatin1StringView("Ntry/Amt")))
+            entry_.amount = text;
+        else if (ends(QLatin1StringView("Ntry/CdtDbtInd")))
+            entry_.entry.credit = text == QLatin1String("CRDT");
+        else if (ends(QLatin1StringView("Ntry/BookgDt/Dt")) || ends(QLatin1StringView("Ntry/BookgDt/DtTm")))
+            entry_.entry.date = bankfiles::parseIsoDate(text);
+        else if (ends(QLatin1StringView("Ntry/AcctSvcrRef")))
+            entry_.entry.reference = text;
+        else if (ends(QLatin1StringView("Ntry/AddtlNtryInf")))
+            entry_.additional = text;
+        else if (ends(QLatin1StringView("RltdPties/Dbtr/Nm")) || ends(QLatin1StringView("RltdPties/Dbtr/Pty/Nm")))
+            entry_.debtorName = text;
+        else if (ends(QLatin1StringView("RltdPties/Cdtr/Nm")) || ends(QLatin1StringView("RltdPties/Cdtr/Pty/Nm")))
+            entry_.creditorName = text;
+        else if (ends(QLatin1StringView("RltdPties/DbtrAcct/Id/IBAN")))
+            entry_.debtorIban = text;
+        else if (ends(QLatin1StringView("RltdPties/CdtrAcct/Id/IBAN")))
+            entry_.creditorIban = text;
+        else if (ends(QLatin1StringView("RmtInf/Ustrd")))
+            entry_.remittance << text;
+    }
+
+    void statementValue(const QString &text)
+    {
+        const qsizetype n = names_.size();
+        if (n >= 2 && names_[n - 2] == QLatin1String("Stmt") && names_[n - 1] == QLatin1String("Id"))
+            statement_.reference = text;
+        else if (ends(QLatin1StringView("Stmt/Acct/Id/IBAN")))
+            statement_.iban = iban::normalize(text);
+        else if (ends(QLatin1StringView("Stmt/Acct/Ccy")))
+            statement_.currency = text;
+        else if (ends(QLatin1StringView("Stmt/CreDtTm")) && !statement_.date.isValid())
+            statement_.date = bankfiles::parseIsoDate(text);
+    }
+
+    bool endBalance()
+    {
+        inBalance_ = false;
+        const std::optional<Money> amount = bankfiles::amountOf(balance_.amount);
+        if (!amount) {
+            read.error = QStringLiteral("Невалидна сума на салдо: %1").arg(balance_.amount);
+            return false;
+        }
+        const Money signedAmount = balance_.credit ? *amount : -*amount;
+        if (balance_.type == QLatin1String("OPBD") || balance_.type == QLatin1String("PRCD")) {
+            statement_.opening = signedAmount;
+            statement_.hasOpening = true;
+        } else if (balance_.type == QLatin1String("CLBD")) {
+            statement_.closing = signedAmount;
+            if (balance_.date.isValid())
+                statement_.date = balance_.date;
+        }
+        return true;
+    }
+
+    bool endEntry()
+    {
+        inEntry_ = false;
+        const std::optional<Money> amount = bankfiles::amountOf(entry_.amount);
+        if (entry_.amount.isEmpty() || !amount) {
+            read.error = QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount);
+            return false;
+        }
+        StatementEntry e = entry_.entry;
+        e.amount = *amount < Money{} ? -*amount : *amount;
+        e.name = e.credit ? entry_.debtorName : entry_.creditorName;
+        e.iban = iban::normalize(e.credit ? entry_.debtorIban : entry_.creditorIban);
+        QStringList parts = entry_.remittance;
+        if (!entry_.additional.isEmpty() && !parts.contains(entry_.additional))
+            parts << entry_.additional;
+        e.details = parts.join(QLatin1Char(' '));
+        statement_.entries.append(e);
+        return true;
+    }
+
+    QStringList names_;
+    QString path_;
+    QString text_;
+    bool inStatement_ = false;
+    bool inBalance_ = false;
+    bool inEntry_ = false;
+    BankStatement statement_;
+    Balance balance_;
+    Entry entry_;
+};
+
+} // namespace
+
+StatementRead readCamt053(const QByteArray &bytes)
+{
+    QXmlStreamReader xml(bytes);
+    CamtWalk walk;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            walk.start(xml);
+            break;
+        case QXmlStreamReader::Characters:
+            walk.characters(xml.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!walk.end()) {
+                walk.read.statements.clear();
+                return walk.read;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    StatementRead read;
+    if (xml.hasError())
+        read.error = QStringLiteral("Файлът не е валиден XML: %1 (ред %2)").arg(xml.errorString()).arg(xml.lineNumber());
+    else if (walk.read.statements.isEmpty())
+        read.error = QStringLiteral("Файлът не съдържа банково извлечение (camt.053).");
+    else
+        read.statements = walk.read.statements;
+    return read;
+}
+
+} // namespace tuvel

@@ -1,0 +1,212 @@
+// The delimited-text statement reader: columns recognised by Bulgarian or English header words.
+
+#include "services/bankfiles.h"
+
+#include "core/identifiers.h"
+
+#include <array>
+#include <utility>
+
+namespace tuvel {
+
+namespace {
+
+enum Kind { Date, Debit, Credit, Amount, Mark, Iban, Name, Details, Balance, Reference, KindCount };
+
+const std::array<QStringList, KindCount> &kindWords()
+{
+    static const std::array<QStringList, KindCount> words = {
+        QStringList{QStringLiteral("дата"), QStringLiteral("date"), QStringLiteral("вальор")},
+        QStringList{QStringLiteral("дебит"), QStringLiteral("debit"), QStringLiteral("изходящ")},
+        QStringList{QStringLiteral("кредит"), QStringLiteral("credit"), QStringLiteral("входящ")},
+        QStringList{QStringLiteral("сума"), QStringLiteral("amount")},
+        QStringList{QStringLiteral("дт/кт"), QStringLiteral("d/c"), QStringLiteral("тип"), QStringLiteral("type")},
+        QStringList{QStringLiteral("iban"), QStringLiteral("сметка на")},
+        QStringList{QStringLiteral("контрагент"), QStringLiteral("наредител"), QStringLiteral("получател"),
+                    QStringLiteral("име"), QStringLiteral("name"), QStringLiteral("counterparty"),
+                    QStringLiteral("beneficiary")},
+        QStringList{QStringLiteral("основание"), QStringLiteral("описание"), QStringLiteral("детайли"),
+                    QStringLiteral("details"), QStringLiteral("description"), QStringLiteral("remittance")},
+        QStringList{QStringLiteral("салдо"), QStringLiteral("balance")},
+        QStringList{QStringLiteral("референ"), QStringLiteral("reference"), QStringLiteral("ref")},
+    };
+    return words;
+}
+
+int columnOf(const QStringList &header, Kind kind, int skip)
+{
+    for (int i = 0; i < header.size(); ++i) {
+        if (i == skip)
+            continue;
+        const QString title = header[i].toLower();
+        for (const QString &word : kindWords()[kind]) {
+            if (title.contains(word))
+                return i;
+        }
+    }
+    return -1;
+}
+
+// Cells at the delimiter; a delimiter inside double quotes stays in its cell, as exports write amounts
+// with a decimal comma into comma-separated files. Quotation marks are then dropped.
+QStringList splitCells(const QString &line, QChar delimiter)
+{
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == delimiter && !quoted)
+            cells << std::exchange(cell, QString());
+        else
+            cell += c;
+    }
+    cells << cell;
+    for (QString &text : cells)
+        text = text.trimmed();
+    return cells;
+}
+
+QList<QStringList> rowsOf(const QString &text)
+{
+    QList<QStringList> rows;
+    QChar delimiter;
+    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+        QString line = raw.toString();
+        line.remove(QChar(0xFEFF)).remove(QLatin1Char('\r'));
+        if (line.trimmed().isEmpty())
+            continue;
+        if (delimiter.isNull())
+            delimiter = line.contains(QLatin1Char(';'))    ? QLatin1Char(';')
+                        : line.contains(QLatin1Char('\t')) ? QLatin1Char('\t')
+                                                           : QLatin1Char(',');
+        rows << splitCells(line, delimiter);
+    }
+    return rows;
+}
+
+QString cellAt(const QStringList &row, int column)
+{
+    return column >= 0 && column < row.size() ? row[column] : QString();
+}
+
+QDate csvDate(const QString &cell)
+{
+    const QString text = cell.left(10).trimmed();
+    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy")}) {
+        const QDate date = QDate::fromString(text, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+bool startsWithAny(const QString &text, std::initializer_list<const char *> heads)
+{
+    for (const char *head : heads) {
+        if (text.startsWith(QString::fromUtf8(head)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+StatementRead readStatementCsv(const QString &text)
+{
+    StatementRead read;
+    const QList<QStringList> rows = rowsOf(text);
+    if (rows.size() < 2) {
+        read.error = QStringLiteral("Файлът няма заглавен ред и поне едно движение.");
+        return read;
+    }
+    const QStringList &header = rows.first();
+    std::array<int, KindCount> col{};
+    for (int k = 0; k < KindCount; ++k)
+        col[k] = columnOf(header, Kind(k), -1);
+    col[Name] = columnOf(header, Name, col[Iban]);
+    const bool debitCredit = col[Debit] >= 0 && col[Credit] >= 0;
+    if (col[Date] < 0 || (col[Amount] < 0 && !debitCredit)) {
+        read.error = QStringLiteral("В заглавния ред трябва да има колона за дата и колона „Сума“ или колони „Дебит“ и "
+                                    "„Кредит“.");
+        return read;
+    }
+    BankStatement st;
+    Money sum;
+    QList<Money> balances;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        const QString rowNo = QString::number(r + 1);
+        StatementEntry e;
+        e.date = csvDate(cellAt(row, col[Date]));
+        if (!e.date.isValid()) {
+            read.error = QStringLiteral("Ред %1: невалидна дата „%2“.").arg(rowNo, cellAt(row, col[Date]));
+            return read;
+        }
+        if (debitCredit) {
+            const QString dc = cellAt(row, col[Debit]);
+            const QString cc = cellAt(row, col[Credit]);
+            const std::optional<Money> d = dc.isEmpty() ? Money{} : bankfiles::amountOf(dc);
+            const std::optional<Money> c = cc.isEmpty() ? Money{} : bankfiles::amountOf(cc);
+            if (!d || !c || (*d == Money{}) == (*c == Money{})) {
+                read.error = QStringLiteral("Ред %1: очаква се сума само в „Дебит“ или само в „Кредит“.").arg(rowNo);
+                return read;
+            }
+            e.credit = *c != Money{};
+            const Money m = e.credit ? *c : *d;
+            e.amount = m < Money{} ? -m : m;
+        } else {
+            const QString cell = cellAt(row, col[Amount]);
+            const std::optional<Money> m = bankfiles::amountOf(QString(cell).remove(QLatin1Char(' ')));
+            if (!m || *m == Money{}) {
+                read.error = QStringLiteral("Ред %1: невалидна сума „%2“.").arg(rowNo, cell);
+                return read;
+            }
+            e.credit = *m > Money{};
+            const QString mark = cellAt(row, col[Mark]).toLower();
+            if (col[Mark] >= 0 && startsWithAny(mark, {"d", "дт", "деб"}))
+                e.credit = false;
+            else if (col[Mark] >= 0 && startsWithAny(mark, {"c", "кт", "кр"}))
+                e.credit = true;
+            e.amount = *m < Money{} ? -*m : *m;
+        }
+        e.name = cellAt(row, col[Name]);
+        const QString account = iban::normalize(cellAt(row, col[Iban]));
+        e.iban = iban::isValid(account) ? account : QString();
+        e.details = cellAt(row, col[Details]);
+        e.reference = cellAt(row, col[Reference]);
+        sum += e.credit ? e.amount : -e.amount;
+        if (col[Balance] >= 0) {
+            const QString cell = cellAt(row, col[Balance]);
+            const std::optional<Money> balance = cell.isEmpty() ? std::nullopt : bankfiles::amountOf(cell);
+            if (!balance) {
+                read.error = QStringLiteral("Ред %1: невалидно салдо „%2“.").arg(rowNo, cell);
+                return read;
+            }
+            balances << *balance;
+        }
+        st.entries.append(e);
+    }
+    const bool reversed = st.entries.first().date > st.entries.last().date;
+    if (reversed)
+        std::reverse(st.entries.begin(), st.entries.end());
+    st.date = st.entries.last().date;
+    st.currency = QStringLiteral("EUR");
+    if (col[Balance] >= 0) {
+        st.closing = reversed ? balances.first() : balances.last();
+        st.opening = st.closing - sum;
+        st.hasOpening = true;
+    } else {
+        st.hasClosing = false;
+    }
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    st.reference = QStringLiteral("CSV %1–%2 · %3 движения · %4")
+                       .arg(st.entries.first().date.toString(format), st.entries.last().date.toString(format))
+                       .arg(st.entries.size())
+                       .arg(sum.toPlainString());
+    read.statements.append(st);
+    return read;
+}
+
+} // namespace tuvel

@@ -1,0 +1,67 @@
+#pragma once
+
+// Bank statement files: the records the readers fill, the format of a file's bytes, the decoding of
+// bank text and the three readers (MT940, camt.053, delimited text). Pure functions, no database.
+
+#include "core/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One movement of a statement.
+struct StatementEntry {
+    Money amount; // never negative
+    bool credit = true; // money came into the account
+    QDate date;
+    QString name; // the payer of a credit, the payee of a debit
+    QString iban; // normalized; empty when none was found
+    QString details;
+    QString reference;
+};
+
+// One statement of one account; balances are signed, positive for money on the account.
+struct BankStatement {
+    QString reference;
+    QString iban;
+    QString currency;
+    QDate date;
+    Money opening;
+    bool hasOpening = false;
+    Money closing;
+    bool hasClosing = true;
+    QList<StatementEntry> entries;
+};
+
+// What a reader gives: the statements in file order, or the Bulgarian refusal in error.
+struct StatementRead {
+    QList<BankStatement> statements;
+    QString error;
+};
+
+enum class StatementFormat { Camt053 = 0, Mt940 = 1, Csv = 2 };
+
+StatementFormat detectStatementFormat(const QByteArray &bytes);
+// UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark dropped), else Windows-1251.
+QString decodeBankText(const QByteArray &bytes);
+
+StatementRead readMt940(const QByteArray &bytes);
+StatementRead readCamt053(const QByteArray &bytes);
+StatementRead readStatementCsv(const QString &text);
+
+namespace bankfiles {
+// The first ten characters as a yyyy-MM-dd date; null otherwise.
+QDate parseIsoDate(const QString &text);
+// Money::parse of a statement amount; amounts beyond ten billion euro are refused, so that the sums of a
+// statement cannot overflow.
+std::optional<Money> amountOf(const QString &text);
+// The first valid IBAN written without spaces in the text, upper-cased; empty when none.
+QString ibanIn(const QString &text);
+} // namespace bankfiles
+
+} // namespace tuvel

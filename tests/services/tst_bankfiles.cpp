@@ -1,0 +1,346 @@
+#include "services/bankfiles.h"
+
+#include <QtTest>
+
+using namespace tuvel;
+
+namespace {
+
+QByteArray lines(std::initializer_list<const char *> list)
+{
+    QByteArray out;
+    for (const char *l : list)
+        out += QByteArray(l) + "\r\n";
+    return out;
+}
+
+// Two movements, opening 1000.00 Cr, +250.00 -100.50, closing 1149.50 Cr.
+const QByteArray Mt940Bare = lines({
+    ":20:STMT0001",
+    ":25:BG80BNBG96611020345678",
+    ":28C:00012/001",
+    ":60F:C240329EUR1000,00",
+    ":61:2403310331C250,NTRFNONREF//B123",
+    "PAYMENT DETAILS",
+    ":86:?20ф-ра 0000000007?21 от 01.03.2024",
+    "?32ЕТ АЛФА ?33ТРЕЙД?31BG22UNCR70001522334455",
+    ":61:240331DN100,50NMSCREF2",
+    ":86:Такса поддръжка",
+    ":62F:C240331EUR1149,50",
+    ":86:информация за цялото съобщение",
+});
+
+QByteArray camtFile(const QByteArray &ns, const QByteArray &p, const QByteArray &stmts)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "Document xmlns" + (p.isEmpty() ? "" : ":" + p.chopped(1))
+           + "=\"" + ns + "\"><" + p + "BkToCstmrStmt>" + QByteArray(stmts).replace("<", "<" + p).replace("<" + p + "/", "</" + p)
+           + "</" + p + "BkToCstmrStmt></" + p + "Document>";
+}
+
+const QByteArray CamtStmt =
+    "<Stmt><Id>STM-2024-03-31</Id><CreDtTm>2024-04-01T08:00:00</CreDtTm>"
+    "<Acct><Id><IBAN>BG80 BNBG 9661 1020 3456 78</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+    "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">50.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+    "<Dt><Dt>2024-03-30</Dt></Dt></Bal>"
+    "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1149.50</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+    "<Dt><Dt>2024-03-31</Dt></Dt></Bal>"
+    "<Ntry><Amt Ccy=\"EUR\">1300.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-31</Dt></BookgDt>"
+    "<AcctSvcrRef>R1</AcctSvcrRef><AddtlNtryInf>ф-ра 7</AddtlNtryInf><NtryDtls>"
+    "<TxDtls><RltdPties><Dbtr><Nm>Алфа ЕООД</Nm></Dbtr><DbtrAcct><Id><IBAN>BG22UNCR70001522334455</IBAN></Id></DbtrAcct>"
+    "<Cdtr><Nm>Ние</Nm></Cdtr></RltdPties><RmtInf><Ustrd>ф-ра 7</Ustrd></RmtInf></TxDtls>"
+    "<TxDtls><RmtInf><Ustrd>ф-ра 8</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
+    "<Ntry><Amt Ccy=\"EUR\">100.50</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><DtTm>2024-03-31T10:00:00</DtTm></BookgDt>"
+    "<NtryDtls><TxDtls><RltdPties><Dbtr><Pty><Nm>Ние</Nm></Pty></Dbtr><Cdtr><Pty><Nm>Бета АД</Nm></Pty></Cdtr>"
+    "<CdtrAcct><Id><IBAN>DE89370400440532013000</IBAN></Id></CdtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>"
+    "</Stmt>";
+
+} // namespace
+
+class TestBankFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("format");
+        QTest::newRow("white space only") << QByteArray(" \n\t ") << int(StatementFormat::Csv);
+        QTest::newRow("xml after blank lines") << QByteArray("\r\n  <?xml version=\"1.0\"?><a/>") << int(StatementFormat::Camt053);
+        QTest::newRow("bom then <") << QByteArray("\xEF\xBB\xBF<Document/>") << int(StatementFormat::Camt053);
+        QTest::newRow("bom, space, <") << QByteArray("\xEF\xBB\xBF <Document/>") << int(StatementFormat::Csv);
+        QTest::newRow("xml beyond 4096") << QByteArray(4096, ' ') + "<Document/>" << int(StatementFormat::Csv);
+        QTest::newRow("mt940") << Mt940Bare << int(StatementFormat::Mt940);
+        QTest::newRow(":20: and :62F: only") << QByteArray(":20:X\n:62F:C240331EUR1,00\n") << int(StatementFormat::Csv);
+        QTest::newRow("csv naming tags") << QByteArray("Дата;Сума;Основание\n01.01.2024;1;:20: :61:\n")
+                                         << int(StatementFormat::Mt940);
+    }
+    void detection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, format);
+        QCOMPARE(int(detectStatementFormat(bytes)), format);
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF\xD0\x90\xD0\xB1") << QStringLiteral("Аб");
+        QTest::newRow("windows-1251") << QByteArray("\xC0\xE1\xFF \xA8\xB8\xB9") << QStringLiteral("Абя Ёё№");
+        QTest::newRow("fallback marks") << QByteArray("\xC0\x80\x91\x92\xAB\xBB\x96") << QStringLiteral("А???\"\"-");
+        QTest::newRow("1251 that is valid utf-8") << QByteArray("\xD0\x90") << QStringLiteral("А");
+        QTest::newRow("cut-off sequence") << QByteArray("ab\xD0") << QStringLiteral("abР");
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(decodeBankText(bytes), text);
+    }
+
+    void helpers()
+    {
+        QCOMPARE(bankfiles::ibanIn(QStringLiteral("платецBG22UNCR70001522334455от")),
+                 QStringLiteral("BG22UNCR70001522334455"));
+        QCOMPARE(bankfiles::ibanIn(QStringLiteral("BG22 UNCR 7000 1522 3344 55")), QString());
+        QCOMPARE(bankfiles::ibanIn(QStringLiteral("BG23UNCR70001522334455 de89370400440532013000")),
+                 QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(bankfiles::parseIsoDate(QStringLiteral("2024-03-31T10:00:00+02:00")), QDate(2024, 3, 31));
+        QVERIFY(!bankfiles::parseIsoDate(QString()).isValid());
+        QVERIFY(!bankfiles::parseIsoDate(QStringLiteral("2024-02-30")).isValid());
+    }
+
+    void mt940()
+    {
+        const StatementRead read = readMt940(Mt940Bare);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.statements.size(), 1);
+        const BankStatement &s = read.statements.first();
+        QCOMPARE(s.iban, QStringLiteral("BG80BNBG96611020345678"));
+        QCOMPARE(s.currency, QStringLiteral("EUR"));
+        QCOMPARE(s.opening, Money{100000});
+        QCOMPARE(s.closing, Money{114950});
+        QCOMPARE(s.date, QDate(2024, 3, 31));
+        QCOMPARE(s.reference, QStringLiteral("00012/001 2024-03-31"));
+        QCOMPARE(s.entries.size(), 2);
+        const StatementEntry &in = s.entries[0];
+        QCOMPARE(in.amount, Money{25000});
+        QVERIFY(in.credit);
+        QCOMPARE(in.date, QDate(2024, 3, 31));
+        QCOMPARE(in.reference, QStringLiteral("B123"));
+        QCOMPARE(in.details, QStringLiteral("ф-ра 0000000007 от 01.03.2024"));
+        QCOMPARE(in.name, QStringLiteral("ЕТ АЛФАТРЕЙД"));
+        QCOMPARE(in.iban, QStringLiteral("BG22UNCR70001522334455"));
+        const StatementEntry &out = s.entries[1];
+        QCOMPARE(out.amount, Money{10050});
+        QVERIFY(!out.credit);
+        QCOMPARE(out.reference, QStringLiteral("REF2"));
+        QCOMPARE(out.details, QStringLiteral("Такса поддръжка"));
+    }
+
+    // Block wrapper, Windows-1251, pages under one :20:, spaces for the entry date, reversal marks.
+    void mt940Shapes()
+    {
+        const QByteArray file = lines({
+            "{1:F01BNBGBGSFAXXX0000000000}{2:O940}{4:",
+            ":20:REF",
+            ":25:BNBG/12345-678",
+            ":60F:D240101EUR10,00",
+            ":61:240102    RD5,00NTRFX//B1",
+            ":86:\xcf\xeb\xe0\xf9\xe0\xed\xe5",
+            ":62M:D240102EUR5,00",
+            ":60M:D240102EUR5,00",
+            ":61:240103RC1,00S   Y",
+            ":62F:D240103EUR6,00",
+            "-}",
+        });
+        QCOMPARE(int(detectStatementFormat(file)), int(StatementFormat::Mt940));
+        const StatementRead read = readMt940(file);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.statements.size(), 1);
+        const BankStatement &s = read.statements.first();
+        QCOMPARE(s.iban, QStringLiteral("12345678"));
+        QCOMPARE(s.opening, Money{-1000});
+        QCOMPARE(s.closing, Money{-600});
+        QCOMPARE(s.reference, QStringLiteral("REF 2024-01-03"));
+        QCOMPARE(s.entries.size(), 2);
+        QVERIFY(s.entries[0].credit);
+        QCOMPARE(s.entries[0].details, QStringLiteral("Плащане"));
+        QVERIFY(!s.entries[1].credit);
+    }
+
+    void mt940SeveralStatements()
+    {
+        QByteArray two = Mt940Bare + QByteArray(Mt940Bare).replace("STMT0001", "STMT0002").replace("00012/001", "00013/001");
+        QCOMPARE(readMt940(two).statements.size(), 2);
+        // Pages of statement 12 sent as two messages join into one.
+        const QByteArray pages = lines({":20:P1", ":25:BG80BNBG96611020345678", ":28C:12/1", ":60F:C240101EUR10,00",
+                                        ":61:240102C5,NTRFA", ":62M:C240102EUR15,00", ":20:P2",
+                                        ":25:BG80BNBG96611020345678", ":28C:12/2", ":60M:C240102EUR15,00",
+                                        ":61:240103D1,NTRFB", ":62F:C240103EUR14,00"});
+        const StatementRead read = readMt940(pages);
+        QCOMPARE(read.statements.size(), 1);
+        QCOMPARE(read.statements.first().entries.size(), 2);
+        QCOMPARE(read.statements.first().opening, Money{1000});
+        QCOMPARE(read.statements.first().closing, Money{1400});
+    }
+
+    void mt940Errors_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no tags") << QByteArray("hello\n") << QStringLiteral("Файлът не е извлечение MT940: няма полета :20:, :25:, :60F:.");
+        QTest::newRow("bad opening") << lines({":20:A", ":60F:X"}) << QStringLiteral("Невалидно начално салдо в поле :60F:.");
+        QTest::newRow("single slash") << lines({":20:A", ":61:240331D1,NTRFA/B"})
+                                      << QStringLiteral("Невалидно движение в поле :61: „240331D1,NTRFA/B“.");
+        QTest::newRow("three decimals") << lines({":20:A", ":61:240331D1,005NTRFA"})
+                                        << QStringLiteral("Невалидна дата или сума в поле :61: „240331D1,005NTRFA“.");
+        QTest::newRow("bad closing") << lines({":20:A", ":62F:C241331EUR1,"}) << QStringLiteral("Невалидно крайно салдо в поле :62F:.");
+        QTest::newRow("no closing") << lines({":20:A", ":60F:C240101EUR1,"}) << QStringLiteral("В извлечението няма крайно салдо (поле :62F:).");
+    }
+    void mt940Errors()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        QCOMPARE(readMt940(file).error, error);
+    }
+
+    void camt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow(".02 default namespace") << camtFile("urn:iso:std:iso:20022:tech:xsd:camt.053.001.02", "", CamtStmt);
+        QTest::newRow(".08 prefixed") << camtFile("urn:iso:std:iso:20022:tech:xsd:camt.053.001.08", "c:", CamtStmt);
+    }
+    void camt()
+    {
+        QFETCH(QByteArray, file);
+        QCOMPARE(int(detectStatementFormat(file)), int(StatementFormat::Camt053));
+        const StatementRead read = readCamt053(file);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.statements.size(), 1);
+        const BankStatement &s = read.statements.first();
+        QCOMPARE(s.reference, QStringLiteral("STM-2024-03-31"));
+        QCOMPARE(s.iban, QStringLiteral("BG80BNBG96611020345678"));
+        QCOMPARE(s.currency, QStringLiteral("EUR"));
+        QCOMPARE(s.opening, Money{-5000});
+        QCOMPARE(s.closing, Money{114950});
+        QCOMPARE(s.date, QDate(2024, 3, 31));
+        QCOMPARE(s.entries.size(), 2);
+        QCOMPARE(s.entries[0].amount, Money{130000});
+        QCOMPARE(s.entries[0].name, QStringLiteral("Алфа ЕООД"));
+        QCOMPARE(s.entries[0].iban, QStringLiteral("BG22UNCR70001522334455"));
+        QCOMPARE(s.entries[0].details, QStringLiteral("ф-ра 7 ф-ра 8"));
+        QCOMPARE(s.entries[0].reference, QStringLiteral("R1"));
+        QVERIFY(!s.entries[1].credit);
+        QCOMPARE(s.entries[1].name, QStringLiteral("Бета АД"));
+        QCOMPARE(s.entries[1].iban, QStringLiteral("DE89370400440532013000"));
+        QCOMPARE(s.entries[1].date, QDate(2024, 3, 31));
+    }
+
+    void camtErrors_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        const QByteArray ns = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.02";
+        QTest::newRow("two statements") << camtFile(ns, "", CamtStmt + CamtStmt) << QString();
+        QTest::newRow("cut short") << camtFile(ns, "", CamtStmt).chopped(30) << QStringLiteral("XML");
+        QTest::newRow("no Stmt") << QByteArray("<Document><BkToCstmrAcctRpt/></Document>")
+                                 << QStringLiteral("Файлът не съдържа банково извлечение (camt.053).");
+        QTest::newRow("bad interim balance")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace("<Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">50.00",
+                                                          "<Cd>ITBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">5x"))
+            << QStringLiteral("Невалидна сума на салдо: 5x");
+        QTest::newRow("entry without amount")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace("<Amt Ccy=\"EUR\">100.50</Amt>", ""))
+            << QStringLiteral("Невалидна сума на движение: ");
+    }
+    void camtErrors()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        const StatementRead read = readCamt053(file);
+        if (error.isEmpty())
+            QCOMPARE(read.statements.size(), 2);
+        else if (error == QLatin1String("XML"))
+            QVERIFY2(read.error.startsWith(QStringLiteral("Файлът не е валиден XML: ")), qPrintable(read.error));
+        else
+            QCOMPARE(read.error, error);
+    }
+
+    void csv_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("opening");
+        QTest::addColumn<qint64>("closing");
+        QTest::addColumn<bool>("hasClosing");
+        // Net movement +1 000.00 - 250.50 = 749.50.
+        QTest::newRow("bulgarian, semicolon, newest first")
+            << QStringLiteral("\uFEFFДата;Дебит;Кредит;Наредител/Получател;IBAN на контрагента;Основание;Салдо\r\n"
+                              "05.03.2024;250,50;;Бета АД;DE89370400440532013000;ф-ра 8;1749,50\r\n"
+                              "\r\n"
+                              "01.03.2024 10:15;;1 000,00;Алфа;BG22UNCR70001522334455;ф-ра 7;2000,00\r\n")
+            << qint64(100000) << qint64(174950) << true;
+        QTest::newRow("english, comma, quoted decimal comma")
+            << QStringLiteral("Date,Amount,D/C,Counterparty,Details\n"
+                              "2024-03-01,\"1000,00\",C,Alfa,inv 7\n"
+                              "2024-03-05,-250.50,D,Beta,inv 8\n")
+            << qint64(0) << qint64(0) << false;
+    }
+    void csv()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, opening);
+        QFETCH(qint64, closing);
+        QFETCH(bool, hasClosing);
+        const StatementRead read = readStatementCsv(text);
+        QCOMPARE(read.error, QString());
+        const BankStatement &s = read.statements.first();
+        QCOMPARE(s.entries.size(), 2);
+        QCOMPARE(s.entries[0].date, QDate(2024, 3, 1));
+        QVERIFY(s.entries[0].credit);
+        QCOMPARE(s.entries[0].amount, Money{100000});
+        QVERIFY(!s.entries[1].credit);
+        QCOMPARE(s.entries[1].amount, Money{25050});
+        QCOMPARE(s.hasClosing, hasClosing);
+        QCOMPARE(s.hasOpening, hasClosing);
+        QCOMPARE(s.opening, Money{opening});
+        QCOMPARE(s.closing, Money{closing});
+        QCOMPARE(s.date, QDate(2024, 3, 5));
+        QCOMPARE(s.currency, QStringLiteral("EUR"));
+        QCOMPARE(s.reference, QStringLiteral("CSV 01.03.2024–05.03.2024 · 2 движения · 749.50"));
+    }
+
+    void csvErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("header only") << QStringLiteral("Дата;Сума\n") << QStringLiteral("Файлът няма заглавен ред и поне едно движение.");
+        QTest::newRow("no amount column") << QStringLiteral("Дата;Текст\n01.01.2024;x\n")
+                                          << QStringLiteral("В заглавния ред трябва да има колона за дата и колона „Сума“ или колони „Дебит“ и „Кредит“.");
+        QTest::newRow("totals row") << QStringLiteral("Дата;Сума\n01.01.2024;5\nОбщо;5\n")
+                                    << QStringLiteral("Ред 3: невалидна дата „Общо“.");
+        QTest::newRow("both sides") << QStringLiteral("Дата;Дебит;Кредит\n01.01.2024;1;2\n")
+                                    << QStringLiteral("Ред 2: очаква се сума само в „Дебит“ или само в „Кредит“.");
+        QTest::newRow("zero amount") << QStringLiteral("Дата;Сума\n01.01.2024;0,00\n") << QStringLiteral("Ред 2: невалидна сума „0,00“.");
+        QTest::newRow("amount beyond ten billion") << QStringLiteral("Дата;Сума\n01.01.2024;10000000000,01\n")
+                                                   << QStringLiteral("Ред 2: невалидна сума „10000000000,01“.");
+        QTest::newRow("empty balance") << QStringLiteral("Дата;Сума;Салдо\n01.01.2024;1;\n") << QStringLiteral("Ред 2: невалидно салдо „“.");
+    }
+    void csvErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QCOMPARE(readStatementCsv(text).error, error);
+    }
+
+    void csvMarkOverridesSign()
+    {
+        const StatementRead read = readStatementCsv(QStringLiteral("Дата;Сума;Дт/Кт\n01.01.2024;-5;кт\n02.01.2024;-5;Д\n"));
+        QCOMPARE(read.error, QString());
+        QVERIFY(read.statements.first().entries[0].credit);
+        QVERIFY(!read.statements.first().entries[1].credit);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBankFiles)
+#include "tst_bankfiles.moc"
