@@ -28,7 +28,8 @@ Window {
                                           || isOpen(rangeDialogMaker) || isOpen(formDialogMaker)
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
-    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate" })
+    readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate",
+                                       pt: "payterm" })
     readonly property string selectedKey: table.selectedKey
     readonly property TableModel mainTable: table
     // The objects that the command sets work with.
