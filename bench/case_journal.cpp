@@ -153,12 +153,9 @@ int floorFilter(const QList<FloorDocument> &docs, const QString &word)
 BENCH_CASE(journal, "journal of a busy year", 75)
 {
     const int documents = options.quick ? 20000 : 100000;
-    const QString path = freshPath(options.dataDir, QStringLiteral("journal.orx"));
-    makeCompany(path);
-    QElapsedTimer fill;
-    fill.start();
-    fillJournal(path, documents);
-    std::printf("(a company file of %d documents made in %.1f s)\n", documents, elapsedMs(fill) / 1000);
+    const QString path = filledCompany(options.dataDir, QStringLiteral("journal.orx"),
+                                       QStringLiteral("%1 documents").arg(documents),
+                                       [&](const QString &file) { fillJournal(file, documents); });
 
     bool ok = true;
     {

@@ -172,12 +172,9 @@ bool accountCard(const Database &db, Floor &floor, const Options &options)
 BENCH_CASE(trialBalance, "trial balance", 20)
 {
     const int lines = options.quick ? 200000 : 1000000;
-    const QString path = freshPath(options.dataDir, QStringLiteral("ledger.orx"));
-    makeCompany(path);
-    QElapsedTimer fill;
-    fill.start();
-    fillLedger(path, lines);
-    std::printf("(a company file of %d journal lines made in %.1f s)\n", lines, elapsedMs(fill) / 1000);
+    const QString path = filledCompany(options.dataDir, QStringLiteral("ledger.orx"),
+                                       QStringLiteral("%1 journal lines").arg(lines),
+                                       [&](const QString &file) { fillLedger(file, lines); });
 
     const QDate from(2025, 1, 1);
     const QDate to(2025, 12, 31);
@@ -204,15 +201,7 @@ BENCH_CASE(trialBalance, "trial balance", 20)
         programTimes << timer.elapsedMs();
 
         timer.start();
-        floorSums.clear();
-        for (Floor::Statement *side : {&debit, &credit}) {
-            side->bind(1, QByteArrayLiteral("2025-01-01")).bind(2, QByteArrayLiteral("2025-12-31"));
-            while (side->step()) {
-                auto &sums = floorSums[QString::fromUtf8(side->text(0))];
-                (side == &debit ? sums.first : sums.second) = side->integer(1);
-            }
-            side->done();
-        }
+        floorTurnovers(debit, credit, floorSums);
         floorTimes << timer.elapsedMs();
     }
     const Figure f = medianFigure(QStringLiteral("trial balance of a year, %1 lines").arg(lines),

@@ -79,12 +79,9 @@ BENCH_CASE(stockBalances, "stock balances", 45)
 {
     const int items = options.quick ? 2000 : 10000;
     const int moves = options.quick ? 200000 : 1000000;
-    const QString path = freshPath(options.dataDir, QStringLiteral("stock.orx"));
-    makeCompany(path);
-    QElapsedTimer fill;
-    fill.start();
-    fillStock(path, items, moves);
-    std::printf("(a company file of %d items and %d stock moves made in %.1f s)\n", items, moves, elapsedMs(fill) / 1000);
+    const QString path = filledCompany(options.dataDir, QStringLiteral("stock.orx"),
+                                       QStringLiteral("%1 items and %2 stock moves").arg(items).arg(moves),
+                                       [&](const QString &file) { fillStock(file, items, moves); });
 
     const QDate date(2025, 9, 30);
     auto db = Database::open(path);

@@ -1,6 +1,9 @@
 #include "company.h"
 
+#include "bench.h"
 #include "core/database.h"
+
+#include <QElapsedTimer>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -30,6 +33,18 @@ void makeCompany(const QString &path)
                  {i, QStringLiteral("Партньор %1 ООД").arg(i), QStringLiteral("%1").arg(100000000 + i)});
     }
     tx.commit();
+}
+
+QString filledCompany(const QString &dir, const QString &name, const QString &what,
+                      const std::function<void(const QString &)> &fill)
+{
+    const QString path = freshPath(dir, name);
+    makeCompany(path);
+    QElapsedTimer timer;
+    timer.start();
+    fill(path);
+    std::printf("(a company file of %s made in %.1f s)\n", qPrintable(what), elapsedMs(timer) / 1000);
+    return path;
 }
 
 QVariantList programRow(const Database &db, const QString &sql)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace tuvel {
 class Database;
 }
@@ -17,6 +19,9 @@ constexpr int Partners = 200;
 
 // Makes a new company file through the program and gives it the chart and the partners.
 void makeCompany(const QString &path);
+// A fresh company file `name` in `dir`, filled by `fill`; says what was made and how long it took.
+QString filledCompany(const QString &dir, const QString &name, const QString &what,
+                      const std::function<void(const QString &)> &fill);
 // The values of the first row of a query run through the program.
 QVariantList programRow(const Database &db, const QString &sql);
 

@@ -23,6 +23,14 @@ QtObject {
 
     default property list<QtObject> objects
 
+    // Its file and folder dialogs open over the main window.
+    onMainChanged: {
+        for (let i = 0; i < objects.length; ++i) {
+            if (objects[i].parentWindow !== undefined)
+                objects[i].parentWindow = main
+        }
+    }
+
     // The second of two name filters of a file dialog means amounts in leva.
     function inLeva(dialog) {
         return !!dialog.selectedNameFilter && dialog.selectedNameFilter.index === 1

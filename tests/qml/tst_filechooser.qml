@@ -32,5 +32,20 @@ Item {
             compare(String(saving.currentFile), String(App.fileInFolder("ФА 1.pdf")))
             compare(String(saving.currentFolder), String(App.fileFolder))
         }
+
+        // The dialog itself is made on first open only, with what the chooser says.
+        function test_dialogMadeOnFirstOpen() {
+            compare(opening.dialog, null)
+            opening.title = "Импорт"
+            opening.open()
+            verify(opening.dialog !== null)
+            compare(opening.dialog.title, "Импорт")
+            compare(opening.dialog.acceptLabel, "Отвори")
+            const first = opening.dialog
+            opening.dialog.close()
+            opening.open()
+            verify(opening.dialog === first)
+            opening.dialog.close()
+        }
     }
 }
