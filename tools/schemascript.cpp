@@ -1,6 +1,7 @@
 // Writes the script that creates a new company file in one go: an in-memory database is migrated through
 // every script and given its audit capture, then its tables, seed rows, indexes, views and triggers are
-// written out in that order, ending with the schema version. Run by the build.
+// written out in that order, ending with the schema version. Beside it, the program's own triggers and views
+// of that version, which an opened file is checked against. Run by the build.
 
 #include "core/database.h"
 
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -89,34 +93,57 @@ QString scriptOf(const Database &db)
     return out;
 }
 
+// The triggers and views of the scripts, without the audit capture, which is checked on its own.
+QByteArray ownObjectsOf(const Database &db)
+{
+    QJsonArray list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                         "AND name NOT LIKE 'audit\\_cap\\_%' ESCAPE '\\' ORDER BY type, name"));
+    while (q.next())
+        list.append(QJsonObject{{QStringLiteral("type"), q.value(0).toString()},
+                                {QStringLiteral("name"), q.value(1).toString()},
+                                {QStringLiteral("sql"), q.value(2).toString()}});
+    const QJsonObject all{{QStringLiteral("version"), db.schemaVersion()}, {QStringLiteral("objects"), list}};
+    return QJsonDocument(all).toJson(QJsonDocument::Indented);
+}
+
+// Writes `bytes` to `output` unless it holds them already, so that nothing is rebuilt for an unchanged file.
+bool writeIfChanged(const QString &output, const QByteArray &bytes)
+{
+    QFile existing(output);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+        return true;
+    existing.close();
+    QDir().mkpath(QFileInfo(output).absolutePath());
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s SCRIPT OBJECTS\n", argv[0]);
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
     QByteArray script;
+    QByteArray objects;
     try {
         const auto db = Database::openInMemory();
         script = scriptOf(*db).toUtf8();
+        objects = ownObjectsOf(*db);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    // An unchanged script is left alone, so that nothing is rebuilt for it.
-    QFile existing(output);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == script)
-        return 0;
-    existing.close();
-    QDir().mkpath(QFileInfo(output).absolutePath());
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeIfChanged(QString::fromLocal8Bit(argv[1]), script)
+                   && writeIfChanged(QString::fromLocal8Bit(argv[2]), objects)
+               ? 0
+               : 1;
 }

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -22,16 +25,30 @@ QString objectKey(const QString &type, const QString &name, const QString &sql)
     return type + QLatin1Char('\x1f') + name + QLatin1Char('\x1f') + sql;
 }
 
-// The triggers and views that the scripts 1 … version create, from a private in-memory database; kept per version.
-QSet<QString> ownObjects(int version)
+// The triggers and views of the latest schema as the build wrote them down; empty when they are not there.
+QSet<QString> builtObjects(int version)
 {
-    static QMutex mutex;
-    static QHash<int, QSet<QString>> known;
-    const QMutexLocker lock(&mutex);
-    const auto found = known.constFind(version);
-    if (found != known.constEnd())
-        return *found;
+    QFile file(QStringLiteral(":/schema/objects.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    if (all.value(QStringLiteral("version")).toInt() != version)
+        return {};
+    QSet<QString> objects;
+    const QJsonArray list = all.value(QStringLiteral("objects")).toArray();
+    for (const QJsonValue &value : list) {
+        const QJsonObject object = value.toObject();
+        objects.insert(objectKey(object.value(QStringLiteral("type")).toString(),
+                                 object.value(QStringLiteral("name")).toString(),
+                                 object.value(QStringLiteral("sql")).toString()));
+    }
+    return objects;
+}
 
+} // namespace
+
+QSet<QString> scriptObjects(int version)
+{
     QSet<QString> objects;
     const QString name = QStringLiteral("tuvel-schema-%1").arg(version);
     {
@@ -57,9 +74,28 @@ QSet<QString> ownObjects(int version)
             objects.insert(objectKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
     }
     QSqlDatabase::removeDatabase(name);
+    return objects;
+}
+
+// Kept per version. The latest schema's come from the build, older ones (met when a file is upgraded) from
+// running the scripts.
+QSet<QString> ownObjects(int version)
+{
+    static QMutex mutex;
+    static QHash<int, QSet<QString>> known;
+    const QMutexLocker lock(&mutex);
+    const auto found = known.constFind(version);
+    if (found != known.constEnd())
+        return *found;
+    QSet<QString> objects =
+        version == Database::latestSchemaVersion() ? builtObjects(version) : QSet<QString>();
+    if (objects.isEmpty())
+        objects = scriptObjects(version);
     known.insert(version, objects);
     return objects;
 }
+
+namespace {
 
 // Whether a trigger is shaped as the audit capture writes one: a single insert into the pending changes, without
 // a recursive query. Earlier versions of the program wrote other columns, so the text itself is not compared.

@@ -3,6 +3,7 @@
 // The schema objects of a company file compared with the program's own, so that a crafted file cannot bring
 // code of its own (a trigger or a view) that runs when the program writes or reads.
 
+#include <QSet>
 #include <QString>
 
 namespace tuvel {
@@ -15,6 +16,12 @@ namespace schemacheck {
 // give that version, or whose audit capture triggers do more than capture; empty when they match. The capture
 // triggers themselves are renewed by the opening. Reads only, so that a refused file stays as it was.
 QString foreignObjects(const Database &db, int version);
+
+// The triggers and views that the scripts 1 … `version` create, each as its type, name and text joined by
+// U+001F: from a private in-memory database run through the scripts.
+QSet<QString> scriptObjects(int version);
+// The same, as the program checks files against them: for the latest schema as the build wrote them down.
+QSet<QString> ownObjects(int version);
 
 } // namespace schemacheck
 

@@ -2,6 +2,7 @@
 // and a current file left exactly as it is.
 
 #include "core/audit.h"
+#include "core/schemacheck.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -122,6 +123,7 @@ private slots:
     void scriptList();
     void newFileReachesLatest();
     void newFileMatchesMigratedFile();
+    void builtObjectsMatchScripts();
     void upgradeFromEveryVersion_data();
     void upgradeFromEveryVersion();
     void upgradeKeepsData_data();
@@ -167,6 +169,15 @@ void TestMigrations::newFileReachesLatest()
     QVERIFY(company.db->upgradeBackupPath().isEmpty());
     QCOMPARE(company.db->upgradedFrom(), 0);
     QVERIFY(!QFileInfo::exists(company.dir.filePath(QStringLiteral("backups"))));
+}
+
+void TestMigrations::builtObjectsMatchScripts()
+{
+    // Opened files are checked against the triggers and views the build wrote down; they must be the scripts'.
+    const int latest = Database::latestSchemaVersion();
+    const QSet<QString> scripts = schemacheck::scriptObjects(latest);
+    QVERIFY(scripts.size() > 20);
+    QCOMPARE(schemacheck::ownObjects(latest), scripts);
 }
 
 void TestMigrations::newFileMatchesMigratedFile()
