@@ -8,6 +8,15 @@ CommandSet {
     id: bank
     objectName: "bankCommands"
 
+    // The imported draft is shown in the journal, where it is checked and posted.
+    function importStatement(file) {
+        const id = bank.main.actions.importStatement(file)
+        if (id !== 0) {
+            bank.main.selectTab("ops")
+            bank.main.journal.select(id)
+        }
+    }
+
     function sepa() {
         if (bank.main.actions.pendingPaymentOrders() === 0) {
             App.notifyError("Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
@@ -27,7 +36,7 @@ CommandSet {
         title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
-        onAccepted: bank.main.actions.importStatement(selectedFile)
+        onAccepted: bank.importStatement(selectedFile)
     }
     FileChooser {
         id: sepaDialog

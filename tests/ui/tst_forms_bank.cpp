@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "services/cashaccounts.h"
+#include "ui/documentactions.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -35,6 +36,7 @@ private slots:
     void cashControls();
     void cardSettlement();
     void budgetForms();
+    void statementAndSepaCommands();
 };
 
 void TestFormsBank::accountForms_data()
@@ -164,6 +166,40 @@ void TestFormsBank::budgetForms()
     c.accepted(QStringLiteral("budgetacc:health"), {{QStringLiteral("iban"), QStringLiteral("BG18 RZBB 9155 0123 4567 89")}},
                QStringLiteral("Сметката е записана."));
     QCOMPARE(c.cash().budgetAccounts().at(2).iban, QStringLiteral("BG18RZBB91550123456789"));
+}
+
+// The bank tab's two file commands: the imported draft's movements are counted in the toast; the SEPA file
+// is worth writing with only budget payments waiting.
+void TestFormsBank::statementAndSepaCommands()
+{
+    BankForms c;
+    DocumentActions actions;
+    c.db().exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG80BNBG96611020345678' WHERE kind = 'bank'"));
+    const QString csv = c.dir.filePath(QStringLiteral("march.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;75.10;Делта;;аванс\n20.03.2026;-3.00;;;такса\n")
+                .toUtf8());
+    f.close();
+    const qint64 draft = actions.importStatement(QUrl::fromLocalFile(csv));
+    QVERIFY(draft > 0);
+    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Импортирано извлечение — 2 движения, записани като чернова"));
+    QCOMPARE(actions.importStatement(QUrl::fromLocalFile(csv)), 0);
+
+    QCOMPARE(actions.pendingPaymentOrders(), 0);
+    QVERIFY(CashAccountService(c.db(), c.app.userName()).orderBudgetPayment(QStringLiteral("tax"), Money{1000},
+                                                                           QStringLiteral("ДДС")).ok());
+    QCOMPARE(actions.pendingPaymentOrders(), 1);
+    QVERIFY(actions.suggestedSepaUrl().fileName().startsWith(QStringLiteral("SEPA-")));
+    const QString sepa = c.dir.filePath(QStringLiteral("sepa.xml"));
+    QVERIFY(actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Създаден SEPA файл с 1 плащания: %1").arg(QDir::toNativeSeparators(sepa)));
+    QVERIFY(QFile::exists(sepa));
+    QCOMPARE(actions.pendingPaymentOrders(), 0);
+    QVERIFY(!actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
 }
 
 QTEST_MAIN(TestFormsBank)
