@@ -2,13 +2,33 @@ import QtQml
 import QtQuick.Dialogs
 import Tuvel
 
-// Bank: a statement file (camt.053, MT940 or CSV) imported as a draft bank document.
+// Bank: a statement file (camt.053, MT940 or CSV) imported as a draft bank document, and the SEPA file of
+// the payment orders and budget payments that wait for the bank.
 CommandSet {
     id: bank
     objectName: "bankCommands"
 
+    // The imported draft is shown in the journal, where it is checked and posted.
+    function importStatement(file) {
+        const id = bank.main.actions.importStatement(file)
+        if (id !== 0) {
+            bank.main.selectTab("ops")
+            bank.main.journal.select(id)
+        }
+    }
+
+    function sepa() {
+        if (bank.main.actions.pendingPaymentOrders() === 0) {
+            App.notifyError("Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
+            return
+        }
+        sepaDialog.suggest(bank.main.actions.suggestedSepaUrl())
+        sepaDialog.open()
+    }
+
     handlers: [
-        { key: "camt", run: () => statementDialog.open() }
+        { key: "camt", run: () => statementDialog.open() },
+        { key: "sepa", run: sepa }
     ]
 
     FileChooser {
@@ -16,6 +36,14 @@ CommandSet {
         title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
         fileMode: FileDialog.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
-        onAccepted: bank.main.actions.importStatement(selectedFile)
+        onAccepted: bank.importStatement(selectedFile)
+    }
+    FileChooser {
+        id: sepaDialog
+        title: "Запис на SEPA файл за банката"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "xml"
+        nameFilters: ["SEPA pain.001 (*.xml)"]
+        onAccepted: bank.main.actions.exportSepa(selectedFile)
     }
 }

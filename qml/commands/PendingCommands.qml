@@ -26,7 +26,6 @@ CommandSet {
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },
-        { key: "sepa", run: () => unavailable("SEPA файл") },
         { key: "reconcile", run: () => unavailable("Равнение") }
     ]
 

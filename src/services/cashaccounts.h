@@ -9,6 +9,7 @@
 #include "core/recordkinds.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -24,6 +25,29 @@ struct PosSettlement {
     QString partnerLabel;
     QString basis;
     QList<EntryLine> lines;
+};
+
+// An account of the revenue agency that taxes and contributions are paid to, as stored.
+struct BudgetAccount {
+    QString code;
+    QString name;
+    QString payee;
+    QString iban;
+    QString source;
+};
+
+// A payment order to the budget; the payee and IBAN are the budget account's at the time of reading.
+struct BudgetPayment {
+    qint64 id = 0;
+    QString accountCode;
+    QString accountName;
+    QString payee;
+    QString iban;
+    Money amount;
+    QString basis;
+    QString createdBy;
+    QDateTime createdAt;
+    QDateTime exportedAt; // invalid while it waits for a bank file
 };
 
 struct CashAccountService {
@@ -57,6 +81,17 @@ struct CashAccountService {
     PosSettlement posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const;
     // Writes that bank document through the document service under the bank rights; with post it is posted.
     OpResult settlePos(qint64 posAccountId, const QDate &date, Money amount, Money fee, bool post) const;
+
+    // Budget accounts by sort number, then code.
+    QList<BudgetAccount> budgetAccounts() const;
+    // Corrects the IBAN of a budget account.
+    OpResult saveBudgetAccount(const QString &code, const QString &iban) const;
+    // A payment order to the budget account; the id is the order's.
+    OpResult orderBudgetPayment(const QString &code, Money amount, const QString &basis) const;
+    // Removes an order not yet in a bank file.
+    OpResult removeBudgetPayment(qint64 id) const;
+    // Pending orders first, then the exported ones (with pendingOnly none), each group newest first.
+    QList<BudgetPayment> budgetPayments(bool pendingOnly) const;
 };
 
 } // namespace tuvel

@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/documentrepository.h"
 #include "services/bank.h"
 
 #include <QFile>
@@ -40,7 +41,14 @@ qint64 DocumentActions::importStatement(const QUrl &file)
         app->notifyError(result.error);
         return 0;
     }
+    qsizetype movements = 0;
+    try {
+        if (const std::optional<Document> draft = DocumentRepository(*db).load(result.id))
+            movements = draft->lines.size();
+    } catch (const DbError &) {
+        // The draft is saved; only its count is missing from the message.
+    }
     app->documentsModified();
-    app->notify(QStringLiteral("Извлечението е записано като чернова на банков документ."));
+    app->notify(QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(movements));
     return result.id;
 }

@@ -50,6 +50,13 @@ public:
     // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document; its id, or 0.
     Q_INVOKABLE qint64 importStatement(const QUrl &file);
 
+    // Payments that wait for the SEPA file: payment orders not yet exported and pending budget payments.
+    Q_INVOKABLE int pendingPaymentOrders() const;
+    // "SEPA-yyyy-MM-dd.xml" in the documents folder.
+    Q_INVOKABLE QUrl suggestedSepaUrl() const;
+    // The SEPA file of the pending payments from the default bank account, executed today; true when one was written.
+    Q_INVOKABLE bool exportSepa(const QUrl &file);
+
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);
 

@@ -43,5 +43,7 @@ QList<Kind> currencyKinds();
 QList<Kind> vatRegimeKinds();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
 QList<Kind> receivableKinds();
+// Bank accounts, cash registers and card accounts, the cash controls, card settlements and budget payments.
+QList<Kind> bankKinds();
 
 } // namespace tuvel::forms

@@ -1,5 +1,8 @@
 #include "services/bankfiles.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tuvel;
@@ -30,29 +33,47 @@ const QByteArray Mt940Bare = lines({
     ":86:информация за цялото съобщение",
 });
 
+// A statement file of one namespace, every element with the prefix `p` ("c:" or empty), with a group header.
 QByteArray camtFile(const QByteArray &ns, const QByteArray &p, const QByteArray &stmts)
 {
+    const QByteArray body = "<GrpHdr><MsgId>MSG-2024-04-01</MsgId><CreDtTm>2024-04-01T08:00:00</CreDtTm></GrpHdr>" + stmts;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + p + "Document xmlns" + (p.isEmpty() ? "" : ":" + p.chopped(1))
-           + "=\"" + ns + "\"><" + p + "BkToCstmrStmt>" + QByteArray(stmts).replace("<", "<" + p).replace("<" + p + "/", "</" + p)
+           + "=\"" + ns + "\"><" + p + "BkToCstmrStmt>" + QByteArray(body).replace("<", "<" + p).replace("<" + p + "/", "</" + p)
            + "</" + p + "BkToCstmrStmt></" + p + "Document>";
 }
 
-const QByteArray CamtStmt =
-    "<Stmt><Id>STM-2024-03-31</Id><CreDtTm>2024-04-01T08:00:00</CreDtTm>"
-    "<Acct><Id><IBAN>BG80 BNBG 9661 1020 3456 78</IBAN></Id><Ccy>EUR</Ccy></Acct>"
-    "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">50.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
-    "<Dt><Dt>2024-03-30</Dt></Dt></Bal>"
-    "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1149.50</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
-    "<Dt><Dt>2024-03-31</Dt></Dt></Bal>"
-    "<Ntry><Amt Ccy=\"EUR\">1300.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2024-03-31</Dt></BookgDt>"
-    "<AcctSvcrRef>R1</AcctSvcrRef><AddtlNtryInf>ф-ра 7</AddtlNtryInf><NtryDtls>"
-    "<TxDtls><RltdPties><Dbtr><Nm>Алфа ЕООД</Nm></Dbtr><DbtrAcct><Id><IBAN>BG22UNCR70001522334455</IBAN></Id></DbtrAcct>"
-    "<Cdtr><Nm>Ние</Nm></Cdtr></RltdPties><RmtInf><Ustrd>ф-ра 7</Ustrd></RmtInf></TxDtls>"
-    "<TxDtls><RmtInf><Ustrd>ф-ра 8</Ustrd></RmtInf></TxDtls></NtryDtls></Ntry>"
-    "<Ntry><Amt Ccy=\"EUR\">100.50</Amt><CdtDbtInd>DBIT</CdtDbtInd><BookgDt><DtTm>2024-03-31T10:00:00</DtTm></BookgDt>"
-    "<NtryDtls><TxDtls><RltdPties><Dbtr><Pty><Nm>Ние</Nm></Pty></Dbtr><Cdtr><Pty><Nm>Бета АД</Nm></Pty></Cdtr>"
-    "<CdtrAcct><Id><IBAN>DE89370400440532013000</IBAN></Id></CdtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>"
-    "</Stmt>";
+const QByteArray Camt02 = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.02";
+const QByteArray Camt08 = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.08";
+
+// Opening 50.00 Dr, +1300.00 (two batched transactions), -100.50, closing 1149.50 Cr. The parties of version .02
+// carry their names directly ("Dbtr/Nm"); `status` is the entry status element of the version.
+QByteArray camtStatement(const QByteArray &status, bool partyChoice)
+{
+    const auto party = [&](const char *role, const char *name) {
+        const QByteArray nm = QByteArray("<Nm>") + name + "</Nm>";
+        return QByteArray("<") + role + ">" + (partyChoice ? "<Pty>" + nm + "</Pty>" : nm) + "</" + role + ">";
+    };
+    const QByteArray code = "<BkTxCd><Prtry><Cd>NTRF</Cd></Prtry></BkTxCd>";
+    return "<Stmt><Id>STM-2024-03-31</Id><CreDtTm>2024-04-01T08:00:00</CreDtTm>"
+           "<Acct><Id><IBAN>BG80BNBG96611020345678</IBAN></Id><Ccy>EUR</Ccy></Acct>"
+           "<Bal><Tp><CdOrPrtry><Cd>OPBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">50.00</Amt><CdtDbtInd>DBIT</CdtDbtInd>"
+           "<Dt><Dt>2024-03-30</Dt></Dt></Bal>"
+           "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1149.50</Amt><CdtDbtInd>CRDT</CdtDbtInd>"
+           "<Dt><Dt>2024-03-31</Dt></Dt></Bal>"
+           "<Ntry><Amt Ccy=\"EUR\">1300.00</Amt><CdtDbtInd>CRDT</CdtDbtInd>" + status + "<BookgDt><Dt>2024-03-31</Dt></BookgDt>"
+           "<AcctSvcrRef>R1</AcctSvcrRef>" + code + "<NtryDtls>"
+           "<TxDtls><RltdPties>" + party("Dbtr", "Алфа ЕООД") + "<DbtrAcct><Id><IBAN>BG22UNCR70001522334455</IBAN></Id></DbtrAcct>"
+           + party("Cdtr", "Ние") + "</RltdPties><RmtInf><Ustrd>ф-ра 7</Ustrd></RmtInf></TxDtls>"
+           "<TxDtls><RmtInf><Ustrd>ф-ра 8</Ustrd></RmtInf></TxDtls></NtryDtls><AddtlNtryInf>ф-ра 7</AddtlNtryInf></Ntry>"
+           "<Ntry><Amt Ccy=\"EUR\">100.50</Amt><CdtDbtInd>DBIT</CdtDbtInd>" + status
+           + "<BookgDt><DtTm>2024-03-31T10:00:00</DtTm></BookgDt>" + code + "<NtryDtls><TxDtls><RltdPties>"
+           + party("Dbtr", "Ние") + party("Cdtr", "Бета АД")
+           + "<CdtrAcct><Id><IBAN>DE89370400440532013000</IBAN></Id></CdtrAcct></RltdPties></TxDtls></NtryDtls></Ntry>"
+             "</Stmt>";
+}
+
+const QByteArray CamtStmt = camtStatement("<Sts>BOOK</Sts>", false);
+const QByteArray CamtStmt08 = camtStatement("<Sts><Cd>BOOK</Cd></Sts>", true);
 
 } // namespace
 
@@ -208,8 +229,10 @@ private slots:
     void camt_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow(".02 default namespace") << camtFile("urn:iso:std:iso:20022:tech:xsd:camt.053.001.02", "", CamtStmt);
-        QTest::newRow(".08 prefixed") << camtFile("urn:iso:std:iso:20022:tech:xsd:camt.053.001.08", "c:", CamtStmt);
+        QTest::newRow(".02 default namespace") << camtFile(Camt02, "", CamtStmt);
+        QTest::newRow(".02 prefixed") << camtFile(Camt02, "c:", CamtStmt);
+        QTest::newRow(".08 default namespace") << camtFile(Camt08, "", CamtStmt08);
+        QTest::newRow(".08 prefixed") << camtFile(Camt08, "c:", CamtStmt08);
     }
     void camt()
     {
@@ -237,11 +260,38 @@ private slots:
         QCOMPARE(s.entries[1].date, QDate(2024, 3, 31));
     }
 
+    // The samples are what the published schemas allow, so the reader is tried on the shapes banks must send.
+    void camtSchema_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("schema");
+        QTest::newRow(".02") << camtFile(Camt02, "", CamtStmt) << QStringLiteral("camt.053.001.02.xsd");
+        QTest::newRow(".02 prefixed") << camtFile(Camt02, "c:", CamtStmt) << QStringLiteral("camt.053.001.02.xsd");
+        QTest::newRow(".08") << camtFile(Camt08, "", CamtStmt08) << QStringLiteral("camt.053.001.08.xsd");
+        QTest::newRow(".08 prefixed") << camtFile(Camt08, "c:", CamtStmt08) << QStringLiteral("camt.053.001.08.xsd");
+    }
+    void camtSchema()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, schema);
+        if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+            QSKIP("xmllint (libxml2-utils) is not installed");
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("statement.xml")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                            QStringLiteral(TUVEL_TEST_DATA "/") + schema, f.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
     void camtErrors_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("error");
-        const QByteArray ns = "urn:iso:std:iso:20022:tech:xsd:camt.053.001.02";
+        const QByteArray ns = Camt02;
         QTest::newRow("two statements") << camtFile(ns, "", CamtStmt + CamtStmt) << QString();
         QTest::newRow("cut short") << camtFile(ns, "", CamtStmt).chopped(30) << QStringLiteral("XML");
         QTest::newRow("no Stmt") << QByteArray("<Document><BkToCstmrAcctRpt/></Document>")

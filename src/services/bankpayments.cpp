@@ -1,0 +1,231 @@
+// Payment orders of supplier invoices, the SEPA file that carries them with the budget payments to the bank,
+// and the reconciliation of a bank account with its latest statement.
+
+#include "services/bank.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/identifiers.h"
+#include "core/ledger.h"
+#include "services/cashaccounts.h"
+#include "services/company.h"
+#include "services/receivables.h"
+#include "services/sepa.h"
+#include "services/settlements.h"
+#include "services/support.h"
+
+#include <QSaveFile>
+
+namespace tuvel {
+
+namespace {
+
+const QString Enter = QStringLiteral("bank.enter");
+
+struct PendingOrder {
+    qint64 id = 0;
+    QString itemKey;
+    Money amount;
+};
+
+QList<PendingOrder> pendingOrders(const Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, invoice_doc_id, open_item_id, amount_cents FROM payment_orders "
+                                         "WHERE exported_at IS NULL ORDER BY id"));
+    QList<PendingOrder> list;
+    while (q.next()) {
+        const QString key = !q.value(1).isNull() ? QStringLiteral("doc:") + q.value(1).toString()
+                                                 : QStringLiteral("item:") + q.value(2).toString();
+        list.append({q.value(0).toLongLong(), key, Money{q.value(3).toLongLong()}});
+    }
+    return list;
+}
+
+// The paying account of the export, or the refusal.
+std::optional<CashAccount> payingAccount(const Database &db, const QString &user, qint64 accountId, QString *refusal)
+{
+    const CashAccountService cash{db, user};
+    const std::optional<CashAccount> account =
+        accountId >= 1 ? cash.account(accountId) : cash.defaultOf(QStringLiteral("bank"));
+    if (!account || account->kind != QLatin1String("bank") || !iban::isValid(account->iban)) {
+        *refusal = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
+        return std::nullopt;
+    }
+    if (account->currency != QLatin1String("EUR")) {
+        *refusal = QStringLiteral("SEPA файлът е в евро, а сметка „%1“ е в %2.").arg(account->name, account->currency);
+        return std::nullopt;
+    }
+    return account;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+OpResult BankService::orderPayment(const QString &itemKey) const
+{
+    try {
+        const QString refusal = access::denied(db, user, Enter);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<OpenItem> item = SettlementService{db}.item(itemKey);
+        if (!item || item->side != SettlementSide::Payable)
+            return fail(QStringLiteral("Задължението не е намерено."));
+        const QString paidText = QStringLiteral("Задължението вече е платено.");
+        const QString orderedText = QStringLiteral("Плащането вече е наредено.");
+        if (!item->currency.isEmpty()) {
+            if (item->reversed || item->fxPaid >= item->fxAmount)
+                return fail(paidText);
+            if (item->ordered)
+                return fail(orderedText);
+            return fail(QStringLiteral("%1 е във валута (%2). SEPA файлът е в евро: платете я с „Плащане във валута“.")
+                            .arg(item->reference(), item->currency));
+        }
+        if (item->reversed || item->paid >= item->amount)
+            return fail(paidText);
+        if (item->ordered)
+            return fail(orderedText);
+        if (!iban::isValid(item->partnerIban))
+            return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
+                            .arg(item->partnerName));
+        const Money amount = item->amount - item->paid;
+        Transaction tx(db);
+        const qint64 id = db.exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, open_item_id, amount_cents, "
+                                                 "created_by) VALUES (?, ?, ?, ?)"),
+                                  {item->docId > 0 ? QVariant(item->docId) : QVariant(QMetaType(QMetaType::LongLong)),
+                                   item->itemId > 0 ? QVariant(item->itemId) : QVariant(QMetaType(QMetaType::LongLong)),
+                                   amount.cents, textNotNull(user)})
+                              .lastInsertId()
+                              .toLongLong();
+        writeAudit(db, user, QStringLiteral("Платежно нареждане към %1 за %2 EUR").arg(item->partnerName, amount.toString()),
+                   QStringLiteral("payment_order"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+qint32 BankService::pendingOrderCount() const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM payment_orders WHERE exported_at IS NULL")).toInt();
+}
+
+OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const
+{
+    try {
+        const QString refusal = access::denied(db, user, Enter);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        QString problem;
+        const std::optional<CashAccount> account = payingAccount(db, user, accountId, &problem);
+        if (!account)
+            return fail(problem);
+
+        const QDateTime now = QDateTime::currentDateTime();
+        SepaBatch batch;
+        batch.messageId = QStringLiteral("TUVEL-") + now.toString(QStringLiteral("yyyyMMddHHmmss"));
+        batch.created = now;
+        batch.executionDate = executionDate;
+        batch.debtor = SepaParty{CompanyService(db).info().name, account->iban, account->bic};
+
+        const ReceivablesService approvals{db, QString()};
+        const SettlementService settlements{db};
+        QList<qint64> orderIds;
+        int waiting = 0;
+        for (const PendingOrder &order : pendingOrders(db)) {
+            if (!approvals.isApproved(order.id)) {
+                ++waiting;
+                continue;
+            }
+            const std::optional<OpenItem> item = settlements.item(order.itemKey);
+            if (!item)
+                continue;
+            // The partner's IBAN may have been cleared since the order: a bank refuses a file without it.
+            if (!iban::isValid(item->partnerIban))
+                return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
+                                .arg(item->partnerName));
+            batch.payments.append(SepaPayment{QStringLiteral("TUVEL-PO-%1").arg(order.id),
+                                              SepaParty{item->partnerName, item->partnerIban, QString()}, order.amount,
+                                              QStringLiteral("Плащане по ф-ра %1").arg(item->number), {}, {}});
+            orderIds.append(order.id);
+        }
+        QList<qint64> budgetIds;
+        const QList<BudgetPayment> budget = CashAccountService{db, user}.budgetPayments(true);
+        if (!budget.isEmpty()) {
+            const CompanyInfo company = CompanyService(db).info();
+            for (const BudgetPayment &p : budget) {
+                batch.payments.append(SepaPayment{QStringLiteral("TUVEL-BP-%1").arg(p.id), SepaParty{p.payee, p.iban, {}},
+                                                  p.amount, p.basis, company.name, company.eik});
+                budgetIds.append(p.id);
+            }
+        }
+        if (batch.payments.isEmpty()) {
+            if (waiting == 0)
+                return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
+            return fail(QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting));
+        }
+        if (!writeFile(path, writeSepaCreditTransfer(batch)))
+            return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+
+        Transaction tx(db);
+        const QString stamp = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')");
+        for (const qint64 id : orderIds)
+            db.exec(QStringLiteral("UPDATE payment_orders SET exported_at = %1 WHERE id = ? AND exported_at IS NULL").arg(stamp),
+                    {id});
+        for (const qint64 id : budgetIds)
+            db.exec(QStringLiteral("UPDATE budget_payments SET exported_at = %1 WHERE id = ? AND exported_at IS NULL").arg(stamp),
+                    {id});
+        const QString toBudget =
+            budgetIds.isEmpty() ? QString() : QStringLiteral(", от тях %1 към бюджета").arg(budgetIds.size());
+        writeAudit(db, user,
+                   QStringLiteral("Създаден SEPA файл с %1 плащания от сметка %2%3")
+                       .arg(batch.payments.size())
+                       .arg(iban::format(account->iban), toBudget),
+                   QStringLiteral("payment_order"), 0);
+        tx.commit();
+        return OpResult{qint64(batch.payments.size()), {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+Reconciliation BankService::reconcile(const QString &accountCode) const
+{
+    Reconciliation r;
+    r.accountCode = accountCode;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT s.statement_ref, s.statement_date, s.closing_cents, "
+                                         "COALESCE(s.file_name, ''), COALESCE(d.status, ''), s.document_id "
+                                         "FROM bank_statements s LEFT JOIN documents d ON d.id = s.document_id "
+                                         "WHERE s.account_code = ? ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
+                          {accountCode});
+    if (!q.next())
+        return r;
+    r.found = true;
+    r.statementRef = q.value(0).toString();
+    r.statementDate = QDate::fromString(q.value(1).toString(), Qt::ISODate);
+    r.closing = Money{q.value(2).toLongLong()};
+    r.fileName = q.value(3).toString();
+    r.booked = Ledger(db).balance(accountCode, r.statementDate);
+    if (q.value(4).toString() == QLatin1String("draft")) {
+        r.draft = Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ? THEN amount_cents ELSE 0 END), 0) "
+                                                 "- COALESCE(SUM(CASE WHEN credit_code = ? THEN amount_cents ELSE 0 END), 0) "
+                                                 "FROM entries WHERE document_id = ?"),
+                                  {accountCode, accountCode, q.value(5).toLongLong()})
+                            .toLongLong()};
+    }
+    return r;
+}
+
+} // namespace tuvel

@@ -1,0 +1,51 @@
+// DocumentActions: the SEPA credit-transfer file of the pending payment orders and budget payments.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "services/bank.h"
+#include "services/cashaccounts.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace tuvel;
+
+int DocumentActions::pendingPaymentOrders() const
+{
+    const Database *db = docactions::openDatabase();
+    if (!db)
+        return 0;
+    try {
+        // Budget payments go into the same file: with only those waiting the file is still worth writing.
+        return BankService{*db, QString()}.pendingOrderCount()
+               + int(CashAccountService{*db, QString()}.budgetPayments(true).size());
+    } catch (const DbError &) {
+        return 0;
+    }
+}
+
+QUrl DocumentActions::suggestedSepaUrl() const
+{
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(
+        documents.filePath(QStringLiteral("SEPA-%1.xml").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+}
+
+bool DocumentActions::exportSepa(const QUrl &file)
+{
+    AppController *app = AppController::instance();
+    const Database *db = docactions::openDatabase();
+    if (!app || !db)
+        return false;
+    const QString path = docactions::pathOf(file);
+    const OpResult r = BankService{*db, docactions::actingUser()}.exportSepa(path, QDate::currentDate(), 0);
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Създаден SEPA файл с %1 плащания: %2").arg(r.id).arg(QDir::toNativeSeparators(path)));
+    return r.id > 0;
+}

@@ -1,0 +1,299 @@
+#include "paymentfixture.h"
+
+#include "services/postingrules.h"
+
+#include <QTemporaryDir>
+
+using namespace tuvel;
+using tuvel::test::PaymentBooks;
+using tuvel::test::xmlTexts;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// xmllint's complaint about the file against the credit-transfer schema; empty when it accepts it or is missing.
+QString schemaErrors(const QString &path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        return {};
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                        QStringLiteral(TUVEL_PAIN001_XSD), path});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("xmllint did not finish");
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+}
+
+const QDate Execution(2026, 3, 16);
+
+} // namespace
+
+class TestBankPayments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void orderRemainder();
+    void orderRefusals_data();
+    void orderRefusals();
+    void exportWritesOrdersThenBudget();
+    void exportWaitsForApproval();
+    void exportSkipsMissingItems();
+    void exportRefusals();
+    void reconcileWithDraftAndPosted();
+};
+
+// 300.00 left of 500.00 is ordered; a second order waits for the export, after it the item can be ordered again.
+void TestBankPayments::orderRemainder()
+{
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 50000);
+    b.payBill(bill, 20000);
+    const OpResult r = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {r.id}), 30000);
+    QCOMPARE(b.count(QStringLiteral("SELECT invoice_doc_id FROM payment_orders WHERE id = ?"), {r.id}), int(bill));
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Платежно нареждане към Бета АД за 300,00 EUR"));
+    QCOMPARE(b.lastRecord().entity, QStringLiteral("payment_order"));
+    QCOMPARE(b.lastRecord().entityId, r.id);
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+
+    QCOMPARE(b.bank().orderPayment(PaymentBooks::docKey(bill)).error, QStringLiteral("Плащането вече е наредено."));
+    QTemporaryDir dir;
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("a.xml")), Execution, 0).id, 1);
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+    const OpResult again = b.bank().orderPayment(PaymentBooks::docKey(bill));
+    QCOMPARE(again.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM payment_orders WHERE id = ?"), {again.id}), 30000);
+
+    // An opening item of a payable is ordered by its "item:" key.
+    const qint64 item = b.openItem(b.beta, QStringLiteral("401"), QStringLiteral("77"), QStringLiteral("2025-12-01"),
+                                   QStringLiteral("2026-01-01"), 12345);
+    const OpResult opening = b.bank().orderPayment(QStringLiteral("item:%1").arg(item));
+    QCOMPARE(opening.error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT open_item_id FROM payment_orders WHERE id = ?"), {opening.id}), int(item));
+    QCOMPARE(b.count(QStringLiteral("SELECT invoice_doc_id IS NULL FROM payment_orders WHERE id = ?"), {opening.id}), 1);
+}
+
+void TestBankPayments::orderRefusals_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("receivable") << "receivable" << "Задължението не е намерено.";
+    QTest::newRow("unknown key") << "unknown" << "Задължението не е намерено.";
+    QTest::newRow("fully paid") << "paid" << "Задължението вече е платено.";
+    QTest::newRow("no IBAN") << "noiban" << "Липсва валиден IBAN на Гама ЕООД. Добавете го в Номенклатури › Контрагенти.";
+    QTest::newRow("currency") << "currency"
+                              << "ФП 1 е във валута (USD). SEPA файлът е в евро: платете я с „Плащане във валута“.";
+    QTest::newRow("no right") << "auditor" << "";
+}
+
+void TestBankPayments::orderRefusals()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, error);
+    PaymentBooks b;
+    QString key;
+    QString actor = PaymentBooks::Actor;
+    if (which == QLatin1String("receivable")) {
+        key = PaymentBooks::docKey(b.sale(b.beta, QDate(2026, 3, 1), 10000, 2000));
+    } else if (which == QLatin1String("unknown")) {
+        key = QStringLiteral("doc:999");
+    } else if (which == QLatin1String("paid")) {
+        const qint64 bill = b.bill(b.beta, 10000);
+        b.payBill(bill, 10000);
+        key = PaymentBooks::docKey(bill);
+    } else if (which == QLatin1String("noiban")) {
+        key = PaymentBooks::docKey(b.bill(b.gama, 10000));
+    } else if (which == QLatin1String("currency")) {
+        const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 10000, 0, {}, 0, false);
+        b.inCurrency(bill, QStringLiteral("USD"), 18000, 0);
+        b.post(bill);
+        key = PaymentBooks::docKey(bill);
+    } else {
+        key = PaymentBooks::docKey(b.bill(b.beta, 10000));
+        actor = b.auditor();
+        error = b.refusal(actor, QStringLiteral("bank.enter"));
+        QVERIFY(!error.isEmpty());
+    }
+    const int audits = b.audits();
+    const OpResult r = BankService{b.d(), actor}.orderPayment(key);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM payment_orders")), 0);
+    QCOMPARE(b.audits(), audits);
+}
+
+// Two orders by ascending id, then two budget payments newest first, each with its own figures; all stamped.
+void TestBankPayments::exportWritesOrdersThenBudget()
+{
+    PaymentBooks b;
+    const qint64 first = b.bill(b.beta, 12000);
+    const qint64 second = b.bill(b.beta, 10000);
+    b.payBill(second, 1950);
+    const qint64 o1 = b.bank().orderPayment(PaymentBooks::docKey(second)).id; // 80.50
+    const qint64 o2 = b.bank().orderPayment(PaymentBooks::docKey(first)).id;  // 120.00
+    QVERIFY(o1 > 0 && o2 > o1);
+    const qint64 bp1 = b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{150000}, QStringLiteral("ДДС за 02.2026")).id;
+    const qint64 bp2 = b.cash().orderBudgetPayment(QStringLiteral("doo"), Money{25035}, QStringLiteral("ДОО 02.2026")).id;
+    QVERIFY(bp1 > 0 && bp2 > bp1);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    const OpResult r = b.bank().exportSepa(path, Execution, 0);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, 4);
+    const QByteArray xml = readAll(path);
+    const QString errors = schemaErrors(path);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
+
+    QCOMPARE(xmlTexts(xml, QStringLiteral("EndToEndId")),
+             (QStringList{QStringLiteral("TUVEL-PO-%1").arg(o1), QStringLiteral("TUVEL-PO-%1").arg(o2),
+                          QStringLiteral("TUVEL-BP-%1").arg(bp2), QStringLiteral("TUVEL-BP-%1").arg(bp1)}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("InstdAmt")),
+             (QStringList{QStringLiteral("80.50"), QStringLiteral("120.00"), QStringLiteral("250.35"),
+                          QStringLiteral("1500.00")}));
+    // 80.50 + 120.00 + 250.35 + 1500.00
+    QCOMPARE(xmlTexts(xml, QStringLiteral("GrpHdr/CtrlSum")), QStringList{QStringLiteral("1950.85")});
+    QCOMPARE(xmlTexts(xml, QStringLiteral("PmtInf/NbOfTxs")), QStringList{QStringLiteral("4")});
+    QCOMPARE(xmlTexts(xml, QStringLiteral("CdtrAcct/Id/IBAN")),
+             (QStringList{PaymentBooks::BetaIban, PaymentBooks::BetaIban, QStringLiteral("BG97BNBG96618000112001"),
+                          QStringLiteral("BG88BNBG96618000195001")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("Cdtr/Nm")),
+             (QStringList{QStringLiteral("Бета АД"), QStringLiteral("Бета АД"), QStringLiteral("НАП"), QStringLiteral("НАП")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("Ustrd")),
+             (QStringList{QStringLiteral("Плащане по ф-ра 0000000002"), QStringLiteral("Плащане по ф-ра 0000000001"),
+                          QStringLiteral("ДОО 02.2026"), QStringLiteral("ДДС за 02.2026")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("UltmtDbtr/Id/OrgId/Othr/Id")),
+             (QStringList{QStringLiteral("131234567"), QStringLiteral("131234567")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("UltmtDbtr/Nm")), (QStringList{QStringLiteral("Вързър ООД"), QStringLiteral("Вързър ООД")}));
+    QCOMPARE(xmlTexts(xml, QStringLiteral("PmtInf/Dbtr/Nm")), QStringList{QStringLiteral("Вързър ООД")});
+    QCOMPARE(xmlTexts(xml, QStringLiteral("DbtrAcct/Id/IBAN")), QStringList{PaymentBooks::OwnIban});
+    QCOMPARE(xmlTexts(xml, QStringLiteral("DbtrAgt/FinInstnId/BIC")), QStringList{QStringLiteral("BNBGBGSD")});
+    QCOMPARE(xmlTexts(xml, QStringLiteral("ReqdExctnDt")), QStringList{QStringLiteral("2026-03-16")});
+    QVERIFY(xmlTexts(xml, QStringLiteral("MsgId")).value(0).contains(QRegularExpression(QStringLiteral("^TUVEL-\\d{14}$"))));
+
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 4 плащания от сметка BG80 BNBG 9661 1020 3456 78, "
+                                                   "от тях 2 към бюджета"));
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+    QVERIFY(b.cash().budgetPayments(true).isEmpty());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE exported_at IS NULL")), 0);
+    // Nothing goes out twice.
+    QCOMPARE(b.bank().exportSepa(dir.filePath(QStringLiteral("b.xml")), Execution, 0).error,
+             QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b.xml"))));
+}
+
+// With one level of approval an unapproved order stays behind; alone it stops the export.
+void TestBankPayments::exportWaitsForApproval()
+{
+    PaymentBooks b;
+    QVERIFY(b.receivables().setApproval(1, std::nullopt).ok());
+    const qint64 order = b.bank().orderPayment(PaymentBooks::docKey(b.bill(b.beta, 10000))).id;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("1 наредени плащания чакат одобрение и не могат да се изпратят."));
+    QVERIFY(!QFile::exists(path));
+
+    // A budget payment goes out; the waiting order is not mentioned and stays pending.
+    b.cash().orderBudgetPayment(QStringLiteral("health"), Money{4000}, QStringLiteral("ЗО 02.2026"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).id, 1);
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{QStringLiteral("40.00")});
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+
+    QCOMPARE(b.receivables(QStringLiteral("boris")).approve(order).error, QString());
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).id, 1);
+    QCOMPARE(xmlTexts(readAll(path), QStringLiteral("InstdAmt")), QStringList{QStringLiteral("100.00")});
+    QCOMPARE(b.bank().pendingOrderCount(), 0);
+}
+
+// An order whose invoice is no longer an open item is neither written nor stamped, and still counts as pending.
+void TestBankPayments::exportSkipsMissingItems()
+{
+    PaymentBooks b;
+    const qint64 draft = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 2), 10000, 0, {}, 0, false);
+    b.db->exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, amount_cents) VALUES (?, 10000)"), {draft});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
+    b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{700}, QStringLiteral("ДДС"));
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).id, 1);
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 1 плащания от сметка BG80 BNBG 9661 1020 3456 78, "
+                                                   "от тях 1 към бюджета"));
+}
+
+void TestBankPayments::exportRefusals()
+{
+    PaymentBooks b;
+    const qint64 bill = b.bill(b.beta, 10000);
+    QVERIFY(b.bank().orderPayment(PaymentBooks::docKey(bill)).ok());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sepa.xml"));
+    const QString noAccount = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
+    const qint64 till = b.count(QStringLiteral("SELECT id FROM cash_accounts WHERE kind = 'cash'"));
+
+    // A file that cannot be written leaves everything pending.
+    const QString bad = dir.filePath(QStringLiteral("missing/sepa.xml"));
+    QCOMPARE(b.bank().exportSepa(bad, Execution, 0).error, QStringLiteral("Файлът %1 не може да бъде записан.").arg(bad));
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+    if (till > 0)
+        QCOMPARE(b.bank().exportSepa(path, Execution, till).error, noAccount);
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET currency = 'USD' WHERE id = ?"), {b.bankId});
+    QCOMPARE(b.bank().exportSepa(path, Execution, b.bankId).error,
+             QStringLiteral("SEPA файлът е в евро, а сметка „Основна сметка“ е в USD."));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET currency = 'EUR', iban = 'BG00BNBG96611020345678' WHERE id = ?"),
+               {b.bankId});
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error, noAccount);
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = ? WHERE id = ?"), {PaymentBooks::OwnIban, b.bankId});
+
+    // The supplier's IBAN was cleared after the order: no file the bank would refuse.
+    b.db->exec(QStringLiteral("UPDATE partners SET iban = NULL WHERE id = ?"), {b.beta});
+    QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
+             QStringLiteral("Липсва валиден IBAN на Бета АД. Добавете го в Номенклатури › Контрагенти."));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(b.bank().pendingOrderCount(), 1);
+
+    const QString auditor = b.auditor();
+    QCOMPARE(BankService(b.d(), auditor).exportSepa(path, Execution, 0).error, b.refusal(auditor, QStringLiteral("bank.enter")));
+}
+
+// The draft of an imported statement explains the whole gap; once posted, the ledger agrees by itself.
+void TestBankPayments::reconcileWithDraftAndPosted()
+{
+    PaymentBooks b;
+    PostingRuleService::insertDefaults(*b.db);
+    QVERIFY(!b.bank().reconcile(QStringLiteral("503")).found);
+    QCOMPARE(b.bank().reconcile(QStringLiteral("503")).closing, Money{});
+
+    b.opening(QStringLiteral("503"), 2026, 0, 100000);
+    const QByteArray csv = QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n"
+                                          "20.03.2026;150.00;Делта;;аванс\n"
+                                          "20.03.2026;-20.00;;;такса\n")
+                               .toUtf8();
+    const OpResult imported = b.bank().importStatement(csv, QStringLiteral("march.csv"), 0);
+    QCOMPARE(imported.error, QString());
+    Reconciliation r = b.bank().reconcile(QStringLiteral("503"));
+    QVERIFY(r.found);
+    QCOMPARE(r.accountCode, QStringLiteral("503"));
+    QCOMPARE(r.statementDate, QDate(2026, 3, 20));
+    QCOMPARE(r.fileName, QStringLiteral("march.csv"));
+    QCOMPARE(r.closing, Money{113000}); // 1000.00 + 150.00 - 20.00
+    QCOMPARE(r.booked, Money{100000});
+    QCOMPARE(r.draft, Money{13000});
+    QCOMPARE(r.closing - r.booked - r.draft, Money{});
+
+    b.post(imported.id);
+    r = b.bank().reconcile(QStringLiteral("503"));
+    QCOMPARE(r.booked, Money{113000});
+    QCOMPARE(r.draft, Money{});
+}
+
+QTEST_GUILESS_MAIN(TestBankPayments)
+#include "tst_bankpayments.moc"

@@ -1,0 +1,206 @@
+#include "formfixture.h"
+
+#include "services/cashaccounts.h"
+#include "ui/documentactions.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct BankForms : FormCompany {
+    CashAccountService cash() const { return CashAccountService{db(), {}}; }
+    QString value(const QString &form, const QString &field) const
+    {
+        return FormCompany::field(form, field).value(QStringLiteral("value")).toString();
+    }
+    QString title(const QString &form) const { return forms.form(form).value(QStringLiteral("title")).toString(); }
+    // A new postable chart account beside 501, which no money account uses yet.
+    QString freeAccount() const
+    {
+        db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) "
+                                 "SELECT '5019', parent_code, 'Каса 2', kind FROM accounts WHERE code = '501'"));
+        return db().scalar(QStringLiteral("SELECT code FROM accounts WHERE code = '5019'")).toString();
+    }
+};
+
+} // namespace
+
+class TestFormsBank : public QObject {
+    Q_OBJECT
+
+private slots:
+    void accountForms_data();
+    void accountForms();
+    void accountSubmit();
+    void cashControls();
+    void cardSettlement();
+    void budgetForms();
+    void statementAndSepaCommands();
+};
+
+void TestFormsBank::accountForms_data()
+{
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("keys");
+    const QString head = QStringLiteral("name,account,currency,");
+    const QString tail = QStringLiteral(",default,active");
+    QTest::newRow("new bank") << "new:bank" << "Нова банкова сметка"
+                              << (head + QStringLiteral("iban,bic,bank") + tail).split(QLatin1Char(','));
+    QTest::newRow("new till") << "new:cash" << "Нова каса" << (head + QStringLiteral("limit") + tail).split(QLatin1Char(','));
+    QTest::newRow("new card account") << "new:pos" << "Нова сметка за плащания с карти"
+                                      << (head + QStringLiteral("settle,fee") + tail).split(QLatin1Char(','));
+    QTest::newRow("gone id") << "999" << "Нова сметка за плащания с карти"
+                             << (head + QStringLiteral("settle,fee") + tail).split(QLatin1Char(','));
+}
+
+void TestFormsBank::accountForms()
+{
+    QFETCH(QString, arg);
+    QFETCH(QString, title);
+    QFETCH(QStringList, keys);
+    BankForms c;
+    const QString form = QStringLiteral("cashacc:") + arg;
+    QCOMPARE(c.title(form), title);
+    QCOMPARE(c.fieldKeys(form), keys);
+    QCOMPARE(c.value(form, QStringLiteral("currency")), QStringLiteral("EUR"));
+    QCOMPARE(c.field(form, QStringLiteral("active")).value(QStringLiteral("value")).toBool(), true);
+    if (keys.contains(QStringLiteral("fee"))) {
+        QCOMPARE(c.value(form, QStringLiteral("settle")), QStringLiteral("0"));
+        QCOMPARE(c.value(form, QStringLiteral("fee")), QStringLiteral("629"));
+    }
+    if (keys.contains(QStringLiteral("limit"))) {
+        QCOMPARE(c.value(form, QStringLiteral("limit")), QString());
+        QCOMPARE(c.field(form, QStringLiteral("limit")).value(QStringLiteral("placeholder")).toString(),
+                 QStringLiteral("празно = без лимит"));
+    }
+}
+
+void TestFormsBank::accountSubmit()
+{
+    BankForms c;
+    const QString code = c.freeAccount();
+    QVERIFY(!code.isEmpty());
+    const QString newTill = QStringLiteral("cashacc:new:cash");
+    c.refused(newTill,
+              c.filled(newTill, {{QStringLiteral("name"), QStringLiteral("Каса 2")}, {QStringLiteral("account"), code},
+                                 {QStringLiteral("limit"), QStringLiteral("abc")}}),
+              QStringLiteral("Невалиден лимит."));
+    c.accepted(newTill,
+               c.filled(newTill, {{QStringLiteral("name"), QStringLiteral("Каса 2")}, {QStringLiteral("account"), code},
+                                  {QStringLiteral("currency"), QString()}, {QStringLiteral("limit"), QStringLiteral("250,50")}}),
+               QStringLiteral("„Каса 2“ е записана."));
+    const CashAccount till = *c.cash().byLedger(code);
+    QCOMPARE(till.currency, QStringLiteral("EUR"));
+    QCOMPARE(till.cashLimit, std::optional<Money>(Money{25050}));
+    QCOMPARE(c.value(QStringLiteral("cashacc:%1").arg(till.id), QStringLiteral("limit")), QStringLiteral("250,50"));
+
+    // An empty limit removes it; a bank account never keeps one.
+    const QString edit = QStringLiteral("cashacc:%1").arg(till.id);
+    c.accepted(edit, c.filled(edit, {{QStringLiteral("limit"), QString()}}), QStringLiteral("„Каса 2“ е записана."));
+    QVERIFY(!c.cash().account(till.id)->cashLimit);
+    const qint64 bankId = c.cash().defaultOf(QStringLiteral("bank"))->id;
+    const QString bank = QStringLiteral("cashacc:%1").arg(bankId);
+    QVariantMap values = c.filled(bank, {{QStringLiteral("iban"), QStringLiteral("bg80 bnbg 9661 1020 3456 78")}});
+    values.insert(QStringLiteral("limit"), QStringLiteral("100"));
+    c.submit(bank, values);
+    QCOMPARE(c.cash().account(bankId)->iban, QStringLiteral("BG80BNBG96611020345678"));
+    QVERIFY(!c.cash().account(bankId)->cashLimit);
+    QCOMPARE(c.value(bank, QStringLiteral("iban")), QStringLiteral("BG80 BNBG 9661 1020 3456 78"));
+}
+
+void TestFormsBank::cashControls()
+{
+    BankForms c;
+    const QString subtitle = c.forms.form(QStringLiteral("cashctl")).value(QStringLiteral("subtitle")).toString();
+    QVERIFY2(subtitle.startsWith(QStringLiteral("ограничението за плащане в брой е законов параметър (сега ")), qPrintable(subtitle));
+    QCOMPARE(c.fieldKeys(QStringLiteral("cashctl")), (QStringList{QStringLiteral("negative"), QStringLiteral("limit")}));
+    c.accepted(QStringLiteral("cashctl"), {{QStringLiteral("negative"), false}, {QStringLiteral("limit"), true}},
+               QStringLiteral("Контролът на касата е записан."));
+    QVERIFY(!c.cash().blocksNegative());
+    QVERIFY(c.cash().blocksLimit());
+}
+
+void TestFormsBank::cardSettlement()
+{
+    BankForms c;
+    const QVariantMap none = c.forms.form(QStringLiteral("possettle"));
+    QCOMPARE(none.value(QStringLiteral("title")).toString(), QStringLiteral("Отчитане на плащанията с карти"));
+    QVERIFY(none.value(QStringLiteral("fields")).toList().isEmpty());
+    QCOMPARE(none.value(QStringLiteral("ok")).toString(), QStringLiteral("Затвори"));
+
+    const QString before = snapshot(c.db());
+    const QVariantMap empty = c.submit(QStringLiteral("possettle"), {{QStringLiteral("pos"), QString()}});
+    QVERIFY(empty.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(empty.value(QStringLiteral("message")).toString(), QString());
+    QCOMPARE(snapshot(c.db()), before);
+    c.refused(QStringLiteral("possettle"), {{QStringLiteral("pos"), QStringLiteral("1")}, {QStringLiteral("gross"), QString()}},
+              QStringLiteral("Невалидна сума."));
+}
+
+void TestFormsBank::budgetForms()
+{
+    BankForms c;
+    QCOMPARE(c.value(QStringLiteral("budgetpay:new"), QStringLiteral("account")), QStringLiteral("tax"));
+    QCOMPARE(c.value(QStringLiteral("budgetpay:new"), QStringLiteral("basis")), QString());
+    const QString vat = QStringLiteral("budgetpay:new:doo:1 234,56:ДОО за 02:2026");
+    QCOMPARE(c.value(vat, QStringLiteral("account")), QStringLiteral("doo"));
+    QCOMPARE(c.value(vat, QStringLiteral("amount")), QStringLiteral("1 234,56"));
+    QCOMPARE(c.value(vat, QStringLiteral("basis")), QStringLiteral("ДОО за 02:2026"));
+    QCOMPARE(c.value(QStringLiteral("budgetpay:new::5"), QStringLiteral("account")), QString());
+
+    c.refused(QStringLiteral("budgetpay"), c.filled(QStringLiteral("budgetpay:new")), QStringLiteral("Невалидна сума."));
+    const QVariantMap r = c.accepted(QStringLiteral("budgetpay"), c.filled(vat),
+                                     QStringLiteral("Плащането към бюджета е наредено. Ще влезе в следващия SEPA файл."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("bank.bp"));
+    const BudgetPayment p = c.cash().budgetPayments(true).at(0);
+    QCOMPARE(p.amount, Money{123456});
+    QCOMPARE(p.basis, QStringLiteral("ДОО за 02:2026"));
+
+    QCOMPARE(c.title(QStringLiteral("budgetacc:health")), QStringLiteral("Вноски за здравно осигуряване"));
+    QCOMPARE(c.value(QStringLiteral("budgetacc:health"), QStringLiteral("iban")), QStringLiteral("BG16 BNBG 9661 8000 1121 01"));
+    QCOMPARE(c.title(QStringLiteral("budgetacc:nope")), QString());
+    c.refused(QStringLiteral("budgetacc:health"), {{QStringLiteral("iban"), QStringLiteral("BG17BNBG96618000112101")}},
+              QStringLiteral("Невалиден IBAN."));
+    c.accepted(QStringLiteral("budgetacc:health"), {{QStringLiteral("iban"), QStringLiteral("BG18 RZBB 9155 0123 4567 89")}},
+               QStringLiteral("Сметката е записана."));
+    QCOMPARE(c.cash().budgetAccounts().at(2).iban, QStringLiteral("BG18RZBB91550123456789"));
+}
+
+// The bank tab's two file commands: the imported draft's movements are counted in the toast; the SEPA file
+// is worth writing with only budget payments waiting.
+void TestFormsBank::statementAndSepaCommands()
+{
+    BankForms c;
+    DocumentActions actions;
+    c.db().exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG80BNBG96611020345678' WHERE kind = 'bank'"));
+    const QString csv = c.dir.filePath(QStringLiteral("march.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;75.10;Делта;;аванс\n20.03.2026;-3.00;;;такса\n")
+                .toUtf8());
+    f.close();
+    const qint64 draft = actions.importStatement(QUrl::fromLocalFile(csv));
+    QVERIFY(draft > 0);
+    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Импортирано извлечение — 2 движения, записани като чернова"));
+    QCOMPARE(actions.importStatement(QUrl::fromLocalFile(csv)), 0);
+
+    QCOMPARE(actions.pendingPaymentOrders(), 0);
+    QVERIFY(CashAccountService(c.db(), c.app.userName()).orderBudgetPayment(QStringLiteral("tax"), Money{1000},
+                                                                           QStringLiteral("ДДС")).ok());
+    QCOMPARE(actions.pendingPaymentOrders(), 1);
+    QVERIFY(actions.suggestedSepaUrl().fileName().startsWith(QStringLiteral("SEPA-")));
+    const QString sepa = c.dir.filePath(QStringLiteral("sepa.xml"));
+    QVERIFY(actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Създаден SEPA файл с 1 плащания: %1").arg(QDir::toNativeSeparators(sepa)));
+    QVERIFY(QFile::exists(sepa));
+    QCOMPARE(actions.pendingPaymentOrders(), 0);
+    QVERIFY(!actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QCOMPARE(c.toasts.last().at(0).toString(),
+             QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
+}
+
+QTEST_MAIN(TestFormsBank)
+#include "tst_forms_bank.moc"
