@@ -59,6 +59,7 @@ private:
     Decimal baseQuantity{1'000'000};
     bool lineCharge = false;
     QString pending; // text of the open element not yet given to its field
+    bool skipping = false; // the open element's text is too long and kept nowhere
     QString taxAmountCurrency;
 
     bool inside(const QString &name) const { return path.contains(name); }
@@ -68,6 +69,7 @@ private:
     bool start(const QXmlStreamReader &xml);
     void end(const QString &name);
     void flush(bool atEnd);
+    bool passOver();
     void text(const QString &e, const QString &t);
     void lineText(const QString &e, const QString &t);
     void partyText(UblParty &p, const QString &e, const QString &t);
@@ -101,8 +103,11 @@ void Reader::read(const QByteArray &bytes)
             end(xml.name().toString());
             break;
         case QXmlStreamReader::Characters:
-            if (!path.isEmpty())
+            if (!path.isEmpty() && !skipping) {
                 pending += xml.text();
+                if (pending.size() > UblMaxText && !passOver())
+                    return;
+            }
             break;
         default:
             break;
@@ -203,6 +208,7 @@ void Reader::flush(bool atEnd)
 {
     const QString t = pending.trimmed();
     pending.clear();
+    skipping = false;
     if (path.isEmpty())
         return;
     const QString &e = path.last();
@@ -214,22 +220,41 @@ void Reader::flush(bool atEnd)
             inv.taxTotal = amount;
         return;
     }
-    if (t.isEmpty())
-        return;
-    if (t.size() > UblMaxText) {
-        // Long content (an embedded attachment) is passed over unless it would be kept.
-        const UblInvoice before = inv;
-        const UblLine lineBefore = line;
-        const UblVatGroup groupBefore = group;
-        const UblAllowance allowanceBefore = allowance;
+    if (!t.isEmpty())
         text(e, t);
-        if (!(inv == before) || !(line == lineBefore) || !(group == groupBefore) || !(allowance == allowanceBefore))
-            result.error = QStringLiteral("Във файла има твърде дълъг текст (елемент „%1“, над %2 знака).")
-                               .arg(e)
-                               .arg(UblMaxText);
-        return;
+}
+
+// Text longer than any kept value: refused when its element would be kept, else passed over unread (an
+// embedded attachment). False with the error when refused.
+bool Reader::passOver()
+{
+    const QString probe = pending.trimmed();
+    if (probe.size() <= UblMaxText)
+        return true; // white space around a shorter value
+    const UblInvoice invBefore = inv;
+    const UblLine lineBefore = line;
+    const UblVatGroup groupBefore = group;
+    const UblAllowance allowanceBefore = allowance;
+    const Money discountBefore = discountSum;
+    const Money chargeBefore = chargeSum;
+    const Decimal factorBefore = factor;
+    const Decimal baseBefore = baseQuantity;
+    const bool chargeFlagBefore = lineCharge;
+    const QString &e = path.last();
+    const bool taxTotal = e == QLatin1String("TaxAmount") && parentIs(QStringLiteral("TaxTotal"));
+    text(e, probe);
+    const bool kept = taxTotal || !(inv == invBefore) || !(line == lineBefore) || !(group == groupBefore)
+                      || !(allowance == allowanceBefore) || discountSum != discountBefore || chargeSum != chargeBefore
+                      || factor != factorBefore || baseQuantity != baseBefore || lineCharge != chargeFlagBefore;
+    if (kept) {
+        result.error = QStringLiteral("Във файла има твърде дълъг текст (елемент „%1“, над %2 знака).")
+                           .arg(e)
+                           .arg(UblMaxText);
+        return false;
     }
-    text(e, t);
+    pending.clear();
+    skipping = true;
+    return true;
 }
 
 void Reader::text(const QString &e, const QString &t)

@@ -471,7 +471,14 @@ void TestEInvoice::validatesAgainstSchemaAndRules()
         const QString path = dir.filePath(QStringLiteral("in/%1.xml").arg(doc));
         const OpResult r = d.einvoices().exportTo(doc, path);
         QVERIFY2(r.ok(), qPrintable(r.error));
-        const bool credit = d.einvoices().build(doc).invoice.creditNote;
+        // What the reader takes from the file is the record that was written.
+        const UblInvoice built = d.einvoices().build(doc).invoice;
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const UblReadResult back = readUbl(written.readAll());
+        QCOMPARE(back.error, QString());
+        QVERIFY2(back.invoice == built, qPrintable(path));
+        const bool credit = built.creditNote;
         const QString xsd = Standards + (credit ? QStringLiteral("/ubl-2.1/xsd/maindoc/UBL-CreditNote-2.1.xsd")
                                                 : QStringLiteral("/ubl-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd"));
         QString out;

@@ -459,6 +459,15 @@ void TestUbl::readerRules()
     QCOMPARE(inv.dueDate, QDate(2026, 4, 15));
     QCOMPARE(inv.number, QStringLiteral("F-1"));
 
+    // An attached PDF of a megabyte is passed over; the invoice is read.
+    const UblReadResult attached = readUbl(foreign(
+        "<cac:AdditionalDocumentReference><cbc:ID>1</cbc:ID><cac:Attachment><cbc:EmbeddedDocumentBinaryObject "
+        "mimeCode=\"application/pdf\">" + QByteArray(1024 * 1024, 'A') + "</cbc:EmbeddedDocumentBinaryObject>"
+        "</cac:Attachment></cac:AdditionalDocumentReference>",
+        lineWith({})));
+    QCOMPARE(attached.error, QString());
+    QCOMPARE(attached.invoice.lines[0].amount, Money{2700});
+
     // Tax totals by currency; a tax currency equal to the document's takes both.
     const QByteArray totals = "<cac:TaxTotal><cbc:TaxAmount currencyID=\"USD\">10.00</cbc:TaxAmount></cac:TaxTotal>"
                               "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">9.00</cbc:TaxAmount></cac:TaxTotal>";
