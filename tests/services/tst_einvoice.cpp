@@ -414,6 +414,20 @@ void TestEInvoice::refusals()
     QCOMPARE(inv.paymentMeansCode, QStringLiteral("48"));
     QVERIFY(inv.payeeIban.isEmpty());
     QVERIFY(inv.paymentId.isEmpty());
+
+    // A Greek customer keeps its EL number and gets the scheme of GR; without a due date the terms say
+    // how the invoice is paid.
+    d.db->exec(QStringLiteral("UPDATE partners SET country = 'gr', vat_number = 'EL 094014201', eik = NULL "
+                              "WHERE id = ?"),
+               {d.acme});
+    const qint64 greek = d.sale(d.acme, mixedLines(d.chair), true, [](DocumentInput &in) { in.dueDate = QDate(); });
+    const UblInvoice gr = d.einvoices().build(greek).invoice;
+    QCOMPARE(gr.buyer.vatId, QStringLiteral("EL094014201"));
+    QCOMPARE(gr.buyer.endpointScheme, QStringLiteral("9933"));
+    QCOMPARE(gr.buyer.country, QStringLiteral("GR"));
+    QCOMPARE(gr.buyerReference, QStringLiteral("EL 094014201"));
+    QVERIFY(!gr.dueDate.isValid());
+    QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
 }
 
 void TestEInvoice::exportWritesWholeOrNothing()
