@@ -216,6 +216,7 @@ private slots:
     void importRefusalsLeaveNothing_data();
     void importRefusalsLeaveNothing();
     void importFindsByName();
+    void importPrefixedFile();
 };
 
 void TestEInvoice::vatIdAndCategory_data()
@@ -705,6 +706,66 @@ void TestEInvoice::importFindsByName()
         d.einvoices().import(supplierFile(party("ОФИС ПЛЮС ЕООД", "", "BG"), groups, lines), {});
     QVERIFY(cyrillic.notes.contains(QStringLiteral("Добавен е нов контрагент")));
     QVERIFY(DocumentRepository(*d.db).load(cyrillic.documentId)->partnerId != office);
+}
+
+// A file by another program: its own prefixes, extensions the reader does not know, no due date, no
+// payment means, no buyer details beyond the name; a Danish supplier charging 25 % Danish VAT.
+void TestEInvoice::importPrefixedFile()
+{
+    Demo d;
+    const QByteArray file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ubl:Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+        "xmlns:a=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+        "xmlns:b=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+        "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\">"
+        "<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent><x:Sig xmlns:x=\"urn:x\"><b:ID>X</b:ID></x:Sig>"
+        "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>"
+        "<b:CustomizationID>urn:cen.eu:en16931:2017</b:CustomizationID><b:ID>TOSL108</b:ID>"
+        "<b:IssueDate>2026-11-13</b:IssueDate><b:InvoiceTypeCode>380</b:InvoiceTypeCode>"
+        "<b:Note>Ordered in our booth at the convention</b:Note><b:DocumentCurrencyCode>EUR</b:DocumentCurrencyCode>"
+        "<a:AccountingSupplierParty><a:Party><b:EndpointID schemeID=\"0184\">DK16356706</b:EndpointID>"
+        "<a:PartyName><b:Name>SellerCompany</b:Name></a:PartyName><a:PostalAddress><b:StreetName>Main street 1"
+        "</b:StreetName><b:CityName>Big city</b:CityName><b:PostalZone>54321</b:PostalZone><a:Country>"
+        "<b:IdentificationCode>DK</b:IdentificationCode></a:Country></a:PostalAddress><a:PartyTaxScheme>"
+        "<b:CompanyID>DK16356706</b:CompanyID><a:TaxScheme><b:ID>VAT</b:ID></a:TaxScheme></a:PartyTaxScheme>"
+        "<a:PartyLegalEntity><b:RegistrationName>Seller Company A/S</b:RegistrationName></a:PartyLegalEntity>"
+        "<a:Contact><b:ElectronicMail>antonio@salescompany.dk</b:ElectronicMail></a:Contact></a:Party>"
+        "</a:AccountingSupplierParty><a:AccountingCustomerParty><a:Party><a:PartyName><b:Name>Върузур Трейд ООД"
+        "</b:Name></a:PartyName></a:Party></a:AccountingCustomerParty>"
+        "<a:TaxTotal><b:TaxAmount currencyID=\"EUR\">250.00</b:TaxAmount><a:TaxSubtotal>"
+        "<b:TaxableAmount currencyID=\"EUR\">1000.00</b:TaxableAmount><b:TaxAmount currencyID=\"EUR\">250.00"
+        "</b:TaxAmount><a:TaxCategory><b:ID>S</b:ID><b:Percent>25</b:Percent></a:TaxCategory></a:TaxSubtotal>"
+        "</a:TaxTotal><a:LegalMonetaryTotal><b:LineExtensionAmount currencyID=\"EUR\">1000.00</b:LineExtensionAmount>"
+        "<b:TaxInclusiveAmount currencyID=\"EUR\">1250.00</b:TaxInclusiveAmount><b:PrepaidAmount currencyID=\"EUR\">"
+        "100.00</b:PrepaidAmount><b:PayableAmount currencyID=\"EUR\">1150.00</b:PayableAmount>"
+        "</a:LegalMonetaryTotal><a:InvoiceLine><b:ID>1</b:ID><b:InvoicedQuantity unitCode=\"EA\">1000"
+        "</b:InvoicedQuantity><b:LineExtensionAmount currencyID=\"EUR\">1000.00</b:LineExtensionAmount>"
+        "<a:Item><b:Name>Printing paper</b:Name><a:ClassifiedTaxCategory><b:ID>S</b:ID><b:Percent>25</b:Percent>"
+        "</a:ClassifiedTaxCategory></a:Item><a:Price><b:PriceAmount currencyID=\"EUR\">1</b:PriceAmount>"
+        "</a:Price></a:InvoiceLine></ubl:Invoice>";
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("TOSL108.xml"));
+    QCOMPARE(r.error, QString());
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.typeCode, QStringLiteral("ФП"));
+    QCOMPARE(doc.basis, QStringLiteral("Ordered in our booth at the convention"));
+    // 1000 × 1.00 at rate 0 and the Danish VAT of 250.00 as a cost: 1250.00 as the file says.
+    QCOMPARE(draftLines(doc), (QStringList{"Printing paper|1000|бр|1|0|100000",
+                                           "ДДС на държавата на доставчика (DK)|1||250|0|25000"}));
+    QCOMPARE(doc.vatBase, Money{125000});
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    QVERIFY(r.notes.contains(QStringLiteral("По файла вече са платени 100,00 EUR.")));
+    QVERIFY(r.notes.contains(QStringLiteral("Добавен е нов контрагент „Seller Company A/S“")));
+    QSqlQuery p = d.db->exec(QStringLiteral("SELECT role, vat_number, country, city, email, address FROM partners "
+                                            "WHERE id = ?"),
+                             {doc.partnerId});
+    QVERIFY(p.next());
+    QCOMPARE(p.value(0).toString(), QStringLiteral("Доставчик от ЕС"));
+    QCOMPARE(p.value(1).toString(), QStringLiteral("DK16356706"));
+    QCOMPARE(p.value(2).toString(), QStringLiteral("DK"));
+    QCOMPARE(p.value(3).toString(), QStringLiteral("Big city"));
+    QCOMPARE(p.value(4).toString(), QStringLiteral("antonio@salescompany.dk"));
+    QCOMPARE(p.value(5).toString(), QStringLiteral("Main street 1"));
 }
 
 QTEST_GUILESS_MAIN(TestEInvoice)
