@@ -408,6 +408,7 @@ Window {
         CurrencyCommands {}
         ReceivableCommands {}
         BankCommands {}
+        EInvoiceCommands {}
         PendingCommands {}
     }
 

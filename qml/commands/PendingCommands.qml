@@ -24,8 +24,6 @@ CommandSet {
         { key: "payslips", run: () => unavailable("Фишове") },
         { key: "salaryFile", run: () => salaryDialog.open() },
         { key: "send", run: () => unavailable("Изпрати") },
-        { key: "exportUbl", run: () => ublDialog.open() },
-        { key: "importUbl", run: () => ublImportDialog.open() },
         { key: "reconcile", run: () => unavailable("Равнение") }
     ]
 
@@ -37,20 +35,5 @@ CommandSet {
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
         onAccepted: pending.unavailable("Файл за заплати")
-    }
-    FileChooser {
-        id: ublDialog
-        title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "xml"
-        nameFilters: ["Електронна фактура (*.xml)"]
-        onAccepted: pending.unavailable("Електронна фактура (UBL)")
-    }
-    FileChooser {
-        id: ublImportDialog
-        title: "Импорт на електронна фактура (UBL)"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Електронни фактури (*.xml)", "Всички файлове (*)"]
-        onAccepted: pending.unavailable("Импорт на електронна фактура (UBL)")
     }
 }

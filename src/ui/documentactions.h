@@ -5,7 +5,7 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp, documentvat.cpp and documentpending.cpp (the commands not built yet).
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp and documentpending.cpp (the commands not built yet).
 
 #include <QByteArray>
 #include <QDate>
@@ -56,6 +56,12 @@ public:
     Q_INVOKABLE QUrl suggestedSepaUrl() const;
     // The SEPA file of the pending payments from the default bank account, executed today; true when one was written.
     Q_INVOKABLE bool exportSepa(const QUrl &file);
+    // The e-invoice file name proposed for a document, in the documents folder.
+    Q_INVOKABLE QUrl suggestedUblUrl(qint64 id) const;
+    // A posted sales document written as a UBL e-invoice; false, with the rule broken in a toast, when not.
+    Q_INVOKABLE bool exportUbl(qint64 id, const QUrl &file);
+    // A supplier's UBL invoice entered as a draft purchase; its id, or 0.
+    Q_INVOKABLE qint64 importUbl(const QUrl &file);
 
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);

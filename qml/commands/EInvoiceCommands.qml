@@ -1,0 +1,43 @@
+import QtQml
+import QtQuick.Dialogs
+import Tuvel
+
+// E-invoices: a posted sales document written as UBL, a supplier's UBL invoice entered as a draft purchase.
+CommandSet {
+    id: einvoices
+    objectName: "einvoiceCommands"
+
+    function exportSelected() {
+        ublDialog.suggest(main.actions.suggestedUblUrl(main.sel.selectedId))
+        ublDialog.open()
+    }
+
+    function importFile(file) {
+        const created = main.actions.importUbl(file)
+        if (!created)
+            return
+        main.selectTab("ops")
+        main.journal.select(created)
+    }
+
+    handlers: [
+        { key: "exportUbl", run: exportSelected },
+        { key: "importUbl", run: () => ublImportDialog.open() }
+    ]
+
+    FileChooser {
+        id: ublDialog
+        title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "xml"
+        nameFilters: ["Електронна фактура (*.xml)"]
+        onAccepted: einvoices.main.actions.exportUbl(einvoices.main.sel.selectedId, selectedFile)
+    }
+    FileChooser {
+        id: ublImportDialog
+        title: "Импорт на електронна фактура (UBL)"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Електронни фактури (*.xml)", "Всички файлове (*)"]
+        onAccepted: einvoices.importFile(selectedFile)
+    }
+}

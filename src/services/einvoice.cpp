@@ -1,0 +1,336 @@
+// E-invoice export: a posted sales invoice, debit or credit note filled into a UBL record, checked and written.
+
+#include "einvoice.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/referencerepository.h"
+#include "services/company.h"
+#include "services/vat.h"
+#include "support.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tuvel {
+
+namespace {
+
+// The lines to export and whether their signs are turned.
+struct ExportLines {
+    QList<DocLine> lines;
+    bool negate = false;
+};
+
+QString reasonLabel(const QString &category)
+{
+    if (category == QLatin1String("AE"))
+        return QStringLiteral("Reverse charge");
+    if (category == QLatin1String("K"))
+        return QStringLiteral("Intra-community supply");
+    if (category == QLatin1String("G"))
+        return QStringLiteral("Export outside the EU");
+    return QStringLiteral("Exempt from VAT");
+}
+
+void fillParties(const Database &db, const Document &doc, const Partner &partner, UblInvoice &inv)
+{
+    const CompanyInfo company = CompanyService(db).info();
+    UblParty &s = inv.seller;
+    s.name = company.name;
+    s.vatId = vatId(company.vatNumber, QStringLiteral("BG"));
+    s.companyId = company.eik;
+    s.street = company.address;
+    s.country = QStringLiteral("BG");
+    s.endpoint = s.vatId;
+    s.endpointScheme = s.vatId.isEmpty() ? QString() : ublVatScheme(QStringLiteral("BG"));
+
+    const QString country = partner.country.isEmpty() ? QStringLiteral("BG") : partner.country.toUpper();
+    UblParty &b = inv.buyer;
+    b.name = partner.name;
+    b.vatId = vatId(partner.vatNumber, country);
+    b.companyId = partner.eik;
+    b.street = partner.address;
+    b.city = partner.city;
+    b.country = country;
+    b.endpoint = b.vatId;
+    b.email = db.scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"), {doc.partnerId})
+                  .toString();
+    if (!b.vatId.isEmpty()) {
+        QString prefix = b.vatId.left(2);
+        if (prefix == QLatin1String("EL"))
+            prefix = QStringLiteral("GR");
+        b.endpointScheme = ublVatScheme(prefix);
+    }
+
+    const QString method = doc.extras.paymentMethod;
+    inv.paymentMeansCode = method == QStringLiteral("в брой")        ? QStringLiteral("10")
+                           : method == QStringLiteral("с карта")     ? QStringLiteral("48")
+                           : method == QStringLiteral("с прихващане") ? QStringLiteral("97")
+                                                                      : QStringLiteral("30");
+    if (inv.paymentMeansCode == QLatin1String("30")) {
+        inv.payeeIban = QString(company.iban).remove(QLatin1Char(' '));
+        inv.paymentId = doc.number;
+    }
+    if (!inv.dueDate.isValid())
+        inv.paymentTerms = method.isEmpty() ? QStringLiteral("по банков път") : method;
+}
+
+// The document's own lines, a credit note's invoice lines, or one line made from the header.
+ExportLines exportLines(const Database &db, const Document &doc, const std::optional<Document> &reference,
+                        qint64 referenceId)
+{
+    ExportLines out;
+    out.negate = doc.typeCode == QStringLiteral("КИ");
+    if (!doc.docLines.isEmpty()) {
+        out.lines = doc.docLines;
+        return out;
+    }
+    if (out.negate && reference && !reference->docLines.isEmpty()) {
+        out.lines = reference->docLines;
+        out.negate = false;
+        return out;
+    }
+    DocLine l;
+    l.description = doc.basis.isEmpty() ? QStringLiteral("Доставка") : doc.basis;
+    l.quantity = Decimal{out.negate ? -1'000'000 : 1'000'000};
+    const Money base = doc.extras.inCurrency() ? doc.extras.fxBase : doc.vatBase.value_or(Money{});
+    l.price = Decimal{(base.cents < 0 ? -base.cents : base.cents) * 10'000};
+    l.base = doc.vatBase.value_or(Money{});
+    l.vat = doc.vatAmount.value_or(Money{});
+    l.fxBase = doc.extras.fxBase;
+    l.fxVat = doc.extras.fxVat;
+    l.vatRate = doc.vatRate.value_or(Decimal{});
+    const VatService vat{db, {}};
+    const qint64 entriesOf = out.negate && doc.stornoOf > 0 && referenceId > 0 ? referenceId : doc.id;
+    const QList<VatEntry> entries = vat.entries(entriesOf);
+    l.dealCode = entries.isEmpty() ? QString() : entries.first().dealCode;
+    if (const auto deal = vat.deal(l.dealCode); deal && deal->side == QLatin1String("sale"))
+        l.vatRate = deal->rate.value_or(Decimal{});
+    out.lines = {l};
+    return out;
+}
+
+void fillLines(const Database &db, const Document &doc, const ExportLines &src, UblInvoice &inv)
+{
+    const VatService vat{db, {}};
+    const bool fx = doc.extras.inCurrency();
+    int no = 0;
+    for (const DocLine &d : src.lines) {
+        const auto deal = vat.deal(d.dealCode);
+        const QString vies = deal ? deal->vies : QString();
+        Money base = fx ? d.fxBase : d.base;
+        Money tax = fx ? d.fxVat : d.vat;
+        Decimal quantity = d.quantity;
+        if (src.negate) {
+            base = -base;
+            tax = -tax;
+            quantity = Decimal{-quantity.micros};
+        }
+        UblLine l;
+        l.id = QString::number(++no);
+        l.name = d.description.simplified();
+        if (l.name.isEmpty())
+            l.name = QStringLiteral("Доставка");
+        if (d.itemId > 0)
+            l.sellerItemId =
+                db.scalar(QStringLiteral("SELECT code FROM stock_items WHERE id = ?"), {d.itemId}).toString();
+        l.quantity = quantity;
+        l.unitCode = ublUnitCode(d.unit);
+        l.price = d.price;
+        l.discountPercent = d.discount;
+        l.amount = base;
+        l.allowance = Money{mulDivRound(quantity.micros, d.price.micros, 10'000'000'000)} - base;
+        l.vatCategory = EInvoiceService::vatCategory(d.dealCode, vies, d.vatRate, inv.buyer.country);
+        l.vatPercent = d.vatRate;
+        inv.lines.append(l);
+        inv.lineTotal += base;
+
+        qsizetype at = 0;
+        while (at < inv.vatGroups.size()
+               && !(inv.vatGroups[at].category == l.vatCategory && inv.vatGroups[at].percent == l.vatPercent))
+            ++at;
+        if (at == inv.vatGroups.size()) {
+            UblVatGroup g;
+            g.category = l.vatCategory;
+            g.percent = l.vatPercent;
+            if (g.category != QLatin1String("S") && g.category != QLatin1String("Z")) {
+                QString basis = doc.extras.vatBasis;
+                if (basis.isEmpty() && deal)
+                    basis = deal->basis;
+                basis = basis.simplified();
+                g.exemptionReason = reasonLabel(g.category);
+                if (!basis.isEmpty())
+                    g.exemptionReason += QStringLiteral(" · ") + basis;
+            }
+            inv.vatGroups.append(g);
+        }
+        inv.vatGroups[at].taxable += base;
+        inv.vatGroups[at].tax += tax;
+        inv.taxTotal += tax;
+    }
+}
+
+// Kind, header and references of the document.
+void fillHeader(const Database &db, const Document &doc, std::optional<Document> &reference, qint64 &referenceId,
+                UblInvoice &inv)
+{
+    if (doc.typeCode == QStringLiteral("КИ")) {
+        inv.creditNote = true;
+        inv.typeCode = QStringLiteral("381");
+    } else {
+        inv.typeCode = doc.typeCode == QStringLiteral("ДИ") ? QStringLiteral("383") : QStringLiteral("380");
+    }
+    inv.number = doc.number;
+    inv.issueDate = doc.date;
+    inv.dueDate = doc.dueDate;
+    inv.taxPointDate = doc.extras.taxEventDate;
+    inv.note = doc.basis;
+    inv.currency = doc.extras.inCurrency() ? doc.extras.currency : QStringLiteral("EUR");
+    referenceId = doc.extras.relatedDocId >= 1 ? doc.extras.relatedDocId : doc.stornoOf;
+    if (referenceId >= 1) {
+        reference = DocumentRepository(db).load(referenceId);
+        if (reference) {
+            inv.billingReference = reference->number;
+            inv.billingReferenceDate = reference->date;
+        }
+    }
+    QSqlQuery order = db.exec(QStringLiteral("SELECT t.number FROM trade_invoices i JOIN trade_docs t ON t.id = "
+                                             "i.trade_doc_id WHERE i.document_id = ? AND t.kind = 'sales_order' "
+                                             "ORDER BY t.id LIMIT 1"),
+                              {doc.id});
+    if (order.next())
+        inv.orderReference = order.value(0).toString();
+}
+
+} // namespace
+
+QString vatId(const QString &number, const QString &country)
+{
+    const QString text = number.simplified().remove(QLatin1Char(' ')).toUpper();
+    if (text.isEmpty())
+        return {};
+    if (text.size() > 2 && text.at(0).isLetter() && text.at(1).isLetter())
+        return text;
+    return country.toUpper() + text;
+}
+
+EInvoiceService::EInvoiceService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QString EInvoiceService::vatCategory(const QString &dealCode, const QString &viesKind, Decimal rate,
+                                     const QString &country)
+{
+    const QString c = country.toUpper();
+    const bool otherEu = VatService::isEuCountry(c) && c != QLatin1String("BG");
+    if (rate > Decimal{})
+        return QStringLiteral("S");
+    if (dealCode == QStringLiteral("ВОД") || viesKind == QLatin1String("goods"))
+        return QStringLiteral("K");
+    if (dealCode == QStringLiteral("У21") || dealCode == QStringLiteral("ТРИ"))
+        return QStringLiteral("AE");
+    if (viesKind == QLatin1String("services") || viesKind == QLatin1String("triangular"))
+        return QStringLiteral("AE");
+    if (dealCode == QStringLiteral("ОСВ"))
+        return QStringLiteral("E");
+    if (dealCode == QStringLiteral("Д69"))
+        return otherEu ? QStringLiteral("AE") : QStringLiteral("G");
+    if (dealCode == QStringLiteral("ИЗН"))
+        return otherEu || c == QLatin1String("BG") ? QStringLiteral("Z") : QStringLiteral("G");
+    return QStringLiteral("Z");
+}
+
+EInvoiceBuild EInvoiceService::build(qint64 documentId) const
+{
+    EInvoiceBuild out;
+    const std::optional<Document> doc = DocumentRepository(db_).load(documentId);
+    if (!doc || doc->kind != DocKind::Sell || !doc->vatBase) {
+        out.problems << QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+        return out;
+    }
+    if (!doc->posted) {
+        out.problems << QStringLiteral("Документът е чернова: електронна фактура се прави от осчетоводен документ с номер.");
+        return out;
+    }
+    const std::optional<Partner> partner =
+        doc->partnerId > 0 ? ReferenceRepository(db_).partner(doc->partnerId) : std::nullopt;
+    if (!partner) {
+        out.problems << QStringLiteral("Документът няма контрагент.");
+        return out;
+    }
+    UblInvoice &inv = out.invoice;
+    std::optional<Document> reference;
+    qint64 referenceId = 0;
+    fillHeader(db_, *doc, reference, referenceId, inv);
+    inv.buyerReference = !partner->eik.isEmpty()         ? partner->eik
+                         : !partner->vatNumber.isEmpty() ? partner->vatNumber
+                                                         : QStringLiteral("NA");
+    fillParties(db_, *doc, *partner, inv);
+    fillLines(db_, *doc, exportLines(db_, *doc, reference, referenceId), inv);
+    inv.taxExclusive = inv.lineTotal;
+    inv.taxInclusive = inv.payable = inv.lineTotal + inv.taxTotal;
+    if (doc->extras.inCurrency()) {
+        inv.taxCurrency = QStringLiteral("EUR");
+        const Money vat = doc->vatAmount.value_or(Money{});
+        inv.taxCurrencyAmount = inv.creditNote ? -vat : vat;
+    }
+    for (const UblVatGroup &g : std::as_const(inv.vatGroups)) {
+        if (g.category == QLatin1String("K")) {
+            inv.deliveryDate = doc->extras.taxEventDate.isValid() ? doc->extras.taxEventDate : doc->date;
+            inv.deliveryCountry = inv.buyer.country;
+        }
+    }
+    out.problems = ublProblems(inv);
+    return out;
+}
+
+QByteArray EInvoiceService::xml(qint64 documentId, QString *problems) const
+{
+    const EInvoiceBuild b = build(documentId);
+    if (!b.problems.isEmpty()) {
+        if (problems)
+            *problems = b.problems.join(QLatin1Char(' '));
+        return {};
+    }
+    return writeUbl(b.invoice);
+}
+
+QString EInvoiceService::fileName(qint64 documentId) const
+{
+    const QString number =
+        db_.scalar(QStringLiteral("SELECT COALESCE(number, '') FROM documents WHERE id = ?"), {documentId}).toString();
+    return number.isEmpty() ? QStringLiteral("faktura.xml") : number + QStringLiteral(".xml");
+}
+
+OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, QStringLiteral("sales.view"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        QString problems;
+        const QByteArray bytes = xml(documentId, &problems);
+        if (bytes.isEmpty())
+            return fail(problems);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            const QString error = out.errorString();
+            out.cancelWriting();
+            return fail(QStringLiteral("Файлът не може да бъде записан: %1").arg(error));
+        }
+        writeAudit(db_, user_,
+                   QStringLiteral("Записана електронна фактура (UBL) %1").arg(fileName(documentId)),
+                   QStringLiteral("document"), documentId);
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(QStringLiteral("Сумите на документа са извън допустимия обхват."));
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,287 @@
+// E-invoice import: a supplier's UBL invoice taken in as a draft purchase, the supplier found or added,
+// all in one transaction.
+
+#include "einvoice.h"
+
+#include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/invoicelines.h"
+#include "services/company.h"
+#include "services/currencies.h"
+#include "services/documents.h"
+#include "services/partners.h"
+#include "services/postingrules.h"
+#include "services/receivables.h"
+#include "services/vat.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+constexpr qsizetype TextCut = 200;
+
+// An amount as a price in millionths; throws std::overflow_error beyond the range.
+Decimal priceOf(Money amount)
+{
+    return Decimal{mulDivRound(amount.cents, 10'000, 1)};
+}
+
+QString compact(const QString &text)
+{
+    return text.simplified().remove(QLatin1Char(' ')).toUpper();
+}
+
+bool otherEu(const QString &country)
+{
+    return VatService::isEuCountry(country) && country != QLatin1String("BG");
+}
+
+// The supplier among the partners by VAT number, EIK or name; 0 when none.
+qint64 findSupplier(const Database &db, const UblParty &supplier, const QString &vat)
+{
+    if (!vat.isEmpty()) {
+        const QString bare = vat.size() > 2 ? vat.mid(2) : vat;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM partners WHERE REPLACE(UPPER(COALESCE(vat_number, '')), "
+                                             "' ', '') IN (?, ?) ORDER BY id LIMIT 1"),
+                              {vat, bare});
+        if (q.next())
+            return q.value(0).toLongLong();
+    }
+    if (!supplier.companyId.isEmpty()) {
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT id FROM partners WHERE eik = ? ORDER BY id LIMIT 1"), {supplier.companyId});
+        if (q.next())
+            return q.value(0).toLongLong();
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id FROM partners WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1"),
+                          {supplier.name});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// Adds the supplier, once more without EIK, IBAN and e-mail when refused; the refusal of the second try in *error.
+qint64 addSupplier(const Database &db, const QString &user, const UblInvoice &inv, const QString &vat,
+                   const QString &country, QString *error)
+{
+    const UblParty &s = inv.seller;
+    PartnerInput p;
+    p.name = s.name;
+    p.role = otherEu(country) ? QStringLiteral("Доставчик от ЕС") : QStringLiteral("Доставчик");
+    p.eik = country == QLatin1String("BG") ? s.companyId : QString();
+    p.vatNumber = vat;
+    p.city = s.city;
+    p.country = country;
+    p.iban = inv.payeeIban;
+    p.email = s.email;
+    p.address = s.street;
+    const PartnerService partners{db, user};
+    OpResult r = partners.save(p);
+    if (!r.ok()) {
+        p.eik.clear();
+        p.iban.clear();
+        p.email.clear();
+        r = partners.save(p);
+    }
+    *error = r.error;
+    return r.ok() ? r.id : 0;
+}
+
+Decimal lineRate(bool reverse, bool foreignVat, const QString &category, Decimal percent)
+{
+    if (reverse)
+        return Decimal{20'000'000};
+    if (foreignVat)
+        return Decimal{};
+    return category == QLatin1String("S") ? percent : Decimal{};
+}
+
+DocLine goodsLine(const UblLine &u, Decimal rate)
+{
+    DocLine l;
+    l.description = u.name.simplified().left(TextCut);
+    l.unit = unitFromUblCode(u.unitCode);
+    l.quantity = u.quantity;
+    l.price = u.price;
+    l.discount = u.discountPercent;
+    l.vatRate = rate;
+    bool ok = true;
+    if (lineBase(l.quantity, l.price, l.discount, &ok) == u.amount && ok)
+        return l;
+    l.discount = Decimal{};
+    if (l.quantity.micros == 0) {
+        l.price = Decimal{};
+    } else {
+        const bool negative = l.quantity.micros < 0;
+        const qint64 price =
+            mulDivRound(u.amount.cents, 10'000'000'000, negative ? -l.quantity.micros : l.quantity.micros);
+        l.price = Decimal{negative ? -price : price};
+    }
+    if (l.price >= Decimal{} && lineBase(l.quantity, l.price, l.discount, &ok) == u.amount && ok)
+        return l;
+    const bool negativeAmount = u.amount < Money{};
+    l.quantity = Decimal{negativeAmount ? -1'000'000 : 1'000'000};
+    l.price = priceOf(negativeAmount ? -u.amount : u.amount);
+    l.unit.clear();
+    l.description = QStringLiteral("%1 (%2 × %3)")
+                        .arg(u.name.simplified().left(TextCut), u.quantity.toString(), u.price.toString())
+                        .left(TextCut);
+    return l;
+}
+
+// The header of the draft; an error text when the currency has no rate.
+QString fillInput(const Database &db, const QString &user, const UblInvoice &inv, qint64 partnerId,
+                  DocumentInput &in, QStringList &notes)
+{
+    in.date = inv.issueDate;
+    in.number = inv.number;
+    in.partnerId = partnerId;
+    in.basis = inv.note.simplified().left(TextCut);
+    if (in.basis.isEmpty())
+        in.basis = QStringLiteral("Електронна фактура %1").arg(inv.number);
+    in.dueDate = inv.dueDate.isValid() ? inv.dueDate : ReceivablesService{db, user}.dueDate(partnerId, inv.issueDate);
+    in.extras.taxEventDate = inv.taxPointDate.isValid() ? inv.taxPointDate : inv.deliveryDate;
+    if (in.extras.taxEventDate == in.date)
+        in.extras.taxEventDate = QDate();
+    if (const auto rule = PostingRuleService(db, user).forPartner(partnerId); rule && !rule->debit.isEmpty())
+        in.posting.account = rule->debit;
+    if (inv.currency != QLatin1String("EUR")) {
+        const auto rate = CurrencyService(db, user).rate(inv.currency, inv.issueDate);
+        if (!rate)
+            return QStringLiteral("Фактурата е в %1, а няма курс към %2. Изтеглете курсовете или въведете курса и "
+                                  "внесете файла отново.")
+                .arg(inv.currency, inv.issueDate.toString(QStringLiteral("dd.MM.yyyy")));
+        in.extras.currency = inv.currency;
+        in.extras.fxRate = rate->rate;
+        notes << QStringLiteral("Курс %1 %2 за 1 EUR от %3: сменете го в черновата, ако е друг.")
+                     .arg(rate->rate.toString(), inv.currency, rate->date.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return {};
+}
+
+// The goods lines of the file's lines, document allowances and foreign VAT.
+void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QString &country, DocumentInput &in,
+               QStringList &notes)
+{
+    for (const UblLine &u : inv.lines)
+        in.lines.append(goodsLine(u, lineRate(reverse, foreignVat, u.vatCategory, u.vatPercent)));
+    for (const UblAllowance &a : inv.allowances) {
+        DocLine l;
+        l.description = a.reason.left(TextCut);
+        if (l.description.isEmpty())
+            l.description = a.charge ? QStringLiteral("Надбавка") : QStringLiteral("Отстъпка");
+        l.quantity = Decimal{a.charge ? 1'000'000 : -1'000'000};
+        l.price = priceOf(a.amount);
+        l.vatRate = lineRate(reverse, foreignVat, a.vatCategory, a.vatPercent);
+        in.lines.append(l);
+    }
+    if (foreignVat) {
+        DocLine l;
+        l.description = QStringLiteral("ДДС на държавата на доставчика (%1)").arg(country);
+        l.vatRate = Decimal{};
+        l.price = priceOf(inv.taxTotal);
+        in.lines.append(l);
+        notes << QStringLiteral("Във фактурата има %1 %2 ДДС на %3: записан е като част от разхода, без данъчен кредит.")
+                     .arg(inv.taxTotal.toString(), inv.currency, country);
+    }
+}
+
+// Step 8: a remark when the file's buyer is not this company.
+void checkBuyer(const Database &db, const UblParty &buyer, QStringList &notes)
+{
+    const QString own = QString(CompanyService(db).info().vatNumber).remove(QLatin1Char(' ')).toUpper();
+    const QString theirs = compact(buyer.vatId);
+    if (own.isEmpty() || theirs.isEmpty())
+        return;
+    if (theirs != own && theirs != own.mid(2) && theirs.mid(2) != own)
+        notes << QStringLiteral("Получателят във файла е %1 (%2), а не тази фирма.").arg(buyer.name, buyer.vatId);
+}
+
+} // namespace
+
+EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &fileName) const
+{
+    EInvoiceImport out;
+    try {
+        const UblReadResult read = readUbl(bytes);
+        if (!read.error.isEmpty()) {
+            out.error = read.error;
+            return out;
+        }
+        const UblInvoice &inv = read.invoice;
+        if (inv.creditNote) {
+            out.error = QStringLiteral("Файлът е кредитно известие. Получените известия се въвеждат на ръка като "
+                                       "фактура за покупка.");
+            return out;
+        }
+        const QString vat = compact(inv.seller.vatId);
+        qint64 partnerId = findSupplier(db_, inv.seller, vat);
+        const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
+        QStringList notes;
+
+        Transaction tx(db_, Transaction::Begin::Immediate);
+        if (partnerId == 0) {
+            QString refusal;
+            partnerId = addSupplier(db_, user_, inv, vat, country, &refusal);
+            if (partnerId == 0) {
+                out.error = QStringLiteral("Доставчикът „%1“ не е в контрагентите и не може да бъде добавен: %2 Добавете "
+                                           "го и внесете файла отново.")
+                                .arg(inv.seller.name, refusal);
+                return out;
+            }
+            notes << QStringLiteral("Добавен е нов контрагент „%1“: проверете данните му.").arg(inv.seller.name);
+        }
+        checkBuyer(db_, inv.buyer, notes);
+
+        bool taxed = false;
+        bool reverseGroup = false;
+        for (const UblVatGroup &g : inv.vatGroups) {
+            taxed = taxed || g.tax != Money{};
+            reverseGroup = reverseGroup || g.category == QLatin1String("K") || g.category == QLatin1String("AE");
+        }
+        const bool reverse = !taxed && reverseGroup && otherEu(country);
+        const bool foreignVat = taxed && country != QLatin1String("BG");
+
+        DocumentInput in;
+        in.typeCode = reverse ? QStringLiteral("ПР") : QStringLiteral("ФП");
+        out.error = fillInput(db_, user_, inv, partnerId, in, notes);
+        if (!out.error.isEmpty())
+            return out;
+        fillLines(inv, reverse, foreignVat, country, in, notes);
+
+        DocumentService documents(db_, user_, PostingAccounts{});
+        const OpResult saved = documents.save(in, false);
+        if (!saved.ok()) {
+            out.documentId = saved.id;
+            out.error = saved.error;
+            return out;
+        }
+        const std::optional<Document> draft = DocumentRepository(db_).load(saved.id);
+        if (draft) {
+            const bool fx = draft->extras.inCurrency();
+            Money total = fx ? draft->extras.fxBase : draft->vatBase.value_or(Money{});
+            if (!reverse)
+                total += fx ? draft->extras.fxVat : draft->vatAmount.value_or(Money{});
+            if (total != inv.taxInclusive)
+                notes << QStringLiteral("Сумата по файла е %1 %3, а черновата е за %2 %3: проверете редовете и ставките.")
+                             .arg(inv.taxInclusive.toString(), total.toString(), inv.currency);
+        }
+        if (inv.prepaid != Money{})
+            notes << QStringLiteral("По файла вече са платени %1 %2.").arg(inv.prepaid.toString(), inv.currency);
+        // The attachment store is not part of the program yet: the file is not kept with the draft.
+        const QString attachName = fileName.isEmpty() ? inv.number + QStringLiteral(".xml") : fileName;
+        notes << QStringLiteral("Файлът не беше прикачен към документа: прикачените файлове още не се съхраняват (%1).")
+                     .arg(attachName);
+        writeAudit(db_, user_, QStringLiteral("Внесена електронна фактура %1 от %2").arg(inv.number, inv.seller.name),
+                   QStringLiteral("document"), saved.id);
+        tx.commit();
+        out.documentId = saved.id;
+        out.notes = notes.join(QLatin1Char(' '));
+        return out;
+    } catch (const DbError &e) {
+        return EInvoiceImport{0, e.message, {}};
+    } catch (const std::overflow_error &) {
+        return EInvoiceImport{0, QStringLiteral("Сумите във файла са извън допустимия обхват."), {}};
+    }
+}
+
+} // namespace tuvel

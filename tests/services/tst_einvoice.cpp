@@ -1,0 +1,772 @@
+// E-invoices of the demo company: export checked against the UBL schemas and the EN 16931 rules, import of
+// files written by hand after the public EN 16931 examples.
+
+#include "testsupport.h"
+
+#include "core/documentrepository.h"
+#include "services/company.h"
+#include "services/currencies.h"
+#include "services/documents.h"
+#include "services/einvoice.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Chief = QStringLiteral("Димитър Петров");
+const QString Standards = QStringLiteral(TUVEL_TEST_STANDARDS);
+
+Decimal dec(qint64 micros)
+{
+    return Decimal{micros};
+}
+
+DocLine line(const QString &description, qint64 quantity, qint64 price, qint64 rate, const QString &deal = {},
+             qint64 discount = 0, const QString &unit = QStringLiteral("бр"))
+{
+    DocLine l;
+    l.description = description;
+    l.quantity = dec(quantity);
+    l.price = dec(price);
+    l.vatRate = dec(rate);
+    l.dealCode = deal;
+    l.discount = dec(discount);
+    l.unit = unit;
+    l.account = QStringLiteral("702");
+    return l;
+}
+
+struct Demo : TempCompany {
+    qint64 office = 0;   // Bulgarian customer
+    qint64 schmidt = 0;  // German company
+    qint64 acme = 0;     // customer in the United States
+    qint64 chair = 0;
+
+    Demo()
+    {
+        const OpResult made = CompanyService(*db).createDemo();
+        if (!made.ok())
+            qFatal("%s", qPrintable(made.error));
+        office = id("SELECT id FROM partners WHERE name = 'Офис Плюс ЕООД'");
+        schmidt = id("SELECT id FROM partners WHERE name = 'Bürotechnik Schmidt GmbH'");
+        chair = id("SELECT id FROM stock_items WHERE code = 'С001'");
+        db->exec(QStringLiteral("UPDATE partners SET email = 'office@plus.bg', address = 'бул. Руски 5' WHERE id = ?"),
+                 {office});
+        acme = db->exec(QStringLiteral("INSERT INTO partners (name, country, vat_number, city) "
+                                       "VALUES ('Acme Corp', 'US', '', 'Boston')"))
+                   .lastInsertId()
+                   .toLongLong();
+    }
+    qint64 id(const char *sql) const { return db->scalar(QString::fromUtf8(sql)).toLongLong(); }
+    DocumentService documents() const { return DocumentService(*db, Chief, PostingAccounts{}); }
+    EInvoiceService einvoices() const { return EInvoiceService(*db, Chief); }
+
+    // A posted sales invoice of 2026-11-20, due 2026-12-04.
+    qint64 sale(qint64 partner, const QList<DocLine> &lines, bool post = true,
+                const std::function<void(DocumentInput &)> &tweak = {})
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФА");
+        in.date = QDate(2026, 11, 20);
+        in.dueDate = QDate(2026, 12, 4);
+        in.partnerId = partner;
+        in.basis = QStringLiteral("Продажба");
+        in.lines = lines;
+        if (tweak)
+            tweak(in);
+        const OpResult r = documents().save(in, post);
+        if (!r.ok())
+            qWarning() << r.error;
+        return r.id;
+    }
+    QString number(qint64 doc) const
+    {
+        return db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {doc}).toString();
+    }
+};
+
+// The A invoice: 3 chairs at 10.00 less 10 %, a 9 % service of 2 × 15.50 and 1 × 12.34 at 20 %.
+QList<DocLine> mixedLines(qint64 chair)
+{
+    DocLine chairs = line(QStringLiteral("Офис стол „Ергон“"), 3'000'000, 10'000'000, 20'000'000, {}, 10'000'000);
+    chairs.itemId = chair;
+    return {chairs, line(QStringLiteral("Нощувка"), 2'000'000, 15'500'000, 9'000'000, QStringLiteral("09")),
+            line(QStringLiteral("Доставка до офиса"), 1'000'000, 12'340'000, 20'000'000, {}, 0, QStringLiteral("ч"))};
+}
+
+// Runs a program; its standard output and error, and whether it ended with 0.
+bool run(const QString &program, const QStringList &args, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10'000) || !p.waitForFinished(300'000)) {
+        *output = program + QStringLiteral(" did not run");
+        return false;
+    }
+    *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The ids of the fatal EN 16931 rules an SVRL report names, with their texts.
+QStringList fatalRules(const QByteArray &svrl)
+{
+    QStringList out;
+    QXmlStreamReader xml(svrl);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("failed-assert")
+            && xml.attributes().value(QStringLiteral("flag")) == QLatin1String("fatal"))
+            out << xml.attributes().value(QStringLiteral("id")).toString();
+    }
+    if (xml.hasError())
+        out << QStringLiteral("unreadable report: ") + xml.errorString();
+    return out;
+}
+
+QByteArray supplierFile(const QByteArray &supplier, const QByteArray &groups, const QByteArray &lines,
+                        const QByteArray &extra = {}, const QByteArray &buyerVat = "BG206183471")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+           "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+           "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+           "<cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID><cbc:ID>INV-77</cbc:ID>"
+           "<cbc:IssueDate>2026-11-12</cbc:IssueDate><cbc:DueDate>2026-12-12</cbc:DueDate>"
+           "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
+           + extra + "<cac:AccountingSupplierParty><cac:Party>" + supplier
+           + "</cac:Party></cac:AccountingSupplierParty><cac:AccountingCustomerParty><cac:Party><cac:PartyTaxScheme>"
+             "<cbc:CompanyID>"
+           + buyerVat
+           + "</cbc:CompanyID></cac:PartyTaxScheme><cac:PartyLegalEntity><cbc:RegistrationName>Купувач"
+             "</cbc:RegistrationName></cac:PartyLegalEntity></cac:Party></cac:AccountingCustomerParty>"
+           + groups + lines + "</Invoice>";
+}
+
+QByteArray party(const QByteArray &name, const QByteArray &vat, const QByteArray &country,
+                 const QByteArray &companyId = {})
+{
+    return "<cac:PartyName><cbc:Name>" + name + "</cbc:Name></cac:PartyName><cac:PostalAddress><cbc:CityName>Град"
+           "</cbc:CityName><cac:Country><cbc:IdentificationCode>" + country
+           + "</cbc:IdentificationCode></cac:Country></cac:PostalAddress>"
+           + (vat.isEmpty() ? QByteArray()
+                            : "<cac:PartyTaxScheme><cbc:CompanyID>" + vat
+                                  + "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>")
+           + (companyId.isEmpty() ? QByteArray()
+                                  : "<cac:PartyLegalEntity><cbc:CompanyID>" + companyId
+                                        + "</cbc:CompanyID></cac:PartyLegalEntity>");
+}
+
+QByteArray group(const QByteArray &category, const QByteArray &percent, const QByteArray &taxable,
+                 const QByteArray &tax, const QByteArray &inclusive)
+{
+    return "<cac:TaxTotal><cbc:TaxAmount currencyID=\"EUR\">" + tax + "</cbc:TaxAmount><cac:TaxSubtotal>"
+           "<cbc:TaxableAmount currencyID=\"EUR\">" + taxable + "</cbc:TaxableAmount><cbc:TaxAmount currencyID=\"EUR\">"
+           + tax + "</cbc:TaxAmount><cac:TaxCategory><cbc:ID>" + category + "</cbc:ID><cbc:Percent>" + percent
+           + "</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal><cac:LegalMonetaryTotal>"
+             "<cbc:TaxInclusiveAmount currencyID=\"EUR\">" + inclusive + "</cbc:TaxInclusiveAmount>"
+             "</cac:LegalMonetaryTotal>";
+}
+
+QByteArray invoiceLine(const QByteArray &id, const QByteArray &name, const QByteArray &quantity,
+                       const QByteArray &amount, const QByteArray &price, const QByteArray &category = "S",
+                       const QByteArray &percent = "20")
+{
+    return "<cac:InvoiceLine><cbc:ID>" + id + "</cbc:ID><cbc:InvoicedQuantity unitCode=\"H87\">" + quantity
+           + "</cbc:InvoicedQuantity><cbc:LineExtensionAmount currencyID=\"EUR\">" + amount
+           + "</cbc:LineExtensionAmount><cac:Item><cbc:Name>" + name + "</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>"
+           + category + "</cbc:ID><cbc:Percent>" + percent
+           + "</cbc:Percent></cac:ClassifiedTaxCategory></cac:Item><cac:Price><cbc:PriceAmount currencyID=\"EUR\">"
+           + price + "</cbc:PriceAmount></cac:Price></cac:InvoiceLine>";
+}
+
+QStringList draftLines(const Document &doc)
+{
+    QStringList out;
+    for (const DocLine &l : doc.docLines)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(l.description, l.quantity.toString(), l.unit, l.price.toString(), l.vatRate.toString())
+                   .arg(l.base.cents);
+    return out;
+}
+
+} // namespace
+
+class TestEInvoice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void vatIdAndCategory_data();
+    void vatIdAndCategory();
+    void mixedInvoice();
+    void categories_data();
+    void categories();
+    void creditNotes();
+    void refusals();
+    void exportWritesWholeOrNothing();
+    void validatesAgainstSchemaAndRules();
+    void importKnownSupplier();
+    void importNewSuppliers_data();
+    void importNewSuppliers();
+    void importCurrency();
+    void importRefusalsLeaveNothing_data();
+    void importRefusalsLeaveNothing();
+    void importFindsByName();
+    void importPrefixedFile();
+};
+
+void TestEInvoice::vatIdAndCategory_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nine digits") << "vatId" << QStringList{" 175 074 752", "BG"} << "BG175074752";
+    QTest::newRow("prefixed") << "vatId" << QStringList{"el 123", "GR"} << "EL123";
+    QTest::newRow("short") << "vatId" << QStringList{"12", "bg"} << "BG12";
+    QTest::newRow("empty") << "vatId" << QStringList{"  ", "BG"} << "";
+    QTest::newRow("rate") << "category" << QStringList{"ВОД", "goods", "20", "DE"} << "S";
+    QTest::newRow("ВОД") << "category" << QStringList{"ВОД", "goods", "0", "DE"} << "K";
+    QTest::newRow("goods kind") << "category" << QStringList{"X", "goods", "0", "DE"} << "K";
+    QTest::newRow("У21") << "category" << QStringList{"У21", "", "0", "DE"} << "AE";
+    QTest::newRow("triangular") << "category" << QStringList{"X", "triangular", "0", "DE"} << "AE";
+    QTest::newRow("ОСВ") << "category" << QStringList{"ОСВ", "", "0", "BG"} << "E";
+    QTest::newRow("Д69 EU") << "category" << QStringList{"Д69", "", "0", "fr"} << "AE";
+    QTest::newRow("Д69 US") << "category" << QStringList{"Д69", "", "0", "US"} << "G";
+    QTest::newRow("ИЗН US") << "category" << QStringList{"ИЗН", "", "0", "US"} << "G";
+    QTest::newRow("ИЗН BG") << "category" << QStringList{"ИЗН", "", "0", "BG"} << "Z";
+    QTest::newRow("other") << "category" << QStringList{"", "", "0", "US"} << "Z";
+}
+
+void TestEInvoice::vatIdAndCategory()
+{
+    QFETCH(QString, function);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    if (function == QLatin1String("vatId"))
+        QCOMPARE(vatId(args[0], args[1]), expected);
+    else
+        QCOMPARE(EInvoiceService::vatCategory(args[0], args[1], dec(args[2].toLongLong() * 1'000'000), args[3]),
+                 expected);
+}
+
+void TestEInvoice::mixedInvoice()
+{
+    Demo d;
+    const qint64 doc = d.sale(d.office, mixedLines(d.chair));
+    QVERIFY(doc > 0);
+    const EInvoiceBuild b = d.einvoices().build(doc);
+    QCOMPARE(b.problems, QStringList());
+    const UblInvoice &inv = b.invoice;
+    QCOMPARE(inv.typeCode, QStringLiteral("380"));
+    QCOMPARE(inv.buyer.vatId, QStringLiteral("BG203918656"));
+    QCOMPARE(inv.buyer.endpoint, QStringLiteral("BG203918656"));
+    QCOMPARE(inv.buyer.endpointScheme, QStringLiteral("9926"));
+    QCOMPARE(inv.buyer.email, QStringLiteral("office@plus.bg"));
+    QCOMPARE(inv.buyerReference, QStringLiteral("203918656"));
+    QCOMPARE(inv.seller.vatId, QStringLiteral("BG206183471"));
+    QCOMPARE(inv.paymentMeansCode, QStringLiteral("30"));
+    QCOMPARE(inv.payeeIban, QStringLiteral("BG34UNCR70001524318762"));
+    QCOMPARE(inv.paymentId, d.number(doc));
+    QCOMPARE(inv.dueDate, QDate(2026, 12, 4));
+    QVERIFY(inv.paymentTerms.isEmpty());
+    QCOMPARE(inv.lines.size(), 3);
+    // 3 × 10.00 = 30.00 less 10 % = 27.00.
+    QCOMPARE(inv.lines[0].amount, Money{2700});
+    QCOMPARE(inv.lines[0].allowance, Money{300});
+    QCOMPARE(inv.lines[0].discountPercent, dec(10'000'000));
+    QCOMPARE(inv.lines[0].sellerItemId, QStringLiteral("С001"));
+    QCOMPARE(inv.lines[0].unitCode, QStringLiteral("H87"));
+    QCOMPARE(inv.lines[2].unitCode, QStringLiteral("HUR"));
+    // 20 %: 27.00 + 12.34 = 39.34, VAT 5.40 + 2.47 = 7.87; 9 %: 31.00, VAT 2.79.
+    QCOMPARE(inv.vatGroups.size(), 2);
+    QCOMPARE(inv.vatGroups[0], (UblVatGroup{QStringLiteral("S"), dec(20'000'000), Money{3934}, Money{787}, {}}));
+    QCOMPARE(inv.vatGroups[1], (UblVatGroup{QStringLiteral("S"), dec(9'000'000), Money{3100}, Money{279}, {}}));
+    QCOMPARE(inv.lineTotal, Money{7034});
+    QCOMPARE(inv.taxTotal, Money{1066});
+    QCOMPARE(inv.taxInclusive, Money{8100});
+    QCOMPARE(inv.payable, Money{8100});
+    QCOMPARE(d.einvoices().fileName(doc), d.number(doc) + QStringLiteral(".xml"));
+}
+
+void TestEInvoice::categories_data()
+{
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("export to the US") << "acme" << "ИЗН" << "G" << "Export outside the EU · ЗДДС, глава трета" << "";
+    QTest::newRow("intra-community") << "schmidt" << "ВОД" << "K" << "Intra-community supply · ЗДДС, чл. 53"
+                                     << "9930";
+    QTest::newRow("reverse charge") << "schmidt" << "У21" << "AE" << "Reverse charge · ЗДДС, чл. 21, ал. 2"
+                                    << "9930";
+}
+
+void TestEInvoice::categories()
+{
+    QFETCH(QString, partner);
+    QFETCH(QString, deal);
+    QFETCH(QString, category);
+    QFETCH(QString, reason);
+    QFETCH(QString, scheme);
+    Demo d;
+    const qint64 doc = d.sale(partner == QLatin1String("acme") ? d.acme : d.schmidt,
+                              {line(QStringLiteral("Бюро"), 2'000'000, 210'000'000, 0, deal)});
+    QVERIFY(doc > 0);
+    const EInvoiceBuild b = d.einvoices().build(doc);
+    const UblInvoice &inv = b.invoice;
+    QCOMPARE(inv.lines[0].vatCategory, category);
+    QCOMPARE(inv.vatGroups.size(), 1);
+    QCOMPARE(inv.vatGroups[0].exemptionReason, reason);
+    QCOMPARE(inv.vatGroups[0].taxable, Money{42000});
+    QCOMPARE(inv.vatGroups[0].tax, Money{});
+    QCOMPARE(inv.payable, Money{42000});
+    QCOMPARE(inv.buyer.endpointScheme, scheme);
+    if (category == QLatin1String("K")) {
+        QCOMPARE(inv.deliveryDate, QDate(2026, 11, 20));
+        QCOMPARE(inv.deliveryCountry, QStringLiteral("DE"));
+    } else {
+        QVERIFY(!inv.deliveryDate.isValid());
+    }
+    if (partner == QLatin1String("acme")) // no VAT number: no electronic address, the export is refused
+        QVERIFY(b.problems.join(' ').contains(QStringLiteral("PEPPOL-EN16931-R010")));
+    else
+        QCOMPARE(b.problems, QStringList());
+}
+
+void TestEInvoice::creditNotes()
+{
+    Demo d;
+    const qint64 invoice = d.sale(d.office, mixedLines(d.chair));
+    // A full credit note has no lines of its own: it exports the invoice's lines as they are.
+    const OpResult full = d.documents().creditNote(invoice, QDate(2026, 11, 25));
+    QVERIFY2(full.ok(), qPrintable(full.error));
+    EInvoiceBuild b = d.einvoices().build(full.id);
+    QCOMPARE(b.problems, QStringList());
+    QVERIFY(b.invoice.creditNote);
+    QCOMPARE(b.invoice.typeCode, QStringLiteral("381"));
+    QCOMPARE(b.invoice.billingReference, d.number(invoice));
+    QCOMPARE(b.invoice.billingReferenceDate, QDate(2026, 11, 20));
+    QCOMPARE(b.invoice.lines.size(), 3);
+    QCOMPARE(b.invoice.lines[0].quantity, dec(3'000'000));
+    QCOMPARE(b.invoice.lines[0].amount, Money{2700});
+    QCOMPARE(b.invoice.payable, Money{8100});
+
+    // A note for one chair carries its own lines, negative in the books and positive in the file.
+    const qint64 second = d.sale(d.office, mixedLines(d.chair));
+    DocLine one = mixedLines(d.chair).first();
+    one.quantity = dec(1'000'000);
+    const OpResult part = d.documents().creditNoteLines(second, QDate(2026, 11, 26), {one}, QStringLiteral("Брак"));
+    QVERIFY2(part.ok(), qPrintable(part.error));
+    b = d.einvoices().build(part.id);
+    QCOMPARE(b.problems, QStringList());
+    QCOMPARE(b.invoice.lines.size(), 1);
+    QCOMPARE(b.invoice.lines[0].quantity, dec(1'000'000));
+    // 1 × 10.00 less 10 % = 9.00, VAT 1.80.
+    QCOMPARE(b.invoice.lines[0].amount, Money{900});
+    QCOMPARE(b.invoice.lines[0].allowance, Money{100});
+    QCOMPARE(b.invoice.taxTotal, Money{180});
+    QCOMPARE(b.invoice.payable, Money{1080});
+
+    // A credit note to an invoice without lines makes one line from its header: base 650.00, VAT 130.00.
+    const qint64 single = d.sale(d.office, {}, true, [](DocumentInput &in) {
+        in.posting.kind = DocKind::Sell;
+        in.posting.account = QStringLiteral("703");
+        in.posting.base = Money{65000};
+    });
+    QVERIFY(single > 0);
+    const OpResult header = d.documents().creditNote(single, QDate(2026, 11, 27));
+    QVERIFY2(header.ok(), qPrintable(header.error));
+    b = d.einvoices().build(header.id);
+    QCOMPARE(b.problems, QStringList());
+    QCOMPARE(b.invoice.lines.size(), 1);
+    QCOMPARE(b.invoice.lines[0].quantity, dec(1'000'000));
+    QCOMPARE(b.invoice.lines[0].price, dec(650'000'000));
+    QCOMPARE(b.invoice.lines[0].amount, Money{65000});
+    QCOMPARE(b.invoice.lines[0].allowance, Money{});
+    QCOMPARE(b.invoice.taxTotal, Money{13000});
+    QCOMPARE(b.invoice.payable, Money{78000});
+}
+
+void TestEInvoice::refusals()
+{
+    Demo d;
+    const QString notSale = QStringLiteral("Електронна фактура се прави от издадена фактура, дебитно или кредитно известие.");
+    QCOMPARE(d.einvoices().build(987654).problems, QStringList{notSale});
+    const qint64 purchase = d.id("SELECT id FROM documents WHERE type_code = 'ФП' LIMIT 1");
+    QCOMPARE(d.einvoices().build(purchase).problems, QStringList{notSale});
+    const qint64 draft = d.sale(d.office, mixedLines(d.chair), false);
+    QCOMPARE(d.einvoices().build(draft).problems,
+             QStringList{"Документът е чернова: електронна фактура се прави от осчетоводен документ с номер."});
+    QCOMPARE(d.einvoices().fileName(draft), QStringLiteral("faktura.xml"));
+    QString problems;
+    QVERIFY(d.einvoices().xml(draft, &problems).isEmpty());
+    QVERIFY(problems.startsWith(QStringLiteral("Документът е чернова")));
+
+    // Paid by card: no payee account; without a due date the terms say how it is paid.
+    const qint64 card = d.sale(d.office, mixedLines(d.chair), true, [](DocumentInput &in) {
+        in.extras.paymentMethod = QStringLiteral("с карта");
+    });
+    const UblInvoice inv = d.einvoices().build(card).invoice;
+    QCOMPARE(inv.paymentMeansCode, QStringLiteral("48"));
+    QVERIFY(inv.payeeIban.isEmpty());
+    QVERIFY(inv.paymentId.isEmpty());
+
+    // A Greek customer keeps its EL number and gets the scheme of GR; without a due date the terms say
+    // how the invoice is paid.
+    d.db->exec(QStringLiteral("UPDATE partners SET country = 'gr', vat_number = 'EL 094014201', eik = NULL "
+                              "WHERE id = ?"),
+               {d.acme});
+    const qint64 greek = d.sale(d.acme, mixedLines(d.chair), true, [](DocumentInput &in) { in.dueDate = QDate(); });
+    const UblInvoice gr = d.einvoices().build(greek).invoice;
+    QCOMPARE(gr.buyer.vatId, QStringLiteral("EL094014201"));
+    QCOMPARE(gr.buyer.endpointScheme, QStringLiteral("9933"));
+    QCOMPARE(gr.buyer.country, QStringLiteral("GR"));
+    QCOMPARE(gr.buyerReference, QStringLiteral("EL 094014201"));
+    QVERIFY(!gr.dueDate.isValid());
+    QCOMPARE(gr.paymentTerms, QStringLiteral("по банков път"));
+}
+
+void TestEInvoice::exportWritesWholeOrNothing()
+{
+    Demo d;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.xml"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    const qint64 acme = d.sale(d.acme, {line(QStringLiteral("Бюро"), 1'000'000, 10'000'000, 0, QStringLiteral("ИЗН"))});
+    const OpResult refused = d.einvoices().exportTo(acme, path);
+    QVERIFY(refused.error.contains(QStringLiteral("PEPPOL-EN16931-R010")));
+    QFile check(path);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("old"));
+    check.close();
+
+    const qint64 doc = d.sale(d.office, mixedLines(d.chair));
+    const OpResult written = d.einvoices().exportTo(doc, path);
+    QCOMPARE(written.error, QString());
+    QCOMPARE(written.id, doc);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), d.einvoices().xml(doc));
+    QCOMPARE(d.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Записана електронна фактура (UBL) %1.xml").arg(d.number(doc)));
+    const OpResult noFolder = d.einvoices().exportTo(doc, dir.filePath(QStringLiteral("missing/out.xml")));
+    QVERIFY(noFolder.error.startsWith(QStringLiteral("Файлът не може да бъде записан: ")));
+}
+
+// Every kind of document the demo company issues, written and checked by xmllint and Saxon-HE.
+void TestEInvoice::validatesAgainstSchemaAndRules()
+{
+    Demo d;
+    QList<qint64> docs;
+    const qint64 mixed = d.sale(d.office, mixedLines(d.chair));
+    docs << mixed;
+    docs << d.sale(d.schmidt, {line(QStringLiteral("Бюро"), 2'000'000, 210'000'000, 0, QStringLiteral("ВОД"))});
+    docs << d.sale(d.schmidt, {line(QStringLiteral("Проект"), 1'000'000, 800'000'000, 0, QStringLiteral("У21"))});
+    d.db->exec(QStringLiteral("UPDATE partners SET vat_number = '123456789', country = 'GB' WHERE id = ?"), {d.acme});
+    docs << d.sale(d.acme, {line(QStringLiteral("Шкаф"), 1'000'000, 160'000'000, 0, QStringLiteral("ИЗН"))});
+    docs << d.documents().creditNote(mixed, QDate(2026, 11, 25)).id;
+    const qint64 second = d.sale(d.office, mixedLines(d.chair));
+    DocLine one = mixedLines(d.chair).first();
+    one.quantity = dec(1'000'000);
+    docs << d.documents().creditNoteLines(second, QDate(2026, 11, 26), {one}, QStringLiteral("Брак")).id;
+    docs << d.id("SELECT id FROM documents WHERE number = '0000001203'");
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("in")));
+    QDir().mkpath(dir.filePath(QStringLiteral("out")));
+    for (qint64 doc : docs) {
+        QVERIFY(doc > 0);
+        const QString path = dir.filePath(QStringLiteral("in/%1.xml").arg(doc));
+        const OpResult r = d.einvoices().exportTo(doc, path);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        // What the reader takes from the file is the record that was written.
+        const UblInvoice built = d.einvoices().build(doc).invoice;
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const UblReadResult back = readUbl(written.readAll());
+        QCOMPARE(back.error, QString());
+        QVERIFY2(back.invoice == built, qPrintable(path));
+        const bool credit = built.creditNote;
+        const QString xsd = Standards + (credit ? QStringLiteral("/ubl-2.1/xsd/maindoc/UBL-CreditNote-2.1.xsd")
+                                                : QStringLiteral("/ubl-2.1/xsd/maindoc/UBL-Invoice-2.1.xsd"));
+        QString out;
+        QVERIFY2(run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), xsd, path}, &out),
+                 qPrintable(out));
+    }
+    // A record whose totals do not add up: the rules must name it, or the run checks nothing.
+    UblInvoice broken = d.einvoices().build(mixed).invoice;
+    broken.taxInclusive += Money{100};
+    QFile brokenFile(dir.filePath(QStringLiteral("in/broken.xml")));
+    QVERIFY(brokenFile.open(QIODevice::WriteOnly));
+    brokenFile.write(writeUbl(broken));
+    brokenFile.close();
+    QString out;
+    QVERIFY2(run(QStringLiteral("java"),
+                 {QStringLiteral("-cp"), QStringLiteral("/usr/share/java/Saxon-HE.jar"),
+                  QStringLiteral("net.sf.saxon.Transform"), QStringLiteral("-s:") + dir.filePath(QStringLiteral("in")),
+                  QStringLiteral("-o:") + dir.filePath(QStringLiteral("out")),
+                  QStringLiteral("-xsl:") + Standards + QStringLiteral("/en16931/EN16931-UBL-validation.xslt")},
+                 &out),
+             qPrintable(out));
+    for (qint64 doc : docs) {
+        QFile report(dir.filePath(QStringLiteral("out/%1.xml").arg(doc)));
+        QVERIFY2(report.open(QIODevice::ReadOnly), qPrintable(report.fileName()));
+        const QByteArray svrl = report.readAll();
+        QVERIFY(svrl.contains("schematron-output"));
+        QCOMPARE(fatalRules(svrl), QStringList());
+    }
+    QFile report(dir.filePath(QStringLiteral("out/broken.xml")));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY(fatalRules(report.readAll()).contains(QStringLiteral("BR-CO-15")));
+}
+
+void TestEInvoice::importKnownSupplier()
+{
+    Demo d;
+    const qint64 rodopi = d.id("SELECT id FROM partners WHERE name = 'Мебелна къща Родопи ООД'");
+    d.db->exec(QStringLiteral("UPDATE partners SET vat_number = '120485761' WHERE id = ?"), {rodopi});
+    const qint64 partners = d.id("SELECT COUNT(*) FROM partners");
+    // 3 × 10.00 stated as 27.00, a line of quantity 0 for 5.00 and a discount of 5.00 on the whole:
+    // base 27.00 + 5.00 − 5.00 = 27.00, VAT 20 % 5.40, total 32.40.
+    const QByteArray lines = invoiceLine("1", "Стол", "3", "27.00", "10.00") + invoiceLine("2", "Такса", "0", "5.00", "5");
+    const QByteArray discount = "<cac:AllowanceCharge><cbc:ChargeIndicator>false</cbc:ChargeIndicator>"
+                                "<cbc:Amount currencyID=\"EUR\">5.00</cbc:Amount><cac:TaxCategory><cbc:ID>S</cbc:ID>"
+                                "<cbc:Percent>20</cbc:Percent></cac:TaxCategory></cac:AllowanceCharge>";
+    const QByteArray file = supplierFile(party("Родопи", "BG 120 485 761", "BG"), discount +
+                                         group("S", "20", "27.00", "5.40", "32.40"), lines);
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("f.xml"));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(d.id("SELECT COUNT(*) FROM partners"), partners);
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.typeCode, QStringLiteral("ФП"));
+    QCOMPARE(doc.partnerId, rodopi);
+    QCOMPARE(doc.number, QStringLiteral("INV-77"));
+    QCOMPARE(doc.posted, false);
+    QCOMPARE(doc.dueDate, QDate(2026, 12, 12));
+    QCOMPARE(doc.basis, QStringLiteral("Електронна фактура INV-77"));
+    QCOMPARE(draftLines(doc), (QStringList{"Стол|3|бр|9|20|2700", "Такса (0 × 5)|1||5|20|500",
+                                           "Отстъпка|−1||5|20|-500"}));
+    QCOMPARE(doc.vatBase, Money{2700});
+    QCOMPARE(doc.vatAmount, Money{540});
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    QVERIFY(r.notes.contains(QStringLiteral("Файлът не беше прикачен към документа")));
+    QCOMPARE(d.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Внесена електронна фактура INV-77 от Родопи"));
+
+    // Another company's buyer number is only a remark; a total that differs is named.
+    const EInvoiceImport other = d.einvoices().import(
+        supplierFile(party("Родопи", "BG120485761", "BG"), group("S", "20", "27.00", "5.40", "40.00"),
+                     invoiceLine("1", "Стол", "3", "27.00", "9"), "<cbc:Note>Втора</cbc:Note>", "BG999999999")
+            .replace("INV-77", "INV-78"),
+        {});
+    QCOMPARE(other.error, QString());
+    QVERIFY(other.notes.contains(QStringLiteral("Получателят във файла е Купувач (BG999999999), а не тази фирма.")));
+    QVERIFY(other.notes.contains(QStringLiteral("Сумата по файла е 40,00 EUR, а черновата е за 32,40 EUR")));
+    QVERIFY(other.notes.contains(QStringLiteral("(INV-78.xml)")));
+}
+
+void TestEInvoice::importNewSuppliers_data()
+{
+    QTest::addColumn<QByteArray>("supplier");
+    QTest::addColumn<QByteArray>("groups");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("eik");
+    QTest::addColumn<QStringList>("expectedLines");
+    QTest::addColumn<QString>("note");
+    const QByteArray ae = group("AE", "0", "100.00", "0.00", "100.00");
+    const QByteArray aeLine = invoiceLine("1", "Service", "1", "100.00", "100", "AE", "0");
+    QTest::newRow("German reverse charge")
+        << party("Neue GmbH", "DE111222333", "DE", "HRB 1") << ae << aeLine << "ПР" << "Доставчик от ЕС" << ""
+        << QStringList{"Service|1|бр|100|20|10000"} << "Добавен е нов контрагент „Neue GmbH“: проверете данните му.";
+    QTest::newRow("Bulgarian without VAT")
+        << party("Нова ЕООД", "BG175074752", "BG", "175074752") << ae << aeLine << "ФП" << "Доставчик" << "175074752"
+        << QStringList{"Service|1|бр|100|0|10000"} << "Добавен е нов контрагент „Нова ЕООД“";
+    QTest::newRow("French VAT")
+        << party("Papier SA", "FR12345678901", "FR") << group("S", "20", "100.00", "20.00", "120.00")
+        << invoiceLine("1", "Papier", "1", "100.00", "100") << "ФП" << "Доставчик от ЕС" << ""
+        << QStringList{"Papier|1|бр|100|0|10000", "ДДС на държавата на доставчика (FR)|1||20|0|2000"}
+        << "Във фактурата има 20,00 EUR ДДС на FR: записан е като част от разхода, без данъчен кредит.";
+}
+
+void TestEInvoice::importNewSuppliers()
+{
+    QFETCH(QByteArray, supplier);
+    QFETCH(QByteArray, groups);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, type);
+    QFETCH(QString, role);
+    QFETCH(QString, eik);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(QString, note);
+    Demo d;
+    const EInvoiceImport r = d.einvoices().import(supplierFile(supplier, groups, lines), QStringLiteral("a.xml"));
+    QCOMPARE(r.error, QString());
+    QVERIFY2(r.notes.contains(note), qPrintable(r.notes));
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.typeCode, type);
+    QCOMPARE(draftLines(doc), expectedLines);
+    QSqlQuery p = d.db->exec(QStringLiteral("SELECT role, COALESCE(eik, ''), country FROM partners WHERE id = ?"),
+                             {doc.partnerId});
+    QVERIFY(p.next());
+    QCOMPARE(p.value(0).toString(), role);
+    QCOMPARE(p.value(1).toString(), eik);
+}
+
+void TestEInvoice::importCurrency()
+{
+    Demo d;
+    const QByteArray file = supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00",
+                                                                                     "120.00"),
+                                         invoiceLine("1", "Desk", "1", "100.00", "100"),
+                                         "<cbc:DocumentCurrencyCode>USD</cbc:DocumentCurrencyCode>");
+    const QString before = snapshot(*d.db);
+    const EInvoiceImport missing = d.einvoices().import(file, {});
+    QCOMPARE(missing.error, QStringLiteral("Фактурата е в USD, а няма курс към 12.11.2026. Изтеглете курсовете или "
+                                           "въведете курса и внесете файла отново."));
+    QCOMPARE(missing.documentId, 0);
+    QCOMPARE(snapshot(*d.db), before);
+
+    QVERIFY(CurrencyService(*d.db, Chief).setRate(QStringLiteral("USD"), QDate(2026, 11, 10), dec(1'082'500)).ok());
+    const EInvoiceImport r = d.einvoices().import(file, {});
+    QCOMPARE(r.error, QString());
+    QVERIFY2(r.notes.contains(QStringLiteral("Курс 1,0825 USD за 1 EUR от 10.11.2026: сменете го в черновата, ако е друг.")),
+             qPrintable(r.notes));
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.extras.currency, QStringLiteral("USD"));
+    QCOMPARE(doc.extras.fxBase, Money{10000});
+    QCOMPARE(doc.extras.fxVat, Money{2000});
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+}
+
+void TestEInvoice::importRefusalsLeaveNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("credit note")
+        << QByteArray("<CreditNote><ID>1</ID><IssueDate>2026-11-01</IssueDate><CreditNoteLine/></CreditNote>")
+        << "Файлът е кредитно известие. Получените известия се въвеждат на ръка като фактура за покупка.";
+    QTest::newRow("external entity")
+        << QByteArray("<!DOCTYPE Invoice [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Invoice><ID>&x;</ID></Invoice>")
+        << "Файлът съдържа декларация на типа на документа (DTD) или същности: такъв XML не се приема.";
+    // A supplier without a name cannot be added: the import ends and leaves no partner behind.
+    QTest::newRow("supplier not added")
+        << supplierFile(party("", "DE999888777", "DE"), group("AE", "0", "1.00", "0.00", "1.00"),
+                        invoiceLine("1", "X", "1", "1.00", "1", "AE", "0"))
+        << "Доставчикът „“ не е в контрагентите и не може да бъде добавен: ";
+    // A closed month refuses the draft after the partner was added: the partner goes too.
+    QTest::newRow("closed month")
+        << supplierFile(party("Stara GmbH", "DE999888776", "DE"), group("AE", "0", "1.00", "0.00", "1.00"),
+                        invoiceLine("1", "X", "1", "1.00", "1", "AE", "0"))
+               .replace("2026-11-12", "2026-03-12")
+        << "";
+}
+
+void TestEInvoice::importRefusalsLeaveNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    Demo d;
+    const QString before = snapshot(*d.db);
+    const EInvoiceImport r = d.einvoices().import(bytes, QStringLiteral("x.xml"));
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
+    QCOMPARE(snapshot(*d.db).split('\n').filter(QStringLiteral("partners:")),
+             before.split('\n').filter(QStringLiteral("partners:")));
+    QCOMPARE(d.id("SELECT COUNT(*) FROM documents WHERE number = 'INV-77'"), 0);
+}
+
+void TestEInvoice::importFindsByName()
+{
+    Demo d;
+    const qint64 schmidt = d.schmidt;
+    d.db->exec(QStringLiteral("UPDATE partners SET vat_number = NULL WHERE id = ?"), {schmidt});
+    const QByteArray groups = group("S", "20", "1.00", "0.20", "1.20");
+    const QByteArray lines = invoiceLine("1", "X", "1", "1.00", "1");
+    const EInvoiceImport latin =
+        d.einvoices().import(supplierFile(party("BÜROTECHNIK SCHMIDT GMBH", "", "BG"), groups, lines), {});
+    QCOMPARE(latin.error, QString());
+    // Only the Latin letters are compared without case: "ü" against "Ü" is another name.
+    QVERIFY(latin.notes.contains(QStringLiteral("Добавен е нов контрагент")));
+    const EInvoiceImport same =
+        d.einvoices().import(supplierFile(party("bürotechnik schmidt gmbh", "", "BG"), groups, lines), {});
+    QCOMPARE(same.error, QString());
+    QVERIFY2(!same.notes.contains(QStringLiteral("Добавен е нов контрагент")), qPrintable(same.notes));
+    QCOMPARE(DocumentRepository(*d.db).load(same.documentId)->partnerId, schmidt);
+    const qint64 office = d.office;
+    const EInvoiceImport cyrillic =
+        d.einvoices().import(supplierFile(party("ОФИС ПЛЮС ЕООД", "", "BG"), groups, lines), {});
+    QVERIFY(cyrillic.notes.contains(QStringLiteral("Добавен е нов контрагент")));
+    QVERIFY(DocumentRepository(*d.db).load(cyrillic.documentId)->partnerId != office);
+}
+
+// A file by another program: its own prefixes, extensions the reader does not know, no due date, no
+// payment means, no buyer details beyond the name; a Danish supplier charging 25 % Danish VAT.
+void TestEInvoice::importPrefixedFile()
+{
+    Demo d;
+    const QByteArray file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<ubl:Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+        "xmlns:a=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
+        "xmlns:b=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
+        "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\">"
+        "<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent><x:Sig xmlns:x=\"urn:x\"><b:ID>X</b:ID></x:Sig>"
+        "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>"
+        "<b:CustomizationID>urn:cen.eu:en16931:2017</b:CustomizationID><b:ID>TOSL108</b:ID>"
+        "<b:IssueDate>2026-11-13</b:IssueDate><b:InvoiceTypeCode>380</b:InvoiceTypeCode>"
+        "<b:Note>Ordered in our booth at the convention</b:Note><b:DocumentCurrencyCode>EUR</b:DocumentCurrencyCode>"
+        "<a:AccountingSupplierParty><a:Party><b:EndpointID schemeID=\"0184\">DK16356706</b:EndpointID>"
+        "<a:PartyName><b:Name>SellerCompany</b:Name></a:PartyName><a:PostalAddress><b:StreetName>Main street 1"
+        "</b:StreetName><b:CityName>Big city</b:CityName><b:PostalZone>54321</b:PostalZone><a:Country>"
+        "<b:IdentificationCode>DK</b:IdentificationCode></a:Country></a:PostalAddress><a:PartyTaxScheme>"
+        "<b:CompanyID>DK16356706</b:CompanyID><a:TaxScheme><b:ID>VAT</b:ID></a:TaxScheme></a:PartyTaxScheme>"
+        "<a:PartyLegalEntity><b:RegistrationName>Seller Company A/S</b:RegistrationName></a:PartyLegalEntity>"
+        "<a:Contact><b:ElectronicMail>antonio@salescompany.dk</b:ElectronicMail></a:Contact></a:Party>"
+        "</a:AccountingSupplierParty><a:AccountingCustomerParty><a:Party><a:PartyName><b:Name>Върузур Трейд ООД"
+        "</b:Name></a:PartyName></a:Party></a:AccountingCustomerParty>"
+        "<a:TaxTotal><b:TaxAmount currencyID=\"EUR\">250.00</b:TaxAmount><a:TaxSubtotal>"
+        "<b:TaxableAmount currencyID=\"EUR\">1000.00</b:TaxableAmount><b:TaxAmount currencyID=\"EUR\">250.00"
+        "</b:TaxAmount><a:TaxCategory><b:ID>S</b:ID><b:Percent>25</b:Percent></a:TaxCategory></a:TaxSubtotal>"
+        "</a:TaxTotal><a:LegalMonetaryTotal><b:LineExtensionAmount currencyID=\"EUR\">1000.00</b:LineExtensionAmount>"
+        "<b:TaxInclusiveAmount currencyID=\"EUR\">1250.00</b:TaxInclusiveAmount><b:PrepaidAmount currencyID=\"EUR\">"
+        "100.00</b:PrepaidAmount><b:PayableAmount currencyID=\"EUR\">1150.00</b:PayableAmount>"
+        "</a:LegalMonetaryTotal><a:InvoiceLine><b:ID>1</b:ID><b:InvoicedQuantity unitCode=\"EA\">1000"
+        "</b:InvoicedQuantity><b:LineExtensionAmount currencyID=\"EUR\">1000.00</b:LineExtensionAmount>"
+        "<a:Item><b:Name>Printing paper</b:Name><a:ClassifiedTaxCategory><b:ID>S</b:ID><b:Percent>25</b:Percent>"
+        "</a:ClassifiedTaxCategory></a:Item><a:Price><b:PriceAmount currencyID=\"EUR\">1</b:PriceAmount>"
+        "</a:Price></a:InvoiceLine></ubl:Invoice>";
+    const EInvoiceImport r = d.einvoices().import(file, QStringLiteral("TOSL108.xml"));
+    QCOMPARE(r.error, QString());
+    const Document doc = *DocumentRepository(*d.db).load(r.documentId);
+    QCOMPARE(doc.typeCode, QStringLiteral("ФП"));
+    QCOMPARE(doc.basis, QStringLiteral("Ordered in our booth at the convention"));
+    // 1000 × 1.00 at rate 0 and the Danish VAT of 250.00 as a cost: 1250.00 as the file says.
+    QCOMPARE(draftLines(doc), (QStringList{"Printing paper|1000|бр|1|0|100000",
+                                           "ДДС на държавата на доставчика (DK)|1||250|0|25000"}));
+    QCOMPARE(doc.vatBase, Money{125000});
+    QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
+    QVERIFY(r.notes.contains(QStringLiteral("По файла вече са платени 100,00 EUR.")));
+    QVERIFY(r.notes.contains(QStringLiteral("Добавен е нов контрагент „Seller Company A/S“")));
+    QSqlQuery p = d.db->exec(QStringLiteral("SELECT role, vat_number, country, city, email, address FROM partners "
+                                            "WHERE id = ?"),
+                             {doc.partnerId});
+    QVERIFY(p.next());
+    QCOMPARE(p.value(0).toString(), QStringLiteral("Доставчик от ЕС"));
+    QCOMPARE(p.value(1).toString(), QStringLiteral("DK16356706"));
+    QCOMPARE(p.value(2).toString(), QStringLiteral("DK"));
+    QCOMPARE(p.value(3).toString(), QStringLiteral("Big city"));
+    QCOMPARE(p.value(4).toString(), QStringLiteral("antonio@salescompany.dk"));
+    QCOMPARE(p.value(5).toString(), QStringLiteral("Main street 1"));
+}
+
+QTEST_GUILESS_MAIN(TestEInvoice)
+#include "tst_einvoice.moc"
