@@ -43,5 +43,7 @@ QList<Kind> currencyKinds();
 QList<Kind> vatRegimeKinds();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
 QList<Kind> receivableKinds();
+// Corporate taxes: adjustments, accruals, advance payments, tax on expenses and tax withheld at source.
+QList<Kind> taxKinds();
 
 } // namespace tuvel::forms
