@@ -390,6 +390,11 @@ void TestProfitTax::advanceInstalments()
                                QStringLiteral("11 2026-11-16 8333"), QStringLiteral("12 2026-12-01 8333")}));
     QCOMPARE(plan.total(), Money{99996});
 
+    // A day the government declares non-working moves the instalment too.
+    b.db->exec(QStringLiteral("UPDATE legal_params SET value = '2026-07-15' WHERE key = 'calendar.extra_nonworking'"));
+    QVERIFY(b.tax().setForecast(2026, Money{1000000}, Money{20000000}, QStringLiteral("quarterly")).ok());
+    QCOMPARE(b.tax().advances(2026).payments.at(1).due, QDate(2026, 7, 16));
+
     // A forecast of 0 gives no payments.
     QVERIFY(b.tax().setForecast(2026, Money{0}, Money{20000000}, QStringLiteral("quarterly")).ok());
     QVERIFY(b.tax().advances(2026).payments.isEmpty());
