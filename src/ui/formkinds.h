@@ -45,5 +45,7 @@ QList<Kind> vatRegimeKinds();
 QList<Kind> receivableKinds();
 // Bank accounts, cash registers and card accounts, the cash controls, card settlements and budget payments.
 QList<Kind> bankKinds();
+// Corporate taxes: adjustments, accruals, advance payments, tax on expenses and tax withheld at source.
+QList<Kind> taxKinds();
 
 } // namespace tuvel::forms

@@ -19,8 +19,8 @@ const QHash<QString, Kind> &kinds()
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
-                                          stockMoveKinds(), currencyKinds(), receivableKinds(),
-                                          bankKinds()}) {
+                                          stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
+                                          taxKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -70,6 +70,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"cashacc", "cashctl", "possettle", "budgetacc"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
         t.insert(QStringLiteral("budgetpay"), QStringList{QStringLiteral("bank.view"), QStringLiteral("vat.view")});
+        for (const char *name : {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

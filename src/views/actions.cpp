@@ -11,6 +11,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/salesviews.h"
+#include "views/taxviews.h"
 
 namespace tuvel::views {
 
@@ -30,6 +31,7 @@ const QList<Verb> &verbTable()
                  stockVerbs(),
                  salesVerbs(),
                  bankVerbs(),
+                 taxVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

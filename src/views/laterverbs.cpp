@@ -27,8 +27,6 @@ const Verb Later[] = {
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"forms:short", Verb::Whole, nullptr},
     {"fmap:remove:", Verb::Prefix, nullptr},
-    {"taxadj:delete:", Verb::Prefix, nullptr},
-    {"taxexp:remove:", Verb::Prefix, nullptr},
     {"deferrals:run", Verb::Whole, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},

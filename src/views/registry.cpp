@@ -10,6 +10,7 @@
 #include "views/stockviews.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
+#include "views/taxviews.h"
 
 namespace tuvel::views {
 
@@ -49,6 +50,7 @@ const QList<ViewGroup> &viewGroups()
         buyViews(),
         accountableViews(),
         bankViews(),
+        taxViews(),
     };
     return groups;
 }

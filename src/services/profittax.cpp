@@ -1,0 +1,313 @@
+#include "profittax.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "services/assets.h"
+#include "services/legalparams.h"
+#include "services/profittaxparts.h"
+#include "support.h"
+
+#include <utility>
+
+namespace tuvel {
+
+namespace profittax {
+
+QString text(const QString &value)
+{
+    const QString simplified = value.simplified();
+    return simplified.isEmpty() ? QStringLiteral("") : simplified;
+}
+
+bool postable(const Database &db, const QString &code)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)"),
+                {code})
+        .toBool();
+}
+
+Money turnover(const Database &db, int year, const QString &prefix, bool debit)
+{
+    const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
+                                          "d.id = e.document_id WHERE d.status = 'posted' AND d.type_code <> 'ПС' AND "
+                                          "substr(d.doc_date, 1, 4) = ? AND e.%1 LIKE ?")
+                                .arg(side),
+                            {QString::number(year), prefix + QLatin1Char('%')})
+                     .toLongLong()};
+}
+
+DocumentService documents(const Database &db, const QString &user)
+{
+    DocumentService service(db, user, PostingAccounts{});
+    service.rightModule = QStringLiteral("fs");
+    return service;
+}
+
+} // namespace profittax
+
+using namespace profittax;
+
+namespace {
+
+// The entry notes and the basis by which a corporate tax document is known; the income statement reads the same.
+const QString Accrued = QStringLiteral("Начислен корпоративен данък");
+const QString Reduced = QStringLiteral("Намален корпоративен данък");
+const QString TaxBasis = QStringLiteral("Корпоративен данък за ");
+
+// The net corporate tax posted for the year and the account of its last line.
+std::pair<Money, QString> postedTax(const Database &db, int year)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT e.note, e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
+                       "d.id = e.document_id WHERE d.status = 'posted' AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
+                       "'Корпоративен данък за %' AND e.note IN (?, ?) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
+                       "FROM documents x WHERE x.storno_of = d.id) ORDER BY e.id"),
+        {QString::number(year), Accrued, Reduced});
+    Money net;
+    QString account;
+    while (q.next()) {
+        const Money amount{q.value(3).toLongLong()};
+        if (q.value(0).toString() == Accrued) {
+            net += amount;
+            account = q.value(1).toString();
+        } else {
+            net -= amount;
+            account = q.value(2).toString();
+        }
+    }
+    return {net, account};
+}
+
+TaxAdjustment derived(bool increase, const QString &title, const QString &basis, Money amount, int year)
+{
+    TaxAdjustment a;
+    a.year = year;
+    a.increase = increase;
+    a.kind = QStringLiteral("temporary");
+    a.title = title;
+    a.basis = basis;
+    a.amount = amount;
+    a.automatic = true;
+    return a;
+}
+
+// The rows the fixed assets give: depreciation in both books and the values of the assets written off.
+QList<TaxAdjustment> assetRows(const Database &db, int year)
+{
+    const AssetService assets{db, QString()};
+    Money accounting;
+    Money tax;
+    for (const AssetPlanRow &row : assets.plan(year)) {
+        accounting += row.accounting;
+        tax += row.tax;
+    }
+    Money book;
+    Money taxValue;
+    for (const FixedAsset &a : assets.assets()) {
+        if (a.disposedOn.isValid() && a.disposedOn.year() == year && !a.disposalKind.isEmpty()) {
+            book += a.disposalBook;
+            taxValue += a.disposalTax;
+        }
+    }
+    QList<TaxAdjustment> rows;
+    if (accounting.cents != 0)
+        rows << derived(true, QStringLiteral("Счетоводни разходи за амортизация"), QStringLiteral("ЗКПО, чл. 54, ал. 2"),
+                        accounting, year);
+    if (tax.cents != 0)
+        rows << derived(false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax,
+                        year);
+    if (book.cents != 0)
+        rows << derived(true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
+                        QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
+    if (taxValue.cents != 0)
+        rows << derived(false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
+                        taxValue, year);
+    return rows;
+}
+
+Money signedPercent(Money amount, Decimal rate)
+{
+    return amount.cents >= 0 ? amount.percent(rate) : -(-amount).percent(rate);
+}
+
+} // namespace
+
+ProfitTaxService::ProfitTaxService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+Money ProfitTaxService::accountingResult(int year) const
+{
+    const Money income = turnover(db_, year, QStringLiteral("7"), false) - turnover(db_, year, QStringLiteral("7"), true);
+    const Money expenses = turnover(db_, year, QStringLiteral("6"), true) - turnover(db_, year, QStringLiteral("6"), false);
+    Money result = income - expenses;
+    const auto [posted, account] = postedTax(db_, year);
+    if (account.startsWith(QLatin1Char('6')))
+        result += posted;
+    return result;
+}
+
+ProfitTaxComputation ProfitTaxService::compute(int year) const
+{
+    ProfitTaxComputation c;
+    c.year = year;
+    c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
+    c.posted = postedTax(db_, year).first;
+    c.accountingResult = accountingResult(year);
+    c.adjustments = assetRows(db_, year);
+    Money loss;
+    for (const TaxAdjustment &a : adjustments(year)) {
+        c.adjustments << a;
+        if (a.kind == QLatin1String("loss"))
+            loss += a.amount;
+    }
+    for (const TaxAdjustment &a : std::as_const(c.adjustments)) {
+        if (a.kind == QLatin1String("loss"))
+            continue;
+        (a.increase ? c.increases : c.decreases) += a.amount;
+        if (a.kind == QLatin1String("temporary"))
+            c.temporaryNet += a.increase ? a.amount : -a.amount;
+    }
+    c.resultBeforeLoss = c.accountingResult + c.increases - c.decreases;
+    if (c.resultBeforeLoss.cents <= 0) {
+        c.taxResult = c.resultBeforeLoss;
+    } else if (c.resultBeforeLoss <= loss) {
+        c.lossDeducted = c.resultBeforeLoss;
+    } else {
+        c.lossDeducted = loss;
+        c.taxResult = c.resultBeforeLoss - loss;
+        c.tax = c.taxResult.percent(c.rate);
+    }
+    c.deferredTax = signedPercent(c.temporaryNet, c.rate);
+    return c;
+}
+
+QList<TaxAdjustment> ProfitTaxService::adjustments(int year) const
+{
+    QList<TaxAdjustment> list;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT id, year, direction, kind, title, basis, amount_cents FROM "
+                                          "tax_adjustments WHERE year = ? ORDER BY direction DESC, id"),
+                           {year});
+    while (q.next()) {
+        TaxAdjustment a;
+        a.id = q.value(0).toLongLong();
+        a.year = q.value(1).toInt();
+        a.increase = q.value(2).toInt() > 0;
+        a.kind = q.value(3).toString();
+        a.title = q.value(4).toString();
+        a.basis = q.value(5).toString();
+        a.amount = Money{q.value(6).toLongLong()};
+        list << a;
+    }
+    return list;
+}
+
+OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
+{
+    static const QStringList kinds = {QStringLiteral("permanent"), QStringLiteral("temporary"), QStringLiteral("loss"),
+                                      QStringLiteral("other")};
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString title = text(adjustment.title);
+        if (title.isEmpty())
+            return fail(QStringLiteral("Въведете какво е преобразуването."));
+        if (!kinds.contains(adjustment.kind))
+            return fail(QStringLiteral("Изберете вид: постоянна или временна разлика, пренесена загуба или друго."));
+        if (adjustment.amount.cents <= 0)
+            return fail(QStringLiteral("Въведете сумата като положително число; посоката е увеличение или намаление."));
+        if (adjustment.kind == QLatin1String("loss") && adjustment.increase)
+            return fail(QStringLiteral("Пренесената данъчна загуба намалява резултата (ЗКПО, чл. 70 и 71)."));
+
+        const int direction = adjustment.increase ? 1 : -1;
+        Transaction tx(db_);
+        qint64 id = adjustment.id;
+        if (id < 1) {
+            id = db_.exec(QStringLiteral("INSERT INTO tax_adjustments (year, direction, kind, title, basis, amount_cents, "
+                                         "created_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                          {adjustment.year, direction, adjustment.kind, title, text(adjustment.basis),
+                           adjustment.amount.cents, user_})
+                     .lastInsertId()
+                     .toLongLong();
+        } else {
+            db_.exec(QStringLiteral("UPDATE tax_adjustments SET direction = ?, kind = ?, title = ?, basis = ?, "
+                                    "amount_cents = ? WHERE id = ?"),
+                     {direction, adjustment.kind, title, text(adjustment.basis), adjustment.amount.cents, id});
+        }
+        writeAudit(db_, user_,
+                   QStringLiteral("Преобразуване на резултата за %1 г.: %2 %3 с %4")
+                       .arg(QString::number(adjustment.year), title,
+                            adjustment.increase ? QStringLiteral("увеличение") : QStringLiteral("намаление"),
+                            adjustment.amount.toString()),
+                   QStringLiteral("tax_adjustment"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult ProfitTaxService::removeAdjustment(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM tax_adjustments WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрито преобразуване на резултата"), QStringLiteral("tax_adjustment"), id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const QString &payableAccount,
+                                  bool post) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const ProfitTaxComputation c = compute(year);
+        if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || expenseAccount == payableAccount)
+            return fail(QStringLiteral("Изберете сметка за разхода за данък и различна сметка за задължението към бюджета."));
+        const Money difference = c.tax - c.posted;
+        if (difference.cents == 0) {
+            return fail(c.tax.cents != 0
+                            ? QStringLiteral("Корпоративният данък за %1 г. вече е начислен.").arg(year)
+                            : QStringLiteral("За %1 г. няма данъчна печалба и няма корпоративен данък за начисляване.")
+                                  .arg(year));
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = QDate(year, 12, 31);
+        input.partnerLabel = Internal;
+        input.basis = TaxBasis + QStringLiteral("%1 г.: %2 % върху данъчна печалба %3")
+                                     .arg(QString::number(year), c.rate.toString(), c.taxResult.toString());
+        EntryLine line;
+        if (difference.cents > 0) {
+            line.debit = expenseAccount;
+            line.credit = payableAccount;
+            line.amount = difference;
+            line.note = Accrued;
+        } else {
+            line.debit = payableAccount;
+            line.credit = expenseAccount;
+            line.amount = -difference;
+            line.note = Reduced;
+        }
+        DocumentService service = documents(db_, user_);
+        return service.saveLines(input, {line}, post);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,130 @@
+#pragma once
+
+// Corporate profit tax: the tax result of a year and its accrual, the advance payments, the tax on expenses and the
+// tax withheld at source.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// What turns the accounting result into the tax result: stored by the user, or derived from the fixed assets.
+struct TaxAdjustment {
+    qint64 id = 0;
+    int year = 0;
+    bool increase = true;
+    QString kind = QStringLiteral("permanent"); // "permanent", "temporary", "loss" or "other"
+    QString title;
+    QString basis;
+    Money amount;
+    bool automatic = false; // derived from the fixed assets; never stored
+};
+
+struct ProfitTaxComputation {
+    int year = 0;
+    Money accountingResult;
+    QList<TaxAdjustment> adjustments; // derived rows first, then the stored ones
+    Money increases;                  // loss rows excluded
+    Money decreases;
+    Money resultBeforeLoss;
+    Money lossDeducted;
+    Money taxResult; // profit above zero, loss at or below
+    Decimal rate;    // valid on 31 December
+    Money tax;
+    Money posted;       // net tax already posted for the year
+    Money temporaryNet; // increases positive, decreases negative
+    Money deferredTax;
+};
+
+struct AdvancePayment {
+    QString label; // "01" to "12", or "Q1" to "Q3"
+    QDate due;     // moved to the next working day
+    Money amount;
+};
+
+struct AdvancePlan {
+    int year = 0;
+    QString kind = QStringLiteral("none"); // "none", "quarterly" or "monthly"
+    bool chosen = false;                   // the company chose the kind
+    std::optional<Money> priorSales;       // net sales of the year two before
+    Money forecast;
+    Money noneThreshold;
+    Money monthlyThreshold;
+    bool voluntary = false; // quarterly although the thresholds give none
+    QList<AdvancePayment> payments;
+
+    Money total() const;
+    // The base for interest on advances planned too low; never negative.
+    Money interestBase(const Money &tax) const;
+};
+
+// One kind's tax on expenses for a year.
+struct ExpenseTaxLine {
+    QString kind; // "representative", "social" or "personal_use"
+    Money expenses;
+    Decimal rate;
+    Money tax;
+};
+
+// One income with tax withheld at source.
+struct Withholding {
+    qint64 id = 0;
+    QDate payDate;
+    qint64 partnerId = 0;
+    QString partnerName;
+    QString kind = QStringLiteral("other"); // "dividend" or "other"
+    QString description;
+    Money gross;
+    Decimal rate; // percent; 0 or less in an input: the legal rate
+    Money tax;
+    qint64 documentId = 0;
+};
+
+class ProfitTaxService {
+public:
+    ProfitTaxService(const Database &db, QString user);
+
+    // Throws DbError (a missing rate, a storage failure).
+    ProfitTaxComputation compute(int year) const;
+    Money accountingResult(int year) const;
+    // The stored rows of the year: increases first, each direction in the order entered.
+    QList<TaxAdjustment> adjustments(int year) const;
+    // Adds (id below 1) or changes an adjustment; result id the row's.
+    OpResult saveAdjustment(const TaxAdjustment &adjustment) const;
+    OpResult removeAdjustment(qint64 id) const;
+    // Saves a memorial order bringing the posted tax of the year to the computed one.
+    OpResult accrue(int year, const QString &expenseAccount, const QString &payableAccount, bool post) const;
+
+    // Throws DbError when a threshold or the rate is missing.
+    AdvancePlan advances(int year) const;
+    // Absent prior sales: the ledger decides.
+    OpResult setForecast(int year, const Money &forecast, std::optional<Money> priorSales, const QString &kind) const;
+
+    // (account code, kind), by code.
+    QList<QPair<QString, QString>> expenseAccounts() const;
+    // An empty kind clears the mark.
+    OpResult setExpenseAccount(const QString &code, const QString &kind) const;
+    // At most one line per kind, in kind order; throws DbError when a needed rate is missing.
+    QList<ExpenseTaxLine> expenseTax(int year) const;
+    OpResult accrueExpenseTax(int year, const QString &expenseAccount, const QString &payableAccount, bool post) const;
+
+    // The incomes of a quarter (1 to 4), or of the whole year for 0 or less.
+    QList<Withholding> withholdings(int year, int quarter) const;
+    OpResult withhold(const Withholding &income, const QString &expenseAccount, const QString &payableAccount,
+                      const QString &taxAccount, bool post) const;
+    // The last day of the month after the quarter.
+    static QDate withholdingDue(int year, int quarter);
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,333 @@
+// The profit tax service's advance payments, tax on expenses and tax withheld at source.
+
+#include "profittax.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/holidays.h"
+#include "services/legalparams.h"
+#include "services/profittaxparts.h"
+#include "support.h"
+
+namespace tuvel {
+
+using namespace profittax;
+
+namespace {
+
+const QString ExpenseBasis = QStringLiteral("Данък върху разходите за %1 г. (ЗКПО, чл. 204)");
+
+// An amount parameter (millionths of a euro) in cents.
+Money amountParam(const Database &db, const QString &key, const QDate &date)
+{
+    return Money{roundedDivide(legal::decimal(db, key, date).micros, 10000)};
+}
+
+QString thresholdKind(const std::optional<Money> &sales, Money none, Money monthly)
+{
+    if (!sales || !(none < *sales))
+        return QStringLiteral("none");
+    return monthly < *sales ? QStringLiteral("monthly") : QStringLiteral("quarterly");
+}
+
+// The instalments of a plan with payments, their due dates moved to the next working day.
+QList<AdvancePayment> instalments(const Database &db, int year, bool monthly, Money annual)
+{
+    const QSet<QDate> extra = LegalParamService{db, QString()}.extraNonWorking(QDate(year, 1, 1));
+    QList<AdvancePayment> list;
+    if (monthly) {
+        const Money each{roundedDivide(annual.cents, 12)};
+        for (int m = 1; m <= 12; ++m) {
+            const QDate due = m <= 3 ? QDate(year, 4, 15) : m == 12 ? QDate(year, 12, 1) : QDate(year, m, 15);
+            list << AdvancePayment{QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), holidays::deadline(due, extra),
+                                   each};
+        }
+        return list;
+    }
+    const Money each{roundedDivide(annual.cents, 4)};
+    const QDate dues[] = {QDate(year, 4, 15), QDate(year, 7, 15), QDate(year, 12, 1)};
+    for (int q = 0; q < 3; ++q)
+        list << AdvancePayment{QStringLiteral("Q%1").arg(q + 1), holidays::deadline(dues[q], extra), each};
+    return list;
+}
+
+} // namespace
+
+Money AdvancePlan::total() const
+{
+    Money sum;
+    for (const AdvancePayment &p : payments)
+        sum += p.amount;
+    return sum;
+}
+
+Money AdvancePlan::interestBase(const Money &tax) const
+{
+    if (kind == QLatin1String("none") || voluntary)
+        return {};
+    const Money planned = total();
+    const Money raised = planned + Money{roundedDivide(planned.cents, 4)};
+    const Money due = kind == QLatin1String("monthly") ? tax : Money{roundedDivide(3 * tax.cents, 4)};
+    return raised < due ? due - raised : Money{};
+}
+
+AdvancePlan ProfitTaxService::advances(int year) const
+{
+    AdvancePlan plan;
+    plan.year = year;
+    QString stored = QStringLiteral("auto");
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT forecast_cents, prior_sales_cents, kind FROM tax_advances WHERE year = ?"), {year});
+    if (q.next()) {
+        plan.forecast = Money{q.value(0).toLongLong()};
+        if (!q.isNull(1))
+            plan.priorSales = Money{q.value(1).toLongLong()};
+        stored = q.value(2).toString();
+    }
+    if (!plan.priorSales) {
+        const Money credit = turnover(db_, year - 2, QStringLiteral("70"), false);
+        const Money debit = turnover(db_, year - 2, QStringLiteral("70"), true);
+        if (credit != debit)
+            plan.priorSales = credit - debit;
+    }
+    const QDate january(year, 1, 1);
+    plan.noneThreshold = amountParam(db_, QStringLiteral("corp.advance_none"), january);
+    plan.monthlyThreshold = amountParam(db_, QStringLiteral("corp.advance_monthly"), january);
+    const QString byThresholds = thresholdKind(plan.priorSales, plan.noneThreshold, plan.monthlyThreshold);
+    plan.chosen = stored != QLatin1String("auto");
+    plan.kind = plan.chosen ? stored : byThresholds;
+    plan.voluntary = plan.kind == QLatin1String("quarterly") && byThresholds == QLatin1String("none");
+    if (plan.kind == QLatin1String("none") || plan.forecast.cents == 0)
+        return plan;
+    const Money annual = plan.forecast.percent(legal::decimal(db_, QStringLiteral("corp.rate"), january));
+    plan.payments = instalments(db_, year, plan.kind == QLatin1String("monthly"), annual);
+    return plan;
+}
+
+OpResult ProfitTaxService::setForecast(int year, const Money &forecast, std::optional<Money> priorSales,
+                                       const QString &kind) const
+{
+    static const QStringList kinds = {QStringLiteral("auto"), QStringLiteral("none"), QStringLiteral("quarterly"),
+                                      QStringLiteral("monthly")};
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (forecast.cents < 0 || (priorSales && priorSales->cents < 0) || !kinds.contains(kind))
+            return fail(QStringLiteral("Въведете прогнозната данъчна печалба и нетните приходи като неотрицателни суми."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT INTO tax_advances (year, forecast_cents, prior_sales_cents, kind) VALUES (?, ?, ?, ?) "
+                                "ON CONFLICT (year) DO UPDATE SET forecast_cents = excluded.forecast_cents, "
+                                "prior_sales_cents = excluded.prior_sales_cents, kind = excluded.kind"),
+                 {year, forecast.cents, priorSales ? QVariant(priorSales->cents) : QVariant(QMetaType(QMetaType::LongLong)),
+                  kind});
+        writeAudit(db_, user_, QStringLiteral("Прогнозна данъчна печалба за %1 г.: %2").arg(year).arg(forecast.toString()),
+                   QStringLiteral("tax_advances"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<QPair<QString, QString>> ProfitTaxService::expenseAccounts() const
+{
+    QList<QPair<QString, QString>> list;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT account_code, kind FROM tax_expense_accounts ORDER BY account_code"));
+    while (q.next())
+        list << qMakePair(q.value(0).toString(), q.value(1).toString());
+    return list;
+}
+
+OpResult ProfitTaxService::setExpenseAccount(const QString &code, const QString &kind) const
+{
+    static const QStringList kinds = {QStringLiteral("representative"), QStringLiteral("social"),
+                                      QStringLiteral("personal_use")};
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!kind.isEmpty() && (!kinds.contains(kind) || !postable(db_, code)))
+            return fail(QStringLiteral("Изберете сметка, по която се осчетоводява, и вида на разходите по нея."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM tax_expense_accounts WHERE account_code = ?"), {code});
+        if (!kind.isEmpty())
+            db_.exec(QStringLiteral("INSERT INTO tax_expense_accounts (account_code, kind) VALUES (?, ?)"), {code, kind});
+        writeAudit(db_, user_,
+                   (kind.isEmpty() ? QStringLiteral("Сметка %1 вече не е с данък върху разходите")
+                                   : QStringLiteral("Сметка %1 е с данък върху разходите"))
+                       .arg(code),
+                   QStringLiteral("tax_expense_account"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<ExpenseTaxLine> ProfitTaxService::expenseTax(int year) const
+{
+    QList<ExpenseTaxLine> lines;
+    for (const QString &kind : {QStringLiteral("representative"), QStringLiteral("social"), QStringLiteral("personal_use")}) {
+        Money expenses;
+        for (const auto &[code, marked] : expenseAccounts()) {
+            if (marked == kind)
+                expenses += turnover(db_, year, code, true) - turnover(db_, year, code, false);
+        }
+        if (expenses.cents == 0)
+            continue;
+        const QString key = kind == QLatin1String("personal_use") ? QStringLiteral("corp.expense_tax_personal")
+                                                                   : QStringLiteral("corp.expense_tax");
+        const Decimal rate = legal::decimal(db_, key, QDate(year, 12, 31));
+        lines << ExpenseTaxLine{kind, expenses, rate, expenses.cents > 0 ? expenses.percent(rate) : Money{}};
+    }
+    return lines;
+}
+
+OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAccount, const QString &payableAccount,
+                                            bool post) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || expenseAccount == payableAccount)
+            return fail(QStringLiteral("Изберете сметка за разхода за данък и различна сметка за задължението към бюджета."));
+        Money due;
+        for (const ExpenseTaxLine &line : expenseTax(year))
+            due += line.tax;
+        const Money accrued{
+            db_.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON d.id = "
+                                      "e.document_id WHERE d.status = 'posted' AND substr(d.doc_date, 1, 4) = ? AND "
+                                      "d.basis LIKE 'Данък върху разходите за %' AND NOT EXISTS (SELECT 1 FROM documents "
+                                      "x WHERE x.storno_of = d.id) AND d.storno_of IS NULL"),
+                        {QString::number(year)})
+                .toLongLong()};
+        const Money difference = due - accrued;
+        if (difference.cents <= 0) {
+            return fail(due.cents != 0
+                            ? QStringLiteral("Данъкът върху разходите за %1 г. вече е начислен.").arg(year)
+                            : QStringLiteral("За %1 г. няма разходи по сметките, отбелязани за данък върху разходите.")
+                                  .arg(year));
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = QDate(year, 12, 31);
+        input.partnerLabel = Internal;
+        input.basis = ExpenseBasis.arg(year);
+        EntryLine line;
+        line.debit = expenseAccount;
+        line.credit = payableAccount;
+        line.amount = difference;
+        line.note = input.basis;
+        DocumentService service = documents(db_, user_);
+        return service.saveLines(input, {line}, post);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QDate ProfitTaxService::withholdingDue(int year, int quarter)
+{
+    return QDate(year, 3 * quarter, 1).addMonths(2).addDays(-1);
+}
+
+QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
+{
+    QDate from(year, 1, 1);
+    QDate to(year, 12, 31);
+    if (quarter > 0) {
+        from = QDate(year, 3 * quarter - 2, 1);
+        to = from.addMonths(3).addDays(-1);
+    }
+    QList<Withholding> list;
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT w.id, w.pay_date, COALESCE(w.partner_id, 0), COALESCE(p.name, ''), w.kind, w.description, "
+                       "w.gross_cents, w.rate_micros, w.tax_cents, COALESCE(w.document_id, 0) FROM withholding w LEFT "
+                       "JOIN partners p ON p.id = w.partner_id WHERE w.pay_date BETWEEN ? AND ? ORDER BY w.pay_date, w.id"),
+        {isoDate(from), isoDate(to)});
+    while (q.next()) {
+        Withholding w;
+        w.id = q.value(0).toLongLong();
+        w.payDate = fromIsoDate(q.value(1).toString());
+        w.partnerId = q.value(2).toLongLong();
+        w.partnerName = q.value(3).toString();
+        w.kind = q.value(4).toString();
+        w.description = q.value(5).toString();
+        w.gross = Money{q.value(6).toLongLong()};
+        w.rate = Decimal{q.value(7).toLongLong()};
+        w.tax = Money{q.value(8).toLongLong()};
+        w.documentId = q.value(9).toLongLong();
+        list << w;
+    }
+    return list;
+}
+
+OpResult ProfitTaxService::withhold(const Withholding &income, const QString &expenseAccount,
+                                    const QString &payableAccount, const QString &taxAccount, bool post) const
+{
+    try {
+        const QString refusal = access::denied(db_, user_, CloseRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!income.payDate.isValid() || income.gross.cents <= 0)
+            return fail(QStringLiteral("Въведете датата на начисляване и брутната сума на дохода."));
+        const bool dividend = income.kind == QLatin1String("dividend");
+        if (!dividend && income.kind != QLatin1String("other"))
+            return fail(QStringLiteral("Изберете дивидент или друг доход."));
+        if (!postable(db_, expenseAccount) || !postable(db_, payableAccount) || !postable(db_, taxAccount)
+            || payableAccount == taxAccount || expenseAccount == payableAccount)
+            return fail(QStringLiteral("Изберете сметка за дохода, сметка за задължението към получателя и сметка за "
+                                       "данъка към бюджета."));
+        const Decimal rate = income.rate.micros > 0
+                                 ? income.rate
+                                 : legal::decimal(db_,
+                                                  dividend ? QStringLiteral("corp.withholding_dividend")
+                                                           : QStringLiteral("corp.withholding_other"),
+                                                  income.payDate);
+        const Money tax = income.gross.percent(rate);
+        const QString description = text(income.description);
+
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = income.payDate;
+        input.partnerId = income.partnerId;
+        input.partnerLabel = Internal;
+        input.basis = QStringLiteral("%1 с данък при източника %2 %: %3")
+                          .arg(dividend ? QStringLiteral("Дивидент") : QStringLiteral("Доход на чуждестранно лице"),
+                               rate.toString(), description.isEmpty() ? QStringLiteral("начисляване") : description);
+        EntryLine gross;
+        gross.debit = expenseAccount;
+        gross.credit = payableAccount;
+        gross.amount = income.gross;
+        gross.note = QStringLiteral("Начислен доход");
+        gross.partnerId = income.partnerId;
+        QList<EntryLine> lines{gross};
+        if (tax.cents != 0) {
+            EntryLine withheld = gross;
+            withheld.debit = payableAccount;
+            withheld.credit = taxAccount;
+            withheld.amount = tax;
+            withheld.note = QStringLiteral("Удържан данък при източника");
+            lines << withheld;
+        }
+
+        Transaction tx(db_);
+        DocumentService service = documents(db_, user_);
+        const OpResult saved = service.saveLines(input, lines, post);
+        if (!saved.ok())
+            return saved;
+        db_.exec(QStringLiteral("INSERT INTO withholding (pay_date, partner_id, kind, description, gross_cents, "
+                                "rate_micros, tax_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {isoDate(income.payDate),
+                  income.partnerId > 0 ? QVariant(income.partnerId) : QVariant(QMetaType(QMetaType::LongLong)),
+                  income.kind, description, income.gross.cents, rate.micros, tax.cents, saved.id});
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

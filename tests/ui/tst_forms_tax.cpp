@@ -1,0 +1,173 @@
+#include "ui/formfixture.h"
+
+#include "services/profittax.h"
+
+using namespace tuvel;
+using tuvel::test::FormCompany;
+
+namespace {
+
+QString value(const QVariantMap &field)
+{
+    return field.value(QStringLiteral("value")).toString();
+}
+
+// A posted sale of `cents` dated in 2026, written directly.
+void sale(const Database &db, qint64 cents, const QString &date = QStringLiteral("2026-02-01"))
+{
+    static int numbers = 0;
+    const qint64 doc =
+        db.exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'order', ?)"), {date})
+            .lastInsertId()
+            .toLongLong();
+    db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                           "VALUES (?, 1, '4531', '702', ?)"),
+            {doc, cents});
+    db.exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"),
+            {QStringLiteral("T%1").arg(++numbers), doc});
+}
+
+} // namespace
+
+class TestFormsTax : public QObject {
+    Q_OBJECT
+
+private slots:
+    void adjustment();
+    void accrual();
+    void forecast();
+    void expenseAccount();
+    void withhold();
+};
+
+void TestFormsTax::adjustment()
+{
+    FormCompany c;
+    QCOMPARE(c.forms.form(QStringLiteral("taxadj:2025")).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Преобразуване на резултата за 2025 г."));
+    QCOMPARE(c.fieldKeys(QStringLiteral("taxadj:2026")),
+             (QStringList{QStringLiteral("title"), QStringLiteral("direction"), QStringLiteral("kind"),
+                          QStringLiteral("amount"), QStringLiteral("basis")}));
+    const QVariantMap fine{{QStringLiteral("title"), QStringLiteral("Глоби")},
+                           {QStringLiteral("direction"), QStringLiteral("down")},
+                           {QStringLiteral("kind"), QStringLiteral("permanent")},
+                           {QStringLiteral("amount"), QStringLiteral("120,50")}};
+    QVariantMap bad = fine;
+    bad.insert(QStringLiteral("amount"), QStringLiteral("дванадесет"));
+    c.refused(QStringLiteral("taxadj:2026"), bad, QStringLiteral("Невалидна сума."));
+
+    QVariantMap r = c.submit(QStringLiteral("taxadj:2026"), fine);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Преобразуването е записано."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.tx"));
+    QVariantMap up = fine;
+    up.insert(QStringLiteral("direction"), QString());
+    QVERIFY(c.submit(QStringLiteral("taxadj:2026"), up).value(QStringLiteral("ok")).toBool());
+    const QList<TaxAdjustment> rows = ProfitTaxService(c.db(), {}).adjustments(2026);
+    QCOMPARE(rows.size(), 2); // each submission adds one
+    QVERIFY(rows.at(0).increase);
+    QVERIFY(!rows.at(1).increase);
+    QCOMPARE(rows.at(1).amount, Money{12050});
+}
+
+void TestFormsTax::accrual()
+{
+    FormCompany c;
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2026"), QStringLiteral("expense"))), QString());
+    sale(c.db(), 1234567); // tax 1 234,57
+    QCOMPARE(c.forms.form(QStringLiteral("taxaccrue:2026")).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("мемориален ордер с дата 31.12.2026 г. за 1\u00a0234,57: разликата между данъка по "
+                            "преобразуването и вече начисления. Начислете го преди приключването на приходите и разходите."));
+    QVERIFY(c.forms.form(QStringLiteral("taxexpaccrue:2026")).value(QStringLiteral("subtitle")).toString().contains(
+        QStringLiteral("(0,00)")));
+    const QVariantMap values{{QStringLiteral("expense"), QStringLiteral("605")},
+                             {QStringLiteral("payable"), QStringLiteral("454")},
+                             {QStringLiteral("post"), false}};
+    QVariantMap r = c.submit(QStringLiteral("taxaccrue:2026"), values);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Мемориалният ордер за данъка е чернова в „Операции“."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.tx"));
+    // The draft's accounts are proposed next time, for any year.
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("expense"))), QStringLiteral("605"));
+    QCOMPARE(value(c.field(QStringLiteral("taxaccrue:2027"), QStringLiteral("payable"))), QStringLiteral("454"));
+    QVariantMap posted = values;
+    posted.insert(QStringLiteral("post"), true);
+    r = c.submit(QStringLiteral("taxaccrue:2026"), posted);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Данъкът за 2026 г. е начислен."));
+    QVERIFY(c.forms.form(QStringLiteral("taxaccrue:2026")).value(QStringLiteral("subtitle")).toString().contains(
+        QStringLiteral(" за 0,00: ")));
+    c.refused(QStringLiteral("taxaccrue:2026"), posted, QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
+}
+
+void TestFormsTax::forecast()
+{
+    FormCompany c;
+    QCOMPARE(c.field(QStringLiteral("taxforecast:2026"), QStringLiteral("sales")).value(QStringLiteral("label")).toString(),
+             QStringLiteral("Нетни приходи от продажби за 2024 г., EUR"));
+    QVERIFY(c.forms.form(QStringLiteral("taxforecast:2026")).value(QStringLiteral("subtitle")).toString().contains(
+        QStringLiteral("за 2024 г.")));
+    QVariantMap r = c.submit(QStringLiteral("taxforecast:2026"), {{QStringLiteral("forecast"), QString()},
+                                                                   {QStringLiteral("sales"), QString()},
+                                                                   {QStringLiteral("kind"), QStringLiteral("auto")}});
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.ta"));
+    QVERIFY(c.db().scalar(QStringLiteral("SELECT forecast_cents = 0 AND prior_sales_cents IS NULL FROM tax_advances")).toBool());
+    c.refused(QStringLiteral("taxforecast:2026"),
+              {{QStringLiteral("forecast"), QStringLiteral("x")}, {QStringLiteral("kind"), QStringLiteral("auto")}},
+              QStringLiteral("Невалидна сума."));
+
+    sale(c.db(), 20000000, QStringLiteral("2024-05-05")); // 200 000,00: quarterly by the thresholds
+    QCOMPARE(value(c.field(QStringLiteral("taxforecast:2026"), QStringLiteral("kind"))), QStringLiteral("auto"));
+    QCOMPARE(value(c.field(QStringLiteral("taxforecast:2026"), QStringLiteral("sales"))),
+             QStringLiteral("200\u00a0000,00"));
+    r = c.submit(QStringLiteral("taxforecast:2026"), {{QStringLiteral("forecast"), QStringLiteral("10 000,00")},
+                                                       {QStringLiteral("sales"), QString()},
+                                                       {QStringLiteral("kind"), QStringLiteral("monthly")}});
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Авансовите вноски за 2026 г. са преизчислени."));
+    QCOMPARE(value(c.field(QStringLiteral("taxforecast:2026"), QStringLiteral("kind"))), QStringLiteral("monthly"));
+    QCOMPARE(value(c.field(QStringLiteral("taxforecast:2026"), QStringLiteral("forecast"))),
+             QStringLiteral("10\u00a0000,00"));
+}
+
+void TestFormsTax::expenseAccount()
+{
+    FormCompany c;
+    const QVariantMap r = c.submit(QStringLiteral("taxexp:new"), {{QStringLiteral("account"), QStringLiteral("602")},
+                                                                 {QStringLiteral("kind"), QStringLiteral("social")}});
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Сметка 602 се облага с данък върху разходите."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.te"));
+    c.refused(QStringLiteral("taxexp:new"), {{QStringLiteral("account"), QString()}, {QStringLiteral("kind"), QStringLiteral("social")}},
+              QStringLiteral("Изберете сметка, по която се осчетоводява, и вида на разходите по нея."));
+}
+
+void TestFormsTax::withhold()
+{
+    FormCompany c;
+    QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("partner"))), QStringLiteral("0"));
+    QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("date"))),
+             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QVariantMap values = c.filled(QStringLiteral("withhold:new"), {{QStringLiteral("date"), QStringLiteral("5.5.2026")},
+                                                                   {QStringLiteral("gross"), QString()},
+                                                                   {QStringLiteral("expense"), QStringLiteral("111")},
+                                                                   {QStringLiteral("payable"), QStringLiteral("123")},
+                                                                   {QStringLiteral("tax"), QStringLiteral("454")}});
+    const QString refusal = QStringLiteral("Въведете брутната сума и, ако е различна от тази по закона, ставката.");
+    c.refused(QStringLiteral("withhold:new"), values, refusal);
+    values.insert(QStringLiteral("gross"), QStringLiteral("1000"));
+    values.insert(QStringLiteral("rate"), QStringLiteral("пет"));
+    c.refused(QStringLiteral("withhold:new"), values, refusal);
+    values.insert(QStringLiteral("rate"), QString());
+    const QVariantMap r = c.submit(QStringLiteral("withhold:new"), values);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Документът е чернова в „Операции“."));
+    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.wh"));
+    const QList<Withholding> list = ProfitTaxService(c.db(), {}).withholdings(2026, 2);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().rate, Decimal{5000000}); // the legal rate of a dividend
+    QCOMPARE(list.first().tax, Money{5000});
+}
+
+QTEST_GUILESS_MAIN(TestFormsTax)
+#include "tst_forms_tax.moc"
