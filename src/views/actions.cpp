@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "views/assetviews.h"
+#include "views/closingviews.h"
 #include "views/fileviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
@@ -28,6 +29,7 @@ const QList<Verb> &verbTable()
                  assetVerbs(),
                  stockVerbs(),
                  salesVerbs(),
+                 closingVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

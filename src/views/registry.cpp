@@ -1,6 +1,7 @@
 #include "views/registry.h"
 
 #include "views/assetviews.h"
+#include "views/closingviews.h"
 #include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
@@ -47,6 +48,7 @@ const QList<ViewGroup> &viewGroups()
         salesViews(),
         buyViews(),
         accountableViews(),
+        closingViews(),
     };
     return groups;
 }
