@@ -261,7 +261,8 @@ void TestClosingViews::checklistLines()
     } else if (setup == QLatin1String("openings")) {
         c.opening(QStringLiteral("503"), 2025, 0, 1234);
     }
-    const Row *r = rowTitled(c.view(QStringLiteral("fs.c")), title);
+    const Table t = c.view(QStringLiteral("fs.c"));
+    const Row *r = rowTitled(t, title);
     QVERIFY(r);
     QCOMPARE(texts(*r).at(1), detail);
     QCOMPARE(r->cells.at(1).style, QStringLiteral("warn"));
