@@ -5,6 +5,7 @@
 
 #include "core/referencerepository.h"
 #include "services/analytics.h"
+#include "services/books.h"
 #include "services/chart.h"
 #include "services/openings.h"
 #include "services/postingrules.h"
@@ -297,6 +298,44 @@ QVariantMap openingSubmit(const Env &env, const QString &arg, const QVariantMap 
                 QStringLiteral("Началното салдо по сметка %1 е записано.").arg(account));
 }
 
+// ---- second-book corrections ----
+
+QVariantMap bookadjForm(const Env &env, const QString &)
+{
+    const BookService books{env.db, {}};
+    const QDate last = env.period.addMonths(1).addDays(-1);
+    QVariantMap day = field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(last), QStringLiteral("date"), {}, true);
+    return describe(QStringLiteral("Корекция във втората книга"),
+                    QStringLiteral("запис, който важи само за книгата по %1; основната книга по %2 не се променя. "
+                                   "Корекцията не се редактира: грешна корекция се сторнира.")
+                        .arg(books.secondBasis(), books.mainBasis()),
+                    Save,
+                    {day,
+                     withHint(field(QStringLiteral("amount"), QStringLiteral("Сума"), QString(), QStringLiteral("text"), {},
+                                    true),
+                              QStringLiteral("0,00")),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), QStringLiteral("combo"),
+                           accountOptions(env.db, false), true),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), QStringLiteral("combo"),
+                           accountOptions(env.db, false), true),
+                     withHint(field(QStringLiteral("note"), QStringLiteral("Основание"), QString()),
+                              QStringLiteral("каква е разликата между двете бази"))});
+}
+
+QVariantMap bookadjSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    const std::optional<Money> amount = moneyValue(values, QStringLiteral("amount"));
+    if (!amount)
+        return error(QStringLiteral("Сумата е число, например 150,00."));
+    BookAdjustment a;
+    a.date = dateValue(values, QStringLiteral("date"));
+    a.debit = text(values, QStringLiteral("debit"));
+    a.credit = text(values, QStringLiteral("credit"));
+    a.amount = *amount;
+    a.note = text(values, QStringLiteral("note"));
+    return done(env, BookService{env.db, env.user}.add(a), QStringLiteral("Корекцията е записана във втората книга."));
+}
+
 // ---- posting rules ----
 
 QVariantMap ruleForm(const Env &env, const QString &arg)
@@ -356,6 +395,7 @@ QList<Kind> ledgerKinds()
         {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit},
         {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit},
         {QStringLiteral("opening"), openingForm, openingSubmit},
+        {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit},
         {QStringLiteral("rule"), ruleForm, ruleSubmit},
     };
 }

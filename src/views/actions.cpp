@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "views/assetviews.h"
 #include "views/bankviews.h"
+#include "views/closingviews.h"
 #include "views/fileviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
@@ -32,6 +33,7 @@ const QList<Verb> &verbTable()
                  salesVerbs(),
                  bankVerbs(),
                  taxVerbs(),
+                 closingVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -2,6 +2,7 @@
 
 #include "views/assetviews.h"
 #include "views/bankviews.h"
+#include "views/closingviews.h"
 #include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
@@ -51,6 +52,7 @@ const QList<ViewGroup> &viewGroups()
         accountableViews(),
         bankViews(),
         taxViews(),
+        closingViews(),
     };
     return groups;
 }

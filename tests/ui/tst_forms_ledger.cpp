@@ -1,6 +1,7 @@
 #include "ui/formfixture.h"
 
 #include "services/analytics.h"
+#include "services/books.h"
 #include "services/openings.h"
 #include "services/postingrules.h"
 #include "services/receivables.h"
@@ -37,6 +38,7 @@ private slots:
     void accounts();
     void dimensions();
     void openingBalances();
+    void bookCorrections();
     void postingRules();
     void partners();
     void paymentTerms();
@@ -230,6 +232,37 @@ void TestFormsLedger::openingBalances()
     const QString moved = QStringLiteral("opening:%1").arg(rows.first().id);
     c.accepted(moved, c.filled(moved, {{QStringLiteral("credit"), QString()}}), QStringLiteral("Началното салдо по сметка 501 е записано."));
     QVERIFY((OpeningBalanceService{c.db(), QString()}.balances(year).isEmpty()));
+}
+
+void TestFormsLedger::bookCorrections()
+{
+    FormCompany c;
+    const QString key = QStringLiteral("bookadj:new");
+    const QDate last = c.app.periodStart().addMonths(1).addDays(-1);
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("title")).toString(), QStringLiteral("Корекция във втората книга"));
+    QCOMPARE(c.forms.form(key).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("запис, който важи само за книгата по МСС; основната книга по НСС не се променя. Корекцията "
+                            "не се редактира: грешна корекция се сторнира."));
+    QCOMPARE(c.field(key, QStringLiteral("date")).value(QStringLiteral("value")).toString(),
+             last.toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(c.field(key, QStringLiteral("date")).value(QStringLiteral("type")).toString(), QStringLiteral("date"));
+    QVERIFY(optionValues(c.field(key, QStringLiteral("debit"))).contains(QStringLiteral("602")));
+
+    const QVariantMap values{{QStringLiteral("debit"), QStringLiteral("602")},
+                             {QStringLiteral("credit"), QStringLiteral("411")},
+                             {QStringLiteral("note"), QStringLiteral("Провизия по МСС")}};
+    c.refused(key, c.filled(key, values), QStringLiteral("Сумата е число, например 150,00."));
+    QVariantMap amount = values;
+    amount.insert(QStringLiteral("amount"), QStringLiteral("150,00"));
+    c.refused(key, c.filled(key, amount),
+              QStringLiteral("Втората книга не се води. Включете я от „Отчети › Втора книга“."));
+    c.db().exec(QStringLiteral("UPDATE settings SET value = '1' WHERE key = 'books.second'"));
+    c.accepted(key, c.filled(key, amount), QStringLiteral("Корекцията е записана във втората книга."));
+    const QList<BookAdjustment> stored = BookService{c.db(), {}}.adjustments(last.year());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().amount.cents, 15000);
+    QCOMPARE(stored.first().date, last);
+    QCOMPARE(stored.first().debit, QStringLiteral("602"));
 }
 
 void TestFormsLedger::postingRules()

@@ -135,8 +135,8 @@ private slots:
         QTest::addColumn<QString>("key");
         for (const char *key :
              {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed",
-              "monthend:run:2026-3", "monthend:post:2026-3", "book:on", "book:close:2025",
-              "declpay:2026-3", "deferrals:run", "year:close", "year:carry", "year:", "templates:recurring",
+              "monthend:run:2026-3", "monthend:post:2026-3", "book:what", "declpay:2026-3", "deferrals:run",
+              "templates:recurring",
               "payroll:prepare", "payroll:post", "trade:convert:1"})
             QTest::newRow(key[0] ? key : "empty") << QString::fromUtf8(key);
     }

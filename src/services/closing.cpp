@@ -1,0 +1,199 @@
+#include "closing.h"
+
+#include "core/audit.h"
+#include "core/periods.h"
+#include "services/documents.h"
+#include "services/reports.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString ResultAccount = QStringLiteral("123");
+
+ReportRange wholeYear(int year)
+{
+    return ReportRange{QDate(year, 1, 1), QDate(year, 12, 31)};
+}
+
+bool incomeOrExpense(const QString &code)
+{
+    return code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7'));
+}
+
+bool balanceSheet(const QString &code)
+{
+    return !code.isEmpty() && code.at(0) >= QLatin1Char('1') && code.at(0) <= QLatin1Char('5');
+}
+
+QStringList sortedCodes(const QHash<QString, Amounts> &amounts)
+{
+    QStringList codes = amounts.keys();
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+} // namespace
+
+int ClosingService::provisionalYear() const
+{
+    bool ok = false;
+    const int year = db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'"))
+                         .toString()
+                         .toInt(&ok, 10);
+    return ok ? year : 0;
+}
+
+bool ClosingService::yearClosed(int year) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ПС' AND d.status = "
+                               "'posted' AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
+                               "WHERE s.storno_of = d.id))"),
+                {QDate(year, 1, 1).toString(Qt::ISODate), QDate(year, 12, 31).toString(Qt::ISODate)})
+        .toBool();
+}
+
+OpResult ClosingService::closeYear(int year) const
+{
+    try {
+        const QString denial = access::denied(db, user, QStringLiteral("fs.close"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (yearClosed(year))
+            return fail(QStringLiteral("Приходите и разходите за %1 г. вече са приключени.").arg(year));
+        const ReportRange range = wholeYear(year);
+        const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND "
+                                                    "doc_date BETWEEN ? AND ?"),
+                                     {range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)})
+                               .toInt();
+        if (drafts >= 1)
+            return fail(
+                QStringLiteral("Първо осчетоводете или изтрийте черновите за %1 г. (%2).").arg(year).arg(drafts));
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group')"),
+                       {ResultAccount})
+                 .toBool())
+            return fail(QStringLiteral("Липсва сметка %1 за резултата.").arg(ResultAccount));
+
+        const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+        QList<EntryLine> lines;
+        for (const QString &code : sortedCodes(amounts)) {
+            const Money balance = amounts.value(code).closing();
+            if (!incomeOrExpense(code) || balance.cents == 0)
+                continue;
+            EntryLine line;
+            line.debit = balance.cents > 0 ? ResultAccount : code;
+            line.credit = balance.cents > 0 ? code : ResultAccount;
+            line.amount = balance.cents > 0 ? balance : -balance;
+            line.note = QStringLiteral("Приключване на сметка %1").arg(code);
+            lines << line;
+        }
+        if (lines.isEmpty())
+            return fail(QStringLiteral("Няма салда по сметките за приходи и разходи за %1 г.").arg(year));
+
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("fs");
+        documents.rightOperation = QStringLiteral("close");
+        DocumentInput input;
+        input.typeCode = QStringLiteral("ПС");
+        input.date = range.to;
+        input.basis = QStringLiteral("Приключване на приходите и разходите за %1 г.").arg(year);
+        return documents.saveLines(input, lines, true);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult ClosingService::carryForward(int year, bool provisional) const
+{
+    try {
+        const QString denial = access::denied(db, user, QStringLiteral("fs.close"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        const ReportRange range = wholeYear(year);
+        const Reports reports{db, false};
+        QHash<QString, Amounts> amounts = reports.accountAmounts(range);
+        Money result;
+        for (const QString &code : sortedCodes(amounts)) {
+            const Money balance = amounts.value(code).closing();
+            if (!incomeOrExpense(code) || balance.cents == 0)
+                continue;
+            if (!provisional)
+                return fail(QStringLiteral("Първо приключете приходите и разходите за %1 г. (сметка %2 има салдо).")
+                                .arg(year)
+                                .arg(code));
+            result += balance;
+        }
+        if (result.cents != 0)
+            amounts[ResultAccount].opening += result;
+        const int next = year + 1;
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = 'closed')"),
+                      {next})
+                .toBool())
+            return fail(QStringLiteral("В %1 г. има приключени периоди; началните салда не могат да се променят.")
+                            .arg(next));
+        const QList<QString> partnerKept = reports.partnerAccounts();
+        const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
+        qint64 count = 0;
+        const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
+            if (amount.cents == 0)
+                return;
+            db.exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, partner_id, amount_cents) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {code, next, partner, amount.cents});
+            ++count;
+        };
+        const QVariant noPartner(QMetaType(QMetaType::LongLong));
+        for (const QString &code : sortedCodes(amounts)) {
+            if (!balanceSheet(code))
+                continue;
+            if (!partnerKept.contains(code)) {
+                write(code, noPartner, amounts.value(code).closing());
+                continue;
+            }
+            // What the partner keys do not cover (the running result put on the account) stays with no partner.
+            Money remainder = amounts.value(code).closing();
+            QStringList keys = byPartner.keys();
+            std::sort(keys.begin(), keys.end());
+            for (const QString &key : keys) {
+                if (key.section(QLatin1Char('|'), 0, 0) != code)
+                    continue;
+                const qint64 partner = key.section(QLatin1Char('|'), 1).toLongLong();
+                remainder -= byPartner.value(key).closing();
+                if (partner >= 1)
+                    write(code, partner, byPartner.value(key).closing());
+                else
+                    remainder += byPartner.value(key).closing();
+            }
+            write(code, noPartner, remainder);
+        }
+        PeriodService(db, user).ensureYear(next);
+        const bool isProvisional = provisional && result.cents != 0;
+        if (isProvisional) {
+            db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
+                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                    {QString::number(next)});
+        } else if (provisionalYear() == next) {
+            db.exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'opening.provisional_year'"));
+        }
+        writeAudit(db, user,
+                   QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3 реда)")
+                       .arg(year)
+                       .arg(next)
+                       .arg(count)
+                       .arg(isProvisional ? QStringLiteral("предварителни ") : QString()),
+                   QStringLiteral("opening_balances"), 0);
+        tx.commit();
+        return OpResult{count, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

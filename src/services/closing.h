@@ -1,0 +1,49 @@
+#pragma once
+
+// The end of a month and of a year: the checklist before a month is locked, the closing of the income and expense
+// accounts into 123 and the carrying of the balance-sheet accounts into the next year's openings.
+
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+// One line of the month-end checklist.
+struct ClosingCheck {
+    enum State { Ok = 0, Warn = 1, Info = 2 };
+
+    QString title; // the desired state
+    State state = Ok;
+    QString detail;
+    QString actionLabel; // empty: no button
+    QString action;      // "go:<view>", "post:<id>", "close" or "reopen"
+};
+
+struct ClosingChecklist {
+    qint32 year = 0;
+    qint32 month = 0;
+    bool closed = false;
+    QList<ClosingCheck> checks; // the lock line last
+};
+
+struct ClosingService {
+    const Database &db;
+    QString user;
+
+    // Reads only; lets the storage layer's errors pass.
+    ClosingChecklist checklist(int year, int month) const;
+    // The year whose opening balances were carried before its previous year was closed; 0 for none.
+    int provisionalYear() const;
+
+    // Whether the year has a posted, unreversed closing document "ПС".
+    bool yearClosed(int year) const;
+    // Posts one "ПС" on 31 December that brings every class 6 and 7 account to zero against 123.
+    OpResult closeYear(int year) const;
+    // Rewrites the next year's openings from the closing balances of classes 1 to 5; id = the rows written.
+    // Provisional: the running result of classes 6 and 7 goes to 123 and the year is remembered.
+    OpResult carryForward(int year, bool provisional) const;
+};
+
+} // namespace tuvel

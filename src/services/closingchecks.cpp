@@ -1,0 +1,337 @@
+// The month-end checklist: fixed checks over one month, each a line with a verdict, a detail and a button.
+
+#include "closing.h"
+
+#include "core/ledger.h"
+#include "core/periods.h"
+#include "services/cashaccounts.h"
+#include "services/cashvat.h"
+#include "services/currencies.h"
+#include "services/receivables.h"
+#include "services/reports.h"
+#include "services/stock.h"
+#include "services/vat.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Done = QStringLiteral("Изпълнено ✓");
+
+QString iso(const QDate &day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+// The first posted and the first other document of the month that meet the condition; reversed documents and
+// reversals never count. 0: none.
+std::pair<qint64, qint64> find(const Database &db, const QString &condition, const Period &period)
+{
+    const QDate first(period.year, period.month, 1);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.doc_date BETWEEN ? AND ? "
+                                         "AND (%1) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
+                                         "WHERE s.storno_of = d.id) ORDER BY d.id")
+                              .arg(condition),
+                          {iso(first), iso(period.last())});
+    qint64 posted = 0;
+    qint64 draft = 0;
+    while (q.next()) {
+        qint64 &slot = q.value(1).toString() == QLatin1String("posted") ? posted : draft;
+        if (slot == 0)
+            slot = q.value(0).toLongLong();
+    }
+    return {posted, draft};
+}
+
+// "а, б, в и още 2": the first `shown` names and how many are left out.
+QString firstOf(const QStringList &names, int shown)
+{
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" и още %1").arg(names.size() - shown);
+    return text;
+}
+
+// An active account below zero or a passive one above zero.
+bool unusual(const QString &kind, Money closing)
+{
+    return (kind == QLatin1String("active") && closing.cents < 0)
+           || (kind == QLatin1String("passive") && closing.cents > 0);
+}
+
+struct Lines {
+    ClosingChecklist &list;
+
+    void add(const QString &title, ClosingCheck::State state, const QString &detail, const QString &label = {},
+             const QString &action = {})
+    {
+        const bool drop = list.closed && action.startsWith(QLatin1String("post:"));
+        list.checks << ClosingCheck{title, state, detail, drop ? QString() : label, drop ? QString() : action};
+    }
+};
+
+// Payroll and depreciation: posted, a draft to post, or nothing.
+void documentCheck(const Database &db, Lines &out, const Period &period, const QString &condition,
+                   const QStringList &texts)
+{
+    const auto [posted, draft] = find(db, condition, period);
+    if (posted)
+        out.add(texts[0], ClosingCheck::Ok, Done);
+    else if (draft)
+        out.add(texts[0], ClosingCheck::Warn, texts[1], texts[2], QStringLiteral("post:%1").arg(draft));
+    else
+        out.add(texts[0], ClosingCheck::Warn, texts[3]);
+}
+
+void stockChecks(const ClosingService &s, Lines &out, const QDate &last, bool negativeOnly)
+{
+    const StockService stock{s.db, s.user};
+    if (stock.items().isEmpty())
+        return;
+    if (!negativeOnly) {
+        const Money value{stock.totalValue(last)};
+        Money ledger;
+        const Ledger books(s.db);
+        QSqlQuery q = s.db.exec(QStringLiteral("SELECT DISTINCT account_code FROM stock_items"));
+        while (q.next())
+            ledger += books.balance(q.value(0).toString(), last);
+        const QString title = QStringLiteral("Складови наличности = салдо по сметка 304");
+        if (value == ledger)
+            out.add(title, ClosingCheck::Ok, QStringLiteral("Съответства ✓ · ") + value.toString());
+        else
+            out.add(title, ClosingCheck::Warn,
+                    QStringLiteral("Склад %1, сметка %2: разлика %3")
+                        .arg(value.toString(), ledger.toString(), (ledger - value).toString()),
+                    QStringLiteral("Наличности"), QStringLiteral("go:inv.s"));
+        return;
+    }
+    QStringList names;
+    for (const StockBalance &b : stock.balances(last)) {
+        if (b.quantity < 0)
+            names << b.item.name;
+    }
+    const QString title = QStringLiteral("Няма отрицателни складови наличности");
+    if (names.isEmpty())
+        out.add(title, ClosingCheck::Ok, Done);
+    else
+        out.add(title, ClosingCheck::Warn, firstOf(names, 3), QStringLiteral("Наличности"), QStringLiteral("go:inv.s"));
+}
+
+void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
+{
+    const QList<FxPosition> positions = CurrencyService(s.db, s.user).positions(last);
+    if (positions.isEmpty())
+        return;
+    bool missing = false;
+    Money diff;
+    for (const FxPosition &p : positions) {
+        if (!p.rate)
+            missing = true;
+        else
+            diff += p.currentEur >= p.bookEur ? p.currentEur - p.bookEur : p.bookEur - p.currentEur;
+    }
+    const QString title = QStringLiteral("Валутните позиции са преоценени");
+    const QString label = QStringLiteral("Валутни позиции");
+    const QString go = QStringLiteral("go:rep.fx");
+    if (missing)
+        out.add(title, ClosingCheck::Warn, QStringLiteral("Няма курс към края на месеца"), label, go);
+    else if (diff.cents == 0)
+        out.add(title, ClosingCheck::Ok, Done);
+    else
+        out.add(title, ClosingCheck::Warn, QStringLiteral("Разлики по курса: %1").arg(diff.toString()), label, go);
+}
+
+// Accounts and partner balances on the side their account's kind does not allow.
+void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range)
+{
+    QHash<QString, QString> kinds;
+    QSqlQuery q = s.db.exec(QStringLiteral("SELECT code, kind FROM accounts WHERE kind IN ('active', 'passive')"));
+    while (q.next())
+        kinds.insert(q.value(0).toString(), q.value(1).toString());
+    const Reports reports{s.db, false};
+    const QHash<QString, Amounts> amounts = reports.accountAmounts(range);
+    QStringList codes;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        if (unusual(kinds.value(it.key()), it.value().closing()))
+            codes << it.key();
+    }
+    std::sort(codes.begin(), codes.end());
+    const QString title = QStringLiteral("Няма нетипични салда по сметките");
+    if (codes.isEmpty())
+        out.add(title, ClosingCheck::Ok, Done);
+    else
+        out.add(title, ClosingCheck::Warn,
+                QStringLiteral("%1: %2")
+                    .arg(codes.size() == 1 ? QStringLiteral("Сметка") : QStringLiteral("Сметки"), firstOf(codes, 6)),
+                QStringLiteral("Оборотна ведомост"), QStringLiteral("go:rep.tb"));
+
+    const QList<QString> kept = reports.partnerAccounts();
+    const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
+    int count = 0;
+    for (auto it = byPartner.cbegin(); it != byPartner.cend(); ++it) {
+        const QString account = it.key().section(QLatin1Char('|'), 0, 0);
+        const qint64 partner = it.key().section(QLatin1Char('|'), 1).toLongLong();
+        if (kept.contains(account) && partner >= 1 && unusual(kinds.value(account), it.value().closing()))
+            ++count;
+    }
+    const QString partnerTitle = QStringLiteral("Няма неприключени разчети с обратно салдо");
+    if (count == 0)
+        out.add(partnerTitle, ClosingCheck::Ok, Done);
+    else
+        out.add(partnerTitle, ClosingCheck::Warn,
+                QStringLiteral("%1 %2 с обратно салдо")
+                    .arg(count)
+                    .arg(count == 1 ? QStringLiteral("контрагент") : QStringLiteral("контрагенти")),
+                QStringLiteral("Картони"), QStringLiteral("go:rep.pc"));
+}
+
+void cashChecks(const ClosingService &s, Lines &out, const QDate &first, const QDate &last)
+{
+    const Ledger books(s.db);
+    for (const CashAccount &account : CashAccountService{s.db, s.user}.accounts(QStringLiteral("cash"), true)) {
+        const QString code = account.accountCode;
+        const Money end = books.balance(code, last);
+        QList<std::pair<QDate, Money>> days;
+        Money moved;
+        QSqlQuery q = s.db.exec(
+            QStringLiteral("SELECT doc_date, SUM(CASE WHEN debit_code = ? THEN amount_cents ELSE 0 END) - SUM(CASE "
+                           "WHEN credit_code = ? THEN amount_cents ELSE 0 END) FROM ledger_lines WHERE doc_date "
+                           "BETWEEN ? AND ? AND (debit_code = ? OR credit_code = ?) GROUP BY doc_date ORDER BY doc_date"),
+            {code, code, iso(first), iso(last), code, code});
+        while (q.next()) {
+            days.append({QDate::fromString(q.value(0).toString(), Qt::ISODate), Money{q.value(1).toLongLong()}});
+            moved += days.last().second;
+        }
+        Money running = end - moved;
+        std::optional<std::pair<QDate, Money>> lowest;
+        for (const auto &[day, movement] : days) {
+            running += movement;
+            if (running.cents < 0 && (!lowest || running < lowest->second))
+                lowest = std::pair{day, running};
+        }
+        const QString title = QStringLiteral("Касовата наличност не е отрицателна · %1").arg(account.name);
+        if (lowest)
+            out.add(title, ClosingCheck::Warn,
+                    QStringLiteral("%1 на %2").arg(lowest->second.toString(),
+                                                   lowest->first.toString(QStringLiteral("dd.MM.yyyy"))),
+                    QStringLiteral("Касова книга"), QStringLiteral("go:bank.c"));
+        else
+            out.add(title, ClosingCheck::Ok, Done);
+    }
+}
+
+void vatChecks(const ClosingService &s, Lines &out, int year, int month)
+{
+    const VatService vat{s.db, s.user};
+    const VatCheck check = vat.check(year, month);
+    const QString title = QStringLiteral("Дневниците по ДДС съответстват на сметки 4531 и 4532");
+    if (check.agrees())
+        out.add(title, ClosingCheck::Ok, QStringLiteral("Съответстват ✓"));
+    else
+        out.add(title, ClosingCheck::Warn, check.message(), QStringLiteral("Дневници"), QStringLiteral("go:vat.p"));
+    const VatReturn r = vat.vatReturn(year, month);
+    const QString detail = r.cells.contains(QStringLiteral("60")) && r.cell(QStringLiteral("60")).cents > 0
+                               ? QStringLiteral("За възстановяване ") + r.cell(QStringLiteral("60")).toString()
+                               : QStringLiteral("За внасяне ") + r.cell(QStringLiteral("50")).toString();
+    out.add(QStringLiteral("ДДС за периода"), ClosingCheck::Info, detail, QStringLiteral("Декларация"),
+            QStringLiteral("go:vat.d"));
+}
+
+void lockLine(const ClosingService &s, ClosingChecklist &list, const Period &period, int drafts)
+{
+    if (list.closed) {
+        list.checks << ClosingCheck{QStringLiteral("Период %1 е приключен").arg(period.label()), ClosingCheck::Ok,
+                                    QStringLiteral("Заключен ✓"), QStringLiteral("Отключи"),
+                                    QStringLiteral("reopen")};
+        return;
+    }
+    const int openBefore = s.db.scalar(QStringLiteral("SELECT COUNT(*) FROM periods WHERE status = 'open' AND "
+                                                      "(year < ? OR (year = ? AND month < ?))"),
+                                       {period.year, period.year, period.month})
+                               .toInt();
+    const QString title = QStringLiteral("Заключване на периода срещу редакция");
+    if (openBefore > 0)
+        list.checks << ClosingCheck{title, ClosingCheck::Warn, QStringLiteral("Първо приключете предходните периоди"), {}, {}};
+    else if (drafts > 0)
+        list.checks << ClosingCheck{title, ClosingCheck::Warn, QStringLiteral("Първо осчетоводете черновите"), {}, {}};
+    else
+        list.checks << ClosingCheck{title, ClosingCheck::Ok, QStringLiteral("Готов за приключване"),
+                                    QStringLiteral("Приключи"), QStringLiteral("close")};
+}
+
+} // namespace
+
+ClosingChecklist ClosingService::checklist(int year, int month) const
+{
+    ClosingChecklist list;
+    list.year = year;
+    list.month = month;
+    const Period period{year, month, false, {}};
+    const QDate first(year, month, 1);
+    const QDate last = period.last();
+    list.closed = PeriodService(db, user).isClosed(first);
+    Lines out{list};
+
+    const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND doc_date "
+                                                "BETWEEN ? AND ?"),
+                                 {iso(first), iso(last)})
+                           .toInt();
+    const QString draftTitle = QStringLiteral("Няма чернови документи");
+    if (drafts == 0)
+        out.add(draftTitle, ClosingCheck::Ok, Done);
+    else
+        out.add(draftTitle, ClosingCheck::Warn,
+                QStringLiteral("%1 %2 за осчетоводяване")
+                    .arg(drafts)
+                    .arg(drafts == 1 ? QStringLiteral("чернова") : QStringLiteral("чернови")),
+                QStringLiteral("Към журнала"), QStringLiteral("go:ops.j"));
+    documentCheck(db, out, period, QStringLiteral("d.type_code = 'ВЗ'"),
+                  {QStringLiteral("Заплатите за месеца са осчетоводени"), QStringLiteral("Ведомостта е чернова"),
+                   QStringLiteral("Осчетоводи"), QStringLiteral("Няма ведомост за месеца")});
+    documentCheck(db, out, period,
+                  QStringLiteral("EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
+                                 "'603%')"),
+                  {QStringLiteral("Амортизациите за месеца са начислени"), QStringLiteral("Мемориалният ордер е чернова"),
+                   QStringLiteral("Начисли"), QStringLiteral("Няма начислени амортизации")});
+
+    const int cashVat = CashVatService{db, user}.pending(year, month);
+    if (cashVat > 0)
+        out.add(QStringLiteral("Плащанията по фактури с касова отчетност имат протокол"), ClosingCheck::Warn,
+                QStringLiteral("%1 %2 без протокол")
+                    .arg(cashVat)
+                    .arg(cashVat == 1 ? QStringLiteral("плащане") : QStringLiteral("плащания")),
+                QStringLiteral("Касова отчетност"), QStringLiteral("go:vat.ca"));
+    currencyCheck(*this, out, last);
+    stockChecks(*this, out, last, false);
+    balanceChecks(*this, out, ReportRange{QDate(year, 1, 1), last});
+
+    Money overdue;
+    const ReceivablesService receivables{db, user};
+    for (const SettlementSide side : {SettlementSide::Receivable, SettlementSide::Payable}) {
+        for (const AgeingRow &r : receivables.ageing(side, last))
+            overdue += r.over90;
+    }
+    if (overdue.cents > 0)
+        out.add(QStringLiteral("Разчети, просрочени с над 90 дни"), ClosingCheck::Info, overdue.toString(),
+                QStringLiteral("Вземания"), QStringLiteral("go:sales.age"));
+    stockChecks(*this, out, last, true);
+    cashChecks(*this, out, first, last);
+
+    if (year == provisionalYear())
+        out.add(QStringLiteral("Началните салда за %1 г. са окончателни").arg(year), ClosingCheck::Warn,
+                QStringLiteral("Предварителни: %1 г. не е приключена").arg(year - 1));
+    const Money difference = Ledger(db).openingDifference(year);
+    if (difference.cents == 0)
+        out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Ok,
+                QStringLiteral("Разлика 0,00 ✓"));
+    else
+        out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Warn,
+                QStringLiteral("Началните салда се различават с %1").arg(difference.toString()));
+    vatChecks(*this, out, year, month);
+    lockLine(*this, list, period, drafts);
+    return list;
+}
+
+} // namespace tuvel

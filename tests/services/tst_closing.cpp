@@ -1,0 +1,309 @@
+#include "ledgerfixture.h"
+
+#include "services/closing.h"
+#include "services/documents.h"
+#include "services/reports.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+// The year 2025, worked out by hand (cents, debit positive):
+//   openings: 101 −50000, 503 30000, 411 (А) 20000
+//   posted:   411/702 15000 (А), 411/702 5000 (Б), 602/401 10000 (В), 503/411 8000 (А), 411/702 1000 (no partner),
+//             401/503 4000 (В)
+//   closing:  101 −50000, 503 34000, 411 33000 (А 27000, Б 5000, none 1000), 401 −6000 (В), 602 10000, 702 −21000
+// The year's result is 702 − 602 = 11000 of profit: 123 ends at −11000.
+struct YearBooks : LedgerBooks {
+    qint64 a = 0;
+    qint64 b = 0;
+    qint64 c = 0;
+
+    YearBooks()
+    {
+        account(QStringLiteral("10"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("101"), QStringLiteral("passive"), QStringLiteral("10"));
+        account(QStringLiteral("12"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("12"));
+        db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('401', 'partner'), "
+                                "('411', 'partner')"));
+        a = partner(QStringLiteral("Алфа ООД"));
+        b = partner(QStringLiteral("Бета ЕООД"));
+        c = partner(QStringLiteral("Вега АД"));
+        opening(QStringLiteral("101"), 2025, 0, -50000);
+        opening(QStringLiteral("503"), 2025, 0, 30000);
+        opening(QStringLiteral("411"), 2025, a, 20000);
+        document(QDate(2025, 3, 10), {line(QStringLiteral("411"), QStringLiteral("702"), 15000, a)});
+        document(QDate(2025, 4, 5), {line(QStringLiteral("411"), QStringLiteral("702"), 5000, b)});
+        document(QDate(2025, 5, 1), {line(QStringLiteral("602"), QStringLiteral("401"), 10000, c)});
+        document(QDate(2025, 6, 1), {line(QStringLiteral("503"), QStringLiteral("411"), 8000, a)});
+        document(QDate(2025, 7, 1), {line(QStringLiteral("411"), QStringLiteral("702"), 1000)});
+        document(QDate(2025, 8, 1), {line(QStringLiteral("401"), QStringLiteral("503"), 4000, c)});
+    }
+
+    ClosingService service(const QString &user = QStringLiteral("Мария")) const { return ClosingService{*db, user}; }
+
+    // The next year's openings as "account|partner|cents", partner 0 for none, by account and partner.
+    QStringList openings(int year) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT account_code, COALESCE(partner_id, 0), amount_cents FROM "
+                                              "opening_balances WHERE fiscal_year = ? ORDER BY 1, 2"),
+                               {year});
+        while (q.next())
+            list << QStringLiteral("%1|%2|%3").arg(q.value(0).toString()).arg(q.value(1).toLongLong()).arg(
+                        q.value(2).toLongLong());
+        return list;
+    }
+
+    QStringList expectedOpenings() const
+    {
+        return {QStringLiteral("101|0|-50000"), QStringLiteral("123|0|-11000"), QStringLiteral("401|%1|-6000").arg(c),
+                QStringLiteral("411|0|1000"),   QStringLiteral("411|%1|27000").arg(a),
+                QStringLiteral("411|%1|5000").arg(b), QStringLiteral("503|0|34000")};
+    }
+
+    void provisional(const QString &value) const
+    {
+        db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('opening.provisional_year', ?) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                 {value});
+    }
+
+    QString setting() const
+    {
+        return db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'opening.provisional_year'")).toString();
+    }
+
+    // The lines of a document as "debit/credit cents note", in line order.
+    QStringList lines(qint64 id) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries WHERE "
+                                              "document_id = ? ORDER BY line_no"),
+                               {id});
+        while (q.next())
+            list << QStringLiteral("%1/%2 %3 %4")
+                        .arg(q.value(0).toString(), q.value(1).toString())
+                        .arg(q.value(2).toLongLong())
+                        .arg(q.value(3).toString());
+        return list;
+    }
+};
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closingPostsOneDocumentAgainst123();
+    void closingRefusals_data();
+    void closingRefusals();
+    void closingTwiceAndAfterReversal();
+    void carryAfterClosingOpensTheNextYear();
+    void provisionalCarryIsReplacedByTheFinalOne();
+    void carryRefusals();
+    void carryWithoutResultIsFinal();
+    void provisionalYearSetting_data();
+    void provisionalYearSetting();
+};
+
+void TestClosing::closingPostsOneDocumentAgainst123()
+{
+    YearBooks y;
+    const OpResult r = y.service().closeYear(2025);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const auto doc = y.repo().load(r.id);
+    QVERIFY(doc);
+    QCOMPARE(doc->typeCode, QStringLiteral("ПС"));
+    QCOMPARE(doc->date, QDate(2025, 12, 31));
+    QCOMPARE(doc->basis, QStringLiteral("Приключване на приходите и разходите за 2025 г."));
+    QCOMPARE(y.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {r.id}).toString(),
+             QStringLiteral("posted"));
+    QCOMPARE(y.lines(r.id), (QStringList{QStringLiteral("123/602 10000 Приключване на сметка 602"),
+                                         QStringLiteral("702/123 21000 Приключване на сметка 702")}));
+    QVERIFY(y.service().yearClosed(2025));
+    const QHash<QString, Amounts> after = Reports{*y.db, false}.accountAmounts({QDate(2025, 1, 1), QDate(2025, 12, 31)});
+    QCOMPARE(after.value(QStringLiteral("602")).closing().cents, 0);
+    QCOMPARE(after.value(QStringLiteral("702")).closing().cents, 0);
+    QCOMPARE(after.value(QStringLiteral("123")).closing().cents, -11000);
+}
+
+void TestClosing::closingRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("draft in the year") << "draft" << "Първо осчетоводете или изтрийте черновите за 2025 г. (1).";
+    QTest::newRow("no account 123") << "no123" << "Липсва сметка 123 за резултата.";
+    QTest::newRow("123 is a group") << "group123" << "Липсва сметка 123 за резултата.";
+    QTest::newRow("nothing to close") << "empty" << "Няма салда по сметките за приходи и разходи за 2024 г.";
+    QTest::newRow("no right") << "auditor" << "";
+}
+
+void TestClosing::closingRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    YearBooks y;
+    QString user = QStringLiteral("Мария");
+    int year = 2025;
+    if (setup == QLatin1String("draft"))
+        y.document(QDate(2025, 11, 3), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("503"), 99)}, 0, false);
+    if (setup == QLatin1String("no123"))
+        y.db->exec(QStringLiteral("DELETE FROM accounts WHERE code = '123'"));
+    if (setup == QLatin1String("group123"))
+        y.db->exec(QStringLiteral("UPDATE accounts SET kind = 'group' WHERE code = '123'"));
+    if (setup == QLatin1String("empty"))
+        year = 2024;
+    if (setup == QLatin1String("auditor")) {
+        y.auditor();
+        user = QStringLiteral("maria");
+        error = y.refusal(user, QStringLiteral("fs.close"));
+        QVERIFY(!error.isEmpty());
+    }
+    const QString before = tuvel::test::snapshot(*y.db);
+    const OpResult r = y.service(user).closeYear(year);
+    QCOMPARE(r.error, error);
+    if (setup != QLatin1String("auditor")) // a refused right is journalled
+        QCOMPARE(tuvel::test::snapshot(*y.db), before);
+    QVERIFY(!y.service().yearClosed(year));
+}
+
+void TestClosing::closingTwiceAndAfterReversal()
+{
+    YearBooks y;
+    const OpResult first = y.service().closeYear(2025);
+    QVERIFY(first.ok());
+    QCOMPARE(y.service().closeYear(2025).error, QStringLiteral("Приходите и разходите за 2025 г. вече са приключени."));
+    DocumentService documents(*y.db, QStringLiteral("Мария"), PostingAccounts{});
+    QVERIFY(documents.storno(first.id, QDate(2025, 12, 31)).ok());
+    QVERIFY(!y.service().yearClosed(2025));
+    const OpResult again = y.service().closeYear(2025);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QVERIFY(again.id != first.id);
+    QVERIFY(y.service().yearClosed(2025));
+}
+
+void TestClosing::carryAfterClosingOpensTheNextYear()
+{
+    YearBooks y;
+    y.provisional(QStringLiteral("2026"));
+    QVERIFY(y.service().closeYear(2025).ok());
+    y.opening(QStringLiteral("501"), 2026, 0, 777); // replaced by the carry
+    const OpResult r = y.service().carryForward(2025, false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.id, 7);
+    QCOMPARE(y.openings(2026), y.expectedOpenings());
+    QCOMPARE(y.setting(), QString());
+    QCOMPARE(y.lastRecord().action, QStringLiteral("Прехвърлени начални салда от 2025 г. в 2026 г. (7 реда)"));
+    QCOMPARE(y.lastRecord().entity, QStringLiteral("opening_balances"));
+    QCOMPARE(y.db->scalar(QStringLiteral("SELECT COUNT(*) FROM periods WHERE year = 2026")).toInt(), 12);
+
+    // The next year's trial balance opens with them.
+    const Reports reports{*y.db, false};
+    const QHash<QString, Amounts> jan = reports.accountAmounts({QDate(2026, 1, 1), QDate(2026, 1, 31)});
+    QCOMPARE(jan.value(QStringLiteral("101")).opening.cents, -50000);
+    QCOMPARE(jan.value(QStringLiteral("123")).opening.cents, -11000);
+    QCOMPARE(jan.value(QStringLiteral("401")).opening.cents, -6000);
+    QCOMPARE(jan.value(QStringLiteral("411")).opening.cents, 33000);
+    QCOMPARE(jan.value(QStringLiteral("503")).opening.cents, 34000);
+    QCOMPARE(jan.value(QStringLiteral("602")).opening.cents, 0);
+    QCOMPARE(jan.value(QStringLiteral("702")).opening.cents, 0);
+    QCOMPARE(jan.value(QStringLiteral("501")).opening.cents, 0);
+    const QHash<QString, Amounts> byPartner = reports.partnerAmounts({QDate(2026, 1, 1), QDate(2026, 1, 31)});
+    QCOMPARE(byPartner.value(Ledger::partnerKey(QStringLiteral("411"), y.a)).opening.cents, 27000);
+    QCOMPARE(byPartner.value(Ledger::partnerKey(QStringLiteral("411"), y.b)).opening.cents, 5000);
+    QCOMPARE(Ledger(*y.db).openingDifference(2026).cents, 0);
+
+    // Running it again gives the same rows.
+    QCOMPARE(y.service().carryForward(2025, false).id, 7);
+    QCOMPARE(y.openings(2026), y.expectedOpenings());
+}
+
+void TestClosing::provisionalCarryIsReplacedByTheFinalOne()
+{
+    YearBooks y;
+    const OpResult provisional = y.service().carryForward(2025, true);
+    QVERIFY2(provisional.ok(), qPrintable(provisional.error));
+    // 123 carries the running result: 10000 − 21000.
+    QCOMPARE(y.openings(2026), y.expectedOpenings());
+    QCOMPARE(y.setting(), QStringLiteral("2026"));
+    QCOMPARE(y.service().provisionalYear(), 2026);
+    QCOMPARE(y.lastRecord().action,
+             QStringLiteral("Прехвърлени предварителни начални салда от 2025 г. в 2026 г. (7 реда)"));
+
+    // A sale in December changes the result; the final carry after the closing replaces the rows.
+    y.document(QDate(2025, 12, 20), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("702"), 2500)});
+    QCOMPARE(y.service().carryForward(2025, false).error,
+             QStringLiteral("Първо приключете приходите и разходите за 2025 г. (сметка 602 има салдо)."));
+    QVERIFY(y.service().closeYear(2025).ok());
+    QCOMPARE(y.service().carryForward(2025, false).id, 7);
+    QStringList expected = y.expectedOpenings();
+    expected[1] = QStringLiteral("123|0|-13500");
+    expected[6] = QStringLiteral("503|0|36500");
+    QCOMPARE(y.openings(2026), expected);
+    QCOMPARE(y.setting(), QString());
+    QCOMPARE(y.service().provisionalYear(), 0);
+}
+
+void TestClosing::carryRefusals()
+{
+    YearBooks y;
+    QVERIFY(y.service().carryForward(2025, true).ok());
+    y.db->exec(QStringLiteral("UPDATE periods SET status = 'closed' WHERE year = 2026 AND month = 1"));
+    const QString before = tuvel::test::snapshot(*y.db);
+    QCOMPARE(y.service().carryForward(2025, true).error,
+             QStringLiteral("В 2026 г. има приключени периоди; началните салда не могат да се променят."));
+    QCOMPARE(tuvel::test::snapshot(*y.db), before);
+    QCOMPARE(y.openings(2026), y.expectedOpenings());
+
+    y.auditor();
+    QCOMPARE(y.service(QStringLiteral("maria")).carryForward(2025, true).error,
+             y.refusal(QStringLiteral("maria"), QStringLiteral("fs.close")));
+}
+
+void TestClosing::carryWithoutResultIsFinal()
+{
+    YearBooks y;
+    // 702 brought to 10000 of credit: the result of classes 6 and 7 is zero.
+    y.document(QDate(2025, 9, 1), {LedgerBooks::line(QStringLiteral("702"), QStringLiteral("503"), 11000)});
+    y.provisional(QStringLiteral("2026"));
+    const OpResult r = y.service().carryForward(2025, true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.id, 6); // 123 has no balance
+    QCOMPARE(y.setting(), QString());
+    QCOMPARE(y.lastRecord().action, QStringLiteral("Прехвърлени начални салда от 2025 г. в 2026 г. (6 реда)"));
+
+    // A setting that names another year is left alone.
+    y.db->exec(QStringLiteral("UPDATE settings SET value = '2031' WHERE key = 'opening.provisional_year'"));
+    QVERIFY(y.service().carryForward(2025, true).ok());
+    QCOMPARE(y.setting(), QStringLiteral("2031"));
+}
+
+void TestClosing::provisionalYearSetting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("year");
+    QTest::newRow("year") << "2026" << 2026;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("text") << "две" << 0;
+    QTest::newRow("too large") << "99999999999" << 0;
+    QTest::newRow("missing") << "<none>" << 0;
+}
+
+void TestClosing::provisionalYearSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(int, year);
+    YearBooks y;
+    if (value == QLatin1String("<none>"))
+        y.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'opening.provisional_year'"));
+    else
+        y.provisional(value);
+    QCOMPARE(y.service().provisionalYear(), year);
+}
+
+QTEST_GUILESS_MAIN(TestClosing)
+#include "tst_closing.moc"
