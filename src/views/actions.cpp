@@ -9,6 +9,7 @@
 #include "views/securityviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/productionviews.h"
 #include "views/salesviews.h"
 
 namespace tuvel::views {
@@ -27,6 +28,7 @@ const QList<Verb> &verbTable()
                  vatVerbs(),
                  assetVerbs(),
                  stockVerbs(),
+                 productionVerbs(),
                  salesVerbs(),
                  laterVerbs(),
              }) {

@@ -7,6 +7,7 @@
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/productionviews.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
 
@@ -42,6 +43,7 @@ const QList<ViewGroup> &viewGroups()
         vatViews(),
         assetViews(),
         stockViews(),
+        productionViews(),
         reportViews(),
         currencyReportViews(),
         salesViews(),
