@@ -19,7 +19,8 @@ const QHash<QString, Kind> &kinds()
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
-                                          stockMoveKinds(), currencyKinds(), receivableKinds()}) {
+                                          stockMoveKinds(), currencyKinds(), receivableKinds(),
+                                          productionKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -53,6 +54,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fa.view")});
         for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
                                  "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
+            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
+        for (const char *name : {"recipe", "recipeline", "recipecost", "prodorder", "prodissue", "prodcost", "proddone"})
             t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
         for (const char *name : {"currency", "rate"})
             t.insert(QLatin1String(name), nomenclature);
