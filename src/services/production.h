@@ -95,6 +95,10 @@ struct ProductionOrder {
     qint64 actualPerUnit() const;
 };
 
+// Why figures of production cannot be computed: quantities or amounts so large that a product of them overflows.
+inline const QString ProductionTooLarge =
+    QStringLiteral("Количествата или сумите са твърде големи: нормите и стойностите не могат да се пресметнат.");
+
 // One material of an order: its norm for the planned quantity (0 outside the recipe) and what was issued.
 struct MaterialUse {
     qint64 itemId = 0;

@@ -10,6 +10,7 @@
 #include "warehousingparts.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tuvel {
 
@@ -144,6 +145,8 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
         return OpResult{documentId, {}};
     } catch (const DbError &e) {
         return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(ProductionTooLarge);
     }
 }
 
@@ -262,6 +265,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         return OpResult{documentId, {}};
     } catch (const DbError &e) {
         return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(ProductionTooLarge);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "services/stock.h"
 #include "views/viewrows.h"
 
+#include <stdexcept>
+
 namespace tuvel::views {
 
 namespace {
@@ -220,24 +222,33 @@ Table orderDetail(const ProductionService &prod, const ProductionOrder &o)
 
 } // namespace
 
+// Figures too large to compute fail the build like a storage error does, so the view is left empty.
 Table recipesView(const Context &ctx)
 {
     const ProductionService prod{ctx.db, ctx.user};
-    if (!ctx.param.isEmpty()) {
-        if (const std::optional<Recipe> r = prod.recipe(wholeNumber(ctx.param)))
-            return recipeDetail(ctx, prod, *r);
+    try {
+        if (!ctx.param.isEmpty()) {
+            if (const std::optional<Recipe> r = prod.recipe(wholeNumber(ctx.param)))
+                return recipeDetail(ctx, prod, *r);
+        }
+        return recipeList(ctx, prod);
+    } catch (const std::overflow_error &) {
+        throw DbError(ProductionTooLarge);
     }
-    return recipeList(ctx, prod);
 }
 
 Table productionOrdersView(const Context &ctx)
 {
     const ProductionService prod{ctx.db, ctx.user};
-    if (!ctx.param.isEmpty()) {
-        if (const std::optional<ProductionOrder> o = prod.order(wholeNumber(ctx.param)))
-            return orderDetail(prod, *o);
+    try {
+        if (!ctx.param.isEmpty()) {
+            if (const std::optional<ProductionOrder> o = prod.order(wholeNumber(ctx.param)))
+                return orderDetail(prod, *o);
+        }
+        return orderList(prod);
+    } catch (const std::overflow_error &) {
+        throw DbError(ProductionTooLarge);
     }
-    return orderList(prod);
 }
 
 namespace {

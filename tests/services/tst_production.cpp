@@ -36,6 +36,7 @@ private slots:
     void issueRefusalsWriteNothing_data();
     void issueRefusalsWriteNothing();
     void issueWithoutValueMakesNoDocument();
+    void normsTooLargeAreRefused();
     void chargeRefusals_data();
     void chargeRefusals();
     void closingWithoutQuantity();
@@ -537,6 +538,17 @@ void TestProduction::issueWithoutValueMakesNoDocument()
     QCOMPARE(p.service().onHand(p.bread, Day, 1, 0), 2'000);
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
     QCOMPARE(p.count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE lot_id IS NOT NULL")), 0);
+}
+
+// A norm of 9 000 000 кг a thousandth of a unit for 9 000 000 units cannot be computed: a refusal, not a crash.
+void TestProduction::normsTooLargeAreRefused()
+{
+    Plant p;
+    stockUp(p);
+    const qint64 order = p.open(p.recipe(p.bread, 1, {{p.flour, 9'000'000'000, 0}}), 9'000'000'000);
+    const QString before = snapshot(p.d());
+    QCOMPARE(p.prod().issueMaterials(order, Day, {}).error, ProductionTooLarge);
+    QCOMPARE(snapshot(p.d()), before);
 }
 
 void TestProduction::chargeRefusals_data()

@@ -82,6 +82,7 @@ private slots:
     void recipeRowsRemoveLines();
     void ordersShowWorkInProgress();
     void doneOrderAndEmptyList();
+    void figuresTooLargeLeaveTheViewEmpty();
 };
 
 // Output 2 бр; flour 1 кг + 5 % at 30,00 ÷ 20 = 1,50 (1,05 кг = 1,58 of 30,00 × 1,05 ÷ 20 = 1,575 → 1,58);
@@ -253,6 +254,17 @@ void TestProductionViews::doneOrderAndEmptyList()
     QCOMPARE(texts(list.rows[0])[6], QString());
     QCOMPARE(styles(list.rows[0]).last(), QStringLiteral("ok"));
     QCOMPARE(list.chips[0].text, QStringLiteral("Незавършено производство: 0,00"));
+}
+
+// Norms that overflow when scaled to the order fail the build as a storage error does: no crash, no rows.
+void TestProductionViews::figuresTooLargeLeaveTheViewEmpty()
+{
+    Bakery b;
+    const qint64 recipe = b.recipe(QStringLiteral("Питка"), 1, {{b.flour, 9'000'000'000, 0}});
+    const qint64 order = b.prod().start(recipe, QDate(2026, 3, 10), 9'000'000'000, 1, QStringLiteral("309"), {}).id;
+    QVERIFY(order > 0);
+    QVERIFY(b.guarded(QStringLiteral("inv.po:%1").arg(order)).rows.isEmpty());
+    QCOMPARE(b.guarded(QStringLiteral("inv.po")).rows.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProductionViews)
