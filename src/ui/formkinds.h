@@ -36,6 +36,8 @@ QList<Kind> assetKinds();
 QList<Kind> stockKinds();
 // Stock receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
 QList<Kind> stockMoveKinds();
+// Recipes with their materials and costs, and the start, issues, costs and output of production orders.
+QList<Kind> productionKinds();
 // Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
 QList<Kind> currencyKinds();
 // The cash-accounting regime, the partial-credit coefficient and its annual adjustment, OSS sales and rates, and the

@@ -20,7 +20,7 @@ const QHash<QString, Kind> &kinds()
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
-                                          taxKinds()}) {
+                                          taxKinds(), productionKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -54,6 +54,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fa.view")});
         for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
                                  "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
+            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
+        for (const char *name : {"recipe", "recipeline", "recipecost", "prodorder", "prodissue", "prodcost", "proddone"})
             t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
         for (const char *name : {"currency", "rate"})
             t.insert(QLatin1String(name), nomenclature);

@@ -11,6 +11,7 @@
 #include "views/securityviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/productionviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
 
@@ -30,6 +31,7 @@ const QList<Verb> &verbTable()
                  vatVerbs(),
                  assetVerbs(),
                  stockVerbs(),
+                 productionVerbs(),
                  salesVerbs(),
                  bankVerbs(),
                  taxVerbs(),

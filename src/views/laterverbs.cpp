@@ -20,8 +20,6 @@ const Verb Later[] = {
     {"etz:unsend:", Verb::Prefix, nullptr},
     {"absence:delete:", Verb::Prefix, nullptr},
     {"payentry:delete:", Verb::Prefix, nullptr},
-    {"recipe:line:", Verb::Prefix, nullptr},
-    {"recipe:cost:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"forms:short", Verb::Whole, nullptr},

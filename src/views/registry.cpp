@@ -9,6 +9,7 @@
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
+#include "views/productionviews.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
@@ -45,6 +46,7 @@ const QList<ViewGroup> &viewGroups()
         vatViews(),
         assetViews(),
         stockViews(),
+        productionViews(),
         reportViews(),
         currencyReportViews(),
         salesViews(),

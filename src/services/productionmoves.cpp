@@ -1,0 +1,273 @@
+#include "production.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/sqlvalues.h"
+#include "documents.h"
+#include "stock.h"
+#include "support.h"
+#include "warehousingparts.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tuvel {
+
+using warehousing::postable;
+using warehousing::text;
+
+namespace {
+
+const QString Post = QStringLiteral("inv.post");
+const QString Closed = QStringLiteral("Поръчката не съществува или е приключена.");
+
+// Saves and posts a production document in the caller's transaction; every right it asks for is "inv.post".
+OpResult postDocument(const Database &db, const QString &user, const QString &type, const QDate &date,
+                      const QString &basis, const QList<EntryLine> &lines)
+{
+    DocumentInput input;
+    input.typeCode = type;
+    input.date = date;
+    input.partnerLabel = QStringLiteral("Производство");
+    input.basis = basis;
+    DocumentService documents(db, user,
+                              PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                              QStringLiteral("4532")});
+    documents.rightModule = QStringLiteral("inv");
+    documents.rightOperation = QStringLiteral("post");
+    return documents.saveLines(input, lines, true);
+}
+
+EntryLine stockLine(const QString &debit, const QString &credit, qint64 cents, const QString &note,
+                    const StockItem &item, qint64 quantityMilli)
+{
+    EntryLine line;
+    line.debit = debit;
+    line.credit = credit;
+    line.amount = Money{cents};
+    line.note = note;
+    line.quantity = Decimal{quantityMilli * 1000};
+    line.unit = item.unit;
+    line.itemId = item.id;
+    return line;
+}
+
+// One material to issue: the item, the quantity, the lots and values chosen, and the value in cents.
+struct Taken {
+    StockItem item;
+    qint64 quantity = 0;
+    QList<IssuePart> parts;
+    qint64 value = 0;
+};
+
+} // namespace
+
+OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
+                                           const QMap<qint64, qint64> &quantities) const
+{
+    try {
+        const QString refusal = access::denied(db, user, Post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<ProductionOrder> o = order(orderId);
+        if (!o || o->done)
+            return fail(Closed);
+        if (!date.isValid())
+            return fail(QStringLiteral("Въведете датата на изписването."));
+        QMap<qint64, qint64> wanted = quantities;
+        if (wanted.isEmpty()) {
+            for (const MaterialUse &use : materials(orderId)) {
+                if (use.issuedQtyMilli < use.normQtyMilli)
+                    wanted.insert(use.itemId, use.normQtyMilli - use.issuedQtyMilli);
+            }
+            if (wanted.isEmpty())
+                return fail(QStringLiteral("Материалите по нормите вече са изписани."));
+        }
+
+        const StockService stock{db, user};
+        QList<Taken> taken;
+        QList<EntryLine> lines;
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            if (it.value() < 1)
+                continue;
+            const std::optional<StockItem> item = stock.item(it.key());
+            if (!item || !item->isGoods())
+                return fail(QStringLiteral("Изберете материал от номенклатурата."));
+            if (item->id == o->itemId)
+                return fail(QStringLiteral("Продуктът не се изписва за собственото си производство."));
+            QString reason;
+            const QList<IssuePart> plan = stock.planIssue(item->id, it.value(), date, o->warehouseId, 0, &reason);
+            if (plan.isEmpty())
+                return fail(reason);
+            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE item_id = ? "
+                                         "AND move_date > ?)"),
+                          {item->id, isoDate(date)})
+                    .toBool())
+                return fail(QStringLiteral("Има по-късни движения на %1: изписването е с дата след тях.").arg(item->name));
+            Taken t{*item, it.value(), plan, 0};
+            for (const IssuePart &part : plan)
+                t.value += part.value;
+            if (t.value != 0) {
+                lines.append(stockLine(o->wipAccount, item->accountCode, t.value,
+                                       QStringLiteral("%1 %2 %3 за %4")
+                                           .arg(StockService::formatQty(t.quantity), item->unit, item->name,
+                                                o->orderNo),
+                                       *item, t.quantity));
+            }
+            taken.append(t);
+        }
+        if (taken.isEmpty())
+            return fail(QStringLiteral("Няма количества за изписване."));
+        const QString basis = QStringLiteral("Материали за производствена поръчка %1").arg(o->orderNo);
+
+        Transaction tx(db);
+        qint64 documentId = 0;
+        if (!lines.isEmpty()) {
+            const OpResult saved = postDocument(db, user, QStringLiteral("СР"), date, basis, lines);
+            if (!saved.ok())
+                return saved;
+            documentId = saved.id;
+        }
+        for (const Taken &t : taken) {
+            for (const IssuePart &part : t.parts) {
+                db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, "
+                                       "value_cents, warehouse_id, lot_id, kind, note) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 'issue', ?)"),
+                        {t.item.id, idOrNull(documentId), isoDate(date), -part.quantity, -part.value, o->warehouseId,
+                         idOrNull(part.lotId), basis});
+            }
+            db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
+                                   "amount_cents, document_id) VALUES (?, ?, 'material', ?, ?, ?, ?)"),
+                    {orderId, isoDate(date), t.item.id, t.quantity, t.value, idOrNull(documentId)});
+        }
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(ProductionTooLarge);
+    }
+}
+
+OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const QString &title, Money amount,
+                                       const QString &account) const
+{
+    try {
+        const QString refusal = access::denied(db, user, Post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<ProductionOrder> o = order(orderId);
+        if (!o || o->done)
+            return fail(Closed);
+        const QString t = text(title);
+        if (!date.isValid() || t.isEmpty() || amount.cents <= 0)
+            return fail(QStringLiteral("Въведете датата, какъв е разходът и сумата му."));
+        if (!postable(db, account) || account == o->wipAccount)
+            return fail(QStringLiteral("Изберете сметката, от която идва разходът."));
+
+        EntryLine line;
+        line.debit = o->wipAccount;
+        line.credit = account;
+        line.amount = amount;
+        line.note = t;
+        Transaction tx(db);
+        const OpResult saved = postDocument(db, user, QStringLiteral("МО"), date,
+                                            QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line});
+        if (!saved.ok())
+            return saved;
+        db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
+                               "document_id) VALUES (?, ?, 'cost', ?, ?, ?)"),
+                {orderId, isoDate(date), amount.cents, t, saved.id});
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 quantityMilli, bool close,
+                                     const QString &lotNo, const QDate &expiry) const
+{
+    try {
+        const QString refusal = access::denied(db, user, Post);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<ProductionOrder> o = order(orderId);
+        if (!o || o->done)
+            return fail(Closed);
+        if (!date.isValid() || quantityMilli < 0 || (quantityMilli == 0 && !close))
+            return fail(QStringLiteral("Въведете датата и произведеното количество."));
+        const std::optional<StockItem> product = StockService{db, user}.item(o->itemId);
+        if (!product)
+            return fail(QStringLiteral("Продуктът не съществува."));
+        const QString lot = text(lotNo);
+        const bool tracked = !product->tracking.isEmpty();
+        if (quantityMilli > 0 && tracked && lot.isEmpty())
+            return fail(QStringLiteral("Продуктът се води по партиди: въведете партидата."));
+        const qint64 produced = o->producedQtyMilli + quantityMilli;
+        const qint64 charged = o->materialsCents + o->costsCents;
+        qint64 value = 0;
+        if (!close) {
+            const qint64 due = mulDivRound(charged, std::min(produced, o->plannedQtyMilli), o->plannedQtyMilli);
+            value = std::max<qint64>(due - o->outputCents, 0);
+        } else if (produced == 0) {
+            return fail(QStringLiteral("Поръчка без произведено количество не се приключва: разходите ѝ нямат "
+                                       "продукт, който да ги поеме."));
+        } else {
+            value = charged - o->outputCents;
+        }
+        const QString basis = QStringLiteral("Готова продукция по производствена поръчка %1").arg(o->orderNo);
+        const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(quantityMilli), product->unit,
+                                                            product->name);
+
+        Transaction tx(db);
+        qint64 documentId = 0;
+        if (value >= 1) {
+            const OpResult saved = postDocument(
+                db, user, QStringLiteral("СР"), date, basis,
+                {stockLine(product->accountCode, o->wipAccount, value, what, *product, quantityMilli)});
+            if (!saved.ok())
+                return saved;
+            documentId = saved.id;
+        }
+        if (quantityMilli > 0) {
+            qint64 lotId = 0;
+            if (tracked) {
+                lotId = db.scalar(QStringLiteral("SELECT id FROM stock_lots WHERE item_id = ? AND lot_no = ?"),
+                                  {product->id, lot})
+                            .toLongLong();
+                if (lotId == 0) {
+                    lotId = db.exec(QStringLiteral("INSERT INTO stock_lots (item_id, lot_no, expiry_date) "
+                                                   "VALUES (?, ?, ?)"),
+                                    {product->id, lot, dateOrNull(expiry)})
+                                .lastInsertId()
+                                .toLongLong();
+                }
+            }
+            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                                   "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, 'receipt', ?)"),
+                    {product->id, idOrNull(documentId), isoDate(date), quantityMilli, value, o->warehouseId,
+                     idOrNull(lotId), basis});
+        } else if (documentId > 0) {
+            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, "
+                                   "note) VALUES (?, ?, ?, ?, 'landed', ?)"),
+                    {product->id, documentId, isoDate(date), value, basis});
+        }
+        db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
+                               "amount_cents, document_id) VALUES (?, ?, 'output', ?, ?, ?, ?)"),
+                {orderId, isoDate(date), product->id, quantityMilli, value, idOrNull(documentId)});
+        db.exec(QStringLiteral("UPDATE production_orders SET produced_qty_milli = ?, status = ? WHERE id = ?"),
+                {produced, close ? QStringLiteral("done") : QStringLiteral("open"), orderId});
+        writeAudit(db, user, QStringLiteral("Произведени %1 по %2").arg(what, o->orderNo),
+                   QStringLiteral("production_order"), orderId);
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(ProductionTooLarge);
+    }
+}
+
+} // namespace tuvel
