@@ -67,46 +67,6 @@ void addBalanceRows(const Database &db, Values &values, const QList<MapRow> &row
     }
 }
 
-// The balance-sheet amounts at the end of the range, or at its start with `opening`.
-Values balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool opening,
-                     bool secondBook)
-{
-    const Reports reports{db, secondBook};
-    const QList<QString> partnerAccounts = reports.partnerAccounts();
-    QHash<QString, Amounts> amounts;
-    QHash<QString, PartnerSides> sides;
-    if (!partnerAccounts.isEmpty()) {
-        const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
-        amounts = Reports::byAccount(byPartner);
-        sides = partnerSides(byPartner, opening);
-    } else {
-        amounts = reports.accountAmounts(range);
-    }
-    const QSet<QString> ignored = ignoredAccounts(db);
-    QStringList codes = amounts.keys();
-    std::sort(codes.begin(), codes.end());
-
-    Values values;
-    const QDate depreciationDate = opening ? range.from.addDays(-1) : range.to;
-    for (const QString &code : codes) {
-        const Amounts &a = amounts[code];
-        const Money balance = opening ? a.opening : a.closing();
-        const bool partner = partnerAccounts.contains(code);
-        if (ignored.contains(code) || (!partner && balance.cents == 0))
-            continue;
-        const PartnerSides side = sides.value(code);
-        if (partner && side.debit.cents == 0 && side.credit.cents == 0)
-            continue;
-        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
-        if (found.isEmpty()) {
-            values.unmapped.append(code);
-            continue;
-        }
-        addBalanceRows(db, values, rows, found, code, a, balance, partner ? &side : nullptr, depreciationDate);
-    }
-    return values;
-}
-
 // The turnovers of the range by account, without the year's closing entries and with the profit tax moved to its
 // own line.
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
@@ -164,6 +124,45 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
 }
 
 } // namespace
+
+Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range,
+                                 bool opening, bool secondBook)
+{
+    const Reports reports{db, secondBook};
+    const QList<QString> partnerAccounts = reports.partnerAccounts();
+    QHash<QString, Amounts> amounts;
+    QHash<QString, PartnerSides> sides;
+    if (!partnerAccounts.isEmpty()) {
+        const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
+        amounts = Reports::byAccount(byPartner);
+        sides = partnerSides(byPartner, opening);
+    } else {
+        amounts = reports.accountAmounts(range);
+    }
+    const QSet<QString> ignored = ignoredAccounts(db);
+    QStringList codes = amounts.keys();
+    std::sort(codes.begin(), codes.end());
+
+    Values values;
+    const QDate depreciationDate = opening ? range.from.addDays(-1) : range.to;
+    for (const QString &code : codes) {
+        const Amounts &a = amounts[code];
+        const Money balance = opening ? a.opening : a.closing();
+        const bool partner = partnerAccounts.contains(code);
+        if (ignored.contains(code) || (!partner && balance.cents == 0))
+            continue;
+        const PartnerSides side = sides.value(code);
+        if (partner && side.debit.cents == 0 && side.credit.cents == 0)
+            continue;
+        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
+        if (found.isEmpty()) {
+            values.unmapped.append(code);
+            continue;
+        }
+        addBalanceRows(db, values, rows, found, code, a, balance, partner ? &side : nullptr, depreciationDate);
+    }
+    return values;
+}
 
 FormStatement StatementForms::balanceSheet(const ReportRange &range) const
 {

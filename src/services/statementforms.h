@@ -42,6 +42,54 @@ struct FormStatement {
     Money previous(const QString &code) const;
 };
 
+// One line of the cash-flow statement: receipts and payments of the range and of the comparison range. The cash
+// lines "61570" and "61580" carry the cash balance as their inflow.
+struct CashFlowLine {
+    QString code;
+    QString label;
+    QString kind;
+    int level = 0;
+    Money inflow;
+    Money outflow;
+    Money inflowPrevious;
+    Money outflowPrevious;
+};
+
+// The cash-flow statement by the direct method.
+struct CashFlow {
+    ReportRange range;
+    ReportRange previousRange;
+    QList<CashFlowLine> lines;
+    QStringList unmapped; // counter-accounts that only the catch-all row placed, ascending
+
+    // The first line with the code, or null.
+    const CashFlowLine *line(const QString &code) const;
+};
+
+// One row of the statement of changes in equity: ten equity columns and their total, credit positive.
+struct EquityRow {
+    QString code;
+    QString label;
+    bool emphasised = false; // a balance row
+    bool indented = false;   // a sub-row of the row above
+    QList<Money> values;
+};
+
+struct EquityStatement {
+    ReportRange range;
+    QStringList columns; // the eleven column titles
+    QList<EquityRow> rows;
+};
+
+// One row of the schedule of non-current assets: fifteen values in the order of `assetScheduleColumns`.
+struct AssetScheduleRow {
+    QString code;
+    QString label;
+    QString kind; // "header", "line" or "total"
+    int level = 0;
+    QList<Money> values;
+};
+
 // One mapping row as the upkeep lists it.
 struct FormMapRow {
     qint64 id = 0;
@@ -90,6 +138,11 @@ struct StatementForms {
     // Profit minus loss of the current or the comparison column of an income statement.
     Money netResult(const FormStatement &incomeStatement, bool previous) const;
     QList<Ratio> ratios(const ReportRange &range) const;
+    // The cash flow by the direct method, and by the indirect method as the form "CFI".
+    CashFlow cashFlow(const ReportRange &range) const;
+    FormStatement cashFlowIndirect(const ReportRange &range) const;
+    EquityStatement equity(const ReportRange &range) const;
+    QList<AssetScheduleRow> nonCurrentAssets(const ReportRange &range) const;
 
     // The upkeep of the mapping.
     QList<FormMapRow> map(const QString &form) const;

@@ -67,6 +67,10 @@ Money measured(const QString &measure, Money balance, const AccountTurnover &amo
 // dividend × k ÷ divisor in millionths, rounded half away from zero; empty for a zero divisor.
 std::optional<Decimal> ratio(Money dividend, Money divisor, qint64 k);
 
+// The balance-sheet amounts of the mapped lines at the end of the range, or at its start with `opening`.
+Values balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool opening,
+                     bool secondBook);
+
 // Copies the finished columns into the form's lines.
 FormStatement statementOf(const QString &form, const ReportRange &range, const ReportRange &previousRange,
                           const Def &def, const Values &current, const Values &previous);

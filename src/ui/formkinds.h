@@ -43,5 +43,7 @@ QList<Kind> currencyKinds();
 QList<Kind> vatRegimeKinds();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
 QList<Kind> receivableKinds();
+// The mapping of accounts to the lines of the financial statements.
+QList<Kind> statementKinds();
 
 } // namespace tuvel::forms

@@ -25,8 +25,6 @@ const Verb Later[] = {
     {"recipe:cost:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
-    {"forms:short", Verb::Whole, nullptr},
-    {"fmap:remove:", Verb::Prefix, nullptr},
     {"taxadj:delete:", Verb::Prefix, nullptr},
     {"taxexp:remove:", Verb::Prefix, nullptr},
     {"deferrals:run", Verb::Whole, nullptr},

@@ -9,6 +9,7 @@
 #include "views/stockviews.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
+#include "views/statementviews.h"
 
 namespace tuvel::views {
 
@@ -47,6 +48,7 @@ const QList<ViewGroup> &viewGroups()
         salesViews(),
         buyViews(),
         accountableViews(),
+        statementViews(),
     };
     return groups;
 }
