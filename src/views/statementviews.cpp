@@ -143,6 +143,7 @@ const QHash<QString, Table (*)(const Context &)> &statementBuilders()
         {QStringLiteral("rat"), ratiosView},           {QStringLiteral("map"), formMapView},
         {QStringLiteral("nt"), notesView},           {QStringLiteral("cf"), cashFlowView},
         {QStringLiteral("eq"), equityView},          {QStringLiteral("nca"), assetScheduleView},
+        {QStringLiteral("gfo"), annualPackageView},  {QStringLiteral("nsi"), statisticsView},
     };
     return builders;
 }

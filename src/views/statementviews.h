@@ -44,4 +44,21 @@ Table equityView(const Context &ctx);
 // "fs.nca" without the revaluation columns, "fs.nca:all" with all fifteen.
 Table assetScheduleView(const Context &ctx);
 
+// One item of the annual package or of the statistical report: made by a statement view, or by the company.
+struct PackageItem {
+    QString title;
+    QString viewKey; // empty for a document the company prepares itself
+    QString note;
+};
+
+QList<PackageItem> annualPackageItems();
+QList<PackageItem> statisticsItems();
+// "fs.gfo" and "fs.nsi", with an optional ":" and year.
+Table annualPackageView(const Context &ctx);
+Table statisticsView(const Context &ctx);
+// Writes the year's statements into the folder, one file each: the package as PDF when the format is "pdf", else the
+// statistical report as XLSX. Returns the names written; empty on failure, with the reason in *error.
+QStringList writeStatements(const Database &db, const QString &user, int year, const QString &folder,
+                            const QString &format, QString *error);
+
 } // namespace tuvel::views

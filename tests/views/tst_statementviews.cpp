@@ -1,6 +1,7 @@
 #include "services/statementfixture.h"
 #include "views/viewfixture.h"
 
+#include "core/xlsxreader.h"
 #include "views/actions.h"
 #include "views/registry.h"
 #include "views/statementviews.h"
@@ -93,7 +94,7 @@ private slots:
     {
         Books b;
         for (const char *key : {"fs.b", "fs.pl", "fs.bkb", "fs.bkp", "fs.rat", "fs.map", "fs.nt", "fs.map:PL", "fs.cf",
-                                "fs.cf:i", "fs.eq", "fs.nca"})
+                                "fs.cf:i", "fs.eq", "fs.nca", "fs.gfo", "fs.nsi:2025"})
             QVERIFY2(builderFor(QString::fromLatin1(key)), key);
         QVERIFY(!formsBuilder(QStringLiteral("B")));
         QVERIFY(!formsBuilder(QStringLiteral("Map")));
@@ -356,6 +357,78 @@ private slots:
         QCOMPARE(nca.columns.at(2).width, 62);
     }
 
+    void annualPackageAndStatistics()
+    {
+        Books b;
+        // The fixture's period is March 2026: the package of 2025, which has no books.
+        Table gfo = b.view(QStringLiteral("fs.gfo"));
+        QCOMPARE(gfo.title, QStringLiteral("Пакет за обявяване на ГФО за 2025 г."));
+        QCOMPARE(test::buttons(gfo), QStringList{"Отчет към НСИ=go:fs.nsi:2025"});
+        QCOMPARE(chips(gfo), QStringList{"Няма данни за годината!"});
+        for (const char *key : {"fs.gfo:2000", "fs.gfo:abc", "fs.gfo:99999999999"})
+            QCOMPARE(b.view(QString::fromLatin1(key)).title, gfo.title);
+        gfo = b.view(QStringLiteral("fs.gfo:2026"));
+        QCOMPARE(test::buttons(gfo), (QStringList{"Отчет към НСИ=go:fs.nsi:2026", "Запиши отчетите=ui:declFile:gfo:2026!"}));
+        QCOMPARE(chips(gfo), QStringList{"Годината не е приключена!"});
+        QCOMPARE(gfo.rows.size(), 10);
+        QCOMPARE(texts(gfo.rows.at(3)), (QStringList{"Отчет за собствения капитал", "", "PDF"}));
+        QCOMPARE(gfo.rows.at(3).actionKey, QStringLiteral("go:fs.eq"));
+        QCOMPARE(gfo.rows.at(5).kind, QStringLiteral("section"));
+        QCOMPARE(texts(gfo.rows.at(6)).last(), QStringLiteral("Не"));
+        QVERIFY(gfo.rows.at(6).actionKey.isEmpty());
+        b.db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
+                                  "VALUES ('ПС', 'Приключване', 'order', 'Общ', 'auto')"));
+        b.document(QDate(2026, 12, 31), {b.line(QStringLiteral("702"), QStringLiteral("123"), 100)}, 0, true,
+                   QStringLiteral("ПС"));
+        QCOMPARE(chips(b.view(QStringLiteral("fs.gfo:2026"))), QStringList{"Годината е приключена ✓"});
+
+        const Table nsi = b.view(QStringLiteral("fs.nsi:2026"));
+        QCOMPARE(nsi.title, QStringLiteral("Годишен отчет към НСИ за 2026 г."));
+        QCOMPARE(test::buttons(nsi), (QStringList{"Пакет за ГФО=go:fs.gfo:2026", "Запиши справките=ui:declFile:nsi:2026!"}));
+        QCOMPARE(nsi.rows.size(), 9);
+        QCOMPARE(texts(nsi.rows.at(4)), (QStringList{"Справка за нетекущите (дълготрайните) активи", "кодове 6110–6000", "XLSX"}));
+        QCOMPARE(chips(b.view(QStringLiteral("fs.nsi:2025"))), QStringList{"Няма данни за годината!"});
+    }
+
+    void writingTheStatements()
+    {
+        Books b;
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(writeStatements(*b.db, QString(), 2025, dir.filePath("x"), QStringLiteral("pdf"), &error).isEmpty());
+        QCOMPARE(error, QStringLiteral("За 2025 г. няма осчетоводени документи."));
+        QVERIFY(!QDir(dir.filePath("x")).exists());
+
+        const QStringList pdfs = writeStatements(*b.db, QString(), 2026, dir.filePath("ГФО 2026"), QStringLiteral("pdf"),
+                                                 &error);
+        QCOMPARE(pdfs, (QStringList{"1 Счетоводен баланс 2026.pdf", "2 Отчет за приходите и разходите 2026.pdf",
+                                    "3 Отчет за паричните потоци 2026.pdf", "4 Отчет за собствения капитал 2026.pdf",
+                                    "5 Приложение към финансовия отчет 2026.pdf"}));
+        QFile first(dir.filePath("ГФО 2026/1 Счетоводен баланс 2026.pdf"));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QVERIFY(first.read(5) == "%PDF-");
+
+        const QStringList sheets = writeStatements(*b.db, QString(), 2026, dir.filePath("НСИ"), QStringLiteral("PDF"),
+                                                   &error);
+        QCOMPARE(sheets.size(), 5);
+        QCOMPARE(sheets.last(), QStringLiteral("5 Справка за нетекущите (дълготрайните) активи 2026.xlsx"));
+        QFile book(dir.filePath("НСИ/1 Счетоводен баланс 2026.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = XlsxReader::read(book.readAll(), &error);
+        // The year's balance sheet: the total of the assets by its code.
+        bool total = false;
+        for (const QStringList &r : rows)
+            total = total || (r.contains(QStringLiteral("04500")) && r.contains(QStringLiteral("6850")));
+        QVERIFY2(total, qPrintable(XlsxReader::toCsv(rows)));
+
+        // A file that cannot be written stops the run; those before it stay.
+        QDir().mkpath(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"));
+        QVERIFY(writeStatements(*b.db, QString(), 2026, dir.filePath("busy"), QStringLiteral("xlsx"), &error).isEmpty());
+        QCOMPARE(error, QStringLiteral("Файлът „%1“ не може да бъде записан.")
+                            .arg(QDir::toNativeSeparators(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"))));
+        QVERIFY(QFile::exists(dir.filePath("busy/2 Отчет за приходите и разходите 2026.xlsx")));
+    }
+
     void notesView()
     {
         Books b;
@@ -381,5 +454,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStatementViews)
+QTEST_MAIN(TestStatementViews)
 #include "tst_statementviews.moc"
