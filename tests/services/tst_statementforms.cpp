@@ -394,9 +394,33 @@ private slots:
         QCOMPARE(bs.previous(QStringLiteral("05120")).cents, 7000);
         QCOMPARE(bs.previous(QStringLiteral("04500")).cents, 7000);
         QCOMPARE(bs.previous(QStringLiteral("08500")).cents, 7000);
-        // The income statement compares with the same days a year earlier.
-        const FormStatement pl = b.forms().incomeStatement(ReportRange{QDate(2026, 6, 1), QDate(2026, 6, 30)});
-        QCOMPARE(pl.previousRange.from, QDate(2025, 6, 1));
+        // The income statement compares with the same days a year earlier, and only those.
+        b.document(QDate(2025, 3, 31), {b.line(QStringLiteral("503"), QStringLiteral("709"), 1234)});
+        b.document(QDate(2025, 4, 1), {b.line(QStringLiteral("503"), QStringLiteral("709"), 99)});
+        const FormStatement pl = b.forms().incomeStatement(March2026);
+        QCOMPARE(pl.amount(QStringLiteral("15400")).cents, 5000);
+        QCOMPARE(pl.previous(QStringLiteral("15400")).cents, 1234);
+        QCOMPARE(pl.previous(QStringLiteral("14400")).cents, 1234);
+    }
+
+    void secondBookAddsItsCorrections()
+    {
+        StatementBooks b;
+        // A correction of 10.00 to external services, owed without a partner, and a closing entry of its own.
+        b.db->exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents) "
+                                  "VALUES ('2026-03-20', '602', '401', 1000)"));
+        b.db->exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, kind) "
+                                  "VALUES ('2026-03-31', '123', '602', 555, 'closing')"));
+        const FormStatement main = b.forms().incomeStatement(March2026);
+        const FormStatement second = b.forms(true).incomeStatement(March2026);
+        QCOMPARE(main.amount(QStringLiteral("10220")).cents, 10000);
+        QCOMPARE(second.amount(QStringLiteral("10220")).cents, 11000);
+        QCOMPARE(b.forms(true).netResult(second, false).cents, 59000);
+        const FormStatement bs = b.forms(true).balanceSheet(March2026);
+        QCOMPARE(bs.amount(QStringLiteral("07401")).cents, 81000);
+        // The second book's closing moved 5.55 of the result into 123: the current result stays 590.00.
+        QCOMPARE(bs.amount(QStringLiteral("05600")).cents, 59000);
+        QCOMPARE(bs.amount(QStringLiteral("04500")), bs.amount(QStringLiteral("08500")));
     }
 
     void changingTheMappingMovesOneAmount()
