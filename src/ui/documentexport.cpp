@@ -10,6 +10,7 @@
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
+#include "views/statementviews.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -53,6 +54,42 @@ bool exportSubject(AppController &app, const Database &database, const QString &
     return true;
 }
 
+// The year's statements into the folder "ГФО <year>" (PDF) or "Отчет за НСИ <year>" (XLSX). The folder is named by the
+// year as a number, so the request's text never reaches the path.
+bool exportStatements(AppController &app, const Database &database, const QString &argument, const QString &folder,
+                      bool package)
+{
+    const QString refusal = access::denied(database, app.userName(), QStringLiteral("fs.view"));
+    if (!refusal.isEmpty()) {
+        app.notifyError(refusal);
+        return false;
+    }
+    bool ok = false;
+    const int year = argument.toInt(&ok, 10);
+    const QString target = QDir(folder).filePath(
+        (package ? QStringLiteral("ГФО %1") : QStringLiteral("Отчет за НСИ %1")).arg(ok ? year : 0));
+    QString error;
+    const QStringList files = views::writeStatements(database, app.userName(), ok ? year : 0, target,
+                                                     package ? QStringLiteral("pdf") : QStringLiteral("xlsx"), &error);
+    if (files.isEmpty()) {
+        app.notifyError(error);
+        return false;
+    }
+    app.notify(QStringLiteral("Записани са %1 файла в %2")
+                   .arg(QString::number(files.size()), QDir::toNativeSeparators(target)));
+    return true;
+}
+
+bool exportPackage(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    return exportStatements(app, database, argument, folder, true);
+}
+
+bool exportStatistics(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    return exportStatements(app, database, argument, folder, false);
+}
+
 struct DeclarationKind {
     const char *kind; // the part of the request before ":"
     docactions::DeclarationWriter write;
@@ -61,6 +98,8 @@ struct DeclarationKind {
 // The kinds of files written so far; a domain adds its own line. Any other kind shows its pending notice.
 const DeclarationKind declarationKinds[] = {
     {"subject", exportSubject},
+    {"gfo", exportPackage},
+    {"nsi", exportStatistics},
 };
 
 } // namespace

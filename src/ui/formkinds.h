@@ -49,5 +49,7 @@ QList<Kind> receivableKinds();
 QList<Kind> bankKinds();
 // Corporate taxes: adjustments, accruals, advance payments, tax on expenses and tax withheld at source.
 QList<Kind> taxKinds();
+// The mapping of accounts to the lines of the financial statements.
+QList<Kind> statementKinds();
 
 } // namespace tuvel::forms

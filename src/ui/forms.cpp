@@ -20,7 +20,8 @@ const QHash<QString, Kind> &kinds()
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
-                                          taxKinds(), productionKinds()}) {
+                                          taxKinds(), productionKinds(),
+                                          statementKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -72,7 +73,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"cashacc", "cashctl", "possettle", "budgetacc"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
         t.insert(QStringLiteral("budgetpay"), QStringList{QStringLiteral("bank.view"), QStringLiteral("vat.view")});
-        for (const char *name : {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold"})
+        for (const char *name :
+             {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold", "fmap", "fmapreset"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         return t;
     }();

@@ -14,6 +14,7 @@
 #include "views/productionviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
+#include "views/statementviews.h"
 
 namespace tuvel::views {
 
@@ -36,6 +37,7 @@ const QList<Verb> &verbTable()
                  bankVerbs(),
                  taxVerbs(),
                  closingVerbs(),
+                 statementVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

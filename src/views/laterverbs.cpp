@@ -22,8 +22,6 @@ const Verb Later[] = {
     {"payentry:delete:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
-    {"forms:short", Verb::Whole, nullptr},
-    {"fmap:remove:", Verb::Prefix, nullptr},
     {"deferrals:run", Verb::Whole, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},

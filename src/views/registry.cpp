@@ -13,6 +13,7 @@
 #include "views/reportviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
+#include "views/statementviews.h"
 
 namespace tuvel::views {
 
@@ -55,6 +56,7 @@ const QList<ViewGroup> &viewGroups()
         bankViews(),
         taxViews(),
         closingViews(),
+        statementViews(),
     };
     return groups;
 }

@@ -115,6 +115,7 @@ private slots:
     void subjectUnwritable();
     void kindsNotBuilt_data();
     void kindsNotBuilt();
+    void statementFiles();
 };
 
 void TestDocumentActions::initTestCase()
@@ -431,7 +432,7 @@ void TestDocumentActions::subjectUnwritable()
 void TestDocumentActions::kindsNotBuilt_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what : {"cert:2026", "exchange:2026", "bi:0", "templates", "gfo:2026", "nsi:2026", "saft:2026-3",
+    for (const char *what : {"cert:2026", "exchange:2026", "bi:0", "templates", "saft:2026-3",
                              "d1:2026-03", "etz:0", "Subject:employee-1", "subjects:employee-1"})
         QTest::newRow(what) << QString::fromUtf8(what);
 }
@@ -448,6 +449,48 @@ void TestDocumentActions::kindsNotBuilt()
     QVERIFY(!actions.exportDeclaration(what, folder.url()));
     QCOMPARE(said.events, QStringList{"notice:„Файл за НАП“ е предвидено за следваща версия."});
     QCOMPARE(folder.files(), QStringList());
+}
+
+// The year's statements into "ГФО <year>" as PDF with their Cyrillic text and embedded fonts, and into
+// "Отчет за НСИ <year>" as XLSX; the folder is named by the year as a number only.
+void TestDocumentActions::statementFiles()
+{
+    JournalSession s;
+    DocumentActions actions;
+    ChosenFolder folder;
+    Recorder said(s.app);
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
+    QCOMPARE(said.events, QStringList{"error:За 2026 г. няма осчетоводени документи."});
+    QCOMPARE(folder.files(), QStringList());
+
+    s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
+    said.events.clear();
+    QVERIFY(actions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
+    const QString package = QDir(folder.path).filePath(QStringLiteral("ГФО 2026"));
+    QCOMPARE(said.events, QStringList{"toast:Записани са 5 файла в " + QDir::toNativeSeparators(package)});
+    const QString sheet = QDir(package).filePath(QStringLiteral("1 Счетоводен баланс 2026.pdf"));
+    QVERIFY(QFileInfo(sheet).size() > 0);
+    const QString text = run(QStringLiteral("pdftotext"), {sheet, QStringLiteral("-")});
+    if (!text.isEmpty()) {
+        QVERIFY(text.contains(QStringLiteral("Счетоводен баланс")));
+        QVERIFY(text.contains(QStringLiteral("Вурузур ООД")));
+        // Every font embedded: the fifth column from the end of each font line.
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {sheet}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(fonts.size() > 2);
+        for (const QString &font : fonts.mid(2)) {
+            const QStringList columns = font.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(columns.at(columns.size() - 5), QStringLiteral("yes"));
+        }
+    }
+
+    QVERIFY(actions.exportDeclaration(QStringLiteral("nsi:2026"), folder.url()));
+    QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(
+        QStringLiteral("Отчет за НСИ 2026/5 Справка за нетекущите (дълготрайните) активи 2026.xlsx"))));
+    // A request whose argument is no year writes nothing and creates no folder from its text.
+    said.events.clear();
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("gfo:../../x"), folder.url()));
+    QCOMPARE(said.events, QStringList{"error:За 0 г. няма осчетоводени документи."});
+    QCOMPARE(folder.files(), (QStringList{"ГФО 2026", "Отчет за НСИ 2026"}));
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -1,0 +1,239 @@
+// The statement of changes in equity and the schedule of non-current assets.
+
+#include "statementparts.h"
+
+#include "reports.h"
+
+#include <QMap>
+
+#include <array>
+
+namespace tuvel {
+
+using namespace statements;
+
+namespace {
+
+using Amounts11 = QList<Money>;
+
+// The column of an equity mapping row: a whole number from 1 to 10, else 0.
+int equityColumn(const QString &code)
+{
+    bool ok = false;
+    const int n = code.toInt(&ok, 10);
+    return ok && n >= 1 && n <= 10 && QString::number(n) == code ? n : 0;
+}
+
+// The list with its eleventh value the sum of the first ten.
+Amounts11 withTotal(Amounts11 values)
+{
+    Money total;
+    for (int i = 0; i < 10; ++i)
+        total += values.at(i);
+    values[10] = total;
+    return values;
+}
+
+} // namespace
+
+EquityStatement StatementForms::equity(const ReportRange &range) const
+{
+    EquityStatement st;
+    st.range = range;
+    st.columns = equityColumns();
+    st.columns.append(QStringLiteral("Общо собствен капитал"));
+
+    const QList<MapRow> rows = mapRows(db, QStringLiteral("EQ"));
+    const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+    const QSet<QString> ignored = ignoredAccounts(db);
+    Amounts11 opening(11), closing(11), increase(11), decrease(11), result(11), other(11), zero(11);
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        if (ignored.contains(it.key()))
+            continue;
+        const Amounts &a = it.value();
+        for (const MapRow &row : rowsFor(rows, it.key())) {
+            const int n = equityColumn(row.lineCode);
+            if (n == 0)
+                continue;
+            opening[n - 1] -= a.opening;
+            closing[n - 1] += a.credit - a.opening - a.debit;
+            if (n <= 2) {
+                increase[n - 1] += a.credit;
+                decrease[n - 1] += a.debit;
+            }
+        }
+    }
+    result[9] = netResult(incomeStatement(range), false);
+    Amounts11 owners(11);
+    for (int n = 0; n < 10; ++n) {
+        other[n] = closing[n] - opening[n] - increase[n] + decrease[n] - result[n];
+        owners[n] = increase[n] - decrease[n];
+    }
+
+    struct Spec {
+        const char *code;
+        const char *label;
+        const Amounts11 *values;
+        bool emphasised;
+        bool indented;
+    };
+    const Spec specs[] = {
+        {"61610", "Салдо в началото на отчетния период", &opening, true, false},
+        {"61620", "Промени в счетоводната политика", &zero, false, false},
+        {"61630", "Грешки", &zero, false, false},
+        {"61640", "Салдо след промени в счетоводната политика и грешки", &opening, true, false},
+        {"61650", "Изменение за сметка на собствениците", &owners, false, false},
+        {"61651", "Увеличение", &increase, false, true},
+        {"61652", "Намаление", &decrease, false, true},
+        {"61660", "Финансов резултат за текущия период", &result, false, false},
+        {"61670", "Разпределение на печалбата", &zero, false, false},
+        {"61671", "в т. ч. за дивиденти", &zero, false, true},
+        {"61680", "Покриване на загуба", &zero, false, false},
+        {"61690", "Последващи оценки на активи и пасиви", &zero, false, false},
+        {"61691", "Увеличение", &zero, false, true},
+        {"61692", "Намаление", &zero, false, true},
+        {"61710", "Други изменения в собствения капитал", &other, false, false},
+        {"61720", "Салдо към края на отчетния период", &closing, true, false},
+        {"61730", "Промени от преводи на годишни финансови отчети на предприятия в чужбина", &zero, false, false},
+        {"61740", "Собствен капитал към края на отчетния период", &closing, true, false},
+    };
+    for (const Spec &s : specs)
+        st.rows.append(EquityRow{QString::fromLatin1(s.code), QString::fromUtf8(s.label), s.emphasised, s.indented,
+                                 withTotal(*s.values)});
+    return st;
+}
+
+namespace {
+
+// One row of the schedule as it ships.
+struct ScheduleSpec {
+    const char *code;
+    const char *label;
+    const char *kind;
+    int level;
+    const char *line;
+    const char *sum;
+    bool ifrsOnly;
+};
+
+const ScheduleSpec Schedule[] = {
+    {"", "I. Нематериални активи", "header", 0, "", "", false},
+    {"6110", "Продукти от развойна дейност", "line", 1, "02110", "", false},
+    {"6120", "Концесии, патенти, лицензии, търговски марки, програмни продукти и други подобни права и активи", "line",
+     1, "02120", "", false},
+    {"6130", "Търговска репутация", "line", 1, "02130", "", false},
+    {"6140", "Предоставени аванси и нематериални активи в процес на изграждане", "line", 1, "02140", "", false},
+    {"6101", "Активи с право на ползване по оперативен лизинг (само за предприятията, прилагащи МСС)", "line", 1,
+     "02150", "", true},
+    {"6100", "Общо за група I", "total", 0, "", "6110 6120 6130 6140 6101", false},
+    {"", "II. Дълготрайни материални активи", "header", 0, "", "", false},
+    {"6210", "Земи и сгради", "total", 1, "", "6211 6212", false},
+    {"6211", "Земи", "line", 2, "02211", "", false},
+    {"6212", "Сгради", "line", 2, "02212", "", false},
+    {"6220", "Машини, производствено оборудване и апаратура", "line", 1, "02220", "", false},
+    {"6230", "Съоръжения и други", "line", 1, "02230", "", false},
+    {"6240", "Предоставени аванси и дълготрайни материални активи в процес на изграждане", "line", 1, "02240", "",
+     false},
+    {"6201", "Активи с право на ползване по оперативен лизинг (само за предприятията, прилагащи МСС)", "line", 1,
+     "02250", "", true},
+    {"6200", "Общо за група II", "total", 0, "", "6210 6220 6230 6240 6201", false},
+    {"", "III. Дългосрочни финансови активи", "header", 0, "", "", false},
+    {"6351", "Акции и дялове в предприятия от група", "line", 1, "02310", "", false},
+    {"6352", "Предоставени заеми на предприятия от група", "line", 1, "02320", "", false},
+    {"6353", "Акции и дялове в асоциирани и смесени предприятия", "line", 1, "02330", "", false},
+    {"6354", "Предоставени заеми, свързани с асоциирани и смесени предприятия", "line", 1, "02340", "", false},
+    {"6355", "Дългосрочни инвестиции", "line", 1, "02350", "", false},
+    {"6356", "Други заеми", "line", 1, "02360", "", false},
+    {"6357", "Изкупени собствени акции", "line", 1, "02370", "", false},
+    {"6350", "Общо за група III", "total", 0, "", "6351 6352 6353 6354 6355 6356 6357", false},
+    {"6360", "IV. Отсрочени данъци", "line", 0, "02400", "", false},
+    {"6000", "Общо нетекущи (дълготрайни) активи (I+II+III+IV)", "total", 0, "", "6100 6200 6350 6360", false},
+};
+
+// Gross opening, additions, disposals; depreciation opening, charged, written off.
+using Sums = std::array<Money, 6>;
+
+void addSpread(QHash<QString, Sums> &sums, int slot, Money amount, const QHash<QString, Money> &weights,
+               const QList<MapRow> &rows, const QString &fallback)
+{
+    const QHash<QString, Money> parts = spread(amount, weights, rows, fallback);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+        sums[it.key()][size_t(slot)] += it.value();
+}
+
+} // namespace
+
+QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &range) const
+{
+    const bool withIfrs = ifrs();
+    const QList<MapRow> rows = mapRows(db, QStringLiteral("BS"));
+    const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+    QHash<QString, Sums> sums;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        const Amounts &a = it.value();
+        for (const MapRow &row : rowsFor(rows, it.key(), balanceRow)) {
+            if (row.measure == QLatin1String("balance")) {
+                Sums &s = sums[row.lineCode];
+                s[0] += a.opening;
+                s[1] += a.debit;
+                s[2] += a.credit;
+            } else if (row.measure == QLatin1String("depreciation")) {
+                const QHash<QString, Money> weights = depreciationWeights(db, it.key(), range.to);
+                addSpread(sums, 3, -a.opening, weights, rows, row.lineCode);
+                addSpread(sums, 4, a.credit, weights, rows, row.lineCode);
+                addSpread(sums, 5, a.debit, weights, rows, row.lineCode);
+            }
+        }
+    }
+
+    QList<AssetScheduleRow> list;
+    QHash<QString, qsizetype> position;
+    for (const ScheduleSpec &s : Schedule) {
+        if (s.ifrsOnly && !withIfrs)
+            continue;
+        AssetScheduleRow r{QString::fromLatin1(s.code), QString::fromUtf8(s.label), QString::fromLatin1(s.kind),
+                           s.level, QList<Money>(15)};
+        const QString line = QString::fromLatin1(s.line);
+        if (!line.isEmpty() && sums.contains(line)) {
+            const Sums &v = sums[line];
+            for (int i = 0; i < 3; ++i) {
+                r.values[i] = v[size_t(i)];
+                r.values[7 + i] = v[size_t(3 + i)];
+            }
+        }
+        if (!r.code.isEmpty())
+            position.insert(r.code, list.size());
+        list.append(r);
+    }
+    for (const char *code : {"6210", "6100", "6200", "6350", "6000"}) {
+        const auto at = position.constFind(QString::fromLatin1(code));
+        if (at == position.cend())
+            continue;
+        QList<Money> sum(15);
+        for (const ScheduleSpec &s : Schedule) {
+            if (qstrcmp(s.code, code) != 0)
+                continue;
+            for (const QString &part : QString::fromLatin1(s.sum).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const auto from = position.constFind(part);
+                if (from == position.cend())
+                    continue;
+                for (int i = 0; i < 15; ++i)
+                    sum[i] += list.at(*from).values.at(i);
+            }
+        }
+        list[*at].values = sum;
+    }
+    for (AssetScheduleRow &r : list) {
+        if (r.kind == QLatin1String("header"))
+            continue;
+        QList<Money> &v = r.values;
+        v[3] = v[0] + v[1] - v[2];
+        v[6] = v[3] + v[4] - v[5];
+        v[10] = v[7] + v[8] - v[9];
+        v[13] = v[10] + v[11] - v[12];
+        v[14] = v[6] - v[13];
+    }
+    return list;
+}
+
+} // namespace tuvel

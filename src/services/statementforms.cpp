@@ -1,0 +1,264 @@
+// The balance sheet and the income statement of a range with their comparison columns, and the ratios built on
+// their lines.
+
+#include "statementparts.h"
+
+#include "reports.h"
+
+#include <QMap>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace tuvel {
+
+using namespace statements;
+
+namespace {
+
+// The notes of the journal lines that book the corporate profit tax.
+const QString TaxAccrued = QStringLiteral("Начислен корпоративен данък");
+const QString TaxReduced = QStringLiteral("Намален корпоративен данък");
+
+QString iso(const QDate &day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+// The debit and credit balances of the partners of each partner-kept account.
+struct PartnerSides {
+    Money debit;
+    Money credit;
+};
+
+QHash<QString, PartnerSides> partnerSides(const QHash<QString, Amounts> &byPartner, bool opening)
+{
+    QHash<QString, PartnerSides> sides;
+    for (auto it = byPartner.cbegin(); it != byPartner.cend(); ++it) {
+        const Amounts &a = it.value();
+        const Money balance = opening ? a.opening : a.closing();
+        PartnerSides &s = sides[it.key().section(QLatin1Char('|'), 0, 0)];
+        if (balance.cents > 0)
+            s.debit += balance;
+        else
+            s.credit -= balance;
+    }
+    return sides;
+}
+
+// One account's share of the balance sheet, row by row.
+void addBalanceRows(const Database &db, Values &values, const QList<MapRow> &rows, const QList<MapRow> &found,
+                    const QString &account, const Amounts &amounts, Money balance, const PartnerSides *partner,
+                    const QDate &depreciationDate)
+{
+    for (const MapRow &row : found) {
+        if (row.measure == QLatin1String("depreciation")) {
+            const QHash<QString, Money> parts =
+                spread(balance, depreciationWeights(db, account, depreciationDate), rows, row.lineCode);
+            for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+                values.add(it.key(), it.value(), account);
+        } else if (partner && row.measure == QLatin1String("debit_balance")) {
+            values.add(row.lineCode, partner->debit, account);
+        } else if (partner && row.measure == QLatin1String("credit_balance")) {
+            values.add(row.lineCode, partner->credit, account);
+        } else {
+            values.add(row.lineCode, measured(row.measure, balance, amounts), account);
+        }
+    }
+}
+
+// The turnovers of the range by account, without the year's closing entries and with the profit tax moved to its
+// own line.
+Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
+{
+    QMap<QString, Amounts> turnovers; // opening stays 0
+    const auto addSums = [&](QSqlQuery q) {
+        while (q.next()) {
+            const Money amount{q.value(2).toLongLong()};
+            turnovers[q.value(0).toString()].debit += amount;
+            turnovers[q.value(1).toString()].credit += amount;
+        }
+    };
+    const QVariantList dates{iso(range.from), iso(range.to)};
+    addSums(db.exec(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM ledger_lines "
+                                   "WHERE type_code <> 'ПС' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                    dates));
+    if (secondBook)
+        addSums(db.exec(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
+                                       "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                        dates));
+
+    Values values;
+    const QString taxLine = QStringLiteral("14200");
+    QSqlQuery tax = db.exec(QStringLiteral("SELECT note, debit_code, credit_code, amount_cents FROM ledger_lines "
+                                           "WHERE doc_date BETWEEN ? AND ? AND basis LIKE 'Корпоративен данък за %' "
+                                           "AND note IN (?, ?)"),
+                            dates + QVariantList{TaxAccrued, TaxReduced});
+    while (tax.next()) {
+        const bool accrued = tax.value(0).toString() == TaxAccrued;
+        const Money amount{tax.value(3).toLongLong()};
+        const QString account = tax.value(accrued ? 1 : 2).toString();
+        values.add(taxLine, accrued ? amount : -amount, account);
+        if (account.startsWith(QLatin1Char('6')) || account.startsWith(QLatin1Char('7'))) {
+            Amounts &a = turnovers[account];
+            (accrued ? a.debit : a.credit) -= amount;
+        }
+    }
+
+    const QSet<QString> ignored = ignoredAccounts(db);
+    for (auto it = turnovers.cbegin(); it != turnovers.cend(); ++it) {
+        const QString &code = it.key();
+        const Amounts &a = it.value();
+        if ((a.debit.cents == 0 && a.credit.cents == 0) || ignored.contains(code))
+            continue;
+        const QList<MapRow> found = rowsFor(rows, code);
+        if (found.isEmpty()) {
+            if (code.startsWith(QLatin1Char('6')) || code.startsWith(QLatin1Char('7')))
+                values.unmapped.append(code);
+            continue;
+        }
+        for (const MapRow &row : found)
+            values.add(row.lineCode, measured(row.measure, a.debit - a.credit, a), code);
+    }
+    return values;
+}
+
+} // namespace
+
+Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range,
+                                 bool opening, bool secondBook)
+{
+    const Reports reports{db, secondBook};
+    const QList<QString> partnerAccounts = reports.partnerAccounts();
+    QHash<QString, Amounts> amounts;
+    QHash<QString, PartnerSides> sides;
+    if (!partnerAccounts.isEmpty()) {
+        const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
+        amounts = Reports::byAccount(byPartner);
+        sides = partnerSides(byPartner, opening);
+    } else {
+        amounts = reports.accountAmounts(range);
+    }
+    const QSet<QString> ignored = ignoredAccounts(db);
+    QStringList codes = amounts.keys();
+    std::sort(codes.begin(), codes.end());
+
+    Values values;
+    const QDate depreciationDate = opening ? range.from.addDays(-1) : range.to;
+    for (const QString &code : codes) {
+        const Amounts &a = amounts[code];
+        const Money balance = opening ? a.opening : a.closing();
+        const bool partner = partnerAccounts.contains(code);
+        if (ignored.contains(code) || (!partner && balance.cents == 0))
+            continue;
+        const PartnerSides side = sides.value(code);
+        if (partner && side.debit.cents == 0 && side.credit.cents == 0)
+            continue;
+        const QList<MapRow> found = rowsFor(rows, code, balanceRow);
+        if (found.isEmpty()) {
+            values.unmapped.append(code);
+            continue;
+        }
+        addBalanceRows(db, values, rows, found, code, a, balance, partner ? &side : nullptr, depreciationDate);
+    }
+    return values;
+}
+
+FormStatement StatementForms::balanceSheet(const ReportRange &range) const
+{
+    const ReportRange previousRange = previousOf(range, true);
+    const QString form = QStringLiteral("BS");
+    const Def def = load(db, form, ifrs());
+    const QList<MapRow> rows = mapRows(db, form);
+    const Values current = balanceValues(db, rows, range, false, secondBook);
+    const int year = range.from.year();
+    const bool previousYear =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM opening_balances WHERE fiscal_year = ?) "
+                                 "OR EXISTS (SELECT 1 FROM ledger_lines WHERE doc_date BETWEEN ? AND ?)"),
+                  {year - 1, iso(previousRange.from), iso(previousRange.to)})
+            .toBool();
+    const QDate first(year, 1, 1);
+    const Values previous = previousYear ? balanceValues(db, rows, previousRange, false, secondBook)
+                                         : balanceValues(db, rows, ReportRange{first, first}, true, secondBook);
+    return statementOf(form, range, previousRange, def, current, previous);
+}
+
+FormStatement StatementForms::incomeStatement(const ReportRange &range) const
+{
+    const ReportRange previousRange = previousOf(range, false);
+    const QString form = QStringLiteral("PL");
+    const Def def = load(db, form, ifrs());
+    const QList<MapRow> rows = mapRows(db, form);
+    return statementOf(form, range, previousRange, def, incomeValues(db, rows, range, secondBook),
+                       incomeValues(db, rows, previousRange, secondBook));
+}
+
+QList<Ratio> StatementForms::ratios(const ReportRange &range) const
+{
+    const FormStatement bs = balanceSheet(range);
+    const FormStatement pl = incomeStatement(range);
+    const qint64 days = range.from.daysTo(range.to) + 1;
+
+    const auto sum = [](const FormStatement &st, const QStringList &codes, bool previous) {
+        Money total;
+        for (const QString &code : codes)
+            total += previous ? st.previous(code) : st.amount(code);
+        return total;
+    };
+    // A ratio of the current column and of the comparison column.
+    const auto both = [&](const char *group, const char *title, const char *formula, const char *unit, qint64 k,
+                          const std::function<Money(bool)> &dividend, const std::function<Money(bool)> &divisor) {
+        Ratio r;
+        r.group = QString::fromUtf8(group);
+        r.title = QString::fromUtf8(title);
+        r.formula = QString::fromUtf8(formula);
+        r.unit = QString::fromUtf8(unit);
+        r.value = ratio(dividend(false), divisor(false), k);
+        r.previous = ratio(dividend(true), divisor(true), k);
+        return r;
+    };
+    const auto bsLines = [&](QStringList codes) { return [&bs, codes, sum](bool p) { return sum(bs, codes, p); }; };
+    const auto plLines = [&](QStringList codes) { return [&pl, codes, sum](bool p) { return sum(pl, codes, p); }; };
+    const auto result = [&](bool p) { return netResult(pl, p); };
+    const QStringList shortDebts{QStringLiteral("07001")};
+    const QStringList equity{QStringLiteral("05000")};
+    const QStringList debts{QStringLiteral("06000"), QStringLiteral("07000")};
+    const QStringList sales{QStringLiteral("15100")};
+
+    const char *liquidity = "Ликвидност";
+    const char *profitability = "Рентабилност";
+    const char *autonomy = "Финансова автономност";
+    const char *turnover = "Обращаемост";
+    return {
+        both(liquidity, "Обща ликвидност", "текущи активи / задължения до 1 година", "", 1,
+             bsLines({QStringLiteral("03000")}), bsLines(shortDebts)),
+        both(liquidity, "Бърза ликвидност", "(вземания + инвестиции + парични средства) / задължения до 1 година", "",
+             1, bsLines({QStringLiteral("03200"), QStringLiteral("03300"), QStringLiteral("03400")}),
+             bsLines(shortDebts)),
+        both(liquidity, "Незабавна ликвидност", "(инвестиции + парични средства) / задължения до 1 година", "", 1,
+             bsLines({QStringLiteral("03300"), QStringLiteral("03400")}), bsLines(shortDebts)),
+        both(liquidity, "Абсолютна ликвидност", "парични средства / задължения до 1 година", "", 1,
+             bsLines({QStringLiteral("03400")}), bsLines(shortDebts)),
+        both(profitability, "Рентабилност на приходите от продажби", "печалба (загуба) / нетни приходи от продажби",
+             "%", 100, result, plLines(sales)),
+        both(profitability, "Рентабилност на собствения капитал", "печалба (загуба) / собствен капитал", "%", 100,
+             result, bsLines(equity)),
+        both(profitability, "Рентабилност на активите", "печалба (загуба) / сума на актива", "%", 100, result,
+             bsLines({QStringLiteral("04500")})),
+        both(autonomy, "Финансова автономност", "собствен капитал / (провизии + задължения)", "", 1, bsLines(equity),
+             bsLines(debts)),
+        both(autonomy, "Задлъжнялост", "(провизии + задължения) / собствен капитал", "", 1, bsLines(debts),
+             bsLines(equity)),
+        both(turnover, "Събиране на вземанията от клиенти",
+             "вземания от клиенти × дни в периода / нетни приходи от продажби", "дни", days,
+             bsLines({QStringLiteral("03210")}), plLines(sales)),
+        both(turnover, "Плащане на задълженията към доставчици",
+             "задължения към доставчици × дни в периода / разходи за материали, услуги и продадени активи", "дни", days,
+             bsLines({QStringLiteral("07400")}), plLines({QStringLiteral("10200"), QStringLiteral("10510")})),
+        both(turnover, "Задържане на материалните запаси",
+             "материални запаси × дни в периода / разходи за материали и продадени активи", "дни", days,
+             bsLines({QStringLiteral("03100")}), plLines({QStringLiteral("10210"), QStringLiteral("10510")})),
+    };
+}
+
+} // namespace tuvel

@@ -1,0 +1,158 @@
+#pragma once
+
+// The financial statements: forms of lines kept in the company file, fed by a mapping of account-code prefixes to
+// lines, completed by roll-ups and formulas; the ratios built on them and the upkeep of the mapping.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "services/reportrange.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tuvel {
+
+// One line of a form and, once computed, its two amounts and the accounts that fed its current amount.
+struct FormLine {
+    QString code;
+    QString label;
+    QString kind; // "header", "line", "detail" or "total"
+    int level = 0;
+    QString parent; // empty when none
+    bool ifrsOnly = false;
+    Money current;
+    Money previous;
+    QStringList accounts;
+};
+
+// A computed statement of one form with its current and comparison columns.
+struct FormStatement {
+    QString form;
+    ReportRange range;
+    ReportRange previousRange;
+    QList<FormLine> lines;
+    QStringList unmapped; // accounts with amounts that no mapping row places, ascending
+
+    // The current or previous amount of the first line with the code; 0 when there is none.
+    Money amount(const QString &code) const;
+    Money previous(const QString &code) const;
+};
+
+// One line of the cash-flow statement: receipts and payments of the range and of the comparison range. The cash
+// lines "61570" and "61580" carry the cash balance as their inflow.
+struct CashFlowLine {
+    QString code;
+    QString label;
+    QString kind;
+    int level = 0;
+    Money inflow;
+    Money outflow;
+    Money inflowPrevious;
+    Money outflowPrevious;
+};
+
+// The cash-flow statement by the direct method.
+struct CashFlow {
+    ReportRange range;
+    ReportRange previousRange;
+    QList<CashFlowLine> lines;
+    QStringList unmapped; // counter-accounts that only the catch-all row placed, ascending
+
+    // The first line with the code, or null.
+    const CashFlowLine *line(const QString &code) const;
+};
+
+// One row of the statement of changes in equity: ten equity columns and their total, credit positive.
+struct EquityRow {
+    QString code;
+    QString label;
+    bool emphasised = false; // a balance row
+    bool indented = false;   // a sub-row of the row above
+    QList<Money> values;
+};
+
+struct EquityStatement {
+    ReportRange range;
+    QStringList columns; // the eleven column titles
+    QList<EquityRow> rows;
+};
+
+// One row of the schedule of non-current assets: fifteen values in the order of `assetScheduleColumns`.
+struct AssetScheduleRow {
+    QString code;
+    QString label;
+    QString kind; // "header", "line" or "total"
+    int level = 0;
+    QList<Money> values;
+};
+
+// One mapping row as the upkeep lists it.
+struct FormMapRow {
+    qint64 id = 0;
+    QString form;
+    QString prefix;
+    QString measure;
+    QString lineCode;
+    QString lineLabel; // the target's display label; empty when the line is not a target
+    bool builtin = false;
+};
+
+// A financial ratio of the range and of the comparison column; a value is empty when its divisor is zero.
+struct Ratio {
+    QString group;
+    QString title;
+    QString formula;
+    std::optional<Decimal> value;
+    std::optional<Decimal> previous;
+    QString unit; // "%", "дни" or empty
+};
+
+// The statement engine over one company file, built for the call. `user` matters only to the writes.
+struct StatementForms {
+    const Database &db;
+    QString user;
+    // The second book: its corrections are added and the other accounting basis is followed.
+    bool secondBook = false;
+
+    // "BS", "PL", "CF", "EQ".
+    static QList<QString> forms();
+    static QString formName(const QString &form);
+    static QString measureName(const QString &measure);
+    // The measures a form offers, in order.
+    static QStringList measures(const QString &form);
+    static QList<QString> assetScheduleColumns();
+    // The ten columns of the equity statement that mapping rows can target, "1" to "10".
+    static QStringList equityColumns();
+    // The comparison range: the whole previous year, or the same days a year earlier.
+    static ReportRange previousOf(const ReportRange &range, bool wholeYear);
+
+    // Whether the statements follow IFRS ("МСС"); inverted for the second book.
+    bool ifrs() const;
+
+    FormStatement balanceSheet(const ReportRange &range) const;
+    FormStatement incomeStatement(const ReportRange &range) const;
+    // Profit minus loss of the current or the comparison column of an income statement.
+    Money netResult(const FormStatement &incomeStatement, bool previous) const;
+    QList<Ratio> ratios(const ReportRange &range) const;
+    // The cash flow by the direct method, and by the indirect method as the form "CFI".
+    CashFlow cashFlow(const ReportRange &range) const;
+    FormStatement cashFlowIndirect(const ReportRange &range) const;
+    EquityStatement equity(const ReportRange &range) const;
+    QList<AssetScheduleRow> nonCurrentAssets(const ReportRange &range) const;
+
+    // The upkeep of the mapping.
+    QList<FormMapRow> map(const QString &form) const;
+    QList<QPair<QString, QString>> targets(const QString &form) const;
+    OpResult addMap(const QString &form, const QString &prefix, const QString &measure, const QString &line) const;
+    OpResult removeMap(qint64 id) const;
+    OpResult resetMap(const QString &form) const;
+    // Whether the statements are shown by sections and groups only.
+    bool shortForm() const;
+    OpResult setShortForm(bool on) const;
+};
+
+} // namespace tuvel

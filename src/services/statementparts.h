@@ -1,0 +1,78 @@
+#pragma once
+
+// The pieces the statement engine's source files share: a loaded form, its mapping rows, the raw amounts of one
+// column and the steps that turn them into a statement. Not for use outside the statements.
+
+#include "core/database.h"
+#include "core/ledger.h"
+#include "core/money.h"
+#include "services/statementforms.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tuvel::statements {
+
+// One form_map row of the form being computed.
+struct MapRow {
+    QString prefix;
+    QString measure;
+    QString lineCode;
+};
+
+// A loaded form: its lines in sort order, their positions and their formulas (empty when none).
+struct Def {
+    QList<FormLine> lines;
+    QHash<QString, qsizetype> index;
+    QHash<QString, QString> formulas;
+};
+
+// The raw amounts of one column before the roll-ups and formulas.
+struct Values {
+    QHash<QString, Money> amounts;
+    QHash<QString, QStringList> accounts; // accounts whose non-zero amounts reached the line, each once
+    QStringList unmapped;
+
+    // Adds the amount to the line and, when it is not zero, records the account.
+    void add(const QString &line, Money amount, const QString &account);
+};
+
+using RowFilter = std::function<bool(const MapRow &)>;
+
+Def load(const Database &db, const QString &form, bool withIfrs);
+QList<MapRow> mapRows(const Database &db, const QString &form);
+// The rows of the longest prefix that begins the account, among those that pass the filter.
+QList<MapRow> rowsFor(const QList<MapRow> &rows, const QString &account, const RowFilter &filter = {});
+// Rows whose measure is neither "cash" nor "flow": those that feed balances.
+bool balanceRow(const MapRow &row);
+// Group headings and off-balance accounts.
+QSet<QString> ignoredAccounts(const Database &db);
+// The accumulated depreciation of the assets kept on the account at the end of the date's month, by asset account.
+QHash<QString, Money> depreciationWeights(const Database &db, const QString &account, const QDate &date);
+// Divides the amount over the lines of the weighted accounts; the parts add up to the amount exactly.
+QHash<QString, Money> spread(Money amount, const QHash<QString, Money> &weights, const QList<MapRow> &rows,
+                             const QString &fallback);
+// The column completed by roll-ups into parents, then by the formulas of the totals.
+QHash<QString, Money> finish(const Def &def, QHash<QString, Money> amounts);
+
+// The value of a measure for an account's balance and amounts; 0 for the special and unknown measures.
+Money measured(const QString &measure, Money balance, const AccountTurnover &amounts);
+// dividend × k ÷ divisor in millionths, rounded half away from zero; empty for a zero divisor.
+std::optional<Decimal> ratio(Money dividend, Money divisor, qint64 k);
+
+// The balance-sheet amounts of the mapped lines at the end of the range, or at its start with `opening`.
+Values balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool opening,
+                     bool secondBook);
+
+// Copies the finished columns into the form's lines.
+FormStatement statementOf(const QString &form, const ReportRange &range, const ReportRange &previousRange,
+                          const Def &def, const Values &current, const Values &previous);
+
+} // namespace tuvel::statements

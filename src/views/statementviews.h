@@ -1,0 +1,64 @@
+#pragma once
+
+// The views of the financial statements ("fs.b", "fs.pl" and the others the statement engine computes) and the
+// verbs their buttons send.
+
+#include "services/reportrange.h"
+#include "views/domain.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+struct FormStatement;
+}
+
+namespace tuvel::views {
+
+// The statement views of the "fs" group; the group's other views belong to the closing and tax domains.
+ViewGroup statementViews();
+Verbs statementVerbs();
+// The builder of a statement view name ("map" of "fs.map:PL"); empty for a name it does not know.
+Builder formsBuilder(const QString &name);
+
+// A line label reworded for ranges that end in the euro years.
+QString label(const QString &text, const ReportRange &range);
+// " · втора книга по МСС" (or НСС): the basis the second book follows.
+QString secondBookNote(const Database &db);
+// A warning chip naming the accounts without a statement line; nothing for none.
+void warnUnmapped(Table &table, const QStringList &accounts);
+// The statement's lines as rows, in full or by sections and groups down to `shortLevel`.
+void addFormLines(Table &table, const FormStatement &statement, bool shortForm, int shortLevel);
+
+Table formBalanceSheet(const Context &ctx);
+Table secondBalanceSheet(const Context &ctx);
+Table formIncomeStatement(const Context &ctx);
+Table secondIncomeStatement(const Context &ctx);
+Table notesView(const Context &ctx);
+Table ratiosView(const Context &ctx);
+Table formMapView(const Context &ctx);
+// "fs.cf": the direct method, "fs.cf:all" with the previous period's receipts and payments, "fs.cf:i" indirect.
+Table cashFlowView(const Context &ctx);
+// "fs.eq" shows the equity columns with amounts, "fs.eq:all" all eleven.
+Table equityView(const Context &ctx);
+// "fs.nca" without the revaluation columns, "fs.nca:all" with all fifteen.
+Table assetScheduleView(const Context &ctx);
+
+// One item of the annual package or of the statistical report: made by a statement view, or by the company.
+struct PackageItem {
+    QString title;
+    QString viewKey; // empty for a document the company prepares itself
+    QString note;
+};
+
+QList<PackageItem> annualPackageItems();
+QList<PackageItem> statisticsItems();
+// "fs.gfo" and "fs.nsi", with an optional ":" and year.
+Table annualPackageView(const Context &ctx);
+Table statisticsView(const Context &ctx);
+// Writes the year's statements into the folder, one file each: the package as PDF when the format is "pdf", else the
+// statistical report as XLSX. Returns the names written; empty on failure, with the reason in *error.
+QStringList writeStatements(const Database &db, const QString &user, int year, const QString &folder,
+                            const QString &format, QString *error);
+
+} // namespace tuvel::views

@@ -1,0 +1,100 @@
+#include "statementfixture.h"
+
+using namespace tuvel;
+using tuvel::test::March2026;
+using tuvel::test::StatementBooks;
+
+namespace {
+
+// Receipts and payments of a line in cents, current then previous.
+QList<qint64> flowOf(const CashFlow &cf, const QString &code)
+{
+    const CashFlowLine *l = cf.line(code);
+    if (!l)
+        return {};
+    return {l->inflow.cents, l->outflow.cents, l->inflowPrevious.cents, l->outflowPrevious.cents};
+}
+
+} // namespace
+
+class TestStatementFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    // March 2026 of the fixture: 503/411 20000 (an advance received), 401/503 50000, 503/709 5000; cash (503)
+    // 190000 at the start and 165000 at the end.
+    void directMethodOfTheFixture()
+    {
+        StatementBooks b;
+        const CashFlow cf = b.forms().cashFlow(March2026);
+        QCOMPARE(cf.lines.size(), 30);
+        QCOMPARE(cf.previousRange.from, QDate(2025, 3, 1));
+        QCOMPARE(flowOf(cf, QStringLiteral("61531")), (QList<qint64>{25000, 50000, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61530")), (QList<qint64>{25000, 50000, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61540")), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61560")), (QList<qint64>{25000, 50000, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61570")), (QList<qint64>{190000, 0, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61580")), (QList<qint64>{165000, 0, 0, 0}));
+        QCOMPARE(cf.unmapped, QStringList());
+        QVERIFY(!cf.line(QStringLiteral("99999")));
+    }
+
+    void classificationEdges()
+    {
+        StatementBooks b;
+        b.account(QStringLiteral("999"), QStringLiteral("active_passive"));
+        const QDate d(2026, 3, 20);
+        // A transfer between cash accounts is no flow; two movements with 999 list it once; a red storno nets.
+        b.document(d, {b.line(QStringLiteral("501"), QStringLiteral("503"), 7000)});
+        b.document(d, {b.line(QStringLiteral("503"), QStringLiteral("999"), 300)});
+        b.document(d, {b.line(QStringLiteral("999"), QStringLiteral("503"), 100)});
+        b.document(d, {b.line(QStringLiteral("503"), QStringLiteral("411"), -20000)}, b.beta);
+        b.document(d, {b.line(QStringLiteral("6241"), QStringLiteral("503"), 40)});
+        const CashFlow cf = b.forms().cashFlow(March2026);
+        QCOMPARE(flowOf(cf, QStringLiteral("61538")), (QList<qint64>{300, 100, 0, 0}));
+        QCOMPARE(cf.unmapped, QStringList{"999"});
+        QCOMPARE(flowOf(cf, QStringLiteral("61531")), (QList<qint64>{5000, 50000, 0, 0}));
+        QCOMPARE(flowOf(cf, QStringLiteral("61535")), (QList<qint64>{0, 40, 0, 0})); // 624 before 62
+        // Cash at the end: 165000 + 300 − 100 − 20000 − 40, the transfer inside the cash accounts.
+        QCOMPARE(flowOf(cf, QStringLiteral("61580")).first(), 145160);
+        const CashFlowLine *change = cf.line(QStringLiteral("61560"));
+        QCOMPARE((change->inflow - change->outflow).cents, 145160 - 190000);
+
+        // Without the catch-all row, 999 drops out silently; without cash rows nothing is a flow.
+        b.db->exec(QStringLiteral("DELETE FROM form_map WHERE form = 'CF' AND prefix = ''"));
+        const CashFlow noCatchAll = b.forms().cashFlow(March2026);
+        QCOMPARE(flowOf(noCatchAll, QStringLiteral("61538")), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(noCatchAll.unmapped, QStringList());
+        b.db->exec(QStringLiteral("DELETE FROM form_map WHERE form = 'CF' AND measure = 'cash'"));
+        const CashFlow noCash = b.forms().cashFlow(March2026);
+        QCOMPARE(flowOf(noCash, QStringLiteral("61560")), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(flowOf(noCash, QStringLiteral("61570")), (QList<qint64>{0, 0, 0, 0}));
+    }
+
+    // Result 60000, inventories up 10000, receivables up 120000, liabilities up 45000: 60000 − 10000 − 120000
+    // + 45000 = −25000, the operating net flow, so nothing is left for the other corrections.
+    void indirectMethodOfTheFixture()
+    {
+        StatementBooks b;
+        const FormStatement st = b.forms().cashFlowIndirect(March2026);
+        QCOMPARE(st.form, QStringLiteral("CFI"));
+        QCOMPARE(st.lines.size(), 13);
+        const QStringList codes{"I01", "I02", "I03", "I04", "I05", "I06", "I0T", "I10", "I20", "I30", "I40", "I50"};
+        QList<qint64> values;
+        for (const QString &code : codes)
+            values << st.amount(code).cents;
+        QCOMPARE(values,
+                 (QList<qint64>{60000, 0, -10000, -120000, 45000, 0, -25000, 0, 0, -25000, 190000, 165000}));
+        QCOMPARE(st.previous(QStringLiteral("I0T")).cents, 0);
+        // A payment to an account whose debit balance no balance-sheet line shows is left to the other corrections.
+        b.account(QStringLiteral("4981"), QStringLiteral("active_passive"), QStringLiteral("4"));
+        b.db->exec(QStringLiteral("DELETE FROM form_map WHERE form = 'BS' AND prefix = '4' AND measure = 'debit_balance'"));
+        b.document(QDate(2026, 3, 21), {b.line(QStringLiteral("4981"), QStringLiteral("503"), 700)});
+        const FormStatement other = b.forms().cashFlowIndirect(March2026);
+        QCOMPARE(other.amount(QStringLiteral("I0T")).cents, -25700);
+        QCOMPARE(other.amount(QStringLiteral("I06")).cents, -700);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatementFlows)
+#include "tst_statementflows.moc"

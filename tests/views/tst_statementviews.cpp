@@ -1,0 +1,458 @@
+#include "services/statementfixture.h"
+#include "views/viewfixture.h"
+
+#include "core/xlsxreader.h"
+#include "views/actions.h"
+#include "views/registry.h"
+#include "views/statementviews.h"
+
+using namespace tuvel;
+using namespace tuvel::views;
+using tuvel::test::rowsOf;
+using tuvel::test::texts;
+
+namespace {
+
+const QString Nb3 = QString(3, QChar(0x00A0));
+
+QString m(qint64 cents)
+{
+    return Money{cents}.toString();
+}
+
+// The statement books seen through the views of March 2026 (the month mode).
+struct Books : test::StatementBooks {
+    QString user;
+    QDate to;
+
+    Context context(const QString &key) const
+    {
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        return Context{*db, user, QString(), QDate(2026, 3, 1), QDate(2026, 3, 15),
+                       colon < 0 ? QString() : key.mid(colon + 1), QDate(), to, false};
+    }
+    Table view(const QString &key) const
+    {
+        const Builder builder = builderFor(key);
+        return builder ? builder(context(key)) : Table{};
+    }
+    QString run(const QString &key, bool *ok) const { return runAction(context(key), key, ok); }
+};
+
+QStringList chips(const Table &t)
+{
+    QStringList list;
+    for (const Chip &c : t.chips)
+        list << c.text + (c.warn ? QStringLiteral("!") : QString());
+    return list;
+}
+
+QStringList columnTitles(const Table &t)
+{
+    QStringList list;
+    for (const Column &c : t.columns)
+        list << c.title;
+    return list;
+}
+
+// The first row whose second cell is the code.
+Row rowOf(const Table &t, const QString &code)
+{
+    for (const Row &r : t.rows) {
+        if (r.cells.size() > 1 && r.cells.at(1).text == code)
+            return r;
+    }
+    return Row{};
+}
+
+FormStatement statementOf(const QList<FormLine> &lines)
+{
+    FormStatement st;
+    st.range = ReportRange{QDate(2026, 1, 1), QDate(2026, 1, 31)};
+    st.lines = lines;
+    return st;
+}
+
+FormLine formLine(const QString &code, const QString &kind, int level, qint64 current = 0)
+{
+    FormLine l;
+    l.code = code;
+    l.label = QStringLiteral("Ред ") + code;
+    l.kind = kind;
+    l.level = level;
+    l.current = Money{current};
+    return l;
+}
+
+} // namespace
+
+class TestStatementViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keysOfTheStatementTab()
+    {
+        Books b;
+        for (const char *key : {"fs.b", "fs.pl", "fs.bkb", "fs.bkp", "fs.rat", "fs.map", "fs.nt", "fs.map:PL", "fs.cf",
+                                "fs.cf:i", "fs.eq", "fs.nca", "fs.gfo", "fs.nsi:2025"})
+            QVERIFY2(builderFor(QString::fromLatin1(key)), key);
+        QVERIFY(!formsBuilder(QStringLiteral("B")));
+        QVERIFY(!formsBuilder(QStringLiteral("Map")));
+        QVERIFY(viewKeys().contains(QStringLiteral("fs.b")));
+        QCOMPARE(viewRight(QStringLiteral("fs.b")), QStringLiteral("fs.view"));
+    }
+
+    void balanceSheetView()
+    {
+        Books b;
+        const Table t = b.view(QStringLiteral("fs.b"));
+        QCOMPARE(t.title, QStringLiteral("Счетоводен баланс"));
+        QCOMPARE(t.subtitle, QStringLiteral("към 31.03.2026 · пълна форма"));
+        QCOMPARE(columnTitles(t),
+                 (QStringList{"Раздели, групи, статии", "Код", "Към 31.03.2026", "Към 31.12.2025"}));
+        QCOMPARE(test::buttons(t), (QStringList{"По раздели и групи=forms:short", "Връзка със сметките=go:fs.map:BS"}));
+        QCOMPARE(chips(t), QStringList{"Актив = Пасив ✓"});
+        QCOMPARE(texts(rowOf(t, QStringLiteral("04500"))),
+                 (QStringList{"Сума на актива (А+Б+В+Г)", "04500", m(685000), m(580000)}));
+        QCOMPARE(rowOf(t, QStringLiteral("04500")).kind, QStringLiteral("total"));
+        // A level-2 line is indented; one account makes a link to its ledger; zero is an empty cell.
+        const Row machines = rowOf(t, QStringLiteral("02220"));
+        QCOMPARE(texts(machines).first(), Nb3 + QStringLiteral("Машини, производствено оборудване и апаратура"));
+        QCOMPARE(machines.link, QStringLiteral("rep.gl:2041"));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("02110"))).mid(2), (QStringList{"", ""}));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("02100"))).mid(2), (QStringList{"0,00", "0,00"}));
+        // Euro relabelling after 2025.
+        QCOMPARE(texts(rowOf(t, QStringLiteral("03412"))).first(),
+                 Nb3 + Nb3 + QStringLiteral("Касови наличности във валута (равностойност в евро)"));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("03411"))).first(), Nb3 + Nb3 + QStringLiteral("Касови наличности в евро"));
+        QCOMPARE(rowOf(t, QStringLiteral("07811")).cells.at(0).style, QStringLiteral("muted"));
+        QCOMPARE(rowsOf(t, QStringLiteral("section")).first(), QStringList{"АКТИВ"});
+    }
+
+    void shortFormAndTheSwitch()
+    {
+        Books b;
+        bool ok = false;
+        QCOMPARE(b.run(QStringLiteral("forms:short"), &ok), QStringLiteral("Отчетите се показват по раздели и групи."));
+        QVERIFY(ok);
+        const Table bs = b.view(QStringLiteral("fs.b"));
+        QCOMPARE(bs.subtitle, QStringLiteral("към 31.03.2026 · по раздели и групи"));
+        QCOMPARE(test::buttons(bs).first(), QStringLiteral("Пълна форма=forms:short"));
+        // The group header carries its total; the total and the lines below give no row of their own.
+        QCOMPARE(texts(rowOf(bs, QStringLiteral("02200"))),
+                 (QStringList{"II. Дълготрайни материални активи", "02200", m(240000), m(240000)}));
+        QCOMPARE(rowOf(bs, QStringLiteral("02220")).cells.size(), 0);
+        QVERIFY(!rowOf(bs, QStringLiteral("04500")).cells.isEmpty());
+        QVERIFY(!rowOf(bs, QStringLiteral("05100")).cells.isEmpty()); // a level-1 line
+        const Table pl = b.view(QStringLiteral("fs.pl"));
+        QCOMPARE(pl.subtitle, QStringLiteral("01.03–31.03.2026 · по групи"));
+        QVERIFY(!rowOf(pl, QStringLiteral("10200")).cells.isEmpty()); // level 2
+        QVERIFY(rowOf(pl, QStringLiteral("10220")).cells.isEmpty());  // level 3
+        QVERIFY(rowOf(pl, QStringLiteral("10510")).cells.isEmpty());  // a detail
+        QCOMPARE(b.run(QStringLiteral("forms:short"), &ok), QStringLiteral("Отчетите се показват в пълната си форма."));
+        QCOMPARE(b.view(QStringLiteral("fs.b")).subtitle, QStringLiteral("към 31.03.2026 · пълна форма"));
+    }
+
+    void shortHeaderWithoutTotal()
+    {
+        Table t;
+        addFormLines(t,
+                     statementOf({formLine("H", "header", 1), formLine("L", "line", 2, 100), formLine("H2", "header", 1),
+                                  formLine("S", "total", 1, 500), formLine("T", "total", 0, 0)}),
+                     true, 1);
+        QCOMPARE(rowsOf(t), (QList<QStringList>{{"Ред H2", "S", "5,00", ""}}));
+        QCOMPARE(rowsOf(t, QStringLiteral("total")), (QList<QStringList>{{"Ред T", "T", "0,00", "0,00"}}));
+    }
+
+    void unmappedChip()
+    {
+        Table eight;
+        warnUnmapped(eight, {"1", "2", "3", "4", "5", "6", "7", "8"});
+        QCOMPARE(chips(eight), QStringList{"Сметки без ред в отчета: 1, 2, 3, 4, 5, 6, 7, 8!"});
+        Table nine;
+        warnUnmapped(nine, {"1", "2", "3", "4", "5", "6", "7", "8", "9"});
+        QCOMPARE(chips(nine), QStringList{"Сметки без ред в отчета: 1, 2, 3, 4, 5, 6, 7, 8 …!"});
+        Table none;
+        warnUnmapped(none, {});
+        QVERIFY(none.chips.isEmpty());
+        QCOMPARE(label(QStringLiteral("Касови наличности в лева"), ReportRange{QDate(2025, 1, 1), QDate(2025, 12, 31)}),
+                 QStringLiteral("Касови наличности в лева"));
+    }
+
+    void differenceAndUnmappedOnTheBalanceSheet()
+    {
+        Books b;
+        b.db->exec(QStringLiteral("DELETE FROM form_map WHERE form = 'BS' AND prefix = '10'"));
+        const Table t = b.view(QStringLiteral("fs.b"));
+        // The capital of 5000.00 no longer reaches the equity.
+        QCOMPARE(chips(t), (QStringList{"Разлика актив − пасив " + m(500000) + "!", "Сметки без ред в отчета: 101!"}));
+    }
+
+    void incomeStatementView()
+    {
+        Books b;
+        const Table t = b.view(QStringLiteral("fs.pl"));
+        QCOMPARE(t.title, QStringLiteral("Отчет за приходите и разходите"));
+        QCOMPARE(t.subtitle, QStringLiteral("01.03–31.03.2026 · пълна форма"));
+        QCOMPARE(columnTitles(t), (QStringList{"Наименование на разходите и приходите", "Код", "Текущ период",
+                                               "01.03–31.03.2025"}));
+        QCOMPARE(chips(t), QStringList{"Печалба 600,00"});
+        QCOMPARE(texts(rowOf(t, QStringLiteral("14400"))), (QStringList{"Г. Печалба (В - III - IV)", "14400", "600,00", "0,00"}));
+        QCOMPARE(test::buttons(t).last(), QStringLiteral("Връзка със сметките=go:fs.map:PL"));
+        // A loss.
+        b.document(QDate(2026, 3, 20), {b.line(QStringLiteral("609"), QStringLiteral("503"), 100000)});
+        QCOMPARE(chips(b.view(QStringLiteral("fs.pl"))), QStringList{"Загуба 400,00"});
+    }
+
+    void secondBookVariants()
+    {
+        Books b;
+        const Table bs = b.view(QStringLiteral("fs.bkb"));
+        QCOMPARE(bs.title, QStringLiteral("Отчет за финансовото състояние"));
+        QCOMPARE(bs.subtitle, QStringLiteral("към 31.03.2026 · пълна форма · втора книга по МСС"));
+        QCOMPARE(test::buttons(bs).last(), QStringLiteral("Втора книга=go:fs.bk"));
+        QVERIFY(!rowOf(bs, QStringLiteral("02150")).cells.isEmpty());
+        b.db->exec(QStringLiteral("UPDATE company SET accounting_basis = 'МСС'"));
+        QVERIFY(b.view(QStringLiteral("fs.bkp")).subtitle.endsWith(QStringLiteral(" · втора книга по НСС")));
+        QCOMPARE(b.view(QStringLiteral("fs.b")).title, QStringLiteral("Отчет за финансовото състояние"));
+    }
+
+    void ratiosView()
+    {
+        Books b;
+        const Table t = b.view(QStringLiteral("fs.rat"));
+        QCOMPARE(t.title, QStringLiteral("Финансови коефициенти"));
+        QCOMPARE(rowsOf(t, QStringLiteral("section")),
+                 (QList<QStringList>{{"Ликвидност"}, {"Рентабилност"}, {"Финансова автономност"}, {"Обращаемост"}}));
+        const QList<QStringList> rows = rowsOf(t);
+        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.at(0).mid(2), (QStringList{"3,56", "4,25"}));
+        QCOMPARE(rows.at(4).mid(2), (QStringList{"50,00 %", "—"}));
+        QCOMPARE(rows.at(5).mid(2), (QStringList{"10,71 %", "0,00 %"}));
+        QCOMPARE(rows.at(9).mid(2), (QStringList{"44 дни", "—"})); // 43.92 days
+        QCOMPARE(rows.at(11).mid(2, 1), QStringList{"114 дни"});   // 113.67 days
+    }
+
+    void mapView()
+    {
+        Books b;
+        Table t = b.view(QStringLiteral("fs.map"));
+        QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
+        QCOMPARE(test::buttons(t), (QStringList{"Нова връзка=form:fmap:BS!", "Вградената връзка=form:fmapreset:BS",
+                                                "Друг отчет=go:fs.map:PL"}));
+        QCOMPARE(t.rows.size(), 44);
+        QCOMPARE(texts(t.rows.at(0)), (QStringList{"10", "сметките, които започват с 10", "салдо (кредитно с плюс)",
+                                                   "05120", "Други видове записан капитал"}));
+        QCOMPARE(t.rows.at(0).actionKey.left(12), QStringLiteral("fmap:remove:"));
+        QVERIFY(chips(t).isEmpty());
+        // An account of the chart is named; the mapping of another case falls back to the balance sheet.
+        b.db->exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) VALUES ('BS', '411', "
+                                  "'debit_balance', '03210')"));
+        t = b.view(QStringLiteral("fs.map:bs"));
+        QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
+        bool found = false;
+        for (const Row &r : t.rows) {
+            if (r.cells.at(0).text == QLatin1String("411")) {
+                QCOMPARE(r.cells.at(1).text, QStringLiteral("Сметка 411"));
+                QCOMPARE(r.cells.at(1).style, QString());
+                found = true;
+            }
+        }
+        QVERIFY(found);
+        // The cash flow: the catch-all row first, the cash row without a line code.
+        const Table cf = b.view(QStringLiteral("fs.map:CF"));
+        QCOMPARE(texts(cf.rows.first()).mid(0, 2), (QStringList{"—", "всички останали сметки"}));
+        bool cash = false;
+        for (const Row &r : cf.rows) {
+            if (r.cells.at(2).text == QStringLiteral("парична сметка")) {
+                QCOMPARE(texts(r).mid(3), (QStringList{"", "парични средства в началото и в края"}));
+                cash = true;
+            }
+        }
+        QVERIFY(cash);
+        const Table eq = b.view(QStringLiteral("fs.map:EQ"));
+        QCOMPARE(eq.columns.at(3).title, QStringLiteral("Колона"));
+        QCOMPARE(test::buttons(eq).last(), QStringLiteral("Друг отчет=go:fs.map:BS"));
+    }
+
+    void removingThroughTheVerb()
+    {
+        Books b;
+        b.user = QStringLiteral("Тест");
+        const qint64 id =
+            b.db->scalar(QStringLiteral("SELECT id FROM form_map WHERE form = 'PL' AND prefix = '6'")).toLongLong();
+        bool ok = false;
+        QCOMPARE(b.run(QStringLiteral("fmap:remove:%1").arg(id), &ok), QStringLiteral("Връзката е махната."));
+        QVERIFY(ok);
+        b.document(QDate(2026, 3, 12), {b.line(QStringLiteral("609"), QStringLiteral("503"), 1500)});
+        QCOMPARE(chips(b.view(QStringLiteral("fs.map:PL"))), QStringList{"Сметки без ред в отчета: 609!"});
+        // Without the right the row stays.
+        b.user = b.auditor();
+        QCOMPARE(b.run(QStringLiteral("fmap:remove:1"), &ok), b.refusal(b.user, QStringLiteral("nom.manage")));
+        QVERIFY(!ok);
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE id = 1")), 1);
+    }
+
+    void cashFlowViews()
+    {
+        Books b;
+        Table t = b.view(QStringLiteral("fs.cf"));
+        QCOMPARE(t.title, QStringLiteral("Отчет за паричните потоци · пряк метод"));
+        QCOMPARE(columnTitles(t), (QStringList{"Наименование на паричните потоци", "Код", "Постъпления", "Плащания",
+                                               "Нетен поток", "Нетен поток, предх. период"}));
+        QCOMPARE(test::buttons(t), (QStringList{"Косвен метод=go:fs.cf:i", "Всички колони=go:fs.cf:all"}));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("61531"))),
+                 (QStringList{Nb3 + "Парични потоци, свързани с търговски контрагенти", "61531", "250,00", "500,00",
+                              QStringLiteral("\u2212250,00"), ""}));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("61540"))), (QStringList{"Общо за раздел Б", "61540", "0,00", "0,00", "0,00", ""}));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("61570"))),
+                 (QStringList{"Д. Парични средства в началото на периода", "61570", "x", "x", m(190000), "0,00"}));
+        QCOMPARE(chips(t), QStringList{"Изменение = край − начало ✓"});
+        t = b.view(QStringLiteral("fs.cf:all"));
+        QCOMPARE(t.columns.size(), 8);
+        QCOMPARE(texts(rowOf(t, QStringLiteral("61580"))).mid(2), (QStringList{"x", "x", m(165000), "x", "x", "0,00"}));
+        QCOMPARE(b.view(QStringLiteral("fs.cf:I")).title, QStringLiteral("Отчет за паричните потоци · пряк метод"));
+        // Accounts under other operating flows.
+        b.account(QStringLiteral("999"), QStringLiteral("active_passive"));
+        b.document(QDate(2026, 3, 20), {b.line(QStringLiteral("503"), QStringLiteral("999"), 100)});
+        QCOMPARE(chips(b.view(QStringLiteral("fs.cf"))).last(),
+                 QStringLiteral("В „Други потоци от основна дейност“: сметки 999"));
+
+        const Table i = b.view(QStringLiteral("fs.cf:i"));
+        QCOMPARE(i.title, QStringLiteral("Отчет за паричните потоци · косвен метод"));
+        QCOMPARE(chips(i), QStringList{"подредба на програмата"});
+        QCOMPARE(columnTitles(i), (QStringList{"Наименование на паричните потоци", "Текущ период", "01.03–31.03.2025"}));
+        QCOMPARE(rowsOf(i, QStringLiteral("total")).first(), (QStringList{"Общо за раздел А", QStringLiteral("\u2212249,00"), "0,00"}));
+    }
+
+    void equityAndScheduleViews()
+    {
+        Books b;
+        Table eq = b.view(QStringLiteral("fs.eq"));
+        QCOMPARE(eq.subtitle, QStringLiteral("01.03–31.03.2026 · колоните без суми са скрити"));
+        // Capital, the current result and the total.
+        QCOMPARE(columnTitles(eq), (QStringList{"Показатели", "Код", "1. Записан капитал", "10. Текущ резултат", "11. Общо"}));
+        QCOMPARE(eq.columns.at(2).width, 130);
+        QCOMPARE(texts(rowOf(eq, QStringLiteral("61740"))).mid(2), (QStringList{m(500000), "600,00", m(560000)}));
+        QCOMPARE(rowOf(eq, QStringLiteral("61740")).kind, QStringLiteral("total"));
+        QCOMPARE(texts(rowOf(eq, QStringLiteral("61620"))).mid(2), (QStringList{"", "", ""}));
+        QCOMPARE(texts(rowOf(eq, QStringLiteral("61651"))).first(), QString(6, QChar(0x00A0)) + "Увеличение");
+        eq = b.view(QStringLiteral("fs.eq:all"));
+        QCOMPARE(eq.columns.size(), 13);
+        QCOMPARE(eq.columns.at(2).width, 86);
+        QCOMPARE(test::buttons(eq).first(), QStringLiteral("Само колоните със суми=go:fs.eq"));
+
+        Table nca = b.view(QStringLiteral("fs.nca"));
+        QCOMPARE(nca.columns.size(), 11);
+        QCOMPARE(nca.columns.at(6).title, QStringLiteral("8. Ам. нач."));
+        QCOMPARE(nca.columns.at(2).width, 88);
+        QCOMPARE(texts(rowOf(nca, QStringLiteral("6220"))).mid(2),
+                 (QStringList{m(300000), "", "", m(300000), "", "", "", "", m(300000)}));
+        QCOMPARE(rowOf(nca, QStringLiteral("6000")).kind, QStringLiteral("total"));
+        QCOMPARE(rowOf(nca, QStringLiteral("6210")).kind, QStringLiteral("row"));
+        QCOMPARE(rowsOf(nca, QStringLiteral("section")).first(), QStringList{"I. Нематериални активи"});
+        nca = b.view(QStringLiteral("fs.nca:all"));
+        QCOMPARE(nca.columns.size(), 17);
+        QCOMPARE(nca.columns.at(7).title, QStringLiteral("6. Оц. −"));
+        QCOMPARE(nca.columns.at(2).width, 62);
+    }
+
+    void annualPackageAndStatistics()
+    {
+        Books b;
+        // The fixture's period is March 2026: the package of 2025, which has no books.
+        Table gfo = b.view(QStringLiteral("fs.gfo"));
+        QCOMPARE(gfo.title, QStringLiteral("Пакет за обявяване на ГФО за 2025 г."));
+        QCOMPARE(test::buttons(gfo), QStringList{"Отчет към НСИ=go:fs.nsi:2025"});
+        QCOMPARE(chips(gfo), QStringList{"Няма данни за годината!"});
+        for (const char *key : {"fs.gfo:2000", "fs.gfo:abc", "fs.gfo:99999999999"})
+            QCOMPARE(b.view(QString::fromLatin1(key)).title, gfo.title);
+        gfo = b.view(QStringLiteral("fs.gfo:2026"));
+        QCOMPARE(test::buttons(gfo), (QStringList{"Отчет към НСИ=go:fs.nsi:2026", "Запиши отчетите=ui:declFile:gfo:2026!"}));
+        QCOMPARE(chips(gfo), QStringList{"Годината не е приключена!"});
+        QCOMPARE(gfo.rows.size(), 10);
+        QCOMPARE(texts(gfo.rows.at(3)), (QStringList{"Отчет за собствения капитал", "", "PDF"}));
+        QCOMPARE(gfo.rows.at(3).actionKey, QStringLiteral("go:fs.eq"));
+        QCOMPARE(gfo.rows.at(5).kind, QStringLiteral("section"));
+        QCOMPARE(texts(gfo.rows.at(6)).last(), QStringLiteral("Не"));
+        QVERIFY(gfo.rows.at(6).actionKey.isEmpty());
+        b.db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
+                                  "VALUES ('ПС', 'Приключване', 'order', 'Общ', 'auto')"));
+        b.document(QDate(2026, 12, 31), {b.line(QStringLiteral("702"), QStringLiteral("123"), 100)}, 0, true,
+                   QStringLiteral("ПС"));
+        QCOMPARE(chips(b.view(QStringLiteral("fs.gfo:2026"))), QStringList{"Годината е приключена ✓"});
+
+        const Table nsi = b.view(QStringLiteral("fs.nsi:2026"));
+        QCOMPARE(nsi.title, QStringLiteral("Годишен отчет към НСИ за 2026 г."));
+        QCOMPARE(test::buttons(nsi), (QStringList{"Пакет за ГФО=go:fs.gfo:2026", "Запиши справките=ui:declFile:nsi:2026!"}));
+        QCOMPARE(nsi.rows.size(), 9);
+        QCOMPARE(texts(nsi.rows.at(4)), (QStringList{"Справка за нетекущите (дълготрайните) активи", "кодове 6110–6000", "XLSX"}));
+        QCOMPARE(chips(b.view(QStringLiteral("fs.nsi:2025"))), QStringList{"Няма данни за годината!"});
+    }
+
+    void writingTheStatements()
+    {
+        Books b;
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(writeStatements(*b.db, QString(), 2025, dir.filePath("x"), QStringLiteral("pdf"), &error).isEmpty());
+        QCOMPARE(error, QStringLiteral("За 2025 г. няма осчетоводени документи."));
+        QVERIFY(!QDir(dir.filePath("x")).exists());
+
+        const QStringList pdfs = writeStatements(*b.db, QString(), 2026, dir.filePath("ГФО 2026"), QStringLiteral("pdf"),
+                                                 &error);
+        QCOMPARE(pdfs, (QStringList{"1 Счетоводен баланс 2026.pdf", "2 Отчет за приходите и разходите 2026.pdf",
+                                    "3 Отчет за паричните потоци 2026.pdf", "4 Отчет за собствения капитал 2026.pdf",
+                                    "5 Приложение към финансовия отчет 2026.pdf"}));
+        QFile first(dir.filePath("ГФО 2026/1 Счетоводен баланс 2026.pdf"));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QVERIFY(first.read(5) == "%PDF-");
+
+        const QStringList sheets = writeStatements(*b.db, QString(), 2026, dir.filePath("НСИ"), QStringLiteral("PDF"),
+                                                   &error);
+        QCOMPARE(sheets.size(), 5);
+        QCOMPARE(sheets.last(), QStringLiteral("5 Справка за нетекущите (дълготрайните) активи 2026.xlsx"));
+        QFile book(dir.filePath("НСИ/1 Счетоводен баланс 2026.xlsx"));
+        QVERIFY(book.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = XlsxReader::read(book.readAll(), &error);
+        // The year's balance sheet: the total of the assets by its code.
+        bool total = false;
+        for (const QStringList &r : rows)
+            total = total || (r.contains(QStringLiteral("04500")) && r.contains(QStringLiteral("6850")));
+        QVERIFY2(total, qPrintable(XlsxReader::toCsv(rows)));
+
+        // A file that cannot be written stops the run; those before it stay.
+        QDir().mkpath(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"));
+        QVERIFY(writeStatements(*b.db, QString(), 2026, dir.filePath("busy"), QStringLiteral("xlsx"), &error).isEmpty());
+        QCOMPARE(error, QStringLiteral("Файлът „%1“ не може да бъде записан.")
+                            .arg(QDir::toNativeSeparators(dir.filePath("busy/3 Отчет за собствения капитал 2026.xlsx"))));
+        QVERIFY(QFile::exists(dir.filePath("busy/2 Отчет за приходите и разходите 2026.xlsx")));
+    }
+
+    void notesView()
+    {
+        Books b;
+        b.db->exec(QStringLiteral("UPDATE company SET name = 'Тест ООД', accounting_basis = 'НСС'"));
+        const Table t = b.view(QStringLiteral("fs.nt"));
+        QCOMPARE(t.title, QStringLiteral("Приложение към финансовия отчет"));
+        QCOMPARE(columnTitles(t), (QStringList{"Показател", "Съдържание", "Сума, EUR"}));
+        const QList<QStringList> rows = rowsOf(t);
+        QVERIFY(rows.contains(QStringList{"Наименование", "Тест ООД", ""}));
+        QVERIFY(rows.contains(QStringList{"Счетоводна база", "Национални счетоводни стандарти", ""}));
+        QVERIFY(rows.contains(QStringList{"Праг за признаване на дълготраен актив", "няма", ""}));
+        // The breakdown: the goods line and its account with the account's own balance.
+        const qsizetype goods = rows.indexOf(QStringList{"Стоки", "ред 03132", m(110000)});
+        QVERIFY(goods >= 0);
+        QCOMPARE(rows.at(goods + 1), (QStringList{QString(6, QChar(0x00A0)) + "3041 Сметка 3041", "салдо Дт " + m(110000), ""}));
+        const qsizetype advances = rows.indexOf(QStringList{"До 1 година", "ред 07401", "800,00"});
+        QVERIFY(advances >= 0);
+        QCOMPARE(rows.at(advances + 1).at(1), QStringLiteral("салдо Кт 800,00"));
+        const qsizetype services = rows.indexOf(QStringList{"Външни услуги", "ред 10220", "100,00"});
+        QVERIFY(services >= 0);
+        QCOMPARE(rows.at(services + 1).at(1), QStringLiteral("обороти Дт 100,00 · Кт 0,00"));
+        QCOMPARE(rowsOf(t, QStringLiteral("section")).last(), QStringList{"4. Разшифровка на приходите и разходите"});
+    }
+};
+
+QTEST_MAIN(TestStatementViews)
+#include "tst_statementviews.moc"
