@@ -3,11 +3,18 @@
 #include "payroll.h"
 
 #include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
 #include "core/periods.h"
 #include "core/posting.h"
 #include "core/sqlvalues.h"
+#include "cashaccounts.h"
+#include "company.h"
 #include "documents.h"
+#include "sepa.h"
 #include "support.h"
+
+#include <QSaveFile>
 
 #include <map>
 
@@ -182,6 +189,66 @@ OpResult PayrollService::prepare(int year, int month) const
         storeLines(db, saved.id, fresh.rows);
         tx.commit();
         return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString label = monthLabel(year, month);
+        const Payroll p = payroll(year, month);
+        if (!p.posted)
+            return fail(QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label));
+        const std::optional<CashAccount> bank = CashAccountService{db, user}.defaultOf(QStringLiteral("bank"));
+        if (!bank || !iban::isValid(bank->iban))
+            return fail(QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
+        std::map<qint64, Employee> staff;
+        for (const Employee &e : employees())
+            staff[e.id] = e;
+
+        const QDateTime now = QDateTime::currentDateTime();
+        SepaBatch batch;
+        batch.messageId = QStringLiteral("TUVEL-SAL-%1").arg(now.toString(QStringLiteral("yyyyMMddHHmmss")));
+        batch.created = now;
+        batch.executionDate = now.date();
+        batch.debtor = SepaParty{CompanyService(db).info().name, bank->iban, bank->bic};
+        QStringList missing;
+        const QString compact = QString(label).remove(QLatin1Char('.'));
+        for (const PayrollRow &row : p.rows) {
+            // Nothing to pay: a transfer carries a positive amount.
+            if (row.net_cents.cents <= 0)
+                continue;
+            const auto found = staff.find(row.employee_id);
+            const Employee e = found != staff.end() ? found->second : Employee{};
+            if (!iban::isValid(e.iban)) {
+                missing << (e.name.isEmpty() ? row.name : e.name);
+                continue;
+            }
+            SepaPayment pay;
+            pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
+            pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
+            pay.amount = row.net_cents;
+            pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
+            batch.payments << pay;
+        }
+        if (!missing.isEmpty())
+            return fail(QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", "))));
+        if (batch.payments.isEmpty())
+            return fail(QStringLiteral("Няма суми за изплащане за %1.").arg(label));
+
+        const QByteArray bytes = writeSepaCreditTransfer(batch);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+        writeAudit(db, user,
+                   QStringLiteral("Файл за изплащане на заплати за %1 (%2 превода)").arg(label).arg(batch.payments.size()),
+                   QStringLiteral("payroll"), p.document_id);
+        return OpResult{batch.payments.size(), {}};
     } catch (const DbError &e) {
         return fail(e.message);
     }

@@ -1,6 +1,11 @@
 #include "bookfixture.h"
 
 #include "services/documents.h"
+#include "services/sepa.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "services/payroll.h"
 
 using namespace tuvel;
@@ -141,6 +146,7 @@ private slots:
     void monthDocument();
     void documentStates();
     void documentLines();
+    void salaryFile();
 
 private:
     std::unique_ptr<Staff> shared_;
@@ -676,6 +682,66 @@ void TestPayroll::documentLines()
              0);
     // The relief used is at most the income left after contributions.
     QCOMPARE(b.count(QStringLiteral("SELECT relief_cents FROM payroll_lines WHERE employee_id = ?"), {a}), 30000 - 4134);
+}
+
+void TestPayroll::salaryFile()
+{
+    Staff b;
+    b.account(QStringLiteral("503"), QStringLiteral("active"));
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Орвекса ООД')"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, bic, is_default) VALUES "
+                              "('bank', 'Банка', '503', 'BG55UNCR70001524154551', 'UNCRBGSF', 1)"));
+    const qint64 maria = b.hire(QStringLiteral("2020-01-01"), 200000);
+    const qint64 petar = b.hire(QStringLiteral("2021-01-01"), 100000);
+    b.db->exec(QStringLiteral("UPDATE employees SET name = 'Мария Иванова', iban = 'BG80BNBG96611020345678' WHERE id = ?"),
+               {maria});
+    b.db->exec(QStringLiteral("UPDATE employees SET name = 'Петър Петров' WHERE id = ?"), {petar});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zaplati.xml"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto fileText = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error, QStringLiteral("Първо осчетоводете ведомостта за 06.2026."));
+    const OpResult made = b.service().prepare(2026, 6);
+    QCOMPARE(b.documents().post(made.id).error, QString());
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error, QStringLiteral("Липсва IBAN на: Петър Петров."));
+    QCOMPARE(fileText(), QStringLiteral("old"));
+
+    b.db->exec(QStringLiteral("UPDATE employees SET iban = 'bg53 bnbg 9661 1020 3456 79' WHERE id = ?"), {petar});
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG00UNCR70001524154551'"));
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error,
+             QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG55UNCR70001524154551'"));
+
+    const OpResult written = b.service().salaryFile(2026, 6, path);
+    QCOMPARE(written.error, QString());
+    QCOMPARE(written.id, 2);
+    QCOMPARE(b.lastAction(), QStringLiteral("Файл за изплащане на заплати за 06.2026 (2 превода)"));
+    const QString xml = fileText();
+    // 2 000,00: net 1 551,96; 1 000,00: 137,80 and 10 % of 862,20 = 86,22, net 775,98.
+    QVERIFY(xml.contains(QStringLiteral("<NbOfTxs>2</NbOfTxs>")));
+    QVERIFY(xml.contains(QStringLiteral("<CtrlSum>2327.94</CtrlSum>")));
+    QVERIFY(xml.contains(QStringLiteral("<InstdAmt Ccy=\"EUR\">1551.96</InstdAmt>")));
+    QVERIFY(xml.contains(QStringLiteral("<InstdAmt Ccy=\"EUR\">775.98</InstdAmt>")));
+    QVERIFY(xml.contains(QStringLiteral("<EndToEndId>TUVEL-SAL-062026-%1</EndToEndId>").arg(petar)));
+    QVERIFY(xml.contains(QStringLiteral("<IBAN>BG53BNBG96611020345679</IBAN>")));
+    QVERIFY(xml.contains(QStringLiteral("<Ustrd>Заплата за м. 06.2026</Ustrd>")));
+    QVERIFY(xml.contains(QStringLiteral("<Nm>Орвекса ООД</Nm>")));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(TUVEL_PAIN001_XSD), path});
+    QVERIFY(lint.waitForFinished(30000));
+    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestPayroll)
