@@ -43,5 +43,9 @@ QList<Kind> currencyKinds();
 QList<Kind> vatRegimeKinds();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
 QList<Kind> receivableKinds();
+// The employee card and file, termination figures, the salary annex, an absence and the leave provision.
+QList<Kind> personnelKinds();
+// A pay entry, a pay element, an insurance profile and the TZPB rate.
+QList<Kind> payrollKinds();
 
 } // namespace tuvel::forms

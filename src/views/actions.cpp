@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "views/assetviews.h"
 #include "views/fileviews.h"
+#include "views/hrviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
 #include "views/securityviews.h"
@@ -28,6 +29,7 @@ const QList<Verb> &verbTable()
                  assetVerbs(),
                  stockVerbs(),
                  salesVerbs(),
+                 payrollVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -19,8 +19,6 @@ const Verb Later[] = {
     {"docrule:delete:", Verb::Prefix, nullptr},
     {"declpay:", Verb::Prefix, nullptr},
     {"etz:unsend:", Verb::Prefix, nullptr},
-    {"absence:delete:", Verb::Prefix, nullptr},
-    {"payentry:delete:", Verb::Prefix, nullptr},
     {"recipe:line:", Verb::Prefix, nullptr},
     {"recipe:cost:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
@@ -36,8 +34,6 @@ const Verb Later[] = {
     {"order:", Verb::Prefix, nullptr},
     {"year:", Verb::Prefix, nullptr},
     {"templates:recurring", Verb::Whole, nullptr},
-    {"payroll:prepare", Verb::Whole, nullptr},
-    {"payroll:post", Verb::Whole, nullptr},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
+#include "views/hrviews.h"
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
@@ -47,6 +48,7 @@ const QList<ViewGroup> &viewGroups()
         salesViews(),
         buyViews(),
         accountableViews(),
+        payrollViews(),
     };
     return groups;
 }
