@@ -408,6 +408,7 @@ Window {
         CurrencyCommands {}
         ReceivableCommands {}
         BankCommands {}
+        PayrollCommands {}
         PendingCommands {}
     }
 

@@ -21,8 +21,6 @@ CommandSet {
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
-        { key: "payslips", run: () => unavailable("Фишове") },
-        { key: "salaryFile", run: () => salaryDialog.open() },
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "exportUbl", run: () => ublDialog.open() },
         { key: "importUbl", run: () => ublImportDialog.open() },
@@ -31,14 +29,6 @@ CommandSet {
     ]
 
     // The files these commands will read or write: the notice comes once one is chosen.
-    FileChooser {
-        id: salaryDialog
-        title: "Файл за изплащане на заплати (SEPA)"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "xml"
-        nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: pending.unavailable("Файл за заплати")
-    }
     FileChooser {
         id: ublDialog
         title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"

@@ -1,6 +1,11 @@
 #include "viewfixture.h"
 
 #include "views/actions.h"
+#include "views/letters.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace tuvel;
 using test::buttons;
@@ -47,6 +52,7 @@ private slots:
     void timesheetWeeks();
     void leaveAndProfiles();
     void employeeFile();
+    void payslipsPdf();
 };
 
 void TestHrViews::everyKeyHasItsView()
@@ -211,5 +217,41 @@ void TestHrViews::employeeFile()
     QCOMPARE(c.run(QStringLiteral("payentry:delete:999"), &ok), QStringLiteral("Записът е изтрит."));
 }
 
-QTEST_GUILESS_MAIN(TestHrViews)
+void TestHrViews::payslipsPdf()
+{
+    HrCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Орвекса ООД', '175074752')"));
+    c.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000,
+           QStringLiteral("iban = 'BG80BNBG96611020345678', position = 'Счетоводител'"));
+    const qint64 second = c.hire(QStringLiteral("Петър Петров"), QStringLiteral("2021-01-01"), 100000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fish.pdf"));
+    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 4242), 0);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 0), 2);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    QCOMPARE(pages.count(QLatin1Char('\f')), 2); // one page per employee
+    for (const char *expected : {"Фиш за заплата", "м. 06.2026", "Мария Иванова", "Счетоводител · Трудов договор",
+                                 "Лични осигурителни вноски (13,78 %)", "Данък по чл. 42 ЗДДФЛ (10 %)",
+                                 "превод по сметка", "BG80BNBG96611020345678", "Петър Петров"})
+        QVERIFY2(pages.contains(QString::fromUtf8(expected)), expected);
+    // 1 000,00: net 775,98, and no transfer note without an IBAN.
+    QVERIFY(pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("775,98")));
+    QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("превод по сметка")));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    for (const QString &line : lines.mid(2))
+        QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
+    Q_UNUSED(second);
+}
+
+QTEST_MAIN(TestHrViews)
 #include "tst_hrviews.moc"
