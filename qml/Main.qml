@@ -409,6 +409,7 @@ Window {
         ReceivableCommands {}
         BankCommands {}
         EInvoiceCommands {}
+        PayrollCommands {}
         PendingCommands {}
     }
 

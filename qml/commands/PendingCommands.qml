@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // Stand-ins for the commands of features that are not part of the program yet: each shows the
@@ -21,19 +20,7 @@ CommandSet {
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
-        { key: "payslips", run: () => unavailable("Фишове") },
-        { key: "salaryFile", run: () => salaryDialog.open() },
         { key: "send", run: () => unavailable("Изпрати") },
         { key: "reconcile", run: () => unavailable("Равнение") }
     ]
-
-    // The files these commands will read or write: the notice comes once one is chosen.
-    FileChooser {
-        id: salaryDialog
-        title: "Файл за изплащане на заплати (SEPA)"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "xml"
-        nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: pending.unavailable("Файл за заплати")
-    }
 }

@@ -104,6 +104,13 @@ struct PayrollService {
 
     // The payroll of a month from the current data; saves nothing. Throws DbError.
     Payroll calculate(int year, int month) const;
+    // The month's payroll as stored in its current payroll document, else as computed now. Throws DbError.
+    Payroll payroll(int year, int month) const;
+    // Computes the month and saves it as a draft payroll document, replacing an earlier draft; the id is the new
+    // document's.
+    OpResult prepare(int year, int month) const;
+    // Writes the bank file that pays the net pays of the month's posted payroll; the id is the number of transfers.
+    OpResult salaryFile(int year, int month, const QString &path) const;
     // The company's rate for the work-accident fund; throws DbError when it is not set.
     Decimal tzpbRate() const;
     OpResult setTzpbRate(const QString &text) const;

@@ -72,6 +72,10 @@ public:
     Q_INVOKABLE void checkVat();
     // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
     Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
+    // The payslips of the working month as one PDF; true when written.
+    Q_INVOKABLE bool payslips(const QUrl &file);
+    // The bank file that pays the net pays of the working month's posted payroll; true when written.
+    Q_INVOKABLE bool salaryFile(const QUrl &file);
 
     // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
     bool writePdf(qint64 id, const QString &path) const;

@@ -51,5 +51,9 @@ QList<Kind> bankKinds();
 QList<Kind> taxKinds();
 // The mapping of accounts to the lines of the financial statements.
 QList<Kind> statementKinds();
+// The employee card and file, termination figures, the salary annex, an absence and the leave provision.
+QList<Kind> personnelKinds();
+// A pay entry, a pay element, an insurance profile and the TZPB rate.
+QList<Kind> payrollKinds();
 
 } // namespace tuvel::forms

@@ -21,7 +21,7 @@ const QHash<QString, Kind> &kinds()
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
-                                          statementKinds()}) {
+                                          statementKinds(), personnelKinds(), payrollKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -76,6 +76,9 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name :
              {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold", "fmap", "fmapreset"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
+        for (const char *name : {"employee", "empfile", "termination", "agreement", "absence", "leaveprov", "payentry",
+                                 "payelement", "insprofile", "tzpb"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -6,6 +6,7 @@
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/fileviews.h"
+#include "views/hrviews.h"
 #include "views/ledgeractions.h"
 #include "views/nomenclatureviews.h"
 #include "views/securityviews.h"
@@ -38,6 +39,7 @@ const QList<Verb> &verbTable()
                  taxVerbs(),
                  closingVerbs(),
                  statementVerbs(),
+                 payrollVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -18,16 +18,12 @@ const Verb Later[] = {
     {"docrule:delete:", Verb::Prefix, nullptr},
     {"declpay:", Verb::Prefix, nullptr},
     {"etz:unsend:", Verb::Prefix, nullptr},
-    {"absence:delete:", Verb::Prefix, nullptr},
-    {"payentry:delete:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"deferrals:run", Verb::Whole, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},
     {"templates:recurring", Verb::Whole, nullptr},
-    {"payroll:prepare", Verb::Whole, nullptr},
-    {"payroll:post", Verb::Whole, nullptr},
 };
 
 } // namespace

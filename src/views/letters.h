@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
 namespace tuvel {
 class Database;
@@ -14,5 +15,7 @@ namespace tuvel::views {
 // The number of letters written; 0 when there is none to write (no file then), -1 when the PDF cannot be written.
 int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QString &path);
 int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path);
+// The payslips of the month's payroll, one page each; employeeId 0 or less for every employee. The same counts.
+int writePayslips(const Database &db, int year, int month, const QString &path, qint64 employeeId);
 
 } // namespace tuvel::views

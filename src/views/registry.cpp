@@ -6,6 +6,7 @@
 #include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
+#include "views/hrviews.h"
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
 #include "views/stockviews.h"
@@ -57,6 +58,7 @@ const QList<ViewGroup> &viewGroups()
         taxViews(),
         closingViews(),
         statementViews(),
+        payrollViews(),
     };
     return groups;
 }

@@ -1,5 +1,11 @@
 #include "bookfixture.h"
 
+#include "services/documents.h"
+#include "services/sepa.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include "services/payroll.h"
 
 using namespace tuvel;
@@ -25,6 +31,9 @@ struct Staff : Books {
     {
         account(QStringLiteral("604"), QStringLiteral("expense"));
         account(QStringLiteral("421"), QStringLiteral("passive"));
+        account(QStringLiteral("605"), QStringLiteral("expense"));
+        account(QStringLiteral("461"), QStringLiteral("passive"));
+        account(QStringLiteral("454"), QStringLiteral("passive"));
     }
 
     PayrollService service(const QString &user = Clerk) const { return PayrollService{d(), user}; }
@@ -68,6 +77,24 @@ struct Staff : Books {
                                 "VALUES (?, ?, ?, 0, 0, 0, 0, 0, ?, ?, ?)"),
                  {doc, employee, gross, leave, sick, worked});
         return doc;
+    }
+    DocumentService documents() const
+    {
+        DocumentService service(d(), Clerk, PostingAccounts{});
+        service.rightModule = QStringLiteral("hr");
+        return service;
+    }
+    // The document's journal as "debit credit amount note" lines, in order.
+    QStringList journal(qint64 doc) const
+    {
+        QStringList lines;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        while (q.next())
+            lines << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                       q.value(2).toString(), q.value(3).toString());
+        return lines;
     }
     PayrollRow row(int year, int month, qint64 employee) const
     {
@@ -115,6 +142,11 @@ private slots:
     void paidLeave();
     void seniority();
     void missingParameters();
+
+    void monthDocument();
+    void documentStates();
+    void documentLines();
+    void salaryFile();
 
 private:
     std::unique_ptr<Staff> shared_;
@@ -493,6 +525,223 @@ void TestPayroll::missingParameters()
     b.db->exec(QStringLiteral("DELETE FROM legal_params WHERE key = 'payroll.income_tax'"));
     QCOMPARE(test::errorOf([&] { b.service().calculate(2026, 6); }),
              QStringLiteral("Липсва законов параметър payroll.income_tax за 01.06.2026."));
+}
+
+void TestPayroll::monthDocument()
+{
+    Staff b;
+    const qint64 full = b.hire(QStringLiteral("2020-01-01"), 200000);
+    const qint64 part = b.hire(QStringLiteral("2021-01-01"), 60000, QStringLiteral("hours_per_day = 4"));
+    const qint64 sick = b.hire(QStringLiteral("2022-01-01"), 200000);
+    const qint64 leave = b.hire(QStringLiteral("2023-01-01"), 300000);
+    const qint64 fresh = b.hire(QStringLiteral("2026-06-16"), 220000);
+    b.absence(sick, QStringLiteral("sick"), QStringLiteral("2026-06-08"), QStringLiteral("2026-06-12"));
+    b.absence(leave, QStringLiteral("paid_leave"), QStringLiteral("2026-06-22"), QStringLiteral("2026-06-26"));
+
+    const OpResult made = b.service().prepare(2026, 6);
+    QCOMPARE(made.error, QString());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code || '|' || doc_date || '|' || status || '|' || partner_label "
+                                         "|| '|' || basis FROM documents WHERE id = ?"),
+                          {made.id})
+                 .toString(),
+             QStringLiteral("ВЗ|2026-06-30|draft|Персонал|Заплати за м. 06.2026"));
+
+    // June 2026 has 22 working days; employer 18,52 % + 0,9 % TZPB, employee 13,78 %, tax 10 %.
+    // Full time 2 000,00: 275,60; 10 % of 1 724,40 = 172,44; 388,40.
+    // Part time 600,00: 82,68; 10 % of 517,32 = 51,73; 116,52.
+    // Sick Mon–Fri: 17 days worked = 1 545,45; 2 days by the employer at 70 % of 90,91 = 127,27; gross 1 672,72;
+    // 230,50; 10 % of 1 442,22 = 144,22; 324,84 and 4,8 % health on 550,66 × 3 ÷ 22 = 75,09, i.e. 3,60.
+    // Paid leave of 5 days, first time: 3 000,00 × 17 ÷ 22 = 2 318,18 and 5 × 136,36 = 681,80; gross 2 999,98 over
+    // the cap of 2 111,64: 290,98; 10 % of 2 709,00 = 270,90; 410,08.
+    // Hired on the 16th: 11 of 22 days of 2 200,00 = 1 100,00: 151,58; 10 % of 948,42 = 94,84; 213,62.
+    const Payroll p = b.service().payroll(2026, 6);
+    QCOMPARE(p.document_id, made.id);
+    QVERIFY(!p.posted);
+    QCOMPARE(p.rows.size(), 5);
+    const QHash<qint64, QString> expected = {
+        {full, QStringLiteral("200000 200000 27560 17244 155196 38840")},
+        {part, QStringLiteral("60000 60000 8268 5173 46559 11652")},
+        {sick, QStringLiteral("167272 167272 23050 14422 129800 32844")},
+        {leave, QStringLiteral("299998 211164 29098 27090 243810 41008")},
+        {fresh, QStringLiteral("110000 110000 15158 9484 85358 21362")},
+    };
+    for (const PayrollRow &r : p.rows)
+        QCOMPARE(money(r), expected.value(r.employee_id));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT health_base_cents || ' ' || health_extra_cents || ' ' || sick_cents "
+                                         "|| ' ' || benefit_days FROM payroll_lines WHERE employee_id = ?"),
+                          {sick})
+                 .toString(),
+             QStringLiteral("7509 360 12727 3"));
+    QCOMPARE(b.journal(made.id),
+             (QStringList{QStringLiteral("604 421 837270 Начислени брутни заплати"),
+                          QStringLiteral("605 461 145706 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("421 461 103134 Лични осигурителни вноски"),
+                          QStringLiteral("421 454 73413 Данък по чл. 42 ЗДДФЛ")}));
+    // 421 is left with the total net pay: 8 372,70 − 1 031,34 − 734,13 = 6 607,23.
+    QCOMPARE(p.total().net_cents.cents, 660723);
+
+    // A payroll once made keeps its figures when salaries and rates change.
+    b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 999900 WHERE id = ?"), {full});
+    b.param(QStringLiteral("payroll.employee_rate"), QStringLiteral("2026-06-01"), QStringLiteral("20"));
+    QCOMPARE(b.documents().post(made.id).error, QString());
+    const Payroll kept = b.service().payroll(2026, 6);
+    QVERIFY(kept.posted);
+    for (const PayrollRow &r : kept.rows)
+        QCOMPARE(money(r), expected.value(r.employee_id));
+    QCOMPARE(b.service().prepare(2026, 6).error,
+             QStringLiteral("Ведомостта за 06.2026 е осчетоводена. Сторнирайте я, за да я изчислите отново."));
+}
+
+void TestPayroll::documentStates()
+{
+    Staff b;
+    QCOMPARE(b.service().prepare(2026, 6).error, QStringLiteral("Няма служители на работа през 06.2026."));
+    const qint64 id = b.hire(QStringLiteral("2020-01-01"), 200000);
+    const OpResult draft = b.service().prepare(2026, 6);
+    QCOMPARE(draft.error, QString());
+    // The draft keeps its lines when the salary changes; preparing again replaces it.
+    b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 220000 WHERE id = ?"), {id});
+    QCOMPARE(b.service().payroll(2026, 6).rows.first().gross_cents.cents, 200000);
+    const OpResult again = b.service().prepare(2026, 6);
+    QCOMPARE(again.error, QString());
+    QVERIFY(again.id != draft.id);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = ?"), {draft.id}), 0);
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM payroll_lines WHERE document_id = ?"), {draft.id}), 0);
+    QCOMPARE(b.service().payroll(2026, 6).rows.first().gross_cents.cents, 220000);
+
+    // Posted, then reversed: the month is computed again and can be prepared anew.
+    QCOMPARE(b.documents().post(again.id).error, QString());
+    QCOMPARE(b.documents().storno(again.id, QDate(2026, 6, 30)).error, QString());
+    const Payroll computed = b.service().payroll(2026, 6);
+    QCOMPARE(computed.document_id, 0);
+    QVERIFY(!computed.posted);
+    b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 230000 WHERE id = ?"), {id});
+    const OpResult third = b.service().prepare(2026, 6);
+    QCOMPARE(third.error, QString());
+    QCOMPARE(b.service().payroll(2026, 6).document_id, third.id);
+    QCOMPARE(b.service().payroll(2026, 6).rows.first().gross_cents.cents, 230000);
+
+    // A refused preparation leaves the draft as it was.
+    const QString documentsSql = QStringLiteral("SELECT group_concat(id || ':' || status) FROM documents");
+    const QString before = b.db->scalar(documentsSql).toString();
+    const QString linesBefore = b.db->scalar(QStringLiteral("SELECT group_concat(document_id || ':' || gross_cents) "
+                                                            "FROM payroll_lines")).toString();
+    b.db->exec(QStringLiteral("UPDATE settings SET value = 'x' WHERE key = 'payroll.tzpb_rate'"));
+    QVERIFY(b.service().prepare(2026, 6).error.startsWith(QStringLiteral("Не е зададена вноската")));
+    b.db->exec(QStringLiteral("UPDATE settings SET value = '0.9' WHERE key = 'payroll.tzpb_rate'"));
+    QCOMPARE(b.db->scalar(documentsSql).toString(), before);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT group_concat(document_id || ':' || gross_cents) FROM payroll_lines"))
+                 .toString(),
+             linesBefore);
+    QVERIFY(b.service(b.auditor()).prepare(2026, 6).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestPayroll::documentLines()
+{
+    Staff b;
+    b.account(QStringLiteral("4291"), QStringLiteral("passive"));
+    const qint64 dimension = b.db->exec(QStringLiteral("INSERT INTO dimensions (code, name) VALUES ('ЦР', 'Центрове')"))
+                                 .lastInsertId()
+                                 .toLongLong();
+    const auto centre = [&](const QString &code) {
+        return b.db->exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) VALUES (?, ?, ?)"),
+                          {dimension, code, code})
+            .lastInsertId()
+            .toLongLong();
+    };
+    const qint64 lowCentre = centre(QStringLiteral("Б"));
+    const qint64 highCentre = centre(QStringLiteral("А"));
+    // Disabled low earners: the relief leaves no tax, so the month has no tax line.
+    const qint64 a = b.hire(QStringLiteral("2020-01-01"), 30000, QStringLiteral("disability = 1, centre_value_id = %1").arg(lowCentre));
+    const qint64 c = b.hire(QStringLiteral("2020-01-01"), 30000, QStringLiteral("disability = 1, centre_value_id = %1").arg(highCentre));
+    const qint64 none = b.hire(QStringLiteral("2020-01-01"), 30000, QStringLiteral("disability = 1"));
+    b.db->exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, account) "
+                              "VALUES ('ЗАЕМ', 'Заем', 'deduction', 'fixed', '4291')"));
+    b.entry(a, 2026, 6, QStringLiteral("ЗАЕМ"), 0, 5000);
+    b.entry(c, 2026, 6, QStringLiteral("ЗАЕМ"), 0, 5000);
+    Q_UNUSED(none);
+    const OpResult made = b.service().prepare(2026, 6);
+    QCOMPARE(made.error, QString());
+    // 300,00 each: 41,34 of contributions, 58,26 for the employer, no tax; no centre first, then by centre id.
+    QCOMPARE(b.journal(made.id),
+             (QStringList{QStringLiteral("604 421 30000 Начислени брутни заплати"),
+                          QStringLiteral("604 421 30000 Начислени брутни заплати"),
+                          QStringLiteral("604 421 30000 Начислени брутни заплати"),
+                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("605 461 5826 Осигуровки за сметка на работодателя"),
+                          QStringLiteral("421 461 12402 Лични осигурителни вноски"),
+                          QStringLiteral("421 4291 10000 Заем")}));
+    QCOMPARE(b.count(QStringLiteral("SELECT value_id FROM entry_dims d JOIN entries e ON e.id = d.entry_id "
+                                    "WHERE e.document_id = ? AND e.line_no = 2"),
+                     {made.id}),
+             int(lowCentre));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM entry_dims d JOIN entries e ON e.id = d.entry_id "
+                                    "WHERE e.document_id = ? AND e.line_no = 1"),
+                     {made.id}),
+             0);
+    // The relief used is at most the income left after contributions.
+    QCOMPARE(b.count(QStringLiteral("SELECT relief_cents FROM payroll_lines WHERE employee_id = ?"), {a}), 30000 - 4134);
+}
+
+void TestPayroll::salaryFile()
+{
+    Staff b;
+    b.account(QStringLiteral("503"), QStringLiteral("active"));
+    b.db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Орвекса ООД')"));
+    b.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, bic, is_default) VALUES "
+                              "('bank', 'Банка', '503', 'BG55UNCR70001524154551', 'UNCRBGSF', 1)"));
+    const qint64 maria = b.hire(QStringLiteral("2020-01-01"), 200000);
+    const qint64 petar = b.hire(QStringLiteral("2021-01-01"), 100000);
+    b.db->exec(QStringLiteral("UPDATE employees SET name = 'Мария Иванова', iban = 'BG80BNBG96611020345678' WHERE id = ?"),
+               {maria});
+    b.db->exec(QStringLiteral("UPDATE employees SET name = 'Петър Петров' WHERE id = ?"), {petar});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zaplati.xml"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto fileText = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error, QStringLiteral("Първо осчетоводете ведомостта за 06.2026."));
+    const OpResult made = b.service().prepare(2026, 6);
+    QCOMPARE(b.documents().post(made.id).error, QString());
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error, QStringLiteral("Липсва IBAN на: Петър Петров."));
+    QCOMPARE(fileText(), QStringLiteral("old"));
+
+    b.db->exec(QStringLiteral("UPDATE employees SET iban = 'bg53 bnbg 9661 1020 3456 79' WHERE id = ?"), {petar});
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG00UNCR70001524154551'"));
+    QCOMPARE(b.service().salaryFile(2026, 6, path).error,
+             QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
+    b.db->exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG55UNCR70001524154551'"));
+
+    const OpResult written = b.service().salaryFile(2026, 6, path);
+    QCOMPARE(written.error, QString());
+    QCOMPARE(written.id, 2);
+    QCOMPARE(b.lastAction(), QStringLiteral("Файл за изплащане на заплати за 06.2026 (2 превода)"));
+    const QString xml = fileText();
+    // 2 000,00: net 1 551,96; 1 000,00: 137,80 and 10 % of 862,20 = 86,22, net 775,98.
+    QVERIFY(xml.contains(QStringLiteral("<NbOfTxs>2</NbOfTxs>")));
+    QVERIFY(xml.contains(QStringLiteral("<CtrlSum>2327.94</CtrlSum>")));
+    QVERIFY(xml.contains(QStringLiteral("<InstdAmt Ccy=\"EUR\">1551.96</InstdAmt>")));
+    QVERIFY(xml.contains(QStringLiteral("<InstdAmt Ccy=\"EUR\">775.98</InstdAmt>")));
+    QVERIFY(xml.contains(QStringLiteral("<EndToEndId>TUVEL-SAL-062026-%1</EndToEndId>").arg(petar)));
+    QVERIFY(xml.contains(QStringLiteral("<IBAN>BG53BNBG96611020345679</IBAN>")));
+    QVERIFY(xml.contains(QStringLiteral("<Ustrd>Заплата за м. 06.2026</Ustrd>")));
+    QVERIFY(xml.contains(QStringLiteral("<Nm>Орвекса ООД</Nm>")));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(TUVEL_PAIN001_XSD), path});
+    QVERIFY(lint.waitForFinished(30000));
+    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestPayroll)

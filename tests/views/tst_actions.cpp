@@ -137,7 +137,7 @@ private slots:
              {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed",
               "monthend:run:2026-3", "monthend:post:2026-3", "book:what", "declpay:2026-3", "deferrals:run",
               "templates:recurring",
-              "payroll:prepare", "payroll:post", "trade:convert:1"})
+              "trade:convert:1"})
             QTest::newRow(key[0] ? key : "empty") << QString::fromUtf8(key);
     }
 

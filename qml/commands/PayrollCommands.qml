@@ -1,0 +1,31 @@
+import QtQml
+import QtQuick.Dialogs
+import Tuvel
+
+// The payroll tab: the payslips of the month as a PDF and the bank file that pays the salaries.
+CommandSet {
+    id: payroll
+    objectName: "payrollCommands"
+
+    handlers: [
+        { key: "payslips", run: () => payslipsDialog.open() },
+        { key: "salaryFile", run: () => salaryDialog.open() }
+    ]
+
+    FileChooser {
+        id: payslipsDialog
+        title: "Фишове за заплати"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "pdf"
+        nameFilters: ["PDF (*.pdf)"]
+        onAccepted: payroll.main.actions.payslips(selectedFile)
+    }
+    FileChooser {
+        id: salaryDialog
+        title: "Файл за изплащане на заплати (SEPA)"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "xml"
+        nameFilters: ["SEPA pain.001 (*.xml)"]
+        onAccepted: payroll.main.actions.salaryFile(selectedFile)
+    }
+}

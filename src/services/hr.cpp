@@ -1,0 +1,389 @@
+#include "hr.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/sqlvalues.h"
+#include "hrparts.h"
+#include "legalparams.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace hr {
+
+QString text(const QString &value)
+{
+    return textNotNull(value.simplified());
+}
+
+bool postable(const Database &db, const QString &code)
+{
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)"),
+                     {code})
+        .toBool();
+}
+
+std::optional<Employee> employee(const Database &db, const QString &login, qint64 id)
+{
+    for (const Employee &e : PayrollService{db, login}.employees()) {
+        if (e.id == id)
+            return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace hr
+
+namespace {
+
+const qint64 FullPercent = 100000000;
+
+bool validProfileCode(const QString &code)
+{
+    if (code.isEmpty() || code.size() > 8)
+        return false;
+    for (const QChar c : code) {
+        if (c.unicode() < 0x80) {
+            if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                  || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+                return false;
+        } else if (!c.isLetterOrNumber()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rate as stored in the legal parameters: a decimal point, no trailing zeros.
+QString storedRate(const Decimal &rate)
+{
+    return rate.toString().replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+QString monthText(int year, int month)
+{
+    return QDate(year, month, 1).toString(QStringLiteral("MM.yyyy"));
+}
+
+} // namespace
+
+OpResult HrService::saveProfile(const QString &codeText, const QString &nameText, const Decimal &employeeRate,
+                                const Decimal &employerRate, const QDate &validFrom) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString code = codeText.simplified().toUpper();
+        const QString name = nameText.simplified();
+        if (!validProfileCode(code) || name.isEmpty())
+            return fail(QStringLiteral("Въведете код до 8 букви и цифри и наименование."));
+        if (code == QLatin1String("T3"))
+            return fail(QStringLiteral("Вноските за трета категория труд се сменят от „Законови параметри“."));
+        const auto inRange = [](const Decimal &r) { return r.micros >= 0 && r.micros <= FullPercent; };
+        if (!inRange(employeeRate) || !inRange(employerRate) || !validFrom.isValid())
+            return fail(QStringLiteral("Въведете вноските в проценти и датата, от която важат."));
+
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO insurance_profiles (code, name, sort) VALUES (?, ?, 100) "
+                               "ON CONFLICT (code) DO UPDATE SET name = excluded.name"),
+                {code, name});
+        const struct {
+            const Decimal &rate;
+            const char *title;
+            const char *suffix;
+        } parts[] = {{employeeRate, "за сметка на лицето, %", "employee"},
+                     {employerRate, "за сметка на работодателя без ТЗПБ, %", "employer"}};
+        for (const auto &part : parts) {
+            const QString key = QStringLiteral("ins.%1.%2").arg(code, QLatin1String(part.suffix));
+            db.exec(QStringLiteral("INSERT OR IGNORE INTO legal_param_defs (key, title, section, kind, basis, sort) "
+                                   "VALUES (?, ?, 'Заплати', 'percent', 'въведено от фирмата', 60)"),
+                    {key, QStringLiteral("%1: %2").arg(name, QString::fromUtf8(part.title))});
+            db.exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES (?, ?, ?) "
+                                   "ON CONFLICT (key, valid_from) DO UPDATE SET value = excluded.value"),
+                    {key, isoDate(validFrom), storedRate(part.rate)});
+        }
+        writeAudit(db, user,
+                   QStringLiteral("Вид осигурен %1: %2 % и %3 %")
+                       .arg(code, employeeRate.toString(), employerRate.toString()),
+                   QStringLiteral("insurance_profile"));
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<InsuranceProfile> HrService::profiles(const QDate &date) const
+{
+    QList<InsuranceProfile> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name FROM insurance_profiles ORDER BY sort, code"));
+    while (q.next())
+        list << InsuranceProfile{q.value(0).toString(), q.value(1).toString(), {}, {}, false};
+    for (InsuranceProfile &p : list) {
+        const bool general = p.code == QLatin1String("T3");
+        const QString employeeKey =
+            general ? QStringLiteral("payroll.employee_rate") : QStringLiteral("ins.%1.employee").arg(p.code);
+        const QString employerKey =
+            general ? QStringLiteral("payroll.employer_rate") : QStringLiteral("ins.%1.employer").arg(p.code);
+        p.has_rates = db.scalar(QStringLiteral("SELECT COUNT(DISTINCT key) FROM legal_params WHERE key IN (?, ?) "
+                                               "AND valid_from <= ?"),
+                                {employeeKey, employerKey, isoDate(date)})
+                          .toInt()
+            == 2;
+        if (p.has_rates) {
+            p.employee_rate = legal::decimal(db, employeeKey, date);
+            p.employer_rate = legal::decimal(db, employerKey, date);
+        }
+    }
+    return list;
+}
+
+OpResult HrService::saveElement(const PayElement &element) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString code = element.code.simplified().toUpper();
+        const QString name = element.name.simplified();
+        if (code.isEmpty() || code.contains(QLatin1Char(' ')) || name.isEmpty())
+            return fail(QStringLiteral("Въведете код без интервали и наименование на елемента."));
+        const bool knownKind = element.kind == QLatin1String("earning") || element.kind == QLatin1String("deduction");
+        const bool knownCalc = element.calc == QLatin1String("fixed") || element.calc == QLatin1String("overtime")
+            || element.calc == QLatin1String("hourly");
+        if (!knownKind || !knownCalc)
+            return fail(QStringLiteral("Изберете вид и начин на изчисляване."));
+        if (element.kind == QLatin1String("deduction")
+            && (element.calc != QLatin1String("fixed") || !hr::postable(db, element.account)))
+            return fail(QStringLiteral("Удръжката е сума и има сметка, по която се отнася."));
+        if (element.calc == QLatin1String("overtime") && element.rate_micros.micros <= 0)
+            return fail(QStringLiteral("Въведете увеличението в проценти."));
+        if (element.calc == QLatin1String("hourly") && element.rate_micros.micros <= 0)
+            return fail(QStringLiteral("Въведете сумата за час."));
+        db.exec(QStringLiteral("INSERT INTO pay_elements (code, name, kind, calc, rate_micros, account, basis, active) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (code) DO UPDATE SET name = excluded.name, "
+                               "kind = excluded.kind, calc = excluded.calc, rate_micros = excluded.rate_micros, "
+                               "account = excluded.account, basis = excluded.basis, active = excluded.active"),
+                {code, name, element.kind, element.calc, element.rate_micros.micros, hr::text(element.account),
+                 hr::text(element.basis), element.active ? 1 : 0});
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<PayElement> HrService::elements(bool activeOnly) const
+{
+    QList<PayElement> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name, kind, calc, rate_micros, account, basis, active FROM "
+                                         "pay_elements%1 ORDER BY kind DESC, code")
+                              .arg(activeOnly ? QStringLiteral(" WHERE active = 1") : QString()));
+    while (q.next()) {
+        PayElement e;
+        e.code = q.value(0).toString();
+        e.name = q.value(1).toString();
+        e.kind = q.value(2).toString();
+        e.calc = q.value(3).toString();
+        e.rate_micros = Decimal{q.value(4).toLongLong()};
+        e.account = q.value(5).toString();
+        e.basis = q.value(6).toString();
+        e.active = q.value(7).toLongLong() != 0;
+        list << e;
+    }
+    return list;
+}
+
+QString HrService::contractTitle(const QString &kind)
+{
+    if (kind == QLatin1String("civil"))
+        return QStringLiteral("Граждански договор");
+    if (kind == QLatin1String("management"))
+        return QStringLiteral("Договор за управление и контрол");
+    return QStringLiteral("Трудов договор");
+}
+
+bool HrService::monthPosted(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ВЗ' AND "
+                                    "d.status = 'posted' AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND "
+                                    "NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id))"),
+                     {isoDate(first), isoDate(first.addMonths(1).addDays(-1))})
+        .toBool();
+}
+
+OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!hr::employee(db, user, employeeId))
+            return fail(QStringLiteral("Служителят не съществува."));
+        const QString &kind = file.contract_kind;
+        if (kind != QLatin1String("labour") && kind != QLatin1String("civil") && kind != QLatin1String("management"))
+            return fail(QStringLiteral("Изберете вид на договора."));
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"),
+                       {file.insurance_profile})
+                 .toBool())
+            return fail(QStringLiteral("Изберете вид осигурен."));
+        const bool civil = kind == QLatin1String("civil");
+        if (file.leave_days < 20 && !civil)
+            return fail(QStringLiteral("Платеният годишен отпуск е не по-малко от 20 работни дни (КТ, чл. 155, ал. 4)."));
+        if (file.seniority_micros.micros < 0 || file.hours_per_day < 1 || file.hours_per_day > 12)
+            return fail(QStringLiteral("Стажът не може да е отрицателен, а работният ден е от 1 до 12 часа."));
+        if (file.centre_value_id > 0
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimension_values WHERE id = ?)"),
+                          {file.centre_value_id})
+                    .toBool())
+            return fail(QStringLiteral("Разходният център не съществува."));
+
+        Transaction tx(db);
+        const QString title = contractTitle(kind);
+        db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
+                               "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
+                               "centre_value_id = ?, disability = ?, hours_per_day = ?, email = ?, phone = ?, "
+                               "address = ?, contract = ? WHERE id = ?"),
+                {kind, civil ? QStringLiteral("CIV") : file.insurance_profile, dateOrNull(file.birth_date),
+                 hr::text(file.contract_no), dateOrNull(file.contract_date), file.seniority_micros.micros,
+                 file.leave_days,
+                 file.centre_value_id > 0 ? QVariant(file.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong)),
+                 file.disability ? 1 : 0, file.hours_per_day, hr::text(file.email), hr::text(file.phone),
+                 hr::text(file.address), title, employeeId});
+        writeAudit(db, user, QStringLiteral("Досие на служител: %1").arg(title.toLower()), QStringLiteral("employee"),
+                   employeeId);
+        tx.commit();
+        return OpResult{employeeId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult HrService::addAgreement(const Agreement &agreement) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<Employee> e = hr::employee(db, user, agreement.employee_id);
+        if (!e)
+            return fail(QStringLiteral("Служителят не съществува."));
+        const QDate &date = agreement.change_date;
+        if (!date.isValid() || date < e->hired_on || agreement.salary_cents.cents <= 0)
+            return fail(QStringLiteral("Въведете датата (не преди постъпването) и новото възнаграждение."));
+        if (monthPosted(date.year(), date.month()))
+            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: споразумението важи от следващ месец или след "
+                                       "сторниране.")
+                            .arg(monthText(date.year(), date.month())));
+        Transaction tx(db);
+        const qint64 id = db.exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, position, "
+                                                 "salary_cents, note) VALUES (?, ?, ?, ?, ?)"),
+                                  {e->id, isoDate(date), hr::text(agreement.position), agreement.salary_cents.cents,
+                                   hr::text(agreement.note)})
+                              .lastInsertId()
+                              .toLongLong();
+        const QString position = agreement.position.simplified();
+        if (!position.isEmpty())
+            db.exec(QStringLiteral("UPDATE employees SET position = ? WHERE id = ?"), {position, e->id});
+        writeAudit(db, user,
+                   QStringLiteral("Допълнително споразумение с %1 от %2: %3")
+                       .arg(e->name, date.toString(QStringLiteral("dd.MM.yyyy")), agreement.salary_cents.toString()),
+                   QStringLiteral("employee"), e->id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<Agreement> HrService::agreements(qint64 employeeId) const
+{
+    QList<Agreement> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, change_date, position, salary_cents, note FROM employee_agreements "
+                                         "WHERE employee_id = ? ORDER BY change_date, id"),
+                          {employeeId});
+    while (q.next())
+        list << Agreement{q.value(0).toLongLong(), employeeId,          fromIsoDate(q.value(1).toString()),
+                          q.value(2).toString(),   Money{q.value(3).toLongLong()}, q.value(4).toString()};
+    return list;
+}
+
+OpResult HrService::addEntry(const PayEntry &entry) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!hr::employee(db, user, entry.employee_id))
+            return fail(QStringLiteral("Изберете служител."));
+        const QVariant calc =
+            db.scalar(QStringLiteral("SELECT calc FROM pay_elements WHERE code = ? AND active = 1"), {entry.element_code});
+        if (!calc.isValid() || calc.isNull())
+            return fail(QStringLiteral("Изберете елемент на заплатата."));
+        if (entry.month < 1 || entry.month > 12)
+            return fail(QStringLiteral("Въведете месеца."));
+        const bool fixed = calc.toString() == QLatin1String("fixed");
+        if (fixed && entry.amount_cents.cents <= 0)
+            return fail(QStringLiteral("Въведете сумата."));
+        if (!fixed && entry.qty_micros.micros <= 0)
+            return fail(QStringLiteral("Въведете броя часове."));
+        if (monthPosted(entry.year, entry.month))
+            return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
+        const qint64 id =
+            db.exec(QStringLiteral("INSERT INTO pay_entries (employee_id, year, month, element_code, qty_micros, "
+                                   "amount_cents, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {entry.employee_id, entry.year, entry.month, entry.element_code, fixed ? 0 : entry.qty_micros.micros,
+                     fixed ? entry.amount_cents.cents : 0, hr::text(entry.note)})
+                .lastInsertId()
+                .toLongLong();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<PayEntry> HrService::entries(int year, int month) const
+{
+    QList<PayEntry> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT en.id, en.employee_id, e.name, en.element_code, el.name, el.calc, "
+                                         "en.qty_micros, en.amount_cents, en.note FROM pay_entries en JOIN employees e "
+                                         "ON e.id = en.employee_id JOIN pay_elements el ON el.code = en.element_code "
+                                         "WHERE en.year = ? AND en.month = ? ORDER BY e.name, en.id"),
+                          {year, month});
+    while (q.next()) {
+        PayEntry e;
+        e.id = q.value(0).toLongLong();
+        e.employee_id = q.value(1).toLongLong();
+        e.employee_name = q.value(2).toString();
+        e.year = year;
+        e.month = month;
+        e.element_code = q.value(3).toString();
+        e.element_name = q.value(4).toString();
+        e.calc = q.value(5).toString();
+        e.qty_micros = Decimal{q.value(6).toLongLong()};
+        e.amount_cents = Money{q.value(7).toLongLong()};
+        e.note = q.value(8).toString();
+        list << e;
+    }
+    return list;
+}
+
+OpResult HrService::removeEntry(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT year, month FROM pay_entries WHERE id = ?"), {id});
+        if (q.next() && monthPosted(q.value(0).toInt(), q.value(1).toInt()))
+            return fail(QStringLiteral("Ведомостта за месеца е осчетоводена."));
+        q.finish();
+        db.exec(QStringLiteral("DELETE FROM pay_entries WHERE id = ?"), {id});
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,162 @@
+#pragma once
+
+// Personnel records: insurance profiles, pay elements, the employee file, agreements, pay entries, absences,
+// leave balances, the timesheet, termination figures and the leave provision.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "payroll.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tuvel {
+
+// A kind of insured person and its contribution rates on a date.
+struct InsuranceProfile {
+    QString code;
+    QString name;
+    Decimal employee_rate; // percent, 0 without rates
+    Decimal employer_rate; // percent, without the accident fund
+    bool has_rates = false;
+};
+
+// Something the pay is made of besides the salary.
+struct PayElement {
+    QString code;
+    QString name;
+    QString kind = QStringLiteral("earning"); // "earning" or "deduction"
+    QString calc = QStringLiteral("fixed");   // "fixed", "overtime" or "hourly"
+    Decimal rate_micros;
+    QString account;
+    QString basis;
+    bool active = true;
+};
+
+// What the employee file adds to the employee's basic data.
+struct EmployeeFile {
+    QString contract_kind = QStringLiteral("labour");
+    QString insurance_profile = QStringLiteral("T3");
+    QDate birth_date;
+    QString contract_no;
+    QDate contract_date;
+    Decimal seniority_micros;
+    int leave_days = 20;
+    qint64 centre_value_id = 0;
+    bool disability = false;
+    int hours_per_day = 8;
+    QString email;
+    QString phone;
+    QString address;
+};
+
+// A supplementary agreement: the position and the pay from a date on.
+struct Agreement {
+    qint64 id = 0;
+    qint64 employee_id = 0;
+    QDate change_date;
+    QString position;
+    Money salary_cents;
+    QString note;
+};
+
+// Hours or an amount of a pay element for an employee in a month.
+struct PayEntry {
+    qint64 id = 0;
+    qint64 employee_id = 0;
+    QString employee_name;
+    int year = 0;
+    int month = 0;
+    QString element_code;
+    QString element_name;
+    QString calc;
+    Decimal qty_micros; // hours
+    Money amount_cents;
+    QString note;
+};
+
+// Days away from work.
+struct Absence {
+    qint64 id = 0;
+    qint64 employee_id = 0;
+    QString employee_name;
+    QString kind;
+    QDate from_date;
+    QDate to_date;
+    int working_days = 0;
+    QString note;
+};
+
+// An employee's paid leave of a year.
+struct LeaveBalance {
+    qint64 employee_id = 0;
+    QString name;
+    int entitled_days = 0;
+    int used_days = 0;
+    Money daily_pay;
+    Money provision;
+    Money contributions;
+};
+
+// One employee's month in day codes.
+struct TimesheetRow {
+    qint64 employee_id = 0;
+    QString name;
+    QStringList days;
+    int worked_days = 0;
+    int leave_days = 0;
+    int sick_days = 0;
+    int other_days = 0;
+    int hours = 0;
+};
+
+// What is due to an employee who leaves.
+struct TerminationPay {
+    Money month_gross;
+    int unused_leave_days = 0;
+    Money unused_leave_pay;
+    Money notice_pay;
+    Money other_pay;
+};
+
+struct HrService {
+    const Database &db;
+    QString user;
+
+    OpResult saveProfile(const QString &code, const QString &name, const Decimal &employeeRate,
+                         const Decimal &employerRate, const QDate &validFrom) const;
+    QList<InsuranceProfile> profiles(const QDate &date) const;
+    OpResult saveElement(const PayElement &element) const;
+    QList<PayElement> elements(bool activeOnly) const;
+
+    static QString contractTitle(const QString &kind);
+    // A posted payroll document of the month stands, neither a reversal nor reversed.
+    bool monthPosted(int year, int month) const;
+    OpResult setFile(qint64 employeeId, const EmployeeFile &file) const;
+    OpResult addAgreement(const Agreement &agreement) const;
+    QList<Agreement> agreements(qint64 employeeId) const;
+    OpResult addEntry(const PayEntry &entry) const;
+    QList<PayEntry> entries(int year, int month) const;
+    OpResult removeEntry(qint64 id) const;
+
+    static QString absenceTitle(const QString &kind);
+    OpResult addAbsence(const Absence &absence) const;
+    // Every absence touching the year; employeeId 0 for all employees.
+    QList<Absence> absences(int year, qint64 employeeId) const;
+    OpResult removeAbsence(qint64 id) const;
+    // The paid-leave balances of the year on the date. Throws DbError.
+    QList<LeaveBalance> leave(int year, const QDate &date) const;
+
+    QList<TimesheetRow> timesheet(int year, int month) const;
+    // The months in millionths (1.5 months is 1,500,000). Throws DbError.
+    TerminationPay termination(qint64 employeeId, const QDate &leaving, const Decimal &noticeMonths,
+                               const Decimal &otherMonths) const;
+    OpResult accrueLeaveProvision(int year, const QDate &date, const QString &payAccount,
+                                  const QString &contributionsAccount, const QString &provisionAccount, bool post) const;
+};
+
+} // namespace tuvel

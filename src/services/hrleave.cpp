@@ -1,0 +1,348 @@
+// Absences, paid-leave balances, the timesheet, termination figures and the leave provision.
+
+#include "hr.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/holidays.h"
+#include "core/sqlvalues.h"
+#include "documents.h"
+#include "hrparts.h"
+#include "legalparams.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString PayNote = QStringLiteral("Възнаграждения за неизползвани отпуски");
+const QString ContributionsNote = QStringLiteral("Осигуровки върху неизползвани отпуски");
+
+bool knownAbsence(const QString &kind)
+{
+    return kind == QLatin1String("paid_leave") || kind == QLatin1String("unpaid_leave") || kind == QLatin1String("sick")
+        || kind == QLatin1String("maternity");
+}
+
+QString monthText(const QDate &day)
+{
+    return day.toString(QStringLiteral("MM.yyyy"));
+}
+
+// The first month of the range from the month of `from` to the month of `to` that has a posted payroll.
+QDate postedMonth(const HrService &hr, const QDate &from, const QDate &to)
+{
+    for (QDate m(from.year(), from.month(), 1); m <= to; m = m.addMonths(1)) {
+        if (hr.monthPosted(m.year(), m.month()))
+            return m;
+    }
+    return {};
+}
+
+// Calendar months touched from the month of `from` to the month of `to`, both counted whole.
+int monthsBetween(const QDate &from, const QDate &to)
+{
+    return (to.year() - from.year()) * 12 + to.month() - from.month() + 1;
+}
+
+QString dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+QString HrService::absenceTitle(const QString &kind)
+{
+    if (kind == QLatin1String("paid_leave"))
+        return QStringLiteral("Платен отпуск");
+    if (kind == QLatin1String("unpaid_leave"))
+        return QStringLiteral("Неплатен отпуск");
+    if (kind == QLatin1String("sick"))
+        return QStringLiteral("Болничен");
+    return QStringLiteral("Майчинство");
+}
+
+OpResult HrService::addAbsence(const Absence &absence) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<Employee> e = hr::employee(db, user, absence.employee_id);
+        if (!e)
+            return fail(QStringLiteral("Изберете служител."));
+        const QDate &from = absence.from_date;
+        const QDate &to = absence.to_date;
+        if (!knownAbsence(absence.kind) || !from.isValid() || !to.isValid() || to < from)
+            return fail(QStringLiteral("Изберете вида на отсъствието и въведете от коя до коя дата е."));
+        if (from < e->hired_on || (e->left_on.isValid() && e->left_on < to))
+            return fail(QStringLiteral("Отсъствието е извън времето, през което лицето е на работа."));
+        if (e->contract_kind == QLatin1String("civil"))
+            return fail(QStringLiteral("По граждански договор няма отпуски и болнични."));
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE employee_id = ? AND from_date <= ? "
+                                     "AND to_date >= ?)"),
+                      {e->id, isoDate(to), isoDate(from)})
+                .toBool())
+            return fail(QStringLiteral("За тези дни вече има въведено отсъствие."));
+        const QDate posted = postedMonth(*this, from, to);
+        if (posted.isValid())
+            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: сторнирайте я, за да въведете отсъствието.")
+                            .arg(monthText(posted)));
+        if (absence.kind == QLatin1String("paid_leave")) {
+            for (const LeaveBalance &b : leave(from.year(), QDate(from.year(), 12, 31))) {
+                const int left = b.entitled_days - b.used_days;
+                if (b.employee_id == e->id && PayrollService::workingDays(from, to) > left)
+                    return fail(QStringLiteral("Остават %1 дни платен отпуск за %2 г.").arg(left).arg(from.year()));
+            }
+        }
+        Transaction tx(db);
+        const qint64 id = db.exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date, note) "
+                                                 "VALUES (?, ?, ?, ?, ?)"),
+                                  {e->id, absence.kind, isoDate(from), isoDate(to), hr::text(absence.note)})
+                              .lastInsertId()
+                              .toLongLong();
+        writeAudit(db, user,
+                   QStringLiteral("%1 на %2: %3 – %4").arg(absenceTitle(absence.kind), e->name, dayText(from), dayText(to)),
+                   QStringLiteral("absence"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<Absence> HrService::absences(int year, qint64 employeeId) const
+{
+    QList<Absence> list;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.id, a.employee_id, e.name, a.kind, a.from_date, a.to_date, a.note "
+                                         "FROM absences a JOIN employees e ON e.id = a.employee_id WHERE a.from_date <= ? "
+                                         "AND a.to_date >= ? AND (? = 0 OR a.employee_id = ?) ORDER BY a.from_date, a.id"),
+                          {isoDate(QDate(year, 12, 31)), isoDate(QDate(year, 1, 1)), employeeId, employeeId});
+    while (q.next()) {
+        Absence a;
+        a.id = q.value(0).toLongLong();
+        a.employee_id = q.value(1).toLongLong();
+        a.employee_name = q.value(2).toString();
+        a.kind = q.value(3).toString();
+        a.from_date = fromIsoDate(q.value(4).toString());
+        a.to_date = fromIsoDate(q.value(5).toString());
+        a.working_days = PayrollService::workingDays(a.from_date, a.to_date);
+        a.note = q.value(6).toString();
+        list << a;
+    }
+    return list;
+}
+
+OpResult HrService::removeAbsence(qint64 id) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE id = ?"), {id});
+        if (!q.next())
+            return fail(QStringLiteral("Отсъствието не съществува."));
+        const QDate from = fromIsoDate(q.value(0).toString());
+        const QDate to = fromIsoDate(q.value(1).toString());
+        q.finish();
+        const QDate posted = postedMonth(*this, from, to);
+        if (posted.isValid())
+            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена.").arg(monthText(posted)));
+        Transaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM absences WHERE id = ?"), {id});
+        writeAudit(db, user, QStringLiteral("Изтрито отсъствие"), QStringLiteral("absence"), id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
+{
+    const QDate yearStart(year, 1, 1);
+    const QDate yearEnd(year, 12, 31);
+    const QDate on = date.isValid() && date < yearEnd ? date : yearEnd;
+    Decimal seniorityRate;
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM legal_params WHERE key = 'payroll.seniority_rate' AND "
+                                 "valid_from <= ?)"),
+                  {isoDate(on)})
+            .toBool())
+        seniorityRate = legal::decimal(db, QStringLiteral("payroll.seniority_rate"), on);
+    const PayrollService payroll{db, user};
+    const Decimal contributionRate{legal::decimal(db, QStringLiteral("payroll.employer_rate"), on).micros
+                                   + payroll.tzpbRate().micros};
+    const int monthDays = PayrollService::workingDays(QDate(on.year(), on.month(), 1),
+                                                      QDate(on.year(), on.month(), on.daysInMonth()));
+
+    QList<LeaveBalance> list;
+    for (const Employee &e : payroll.employees()) {
+        if (e.contract_kind == QLatin1String("civil") || e.hired_on > on
+            || (e.left_on.isValid() && e.left_on < yearStart))
+            continue;
+        const QDate spanStart = std::max(yearStart, e.hired_on);
+        const QDate spanEnd = e.left_on.isValid() && e.left_on < yearEnd ? e.left_on : yearEnd;
+        LeaveBalance b;
+        b.employee_id = e.id;
+        b.name = e.name;
+        b.entitled_days = int(roundedDivide(qint64(monthsBetween(spanStart, spanEnd)) * e.leave_days, 12));
+        for (const Absence &a : absences(year, e.id)) {
+            if (a.kind == QLatin1String("paid_leave"))
+                b.used_days += PayrollService::workingDays(std::max(yearStart, a.from_date), std::min(a.to_date, yearEnd));
+        }
+        const Money salary = payroll.salaryAt(e, on);
+        const qint64 percent = mulDivRound(PayrollService::yearsOfService(e, on).micros, seniorityRate.micros, 1000000);
+        const qint64 seniorityPay = mulDivRound(salary.cents, percent, 100000000);
+        b.daily_pay = monthDays > 0 ? Money{roundedDivide(salary.cents + seniorityPay, monthDays)} : Money{};
+        const qint64 monthsEarned = std::max(0, monthsBetween(spanStart, on));
+        const qint64 earned = roundedDivide(monthsEarned * e.leave_days, 12);
+        b.provision = Money{std::max<qint64>(0, earned - b.used_days) * b.daily_pay.cents};
+        b.contributions = percentOf(b.provision, contributionRate);
+        list << b;
+    }
+    return list;
+}
+
+QList<TimesheetRow> HrService::timesheet(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last(year, month, first.daysInMonth());
+    const QList<Absence> all = absences(year, 0);
+    QList<TimesheetRow> rows;
+    for (const Employee &e : PayrollService{db, user}.employees()) {
+        if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first) || e.contract_kind == QLatin1String("civil"))
+            continue;
+        TimesheetRow row;
+        row.employee_id = e.id;
+        row.name = e.name;
+        const QString hours = QString::number(e.hours_per_day);
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            if (d < e.hired_on || (e.left_on.isValid() && d > e.left_on)) {
+                row.days << QString();
+                continue;
+            }
+            if (holidays::isNonWorking(d, {})) {
+                row.days << QStringLiteral("-");
+                continue;
+            }
+            QString code = hours;
+            for (const Absence &a : all) {
+                if (a.employee_id != e.id || a.from_date > d || a.to_date < d)
+                    continue;
+                if (a.kind == QLatin1String("paid_leave"))
+                    code = QStringLiteral("О");
+                else if (a.kind == QLatin1String("sick"))
+                    code = QStringLiteral("Б");
+                else if (a.kind == QLatin1String("maternity"))
+                    code = QStringLiteral("М");
+                else
+                    code = QStringLiteral("Н");
+            }
+            if (code == hours) {
+                ++row.worked_days;
+                row.hours += e.hours_per_day;
+            } else if (code == QStringLiteral("О")) {
+                ++row.leave_days;
+            } else if (code == QStringLiteral("Б")) {
+                ++row.sick_days;
+            } else {
+                ++row.other_days;
+            }
+            row.days << code;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, const Decimal &noticeMonths,
+                                      const Decimal &otherMonths) const
+{
+    TerminationPay pay;
+    const std::optional<Employee> e = hr::employee(db, user, employeeId);
+    if (!e || !leaving.isValid())
+        return pay;
+    const QDate before = QDate(leaving.year(), leaving.month(), 1).addMonths(-1);
+    const QVariant gross = db.scalar(
+        QStringLiteral("SELECT l.gross_cents FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE "
+                       "l.employee_id = ? AND d.status = 'posted' AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) LIMIT 1"),
+        {e->id, isoDate(before), isoDate(before.addMonths(1).addDays(-1))});
+    pay.month_gross = gross.isValid() && !gross.isNull() ? Money{gross.toLongLong()}
+                                                         : PayrollService{db, user}.salaryAt(*e, leaving);
+    for (const LeaveBalance &b : leave(leaving.year(), leaving)) {
+        if (b.employee_id != e->id)
+            continue;
+        const QDate spanStart = std::max(QDate(leaving.year(), 1, 1), e->hired_on);
+        const qint64 earned = roundedDivide(qint64(monthsBetween(spanStart, leaving)) * e->leave_days, 12);
+        pay.unused_leave_days = int(std::max<qint64>(0, earned - b.used_days));
+        pay.unused_leave_pay = Money{pay.unused_leave_days * b.daily_pay.cents};
+    }
+    pay.notice_pay = Money{mulDivRound(pay.month_gross.cents, noticeMonths.micros, 1000000)};
+    pay.other_pay = Money{mulDivRound(pay.month_gross.cents, otherMonths.micros, 1000000)};
+    return pay;
+}
+
+OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QString &payAccount,
+                                         const QString &contributionsAccount, const QString &provisionAccount,
+                                         bool post) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.post"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!date.isValid() || date.year() != year)
+            return fail(QStringLiteral("Датата е в годината, за която е провизията."));
+        if (!hr::postable(db, payAccount) || !hr::postable(db, contributionsAccount)
+            || !hr::postable(db, provisionAccount) || provisionAccount == payAccount
+            || provisionAccount == contributionsAccount)
+            return fail(QStringLiteral("Изберете сметките за разхода за възнаграждения, за разхода за осигуровки и за "
+                                       "провизията."));
+        Money provision;
+        Money contributions;
+        for (const LeaveBalance &b : leave(year, date)) {
+            provision += b.provision;
+            contributions += b.contributions;
+        }
+        const auto accrued = [&](const QString &note) {
+            return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN credit_code = ? THEN amount_cents ELSE "
+                                                  "-amount_cents END), 0) FROM ledger_lines WHERE substr(doc_date, 1, 4) "
+                                                  "= ? AND basis LIKE 'Провизия за неизползвани отпуски %' AND note = ?"),
+                                   {provisionAccount, QString::number(year), note})
+                             .toLongLong()};
+        };
+        const Money payDiff = provision - accrued(PayNote);
+        const Money contributionsDiff = contributions - accrued(ContributionsNote);
+        if (payDiff.cents == 0 && contributionsDiff.cents == 0)
+            return fail(QStringLiteral("Провизията за неизползвани отпуски към %1 вече е начислена.").arg(dayText(date)));
+
+        QList<EntryLine> lines;
+        const auto add = [&](const Money &diff, const QString &expense, const QString &note) {
+            if (diff.cents == 0)
+                return;
+            EntryLine line;
+            line.debit = diff.cents > 0 ? expense : provisionAccount;
+            line.credit = diff.cents > 0 ? provisionAccount : expense;
+            line.amount = Money{std::abs(diff.cents)};
+            line.note = note;
+            lines << line;
+        };
+        add(payDiff, payAccount, PayNote);
+        add(contributionsDiff, contributionsAccount, ContributionsNote);
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Вътрешен документ");
+        input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dayText(date));
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("hr");
+        return documents.saveLines(input, lines, post);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

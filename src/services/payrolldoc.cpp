@@ -1,0 +1,257 @@
+// The payroll document of a month: its stored lines, its journal and the salary-transfer file.
+
+#include "payroll.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "core/periods.h"
+#include "core/posting.h"
+#include "core/sqlvalues.h"
+#include "cashaccounts.h"
+#include "company.h"
+#include "documents.h"
+#include "sepa.h"
+#include "support.h"
+
+#include <QSaveFile>
+
+#include <map>
+
+namespace tuvel {
+
+namespace {
+
+QString monthLabel(int year, int month)
+{
+    return Period{year, month, false, {}}.label();
+}
+
+// The columns of a stored line, in the order of PayrollRow's stored fields.
+const char *const LineColumns =
+    "gross_cents, insurable_cents, employee_cents, tax_cents, net_cents, employer_cents, base_cents, seniority_cents, "
+    "extras_cents, leave_cents, sick_cents, deductions_cents, working_days, worked_days, leave_days, sick_days, profile, "
+    "centre_value_id, employer_sick_days, benefit_days, unpaid_days, health_base_cents, health_extra_cents, relief_cents";
+
+PayrollRow storedRow(const QSqlQuery &q)
+{
+    PayrollRow r;
+    r.employee_id = q.value(0).toLongLong();
+    r.name = q.value(1).toString();
+    Money *money[] = {&r.gross_cents, &r.insurable_cents, &r.employee_cents, &r.tax_cents, &r.net_cents,
+                      &r.employer_cents, &r.base_cents, &r.seniority_cents, &r.extras_cents, &r.leave_cents,
+                      &r.sick_cents, &r.deductions_cents};
+    int column = 2;
+    for (Money *m : money)
+        *m = Money{q.value(column++).toLongLong()};
+    int *days[] = {&r.working_days, &r.worked_days, &r.leave_days, &r.sick_days};
+    for (int *d : days)
+        *d = q.value(column++).toInt();
+    r.profile = q.value(column++).toString();
+    r.centre_value_id = q.value(column++).toLongLong();
+    r.employer_sick_days = q.value(column++).toInt();
+    r.benefit_days = q.value(column++).toInt();
+    r.unpaid_days = q.value(column++).toInt();
+    r.health_base_cents = Money{q.value(column++).toLongLong()};
+    r.health_extra_cents = Money{q.value(column++).toLongLong()};
+    r.relief_cents = Money{q.value(column).toLongLong()};
+    // A line stored before the breakdown was kept: all of it is base pay.
+    if (r.base_cents.cents == 0 && r.extras_cents.cents == 0 && r.leave_cents.cents == 0 && r.sick_cents.cents == 0)
+        r.base_cents = r.gross_cents;
+    return r;
+}
+
+// One line per cost centre, the rows without a centre first, then the centres by ascending id.
+void centreLines(const Database &db, QList<EntryLine> &lines, const QList<PayrollRow> &rows, Money PayrollRow::*field,
+                 const QString &debit, const QString &credit, const QString &note)
+{
+    std::map<qint64, Money> sums;
+    for (const PayrollRow &row : rows)
+        sums[std::max<qint64>(0, row.centre_value_id)] += row.*field;
+    for (const auto &[centre, amount] : sums) {
+        EntryLine line = journalLine(debit, credit, amount, note);
+        if (centre > 0) {
+            const qint64 dimension =
+                db.scalar(QStringLiteral("SELECT dimension_id FROM dimension_values WHERE id = ?"), {centre}).toLongLong();
+            if (dimension > 0)
+                line.dims[dimension] = centre;
+        }
+        lines << line;
+    }
+}
+
+QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
+{
+    const PayrollRow total = fresh.total();
+    QList<EntryLine> lines;
+    centreLines(db, lines, fresh.rows, &PayrollRow::gross_cents, QStringLiteral("604"), QStringLiteral("421"),
+                QStringLiteral("Начислени брутни заплати"));
+    centreLines(db, lines, fresh.rows, &PayrollRow::employer_cents, QStringLiteral("605"), QStringLiteral("461"),
+                QStringLiteral("Осигуровки за сметка на работодателя"));
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("461"), total.employee_cents,
+                         QStringLiteral("Лични осигурителни вноски"));
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents,
+                         QStringLiteral("Данък по чл. 42 ЗДДФЛ"));
+    QSqlQuery deductions = db.exec(QStringLiteral("SELECT el.account, el.name, SUM(en.amount_cents) FROM pay_entries en "
+                                                  "JOIN pay_elements el ON el.code = en.element_code WHERE en.year = ? "
+                                                  "AND en.month = ? AND el.kind = 'deduction' GROUP BY el.code"),
+                                   {fresh.year, fresh.month});
+    while (deductions.next())
+        lines << journalLine(QStringLiteral("421"), deductions.value(0).toString(),
+                             Money{deductions.value(2).toLongLong()}, deductions.value(1).toString());
+    lines.removeIf([](const EntryLine &line) { return line.amount.cents == 0; });
+    return lines;
+}
+
+void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &rows)
+{
+    const QString sql = QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, %1) VALUES (?, ?%2)")
+                            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(24));
+    for (const PayrollRow &r : rows) {
+        const QVariant centre = r.centre_value_id > 0 ? QVariant(r.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong));
+        const Money relief = std::min(r.relief_cents, r.gross_cents - r.employee_cents);
+        db.exec(sql, {documentId, r.employee_id, r.gross_cents.cents, r.insurable_cents.cents, r.employee_cents.cents,
+                      r.tax_cents.cents, r.net_cents.cents, r.employer_cents.cents, r.base_cents.cents,
+                      r.seniority_cents.cents, r.extras_cents.cents, r.leave_cents.cents, r.sick_cents.cents,
+                      r.deductions_cents.cents, r.working_days, r.worked_days, r.leave_days, r.sick_days, r.profile,
+                      centre, r.employer_sick_days, r.benefit_days, r.unpaid_days, r.health_base_cents.cents,
+                      r.health_extra_cents.cents, relief.cents});
+    }
+}
+
+} // namespace
+
+Payroll PayrollService::payroll(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    QSqlQuery current = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.type_code = 'ВЗ' "
+                                               "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND NOT EXISTS "
+                                               "(SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                                               "ORDER BY d.id DESC LIMIT 1"),
+                                {isoDate(first), isoDate(last)});
+    const bool found = current.next();
+    const qint64 documentId = found ? current.value(0).toLongLong() : 0;
+    const bool posted = found && current.value(1).toString() == QLatin1String("posted");
+    current.finish();
+
+    Payroll p = calculate(year, month);
+    if (documentId == 0)
+        return p;
+    p.document_id = documentId;
+    p.posted = posted;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT l.employee_id, e.name, l.gross_cents, l.insurable_cents, l.employee_cents, l.tax_cents, "
+                       "l.net_cents, l.employer_cents, l.base_cents, l.seniority_cents, l.extras_cents, l.leave_cents, "
+                       "l.sick_cents, l.deductions_cents, l.working_days, l.worked_days, l.leave_days, l.sick_days, "
+                       "l.profile, COALESCE(l.centre_value_id, 0), l.employer_sick_days, l.benefit_days, "
+                       "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents FROM payroll_lines l "
+                       "JOIN employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY e.hired_on, e.id"),
+        {documentId});
+    QList<PayrollRow> stored;
+    while (q.next())
+        stored << storedRow(q);
+    if (!stored.isEmpty())
+        p.rows = stored;
+    return p;
+}
+
+OpResult PayrollService::prepare(int year, int month) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString label = monthLabel(year, month);
+        const Payroll current = payroll(year, month);
+        if (current.posted)
+            return fail(QStringLiteral("Ведомостта за %1 е осчетоводена. Сторнирайте я, за да я изчислите отново.").arg(label));
+        const Payroll fresh = calculate(year, month);
+        if (fresh.rows.isEmpty())
+            return fail(QStringLiteral("Няма служители на работа през %1.").arg(label));
+
+        Transaction tx(db, Transaction::Begin::Immediate);
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.rightModule = QStringLiteral("hr");
+        if (current.document_id > 0) {
+            const OpResult deleted = documents.deleteDraft(current.document_id);
+            if (!deleted.ok())
+                return deleted;
+        }
+        DocumentInput input;
+        input.typeCode = QStringLiteral("ВЗ");
+        input.date = QDate(year, month, 1).addMonths(1).addDays(-1);
+        input.partnerLabel = QStringLiteral("Персонал");
+        input.basis = QStringLiteral("Заплати за м. %1").arg(label);
+        const OpResult saved = documents.saveLines(input, payrollJournal(db, fresh), false);
+        if (!saved.ok())
+            return saved;
+        storeLines(db, saved.id, fresh.rows);
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
+{
+    try {
+        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString label = monthLabel(year, month);
+        const Payroll p = payroll(year, month);
+        if (!p.posted)
+            return fail(QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label));
+        const std::optional<CashAccount> bank = CashAccountService{db, user}.defaultOf(QStringLiteral("bank"));
+        if (!bank || !iban::isValid(bank->iban))
+            return fail(QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
+        std::map<qint64, Employee> staff;
+        for (const Employee &e : employees())
+            staff[e.id] = e;
+
+        const QDateTime now = QDateTime::currentDateTime();
+        SepaBatch batch;
+        batch.messageId = QStringLiteral("TUVEL-SAL-%1").arg(now.toString(QStringLiteral("yyyyMMddHHmmss")));
+        batch.created = now;
+        batch.executionDate = now.date();
+        batch.debtor = SepaParty{CompanyService(db).info().name, bank->iban, bank->bic};
+        QStringList missing;
+        const QString compact = QString(label).remove(QLatin1Char('.'));
+        for (const PayrollRow &row : p.rows) {
+            // Nothing to pay: a transfer carries a positive amount.
+            if (row.net_cents.cents <= 0)
+                continue;
+            const auto found = staff.find(row.employee_id);
+            const Employee e = found != staff.end() ? found->second : Employee{};
+            if (!iban::isValid(e.iban)) {
+                missing << (e.name.isEmpty() ? row.name : e.name);
+                continue;
+            }
+            SepaPayment pay;
+            pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
+            pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
+            pay.amount = row.net_cents;
+            pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
+            batch.payments << pay;
+        }
+        if (!missing.isEmpty())
+            return fail(QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", "))));
+        if (batch.payments.isEmpty())
+            return fail(QStringLiteral("Няма суми за изплащане за %1.").arg(label));
+
+        const QByteArray bytes = writeSepaCreditTransfer(batch);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
+        writeAudit(db, user,
+                   QStringLiteral("Файл за изплащане на заплати за %1 (%2 превода)").arg(label).arg(batch.payments.size()),
+                   QStringLiteral("payroll"), p.document_id);
+        return OpResult{batch.payments.size(), {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,139 @@
+#include "formfixture.h"
+
+#include "services/payroll.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+struct PayrollForms : FormCompany {
+    qint64 hire(const QString &name, qint64 salary)
+    {
+        return db().exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES (?, '2020-01-01', ?)"),
+                         {name, salary})
+            .lastInsertId()
+            .toLongLong();
+    }
+    QString error(const QVariantMap &answer) const { return answer.value(QStringLiteral("error")).toString(); }
+};
+
+} // namespace
+
+class TestFormsPayroll : public QObject {
+    Q_OBJECT
+
+private slots:
+    void employee_data();
+    void employee();
+    void fileAndAbsence();
+    void termination();
+    void payrollSettings();
+};
+
+void TestFormsPayroll::employee_data()
+{
+    QTest::addColumn<QString>("salary");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no salary") << "" << "31.02.2026" << "Невалидна заплата.";
+    QTest::newRow("no such day") << "1000" << "31.02.2026" << "Датата на напускане е във вид дд.мм.гггг.";
+    QTest::newRow("saved") << "1 234,56" << "" << "";
+}
+
+void TestFormsPayroll::employee()
+{
+    QFETCH(QString, salary);
+    QFETCH(QString, left);
+    QFETCH(QString, error);
+    PayrollForms c;
+    QCOMPARE(c.forms.form(QStringLiteral("employee:new")).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Нов служител"));
+    const QVariantMap answer = c.submit(QStringLiteral("employee:new"),
+                                        c.filled(QStringLiteral("employee:new"),
+                                                 {{QStringLiteral("name"), QStringLiteral("Мария Иванова")},
+                                                  {QStringLiteral("hired"), QStringLiteral("01.03.2026")},
+                                                  {QStringLiteral("salary"), salary},
+                                                  {QStringLiteral("left"), left}}));
+    QCOMPARE(c.error(answer), error);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE salary_cents = 123456")).toInt(),
+             error.isEmpty() ? 1 : 0);
+    if (error.isEmpty())
+        QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Служителят Мария Иванова е записан."));
+}
+
+void TestFormsPayroll::fileAndAbsence()
+{
+    PayrollForms c;
+    QCOMPARE(c.field(QStringLiteral("absence:new"), QStringLiteral("employee")).value(QStringLiteral("value")).toString(),
+             QString());
+    QCOMPARE(c.forms.form(QStringLiteral("empfile:99")).value(QStringLiteral("title")).toString(), QStringLiteral("Досие"));
+    const qint64 id = c.hire(QStringLiteral("Петър"), 200000);
+    const QString key = QStringLiteral("empfile:%1").arg(id);
+    QCOMPARE(c.error(c.submit(key, c.filled(key, {{QStringLiteral("seniority"), QStringLiteral("две")}}))),
+             QStringLiteral("Стажът е число в години."));
+    QVariantMap answer = c.submit(key, c.filled(key, {{QStringLiteral("seniority"), QStringLiteral("2,5")},
+                                                      {QStringLiteral("phone"), QStringLiteral("0888")}}));
+    QCOMPARE(c.error(answer), QString());
+    QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("hr.f:%1").arg(id));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT seniority_micros || ' ' || phone FROM employees WHERE id = ?"), {id})
+                 .toString(),
+             QStringLiteral("2500000 0888"));
+
+    QVariantMap values = c.filled(QStringLiteral("absence:new"), {{QStringLiteral("what"), QStringLiteral("unpaid_leave")},
+                                                                  {QStringLiteral("from"), QStringLiteral("02.03.2026")},
+                                                                  {QStringLiteral("to"), QStringLiteral("03.03.2026")}});
+    QCOMPARE(values.value(QStringLiteral("employee")).toString(), QString::number(id));
+    answer = c.submit(QStringLiteral("absence:new"), values);
+    QCOMPARE(c.error(answer), QString());
+    QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("hr.ab"));
+    values.insert(QStringLiteral("from"), QStringLiteral("05.03.2026"));
+    values.insert(QStringLiteral("to"), QStringLiteral("05.03.2026"));
+    answer = c.submit(QStringLiteral("absence:%1").arg(id), values);
+    QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("hr.f:%1").arg(id));
+}
+
+void TestFormsPayroll::termination()
+{
+    PayrollForms c;
+    const qint64 id = c.hire(QStringLiteral("Петър"), 220000);
+    const QString key = QStringLiteral("termination:%1").arg(id);
+    QCOMPARE(c.error(c.submit(key, {{QStringLiteral("date"), QStringLiteral("30.06.2026")},
+                                    {QStringLiteral("notice"), QStringLiteral("едно")}})),
+             QStringLiteral("Въведете датата и месеците като числа."));
+    // Six months of 20 days: 10 days at 2 200,00 ÷ 22 = 100,00; one month of notice at 2 200,00.
+    const QVariantMap answer = c.submit(key, {{QStringLiteral("date"), QStringLiteral("30.06.2026")},
+                                              {QStringLiteral("notice"), QStringLiteral("1")},
+                                              {QStringLiteral("other"), QString()}});
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Обезщетения към 30.06.2026: за 10 дни неизползван отпуск 1\u00a0000,00, за предизвестие "
+                            "2\u00a0200,00, на друго основание 0,00; общо 3\u00a0200,00 при брутно 2\u00a0200,00 за "
+                            "месеца преди."));
+}
+
+void TestFormsPayroll::payrollSettings()
+{
+    PayrollForms c;
+    QCOMPARE(c.field(QStringLiteral("tzpb:edit"), QStringLiteral("rate")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0,9"));
+    QCOMPARE(c.error(c.submit(QStringLiteral("tzpb:edit"), {{QStringLiteral("rate"), QStringLiteral("0,7")}})), QString());
+    QCOMPARE((PayrollService{c.db(), QString()}.tzpbRate().micros), 700000);
+    QCOMPARE(c.error(c.submit(QStringLiteral("payentry:new"), {{QStringLiteral("hours"), QStringLiteral("осем")}})),
+             QStringLiteral("Въведете часовете или сумата като числа."));
+    QCOMPARE(c.error(c.submit(QStringLiteral("insprofile:new"), {{QStringLiteral("employee"), QStringLiteral("x")}})),
+             QStringLiteral("Вноските са числа в проценти."));
+    const QVariantMap answer = c.submit(QStringLiteral("payelement:new"),
+                                        {{QStringLiteral("code"), QStringLiteral("нощ")},
+                                         {QStringLiteral("name"), QStringLiteral("Нощен труд")},
+                                         {QStringLiteral("what"), QStringLiteral("earning")},
+                                         {QStringLiteral("calc"), QStringLiteral("hourly")},
+                                         {QStringLiteral("rate"), QStringLiteral("0,15")},
+                                         {QStringLiteral("active"), true}});
+    QCOMPARE(c.error(answer), QString());
+    QCOMPARE(answer.value(QStringLiteral("go")).toString(), QStringLiteral("hr.pe"));
+    QCOMPARE(c.field(QStringLiteral("payelement:НОЩ"), QStringLiteral("rate")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0,15"));
+}
+
+QTEST_MAIN(TestFormsPayroll)
+#include "tst_forms_payroll.moc"

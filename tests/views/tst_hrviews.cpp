@@ -1,0 +1,257 @@
+#include "viewfixture.h"
+
+#include "views/actions.h"
+#include "views/letters.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tuvel;
+using test::buttons;
+using test::rowsOf;
+using test::styles;
+using test::texts;
+
+namespace {
+
+// June 2026 is the working month: 22 working days.
+struct HrCompany : test::ViewCompany {
+    HrCompany()
+    {
+        period = QDate(2026, 6, 1);
+        today = QDate(2026, 6, 15);
+        user = QStringLiteral("Иван Петров");
+        for (const char *code : {"604", "605", "421", "461", "454"})
+            db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, 'Сметка', 'passive')"),
+                     {QLatin1String(code)});
+    }
+    qint64 hire(const QString &name, const QString &hired, qint64 salary, const QString &columns = {})
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES (?, ?, ?)"),
+                                   {name, hired, salary})
+                              .lastInsertId()
+                              .toLongLong();
+        if (!columns.isEmpty())
+            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(columns), {id});
+        return id;
+    }
+    QString run(const QString &key, bool *ok) const { return views::runAction(context(QString()), key, ok); }
+};
+
+} // namespace
+
+class TestHrViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyKeyHasItsView();
+    void staffList();
+    void payrollMonth();
+    void payslip();
+    void timesheetWeeks();
+    void leaveAndProfiles();
+    void employeeFile();
+    void payslipsPdf();
+};
+
+void TestHrViews::everyKeyHasItsView()
+{
+    HrCompany c;
+    for (const char *key : {"hr.p", "hr.v", "hr.f", "hr.ps", "hr.ab", "hr.pe", "hr.ts", "hr.lv", "hr.ip", "hr.ao"}) {
+        QVERIFY2(views::viewKeys().contains(QLatin1String(key)), key);
+        QVERIFY2(!c.view(QLatin1String(key)).title.isEmpty(), key);
+    }
+    QVERIFY(!views::builderFor(QStringLiteral("hr.x")));
+    QVERIFY(!views::builderFor(QStringLiteral("HR.p")));
+}
+
+void TestHrViews::staffList()
+{
+    HrCompany c;
+    QCOMPARE(c.view(QStringLiteral("hr.p")).subtitle, QStringLiteral("0 служители"));
+    const qint64 gone = c.hire(QStringLiteral("Иван"), QStringLiteral("2020-01-01"), 150000,
+                               QStringLiteral("left_on = '2026-05-31'"));
+    const qint64 here = c.hire(QStringLiteral("Мария"), QStringLiteral("2021-01-01"), 200000,
+                               QStringLiteral("left_on = '2026-06-01', iban = 'BG80BNBG96611020345678'"));
+    const views::Table t = c.view(QStringLiteral("hr.p"));
+    QCOMPARE(t.subtitle, QStringLiteral("2 служители"));
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("1"), QStringLiteral("Иван (напуснал 31.05.2026)"),
+                                               QString(), QStringLiteral("Трудов договор"), QStringLiteral("01.01.2020"),
+                                               QStringLiteral("—"), QStringLiteral("1\u00a0500,00")}));
+    QCOMPARE(styles(t.rows.at(0)).at(1), QStringLiteral("bold muted"));
+    QCOMPARE(texts(t.rows.at(1)).at(1), QStringLiteral("Мария"));
+    QCOMPARE(texts(t.rows.at(1)).at(5), QStringLiteral("BG80 BNBG 9661 1020 3456 78"));
+    QCOMPARE(t.rows.at(1).link, QStringLiteral("hr.f:%1").arg(here));
+    QCOMPARE(t.rows.at(0).rowKey, QStringLiteral("employee:%1").arg(gone));
+}
+
+void TestHrViews::payrollMonth()
+{
+    HrCompany c;
+    QCOMPARE(c.view(QStringLiteral("hr.v")).chips.size(), 1);
+    const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 200000);
+    views::Table t = c.view(QStringLiteral("hr.v"));
+    QCOMPARE(t.subtitle, QStringLiteral("юни 2026 · изчисление по текущите заплати · работодател 19,42 %, от които "
+                                        "ТЗПБ 0,9 %"));
+    QCOMPARE(t.chips.first().text, QStringLiteral("Не е изготвена: „Изчисли ведомост“"));
+    QVERIFY(t.chips.first().warn);
+    // 2 000,00: 275,60 of contributions, 1 724,40 taxable, 172,44 tax, 1 551,96 net, 388,40 for the employer.
+    QCOMPARE(texts(t.rows.at(0)),
+             (QStringList{QStringLiteral("Мария"), QStringLiteral("2\u00a0000,00"), QStringLiteral("275,60"),
+                          QStringLiteral("1\u00a0724,40"), QStringLiteral("172,44"), QStringLiteral("1\u00a0551,96"),
+                          QStringLiteral("388,40")}));
+    QCOMPARE(t.rows.at(0).link, QStringLiteral("hr.ps:%1").arg(id));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().first(), QStringLiteral("Общо"));
+
+    bool ok = false;
+    QCOMPARE(c.run(QStringLiteral("payroll:post"), &ok), QStringLiteral("Първо изчислете ведомостта."));
+    QCOMPARE(c.run(QStringLiteral("payroll:prepare"), &ok),
+             QStringLiteral("Ведомостта е изчислена като чернова. Проверете я и я осчетоводете."));
+    QVERIFY(ok);
+    t = c.view(QStringLiteral("hr.v"));
+    QCOMPARE(t.chips.first().text, QStringLiteral("Чернова — не е осчетоводена"));
+    QVERIFY(t.rows.at(0).docId > 0);
+    c.run(QStringLiteral("payroll:post"), &ok);
+    QVERIFY(ok);
+    t = c.view(QStringLiteral("hr.v"));
+    QCOMPARE(t.chips.first().text, QStringLiteral("Осчетоводена ✓"));
+    QVERIFY(!t.chips.first().warn);
+    QCOMPARE(c.run(QStringLiteral("payroll:post"), &ok), QStringLiteral("Ведомостта вече е осчетоводена."));
+    QVERIFY(!ok);
+}
+
+void TestHrViews::payslip()
+{
+    HrCompany c;
+    const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 200000);
+    QCOMPARE(c.view(QStringLiteral("hr.ps:x")).emptyText, QStringLiteral("Лицето няма заплата за 06.2026."));
+    const views::Table t = c.view(QStringLiteral("hr.ps:%1").arg(id));
+    QCOMPARE(t.title, QStringLiteral("Фиш · Мария"));
+    QStringList labels;
+    for (const views::Row &r : t.rows)
+        labels << r.cells.first().text;
+    QCOMPARE(labels, (QStringList{QStringLiteral("Начисления"), QStringLiteral("Заплата за отработените дни"),
+                                  QStringLiteral("Брутно възнаграждение"), QStringLiteral("Удръжки"),
+                                  QStringLiteral("Лични осигурителни вноски"), QStringLiteral("Данък върху доходите"),
+                                  QStringLiteral("За получаване"), QStringLiteral("Осигуровки за сметка на работодателя")}));
+    QCOMPARE(texts(t.rows.at(1)).at(1), QStringLiteral("22 от 22 работни дни"));
+    QCOMPARE(texts(t.rows.at(5)).at(1), QString()); // no relief
+    QCOMPARE(texts(t.rows.at(6)).at(2), QStringLiteral("1\u00a0551,96"));
+}
+
+void TestHrViews::timesheetWeeks()
+{
+    HrCompany c;
+    const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 200000);
+    c.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES "
+                              "(?, 'paid_leave', '2026-06-05', '2026-06-09')"),
+               {id});
+    views::Table t = c.view(QStringLiteral("hr.ts"));
+    QStringList heads;
+    for (const views::Column &col : t.columns)
+        heads << col.title;
+    QCOMPARE(heads, (QStringList{QStringLiteral("Служител"), QStringLiteral("1–7"), QStringLiteral("8–14"),
+                                 QStringLiteral("15–21"), QStringLiteral("22–28"), QStringLiteral("29–30"),
+                                 QStringLiteral("Дни"), QStringLiteral("Часове"), QStringLiteral("Отпуск"),
+                                 QStringLiteral("Болничен")}));
+    QCOMPARE(texts(t.rows.at(0)).mid(1, 2), (QStringList{QStringLiteral("8 8 8 8 О · ·"), QStringLiteral("О О 8 8 8 · ·")}));
+    QCOMPARE(texts(t.rows.at(0)).mid(6), (QStringList{QStringLiteral("19"), QStringLiteral("152"), QStringLiteral("3"),
+                                                      QString()}));
+    c.period = QDate(2027, 2, 1);
+    QCOMPARE(c.view(QStringLiteral("hr.ts")).columns.size(), 9);
+}
+
+void TestHrViews::leaveAndProfiles()
+{
+    HrCompany c;
+    c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 220000);
+    // June: six months of 20 days earned, 10 days at 100,00; 19,42 % of 1 000,00.
+    const views::Table t = c.view(QStringLiteral("hr.lv"));
+    QCOMPARE(texts(t.rows.at(0)), (QStringList{QStringLiteral("Мария"), QStringLiteral("20"), QStringLiteral("0"),
+                                               QStringLiteral("20"), QStringLiteral("100,00"),
+                                               QStringLiteral("1\u00a0000,00"), QStringLiteral("194,20")}));
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(5), QStringLiteral("1\u00a0000,00"));
+    QVERIFY(buttons(t).contains(QStringLiteral("Начисли провизията=form:leaveprov:2026")));
+
+    const views::Table p = c.view(QStringLiteral("hr.ip"));
+    QCOMPARE(p.subtitle, QStringLiteral("вноски към 30.06.2026 · към работодателя се добавя ТЗПБ 0,9 %"));
+    QCOMPARE(texts(p.rows.at(0)), (QStringList{QStringLiteral("T3"), QStringLiteral("Трудов договор, трета категория труд"),
+                                               QStringLiteral("13,78 %"), QStringLiteral("18,52 %")}));
+    QCOMPARE(p.rows.at(0).rowKey, QString());
+    QCOMPARE(p.rows.at(1).rowKey, QStringLiteral("insprofile:T2"));
+}
+
+void TestHrViews::employeeFile()
+{
+    HrCompany c;
+    QCOMPARE(c.view(QStringLiteral("hr.f")).emptyText, QStringLiteral("Изберете служител от „Персонал“."));
+    const qint64 id = c.hire(QStringLiteral("Петър"), QStringLiteral("2016-03-15"), 150000,
+                             QStringLiteral("phone = '0888', contract_kind = 'civil', contract = 'Граждански договор'"));
+    views::Table t = c.view(QStringLiteral("hr.f:%1").arg(id));
+    QCOMPARE(t.subtitle, QStringLiteral("без длъжност · граждански договор"));
+    QStringList labels;
+    for (const views::Row &r : t.rows)
+        labels << r.cells.first().text;
+    QVERIFY(labels.contains(QStringLiteral("Възнаграждение за месеца")));
+    QVERIFY(!labels.contains(QStringLiteral("Действия")));
+    QCOMPARE(labels.last(), QStringLiteral("Фиш за 06.2026"));
+    QCOMPARE(texts(t.rows.at(3)).at(1), QStringLiteral("0888"));
+
+    c.db->exec(QStringLiteral("UPDATE employees SET contract_kind = 'labour' WHERE id = ?"), {id});
+    const qint64 absence = c.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) "
+                                                     "VALUES (?, 'sick', '2026-06-08', '2026-06-09')"),
+                                      {id})
+                               .lastInsertId()
+                               .toLongLong();
+    t = c.view(QStringLiteral("hr.f:%1").arg(id));
+    labels.clear();
+    for (const views::Row &r : t.rows)
+        labels << r.cells.first().text;
+    QVERIFY(labels.contains(QStringLiteral("Трудов стаж към 30.06.2026")));
+    QVERIFY(labels.contains(QStringLiteral("08.06.2026 – 09.06.2026")));
+    bool ok = false;
+    QCOMPARE(c.run(QStringLiteral("absence:delete:%1").arg(absence), &ok), QStringLiteral("Записът е изтрит."));
+    QVERIFY(ok);
+    QCOMPARE(c.run(QStringLiteral("absence:delete:%1").arg(absence), &ok), QStringLiteral("Отсъствието не съществува."));
+    QCOMPARE(c.run(QStringLiteral("payentry:delete:999"), &ok), QStringLiteral("Записът е изтрит."));
+}
+
+void TestHrViews::payslipsPdf()
+{
+    HrCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Орвекса ООД', '175074752')"));
+    c.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000,
+           QStringLiteral("iban = 'BG80BNBG96611020345678', position = 'Счетоводител'"));
+    const qint64 second = c.hire(QStringLiteral("Петър Петров"), QStringLiteral("2021-01-01"), 100000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fish.pdf"));
+    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 4242), 0);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 0), 2);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    QCOMPARE(pages.count(QLatin1Char('\f')), 2); // one page per employee
+    for (const char *expected : {"Фиш за заплата", "м. 06.2026", "Мария Иванова", "Счетоводител · Трудов договор",
+                                 "Лични осигурителни вноски (13,78 %)", "Данък по чл. 42 ЗДДФЛ (10 %)",
+                                 "превод по сметка", "BG80BNBG96611020345678", "Петър Петров"})
+        QVERIFY2(pages.contains(QString::fromUtf8(expected)), expected);
+    // 1 000,00: net 775,98, and no transfer note without an IBAN.
+    QVERIFY(pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("775,98")));
+    QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("превод по сметка")));
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {path});
+    QVERIFY(fonts.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() > 2);
+    for (const QString &line : lines.mid(2))
+        QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line)); // embedded
+    Q_UNUSED(second);
+}
+
+QTEST_MAIN(TestHrViews)
+#include "tst_hrviews.moc"
