@@ -10,6 +10,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/salesviews.h"
+#include "views/tradeviews.h"
 
 namespace tuvel::views {
 
@@ -28,6 +29,7 @@ const QList<Verb> &verbTable()
                  assetVerbs(),
                  stockVerbs(),
                  salesVerbs(),
+                 tradeVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -137,7 +137,7 @@ private slots:
              {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed",
               "monthend:run:2026-3", "monthend:post:2026-3", "book:on", "book:close:2025",
               "declpay:2026-3", "deferrals:run", "year:close", "year:carry", "year:", "templates:recurring",
-              "payroll:prepare", "payroll:post", "order:approve:1", "trade:convert:1"})
+              "payroll:prepare", "payroll:post", "order:approve:1"})
             QTest::newRow(key[0] ? key : "empty") << QString::fromUtf8(key);
     }
 
