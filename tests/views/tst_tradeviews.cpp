@@ -4,7 +4,11 @@
 #include "services/pricing.h"
 #include "services/trade.h"
 #include "views/actions.h"
+#include "views/documentprinting.h"
 #include "views/salesviews.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -52,6 +56,14 @@ struct TradeViewBooks : DocBooks {
         return r.id;
     }
 };
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 } // namespace
 
@@ -249,6 +261,57 @@ private slots:
         QCOMPARE(buttons(t), (QStringList{"Ценови листи=go:sales.pl", "Нова цена=form:pricelistitem:999!"}));
     }
 
+    void tradePage()
+    {
+        TradeViewBooks b;
+        b.db->exec(QStringLiteral("UPDATE partners SET name = 'Кафе & Чай <ООД>', eik = '175074752', city = 'Варна', "
+                                  "address = NULL WHERE id = ?"),
+                   {b.customer});
+        DocLine l = goodsLine(QStringLiteral("Мляно <кафе>"), 4 * One, 10 * One);
+        l.unit = QStringLiteral("кг");
+        l.discount = Decimal{2'500'000};
+        const qint64 quote = b.saved(QStringLiteral("quote"), Day, QStringLiteral("доставка & монтаж"), QDate(2026, 3, 31), {l});
+        const views::DocumentPrinting printing(b.d(), User);
+        const QString html = printing.tradeHtml(quote);
+        QVERIFY(html.contains(QStringLiteral(">ОФЕРТА</span>")));
+        QVERIFY(html.contains(QStringLiteral("№ 1 · 10.03.2026")));
+        QVERIFY(html.contains(QStringLiteral("<b>Кафе &amp; Чай &lt;ООД&gt;</b><br/><span style=\"color:#5d6b64\">ЕИК 175074752<br/>Варна</span>")));
+        QVERIFY(html.indexOf(QStringLiteral("ДОСТАВЧИК")) < html.indexOf(QStringLiteral("ПОЛУЧАТЕЛ")));
+        // 4 × 10,00 − 2,5 % = 39,00; VAT 7,80.
+        QVERIFY(html.contains(QStringLiteral("<td>1</td><td>Мляно &lt;кафе&gt;</td><td align=\"right\">4</td><td>кг</td>"
+                                             "<td align=\"right\">10</td><td align=\"right\">2,5 %</td>"
+                                             "<td align=\"right\">20 %</td><td align=\"right\">39,00</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td>Общо, EUR</td><td align=\"right\">46,80</td>")));
+        QVERIFY(html.contains(QStringLiteral("Офертата е валидна до 31.03.2026 · доставка &amp; монтаж · Съставил: Иван Петров")));
+        QCOMPARE(printing.tradePdfFileName(quote), QStringLiteral("Оферта 1.pdf"));
+        QVERIFY(printing.tradeHtml(999).isEmpty());
+
+        const qint64 order = b.saved(QStringLiteral("purchase_order"));
+        const QString orderHtml = printing.tradeHtml(order);
+        // The company on the left; the title names the kind "ПОРЪЧКА КЪМ ДОСТАВЧИК" too.
+        QVERIFY(orderHtml.indexOf(QStringLiteral("600\">ВЪЗЛОЖИТЕЛ<")) < orderHtml.indexOf(QStringLiteral("600\">ДОСТАВЧИК<")));
+        QVERIFY(orderHtml.contains(QStringLiteral("600\">ДОСТАВЧИК<")));
+        QVERIFY(!orderHtml.contains(QStringLiteral("ПОЛУЧАТЕЛ")));
+
+        const QString path = b.dir.filePath(QStringLiteral("оферта.pdf"));
+        QVERIFY(printing.writeTradePdf(quote, path));
+        QVERIFY(!printing.writeTradePdf(999, b.dir.filePath(QStringLiteral("none.pdf"))));
+        QVERIFY(!QFile::exists(b.dir.filePath(QStringLiteral("none.pdf"))));
+        QVERIFY(!printing.writeTradePdf(quote, b.dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                               QStringLiteral("-")});
+        for (const char *shown : {"ОФЕРТА", "НЕ Е ДАНЪЧЕН ДОКУМЕНТ", "Кафе & Чай <ООД>", "Мляно <кафе>", "46,80",
+                                  "Офертата е валидна до 31.03.2026"})
+            QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
+        const QStringList fonts =
+            run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString &font : fonts)
+            QVERIFY2(font.contains(QStringLiteral(" yes ")), qPrintable(font));
+    }
+
     void verbs()
     {
         TradeViewBooks b;
@@ -269,5 +332,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTradeViews)
+QTEST_MAIN(TestTradeViews)
 #include "tst_tradeviews.moc"
