@@ -43,5 +43,7 @@ QList<Kind> currencyKinds();
 QList<Kind> vatRegimeKinds();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
 QList<Kind> receivableKinds();
+// Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
+QList<Kind> tradeKinds();
 
 } // namespace tuvel::forms

@@ -19,7 +19,7 @@ const QHash<QString, Kind> &kinds()
         QHash<QString, Kind> t;
         for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
-                                          stockMoveKinds(), currencyKinds(), receivableKinds()}) {
+                                          stockMoveKinds(), currencyKinds(), receivableKinds(), tradeKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -66,6 +66,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
         t.insert(QStringLiteral("oss"), QStringList{QStringLiteral("vat.view")});
         t.insert(QStringLiteral("ossrate"), QStringList{QStringLiteral("vat.view")});
         t.insert(QStringLiteral("customs"), QStringList{QStringLiteral("vat.view"), QStringLiteral("buy.view")});
+        for (const char *name : {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
