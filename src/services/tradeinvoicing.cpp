@@ -9,6 +9,8 @@
 #include "receivables.h"
 #include "support.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
