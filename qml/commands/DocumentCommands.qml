@@ -63,6 +63,7 @@ CommandSet {
         { key: "new:", tier: "prefix", arg: "text", run: kind => main.newDocument(kind) },
         { key: "trade:new:", tier: "prefix", arg: "text", run: kind => main.newDialog.startTrade(kind) },
         { key: "trade:edit:", tier: "prefix", arg: "int", run: id => main.newDialog.editTrade(id) },
+        { key: "trade:pdf:", tier: "prefix", arg: "int", run: id => main.actions.openTradePdf(id) },
         { key: "saveTemplate", run: () => main.formDialog.start("template:new:" + selectedId()) },
         { key: "importEntries", run: () => entriesDialog.open() },
         { key: "expandAll", run: () => main.journal.setAllExpanded(!main.journal.allExpanded) },

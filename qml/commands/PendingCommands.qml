@@ -16,7 +16,6 @@ CommandSet {
     }
 
     handlers: [
-        { key: "trade:pdf:", tier: "prefix", arg: "int", run: () => unavailable("PDF") },
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },

@@ -42,14 +42,33 @@ struct TradeDoc {
     qint64 number = 0;
     QDate docDate;
     qint64 partnerId = 0;
+    QString partnerName; // filled by loading
     QDate validUntil;
     QString status = QStringLiteral("open");
     QString note;
     qint64 sourceId = 0;
-    QString createdBy;
     QList<DocLine> lines;
+    Money base; // filled by loading
+    Money vat;  // filled by loading
+    QString createdBy;
 
     bool isSale() const { return kind != QLatin1String("purchase_order"); }
+    // The kind's name and the number: "Оферта 12".
+    QString reference() const { return QStringLiteral("%1 %2").arg(tradeKindName(kind)).arg(number); }
+
+    // The name of a trade kind key; any other text unchanged.
+    static QString tradeKindName(const QString &kind)
+    {
+        if (kind == QLatin1String("quote"))
+            return QStringLiteral("Оферта");
+        if (kind == QLatin1String("proforma"))
+            return QStringLiteral("Проформа фактура");
+        if (kind == QLatin1String("sales_order"))
+            return QStringLiteral("Поръчка от клиент");
+        if (kind == QLatin1String("purchase_order"))
+            return QStringLiteral("Поръчка към доставчик");
+        return kind;
+    }
 };
 
 // A row of stock_items: goods or a service.

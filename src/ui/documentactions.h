@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE QUrl suggestedPdfUrl(qint64 id) const;
     Q_INVOKABLE bool exportPdf(qint64 id, const QUrl &file);
     Q_INVOKABLE bool print(qint64 id);
+    // A quote, proforma or order written as PDF into the temporary folder and opened; true when both succeeded.
+    Q_INVOKABLE bool openTradePdf(qint64 tradeId);
 
     // The partner letters, "confirmations" or "reminders", one PDF opened from the temporary folder;
     // true when it was written and opened.
@@ -80,6 +82,8 @@ public:
     // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
     bool writePdf(qint64 id, const QString &path) const;
     QByteArray pdfBytes(qint64 id) const;
+    // Writes the trade document's A4 PDF to the path; false without a company, document or written file.
+    bool writeTradePdf(qint64 tradeId, const QString &path) const;
 
     // The T-account over a given company file, for callers without the controller.
     static QVariantMap tAccountOf(const tuvel::Database &db, const QString &code, const QDate &from);

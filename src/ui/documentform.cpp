@@ -2,12 +2,14 @@
 
 #include "core/database.h"
 #include "core/documentrepository.h"
+#include "core/invoicelines.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
 #include "services/numbering.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
+#include "services/trade.h"
 #include "services/vat.h"
 #include "ui/analyticfields.h"
 #include "ui/documentkinds.h"
@@ -102,9 +104,7 @@ void DocumentForm::setError(const QString &text)
 
 bool DocumentForm::isTrade() const
 {
-    // Quotes, proformas and orders belong to the trade service, which this program does not have yet:
-    // no kind is a trade kind, and the form offers them nowhere.
-    return false;
+    return TradeService::kinds().contains(kind_);
 }
 
 bool DocumentForm::isInvoice() const
@@ -129,6 +129,10 @@ QString DocumentForm::currency() const
 
 QString DocumentForm::title() const
 {
+    if (isTrade()) {
+        const QString name = TradeService::kindName(kind_);
+        return tradeId_ != 0 ? QStringLiteral("Промяна на %1").arg(name.toLower()) : name;
+    }
     if (presetType_ == QStringLiteral("АО"))
         return editId_ != 0 ? QStringLiteral("Промяна на авансов отчет") : QStringLiteral("Авансов отчет");
     return editId_ != 0 ? QStringLiteral("Промяна на чернова") : QStringLiteral("Нов документ");
@@ -223,6 +227,11 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     case DocumentKindTraits::Funds::None:
         credit_ = traits_->credit;
         break;
+    }
+    if (isTrade()) {
+        byLines_ = true;
+        if (kind_ == QLatin1String("quote"))
+            validUntil_ = QDate::currentDate().addDays(30).toString(DateFormat);
     }
 
     for (auto it = preset.cbegin(); it != preset.cend(); ++it) {
@@ -613,8 +622,32 @@ DocumentInput DocumentForm::input() const
     return in;
 }
 
+void DocumentForm::updateTradePreview()
+{
+    QList<DocLine> lines = invoiceLines_->lines();
+    const LineTotals totals = computeLines(lines, Decimal{});
+    lines_.clear();
+    settleOptions_.clear();
+    warning_.clear();
+    tradeBase_ = totals.base.toString();
+    tradeVat_ = totals.vat.toString();
+    total_ = (totals.base + totals.vat).toString();
+    if (!analytics_.isEmpty()) {
+        analytics_.clear();
+        analyticsSignature_.clear();
+        emit analyticsChanged();
+    }
+    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->partnerId = partnerId_;
+    emit previewChanged();
+}
+
 void DocumentForm::updatePreview()
 {
+    if (isTrade()) {
+        updateTradePreview();
+        return;
+    }
     invoiceLines_->date = parseDate(date_);
     invoiceLines_->partnerId = partnerId_;
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
@@ -720,6 +753,8 @@ qint64 DocumentForm::save(bool post)
         setError(QStringLiteral("Няма отворена фирма."));
         return 0;
     }
+    if (isTrade())
+        return saveTrade(*db);
     DocumentInput in = input();
     if (!in.date.isValid()) {
         setError(forms::dateRefusal(date_, QStringLiteral("Датата"), QStringLiteral("Въведете дата във вида дд.мм.гггг.")));
@@ -792,11 +827,71 @@ qint64 DocumentForm::save(bool post)
 
 // Loading.
 
+qint64 DocumentForm::saveTrade(const Database &db)
+{
+    TradeDoc doc;
+    doc.id = tradeId_;
+    doc.kind = kind_;
+    doc.docDate = parseDate(date_);
+    doc.partnerId = partnerId_;
+    doc.note = basis_;
+    doc.validUntil = parseDate(validUntil_);
+    QString problem;
+    doc.lines = invoiceLines_->lines(&problem);
+    if (!problem.isEmpty()) {
+        setError(problem);
+        return 0;
+    }
+    if (!doc.docDate.isValid()) {
+        setError(QStringLiteral("Въведете дата във вида дд.мм.гггг."));
+        return 0;
+    }
+    if (!validUntil_.trimmed().isEmpty() && !doc.validUntil.isValid()) {
+        setError(QStringLiteral("Срокът е във вида дд.мм.гггг."));
+        return 0;
+    }
+    try {
+        const TradeService service(db, formsession::userName());
+        const OpResult result = service.save(doc);
+        if (!result.ok()) {
+            setError(result.error);
+            return 0;
+        }
+        const std::optional<TradeDoc> stored = service.load(result.id);
+        formsession::documentsModified();
+        emit tradeSaved(result.id, stored ? QStringLiteral("Записана %1").arg(stored->reference().toLower()) : QString());
+        return result.id;
+    } catch (const DbError &e) {
+        setError(e.message);
+        return 0;
+    }
+}
+
 bool DocumentForm::loadTrade(qint64 id)
 {
-    Q_UNUSED(id)
-    // Trade documents are kept by the trade service, which this program does not have yet.
-    return false;
+    const Database *db = formsession::database();
+    if (!db)
+        return false;
+    try {
+        const std::optional<TradeDoc> doc = TradeService(*db, formsession::userName()).load(id);
+        if (!doc) {
+            formsession::notifyError(QStringLiteral("Документът не съществува."));
+            return false;
+        }
+        reset(doc->kind, QVariantMap());
+        tradeId_ = id;
+        date_ = doc->docDate.toString(DateFormat);
+        partnerId_ = int(doc->partnerId);
+        basis_ = doc->note;
+        validUntil_ = doc->validUntil.isValid() ? doc->validUntil.toString(DateFormat) : QString();
+        invoiceLines_->setLines(doc->lines);
+    } catch (const DbError &e) {
+        formsession::notifyError(e.message);
+        return false;
+    }
+    emit kindChanged();
+    emit fieldsChanged();
+    return true;
 }
 
 bool DocumentForm::load(qint64 id)

@@ -187,6 +187,8 @@ private:
     void write(QString &field, const QString &value);
     void setError(const QString &text);
     void updatePreview();
+    void updateTradePreview();
+    qint64 saveTrade(const tuvel::Database &db);
     int partnerByRole(const QString &role) const;
     bool applyRuleSilently();
     QString moneyAccount(const QString &preset) const;

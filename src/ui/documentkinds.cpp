@@ -65,6 +65,15 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
          .partnerLabel = QStringLiteral("Вътрешен документ"),
          .ledgerHint = noLedger,
          .accounts = purchaseAccounts},
+        // Trade documents: goods lines, never posted; the type is that of the invoice they lead to.
+        {.kind = QStringLiteral("quote"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+         .partnerRole = QStringLiteral("Клиент")},
+        {.kind = QStringLiteral("proforma"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+         .partnerRole = QStringLiteral("Клиент")},
+        {.kind = QStringLiteral("sales_order"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+         .partnerRole = QStringLiteral("Клиент")},
+        {.kind = QStringLiteral("purchase_order"), .typeCodes = {QStringLiteral("ФП")},
+         .partnerRole = QStringLiteral("Доставчик")},
     };
     for (const DocumentKindTraits &traits : table) {
         if (traits.kind == kind)

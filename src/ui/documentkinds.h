@@ -31,8 +31,8 @@ struct DocumentKindTraits {
     QStringList accounts{}; // the account choices of an invoice
 };
 
-// The traits of the kind key ("sell", "buy", "vop", "bank", "cash", "order"); null for a kind the form does
-// not enter.
+// The traits of the kind key ("sell", "buy", "vop", "bank", "cash", "order" and the trade kinds "quote",
+// "proforma", "sales_order", "purchase_order"); null for a kind the form does not enter.
 const DocumentKindTraits *documentKindTraits(const QString &kind);
 
 } // namespace tuvel

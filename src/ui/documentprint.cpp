@@ -43,6 +43,32 @@ QByteArray DocumentActions::pdfBytes(qint64 id) const
     return p ? p->pdfBytes(id) : QByteArray();
 }
 
+bool DocumentActions::writeTradePdf(qint64 tradeId, const QString &path) const
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    return p && p->writeTradePdf(tradeId, path);
+}
+
+bool DocumentActions::openTradePdf(qint64 tradeId)
+{
+    const std::optional<views::DocumentPrinting> p = printing();
+    AppController *app = AppController::instance();
+    if (!p || !app)
+        return false;
+    try {
+        const QString name = p->tradePdfFileName(tradeId);
+        if (name.isEmpty())
+            return false;
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+        if (p->writeTradePdf(tradeId, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return true;
+        app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+    }
+    return false;
+}
+
 QString DocumentActions::pdfFileName(qint64 id) const
 {
     const std::optional<views::DocumentPrinting> p = printing();

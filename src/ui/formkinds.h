@@ -55,5 +55,7 @@ QList<Kind> statementKinds();
 QList<Kind> personnelKinds();
 // A pay entry, a pay element, an insurance profile and the TZPB rate.
 QList<Kind> payrollKinds();
+// Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
+QList<Kind> tradeKinds();
 
 } // namespace tuvel::forms

@@ -21,7 +21,8 @@ const QHash<QString, Kind> &kinds()
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
-                                          statementKinds(), personnelKinds(), payrollKinds()}) {
+                                          statementKinds(), personnelKinds(), payrollKinds(),
+                                          tradeKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -79,6 +80,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"employee", "empfile", "termination", "agreement", "absence", "leaveprov", "payentry",
                                  "payelement", "insprofile", "tzpb"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+        for (const char *name : {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -4,6 +4,7 @@
 
 #include "core/audit.h"
 #include "services/partners.h"
+#include "services/pricing.h"
 #include "services/receivables.h"
 #include "services/support.h"
 
@@ -21,14 +22,8 @@ struct TradeTerms {
 
 TradeTerms tradeTerms(const Database &db, qint64 partnerId)
 {
-    TradeTerms terms;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(price_list_id, 0), discount_micros FROM partners WHERE id = ?"),
-                          {partnerId});
-    if (q.next()) {
-        terms.priceList = q.value(0).toLongLong();
-        terms.discount = Decimal{q.value(1).toLongLong()};
-    }
-    return terms;
+    const PricingService pricing(db, QString());
+    return TradeTerms{pricing.partnerList(partnerId), pricing.partnerDiscount(partnerId)};
 }
 
 QVariantList priceListOptions(const Database &db)
@@ -146,10 +141,10 @@ QVariantMap partnerSubmit(const Env &env, const QString &arg, const QVariantMap 
     OpResult r = PartnerService{env.db, env.user}.save(in);
     const qint64 id = in.id > 0 ? in.id : r.id;
     if (r.ok() && id > 0) {
-        // Price lists and discounts are kept by the trade module; until it is there they can only stay as they are.
-        const TradeTerms trade = tradeTerms(env.db, id);
-        if (trade.priceList != wholeNumber(values, QStringLiteral("pricelist")) || trade.discount != *discount)
-            r = fail(QStringLiteral("Ценовата листа и отстъпката на контрагента още не могат да се променят."));
+        const PricingService pricing(env.db, env.user);
+        const qint64 list = wholeNumber(values, QStringLiteral("pricelist"));
+        if (pricing.partnerList(id) != list || pricing.partnerDiscount(id) != *discount)
+            r = pricing.setPartnerTerms(id, list, *discount);
     }
     if (r.ok() && id > 0) {
         const QString currencyText = text(values, QStringLiteral("currency"));

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/invoicelines.h"
+#include "services/pricing.h"
 #include "services/stock.h"
 #include "ui/analyticfields.h"
 #include "ui/formsession.h"
@@ -116,6 +117,13 @@ void InvoiceLinesModel::fillFromItem(RowData &row, qint64 itemId) const
         row.text = item->description.isEmpty() ? item->name : item->description;
         row.unit = item->unit;
         qint64 price = sale ? item->salePriceMicros : item->purchasePriceMicros;
+        if (sale && partnerId > 0) {
+            const Decimal quantity = Decimal::parse(row.quantity).value_or(Decimal{1'000'000});
+            const PriceOffer offer = PricingService(*formsession::database(), formsession::userName())
+                                         .offer(partnerId, itemId, quantity, date.isValid() ? date : QDate::currentDate());
+            price = offer.price.micros;
+            row.discount = offer.discount.micros != 0 ? offer.discount.toString() : QString();
+        }
         if (fxRate.micros > 0) {
             try {
                 price = mulDivRound(price, fxRate.micros, 1'000'000);

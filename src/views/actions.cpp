@@ -16,6 +16,7 @@
 #include "views/salesviews.h"
 #include "views/taxviews.h"
 #include "views/statementviews.h"
+#include "views/tradeviews.h"
 
 namespace tuvel::views {
 
@@ -40,6 +41,7 @@ const QList<Verb> &verbTable()
                  closingVerbs(),
                  statementVerbs(),
                  payrollVerbs(),
+                 tradeVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -461,14 +461,26 @@ bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
     const QVariantMap pv = preview(id);
     if (pv.isEmpty())
         return false;
-    QImage logo;
+    const QImage logo = companyLogo();
+    return render(path,
+                  pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + pv.value(QStringLiteral("number")).toString(),
+                  pageHtml(pv, logo.isNull() ? 0 : logo.height()), logo);
+}
+
+QImage DocumentPrinting::companyLogo() const
+{
     try {
         const CompanyLogo stored = LogoService(db_, user_).logo();
         if (!stored.data.isEmpty())
-            logo = QImage::fromData(stored.data);
+            return QImage::fromData(stored.data);
     } catch (const DbError &) {
         // An unreadable logo is left out like a missing one.
     }
+    return {};
+}
+
+bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo)
+{
     // The writer does not report a file it cannot create: find that out first.
     {
         QFile probe(path);
@@ -480,8 +492,7 @@ bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                                          QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(300);
-        writer.setTitle(pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ')
-                        + pv.value(QStringLiteral("number")).toString());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Orvexa"));
 
         QTextDocument document;
@@ -489,7 +500,7 @@ bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
         if (!logo.isNull())
             document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tuvel-logo")), logo);
         document.setDefaultFont(printFont());
-        document.setHtml(pageHtml(pv, logo.isNull() ? 0 : logo.height()));
+        document.setHtml(html);
         document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
         document.print(&writer);
     }

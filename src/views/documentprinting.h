@@ -4,6 +4,7 @@
 // Reads the company file and keeps nothing between calls; shows no message.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QVariantMap>
 
@@ -26,12 +27,24 @@ public:
     // The document's PDF as bytes; empty when it could not be made.
     QByteArray pdfBytes(qint64 id) const;
 
+    // The HTML of a quote, proforma or order; empty when there is no such trade document.
+    QString tradeHtml(qint64 tradeId) const;
+    // "Оферта 12.pdf"; empty when there is no such trade document.
+    QString tradePdfFileName(qint64 tradeId) const;
+    // Writes the trade document's A4 PDF to the path; false when there is no such document or the file was not written.
+    bool writeTradePdf(qint64 tradeId, const QString &path) const;
+
     // The HTML of the printable page of a preview map; `logoHeight` 0 means no logo.
     static QString pageHtml(const QVariantMap &preview, int logoHeight);
     // The name with every character that may not stand in a file name, or would make a path of it, as "-".
     static QString safeFileName(QString name);
 
 private:
+    // The company's logo; a null image when there is none or it cannot be read.
+    QImage companyLogo() const;
+    // Prints the HTML to an A4 PDF at the path; false when the file was not written.
+    static bool render(const QString &path, const QString &title, const QString &html, const QImage &logo);
+
     const Database &db_;
     QString user_;
 };

@@ -6,6 +6,7 @@
 #include "core/ledger.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
+#include "views/tradeviews.h"
 #include "views/viewrows.h"
 
 namespace tuvel::views {
@@ -259,7 +260,8 @@ Builder groupBuilder(const keys::ViewKey &key)
 
 QStringList salesNames()
 {
-    return {QStringLiteral("age"), QStringLiteral("int"), QStringLiteral("inv"), QStringLiteral("rec")};
+    return {QStringLiteral("age"), QStringLiteral("int"), QStringLiteral("inv"), QStringLiteral("o"),
+            QStringLiteral("pl"),  QStringLiteral("q"),   QStringLiteral("rec"), QStringLiteral("td")};
 }
 
 QString approveOrder(const Context &c, const QString &key, bool *ok)
@@ -282,13 +284,15 @@ const Verb Sales[] = {
 
 QStringList buyNames()
 {
-    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("pay")};
+    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay")};
 }
 
 } // namespace
 
 Builder salesBuilder(const QString &viewKey)
 {
+    if (Builder trade = tradeBuilder(viewKey))
+        return trade;
     if (viewKey == QLatin1String("sales.inv"))
         return [](const Context &ctx) { return invoices(ctx, true); };
     if (viewKey == QLatin1String("buy.inv"))

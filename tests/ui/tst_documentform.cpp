@@ -79,9 +79,6 @@ private slots:
                                << "Не участва в дневниците по ЗДДС";
         QTest::newRow("empty") << "" << "order" << "Счетоводна операция" << "" << "602" << "401" << "" << "МО"
                                << "Не участва в дневниците по ЗДДС";
-        // Quotes and orders wait for the trade service: they open as internal documents.
-        QTest::newRow("quote") << "quote" << "order" << "Счетоводна операция" << "" << "602" << "401" << "" << "МО"
-                               << "Не участва в дневниците по ЗДДС";
     }
 
     void defaultsOfEachKind()

@@ -1,0 +1,319 @@
+#include "trade.h"
+
+#include "core/audit.h"
+#include "core/invoicelines.h"
+#include "core/sqlvalues.h"
+#include "pricing.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString PurchaseOrder = QStringLiteral("purchase_order");
+
+QString moduleOf(const QString &kind)
+{
+    return kind == PurchaseOrder ? QStringLiteral("buy") : QStringLiteral("sales");
+}
+
+QDate isoToDate(const QString &text)
+{
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+TradeService::TradeService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QStringList TradeService::kinds()
+{
+    return {QStringLiteral("quote"), QStringLiteral("proforma"), QStringLiteral("sales_order"), PurchaseOrder};
+}
+
+QString TradeService::kindName(const QString &kind)
+{
+    return TradeDoc::tradeKindName(kind);
+}
+
+QString TradeService::statusName(const QString &status)
+{
+    static const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("open"), QStringLiteral("отворена")},
+        {QStringLiteral("accepted"), QStringLiteral("приета")},
+        {QStringLiteral("declined"), QStringLiteral("отказана")},
+        {QStringLiteral("closed"), QStringLiteral("приключена")},
+        {QStringLiteral("cancelled"), QStringLiteral("анулирана")},
+    };
+    for (const auto &n : names) {
+        if (n.first == status)
+            return n.second;
+    }
+    return status;
+}
+
+std::optional<TradeDoc> TradeService::load(qint64 id) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT t.id, t.kind, t.number, t.doc_date, t.partner_id, p.name, "
+                                          "COALESCE(t.valid_until, ''), t.status, t.note, COALESCE(t.source_id, 0), "
+                                          "COALESCE(t.created_by, '') FROM trade_docs t "
+                                          "LEFT JOIN partners p ON p.id = t.partner_id WHERE t.id = ?"),
+                           {id});
+    if (!q.next())
+        return std::nullopt;
+    TradeDoc doc;
+    doc.id = q.value(0).toLongLong();
+    doc.kind = q.value(1).toString();
+    doc.number = q.value(2).toLongLong();
+    doc.docDate = isoToDate(q.value(3).toString());
+    doc.partnerId = q.value(4).toLongLong();
+    doc.partnerName = q.value(5).toString();
+    doc.validUntil = isoToDate(q.value(6).toString());
+    doc.status = q.value(7).toString();
+    doc.note = q.value(8).toString();
+    doc.sourceId = q.value(9).toLongLong();
+    doc.createdBy = q.value(10).toString();
+
+    QSqlQuery lines = db_.exec(QStringLiteral("SELECT COALESCE(item_id, 0), description, quantity_micros, unit, "
+                                              "price_micros, discount_micros, vat_rate_micros FROM trade_lines "
+                                              "WHERE trade_doc_id = ? ORDER BY line_no"),
+                               {id});
+    while (lines.next()) {
+        DocLine l;
+        l.itemId = lines.value(0).toLongLong();
+        l.description = lines.value(1).toString();
+        l.quantity = Decimal{lines.value(2).toLongLong()};
+        l.unit = lines.value(3).toString();
+        l.price = Decimal{lines.value(4).toLongLong()};
+        l.discount = Decimal{lines.value(5).toLongLong()};
+        l.vatRate = Decimal{lines.value(6).toLongLong()};
+        doc.lines << l;
+    }
+    const LineTotals totals = computeLines(doc.lines, Decimal{});
+    doc.base = totals.base;
+    doc.vat = totals.vat;
+    return doc;
+}
+
+QList<TradeDoc> TradeService::list(const QString &kind) const
+{
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT id FROM trade_docs WHERE kind = ? ORDER BY doc_date DESC, number DESC"), {kind});
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    QList<TradeDoc> result;
+    for (qint64 id : ids) {
+        if (const auto doc = load(id))
+            result << *doc;
+    }
+    return result;
+}
+
+QList<qint64> TradeService::invoices(qint64 id) const
+{
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT document_id FROM trade_invoices WHERE trade_doc_id = ? ORDER BY document_id"), {id});
+    QList<qint64> result;
+    while (q.next())
+        result << q.value(0).toLongLong();
+    return result;
+}
+
+// Fills the lines from the catalogue and the price offers, then checks them; returns the first refusal.
+QString TradeService::checkLines(TradeDoc &doc) const
+{
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        DocLine &line = doc.lines[i];
+        const int n = i + 1;
+        if (line.itemId > 0) {
+            QSqlQuery item = db_.exec(QStringLiteral("SELECT name, unit, COALESCE(purchase_price_micros, 0) "
+                                                     "FROM stock_items WHERE id = ?"),
+                                      {line.itemId});
+            if (!item.next())
+                return QStringLiteral("Ред %1: няма такава стока или услуга.").arg(n);
+            if (line.description.trimmed().isEmpty())
+                line.description = item.value(0).toString();
+            if (line.unit.trimmed().isEmpty())
+                line.unit = item.value(1).toString();
+            if (line.price.micros == 0 && doc.kind == PurchaseOrder) {
+                line.price = Decimal{item.value(2).toLongLong()};
+            } else if (line.price.micros == 0) {
+                const PriceOffer offer =
+                    PricingService(db_, user_).offer(doc.partnerId, line.itemId, line.quantity, doc.docDate);
+                line.price = offer.price;
+                if (line.discount.micros == 0)
+                    line.discount = offer.discount;
+            }
+        }
+        if (line.quantity.micros <= 0)
+            return QStringLiteral("Ред %1: количеството трябва да е по-голямо от нула.").arg(n);
+    }
+    return computeLines(doc.lines, Decimal{}).error;
+}
+
+OpResult TradeService::save(const TradeDoc &doc) const
+{
+    try {
+        return saveInTransaction(doc);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult TradeService::saveInTransaction(const TradeDoc &input) const
+{
+    if (!kinds().contains(input.kind))
+        return fail(QStringLiteral("Непознат вид документ."));
+    const QString denial = access::denied(db_, user_, moduleOf(input.kind) + QStringLiteral(".enter"));
+    if (!denial.isEmpty())
+        return fail(denial);
+    if (!input.docDate.isValid())
+        return fail(QStringLiteral("Въведете дата."));
+    if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {input.partnerId}).toBool())
+        return fail(QStringLiteral("Изберете контрагент."));
+    if (input.validUntil.isValid() && input.validUntil < input.docDate) {
+        return fail(input.kind == QLatin1String("quote")
+                        ? QStringLiteral("Офертата не може да е валидна до дата преди издаването ѝ.")
+                        : QStringLiteral("Срокът е преди датата на документа."));
+    }
+    TradeDoc doc = input;
+    const QString lineError = checkLines(doc);
+    if (!lineError.isEmpty())
+        return fail(lineError);
+
+    Transaction tx(db_);
+    const bool isNew = doc.id <= 0;
+    const QString note = textNotNull(doc.note.simplified());
+    qint64 id = doc.id;
+    if (isNew) {
+        const qint64 number =
+            db_.scalar(QStringLiteral("SELECT next_no FROM trade_series WHERE kind = ?"), {doc.kind}).toLongLong();
+        db_.exec(QStringLiteral("UPDATE trade_series SET next_no = next_no + 1 WHERE kind = ?"), {doc.kind});
+        id = db_.exec(QStringLiteral("INSERT INTO trade_docs (kind, number, doc_date, partner_id, valid_until, note, "
+                                     "source_id, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                      {doc.kind, number, isoDate(doc.docDate), doc.partnerId, dateOrNull(doc.validUntil), note,
+                       idOrNull(doc.sourceId), textNotNull(user_)})
+                 .lastInsertId()
+                 .toLongLong();
+    } else {
+        const auto stored = load(id);
+        if (!stored)
+            return fail(QStringLiteral("Документът не съществува."));
+        // The stored kind is kept, so its side's right decides too: a quote's right does not change an order.
+        if (moduleOf(stored->kind) != moduleOf(doc.kind)) {
+            const QString storedDenial = access::denied(db_, user_, moduleOf(stored->kind) + QStringLiteral(".enter"));
+            if (!storedDenial.isEmpty())
+                return fail(storedDenial);
+        }
+        if (stored->status != QLatin1String("open"))
+            return fail(QStringLiteral("%1 е %2 и не се променя.").arg(stored->reference(), statusName(stored->status)));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices WHERE trade_doc_id = ?) "
+                                      "OR EXISTS (SELECT 1 FROM trade_receipts r JOIN trade_lines l "
+                                      "ON l.id = r.trade_line_id WHERE l.trade_doc_id = ?)"),
+                       {id, id})
+                .toBool())
+            return fail(QStringLiteral("По %1 вече има доставка или фактура. Редовете не се променят.")
+                            .arg(stored->reference()));
+        db_.exec(QStringLiteral("UPDATE trade_docs SET doc_date = ?, partner_id = ?, valid_until = ?, note = ? "
+                                "WHERE id = ?"),
+                 {isoDate(doc.docDate), doc.partnerId, dateOrNull(doc.validUntil), note, id});
+        db_.exec(QStringLiteral("DELETE FROM trade_lines WHERE trade_doc_id = ?"), {id});
+    }
+    int lineNo = 0;
+    for (const DocLine &line : std::as_const(doc.lines)) {
+        db_.exec(QStringLiteral("INSERT INTO trade_lines (trade_doc_id, line_no, item_id, description, "
+                                "quantity_micros, unit, price_micros, discount_micros, vat_rate_micros) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {id, ++lineNo, idOrNull(line.itemId), textNotNull(line.description.simplified()),
+                  line.quantity.micros, textNotNull(line.unit.trimmed()), line.price.micros, line.discount.micros,
+                  line.vatRate.micros});
+    }
+    const auto saved = load(id);
+    writeAudit(db_, user_,
+               QStringLiteral("%1 %2 за %3 EUR")
+                   .arg(isNew ? QStringLiteral("Записана") : QStringLiteral("Променена"), saved->reference(),
+                        (saved->base + saved->vat).toString()),
+               QStringLiteral("trade_doc"), id);
+    tx.commit();
+    return OpResult{id, {}};
+}
+
+OpResult TradeService::setStatus(qint64 id, const QString &status) const
+{
+    try {
+        const auto doc = load(id);
+        if (!doc)
+            return fail(QStringLiteral("Документът не съществува."));
+        const QString denial = access::denied(db_, user_, moduleOf(doc->kind) + QStringLiteral(".enter"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (statusName(status) == status)
+            return fail(QStringLiteral("Непознато състояние."));
+        if ((status == QLatin1String("declined") || status == QLatin1String("cancelled"))
+            && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices t WHERE t.trade_doc_id = ? "
+                                         "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = t.document_id))"),
+                          {id})
+                   .toBool())
+            return fail(QStringLiteral("По %1 има фактура. Първо я изтрийте или сторнирайте.").arg(doc->reference()));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE trade_docs SET status = ? WHERE id = ?"), {status, id});
+        writeAudit(db_, user_, QStringLiteral("%1 е %2").arg(doc->reference(), statusName(status)),
+                   QStringLiteral("trade_doc"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult TradeService::convert(qint64 id, const QString &kind) const
+{
+    try {
+        const auto source = load(id);
+        if (!source)
+            return fail(QStringLiteral("Документът не съществува."));
+        const bool allowed = (source->kind == QLatin1String("quote")
+                              && (kind == QLatin1String("proforma") || kind == QLatin1String("sales_order")))
+                             || (source->kind == QLatin1String("proforma") && kind == QLatin1String("sales_order"));
+        if (!allowed)
+            return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
+        if (source->status == QLatin1String("declined") || source->status == QLatin1String("cancelled"))
+            return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
+
+        Transaction tx(db_);
+        TradeDoc copy;
+        copy.kind = kind;
+        const QDate today = QDate::currentDate();
+        copy.docDate = source->docDate > today ? source->docDate : today;
+        copy.partnerId = source->partnerId;
+        copy.note = source->note;
+        copy.sourceId = source->id;
+        for (const DocLine &l : source->lines) {
+            DocLine line;
+            line.itemId = l.itemId;
+            line.description = l.description;
+            line.quantity = l.quantity;
+            line.unit = l.unit;
+            line.price = l.price;
+            line.discount = l.discount;
+            line.vatRate = l.vatRate;
+            copy.lines << line;
+        }
+        const OpResult saved = saveInTransaction(copy);
+        if (!saved.ok())
+            return saved;
+        if (source->status == QLatin1String("open"))
+            db_.exec(QStringLiteral("UPDATE trade_docs SET status = 'accepted' WHERE id = ?"), {id});
+        tx.commit();
+        return saved;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,75 @@
+#pragma once
+
+// Quotes, proformas and orders kept beside the books: their numbering, changes, conversions and status, the goods
+// received against orders to suppliers, the advance and final invoices made from them as drafts, and the matching
+// of ordered, delivered and invoiced quantities.
+
+#include "core/database.h"
+#include "core/recordkinds.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tuvel {
+
+// One delivered quantity against the order line numbered `line`; 0 means nothing for that line.
+struct TradeReceiptInput {
+    int line = 0;
+    Decimal quantity;
+};
+
+// What was ordered, delivered and invoiced of one trade line, with the notes of every mismatch.
+struct TradeLineState {
+    int lineNo = 0;
+    qint64 lineId = 0;
+    DocLine line;
+    Decimal delivered;
+    Decimal invoiced;
+    QString note; // empty when the line matches
+};
+
+class TradeService {
+public:
+    TradeService(const Database &db, QString user);
+
+    // "quote", "proforma", "sales_order", "purchase_order".
+    static QStringList kinds();
+    // The name of a kind key; any other text unchanged.
+    static QString kindName(const QString &kind);
+    // The name of a status key; any other text unchanged.
+    static QString statusName(const QString &status);
+
+    std::optional<TradeDoc> load(qint64 id) const;
+    // The documents of one kind, newest first, of one date the higher number first.
+    QList<TradeDoc> list(const QString &kind) const;
+    // Adds (id 0 or less) or changes an open document without deliveries or invoices; result id the document's.
+    OpResult save(const TradeDoc &doc) const;
+    OpResult setStatus(qint64 id, const QString &status) const;
+    // A copy of the document as the target kind; result id the new document's.
+    OpResult convert(qint64 id, const QString &kind) const;
+    // The documents made from the trade document, advance and final invoices alike, by id.
+    QList<qint64> invoices(qint64 id) const;
+
+    // Goods received against a purchase order; result id the order's.
+    OpResult receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs, const QString &note) const;
+    // A draft invoice for an advance without VAT; result id the new draft's.
+    OpResult invoiceAdvance(qint64 id, const QDate &date, Money amount, const QString &number) const;
+    // A draft invoice for what is not yet invoiced, the posted advances taken off; result id the new draft's.
+    OpResult invoice(qint64 id, const QDate &date, const QString &number) const;
+    // The line-by-line state, in line order; empty for a missing document or one without lines.
+    QList<TradeLineState> state(qint64 id) const;
+    // "съвпада", "1 ред с разлика" or "%1 реда с разлики".
+    QString matchSummary(qint64 id) const;
+
+private:
+    OpResult saveInTransaction(const TradeDoc &doc) const;
+    QString checkLines(TradeDoc &doc) const;
+
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

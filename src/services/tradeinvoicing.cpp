@@ -1,0 +1,307 @@
+// Deliveries against purchase orders, advance and final invoices made from trade documents, and the matching of
+// ordered, delivered and invoiced quantities.
+
+#include "trade.h"
+
+#include "chart.h"
+#include "core/audit.h"
+#include "documents.h"
+#include "receivables.h"
+#include "support.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString PurchaseOrder = QStringLiteral("purchase_order");
+
+bool stopped(const TradeDoc &doc)
+{
+    return doc.status == QLatin1String("declined") || doc.status == QLatin1String("cancelled");
+}
+
+OpResult stoppedRefusal(const TradeDoc &doc)
+{
+    return fail(QStringLiteral("%1 е %2.").arg(doc.reference(), TradeService::statusName(doc.status)));
+}
+
+DocumentService documentService(const Database &db, const QString &user)
+{
+    return DocumentService(db, user,
+                           PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                           QStringLiteral("4532")});
+}
+
+QString dotted(const QDate &date)
+{
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// The draft's header: the invoice type of the trade document's side, its partner, date, number and text.
+DocumentInput draftOf(const TradeDoc &doc, const QDate &date, const QString &number, const QString &text)
+{
+    DocumentInput in;
+    in.typeCode = doc.kind == PurchaseOrder ? QStringLiteral("ФП") : QStringLiteral("ФА");
+    in.date = date;
+    in.number = number;
+    in.partnerId = doc.partnerId;
+    in.basis = text;
+    return in;
+}
+
+// The advance account of the side, created as the system when the chart lacks it; a refusal's text or empty.
+QString ensureAdvanceAccount(const Database &db, const QString &code)
+{
+    if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {code}).toBool())
+        return {};
+    AccountInput account;
+    account.code = code;
+    const bool supplier = code == QLatin1String("402");
+    account.name = supplier ? QStringLiteral("Доставчици по аванси") : QStringLiteral("Клиенти по аванси");
+    account.kind = supplier ? QStringLiteral("active") : QStringLiteral("passive");
+    account.analytics = QStringLiteral("по контрагенти");
+    account.active = true;
+    return ChartService{db, access::System}.save(account, true).error;
+}
+
+} // namespace
+
+OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
+                               const QString &note) const
+{
+    try {
+        const auto doc = load(id);
+        if (!doc || doc->kind != PurchaseOrder)
+            return fail(QStringLiteral("Доставка се отбелязва по поръчка към доставчик."));
+        const QString denial = access::denied(db_, user_, QStringLiteral("buy.enter"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (stopped(*doc))
+            return stoppedRefusal(*doc);
+        if (!date.isValid() || date < doc->docDate)
+            return fail(QStringLiteral("Датата на доставката не може да е преди поръчката."));
+        Transaction tx(db_);
+        int written = 0;
+        for (const TradeReceiptInput &input : inputs) {
+            if (input.quantity.micros == 0)
+                continue;
+            if (input.quantity.micros < 0)
+                return fail(QStringLiteral("Количеството не може да е отрицателно."));
+            const QVariant lineId = db_.scalar(
+                QStringLiteral("SELECT id FROM trade_lines WHERE trade_doc_id = ? AND line_no = ?"), {id, input.line});
+            if (lineId.isNull())
+                return fail(QStringLiteral("Поръчката няма ред %1.").arg(input.line));
+            db_.exec(QStringLiteral("INSERT INTO trade_receipts (trade_line_id, receipt_date, quantity_micros, note, "
+                                    "created_by) VALUES (?, ?, ?, ?, ?)"),
+                     {lineId, isoDate(date), input.quantity.micros, textNotNull(note.simplified()), textNotNull(user_)});
+            ++written;
+        }
+        if (written == 0)
+            return fail(QStringLiteral("Въведете доставено количество поне за един ред."));
+        writeAudit(db_, user_, QStringLiteral("Доставка по %1: %2 реда").arg(doc->reference()).arg(written),
+                   QStringLiteral("trade_doc"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<TradeLineState> TradeService::state(qint64 id) const
+{
+    const auto doc = load(id);
+    if (!doc)
+        return {};
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT l.id, l.line_no, "
+                       "(SELECT COALESCE(SUM(r.quantity_micros), 0) FROM trade_receipts r WHERE r.trade_line_id = l.id), "
+                       "(SELECT COALESCE(SUM(i.quantity_micros), 0) FROM trade_invoice_lines i "
+                       " WHERE i.trade_line_id = l.id "
+                       " AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = i.document_id)) "
+                       "FROM trade_lines l WHERE l.trade_doc_id = ? ORDER BY l.line_no"),
+        {id});
+    const bool purchase = doc->kind == PurchaseOrder;
+    QList<TradeLineState> result;
+    for (int i = 0; q.next() && i < doc->lines.size(); ++i) {
+        TradeLineState s;
+        s.lineId = q.value(0).toLongLong();
+        s.lineNo = q.value(1).toInt();
+        s.line = doc->lines.at(i);
+        s.delivered = Decimal{q.value(2).toLongLong()};
+        s.invoiced = Decimal{q.value(3).toLongLong()};
+        const Decimal ordered = s.line.quantity;
+        QStringList notes;
+        if (purchase) {
+            if (ordered < s.delivered)
+                notes << QStringLiteral("доставени %1, поръчани %2").arg(s.delivered.toString(), ordered.toString());
+            if (s.invoiced < s.delivered)
+                notes << QStringLiteral("чака фактура за %1").arg(Decimal{s.delivered.micros - s.invoiced.micros}.toString());
+            if (s.invoiced > s.delivered && s.delivered.micros != 0)
+                notes << QStringLiteral("фактурирани %1, доставени %2").arg(s.invoiced.toString(), s.delivered.toString());
+            if (s.delivered < ordered)
+                notes << QStringLiteral("чака доставка на %1").arg(Decimal{ordered.micros - s.delivered.micros}.toString());
+        } else {
+            if (s.invoiced < ordered && doc->kind == QLatin1String("sales_order"))
+                notes << QStringLiteral("остава за фактуриране %1").arg(Decimal{ordered.micros - s.invoiced.micros}.toString());
+            if (s.invoiced > ordered)
+                notes << QStringLiteral("фактурирани %1, поръчани %2").arg(s.invoiced.toString(), ordered.toString());
+        }
+        if (s.line.itemId > 0) {
+            QSqlQuery prices = db_.exec(
+                QStringLiteral("SELECT DISTINCT dl.price_micros FROM document_lines dl "
+                               "JOIN trade_invoice_lines il ON il.document_id = dl.document_id "
+                               "WHERE il.trade_line_id = ? AND dl.item_id = ? AND dl.price_micros <> ? "
+                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = dl.document_id)"),
+                {s.lineId, s.line.itemId, s.line.price.micros});
+            while (prices.next()) {
+                notes << QStringLiteral("цена по фактура %1, по поръчка %2")
+                             .arg(Decimal{prices.value(0).toLongLong()}.toString(), s.line.price.toString());
+            }
+        }
+        s.note = notes.join(QStringLiteral("; "));
+        result << s;
+    }
+    return result;
+}
+
+QString TradeService::matchSummary(qint64 id) const
+{
+    int differing = 0;
+    for (const TradeLineState &s : state(id)) {
+        if (!s.note.isEmpty())
+            ++differing;
+    }
+    if (differing == 0)
+        return QStringLiteral("съвпада");
+    if (differing == 1)
+        return QStringLiteral("1 ред с разлика");
+    return QStringLiteral("%1 реда с разлики").arg(differing);
+}
+
+OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount, const QString &number) const
+{
+    try {
+        const auto doc = load(id);
+        if (!doc)
+            return fail(QStringLiteral("Документът не съществува."));
+        if (stopped(*doc))
+            return stoppedRefusal(*doc);
+        if (amount.cents <= 0)
+            return fail(QStringLiteral("Въведете сумата на аванса без ДДС."));
+        if (amount > doc->base)
+            return fail(QStringLiteral("Авансът е по-голям от стойността на %1 (%2 EUR без ДДС).")
+                            .arg(doc->reference().toLower(), doc->base.toString()));
+        const QString account = doc->kind == PurchaseOrder ? QStringLiteral("402") : QStringLiteral("412");
+        Transaction tx(db_);
+        const QString refused = ensureAdvanceAccount(db_, account);
+        if (!refused.isEmpty())
+            return fail(refused);
+        const QString text = QStringLiteral("Аванс по %1 от %2").arg(doc->reference().toLower(), dotted(doc->docDate));
+        DocumentInput in = draftOf(*doc, date, number, text);
+        in.dueDate = date;
+        DocLine line;
+        line.description = text;
+        line.quantity = Decimal{1'000'000};
+        line.price = Decimal{amount.cents * 10'000};
+        line.vatRate = doc->lines.isEmpty() ? Decimal{20'000'000} : doc->lines.first().vatRate;
+        line.account = account;
+        in.lines << line;
+        const OpResult saved = documentService(db_, user_).save(in, false);
+        if (!saved.ok())
+            return saved;
+        db_.exec(QStringLiteral("INSERT INTO trade_invoices (trade_doc_id, document_id, advance) VALUES (?, ?, 1)"),
+                 {id, saved.id});
+        writeAudit(db_, user_, QStringLiteral("Фактура за аванс %1 EUR по %2").arg(amount.toString(), doc->reference()),
+                   QStringLiteral("trade_doc"), id);
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &number) const
+{
+    try {
+        const auto doc = load(id);
+        if (!doc)
+            return fail(QStringLiteral("Документът не съществува."));
+        if (stopped(*doc))
+            return stoppedRefusal(*doc);
+        const QList<TradeLineState> lines = state(id);
+        const bool purchase = doc->kind == PurchaseOrder;
+        const bool byDelivery = purchase && std::any_of(lines.cbegin(), lines.cend(), [](const TradeLineState &s) {
+                                    return s.delivered.micros != 0;
+                                });
+        DocumentInput in = draftOf(*doc, date, number,
+                                   QStringLiteral("По %1 от %2").arg(doc->reference().toLower(), dotted(doc->docDate)));
+        in.dueDate = ReceivablesService{db_, QString()}.dueDate(doc->partnerId, date);
+        QList<QPair<qint64, qint64>> covered;
+        for (const TradeLineState &s : lines) {
+            const qint64 quantity =
+                (byDelivery ? s.delivered.micros : s.line.quantity.micros) - s.invoiced.micros;
+            if (quantity <= 0)
+                continue;
+            DocLine line = s.line;
+            line.quantity = Decimal{quantity};
+            line.base = {};
+            line.vat = {};
+            line.account.clear();
+            line.dealCode.clear();
+            in.lines << line;
+            covered << qMakePair(s.lineId, quantity);
+        }
+        if (in.lines.isEmpty()) {
+            return fail((purchase ? QStringLiteral("Всичко доставено по %1 вече е фактурирано.")
+                                  : QStringLiteral("Всичко по %1 вече е фактурирано."))
+                            .arg(doc->reference()));
+        }
+        QSqlQuery advances = db_.exec(
+            QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.vat_base_cents, 0), "
+                           "COALESCE(d.vat_rate_micros, 0), "
+                           "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
+                           "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
+                           "WHERE t.trade_doc_id = ? AND t.advance = 1 AND t.deducted_in IS NULL "
+                           "AND d.status = 'posted' "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) ORDER BY d.id"),
+            {id});
+        QList<qint64> deducted;
+        while (advances.next()) {
+            DocLine line;
+            line.description = QStringLiteral("Приспаднат аванс по ф-ра № %1 от %2")
+                                   .arg(advances.value(1).toString(),
+                                        dotted(QDate::fromString(advances.value(2).toString(), Qt::ISODate)));
+            line.quantity = Decimal{-1'000'000};
+            line.price = Decimal{advances.value(3).toLongLong() * 10'000};
+            line.vatRate = Decimal{advances.value(4).toLongLong()};
+            line.account = advances.value(5).toString();
+            in.lines << line;
+            deducted << advances.value(0).toLongLong();
+        }
+        Transaction tx(db_);
+        const OpResult saved = documentService(db_, user_).save(in, false);
+        if (!saved.ok())
+            return saved;
+        db_.exec(QStringLiteral("INSERT INTO trade_invoices (trade_doc_id, document_id, advance) VALUES (?, ?, 0)"),
+                 {id, saved.id});
+        for (const auto &pair : std::as_const(covered)) {
+            db_.exec(QStringLiteral("INSERT INTO trade_invoice_lines (trade_line_id, document_id, quantity_micros) "
+                                    "VALUES (?, ?, ?)"),
+                     {pair.first, saved.id, pair.second});
+        }
+        for (qint64 advance : std::as_const(deducted)) {
+            db_.exec(QStringLiteral("UPDATE trade_invoices SET deducted_in = ? WHERE trade_doc_id = ? AND document_id = ?"),
+                     {saved.id, id, advance});
+        }
+        writeAudit(db_, user_, QStringLiteral("Фактура като чернова по %1").arg(doc->reference()),
+                   QStringLiteral("trade_doc"), id);
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,190 @@
+// Price lists and their prices, and the delivery, final invoice and advance invoice of a trade document.
+
+#include "ui/formkinds.h"
+
+#include "services/pricing.h"
+#include "services/stock.h"
+#include "services/trade.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+const QString Save = QStringLiteral("Запиши");
+const QString DraftMade = QStringLiteral("Фактурата е създадена като чернова. Проверете я и я осчетоводете.");
+
+QVariantMap priceListForm(const Env &env, const QString &arg)
+{
+    PriceList list;
+    for (const PriceList &l : PricingService(env.db, QString()).lists()) {
+        if (QString::number(l.id) == arg)
+            list = l;
+    }
+    return describe(list.id == 0 ? QStringLiteral("Нова ценова листа") : list.name,
+                    QStringLiteral("цените важат за клиентите, на които листата е зададена"), Save,
+                    {field(QStringLiteral("name"), QStringLiteral("Наименование"), list.name),
+                     withHint(field(QStringLiteral("from"), QStringLiteral("Важи от"), dateText(list.validFrom),
+                                    QStringLiteral("text"), {}, true),
+                              QStringLiteral("празно = без начало")),
+                     withHint(field(QStringLiteral("to"), QStringLiteral("Важи до"), dateText(list.validTo),
+                                    QStringLiteral("text"), {}, true),
+                              QStringLiteral("празно = без край")),
+                     field(QStringLiteral("active"), QStringLiteral("Активна"), list.id == 0 || list.active,
+                           QStringLiteral("check"))});
+}
+
+QVariantMap priceListSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    PriceList list;
+    list.id = arg == QLatin1String("new") ? 0 : wholeNumber(arg);
+    list.name = text(values, QStringLiteral("name"));
+    list.validFrom = dateValue(values, QStringLiteral("from"));
+    list.validTo = dateValue(values, QStringLiteral("to"));
+    list.active = flag(values, QStringLiteral("active"));
+    if ((!text(values, QStringLiteral("from")).isEmpty() && !list.validFrom.isValid())
+        || (!text(values, QStringLiteral("to")).isEmpty() && !list.validTo.isValid()))
+        return error(QStringLiteral("Датите са във вид дд.мм.гггг."));
+    const OpResult r = PricingService(env.db, env.user).saveList(list);
+    return done(env, r, QStringLiteral("Ценовата листа „%1“ е записана.").arg(list.name),
+                list.id == 0 && r.ok() ? QStringLiteral("sales.pl:%1").arg(r.id) : QString());
+}
+
+QVariantMap priceItemForm(const Env &env, const QString &)
+{
+    QVariantList items;
+    for (const StockItem &item : StockService{env.db, env.user}.items()) {
+        if (!item.active)
+            continue;
+        items << option(QString::number(item.id),
+                        QStringLiteral("%1 · %2 · каталог %3")
+                            .arg(item.code, item.name,
+                                 item.salePriceMicros == 0 ? QStringLiteral("—")
+                                                           : Decimal{item.salePriceMicros}.toString()));
+    }
+    return describe(QStringLiteral("Цена в листата"),
+                    QStringLiteral("съществуваща цена за същото количество се заменя; нулева цена маха реда"), Save,
+                    {field(QStringLiteral("item"), QStringLiteral("Стока или услуга"), QString(), QStringLiteral("combo"), items),
+                     withHint(field(QStringLiteral("min"), QStringLiteral("От количество"), QString(), QStringLiteral("text"),
+                                    {}, true),
+                              QStringLiteral("празно = всяко")),
+                     field(QStringLiteral("price"), QStringLiteral("Цена без ДДС"), QString(), QStringLiteral("text"), {}, true)});
+}
+
+QVariantMap priceItemSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const std::optional<Decimal> min = decimalOrZero(values, QStringLiteral("min"));
+    const std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
+    if (!min || !price)
+        return error(QStringLiteral("Невалидно количество или цена."));
+    const OpResult r = PricingService(env.db, env.user)
+                           .setPrice(wholeNumber(arg), wholeNumber(values, QStringLiteral("item")), *min, *price);
+    return done(env, r, QStringLiteral("Цената е записана."));
+}
+
+std::optional<TradeDoc> tradeDoc(const Env &env, const QString &arg)
+{
+    return TradeService(env.db, QString()).load(wholeNumber(arg));
+}
+
+QVariantMap receiveForm(const Env &env, const QString &arg)
+{
+    const std::optional<TradeDoc> doc = tradeDoc(env, arg);
+    if (!doc)
+        return {};
+    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на доставката"),
+                                  dateText(QDate::currentDate())),
+                        field(QStringLiteral("note"), QStringLiteral("Бележка (стокова разписка №)"), QString(),
+                              QStringLiteral("text"), {}, true)};
+    for (const TradeLineState &s : TradeService(env.db, QString()).state(doc->id)) {
+        const qint64 left = s.line.quantity.micros - s.delivered.micros;
+        fields << field(QStringLiteral("q%1").arg(s.lineNo),
+                        QStringLiteral("%1 · поръчани %2, доставени %3")
+                            .arg(s.line.description, s.line.quantity.toString(), s.delivered.toString()),
+                        left > 0 ? Decimal{left}.toString() : QString(), QStringLiteral("text"), {}, true);
+    }
+    return describe(QStringLiteral("Доставка по %1").arg(doc->reference().toLower()),
+                    QStringLiteral("въведете какво е дошло; оставете празно за ред без доставка"),
+                    QStringLiteral("Запиши доставката"), fields);
+}
+
+QVariantMap receiveSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const qint64 id = wholeNumber(arg);
+    const TradeService service(env.db, env.user);
+    QList<TradeReceiptInput> inputs;
+    for (const TradeLineState &s : service.state(id)) {
+        const QString key = QStringLiteral("q%1").arg(s.lineNo);
+        if (text(values, key).isEmpty())
+            continue;
+        const std::optional<Decimal> quantity = decimalValue(values, key);
+        if (!quantity)
+            return error(QStringLiteral("Ред %1: невалидно количество.").arg(s.lineNo));
+        inputs << TradeReceiptInput{s.lineNo, *quantity};
+    }
+    const OpResult r = service.receive(id, dateValue(values, QStringLiteral("date")), inputs,
+                                       text(values, QStringLiteral("note")));
+    return done(env, r, QStringLiteral("Доставката е записана."));
+}
+
+QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
+{
+    const std::optional<TradeDoc> doc = tradeDoc(env, arg);
+    if (!doc)
+        return {};
+    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"), dateText(QDate::currentDate()))};
+    if (!doc->isSale())
+        fields << field(QStringLiteral("number"), QStringLiteral("Номер на фактурата на доставчика"), QString(),
+                        QStringLiteral("text"), {}, true);
+    const QString reference = doc->reference().toLower();
+    if (advance) {
+        fields << withHint(field(QStringLiteral("amount"), QStringLiteral("Аванс без ДДС, EUR"), QString()),
+                           QStringLiteral("от %1").arg(doc->base.toString()));
+        return describe(QStringLiteral("Фактура за аванс по %1").arg(reference),
+                        QStringLiteral("авансът се води по сметка %1 и се приспада в окончателната фактура")
+                            .arg(doc->isSale() ? QStringLiteral("412") : QStringLiteral("402")),
+                        QStringLiteral("Създай чернова"), fields);
+    }
+    return describe(QStringLiteral("Фактура по %1").arg(reference),
+                    doc->isSale() ? QStringLiteral("за нефактурираното количество; фактурираните аванси се приспадат")
+                                  : QStringLiteral("за доставеното и нефактурирано количество; преди доставка — за "
+                                                   "цялата поръчка"),
+                    QStringLiteral("Създай чернова"), fields);
+}
+
+QVariantMap invoiceSubmit(const Env &env, const QString &arg, const QVariantMap &values, bool advance)
+{
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    if (!day.isValid())
+        return error(QStringLiteral("Датата е във вид дд.мм.гггг."));
+    const TradeService service(env.db, env.user);
+    OpResult r;
+    if (advance) {
+        const std::optional<Money> amount = moneyValue(values, QStringLiteral("amount"));
+        if (!amount)
+            return error(QStringLiteral("Невалидна сума."));
+        r = service.invoiceAdvance(wholeNumber(arg), day, *amount, text(values, QStringLiteral("number")));
+    } else {
+        r = service.invoice(wholeNumber(arg), day, text(values, QStringLiteral("number")));
+    }
+    QVariantMap answer = done(env, r, DraftMade);
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+} // namespace
+
+QList<Kind> tradeKinds()
+{
+    return {
+        {QStringLiteral("pricelist"), priceListForm, priceListSubmit},
+        {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit},
+        {QStringLiteral("tradereceive"), receiveForm, receiveSubmit},
+        {QStringLiteral("tradeinvoice"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, false); },
+         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, false); }},
+        {QStringLiteral("tradeadvance"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, true); },
+         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, true); }},
+    };
+}
+
+} // namespace tuvel::forms

@@ -1,0 +1,545 @@
+#include "docfixture.h"
+
+#include "services/pricing.h"
+#include "services/trade.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+const QDate Day(2026, 3, 10);
+constexpr qint64 One = 1'000'000;
+
+DocLine tradeLine(const QString &description, qint64 quantity, qint64 price, qint64 discount = 0, qint64 item = 0)
+{
+    DocLine l;
+    l.itemId = item;
+    l.description = description;
+    l.quantity = Decimal{quantity};
+    l.price = Decimal{price};
+    l.discount = Decimal{discount};
+    return l;
+}
+
+struct TradeBooks : DocBooks {
+    qint64 customer = 0;
+
+    TradeBooks()
+    {
+        customer = partner(QStringLiteral("Клиент ООД"));
+        account(QStringLiteral("4"), QStringLiteral("group"));
+        account(QStringLiteral("40"), QStringLiteral("group"), QStringLiteral("4"));
+        account(QStringLiteral("41"), QStringLiteral("group"), QStringLiteral("4"));
+    }
+    TradeService trade(const QString &user = User) const { return TradeService(d(), user); }
+
+    TradeDoc doc(const QString &kind, const QList<DocLine> &lines, const QDate &date = Day) const
+    {
+        TradeDoc t;
+        t.kind = kind;
+        t.docDate = date;
+        t.partnerId = customer;
+        t.lines = lines;
+        return t;
+    }
+    qint64 saved(const QString &kind, const QList<DocLine> &lines, const QDate &date = Day) const
+    {
+        const OpResult r = trade().save(doc(kind, lines, date));
+        if (!r.ok())
+            qWarning("save: %s", qPrintable(r.error));
+        return r.id;
+    }
+    qint64 nextNo(const QString &kind) const
+    {
+        return db->scalar(QStringLiteral("SELECT next_no FROM trade_series WHERE kind = ?"), {kind}).toLongLong();
+    }
+    QString state(qint64 id, int line = 0) const { return trade().state(id).at(line).note; }
+    qint64 count(const QString &table) const
+    {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong();
+    }
+};
+
+} // namespace
+
+class TestTrade : public QObject {
+    Q_OBJECT
+
+private slots:
+    void names()
+    {
+        QCOMPARE(TradeService::kinds(), (QStringList{"quote", "proforma", "sales_order", "purchase_order"}));
+        QCOMPARE(TradeService::kindName(QStringLiteral("sales_order")), QStringLiteral("Поръчка от клиент"));
+        QCOMPARE(TradeService::kindName(QStringLiteral("Quote")), QStringLiteral("Quote"));
+        QCOMPARE(TradeService::statusName(QStringLiteral("declined")), QStringLiteral("отказана"));
+        QCOMPARE(TradeService::statusName(QString()), QString());
+        TradeDoc d;
+        d.kind = QStringLiteral("quote");
+        d.number = 12;
+        QCOMPARE(d.reference(), QStringLiteral("Оферта 12"));
+    }
+
+    void numberingPerKind()
+    {
+        TradeBooks b;
+        const QList<DocLine> one = {tradeLine(QStringLiteral("Кафе"), One, 2 * One)};
+        const qint64 quote = b.saved(QStringLiteral("quote"), one);
+        const qint64 order = b.saved(QStringLiteral("purchase_order"), one);
+        QCOMPARE(b.trade().load(quote)->number, qint64(1));
+        QCOMPARE(b.trade().load(order)->number, qint64(1));
+
+        // A refusal at the second line draws no number.
+        const QString before = snapshot(b.d());
+        const OpResult refused = b.trade().save(
+            b.doc(QStringLiteral("quote"), {tradeLine(QStringLiteral("А"), One, One), tradeLine(QStringLiteral("Б"), 0, One)}));
+        QCOMPARE(refused.error, QStringLiteral("Ред 2: количеството трябва да е по-голямо от нула."));
+        QCOMPARE(snapshot(b.d()), before);
+        QCOMPARE(b.trade().load(b.saved(QStringLiteral("quote"), one))->number, qint64(2));
+    }
+
+    void saveRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("partner");
+        QTest::addColumn<QDate>("validUntil");
+        QTest::addColumn<int>("lines"); // 0 none, 1 good, 2 missing item with quantity 0
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("unknown kind") << "Quote" << Day << true << QDate() << 1 << "Непознат вид документ.";
+        QTest::newRow("no date") << "quote" << QDate() << true << QDate() << 1 << "Въведете дата.";
+        QTest::newRow("no partner") << "quote" << Day << false << QDate() << 1 << "Изберете контрагент.";
+        QTest::newRow("quote valid before") << "quote" << Day << true << Day.addDays(-1) << 1
+                                            << "Офертата не може да е валидна до дата преди издаването ѝ.";
+        QTest::newRow("order term before") << "sales_order" << Day << true << Day.addDays(-1) << 1
+                                           << "Срокът е преди датата на документа.";
+        QTest::newRow("proforma term before") << "proforma" << Day << true << Day.addDays(-1) << 1
+                                              << "Срокът е преди датата на документа.";
+        QTest::newRow("valid the same day") << "quote" << Day << true << Day << 1 << "";
+        QTest::newRow("no lines") << "quote" << Day << true << QDate() << 0 << "Въведете поне един ред.";
+        QTest::newRow("missing item first") << "quote" << Day << true << QDate() << 2
+                                            << "Ред 1: няма такава стока или услуга.";
+    }
+
+    void saveRefusals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QDate, date);
+        QFETCH(bool, partner);
+        QFETCH(QDate, validUntil);
+        QFETCH(int, lines);
+        QFETCH(QString, error);
+        TradeBooks b;
+        TradeDoc t = b.doc(kind, {}, date);
+        if (!partner)
+            t.partnerId = 999;
+        t.validUntil = validUntil;
+        if (lines == 1)
+            t.lines << tradeLine(QStringLiteral("Кафе"), One, One);
+        if (lines == 2)
+            t.lines << tradeLine(QString(), 0, 0, 0, 999);
+        const QString before = snapshot(b.d());
+        const OpResult r = b.trade().save(t);
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(r.id, qint64(0));
+            QCOMPARE(snapshot(b.d()), before);
+        }
+    }
+
+    void rightsOfTheKind()
+    {
+        TradeBooks b;
+        const QString auditor = b.auditor();
+        TradeDoc t = b.doc(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Кафе"), One, One)});
+        QCOMPARE(b.trade(auditor).save(t).error, b.refusal(auditor, QStringLiteral("buy.enter")));
+        t.kind = QStringLiteral("quote");
+        QCOMPARE(b.trade(auditor).save(t).error, b.refusal(auditor, QStringLiteral("sales.enter")));
+    }
+
+    void linesFromTheCatalogue()
+    {
+        TradeBooks b;
+        PricingService p(b.d(), User);
+        PriceList l;
+        l.name = QStringLiteral("Едро");
+        const qint64 list = p.saveList(l).id;
+        p.setPrice(list, b.goods, Decimal{10 * One}, Decimal{11 * One});
+        p.setPartnerTerms(b.customer, list, Decimal{5 * One});
+
+        // Quote: the offer's price for the quantity; the partner's discount only where none was typed.
+        const qint64 quote = b.saved(QStringLiteral("quote"),
+                                     {tradeLine(QString(), 10 * One, 0, 0, b.goods),
+                                      tradeLine(QStringLiteral("Малко"), 2 * One, 0, 2 * One, b.goods),
+                                      tradeLine(QStringLiteral("Своя цена"), One, 7 * One, 0, b.goods)});
+        const TradeDoc q = *b.trade().load(quote);
+        QCOMPARE(q.lines.at(0).description, QStringLiteral("Кафе на зърна"));
+        QCOMPARE(q.lines.at(0).unit, QStringLiteral("кг"));
+        QCOMPARE(q.lines.at(0).price.micros, 11 * One);
+        QCOMPARE(q.lines.at(0).discount.micros, 5 * One);
+        QCOMPARE(q.lines.at(1).price.micros, 12'500'000); // below the break: catalogue
+        QCOMPARE(q.lines.at(1).discount.micros, 2 * One);
+        QCOMPARE(q.lines.at(2).price.micros, 7 * One);
+        QCOMPARE(q.lines.at(2).discount.micros, qint64(0));
+        // 10 × 11,00 − 5 % = 104,50; 2 × 12,50 − 2 % = 24,50; 7,00: base 136,00, VAT 27,20.
+        QCOMPARE(q.base, Money{13'600});
+        QCOMPARE(q.vat, Money{2'720});
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Записана Оферта 1 за 163,20 EUR"));
+
+        // Purchase order: the purchase price, never the offer or the discount.
+        const qint64 order = b.saved(QStringLiteral("purchase_order"),
+                                     {tradeLine(QString(), One, 0, 0, b.goods), tradeLine(QString(), One, 0, 0, b.serviceItem)});
+        const TradeDoc o = *b.trade().load(order);
+        QCOMPARE(o.lines.at(0).price.micros, 6 * One);
+        QCOMPARE(o.lines.at(0).discount.micros, qint64(0));
+        QCOMPARE(o.lines.at(1).price.micros, qint64(0));
+        QCOMPARE(o.lines.at(1).description, QStringLiteral("Монтаж"));
+    }
+
+    void changeKeepsNumberAndRefusesFrozen()
+    {
+        TradeBooks b;
+        const qint64 id = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 5 * One)});
+        TradeDoc t = *b.trade().load(id);
+        t.note = QStringLiteral("  срок   до петък ");
+        t.kind = QStringLiteral("quote");
+        t.lines = {tradeLine(QStringLiteral("Чай"), 2 * One, 3 * One)};
+        QVERIFY(b.trade().save(t).ok());
+        TradeDoc changed = *b.trade().load(id);
+        QCOMPARE(changed.kind, QStringLiteral("purchase_order"));
+        QCOMPARE(changed.number, qint64(1));
+        QCOMPARE(changed.note, QStringLiteral("срок до петък"));
+        QCOMPARE(changed.lines.size(), 1);
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Променена Поръчка към доставчик 1 за 7,20 EUR"));
+
+        QVERIFY(b.trade().receive(id, Day, {{1, Decimal{One}}}, QString()).ok());
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.trade().save(changed).error,
+                 QStringLiteral("По Поръчка към доставчик 1 вече има доставка или фактура. Редовете не се променят."));
+        QCOMPARE(snapshot(b.d()), before);
+
+        const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), One, One)});
+        QVERIFY(b.trade().setStatus(quote, QStringLiteral("accepted")).ok());
+        QCOMPARE(b.trade().save(*b.trade().load(quote)).error, QStringLiteral("Оферта 1 е приета и не се променя."));
+    }
+
+    void convert()
+    {
+        TradeBooks b;
+        const QList<DocLine> one = {tradeLine(QStringLiteral("Кафе"), One, One)};
+        const qint64 order = b.saved(QStringLiteral("sales_order"), one);
+        QCOMPARE(b.trade().convert(order, QStringLiteral("proforma")).error,
+                 QStringLiteral("Поръчка от клиент не става проформа фактура."));
+        QCOMPARE(b.trade().convert(order, QStringLiteral("bogus")).error,
+                 QStringLiteral("Поръчка от клиент не става bogus."));
+
+        const qint64 declined = b.saved(QStringLiteral("quote"), one);
+        QVERIFY(b.trade().setStatus(declined, QStringLiteral("declined")).ok());
+        QCOMPARE(b.trade().convert(declined, QStringLiteral("sales_order")).error, QStringLiteral("Оферта 1 е отказана."));
+
+        TradeDoc past = b.doc(QStringLiteral("quote"), one, QDate(2020, 1, 2));
+        past.note = QStringLiteral("условия");
+        const qint64 old = b.trade().save(past).id;
+        const OpResult made = b.trade().convert(old, QStringLiteral("proforma"));
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        const TradeDoc proforma = *b.trade().load(made.id);
+        QCOMPARE(proforma.kind, QStringLiteral("proforma"));
+        QCOMPARE(proforma.docDate, QDate::currentDate());
+        QCOMPARE(proforma.sourceId, old);
+        QCOMPARE(proforma.note, QStringLiteral("условия"));
+        QCOMPARE(proforma.base, Money{100});
+        QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
+        // An accepted quote converts again and stays accepted.
+        QVERIFY(b.trade().convert(old, QStringLiteral("sales_order")).ok());
+        QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
+
+        const QDate future = QDate::currentDate().addDays(30);
+        const qint64 ahead = b.saved(QStringLiteral("quote"), one, future);
+        QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order")).id)->docDate, future);
+    }
+
+    void statusAndStandingInvoices()
+    {
+        TradeBooks b;
+        const qint64 proforma = b.saved(QStringLiteral("proforma"), {tradeLine(QStringLiteral("Кафе"), One, 100 * One)});
+        QCOMPARE(b.trade().setStatus(proforma, QStringLiteral("Open")).error, QStringLiteral("Непознато състояние."));
+        QCOMPARE(b.trade().setStatus(999, QStringLiteral("open")).error, QStringLiteral("Документът не съществува."));
+        const OpResult advance = b.trade().invoiceAdvance(proforma, Day, Money{5'000}, QString());
+        QVERIFY2(advance.ok(), qPrintable(advance.error));
+        QCOMPARE(b.trade().setStatus(proforma, QStringLiteral("cancelled")).error,
+                 QStringLiteral("По Проформа фактура 1 има фактура. Първо я изтрийте или сторнирайте."));
+        QVERIFY(b.service().deleteDraft(advance.id).ok());
+        QVERIFY(b.trade().invoices(proforma).isEmpty());
+        QVERIFY(b.trade().setStatus(proforma, QStringLiteral("cancelled")).ok());
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Проформа фактура 1 е анулирана"));
+        QVERIFY(b.trade().setStatus(proforma, QStringLiteral("open")).ok()); // any status from any other
+    }
+
+    void listNewestFirst()
+    {
+        TradeBooks b;
+        const QList<DocLine> one = {tradeLine(QStringLiteral("Кафе"), One, One)};
+        b.saved(QStringLiteral("quote"), one, Day);
+        b.saved(QStringLiteral("quote"), one, Day.addDays(1));
+        b.saved(QStringLiteral("quote"), one, Day);
+        QList<qint64> numbers;
+        for (const TradeDoc &t : b.trade().list(QStringLiteral("quote")))
+            numbers << t.number;
+        QCOMPARE(numbers, (QList<qint64>{2, 3, 1}));
+        QCOMPARE(b.trade().list(QStringLiteral("quote")).first().partnerName, QStringLiteral("Клиент ООД"));
+    }
+
+    void receiveRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<int>("secondLine");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("quote") << "quote" << Day << One << qint64(0) << 2 << "Доставка се отбелязва по поръчка към доставчик.";
+        QTest::newRow("a day early") << "purchase_order" << Day.addDays(-1) << One << qint64(0) << 2
+                                     << "Датата на доставката не може да е преди поръчката.";
+        QTest::newRow("nothing") << "purchase_order" << Day << qint64(0) << qint64(0) << 2
+                                 << "Въведете доставено количество поне за един ред.";
+        QTest::newRow("second negative") << "purchase_order" << Day << One << -One << 2
+                                         << "Количеството не може да е отрицателно.";
+        QTest::newRow("no such line") << "purchase_order" << Day << One << One << 3 << "Поръчката няма ред 3.";
+        QTest::newRow("on the order's day") << "purchase_order" << Day << One << One << 2 << "";
+    }
+
+    void receiveRefusals()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QDate, date);
+        QFETCH(qint64, first);
+        QFETCH(qint64, second);
+        QFETCH(int, secondLine);
+        QFETCH(QString, error);
+        TradeBooks b;
+        const qint64 id = b.saved(kind, {tradeLine(QStringLiteral("А"), 10 * One, One), tradeLine(QStringLiteral("Б"), One, One)});
+        const QString before = snapshot(b.d());
+        const OpResult r = b.trade().receive(id, date, {{1, Decimal{first}}, {secondLine, Decimal{second}}}, QString());
+        QCOMPARE(r.error, error);
+        if (!error.isEmpty())
+            QCOMPARE(snapshot(b.d()), before);
+        else
+            QCOMPARE(b.lastRecord().action, QStringLiteral("Доставка по Поръчка към доставчик 1: 2 реда"));
+        QCOMPARE(b.trade().receive(999, Day, {{1, Decimal{One}}}, QString()).error,
+                 QStringLiteral("Доставка се отбелязва по поръчка към доставчик."));
+    }
+
+    void purchaseOrderState_data()
+    {
+        QTest::addColumn<qint64>("delivered");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("over-delivered") << 12 * One << "доставени 12, поръчани 10; чака фактура за 12" << "1 ред с разлика";
+        QTest::newRow("part") << 4 * One << "чака фактура за 4; чака доставка на 6" << "1 ред с разлика";
+        QTest::newRow("none") << qint64(0) << "чака доставка на 10" << "1 ред с разлика";
+    }
+
+    void purchaseOrderState()
+    {
+        QFETCH(qint64, delivered);
+        QFETCH(QString, note);
+        QFETCH(QString, summary);
+        TradeBooks b;
+        const qint64 id = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("А"), 10 * One, One)});
+        if (delivered)
+            QVERIFY(b.trade().receive(id, Day, {{1, Decimal{delivered}}}, QString()).ok());
+        QCOMPARE(b.state(id), note);
+        QCOMPARE(b.trade().matchSummary(id), summary);
+        QCOMPARE(b.trade().state(id).first().delivered.micros, delivered);
+    }
+
+    void purchaseOrderInvoicesDeliveries()
+    {
+        TradeBooks b;
+        const QList<DocLine> lines = {tradeLine(QStringLiteral("А"), 10 * One, 5 * One),
+                                      tradeLine(QStringLiteral("Б"), 4 * One, 2 * One)};
+        // Without any delivery: the ordered quantities, 50,00 + 8,00.
+        const qint64 whole = b.saved(QStringLiteral("purchase_order"), lines);
+        const OpResult first = b.trade().invoice(whole, Day, QStringLiteral("0000000101"));
+        QVERIFY2(first.ok(), qPrintable(first.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {first.id}).toLongLong(),
+                 qint64(5'800));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {first.id}).toString(),
+                 QStringLiteral("ФП"));
+
+        // After a delivery on one line only delivered quantities are invoiced, on every line: 3 × 5,00.
+        const qint64 part = b.saved(QStringLiteral("purchase_order"), lines);
+        QVERIFY(b.trade().receive(part, Day, {{1, Decimal{3 * One}}}, QString()).ok());
+        const OpResult second = b.trade().invoice(part, Day, QStringLiteral("0000000102"));
+        QVERIFY2(second.ok(), qPrintable(second.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {second.id}).toLongLong(),
+                 qint64(1'500));
+        QCOMPARE(b.state(part, 0), QStringLiteral("чака доставка на 7"));
+        QCOMPARE(b.state(part, 1), QStringLiteral("чака доставка на 4"));
+        QCOMPARE(b.trade().invoice(part, Day, QStringLiteral("0000000103")).error,
+                 QStringLiteral("Всичко доставено по Поръчка към доставчик 2 вече е фактурирано."));
+    }
+
+    void quoteAndOrderNotes()
+    {
+        TradeBooks b;
+        const QList<DocLine> lines = {tradeLine(QStringLiteral("А"), 10 * One, 5 * One)};
+        const qint64 quote = b.saved(QStringLiteral("quote"), lines);
+        const qint64 order = b.saved(QStringLiteral("sales_order"), lines);
+        QCOMPARE(b.state(quote), QString());
+        QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 10"));
+        QCOMPARE(b.trade().matchSummary(999), QStringLiteral("съвпада"));
+        QVERIFY(b.trade().state(999).isEmpty());
+    }
+
+    void priceDifferenceNote()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QString(), 10 * One, 50 * One, 0, b.goods),
+                                                                     tradeLine(QStringLiteral("Б"), One, One)});
+        const OpResult inv = b.trade().invoice(order, Day, QString());
+        QVERIFY2(inv.ok(), qPrintable(inv.error));
+        QCOMPARE(b.trade().matchSummary(order), QStringLiteral("съвпада"));
+        b.db->exec(QStringLiteral("UPDATE document_lines SET price_micros = 48000000 WHERE document_id = ? AND line_no = 1"),
+                   {inv.id});
+        QCOMPARE(b.state(order), QStringLiteral("цена по фактура 48, по поръчка 50"));
+        QCOMPARE(b.trade().matchSummary(order), QStringLiteral("1 ред с разлика"));
+    }
+
+    void advanceLimits()
+    {
+        TradeBooks b;
+        // 2 × 25,00 = 50,00 without VAT.
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("А"), 2 * One, 25 * One)});
+        QCOMPARE(b.trade().invoiceAdvance(order, Day, Money{0}, QString()).error,
+                 QStringLiteral("Въведете сумата на аванса без ДДС."));
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.trade().invoiceAdvance(order, Day, Money{5'001}, QString()).error,
+                 QStringLiteral("Авансът е по-голям от стойността на поръчка от клиент 1 (50,00 EUR без ДДС)."));
+        QCOMPARE(snapshot(b.d()), before);
+        QVERIFY(b.trade().invoiceAdvance(order, Day, Money{5'000}, QString()).ok());
+        QVERIFY(b.trade().invoiceAdvance(order, Day, Money{3'000}, QString()).ok());
+        QVERIFY(b.trade().invoiceAdvance(order, Day, Money{3'000}, QString()).ok()); // two of 60 % each
+        QCOMPARE(b.trade().invoices(order).size(), 3);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE code = '412'")).toInt(), 1);
+    }
+
+    void advanceAccountOnlyWhenMissing()
+    {
+        TradeBooks b;
+        b.account(QStringLiteral("402"), QStringLiteral("active_passive"), {}, QStringLiteral("Свой аванс"));
+        const qint64 order = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("А"), One, 25 * One)});
+        const OpResult r = b.trade().invoiceAdvance(order, Day, Money{1'000}, QStringLiteral("77"));
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '402'")).toString(),
+                 QStringLiteral("Свой аванс"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT account_code FROM document_lines WHERE document_id = ?"), {r.id})
+                     .toString(),
+                 QStringLiteral("402"));
+
+        // A refused draft takes the account it made back with it.
+        const qint64 sale = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("А"), One, 25 * One)});
+        const QString before = snapshot(b.d());
+        QVERIFY(!b.trade().invoiceAdvance(sale, QDate(), Money{1'000}, QString()).ok());
+        QCOMPARE(snapshot(b.d()), before);
+    }
+
+    // A sales order of 10 × 50,00 at 20 %: base 500,00, VAT 100,00.
+    void advanceThenFinalInvoice()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 10 * One, 50 * One)});
+        const TradeDoc t = *b.trade().load(order);
+        QCOMPARE(t.base, Money{50'000});
+        QCOMPARE(t.vat, Money{10'000});
+
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{20'000}, QString());
+        QVERIFY2(advance.ok(), qPrintable(advance.error));
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Фактура за аванс 200,00 EUR по Поръчка от клиент 1"));
+        QSqlQuery d = b.db->exec(QStringLiteral("SELECT type_code, status, vat_base_cents, vat_amount_cents, basis "
+                                                "FROM documents WHERE id = ?"),
+                                 {advance.id});
+        QVERIFY(d.next());
+        QCOMPARE(d.value(0).toString(), QStringLiteral("ФА"));
+        QCOMPARE(d.value(1).toString(), QStringLiteral("draft"));
+        QCOMPARE(d.value(2).toLongLong(), qint64(20'000));
+        QCOMPARE(d.value(3).toLongLong(), qint64(4'000));
+        QCOMPARE(d.value(4).toString(), QStringLiteral("Аванс по поръчка от клиент 1 от 10.03.2026"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '412'")).toString(),
+                 QStringLiteral("Клиенти по аванси"));
+        QCOMPARE(b.count(QStringLiteral("entries WHERE document_id IN (SELECT id FROM documents WHERE status = 'posted')")),
+                 qint64(0));
+
+        // A draft advance is not deducted: only posted ones are.
+        QVERIFY(b.service().post(advance.id).ok());
+        const QString advanceNo =
+            b.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {advance.id}).toString();
+
+        const OpResult final = b.trade().invoice(order, Day.addDays(5), QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QSqlQuery f = b.db->exec(QStringLiteral("SELECT vat_base_cents, vat_amount_cents, status, due_date FROM documents "
+                                                "WHERE id = ?"),
+                                 {final.id});
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toLongLong(), qint64(30'000)); // 500,00 − 200,00
+        QCOMPARE(f.value(1).toLongLong(), qint64(6'000));
+        QCOMPARE(f.value(2).toString(), QStringLiteral("draft"));
+        QCOMPARE(f.value(3).toString(), QStringLiteral("2026-04-14")); // 30 days without a term
+        QSqlQuery l = b.db->exec(QStringLiteral("SELECT description, quantity_micros, price_micros, account_code "
+                                                "FROM document_lines WHERE document_id = ? AND line_no = 2"),
+                                 {final.id});
+        QVERIFY(l.next());
+        QCOMPARE(l.value(0).toString(), QStringLiteral("Приспаднат аванс по ф-ра № %1 от 10.03.2026").arg(advanceNo));
+        QCOMPARE(l.value(1).toLongLong(), -One);
+        QCOMPARE(l.value(2).toLongLong(), 200 * One);
+        QCOMPARE(l.value(3).toString(), QStringLiteral("412"));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                     .toLongLong(),
+                 final.id);
+
+        const TradeLineState s = b.trade().state(order).first();
+        QCOMPARE(s.invoiced.micros, 10 * One);
+        QCOMPARE(s.note, QString());
+        QCOMPARE(b.trade().matchSummary(order), QStringLiteral("съвпада"));
+        QCOMPARE(b.trade().invoice(order, Day, QString()).error,
+                 QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
+
+        // Deleting the draft final invoice frees the advance and the quantities again.
+        QVERIFY(b.service().deleteDraft(final.id).ok());
+        QVERIFY(b.db->scalar(QStringLiteral("SELECT deducted_in FROM trade_invoices WHERE document_id = ?"), {advance.id})
+                    .isNull());
+        QCOMPARE(b.state(order), QStringLiteral("остава за фактуриране 10"));
+    }
+
+    void reversedAdvanceIsNotDeducted()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("Стол"), 2 * One, 50 * One)});
+        const OpResult advance = b.trade().invoiceAdvance(order, Day, Money{4'000}, QString());
+        QVERIFY(b.service().post(advance.id).ok());
+        QVERIFY(b.service().storno(advance.id, Day).ok());
+        QVERIFY(b.trade().setStatus(order, QStringLiteral("declined")).ok()); // the reversed one no longer stands
+        QVERIFY(b.trade().setStatus(order, QStringLiteral("open")).ok());
+        const OpResult final = b.trade().invoice(order, Day, QString());
+        QVERIFY2(final.ok(), qPrintable(final.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {final.id}).toLongLong(),
+                 qint64(10'000));
+    }
+
+    void stoppedDocuments()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("А"), One, One)});
+        QVERIFY(b.trade().setStatus(order, QStringLiteral("cancelled")).ok());
+        const QString refusal = QStringLiteral("Поръчка към доставчик 1 е анулирана.");
+        QCOMPARE(b.trade().receive(order, Day, {{1, Decimal{One}}}, QString()).error, refusal);
+        QCOMPARE(b.trade().invoice(order, Day, QStringLiteral("1")).error, refusal);
+        QCOMPARE(b.trade().invoiceAdvance(order, Day, Money{10}, QStringLiteral("1")).error, refusal);
+        QCOMPARE(b.trade().invoice(999, Day, QString()).error, QStringLiteral("Документът не съществува."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrade)
+#include "tst_trade.moc"

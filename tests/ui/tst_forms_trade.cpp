@@ -1,0 +1,231 @@
+#include "formfixture.h"
+
+#include "services/pricing.h"
+#include "services/trade.h"
+#include "ui/documentform.h"
+#include "ui/formkit.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+constexpr qint64 One = 1'000'000;
+const QString Draft = QStringLiteral("Фактурата е създадена като чернова. Проверете я и я осчетоводете.");
+
+struct TradeCompany : FormCompany {
+    qint64 customer = 0;
+    qint64 supplier = 0;
+    qint64 coffee = 0; // sale 12,50
+    qint64 tea = 0;    // no sale price
+
+    TradeCompany()
+    {
+        customer = db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Клиент ООД')")).lastInsertId().toLongLong();
+        supplier = db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Доставчик АД')")).lastInsertId().toLongLong();
+        coffee = item(QStringLiteral("К1"), QStringLiteral("Кафе"), 12'500'000);
+        tea = item(QStringLiteral("Ч1"), QStringLiteral("Чай"), 0);
+    }
+    qint64 item(const QString &code, const QString &name, qint64 sale)
+    {
+        return db().exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, kind, sale_price_micros) "
+                                        "VALUES (?, ?, 'кг', 'goods', ?)"),
+                         {code, name, sale})
+            .lastInsertId()
+            .toLongLong();
+    }
+    TradeService trade() const { return TradeService(db(), app.userName()); }
+    qint64 saved(const QString &kind, qint64 partner, const QList<std::pair<QString, qint64>> &lines)
+    {
+        TradeDoc t;
+        t.kind = kind;
+        t.docDate = QDate::currentDate();
+        t.partnerId = partner;
+        for (const auto &[text, quantity] : lines) {
+            DocLine l;
+            l.description = text;
+            l.quantity = Decimal{quantity};
+            l.price = Decimal{10 * One};
+            t.lines << l;
+        }
+        const OpResult r = trade().save(t);
+        if (!r.ok())
+            qWarning("save: %s", qPrintable(r.error));
+        return r.id;
+    }
+};
+
+} // namespace
+
+class TestFormsTrade : public QObject {
+    Q_OBJECT
+
+private slots:
+    void priceList()
+    {
+        TradeCompany c;
+        c.refused(QStringLiteral("pricelist:new"),
+                  {{"name", "Едро"}, {"from", "01/02/2026"}, {"to", ""}, {"active", true}},
+                  QStringLiteral("Датите са във вид дд.мм.гггг."));
+        QVariantMap r = c.submit(QStringLiteral("pricelist:new"), {{"name", "Едро"}, {"from", ""}, {"to", ""}, {"active", true}});
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        const qint64 id = PricingService(c.db(), QString()).lists().first().id;
+        QCOMPARE(r.value("go").toString(), QStringLiteral("sales.pl:%1").arg(id));
+        QCOMPARE(r.value("message").toString(), QStringLiteral("Ценовата листа „Едро“ е записана."));
+
+        const QString key = QStringLiteral("pricelist:%1").arg(id);
+        QCOMPARE(c.forms.form(key).value("title").toString(), QStringLiteral("Едро"));
+        r = c.submit(key, c.filled(key, {{"to", "31.12.2026"}}));
+        QVERIFY(r.value("ok").toBool());
+        QVERIFY(!r.contains("go"));
+        QCOMPARE(PricingService(c.db(), QString()).lists().first().validTo, QDate(2026, 12, 31));
+        QCOMPARE(c.forms.form(QStringLiteral("pricelist:999")).value("title").toString(), QStringLiteral("Нова ценова листа"));
+    }
+
+    void priceListItem()
+    {
+        TradeCompany c;
+        PriceList l;
+        l.name = QStringLiteral("Едро");
+        const qint64 list = PricingService(c.db(), c.app.userName()).saveList(l).id;
+        const QString key = QStringLiteral("pricelistitem:%1").arg(list);
+        const QVariantList options = c.field(key, QStringLiteral("item")).value("options").toList();
+        QVERIFY(options.contains(QVariant(forms::option(QString::number(c.coffee), QStringLiteral("К1 · Кафе · каталог 12,5")))));
+        QVERIFY(options.contains(QVariant(forms::option(QString::number(c.tea), QStringLiteral("Ч1 · Чай · каталог —")))));
+
+        c.refused(key, {{"item", QString::number(c.coffee)}, {"min", "abc"}, {"price", "1"}},
+                  QStringLiteral("Невалидно количество или цена."));
+        QVariantMap r = c.submit(key, {{"item", QString::number(c.coffee)}, {"min", ""}, {"price", "11,5"}});
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(PricingService(c.db(), QString()).items(list).first().price.micros, qint64(11'500'000));
+        r = c.submit(key, {{"item", QString::number(c.coffee)}, {"min", ""}, {"price", ""}});
+        QVERIFY(r.value("ok").toBool());
+        QVERIFY(PricingService(c.db(), QString()).items(list).isEmpty());
+    }
+
+    void receiveForm()
+    {
+        TradeCompany c;
+        const qint64 order = c.saved(QStringLiteral("purchase_order"), c.supplier, {{"Кафе", 10 * One}, {"Чай", 2 * One}});
+        QVERIFY(c.trade().receive(order, QDate::currentDate(), {{2, Decimal{3 * One}}}, QString()).ok());
+        const QString key = QStringLiteral("tradereceive:%1").arg(order);
+        QCOMPARE(c.fieldKeys(key), (QStringList{"date", "note", "q1", "q2"}));
+        QCOMPARE(c.field(key, "q1").value("label").toString(), QStringLiteral("Кафе · поръчани 10, доставени 0"));
+        QCOMPARE(c.field(key, "q1").value("value").toString(), QStringLiteral("10"));
+        QCOMPARE(c.field(key, "q2").value("value").toString(), QString()); // over-delivered
+        QCOMPARE(c.forms.form(key).value("title").toString(), QStringLiteral("Доставка по поръчка към доставчик 1"));
+
+        c.refused(key, c.filled(key, {{"q1", ""}, {"q2", ""}}),
+                  QStringLiteral("Въведете доставено количество поне за един ред."));
+        c.refused(key, c.filled(key, {{"q1", "4"}, {"q2", "две"}}), QStringLiteral("Ред 2: невалидно количество."));
+        const QVariantMap r = c.submit(key, c.filled(key, {{"q1", "1,5"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(c.trade().state(order).first().delivered.micros, qint64(1'500'000));
+        QVERIFY(c.forms.form(QStringLiteral("tradereceive:abc")).isEmpty());
+    }
+
+    void invoiceForms()
+    {
+        TradeCompany c;
+        const qint64 order = c.saved(QStringLiteral("purchase_order"), c.supplier, {{"Кафе", 10 * One}});
+        const qint64 sale = c.saved(QStringLiteral("sales_order"), c.customer, {{"Кафе", 10 * One}});
+        QCOMPARE(c.fieldKeys(QStringLiteral("tradeinvoice:%1").arg(order)), (QStringList{"date", "number"}));
+        QCOMPARE(c.fieldKeys(QStringLiteral("tradeinvoice:%1").arg(sale)), (QStringList{"date"}));
+        QCOMPARE(c.fieldKeys(QStringLiteral("tradeadvance:%1").arg(order)), (QStringList{"date", "number", "amount"}));
+        const QString advance = QStringLiteral("tradeadvance:%1").arg(sale);
+        QCOMPARE(c.fieldKeys(advance), (QStringList{"date", "amount"}));
+        QCOMPARE(c.field(advance, "amount").value("placeholder").toString(), QStringLiteral("от 100,00"));
+        QCOMPARE(c.forms.form(advance).value("subtitle").toString(),
+                 QStringLiteral("авансът се води по сметка 412 и се приспада в окончателната фактура"));
+
+        c.refused(advance, {{"date", "32.01.2026"}, {"amount", ""}}, QStringLiteral("Датата е във вид дд.мм.гггг."));
+        c.refused(advance, c.filled(advance), QStringLiteral("Невалидна сума."));
+        QVariantMap r = c.submit(advance, c.filled(advance, {{"amount", "40"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(r.value("message").toString(), Draft);
+        const qint64 draft = r.value("id").toLongLong();
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {draft}).toLongLong(),
+                 qint64(4'000));
+
+        r = c.submit(QStringLiteral("tradeinvoice:%1").arg(sale), c.filled(QStringLiteral("tradeinvoice:%1").arg(sale)));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        // The draft advance is not taken off: 10 × 10,00.
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {r.value("id")}).toLongLong(),
+                 qint64(10'000));
+        r = c.submit(QStringLiteral("tradeinvoice:%1").arg(sale), c.filled(QStringLiteral("tradeinvoice:%1").arg(sale)));
+        QCOMPARE(r.value("error").toString(), QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
+        QVERIFY(!r.contains("id"));
+    }
+
+    void partnerTerms()
+    {
+        TradeCompany c;
+        PriceList l;
+        l.name = QStringLiteral("Едро");
+        const qint64 list = PricingService(c.db(), c.app.userName()).saveList(l).id;
+        const QString key = QStringLiteral("partner:%1").arg(c.customer);
+        const qint64 audits = c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Търговски%'")).toLongLong();
+        QVariantMap r = c.submit(key, c.filled(key));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Търговски%'")).toLongLong(),
+                 audits);
+        r = c.submit(key, c.filled(key, {{"pricelist", QString::number(list)}, {"discount", "7,5"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        const PricingService pricing(c.db(), QString());
+        QCOMPARE(pricing.partnerList(c.customer), list);
+        QCOMPARE(pricing.partnerDiscount(c.customer).micros, qint64(7'500'000));
+        r = c.submit(key, c.filled(key, {{"discount", "101"}}));
+        QCOMPARE(r.value("error").toString(), QStringLiteral("Отстъпката е от 0 до 100 %."));
+        QCOMPARE(pricing.partnerDiscount(c.customer).micros, qint64(7'500'000));
+    }
+
+    void documentFormTrade()
+    {
+        TradeCompany c;
+        PricingService pricing(c.db(), c.app.userName());
+        PriceList l;
+        l.name = QStringLiteral("Едро");
+        const qint64 list = pricing.saveList(l).id;
+        pricing.setPrice(list, c.coffee, Decimal{10 * One}, Decimal{11 * One});
+        pricing.setPartnerTerms(c.customer, list, Decimal{5 * One});
+
+        DocumentForm form;
+        QSignalSpy saved(&form, &DocumentForm::tradeSaved);
+        form.reset(QStringLiteral("quote"), {});
+        QVERIFY(form.isTrade());
+        QVERIFY(form.byLines());
+        QCOMPARE(form.title(), QStringLiteral("Оферта"));
+        QCOMPARE(form.validUntil(), QDate::currentDate().addDays(30).toString(QStringLiteral("dd.MM.yyyy")));
+        form.setPartnerId(int(c.customer));
+        form.invoiceLines()->setValue(0, QStringLiteral("quantity"), QStringLiteral("12"));
+        form.invoiceLines()->setValue(0, QStringLiteral("item"), QString::number(c.coffee));
+        // The break from 10 and the partner's discount: 12 × 11,00 − 5 % = 125,40; VAT 25,08.
+        QCOMPARE(form.tradeBase(), QStringLiteral("125,40"));
+        QCOMPARE(form.tradeVat(), QStringLiteral("25,08"));
+        const qint64 id = form.save(false);
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.first().at(1).toString(), QStringLiteral("Записана оферта 1"));
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toLongLong(), qint64(0));
+
+        QVERIFY(form.loadTrade(id));
+        QCOMPARE(form.title(), QStringLiteral("Промяна на оферта"));
+        QCOMPARE(form.partnerId(), int(c.customer));
+        form.setValidUntil(QStringLiteral("31.02.2026"));
+        QCOMPARE(form.save(false), qint64(0));
+        QCOMPARE(form.error(), QStringLiteral("Срокът е във вида дд.мм.гггг."));
+        form.setValidUntil(QString());
+        form.setBasis(QStringLiteral("до края на месеца"));
+        QCOMPARE(form.save(false), id);
+        QCOMPARE(c.trade().load(id)->note, QStringLiteral("до края на месеца"));
+        QCOMPARE(c.trade().load(id)->number, qint64(1));
+        QVERIFY(!form.loadTrade(999));
+
+        form.reset(QStringLiteral("purchase_order"), {});
+        QVERIFY(form.validUntil().isEmpty());
+        QVERIFY(!form.invoiceLines()->sale);
+    }
+};
+
+QTEST_MAIN(TestFormsTrade)
+#include "tst_forms_trade.moc"
