@@ -56,6 +56,13 @@ CommandSet {
             main.journal.select(created)
     }
 
+    // The journal's reconciliation as an information toast.
+    function reconcile() {
+        const text = main.actions.reconciliation()
+        if (text !== "")
+            App.notify(text)
+    }
+
     handlers: [
         { key: "new:cashIn", tier: "preset", run: () => newFromPreset("new:cashIn") },
         { key: "new:expense", tier: "preset", run: () => newFromPreset("new:expense") },
@@ -66,6 +73,7 @@ CommandSet {
         { key: "trade:pdf:", tier: "prefix", arg: "int", run: id => main.actions.openTradePdf(id) },
         { key: "saveTemplate", run: () => main.formDialog.start("template:new:" + selectedId()) },
         { key: "importEntries", run: () => entriesDialog.open() },
+        { key: "reconcile", run: reconcile },
         { key: "expandAll", run: () => main.journal.setAllExpanded(!main.journal.allExpanded) },
         { key: "editDraft", run: () => main.newDialog.edit(selectedId()) },
         { key: "noteCredit", run: () => main.formDialog.start("note:credit:" + selectedId()) },

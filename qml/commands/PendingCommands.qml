@@ -19,7 +19,6 @@ CommandSet {
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
         { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
-        { key: "send", run: () => unavailable("Изпрати") },
-        { key: "reconcile", run: () => unavailable("Равнение") }
+        { key: "send", run: () => unavailable("Изпрати") }
     ]
 }

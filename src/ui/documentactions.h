@@ -72,6 +72,9 @@ public:
     Q_INVOKABLE bool exportNapFiles(const QUrl &folder);
     // The month's VAT ledgers held against the turnovers of 4532 and 4531, told in a toast.
     Q_INVOKABLE void checkVat();
+    // The journal's reconciliation: the count of unbalanced entry lines, else the equal debit and credit sum;
+    // empty without a company.
+    Q_INVOKABLE QString reconciliation() const;
     // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
     Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
     // The payslips of the working month as one PDF; true when written.

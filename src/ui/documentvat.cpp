@@ -123,3 +123,24 @@ void DocumentActions::checkVat()
         app->notifyError(e.message);
     }
 }
+
+QString DocumentActions::reconciliation() const
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return {};
+    const Database &db = *app->database();
+    try {
+        const qint64 unbalanced =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"))
+                .toLongLong();
+        if (unbalanced != 0)
+            return QStringLiteral("Открити са %1 неравнени статии.").arg(unbalanced);
+        const Money sum{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
+                                                 "ON d.id = e.document_id WHERE d.status = 'posted'"))
+                            .toLongLong()};
+        return QStringLiteral("Дебит = Кредит = %1. Разлика 0,00.").arg(sum.toString());
+    } catch (const DbError &e) {
+        return e.message;
+    }
+}

@@ -15,14 +15,6 @@ namespace {
 
 const QString Right = QStringLiteral("right");
 
-Row total(QList<Cell> cells)
-{
-    Row r;
-    r.kind = QStringLiteral("total");
-    r.cells = std::move(cells);
-    return r;
-}
-
 QString pct(const Decimal &rate)
 {
     return rate.toString() + QStringLiteral(" %");
@@ -36,11 +28,6 @@ QString periodLabel(const Context &ctx)
 QString monthYear(const QDate &day)
 {
     return day.isValid() ? day.toString(QStringLiteral("MM.yyyy")) : QString();
-}
-
-QDate monthEnd(const Context &ctx)
-{
-    return QDate(ctx.period.year(), ctx.period.month(), 1).addMonths(1).addDays(-1);
 }
 
 } // namespace
@@ -79,7 +66,7 @@ Table assetPlan(const Context &ctx)
         tax += p.tax;
     }
     if (!t.rows.isEmpty())
-        t.rows << total({cell(QStringLiteral("Общо")), cell({}), cell({}), cell(accounting.toString(), Right), cell({}),
+        t.rows << totalRow({cell(QStringLiteral("Общо")), cell({}), cell({}), cell(accounting.toString(), Right), cell({}),
                          cell(tax.toString(), Right), cell((tax - accounting).toString(), Right)});
     return t;
 }
@@ -90,7 +77,7 @@ Table assetRegister(const Context &ctx)
     const int month = ctx.period.month();
     Table t;
     t.title = QStringLiteral("Регистър на дълготрайните активи");
-    t.subtitle = QStringLiteral("към %1 · амортизация от месеца след въвеждането").arg(date(monthEnd(ctx)));
+    t.subtitle = QStringLiteral("към %1 · амортизация от месеца след въвеждането").arg(date(periodEnd(ctx)));
     t.emptyText = QStringLiteral("Няма дълготрайни активи. Добавете с „Нов актив“.");
     t.columns = {column(QStringLiteral("Инв. №"), 96),
                  column(QStringLiteral("Наименование"), 0),
@@ -123,7 +110,7 @@ Table assetRegister(const Context &ctx)
         accumulated += s.accumulated;
     }
     if (!t.rows.isEmpty())
-        t.rows << total({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
+        t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
                          cell({}), cell(monthly.toString(), Right), cell(accumulated.toString(), Right),
                          cell((cost - accumulated).toString(), Right)});
     const qint64 doc = assets.documentFor(year, month);
@@ -168,7 +155,7 @@ Table fullyDepreciatedView(const Context &ctx)
 {
     Table t;
     t.title = QStringLiteral("Напълно амортизирани активи");
-    t.subtitle = QStringLiteral("в употреба към %1").arg(date(monthEnd(ctx)));
+    t.subtitle = QStringLiteral("в употреба към %1").arg(date(periodEnd(ctx)));
     t.emptyText = QStringLiteral("Няма напълно амортизирани активи в употреба.");
     t.buttons = {HeaderButton{QStringLiteral("Регистър"), QStringLiteral("go:fa.r"), false}};
     t.columns = {column(QStringLiteral("Инв. №"), 100),
@@ -190,7 +177,7 @@ Table fullyDepreciatedView(const Context &ctx)
         cost += s.cost;
     }
     if (!t.rows.isEmpty())
-        t.rows << total({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}),
+        t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}),
                          cell(cost.toString(), Right), cell({})});
     return t;
 }

@@ -23,11 +23,6 @@ QString monthText(const Context &ctx)
     return Period{ctx.period.year(), ctx.period.month(), false, {}}.label();
 }
 
-QDate monthEnd(const Context &ctx)
-{
-    return QDate(ctx.period.year(), ctx.period.month(), 1).addMonths(1).addDays(-1);
-}
-
 Row fact(const QString &label, const QString &content, const QString &amount = {})
 {
     return row({cell(label), cell(content, QStringLiteral("bold")), cell(amount, Right)});
@@ -46,7 +41,7 @@ QString joined(const QStringList &parts)
 void personalFacts(const Context &ctx, const Employee &e, Table &t)
 {
     const PayrollService payroll{ctx.db, ctx.user};
-    const QDate end = monthEnd(ctx);
+    const QDate end = periodEnd(ctx);
     const bool civil = e.contract_kind == QLatin1String("civil");
     t.rows << section(QStringLiteral("Лични данни и договор"));
     t.rows << fact(QStringLiteral("ЕГН"), e.egn.isEmpty() ? Dash : e.egn);
@@ -91,7 +86,7 @@ void leaveRows(const Context &ctx, const Employee &e, Table &t)
     const HrService hr{ctx.db, ctx.user};
     const int year = ctx.period.year();
     t.rows << section(QStringLiteral("Отпуск и отсъствия през %1 г.").arg(year));
-    for (const LeaveBalance &b : hr.leave(year, monthEnd(ctx))) {
+    for (const LeaveBalance &b : hr.leave(year, periodEnd(ctx))) {
         if (b.employee_id == e.id)
             t.rows << fact(QStringLiteral("Платен отпуск"), QStringLiteral("полагаем %1 · ползван %2 · остатък %3 дни")
                                                                .arg(b.entitled_days)

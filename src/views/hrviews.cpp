@@ -18,28 +18,6 @@ QString pct(const Decimal &rate)
     return rate.toString() + QStringLiteral(" %");
 }
 
-QString monthName(const QDate &day)
-{
-    static const QStringList names = {
-        QStringLiteral("януари"), QStringLiteral("февруари"), QStringLiteral("март"),     QStringLiteral("април"),
-        QStringLiteral("май"),    QStringLiteral("юни"),      QStringLiteral("юли"),      QStringLiteral("август"),
-        QStringLiteral("септември"), QStringLiteral("октомври"), QStringLiteral("ноември"), QStringLiteral("декември")};
-    return names.value(day.month() - 1) + QLatin1Char(' ') + QString::number(day.year());
-}
-
-Row total(QList<Cell> cells)
-{
-    Row r;
-    r.kind = QStringLiteral("total");
-    r.cells = std::move(cells);
-    return r;
-}
-
-QDate monthEnd(const Context &ctx)
-{
-    return QDate(ctx.period.year(), ctx.period.month(), 1).addMonths(1).addDays(-1);
-}
-
 Builder hrBuilder(const keys::ViewKey &key)
 {
     static const QList<std::pair<const char *, Table (*)(const Context &)>> builders = {
@@ -128,7 +106,7 @@ Table payrollView(const Context &ctx)
     const Payroll p = PayrollService{ctx.db, ctx.user}.payroll(ctx.period.year(), ctx.period.month());
     Table t;
     t.title = QStringLiteral("Ведомост за заплати");
-    t.subtitle = monthName(ctx.period)
+    t.subtitle = monthTitle(ctx.period)
         + (p.document_id == 0 ? QStringLiteral(" · изчисление по текущите заплати") : QString())
         + QStringLiteral(" · работодател %1, от които ТЗПБ %2").arg(pct(p.employer_rate), pct(p.tzpb_rate));
     t.emptyText = QStringLiteral("Няма служители на работа през месеца.");
@@ -152,7 +130,7 @@ Table payrollView(const Context &ctx)
     }
     if (!p.rows.isEmpty()) {
         const PayrollRow sum = p.total();
-        t.rows << total({cell(QStringLiteral("Общо")), cell(sum.gross_cents.toString(), Right),
+        t.rows << totalRow({cell(QStringLiteral("Общо")), cell(sum.gross_cents.toString(), Right),
                          cell(sum.employee_cents.toString(), Right),
                          cell((sum.gross_cents - sum.employee_cents).toString(), Right),
                          cell(sum.tax_cents.toString(), Right), cell(sum.net_cents.toString(), Right),
@@ -170,7 +148,7 @@ Table payrollView(const Context &ctx)
 Table insuranceProfilesView(const Context &ctx)
 {
     const Decimal tzpb = PayrollService{ctx.db, ctx.user}.tzpbRate();
-    const QDate end = monthEnd(ctx);
+    const QDate end = periodEnd(ctx);
     Table t;
     t.title = QStringLiteral("Видове осигурени");
     t.subtitle = QStringLiteral("вноски към %1 · към работодателя се добавя ТЗПБ %2").arg(date(end), pct(tzpb));
@@ -257,7 +235,7 @@ Table timesheetView(const Context &ctx)
 Table leaveView(const Context &ctx)
 {
     const int year = ctx.period.year();
-    const QDate end = monthEnd(ctx);
+    const QDate end = periodEnd(ctx);
     Table t;
     t.title = QStringLiteral("Платен отпуск и провизия за %1 г.").arg(year);
     t.subtitle = QStringLiteral("към %1 · провизията е за заработените и неползвани дни").arg(date(end));
@@ -283,7 +261,7 @@ Table leaveView(const Context &ctx)
         contributions += b.contributions;
     }
     if (!t.rows.isEmpty())
-        t.rows << total({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}),
+        t.rows << totalRow({cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell({}),
                          cell(provisions.toString(), Right), cell(contributions.toString(), Right)});
     return t;
 }

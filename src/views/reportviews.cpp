@@ -241,14 +241,6 @@ QList<Column> ledgerColumns()
             column(QStringLiteral("Кредит"), 112, 0, true), column(QStringLiteral("Салдо"), 130, 0, true)};
 }
 
-Row totalRow(const QList<Cell> &cells)
-{
-    Row r;
-    r.kind = QStringLiteral("total");
-    r.cells = cells;
-    return r;
-}
-
 Row sectionRow(const QString &title, int cellCount)
 {
     Row r;

@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "services/reportrange.h"
 #include "views/domain.h"
+#include "views/viewrows.h"
 
 #include <QList>
 #include <QString>
@@ -27,7 +28,6 @@ ReportRange reportRange(const Context &ctx);
 QString amountText(Money amount);
 // The eight columns of a ledger card.
 QList<Column> ledgerColumns();
-Row totalRow(const QList<Cell> &cells);
 // A "section" row: the title, then empty cells up to `cellCount`.
 Row sectionRow(const QString &title, int cellCount);
 // Opening debit and credit, turnovers, closing debit and credit: each empty when zero.

@@ -17,28 +17,6 @@ namespace {
 
 const QString Right = QStringLiteral("right");
 
-QDate monthEnd(const Context &ctx)
-{
-    return QDate(ctx.period.year(), ctx.period.month(), 1).addMonths(1).addDays(-1);
-}
-
-QString monthName(const QDate &day)
-{
-    static const QStringList names = {
-        QStringLiteral("януари"), QStringLiteral("февруари"), QStringLiteral("март"),     QStringLiteral("април"),
-        QStringLiteral("май"),    QStringLiteral("юни"),      QStringLiteral("юли"),      QStringLiteral("август"),
-        QStringLiteral("септември"), QStringLiteral("октомври"), QStringLiteral("ноември"), QStringLiteral("декември")};
-    return names.value(day.month() - 1) + QLatin1Char(' ') + QString::number(day.year());
-}
-
-Row total(QList<Cell> cells)
-{
-    Row r;
-    r.kind = QStringLiteral("total");
-    r.cells = std::move(cells);
-    return r;
-}
-
 QString money(qint64 cents)
 {
     return Money{cents}.toString();
@@ -89,7 +67,7 @@ Table catalogueTable(const Context &ctx)
 
 Table balancesTable(const Context &ctx)
 {
-    const QDate day = monthEnd(ctx);
+    const QDate day = periodEnd(ctx);
     Table t;
     t.title = QStringLiteral("Наличности");
     t.subtitle = QStringLiteral("към %1 · средно претеглена цена").arg(date(day));
@@ -115,7 +93,7 @@ Table balancesTable(const Context &ctx)
         sum += b.value.cents;
     }
     if (!t.rows.isEmpty())
-        t.rows.append(total({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell(money(sum), Right)}));
+        t.rows.append(totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}), cell(money(sum), Right)}));
     const qint64 ledger = Ledger(ctx.db).balance(QStringLiteral("304"), day).cents;
     if (ledger == sum)
         t.chips.append(Chip{QStringLiteral("Сметка 304: ") + money(ledger) + QStringLiteral(" \u2713"), false});
@@ -129,10 +107,10 @@ Table balancesTable(const Context &ctx)
 Table movesTable(const Context &ctx)
 {
     const QDate from = ctx.from.isValid() ? ctx.from : ctx.period;
-    const QDate to = ctx.to.isValid() ? ctx.to : monthEnd(ctx);
+    const QDate to = ctx.to.isValid() ? ctx.to : periodEnd(ctx);
     Table t;
     t.title = QStringLiteral("Движения");
-    t.subtitle = monthName(from);
+    t.subtitle = monthTitle(from);
     t.emptyText = QStringLiteral("Няма складови движения за периода.");
     t.columns = {column(QStringLiteral("Дата"), 100),
                  column(QStringLiteral("Документ"), 110),
@@ -205,7 +183,7 @@ Table receiptsTable(const Context &ctx)
 
 Table stocktakeTable(const Context &ctx)
 {
-    const QDate day = monthEnd(ctx);
+    const QDate day = periodEnd(ctx);
     Table t;
     t.title = QStringLiteral("Инвентаризационен опис");
     t.subtitle = QStringLiteral("склад „Централен“ · книжни наличности към %1 · отпечатайте и попълнете фактическите")

@@ -14,14 +14,6 @@ const QString Right = QStringLiteral("right");
 const QString Bold = QStringLiteral("bold");
 const QString Muted = QStringLiteral("muted");
 
-Row total(QList<Cell> cells)
-{
-    Row r;
-    r.kind = QStringLiteral("total");
-    r.cells = std::move(cells);
-    return r;
-}
-
 // A worksheet line: label, note, three empty cells and the amount.
 Row figure(const QString &label, Money amount, const QString &style, const QString &note = {})
 {
@@ -115,7 +107,7 @@ Table profitTaxView(const Context &ctx)
     if (c.adjustments.isEmpty())
         t.rows << row({cell(QStringLiteral("Няма увеличения и намаления. Добавете ги с „Преобразуване“."), Muted), cell({}),
                        cell({}), cell({}), cell({}), cell({})});
-    t.rows << total({cell(QStringLiteral("Общо, без пренесените загуби")), cell({}), cell({}),
+    t.rows << totalRow({cell(QStringLiteral("Общо, без пренесените загуби")), cell({}), cell({}),
                      cell(c.increases.toString(), Right), cell(c.decreases.toString(), Right),
                      cell((c.increases - c.decreases).toString(), Right)});
     taxRows(t, c, plan);
@@ -176,7 +168,7 @@ Table taxAdvancesView(const Context &ctx)
                                  : QStringLiteral("%1.%2").arg(p.label).arg(year);
         t.rows << row({cell(name, Bold), cell(date(p.due), QStringLiteral("mono")), cell(p.amount.toString(), Right)});
     }
-    t.rows << total({cell(QStringLiteral("Общо за годината")), cell({}), cell(plan.total().toString(), Right)});
+    t.rows << totalRow({cell(QStringLiteral("Общо за годината")), cell({}), cell(plan.total().toString(), Right)});
     t.rows << row({cell(plan.voluntary
                             ? QStringLiteral("Вноските са по избор (чл. 83, ал. 3): лихва по чл. 89 не се дължи.")
                             : QStringLiteral("Промяна на вноските се декларира до 15 ноември (чл. 88). За четвъртото "
@@ -225,7 +217,7 @@ Table expenseTaxView(const Context &ctx)
                        cell(line.tax.toString(), QStringLiteral("right bold"))});
         sum += line.tax;
     }
-    t.rows << total({cell(QStringLiteral("Данък върху разходите")), cell({}), cell({}), cell({}), cell(sum.toString(), Right)});
+    t.rows << totalRow({cell(QStringLiteral("Данък върху разходите")), cell({}), cell({}), cell({}), cell(sum.toString(), Right)});
     t.rows << section(QStringLiteral("Сметки, отбелязани за облагане"));
     for (const auto &[code, kind] : accounts) {
         Row r = row({cell(expenseKind(kind)), cell(code, QStringLiteral("mono bold")), cell({}), cell({}), cell({})});
@@ -280,7 +272,7 @@ Table withholdingView(const Context &ctx)
             gross += w.gross;
             tax += w.tax;
         }
-        t.rows << total({cell({}), cell(QStringLiteral("За тримесечието")), cell({}), cell(gross.toString(), Right),
+        t.rows << totalRow({cell({}), cell(QStringLiteral("За тримесечието")), cell({}), cell(gross.toString(), Right),
                          cell({}), cell(tax.toString(), Right), cell((gross - tax).toString(), Right)});
     }
     return t;

@@ -49,4 +49,26 @@ qint64 wholeNumber(const QString &text)
     return ok ? value : 0;
 }
 
+Row totalRow(const QList<Cell> &cells)
+{
+    Row r;
+    r.kind = QStringLiteral("total");
+    r.cells = cells;
+    return r;
+}
+
+QDate periodEnd(const Context &ctx)
+{
+    return QDate(ctx.period.year(), ctx.period.month(), 1).addMonths(1).addDays(-1);
+}
+
+QString monthTitle(const QDate &day)
+{
+    static const QStringList names = {
+        QStringLiteral("януари"),    QStringLiteral("февруари"), QStringLiteral("март"),    QStringLiteral("април"),
+        QStringLiteral("май"),       QStringLiteral("юни"),      QStringLiteral("юли"),     QStringLiteral("август"),
+        QStringLiteral("септември"), QStringLiteral("октомври"), QStringLiteral("ноември"), QStringLiteral("декември")};
+    return names.value(day.month() - 1) + QLatin1Char(' ') + QString::number(day.year());
+}
+
 } // namespace tuvel::views

@@ -4,6 +4,7 @@
 
 #include "views/table.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,12 @@ Column column(const QString &title, qint32 width, qint32 flex = 1, bool right = 
 Row section(const QString &title);
 // A row of kind "row" with these cells.
 Row row(const QList<Cell> &cells, const QString &rowKey = {});
+// A row of kind "total" with these cells.
+Row totalRow(const QList<Cell> &cells);
+// The last day of the month of the context's period.
+QDate periodEnd(const Context &ctx);
+// The month of a day and its year, as "ноември 2026".
+QString monthTitle(const QDate &day);
 // Gives the row a button; `confirm` asks first when its title is set.
 void setButton(Row &row, const QString &label, const QString &key, const Confirm &confirm = {});
 // Whether one of the texts contains the context's trimmed search filter, ignoring case; an empty filter passes.

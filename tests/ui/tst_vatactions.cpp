@@ -54,6 +54,7 @@ private slots:
     void napFilesWithVies();
     void napFilesRefused();
     void checkVat();
+    void reconciliation();
     void dealForm();
     void regimeForms();
 };
@@ -164,6 +165,21 @@ void TestVatActions::checkVat()
     said.events.clear();
     actions.checkVat();
     QCOMPARE(said.events, QStringList{"error:Несъответствие — начислен ДДС: дневник 20,00, сметка 4532 25,00"});
+}
+
+void TestVatActions::reconciliation()
+{
+    JournalSession s;
+    DocumentActions actions;
+    // 100,00 on 702 and 20,00 on 4532; a draft does not count.
+    s.post(sale(s.bgWithVat, 100'000'000, Rate20));
+    const qint64 draft = s.draft(PostBooks::order(QStringLiteral("411"), QStringLiteral("4532"), 500));
+    QCOMPARE(actions.reconciliation(), QStringLiteral("Дебит = Кредит = 120,00. Разлика 0,00."));
+    // A line with the same account on both sides (which the schema refuses, so it is forced in) is found, drafts
+    // included.
+    s.app.database()->exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+    s.app.database()->exec(QStringLiteral("UPDATE entries SET credit_code = debit_code WHERE document_id = ?"), {draft});
+    QCOMPARE(actions.reconciliation(), QStringLiteral("Открити са 1 неравнени статии."));
 }
 
 void TestVatActions::dealForm()
