@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,22 @@ struct Form6Group {
     Money amounts[7];
 };
 
+// One logged declaration file.
+struct DeclarationLogEntry {
+    QString kind;
+    QString file_name;
+    int records = 0;
+    QString created_by;
+    QDateTime created_at;
+};
+
+// The outcome of writing a declaration file.
+struct DeclarationExport {
+    QString error;
+    QString path;
+    int records = 0;
+};
+
 class DeclarationService {
 public:
     DeclarationService(const Database &db, QString login)
@@ -145,6 +162,12 @@ public:
     QList<Form6Group> form6(int year, int month) const;
     QList<Form6Group> form6Tax(int year, int month) const;
     QByteArray form6File(const QList<Form6Group> &groups, QString *error) const;
+
+    // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it.
+    DeclarationExport exportTo(const QString &kind, const QString &period, const QString &folder,
+                               const QDate &date) const;
+    OpResult logFile(const QString &kind, int year, int month, const QString &fileName, int records) const;
+    std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
 
     // The file formatters, public for their tests.
     static QString number(Decimal value);

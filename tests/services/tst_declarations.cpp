@@ -2,6 +2,9 @@
 
 #include "services/declarations.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace tuvel;
 using tuvel::test::Books;
 
@@ -90,6 +93,8 @@ private slots:
     void form1Refusals();
     void form6File();
     void form6TaxAndSlots();
+    void exportAndLog();
+    void exportRefusals();
 };
 
 void TestDeclarations::formatters()
@@ -412,6 +417,61 @@ void TestDeclarations::form6TaxAndSlots()
     QCOMPARE(third.mid(6, 13), (QStringList{"03", "2026", "31/03/2026", "0", "8", "", "", "", "", "", "", "129.33",
                                             ""}));
     QCOMPARE(third.mid(19, 39), QStringList(39, QString()));
+}
+
+void TestDeclarations::exportAndLog()
+{
+    Firm f;
+    f.march();
+    QTemporaryDir out;
+    const DeclarationExport first = f.service().exportTo(QStringLiteral("d1"), QStringLiteral("2026-3"), out.path(),
+                                                         QDate(2026, 4, 10));
+    QCOMPARE(first.error, QString());
+    QCOMPARE(first.path, out.filePath(QStringLiteral("Декларация 1 за 03-2026/EMPL2021.TXT")));
+    QCOMPARE(first.records, 1);
+    QFile written(first.path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), f.service().form1File(2026, 3, nullptr, nullptr));
+    const DeclarationExport again = f.service().exportTo(QStringLiteral("d6"), QStringLiteral("2026-3"), out.path(),
+                                                         QDate(2026, 4, 10));
+    QCOMPARE(again.error, QString());
+    QVERIFY(again.path.endsWith(QStringLiteral("Декларация 6 вноски за 03-2026/NRA62007.TXT")));
+    QCOMPARE(f.service().exportTo(QStringLiteral("d1"), QStringLiteral("2026-3"), out.path(), QDate(2026, 4, 10)).error,
+             QString());
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'D1' AND year = 2026 AND "
+                                    "month = 3 AND records = 1 AND created_by = ?"),
+                     {Clerk}),
+             2);
+    const auto last = f.service().lastFile(QStringLiteral("D6"), 2026, 3);
+    QVERIFY(last.has_value());
+    QCOMPARE(last->file_name, QStringLiteral("NRA62007.TXT"));
+    QCOMPARE(last->records, 1);
+    QVERIFY(last->created_at.isValid());
+    QVERIFY(!f.service().lastFile(QStringLiteral("D1"), 2026, 4).has_value());
+}
+
+void TestDeclarations::exportRefusals()
+{
+    Firm f;
+    f.march(false);
+    QTemporaryDir out;
+    const QDate today(2026, 4, 10);
+    QCOMPARE(f.service().exportTo(QStringLiteral("D1"), QStringLiteral("2026-3"), out.path(), today).error,
+             QStringLiteral("Непознат вид файл."));
+    QCOMPARE(f.service().exportTo(QStringLiteral("d6"), QStringLiteral("2026-3"), out.path(), today).error,
+             QStringLiteral("Първо осчетоводете ведомостта за 03.2026."));
+    QCOMPARE(f.service().exportTo(QStringLiteral("d6tax"), QStringLiteral("2026-3"), out.path(), today).error,
+             QStringLiteral("През 03.2026 няма удържан данък: отбележете кога са изплатени заплатите."));
+    // A file where the subfolder should be: nothing is written and nothing logged.
+    Firm g;
+    g.march();
+    QFile blocker(out.filePath(QStringLiteral("Декларация 1 за 03-2026")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const DeclarationExport failed = g.service().exportTo(QStringLiteral("d1"), QStringLiteral("2026-3"), out.path(), today);
+    QVERIFY(failed.error.startsWith(QStringLiteral("Папката „")));
+    QCOMPARE(g.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log")), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDeclarations)
