@@ -1,0 +1,118 @@
+// Writing the declaration files and their log.
+
+#include "core/audit.h"
+#include "services/declarations.h"
+#include "services/support.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+namespace tuvel {
+
+namespace {
+
+QString label(int year, int month)
+{
+    return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+}
+
+} // namespace
+
+DeclarationExport DeclarationService::exportTo(const QString &kind, const QString &period, const QString &folder,
+                                               const QDate &date) const
+{
+    DeclarationExport out;
+    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty()) {
+        out.error = no;
+        return out;
+    }
+    const QStringList parts = period.split(QLatin1Char('-'));
+    const int year = parts.value(0).toInt();
+    const int month = parts.value(1).toInt();
+    const QString periodText = month >= 1 ? label(year, month).replace(QLatin1Char('.'), QLatin1Char('-'))
+                                          : QString::number(year);
+    QByteArray bytes;
+    QString fileName;
+    QString subfolder;
+    QString logKind;
+    if (kind == QLatin1String("d1")) {
+        bytes = form1File(year, month, &out.error, &out.records);
+        fileName = QStringLiteral("EMPL2021.TXT");
+        subfolder = QStringLiteral("Декларация 1 за %1").arg(periodText);
+        logKind = QStringLiteral("D1");
+    } else if (kind == QLatin1String("d6") || kind == QLatin1String("d6tax")) {
+        const bool tax = kind == QLatin1String("d6tax");
+        if (!tax && !PayrollService{db_, login_}.payroll(year, month).posted) {
+            out.error = QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label(year, month));
+            return out;
+        }
+        const QList<Form6Group> lines = tax ? form6Tax(year, month) : form6(year, month);
+        if (tax && lines.isEmpty()) {
+            out.error = QStringLiteral("През %1 няма удържан данък: отбележете кога са изплатени заплатите.")
+                            .arg(label(year, month));
+            return out;
+        }
+        bytes = form6File(lines, &out.error);
+        out.records = int(lines.size());
+        fileName = QStringLiteral("NRA62007.TXT");
+        subfolder = (tax ? QStringLiteral("Декларация 6 данък за %1") : QStringLiteral("Декларация 6 вноски за %1"))
+                        .arg(periodText);
+        logKind = tax ? QStringLiteral("D6TAX") : QStringLiteral("D6");
+    } else {
+        out.error = QStringLiteral("Непознат вид файл.");
+        return out;
+    }
+    if (bytes.isEmpty()) {
+        if (out.error.isEmpty())
+            out.error = QStringLiteral("Файлът не може да бъде създаден.");
+        return out;
+    }
+    const QString dir = QDir(folder).filePath(subfolder);
+    if (!QDir().mkpath(dir)) {
+        out.error = QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(dir));
+        return out;
+    }
+    out.path = QDir(dir).filePath(fileName);
+    // Written beside and renamed when complete: a failed write leaves neither a half file nor a log row.
+    QSaveFile file(out.path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
+        return out;
+    }
+    logFile(logKind, year >= 1 ? year : date.year(), month, fileName, out.records);
+    return out;
+}
+
+OpResult DeclarationService::logFile(const QString &kind, int year, int month, const QString &fileName,
+                                     int records) const
+{
+    try {
+        Transaction tx(db_);
+        const qint64 id = db_.exec(QStringLiteral("INSERT INTO declaration_log (kind, year, month, file_name, records, "
+                                                  "created_by) VALUES (?, ?, ?, ?, ?, ?)"),
+                                   {kind, year, month, fileName, records, login_})
+                              .lastInsertId()
+                              .toLongLong();
+        writeAudit(db_, login_, QStringLiteral("Създаден файл за НАП: %1").arg(fileName), QStringLiteral("declaration"),
+                   id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+std::optional<DeclarationLogEntry> DeclarationService::lastFile(const QString &kind, int year, int month) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT file_name, records, COALESCE(created_by, ''), created_at FROM "
+                                          "declaration_log WHERE kind = ? AND year = ? AND month = ? ORDER BY id DESC "
+                                          "LIMIT 1"),
+                           {kind, year, month});
+    if (!q.next())
+        return std::nullopt;
+    return DeclarationLogEntry{kind, q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),
+                               QDateTime::fromString(q.value(3).toString(), Qt::ISODate)};
+}
+
+} // namespace tuvel

@@ -1,0 +1,187 @@
+#pragma once
+
+// The declarations of the payroll to the revenue agency: the insured-person data, the contribution split by fund
+// and the monthly Declarations 1 and 6.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "services/payroll.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tuvel {
+
+struct PersonName {
+    QString first;
+    QString middle;
+    QString last;
+};
+
+// The declaration data of an employee, kept beside the employee's basic data.
+struct InsuredData {
+    qint32 id_kind = 0; // 0 EGN; 2 LNCh, LN or a number given by the revenue agency
+    QString insured_code;
+    QString nkpd;
+    QString kid;
+    QString ekatte;
+    qint32 qual_group = 0;
+    QString contract_basis;
+    QDate term_date;
+    QString end_reason;
+    bool main_job = true;
+};
+
+// The company's declaration data.
+struct DeclarationSettings {
+    QString source_eik;
+    qint32 activity_row = 0;
+    QString kid;
+    QString phone;
+    QString email;
+};
+
+// The contribution rates of one kind of insured person by fund, in percent.
+struct FundRates {
+    Decimal doo_employer;
+    Decimal doo_employee;
+    Decimal health_employer;
+    Decimal health_employee;
+    Decimal ppf;
+    Decimal upf_employer;
+    Decimal upf_employee;
+};
+
+// A month's contributions by fund and the tax withheld.
+struct FundTotals {
+    Money doo;
+    Money upf;
+    Money ppf;
+    Money health;
+    Money tax;
+};
+
+// One insured person's Declaration 1 data of a month.
+struct Form1Record {
+    qint64 employee_id = 0;
+    QString name;
+    QString egn;
+    int id_kind = 0;
+    QString surname;
+    QString initials;
+    QString insured_code;
+    int hire_day = 0;
+    int leave_day = 0;
+    int full_day_hours = 0;
+    int day_hours = 0;
+    int insured_days = 0;
+    int benefit_days = 0;
+    int unpaid_days = 0;
+    int employer_sick_days = 0;
+    int worked_hours = 0;
+    int overtime_hours = 0;
+    int qual_group = 0;
+    QString kid;
+    int activity_row = 0;
+    Money health_base_cents;
+    Decimal health_base_rate;
+    Money insurable_cents;
+    FundRates rates;
+    bool rates_found = false;
+    Decimal tzpb_rate;
+    Money unpaid_health_base_cents;
+    Decimal unpaid_health_rate;
+    Money gvrs_base_cents;
+    Decimal gvrs_rate;
+    Money taxable_cents;
+    Money tax_cents;
+    Money after_tax_cents;
+    QStringList errors;
+};
+
+// One payment line of Declaration 6: kind 5 labour contributions, 4 civil contributions, 8 tax of the month,
+// 9 tax after the annual equalisation. Amounts: DOO, 0, UPF, PPF, health, 0, tax.
+struct Form6Group {
+    int month = 0;
+    int year = 0;
+    QDate date;
+    int kind = 0;
+    Money amounts[7];
+};
+
+// One logged declaration file.
+struct DeclarationLogEntry {
+    QString kind;
+    QString file_name;
+    int records = 0;
+    QString created_by;
+    QDateTime created_at;
+};
+
+// The outcome of writing a declaration file.
+struct DeclarationExport {
+    QString error;
+    QString path;
+    int records = 0;
+};
+
+class DeclarationService {
+public:
+    DeclarationService(const Database &db, QString login)
+        : db_(db)
+        , login_(std::move(login))
+    {
+    }
+
+    static PersonName nameParts(const QString &fullName);
+    // "за м. MM.yyyy".
+    QString payrollBasis(int year, int month) const;
+
+    InsuredData insured(qint64 employeeId) const;
+    OpResult saveInsured(qint64 employeeId, const InsuredData &data) const;
+    static QString insuredCodeOf(const Employee &employee, const InsuredData &data);
+    static QString insuredCodeTitle(const QString &code);
+    DeclarationSettings settings() const;
+    OpResult saveSettings(const DeclarationSettings &settings) const;
+
+    static bool bornBefore1960(const Employee &employee);
+    std::optional<FundRates> rates(const QString &profile, bool old, const QDate &date) const;
+    // The month's payroll by fund; filter "labour", "civil" or "all".
+    FundTotals funds(int year, int month, const QString &filter) const;
+
+    QList<Form1Record> form1(int year, int month) const;
+    static QStringList form1Fields(const Form1Record &record, int year, int month, const QString &eik,
+                                   const QString &sourceEik);
+    QByteArray form1File(int year, int month, QString *error, int *count) const;
+    QList<Form6Group> form6(int year, int month) const;
+    QList<Form6Group> form6Tax(int year, int month) const;
+    QByteArray form6File(const QList<Form6Group> &groups, QString *error) const;
+
+    // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it.
+    DeclarationExport exportTo(const QString &kind, const QString &period, const QString &folder,
+                               const QDate &date) const;
+    OpResult logFile(const QString &kind, int year, int month, const QString &fileName, int records) const;
+    std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
+
+    // The file formatters, public for their tests.
+    static QString number(Decimal value);
+    static QString plain(Money amount);
+    static QString quoted(const QString &text);
+    static QString bare(const QString &text, int n);
+    static QString xml(const QString &tag, const QString &value);
+    static bool digits(const QString &text, int min, int max);
+    // Records joined with CR LF, in Windows-1251, with the end byte 0x1A.
+    static QByteArray textFile(const QStringList &records);
+
+private:
+    const Database &db_;
+    QString login_;
+};
+
+} // namespace tuvel
