@@ -57,5 +57,7 @@ QList<Kind> personnelKinds();
 QList<Kind> payrollKinds();
 // Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
 QList<Kind> tradeKinds();
+// Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
+QList<Kind> loanKinds();
 
 } // namespace tuvel::forms

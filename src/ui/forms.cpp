@@ -22,7 +22,7 @@ const QHash<QString, Kind> &kinds()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds()}) {
+                                          tradeKinds(), loanKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -82,6 +82,10 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         for (const char *name : {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
+        for (const char *name : {"loan", "loandraw", "loanpay", "loanrate"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
+        for (const char *name : {"accrual", "deferral"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

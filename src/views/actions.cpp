@@ -8,6 +8,7 @@
 #include "views/fileviews.h"
 #include "views/hrviews.h"
 #include "views/ledgeractions.h"
+#include "views/loanviews.h"
 #include "views/nomenclatureviews.h"
 #include "views/securityviews.h"
 #include "views/vatviews.h"
@@ -42,6 +43,7 @@ const QList<Verb> &verbTable()
                  statementVerbs(),
                  payrollVerbs(),
                  tradeVerbs(),
+                 loanVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -18,7 +18,6 @@ const Verb Later[] = {
     {"etz:unsend:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
-    {"deferrals:run", Verb::Whole, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},
     {"templates:recurring", Verb::Whole, nullptr},

@@ -7,6 +7,8 @@
 #include "core/statementcache.h"
 #include "services/analytics.h"
 #include "services/chart.h"
+#include "services/deferrals.h"
+#include "services/loans.h"
 #include "services/numbering.h"
 #include "services/objects.h"
 #include "services/openings.h"
@@ -517,6 +519,8 @@ struct Removal {
 const Removal Removals[] = {
     {"rule", [](const Context &c, qint64 id) { return PostingRuleService(c.db, c.user).remove(id); }},
     {"opening", [](const Context &c, qint64 id) { return OpeningBalanceService{c.db, c.user}.remove(id); }},
+    {"loan", [](const Context &c, qint64 id) { return LoanService(c.db, c.user).remove(id); }},
+    {"deferral", [](const Context &c, qint64 id) { return DeferralService(c.db, c.user).remove(id); }},
 };
 
 // "delete:" followed by the selected row's key: the kind picks the service; other kinds delete nothing.

@@ -6,6 +6,7 @@
 #include "views/currencyviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
+#include "views/loanviews.h"
 #include "views/hrviews.h"
 #include "views/nomenclatureviews.h"
 #include "views/vatviews.h"
@@ -59,6 +60,8 @@ const QList<ViewGroup> &viewGroups()
         closingViews(),
         statementViews(),
         payrollViews(),
+        loanViews(),
+        deferralViews(),
     };
     return groups;
 }

@@ -1,0 +1,357 @@
+#include "deferrals.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/schedule.h"
+#include "services/chart.h"
+#include "services/documents.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString Right = QStringLiteral("ops.enter");
+const QString Missing = QStringLiteral("Няма такова разсрочване.");
+const QString Internal = QStringLiteral("Вътрешен документ");
+
+const QString Columns = QStringLiteral("id, kind, name, COALESCE(partner_id, 0), COALESCE(source_doc_id, 0), "
+                                       "total_cents, start_date, end_date, method, balance_account, result_account, "
+                                       "active");
+
+const QString LiveDocument = QStringLiteral(
+    "(d.status = 'draft' OR (d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+    "WHERE x.storno_of = d.id)))");
+
+const QString HasRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs WHERE deferral_id = ?)");
+
+Deferral readDeferral(const QSqlQuery &q)
+{
+    Deferral d;
+    d.id = q.value(0).toLongLong();
+    d.kind = q.value(1).toString();
+    d.name = q.value(2).toString();
+    d.partnerId = q.value(3).toLongLong();
+    d.sourceDocId = q.value(4).toLongLong();
+    d.total = Money{q.value(5).toLongLong()};
+    d.start = fromIsoDate(q.value(6).toString());
+    d.end = fromIsoDate(q.value(7).toString());
+    d.byDays = q.value(8).toString() == QLatin1String("days");
+    d.balanceAccount = q.value(9).toString();
+    d.resultAccount = q.value(10).toString();
+    d.active = q.value(11).toInt() != 0;
+    return d;
+}
+
+QVariant idOrNull(qint64 id)
+{
+    return id > 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+// "yyyy-MM" as "MM.yyyy".
+QString monthLabel(const QString &key)
+{
+    return key.mid(5) + QLatin1Char('.') + key.left(4);
+}
+
+EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partner)
+{
+    EntryLine line;
+    line.debit = debit;
+    line.credit = credit;
+    line.amount = amount;
+    line.note = note;
+    line.partnerId = partner;
+    return line;
+}
+
+DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &basis)
+{
+    DocumentInput input;
+    input.typeCode = QStringLiteral("МО");
+    input.date = date;
+    input.partnerId = partner;
+    input.partnerLabel = Internal;
+    input.basis = basis;
+    return input;
+}
+
+} // namespace
+
+DeferralService::DeferralService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+std::optional<Deferral> DeferralService::load(qint64 id) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM deferrals WHERE id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readDeferral(q);
+}
+
+QList<Deferral> DeferralService::list(bool activeOnly) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + Columns
+                               + QStringLiteral(" FROM deferrals WHERE active = 1 OR ? = 0 ORDER BY start_date, id"),
+                           {activeOnly ? 1 : 0});
+    QList<Deferral> list;
+    while (q.next())
+        list << readDeferral(q);
+    return list;
+}
+
+OpResult DeferralService::save(const Deferral &deferral) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString name = deferral.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете какво се разсрочва."));
+        const bool expense = deferral.kind == QLatin1String("expense");
+        if (!expense && deferral.kind != QLatin1String("income"))
+            return fail(QStringLiteral("Изберете разход или приход за бъдещи периоди."));
+        if (deferral.total.cents < 1)
+            return fail(QStringLiteral("Въведете сумата за разсрочване."));
+        if (!deferral.start.isValid() || !deferral.end.isValid() || deferral.end < deferral.start)
+            return fail(QStringLiteral("Въведете периода: началото е преди края."));
+        if (deferral.start.daysTo(deferral.end) > 18300)
+            return fail(QStringLiteral("Периодът е твърде дълъг."));
+        if (!accountExists(db_, deferral.balanceAccount, true) || !accountExists(db_, deferral.resultAccount, true)
+            || deferral.balanceAccount == deferral.resultAccount)
+            return fail(expense ? QStringLiteral("Изберете сметката за разходи за бъдещи периоди и различна сметка "
+                                                 "за разхода.")
+                                : QStringLiteral("Изберете сметката за приходи за бъдещи периоди и различна сметка "
+                                                 "за прихода."));
+        const QString method = deferral.byDays ? QStringLiteral("days") : QStringLiteral("months");
+        Transaction tx(db_);
+        if (deferral.id < 1) {
+            const qint64 id =
+                db_.exec(QStringLiteral("INSERT INTO deferrals (kind, name, partner_id, source_doc_id, total_cents, "
+                                        "start_date, end_date, method, balance_account, result_account, active, "
+                                        "created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {deferral.kind, name, idOrNull(deferral.partnerId), idOrNull(deferral.sourceDocId),
+                          deferral.total.cents, isoDate(deferral.start), isoDate(deferral.end), method,
+                          deferral.balanceAccount, deferral.resultAccount, deferral.active ? 1 : 0, user_})
+                    .lastInsertId()
+                    .toLongLong();
+            writeAudit(db_, user_,
+                       QStringLiteral("Ново разсрочване „%1“: %2 EUR от %3 до %4")
+                           .arg(name, deferral.total.toString(),
+                                deferral.start.toString(QStringLiteral("dd.MM.yyyy")),
+                                deferral.end.toString(QStringLiteral("dd.MM.yyyy"))),
+                       QStringLiteral("deferral"), id);
+            tx.commit();
+            return OpResult{id, {}};
+        }
+        const std::optional<Deferral> stored = load(deferral.id);
+        if (!stored)
+            return fail(Missing);
+        const bool frozenChanged = stored->total != deferral.total || stored->start != deferral.start
+                                   || stored->end != deferral.end || stored->byDays != deferral.byDays
+                                   || stored->kind != deferral.kind;
+        if (frozenChanged && db_.scalar(HasRuns, {deferral.id}).toBool())
+            return fail(QStringLiteral("Вече има признати месеци: сумата, периодът и начинът не се променят. "
+                                       "Спрете това разсрочване и въведете ново за остатъка."));
+        db_.exec(QStringLiteral("UPDATE deferrals SET kind = ?, name = ?, partner_id = ?, total_cents = ?, "
+                                "start_date = ?, end_date = ?, method = ?, balance_account = ?, result_account = ?, "
+                                "active = ? WHERE id = ?"),
+                 {deferral.kind, name, idOrNull(deferral.partnerId), deferral.total.cents, isoDate(deferral.start),
+                  isoDate(deferral.end), method, deferral.balanceAccount, deferral.resultAccount,
+                  deferral.active ? 1 : 0, deferral.id});
+        writeAudit(db_, user_, QStringLiteral("Променено разсрочване „%1“").arg(name), QStringLiteral("deferral"),
+                   deferral.id);
+        tx.commit();
+        return OpResult{deferral.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult DeferralService::remove(qint64 id) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Deferral> stored = load(id);
+        if (!stored)
+            return fail(Missing);
+        if (db_.scalar(HasRuns, {id}).toBool())
+            return fail(QStringLiteral("Вече има признати месеци. Разсрочването може да бъде спряно, но не и изтрито."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM deferrals WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрито разсрочване „%1“").arg(stored->name), QStringLiteral("deferral"),
+                   id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = 'posted' FROM deferral_runs r "
+                                          "JOIN documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND ")
+                               + LiveDocument,
+                           {deferral.id});
+    QHash<QString, QPair<qint64, bool>> runs;
+    while (q.next())
+        runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});
+    QList<DeferralMonth> plan;
+    for (const ScheduleSlice &s : spreadOverMonths(deferral.total, deferral.start, deferral.end, deferral.byDays)) {
+        DeferralMonth m;
+        m.period = s.from.toString(QStringLiteral("yyyy-MM"));
+        m.date = s.to;
+        m.amount = s.amount;
+        const auto run = runs.constFind(m.period);
+        if (run != runs.cend()) {
+            m.documentId = run->first;
+            m.posted = run->second;
+        }
+        plan << m;
+    }
+    return plan;
+}
+
+int DeferralService::pending(int year, int month) const
+{
+    const QString key = QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+    int count = 0;
+    for (const Deferral &d : list(true)) {
+        for (const DeferralMonth &m : months(d)) {
+            if (m.period <= key && m.documentId == 0 && m.amount.cents != 0)
+                ++count;
+        }
+    }
+    return count;
+}
+
+OpResult DeferralService::run(int year, int month, bool post) const
+{
+    try {
+        const QDate first(year, month, 1);
+        if (!first.isValid())
+            return fail(QStringLiteral("Невалиден месец."));
+        const QString key = first.toString(QStringLiteral("yyyy-MM"));
+        const QString label = monthLabel(key);
+        QList<EntryLine> lines;
+        QList<QPair<qint64, Money>> parts;
+        for (const Deferral &d : list(true)) {
+            for (const DeferralMonth &m : months(d)) {
+                if (m.period != key || m.documentId != 0 || m.amount.cents == 0)
+                    continue;
+                const QString note = QStringLiteral("%1 · %2").arg(d.name, label);
+                lines << (d.kind == QLatin1String("expense")
+                              ? entry(d.resultAccount, d.balanceAccount, m.amount, note, d.partnerId)
+                              : entry(d.balanceAccount, d.resultAccount, m.amount, note, d.partnerId));
+                parts << qMakePair(d.id, m.amount);
+            }
+        }
+        if (lines.isEmpty())
+            return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
+                                       "или вече е направено.")
+                            .arg(label));
+        Transaction tx(db_);
+        DocumentService documents(db_, user_, PostingAccounts{});
+        const OpResult saved = documents.saveLines(
+            internalOrder(first.addMonths(1).addDays(-1), 0, QStringLiteral("Разсрочени разходи и приходи за %1").arg(label)),
+            lines, false);
+        if (!saved.ok())
+            return saved;
+        for (const auto &[id, amount] : parts) {
+            db_.exec(QStringLiteral("INSERT INTO deferral_runs (deferral_id, period, amount_cents, document_id) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {id, key, amount.cents, saved.id});
+        }
+        if (post) {
+            const OpResult posted = documents.post(saved.id);
+            if (!posted.ok())
+                return posted;
+        }
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+Money DeferralService::recognised(qint64 id) const
+{
+    return Money{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(r.amount_cents), 0) FROM deferral_runs r JOIN "
+                                           "documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND "
+                                           "d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+                                           "WHERE x.storno_of = d.id)"),
+                            {id})
+                     .toLongLong()};
+}
+
+OpResult DeferralService::accrue(const QDate &date, const QString &debit, const QString &credit, Money amount,
+                                 const QString &note, qint64 partnerId, const QDate &reverseOn, bool post) const
+{
+    try {
+        if (!date.isValid() || !reverseOn.isValid() || reverseOn <= date)
+            return fail(QStringLiteral("Обратната статия е на по-късна дата от начислението."));
+        if (amount.cents <= 0)
+            return fail(QStringLiteral("Въведете сумата на начислението."));
+        if (!accountExists(db_, debit, true) || !accountExists(db_, credit, true) || debit == credit)
+            return fail(QStringLiteral("Изберете две различни сметки, по които се осчетоводява."));
+        QString text = note.simplified();
+        if (text.isEmpty())
+            text = QStringLiteral("Начисление");
+        Transaction tx(db_);
+        DocumentService documents(db_, user_, PostingAccounts{});
+        const OpResult accrual = documents.saveLines(internalOrder(date, partnerId, text),
+                                                     {entry(debit, credit, amount, text, partnerId)}, post);
+        if (!accrual.ok())
+            return accrual;
+        const QString reversalText = QStringLiteral("Обратна статия на начисление: %1").arg(text);
+        const OpResult reversal =
+            documents.saveLines(internalOrder(reverseOn, partnerId, reversalText),
+                                {entry(credit, debit, amount, reversalText, partnerId)}, false);
+        if (!reversal.ok())
+            return reversal;
+        db_.exec(QStringLiteral("INSERT INTO accruals (document_id, reversal_doc_id, reverse_on) VALUES (?, ?, ?)"),
+                 {accrual.id, reversal.id, isoDate(reverseOn)});
+        tx.commit();
+        return OpResult{accrual.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<Accrual> DeferralService::accruals(int year) const
+{
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT a.id, d.id, d.doc_date, d.basis, e.amount_cents, e.debit_code, e.credit_code, "
+                       "d.status = 'posted', COALESCE(a.reversal_doc_id, 0), a.reverse_on, "
+                       "COALESCE(r.status = 'posted', 0) FROM accruals a JOIN documents d ON d.id = a.document_id "
+                       "JOIN entries e ON e.document_id = d.id AND e.line_no = 1 LEFT JOIN documents r "
+                       "ON r.id = a.reversal_doc_id WHERE substr(d.doc_date, 1, 4) = ? ORDER BY d.doc_date, a.id"),
+        {QString::number(year)});
+    QList<Accrual> list;
+    while (q.next()) {
+        Accrual a;
+        a.id = q.value(0).toLongLong();
+        a.documentId = q.value(1).toLongLong();
+        a.date = fromIsoDate(q.value(2).toString());
+        a.basis = q.value(3).toString();
+        a.amount = Money{q.value(4).toLongLong()};
+        a.debit = q.value(5).toString();
+        a.credit = q.value(6).toString();
+        a.posted = q.value(7).toInt() != 0;
+        a.reversalId = q.value(8).toLongLong();
+        a.reversalDate = fromIsoDate(q.value(9).toString());
+        a.reversalPosted = q.value(10).toInt() != 0;
+        list << a;
+    }
+    return list;
+}
+
+} // namespace tuvel

@@ -1,0 +1,80 @@
+#pragma once
+
+// Deferred expenses and income spread month by month, and accruals with their reversal.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+struct Deferral {
+    qint64 id = 0;
+    QString kind = QStringLiteral("expense");
+    QString name;
+    qint64 partnerId = 0;
+    qint64 sourceDocId = 0;
+    Money total;
+    QDate start;
+    QDate end;
+    bool byDays = false;
+    QString balanceAccount;
+    QString resultAccount;
+    bool active = true;
+};
+
+// One month of a deferral's plan with the state of its run.
+struct DeferralMonth {
+    QString period; // "yyyy-MM"
+    QDate date;     // the last day of the deferral inside the month
+    Money amount;
+    qint64 documentId = 0; // 0 while no live run
+    bool posted = false;
+};
+
+struct Accrual {
+    qint64 id = 0;
+    qint64 documentId = 0;
+    QDate date;
+    QString basis;
+    Money amount;
+    QString debit;
+    QString credit;
+    bool posted = false;
+    qint64 reversalId = 0;
+    QDate reversalDate;
+    bool reversalPosted = false;
+};
+
+class DeferralService {
+public:
+    DeferralService(const Database &db, QString user);
+
+    std::optional<Deferral> load(qint64 id) const;
+    QList<Deferral> list(bool activeOnly) const;
+    OpResult save(const Deferral &deferral) const;
+    OpResult remove(qint64 id) const;
+    QList<DeferralMonth> months(const Deferral &deferral) const;
+    // Month parts still waiting up to and including the month.
+    int pending(int year, int month) const;
+    // Recognises one month of all active deferrals with one internal document.
+    OpResult run(int year, int month, bool post) const;
+    // What posted, not reversed documents recognised.
+    Money recognised(qint64 id) const;
+
+    // The accrual document and its reversal, a draft dated reverseOn, in one go.
+    OpResult accrue(const QDate &date, const QString &debit, const QString &credit, Money amount,
+                    const QString &note, qint64 partnerId, const QDate &reverseOn, bool post) const;
+    QList<Accrual> accruals(int year) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

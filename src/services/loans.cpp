@@ -1,0 +1,493 @@
+#include "loans.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/schedule.h"
+#include "services/cashaccounts.h"
+#include "services/chart.h"
+#include "services/documents.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString Right = QStringLiteral("bank.enter");
+const QString NoRecord = QStringLiteral("Няма такъв запис.");
+const QString RateRange = QStringLiteral("Годишната лихва е от 0 до 100 %.");
+constexpr qint64 MaxRate = 100000000;
+
+const QString LoanColumns = QStringLiteral(
+    "id, kind, name, COALESCE(partner_id, 0), principal_cents, rate_micros, start_date, first_due, instalments, "
+    "method, day_basis, principal_account, interest_account, COALESCE(cash_account_id, 0), "
+    "COALESCE(drawdown_doc_id, 0), active, COALESCE(note, '')");
+
+const QString ScheduleSql = QStringLiteral(
+    "SELECT s.id, s.loan_id, s.no, s.due_date, s.principal_cents, s.interest_cents, s.balance_cents, s.rate_micros, "
+    "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = 'posted' AND EXISTS (SELECT 1 FROM documents x "
+    "WHERE x.storno_of = d.id) THEN 0 ELSE d.id END, COALESCE(d.status, '') "
+    "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
+
+const QString LiveDocument = QStringLiteral(
+    "(d.status = 'draft' OR (d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+    "WHERE x.storno_of = d.id)))");
+
+const QString HasRowDocument =
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM loan_schedule WHERE loan_id = ? AND document_id IS NOT NULL)");
+
+Loan readLoan(const QSqlQuery &q)
+{
+    Loan l;
+    l.id = q.value(0).toLongLong();
+    l.kind = q.value(1).toString();
+    l.name = q.value(2).toString();
+    l.partnerId = q.value(3).toLongLong();
+    l.principal = Money{q.value(4).toLongLong()};
+    l.rate = Decimal{q.value(5).toLongLong()};
+    l.start = fromIsoDate(q.value(6).toString());
+    l.firstDue = fromIsoDate(q.value(7).toString());
+    l.instalments = q.value(8).toInt();
+    l.method = q.value(9).toString();
+    l.dayBasis = q.value(10).toString();
+    l.principalAccount = q.value(11).toString();
+    l.interestAccount = q.value(12).toString();
+    l.cashAccountId = q.value(13).toLongLong();
+    l.drawdownDocId = q.value(14).toLongLong();
+    l.active = q.value(15).toInt() != 0;
+    l.note = q.value(16).toString();
+    return l;
+}
+
+LoanRow readRow(const QSqlQuery &q)
+{
+    LoanRow r;
+    r.id = q.value(0).toLongLong();
+    r.loanId = q.value(1).toLongLong();
+    r.no = q.value(2).toInt();
+    r.due = fromIsoDate(q.value(3).toString());
+    r.principal = Money{q.value(4).toLongLong()};
+    r.interest = Money{q.value(5).toLongLong()};
+    r.balance = Money{q.value(6).toLongLong()};
+    r.rate = Decimal{q.value(7).toLongLong()};
+    r.documentId = q.value(8).toLongLong();
+    const QString status = q.value(9).toString();
+    r.status = r.documentId == 0 ? QStringLiteral("due")
+               : status == QLatin1String("posted") ? QStringLiteral("paid")
+                                                    : QStringLiteral("draft");
+    return r;
+}
+
+QVariant idOrNull(qint64 id)
+{
+    return id > 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+bool termsDiffer(const Loan &a, const Loan &b)
+{
+    return a.principal != b.principal || a.rate.micros != b.rate.micros || a.start != b.start
+           || a.firstDue != b.firstDue || a.instalments != b.instalments || a.method != b.method
+           || a.dayBasis != b.dayBasis;
+}
+
+QString moneyType(const CashAccount &account, bool in)
+{
+    if (account.isBank())
+        return QStringLiteral("БИ");
+    return in ? QStringLiteral("ПКО") : QStringLiteral("РКО");
+}
+
+std::optional<CashAccount> moneyAccount(const Database &db, const Loan &loan)
+{
+    const CashAccountService cash{db, QString()};
+    if (loan.cashAccountId > 0)
+        return cash.account(loan.cashAccountId);
+    return cash.defaultOf(QStringLiteral("bank"));
+}
+
+EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partner)
+{
+    EntryLine line;
+    line.debit = debit;
+    line.credit = credit;
+    line.amount = amount;
+    line.note = note;
+    line.partnerId = partner;
+    return line;
+}
+
+DocumentInput moneyDocument(const Loan &loan, const CashAccount &account, bool in, const QDate &date,
+                            const QString &basis)
+{
+    DocumentInput input;
+    input.typeCode = moneyType(account, in);
+    input.date = date;
+    input.partnerId = loan.partnerId;
+    input.partnerLabel = account.name;
+    input.basis = basis;
+    return input;
+}
+
+// Saves the document's lines inside the open transaction; a refusal comes back unchanged.
+OpResult saveDocument(const Database &db, const QString &user, const DocumentInput &input,
+                      const QList<EntryLine> &lines, bool post)
+{
+    DocumentService documents(db, user, PostingAccounts{});
+    return documents.saveLines(input, lines, post);
+}
+
+} // namespace
+
+LoanService::LoanService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QString LoanService::kindName(const QString &kind)
+{
+    if (kind == QLatin1String("taken"))
+        return QStringLiteral("Получен кредит");
+    if (kind == QLatin1String("given"))
+        return QStringLiteral("Предоставен заем");
+    if (kind == QLatin1String("lease"))
+        return QStringLiteral("Лизинг");
+    if (kind == QLatin1String("deposit"))
+        return QStringLiteral("Депозит");
+    return kind;
+}
+
+int LoanService::methodOf(const QString &method)
+{
+    if (method == QLatin1String("linear"))
+        return 1;
+    return method == QLatin1String("bullet") ? 2 : 0;
+}
+
+int LoanService::basisOf(const QString &basis)
+{
+    if (basis == QLatin1String("act360"))
+        return 1;
+    return basis == QLatin1String("act365") ? 2 : 0;
+}
+
+OpResult LoanService::save(const Loan &loan) const
+{
+    static const QStringList kinds = {QStringLiteral("taken"), QStringLiteral("given"), QStringLiteral("lease"),
+                                      QStringLiteral("deposit")};
+    static const QStringList methods = {QStringLiteral("annuity"), QStringLiteral("linear"), QStringLiteral("bullet")};
+    static const QStringList bases = {QStringLiteral("month"), QStringLiteral("act360"), QStringLiteral("act365")};
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString name = loan.name.simplified();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование, например банката и номера на договора."));
+        if (!kinds.contains(loan.kind) || !methods.contains(loan.method) || !bases.contains(loan.dayBasis))
+            return fail(QStringLiteral("Изберете вид, начин на погасяване и база за лихвата."));
+        if (loan.principal.cents <= 0)
+            return fail(QStringLiteral("Въведете главницата."));
+        if (loan.rate.micros < 0 || loan.rate.micros > MaxRate)
+            return fail(RateRange);
+        if (loan.instalments < 1 || loan.instalments > 600)
+            return fail(QStringLiteral("Вноските са от 1 до 600."));
+        if (!loan.start.isValid() || !loan.firstDue.isValid() || loan.firstDue < loan.start)
+            return fail(QStringLiteral("Първата вноска не е преди началната дата."));
+        if (!accountExists(db_, loan.principalAccount, true) || !accountExists(db_, loan.interestAccount, true)
+            || loan.principalAccount == loan.interestAccount)
+            return fail(QStringLiteral("Изберете сметка за главницата и различна сметка за лихвите."));
+        if (loan.cashAccountId > 0 && !CashAccountService{db_, QString()}.account(loan.cashAccountId))
+            return fail(QStringLiteral("Изберете банковата сметка или касата на плащанията."));
+
+        const QString note = loan.note.simplified();
+        const QVariantList values = {loan.kind, name, idOrNull(loan.partnerId), loan.principal.cents,
+                                     loan.rate.micros, isoDate(loan.start), isoDate(loan.firstDue), loan.instalments,
+                                     loan.method, loan.dayBasis, loan.principalAccount, loan.interestAccount,
+                                     idOrNull(loan.cashAccountId), loan.active ? 1 : 0, textNotNull(note)};
+        Transaction tx(db_);
+        const bool isNew = loan.id < 1;
+        qint64 id = loan.id;
+        if (isNew) {
+            id = db_.exec(QStringLiteral("INSERT INTO loans (kind, name, partner_id, principal_cents, rate_micros, "
+                                         "start_date, first_due, instalments, method, day_basis, principal_account, "
+                                         "interest_account, cash_account_id, active, note) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          values)
+                     .lastInsertId()
+                     .toLongLong();
+            writeSchedule(id, loan);
+        } else {
+            const std::optional<Loan> stored = load(id);
+            if (!stored)
+                return fail(NoRecord);
+            const bool changed = termsDiffer(*stored, loan);
+            if (changed && db_.scalar(HasRowDocument, {id}).toBool())
+                return fail(QStringLiteral("Вече има платени вноски: главницата, срокът и начинът не се променят. "
+                                           "Нова лихва се задава от „Нова лихва“."));
+            db_.exec(QStringLiteral("UPDATE loans SET kind = ?, name = ?, partner_id = ?, principal_cents = ?, "
+                                    "rate_micros = ?, start_date = ?, first_due = ?, instalments = ?, method = ?, "
+                                    "day_basis = ?, principal_account = ?, interest_account = ?, cash_account_id = ?, "
+                                    "active = ?, note = ? WHERE id = ?"),
+                     values + QVariantList{id});
+            if (changed)
+                writeSchedule(id, loan);
+        }
+        writeAudit(db_, user_,
+                   QStringLiteral("%1 %2 „%3“: %4 EUR при %5 %, %6 вноски")
+                       .arg(isNew ? QStringLiteral("Нов") : QStringLiteral("Променен"), kindName(loan.kind).toLower(),
+                            name, loan.principal.toString(), loan.rate.toString())
+                       .arg(loan.instalments),
+                   QStringLiteral("loan"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+void LoanService::writeSchedule(qint64 loanId, const Loan &loan) const
+{
+    db_.exec(QStringLiteral("DELETE FROM loan_schedule WHERE loan_id = ?"), {loanId});
+    const QList<Instalment> plan =
+        repaymentSchedule(loan.principal, loan.rate, loan.start, loan.firstDue, loan.instalments,
+                          static_cast<RepaymentMethod>(methodOf(loan.method)),
+                          static_cast<DayBasis>(basisOf(loan.dayBasis)));
+    for (const Instalment &i : plan) {
+        db_.exec(QStringLiteral("INSERT INTO loan_schedule (loan_id, no, due_date, principal_cents, interest_cents, "
+                                "balance_cents, rate_micros) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 {loanId, i.no, isoDate(i.due), i.principal.cents, i.interest.cents, i.balance.cents,
+                  loan.rate.micros});
+    }
+}
+
+std::optional<Loan> LoanService::load(qint64 id) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + LoanColumns + QStringLiteral(" FROM loans WHERE id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return readLoan(q);
+}
+
+QList<Loan> LoanService::list(bool activeOnly) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT ") + LoanColumns
+                               + QStringLiteral(" FROM loans WHERE active = 1 OR ? = 0 ORDER BY start_date, id"),
+                           {activeOnly ? 1 : 0});
+    QList<Loan> loans;
+    while (q.next())
+        loans << readLoan(q);
+    return loans;
+}
+
+OpResult LoanService::remove(qint64 id) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Loan> loan = load(id);
+        if (!loan)
+            return fail(NoRecord);
+        if (loan->drawdownDocId > 0 || db_.scalar(HasRowDocument, {id}).toBool())
+            return fail(QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM loans WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрит %1 „%2“").arg(kindName(loan->kind).toLower(), loan->name),
+                   QStringLiteral("loan"), id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<LoanRow> LoanService::rows(const QString &tail, const QVariantList &values) const
+{
+    QSqlQuery q = db_.exec(ScheduleSql + tail, values);
+    QList<LoanRow> list;
+    while (q.next())
+        list << readRow(q);
+    return list;
+}
+
+QList<LoanRow> LoanService::schedule(qint64 loanId) const
+{
+    return rows(QStringLiteral("WHERE s.loan_id = ? ORDER BY s.no"), {loanId});
+}
+
+Money LoanService::outstanding(qint64 loanId) const
+{
+    Money sum;
+    for (const LoanRow &r : schedule(loanId)) {
+        if (r.status != QLatin1String("paid"))
+            sum += r.principal;
+    }
+    return sum;
+}
+
+std::optional<LoanRow> LoanService::nextDue(qint64 loanId) const
+{
+    for (const LoanRow &r : schedule(loanId)) {
+        if (r.status == QLatin1String("due"))
+            return r;
+    }
+    return std::nullopt;
+}
+
+QList<LoanRow> LoanService::dueBy(const QDate &date) const
+{
+    QList<LoanRow> due;
+    for (const LoanRow &r : rows(QStringLiteral("JOIN loans l ON l.id = s.loan_id WHERE l.active = 1 AND "
+                                                "s.due_date <= ? ORDER BY s.due_date, s.loan_id, s.no"),
+                                 {isoDate(date)})) {
+        if (r.status == QLatin1String("due"))
+            due << r;
+    }
+    return due;
+}
+
+OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) const
+{
+    try {
+        const std::optional<Loan> loan = load(loanId);
+        if (!loan)
+            return fail(NoRecord);
+        if (loan->kind == QLatin1String("lease"))
+            return fail(QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
+        if (loan->drawdownDocId > 0
+            && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument
+                              + QStringLiteral(")"),
+                          {loan->drawdownDocId})
+                   .toBool())
+            return fail(QStringLiteral("Вече има документ за главницата."));
+        const std::optional<CashAccount> account = moneyAccount(db_, *loan);
+        if (!account)
+            return fail(QStringLiteral("Изберете банковата сметка на договора."));
+        const bool in = loan->kind == QLatin1String("taken");
+        const QString basis = QStringLiteral("%1 „%2“: %3")
+                                  .arg(kindName(loan->kind), loan->name,
+                                       in ? QStringLiteral("усвояване на главницата")
+                                          : QStringLiteral("предоставяне на главницата"));
+        const EntryLine line = in ? entry(account->accountCode, loan->principalAccount, loan->principal, basis,
+                                          loan->partnerId)
+                                  : entry(loan->principalAccount, account->accountCode, loan->principal, basis,
+                                          loan->partnerId);
+        Transaction tx(db_);
+        const OpResult saved = saveDocument(
+            db_, user_, moneyDocument(*loan, *account, in, date.isValid() ? date : loan->start, basis), {line}, post);
+        if (!saved.ok())
+            return saved;
+        db_.exec(QStringLiteral("UPDATE loans SET drawdown_doc_id = ? WHERE id = ?"), {saved.id, loanId});
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const
+{
+    try {
+        const QList<LoanRow> found = rows(QStringLiteral("WHERE s.id = ?"), {rowId});
+        if (found.isEmpty())
+            return fail(QStringLiteral("Няма такава вноска."));
+        const LoanRow row = found.first();
+        if (row.status == QLatin1String("paid"))
+            return fail(QStringLiteral("Вноската вече е платена."));
+        if (row.status != QLatin1String("due"))
+            return fail(QStringLiteral("За вноската има чернова. Осчетоводете я или я изтрийте от „Операции“."));
+        const std::optional<Loan> loan = load(row.loanId);
+        if (!loan)
+            return fail(NoRecord);
+        for (const LoanRow &earlier : schedule(row.loanId)) {
+            if (earlier.no < row.no && earlier.status == QLatin1String("due"))
+                return fail(QStringLiteral("Преди това платете вноска %1 с падеж %2.")
+                                .arg(earlier.no)
+                                .arg(earlier.due.toString(QStringLiteral("dd.MM.yyyy"))));
+        }
+        const std::optional<CashAccount> account = moneyAccount(db_, *loan);
+        if (!account)
+            return fail(QStringLiteral("Изберете банковата сметка на договора."));
+        const Money paidInterest = interest.value_or(row.interest);
+        if (paidInterest.cents < 0)
+            return fail(QStringLiteral("Лихвата не може да е отрицателна."));
+        if (row.principal.cents == 0 && paidInterest.cents == 0)
+            return fail(QStringLiteral("Вноската е без сума."));
+
+        const bool out = loan->isDebt();
+        const QString basis = QStringLiteral("%1 „%2“: вноска %3 от %4")
+                                  .arg(kindName(loan->kind), loan->name)
+                                  .arg(row.no)
+                                  .arg(loan->instalments);
+        const QString cash = account->accountCode;
+        QList<EntryLine> lines;
+        if (row.principal.cents != 0) {
+            const QString note = QStringLiteral("Главница · вноска %1").arg(row.no);
+            lines << (out ? entry(loan->principalAccount, cash, row.principal, note, loan->partnerId)
+                          : entry(cash, loan->principalAccount, row.principal, note, loan->partnerId));
+        }
+        if (paidInterest.cents != 0) {
+            const QString note = QStringLiteral("Лихва · вноска %1").arg(row.no);
+            lines << (out ? entry(loan->interestAccount, cash, paidInterest, note, loan->partnerId)
+                          : entry(cash, loan->interestAccount, paidInterest, note, loan->partnerId));
+        }
+        Transaction tx(db_);
+        const OpResult saved = saveDocument(
+            db_, user_, moneyDocument(*loan, *account, !out, date.isValid() ? date : row.due, basis), lines, post);
+        if (!saved.ok())
+            return saved;
+        db_.exec(QStringLiteral("UPDATE loan_schedule SET document_id = ?, interest_cents = ? WHERE id = ?"),
+                 {saved.id, paidInterest.cents, rowId});
+        tx.commit();
+        return OpResult{saved.id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Loan> loan = load(loanId);
+        if (!loan)
+            return fail(NoRecord);
+        if (rate.micros < 0 || rate.micros > MaxRate)
+            return fail(RateRange);
+        const QList<LoanRow> plan = schedule(loanId);
+        if (from < 1 || from > plan.size())
+            return fail(QStringLiteral("Изберете вноска от плана."));
+        for (const LoanRow &r : plan) {
+            if (r.no >= from && r.status != QLatin1String("due"))
+                return fail(QStringLiteral("Вноска %1 вече има документ. Новата лихва важи от вноска без документ "
+                                           "нататък.")
+                                .arg(r.no));
+        }
+        const Money base = from == 1 ? loan->principal : plan.at(from - 2).balance;
+        const QDate baseDate = from == 1 ? loan->start : plan.at(from - 2).due;
+        const QList<Instalment> rest = repaymentSchedule(
+            base, rate, baseDate, plan.at(from - 1).due, static_cast<int>(plan.size()) - from + 1,
+            static_cast<RepaymentMethod>(methodOf(loan->method)), static_cast<DayBasis>(basisOf(loan->dayBasis)));
+        Transaction tx(db_);
+        for (qsizetype k = 0; k < rest.size(); ++k) {
+            const Instalment &i = rest.at(k);
+            db_.exec(QStringLiteral("UPDATE loan_schedule SET principal_cents = ?, interest_cents = ?, "
+                                    "balance_cents = ?, rate_micros = ? WHERE loan_id = ? AND no = ?"),
+                     {i.principal.cents, i.interest.cents, i.balance.cents, rate.micros, loanId,
+                      from + static_cast<int>(k)});
+        }
+        db_.exec(QStringLiteral("UPDATE loans SET rate_micros = ? WHERE id = ?"), {rate.micros, loanId});
+        writeAudit(db_, user_,
+                   QStringLiteral("Нова лихва %1 % по „%2“ от вноска %3").arg(rate.toString(), loan->name).arg(from),
+                   QStringLiteral("loan"), loanId);
+        tx.commit();
+        return OpResult{loanId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

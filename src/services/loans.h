@@ -1,0 +1,63 @@
+#pragma once
+
+// Loan contracts, their repayment schedules and the documents that move their money.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "core/recordkinds.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+// One schedule row as read; the status follows from the row's live payment document.
+struct LoanRow {
+    qint64 id = 0;
+    qint64 loanId = 0;
+    int no = 0;
+    QDate due;
+    Money principal;
+    Money interest;
+    Money balance;
+    Decimal rate;
+    qint64 documentId = 0; // live payment document, 0 when none
+    QString status;        // "due", "draft" or "paid"
+};
+
+class LoanService {
+public:
+    LoanService(const Database &db, QString user);
+
+    OpResult save(const Loan &loan) const;
+    std::optional<Loan> load(qint64 id) const;
+    QList<Loan> list(bool activeOnly) const;
+    OpResult remove(qint64 id) const;
+    QList<LoanRow> schedule(qint64 loanId) const;
+    // The principal of the rows not paid.
+    Money outstanding(qint64 loanId) const;
+    std::optional<LoanRow> nextDue(qint64 loanId) const;
+    // Due rows of running contracts up to the date, earliest first.
+    QList<LoanRow> dueBy(const QDate &date) const;
+    // Rewrites the schedule rows inside the caller's transaction.
+    void writeSchedule(qint64 loanId, const Loan &loan) const;
+
+    OpResult drawdown(qint64 loanId, const QDate &date, bool post) const;
+    OpResult pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const;
+    OpResult changeRate(qint64 loanId, int from, Decimal rate) const;
+
+    static QString kindName(const QString &kind);
+    static int methodOf(const QString &method);
+    static int basisOf(const QString &basis);
+
+private:
+    QList<LoanRow> rows(const QString &tail, const QVariantList &values) const;
+
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,271 @@
+#include "ledgerfixture.h"
+
+#include "services/deferrals.h"
+#include "services/documents.h"
+
+using namespace tuvel;
+using tuvel::test::LedgerBooks;
+
+namespace {
+
+const QString Actor = QStringLiteral("Иван Петров");
+
+struct DeferralBooks : LedgerBooks {
+    DeferralBooks()
+    {
+        db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Вързър ООД', '131234567')"));
+        account(QStringLiteral("281"), QStringLiteral("active"), QStringLiteral("2"));
+        account(QStringLiteral("282"), QStringLiteral("passive"), QStringLiteral("2"));
+    }
+
+    DeferralService service() const { return DeferralService{d(), Actor}; }
+
+    Deferral policy(qint64 cents, const QDate &start, const QDate &end, bool byDays = false) const
+    {
+        Deferral x;
+        x.name = QStringLiteral("Застраховка  имущество");
+        x.total = Money{cents};
+        x.start = start;
+        x.end = end;
+        x.byDays = byDays;
+        x.balanceAccount = QStringLiteral("281");
+        x.resultAccount = QStringLiteral("602");
+        return x;
+    }
+
+    qint64 saved(const Deferral &x) const
+    {
+        const OpResult r = service().save(x);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    QList<qint64> amounts(qint64 id) const
+    {
+        QList<qint64> out;
+        for (const DeferralMonth &m : service().months(*service().load(id)))
+            out << m.amount.cents;
+        return out;
+    }
+
+    QList<QStringList> entries(qint64 doc) const
+    {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        QList<QStringList> out;
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        return out;
+    }
+
+    QString docField(qint64 doc, const QString &column) const
+    {
+        return db->scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM documents WHERE id = ?"), {doc})
+            .toString();
+    }
+};
+
+QList<qint64> repeated(qint64 value, int times, qint64 last)
+{
+    QList<qint64> list(times, value);
+    list << last;
+    return list;
+}
+
+} // namespace
+
+class TestDeferrals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plans_data();
+    void plans();
+    void refusals_data();
+    void refusals();
+    void monthlyRuns();
+    void frozenAfterRun();
+    void accruals();
+};
+
+void TestDeferrals::plans_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<bool>("byDays");
+    QTest::addColumn<QList<qint64>>("amounts");
+    // 1 000,00 over twelve months: 83,33 eleven times, the last month 1000,00 − 916,63 = 83,37.
+    QTest::newRow("twelve months") << qint64(100000) << QDate(2026, 1, 1) << QDate(2026, 12, 31) << false
+                                   << repeated(8333, 11, 8337);
+    // 1 200,00 touching thirteen months: 92,31 twelve times, then 1200,00 − 1107,72 = 92,28.
+    QTest::newRow("thirteen months") << qint64(120000) << QDate(2026, 1, 15) << QDate(2027, 1, 14) << false
+                                     << repeated(9231, 12, 9228);
+    // By days over 365 days: 17/365, 28/365, 31/365, 30/365 of 1200,00, the rest (14 days) to January 2027.
+    QTest::newRow("by days") << qint64(120000) << QDate(2026, 1, 15) << QDate(2027, 1, 14) << true
+                             << QList<qint64>{5589, 9205, 10192, 9863, 10192, 9863, 10192, 10192, 9863, 10192,
+                                              9863, 10192, 4602};
+    QTest::newRow("one month") << qint64(5000) << QDate(2026, 3, 3) << QDate(2026, 3, 20) << false
+                               << QList<qint64>{5000};
+    QTest::newRow("two cents") << qint64(2) << QDate(2026, 1, 1) << QDate(2026, 4, 30) << false
+                               << QList<qint64>{1, 1, 1, -1};
+}
+
+void TestDeferrals::plans()
+{
+    QFETCH(qint64, total);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(bool, byDays);
+    QFETCH(QList<qint64>, amounts);
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(total, start, end, byDays));
+    QCOMPARE(b.amounts(id), amounts);
+    const QList<DeferralMonth> plan = b.service().months(*b.service().load(id));
+    QCOMPARE(plan.first().period, start.toString(QStringLiteral("yyyy-MM")));
+    QCOMPARE(plan.last().date, end);
+}
+
+void TestDeferrals::refusals_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    const QString accounts =
+        QStringLiteral("Изберете сметката за разходи за бъдещи периоди и различна сметка за разхода.");
+    QTest::newRow("blank name") << "name" << " " << "Въведете какво се разсрочва.";
+    QTest::newRow("kind") << "kind" << "Expense" << "Изберете разход или приход за бъдещи периоди.";
+    QTest::newRow("zero") << "total" << "0" << "Въведете сумата за разсрочване.";
+    QTest::newRow("end before start") << "end" << "2025-12-31" << "Въведете периода: началото е преди края.";
+    QTest::newRow("too long") << "end" << "2076-02-09" << "Периодът е твърде дълъг.";
+    QTest::newRow("same accounts") << "result" << "281" << accounts;
+    QTest::newRow("group account") << "result" << "60" << accounts;
+}
+
+void TestDeferrals::refusals()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    DeferralBooks b;
+    Deferral x = b.policy(100000, QDate(2026, 1, 1), QDate(2026, 12, 31));
+    if (field == QLatin1String("name"))
+        x.name = value;
+    else if (field == QLatin1String("kind"))
+        x.kind = value;
+    else if (field == QLatin1String("total"))
+        x.total = Money{value.toLongLong()};
+    else if (field == QLatin1String("end"))
+        x.end = QDate::fromString(value, Qt::ISODate);
+    else if (field == QLatin1String("result"))
+        x.resultAccount = value;
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.service().save(x).error, error);
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+void TestDeferrals::monthlyRuns()
+{
+    DeferralBooks b;
+    const qint64 expense = b.saved(b.policy(100000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    Deferral income = b.policy(60000, QDate(2026, 2, 1), QDate(2026, 7, 31));
+    income.kind = QStringLiteral("income");
+    income.balanceAccount = QStringLiteral("282");
+    income.resultAccount = QStringLiteral("702");
+    const qint64 inc = b.saved(income);
+    QCOMPARE(b.service().pending(2026, 2), 3);
+
+    const OpResult feb = b.service().run(2026, 2, true);
+    QVERIFY2(feb.ok(), qPrintable(feb.error));
+    QCOMPARE(b.entries(feb.id), (QList<QStringList>{{"602", "281", "8333"}, {"282", "702", "10000"}}));
+    QCOMPARE(b.docField(feb.id, QStringLiteral("type_code || ' ' || doc_date || ' ' || status")),
+             QStringLiteral("МО 2026-02-28 posted"));
+    // January was never run: it still waits and the run of February did not reach it.
+    QCOMPARE(b.service().pending(2026, 2), 1);
+    QCOMPARE(b.service().recognised(expense), Money{8333});
+    QCOMPARE(b.service().recognised(inc), Money{10000});
+
+    const QString before = tuvel::test::snapshot(*b.db);
+    QCOMPARE(b.service().run(2026, 2, true).error,
+             QStringLiteral("За 02.2026 няма какво да се признае: няма активно разсрочване с част за месеца, "
+                            "или вече е направено."));
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+
+    // A closed month takes nothing.
+    b.closeMonth(2026, 3);
+    const QString closed = tuvel::test::snapshot(*b.db);
+    QVERIFY(!b.service().run(2026, 3, true).ok());
+    QCOMPARE(tuvel::test::snapshot(*b.db), closed);
+
+    // A reversed run frees its month for a new run; a stopped deferral is left out.
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    QVERIFY(docs.storno(feb.id, QDate(2026, 4, 30)).ok());
+    QCOMPARE(b.service().recognised(expense), Money{});
+    Deferral stopped = *b.service().load(inc);
+    stopped.active = false;
+    QVERIFY(b.service().save(stopped).ok());
+    const OpResult again = b.service().run(2026, 2, false);
+    QVERIFY2(again.ok(), qPrintable(again.error));
+    QCOMPARE(b.entries(again.id), (QList<QStringList>{{"602", "281", "8333"}}));
+    QCOMPARE(b.service().pending(2026, 2), 1);
+    QCOMPARE(b.service().recognised(expense), Money{});
+}
+
+void TestDeferrals::frozenAfterRun()
+{
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(100000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    const OpResult jan = b.service().run(2026, 1, false);
+    QVERIFY(jan.ok());
+    Deferral x = *b.service().load(id);
+    x.name = QStringLiteral("Застраховка каско");
+    x.resultAccount = QStringLiteral("629");
+    QVERIFY(b.service().save(x).ok());
+    x.total = Money{90000};
+    QCOMPARE(b.service().save(x).error,
+             QStringLiteral("Вече има признати месеци: сумата, периодът и начинът не се променят. Спрете това "
+                            "разсрочване и въведете ново за остатъка."));
+    QCOMPARE(b.service().remove(id).error,
+             QStringLiteral("Вече има признати месеци. Разсрочването може да бъде спряно, но не и изтрито."));
+    // Deleting the draft run deletes its rows: the deferral may go.
+    DocumentService docs(b.d(), Actor, PostingAccounts{});
+    QVERIFY(docs.deleteDraft(jan.id).ok());
+    QVERIFY(b.service().remove(id).ok());
+    QVERIFY(!b.service().load(id));
+}
+
+void TestDeferrals::accruals()
+{
+    DeferralBooks b;
+    QCOMPARE(b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{50000}, {}, 0, QDate(2026, 12, 31), true).error,
+             QStringLiteral("Обратната статия е на по-късна дата от начислението."));
+    QCOMPARE(b.service().accrue(QDate(2026, 12, 31), "602", "602", Money{50000}, {}, 0, QDate(2027, 1, 1), true).error,
+             QStringLiteral("Изберете две различни сметки, по които се осчетоводява."));
+    QCOMPARE(b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{}, {}, 0, QDate(2027, 1, 1), true).error,
+             QStringLiteral("Въведете сумата на начислението."));
+
+    const OpResult r = b.service().accrue(QDate(2026, 12, 31), "602", "401", Money{50000}, "   ", 0, QDate(2027, 1, 1), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.entries(r.id), (QList<QStringList>{{"602", "401", "50000"}}));
+    QCOMPARE(b.docField(r.id, QStringLiteral("status || ' ' || basis")), QStringLiteral("posted Начисление"));
+    const QList<Accrual> list = b.service().accruals(2026);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().reversalDate, QDate(2027, 1, 1));
+    QVERIFY(list.first().posted);
+    QVERIFY(!list.first().reversalPosted);
+    const qint64 rev = list.first().reversalId;
+    QCOMPARE(b.entries(rev), (QList<QStringList>{{"401", "602", "50000"}}));
+    QCOMPARE(b.docField(rev, QStringLiteral("status || ' ' || doc_date || ' ' || basis")),
+             QStringLiteral("draft 2027-01-01 Обратна статия на начисление: Начисление"));
+    QVERIFY(b.service().accruals(2027).isEmpty());
+
+    // A refused accrual leaves nothing behind.
+    b.closeMonth(2026, 11);
+    const QString before = tuvel::test::snapshot(*b.db);
+    QVERIFY(!b.service().accrue(QDate(2026, 11, 30), "602", "401", Money{100}, "Ток", 0, QDate(2026, 12, 1), false).ok());
+    QCOMPARE(tuvel::test::snapshot(*b.db), before);
+}
+
+QTEST_GUILESS_MAIN(TestDeferrals)
+#include "tst_deferrals.moc"

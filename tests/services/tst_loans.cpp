@@ -1,0 +1,344 @@
+#include "paymentfixture.h"
+
+#include "services/documents.h"
+#include "services/loans.h"
+
+using namespace tuvel;
+using tuvel::test::PaymentBooks;
+
+namespace {
+
+struct LoanBooks : PaymentBooks {
+    qint64 tillId = 0;
+
+    LoanBooks()
+    {
+        account(QStringLiteral("15"), QStringLiteral("group"), QStringLiteral("1"));
+        account(QStringLiteral("152"), QStringLiteral("passive"), QStringLiteral("15"));
+        account(QStringLiteral("262"), QStringLiteral("active"), QStringLiteral("2"));
+        account(QStringLiteral("622"), QStringLiteral("expense"), QStringLiteral("60"));
+        account(QStringLiteral("722"), QStringLiteral("income"), QStringLiteral("70"));
+        account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"), {}, {}, false);
+        CashAccount till;
+        till.kind = QStringLiteral("cash");
+        till.name = QStringLiteral("Каса");
+        till.accountCode = QStringLiteral("501");
+        tillId = cash().save(till).id;
+    }
+
+    LoanService loans() const { return LoanService{d(), Actor}; }
+
+    // 1 200,00 EUR taken at 12 % a year, three monthly annuity instalments from 15.02.2026.
+    static Loan threeMonths()
+    {
+        Loan l;
+        l.name = QStringLiteral("  ОББ   договор 7 ");
+        l.principal = Money{120000};
+        l.rate = Decimal{12000000};
+        l.start = QDate(2026, 1, 15);
+        l.firstDue = QDate(2026, 2, 15);
+        l.instalments = 3;
+        l.principalAccount = QStringLiteral("152");
+        l.interestAccount = QStringLiteral("622");
+        return l;
+    }
+
+    qint64 saved(const Loan &l) const
+    {
+        const OpResult r = loans().save(l);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    // principal, interest, balance of every row
+    QList<QList<qint64>> figures(qint64 id) const
+    {
+        QList<QList<qint64>> out;
+        for (const LoanRow &r : loans().schedule(id))
+            out << QList<qint64>{r.principal.cents, r.interest.cents, r.balance.cents};
+        return out;
+    }
+
+    QList<QStringList> entries(qint64 doc) const
+    {
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        QList<QStringList> out;
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+        return out;
+    }
+};
+
+using Rows = QList<QList<qint64>>;
+
+} // namespace
+
+class TestLoans : public QObject {
+    Q_OBJECT
+
+private slots:
+    void schedules_data();
+    void schedules();
+    void refusals_data();
+    void refusals();
+    void changeRate();
+    void drawdownAndPayments();
+    void moneyThroughTill();
+    void frozenTermsAndRemoval();
+};
+
+void TestLoans::schedules_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qint64>("principal");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Rows>("rows");
+    // Annuity at 1 % a month: payment 1200 × 0,01 / (1 − 1,01^−3) = 408,0265 → 408,03;
+    // interest 12,00, 8,0397 → 8,04, 4,0398 → 4,04; the last row repays the 403,98 left.
+    QTest::newRow("annuity") << QStringLiteral("annuity") << qint64(120000) << qint64(12000000) << 3
+                             << Rows{{39603, 1200, 80397}, {39999, 804, 40398}, {40398, 404, 0}};
+    // Equal principal 250,00 at 0,5 % a month of the balance.
+    QTest::newRow("linear") << QStringLiteral("linear") << qint64(100000) << qint64(6000000) << 4
+                            << Rows{{25000, 500, 75000}, {25000, 375, 50000}, {25000, 250, 25000}, {25000, 125, 0}};
+    // 1000,00 / 3 = 333,33 twice, the cent left over goes to the last row.
+    QTest::newRow("linear remainder") << QStringLiteral("linear") << qint64(100000) << qint64(0) << 3
+                                      << Rows{{33333, 0, 66667}, {33333, 0, 33334}, {33334, 0, 0}};
+    QTest::newRow("bullet") << QStringLiteral("bullet") << qint64(100000) << qint64(12000000) << 2
+                            << Rows{{0, 1000, 100000}, {100000, 1000, 0}};
+    QTest::newRow("one instalment") << QStringLiteral("annuity") << qint64(50000) << qint64(12000000) << 1
+                                    << Rows{{50000, 500, 0}};
+}
+
+void TestLoans::schedules()
+{
+    QFETCH(QString, method);
+    QFETCH(qint64, principal);
+    QFETCH(qint64, rate);
+    QFETCH(int, count);
+    QFETCH(Rows, rows);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.method = method;
+    l.principal = Money{principal};
+    l.rate = Decimal{rate};
+    l.instalments = count;
+    const qint64 id = b.saved(l);
+    QCOMPARE(b.figures(id), rows);
+    const QList<LoanRow> plan = b.loans().schedule(id);
+    QCOMPARE(plan.first().due, QDate(2026, 2, 15));
+    QCOMPARE(plan.last().due, QDate(2026, 2, 15).addMonths(count - 1));
+    QCOMPARE(b.loans().load(id)->name, QStringLiteral("ОББ договор 7"));
+    QCOMPARE(b.loans().outstanding(id), Money{principal});
+}
+
+void TestLoans::refusals_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("error");
+    const QString dates = QStringLiteral("Първата вноска не е преди началната дата.");
+    const QString accounts = QStringLiteral("Изберете сметка за главницата и различна сметка за лихвите.");
+    const QString rate = QStringLiteral("Годишната лихва е от 0 до 100 %.");
+    const QString count = QStringLiteral("Вноските са от 1 до 600.");
+    QTest::newRow("blank name") << "name" << "   " << "Въведете наименование, например банката и номера на договора.";
+    QTest::newRow("capital kind") << "kind" << "Taken" << "Изберете вид, начин на погасяване и база за лихвата.";
+    QTest::newRow("zero principal") << "principal" << "0" << "Въведете главницата.";
+    QTest::newRow("rate above 100") << "rate" << "100000001" << rate;
+    QTest::newRow("negative rate") << "rate" << "-1" << rate;
+    QTest::newRow("rate 100") << "rate" << "100000000" << "";
+    QTest::newRow("no instalments") << "instalments" << "0" << count;
+    QTest::newRow("601 instalments") << "instalments" << "601" << count;
+    QTest::newRow("600 instalments") << "instalments" << "600" << "";
+    QTest::newRow("due before start") << "firstDue" << "2026-01-14" << dates;
+    QTest::newRow("due on start") << "firstDue" << "2026-01-15" << "";
+    QTest::newRow("same accounts") << "interestAccount" << "152" << accounts;
+    QTest::newRow("group account") << "interestAccount" << "60" << accounts;
+    QTest::newRow("inactive account") << "interestAccount" << "609" << accounts;
+    QTest::newRow("unknown till") << "cash" << "999" << "Изберете банковата сметка или касата на плащанията.";
+}
+
+void TestLoans::refusals()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, error);
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    if (field == QLatin1String("name"))
+        l.name = value;
+    else if (field == QLatin1String("kind"))
+        l.kind = value;
+    else if (field == QLatin1String("principal"))
+        l.principal = Money{value.toLongLong()};
+    else if (field == QLatin1String("rate"))
+        l.rate = Decimal{value.toLongLong()};
+    else if (field == QLatin1String("instalments"))
+        l.instalments = value.toInt();
+    else if (field == QLatin1String("firstDue"))
+        l.firstDue = QDate::fromString(value, Qt::ISODate);
+    else if (field == QLatin1String("interestAccount"))
+        l.interestAccount = value;
+    else if (field == QLatin1String("cash"))
+        l.cashAccountId = value.toLongLong();
+    const QString before = tuvel::test::snapshot(*b.db);
+    const OpResult r = b.loans().save(l);
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(r.id, 0);
+        QCOMPARE(tuvel::test::snapshot(*b.db), before);
+    } else {
+        QCOMPARE(b.loans().schedule(r.id).size(), l.instalments);
+        QCOMPARE(b.loans().schedule(r.id).last().balance, Money{});
+    }
+}
+
+void TestLoans::changeRate()
+{
+    LoanBooks b;
+    const qint64 id = b.saved(LoanBooks::threeMonths());
+    // From row 2 at 24 %: the 803,97 left over two months at 2 %: payment 803,97 × 0,02 / (1 − 1,02^−2) = 414,0843;
+    // interest 16,0794 → 16,08, principal 398,00; then 8,1194 → 8,12 on the 405,97 left.
+    QVERIFY(b.loans().changeRate(id, 2, Decimal{24000000}).ok());
+    QCOMPARE(b.figures(id), (Rows{{39603, 1200, 80397}, {39800, 1608, 40597}, {40597, 812, 0}}));
+    const QList<LoanRow> plan = b.loans().schedule(id);
+    QCOMPARE(plan.at(0).rate, Decimal{12000000});
+    QCOMPARE(plan.at(1).rate, Decimal{24000000});
+    QCOMPARE(plan.at(2).due, QDate(2026, 4, 15));
+    QCOMPARE(b.loans().load(id)->rate, Decimal{24000000});
+    // From row 1 the whole plan starts again from the principal: at 0 % 400,00 each.
+    QVERIFY(b.loans().changeRate(id, 1, Decimal{}).ok());
+    QCOMPARE(b.figures(id), (Rows{{40000, 0, 80000}, {40000, 0, 40000}, {40000, 0, 0}}));
+
+    QCOMPARE(b.loans().changeRate(id, 0, Decimal{}).error, QStringLiteral("Изберете вноска от плана."));
+    QCOMPARE(b.loans().changeRate(id, 4, Decimal{}).error, QStringLiteral("Изберете вноска от плана."));
+    QVERIFY(b.loans().pay(b.loans().schedule(id).at(0).id, QDate(2026, 2, 15), std::nullopt, false).ok());
+    QCOMPARE(b.loans().changeRate(id, 1, Decimal{1000000}).error,
+             QStringLiteral("Вноска 1 вече има документ. Новата лихва важи от вноска без документ нататък."));
+    QVERIFY(b.loans().changeRate(id, 2, Decimal{1000000}).ok());
+}
+
+void TestLoans::drawdownAndPayments()
+{
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    l.partnerId = b.beta;
+    const qint64 id = b.saved(l);
+    const OpResult draw = b.loans().drawdown(id, QDate(), true);
+    QVERIFY2(draw.ok(), qPrintable(draw.error));
+    QCOMPARE(b.entries(draw.id), (QList<QStringList>{{"503", "152", "120000"}}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code || ' ' || doc_date FROM documents WHERE id = ?"), {draw.id})
+                 .toString(),
+             QStringLiteral("БИ 2026-01-15"));
+    QCOMPARE(b.loans().drawdown(id, QDate(2026, 1, 20), true).error, QStringLiteral("Вече има документ за главницата."));
+
+    const QList<LoanRow> plan = b.loans().schedule(id);
+    QCOMPARE(b.loans().pay(plan.at(1).id, QDate(), std::nullopt, true).error,
+             QStringLiteral("Преди това платете вноска 1 с падеж 15.02.2026."));
+    const OpResult first = b.loans().pay(plan.at(0).id, QDate(), std::nullopt, false);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    QCOMPARE(b.entries(first.id), (QList<QStringList>{{"152", "503", "39603"}, {"622", "503", "1200"}}));
+    QCOMPARE(b.loans().schedule(id).at(0).status, QStringLiteral("draft"));
+    QCOMPARE(b.loans().pay(plan.at(0).id, QDate(), std::nullopt, true).error,
+             QStringLiteral("За вноската има чернова. Осчетоводете я или я изтрийте от „Операции“."));
+    // A draft does not block the next row; it still counts as owed.
+    QCOMPARE(b.loans().nextDue(id)->no, 2);
+    QCOMPARE(b.loans().outstanding(id), Money{120000});
+    QCOMPARE(b.loans().pay(plan.at(1).id, QDate(), Money{-1}, true).error,
+             QStringLiteral("Лихвата не може да е отрицателна."));
+    // Paid with no interest: one principal line and the row keeps 0 as its interest.
+    const OpResult second = b.loans().pay(plan.at(1).id, QDate(2026, 3, 16), Money{}, true);
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    QCOMPARE(b.entries(second.id), (QList<QStringList>{{"152", "503", "39999"}}));
+    QCOMPARE(b.loans().schedule(id).at(1).status, QStringLiteral("paid"));
+    QCOMPARE(b.loans().schedule(id).at(1).interest, Money{});
+    QCOMPARE(b.loans().outstanding(id), Money{120000 - 39999});
+    QCOMPARE(b.loans().dueBy(QDate(2026, 12, 31)).size(), 1);
+
+    // A reversed payment makes its row due again but keeps the contract from deletion.
+    DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
+    QVERIFY(docs.storno(second.id, QDate(2026, 3, 20)).ok());
+    QCOMPARE(b.loans().schedule(id).at(1).status, QStringLiteral("due"));
+    QCOMPARE(b.loans().nextDue(id)->no, 2);
+    QCOMPARE(b.loans().dueBy(QDate(2026, 3, 31)).size(), 1);
+    QCOMPARE(b.loans().outstanding(id), Money{120000});
+    QCOMPARE(b.loans().remove(id).error,
+             QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
+    l.id = id;
+    l.active = false;
+    QVERIFY(b.loans().save(l).ok());
+    QVERIFY(b.loans().dueBy(QDate(2026, 12, 31)).isEmpty());
+    QCOMPARE(b.loans().list(true).size(), 0);
+    QCOMPARE(b.loans().list(false).size(), 1);
+}
+
+void TestLoans::moneyThroughTill()
+{
+    LoanBooks b;
+    Loan taken = LoanBooks::threeMonths();
+    taken.cashAccountId = b.tillId;
+    const qint64 t = b.saved(taken);
+    const OpResult in = b.loans().drawdown(t, QDate(2026, 1, 15), true);
+    QVERIFY2(in.ok(), qPrintable(in.error));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {in.id}).toString(),
+             QStringLiteral("ПКО"));
+    QCOMPARE(b.entries(in.id), (QList<QStringList>{{"501", "152", "120000"}}));
+
+    Loan deposit = LoanBooks::threeMonths();
+    deposit.kind = QStringLiteral("deposit");
+    deposit.principalAccount = QStringLiteral("262");
+    deposit.interestAccount = QStringLiteral("722");
+    deposit.cashAccountId = b.tillId;
+    deposit.principal = Money{50000};
+    const qint64 dep = b.saved(deposit);
+    const OpResult out = b.loans().drawdown(dep, QDate(2026, 1, 15), true);
+    QVERIFY2(out.ok(), qPrintable(out.error));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {out.id}).toString(),
+             QStringLiteral("РКО"));
+    QCOMPARE(b.entries(out.id), (QList<QStringList>{{"262", "501", "50000"}}));
+    // The deposit's instalment comes in: principal and interest both credited.
+    const OpResult back = b.loans().pay(b.loans().schedule(dep).at(0).id, QDate(), std::nullopt, true);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    const LoanRow row = b.loans().schedule(dep).at(0);
+    QCOMPARE(b.entries(back.id), (QList<QStringList>{{"501", "262", QString::number(row.principal.cents)},
+                                                      {"501", "722", "500"}}));
+
+    Loan lease = LoanBooks::threeMonths();
+    lease.kind = QStringLiteral("lease");
+    lease.cashAccountId = b.tillId;
+    QCOMPARE(b.loans().drawdown(b.saved(lease), QDate(), true).error,
+             QStringLiteral("Задължението по лизинг възниква с документа за актива, не с постъпление на пари."));
+}
+
+void TestLoans::frozenTermsAndRemoval()
+{
+    LoanBooks b;
+    Loan l = LoanBooks::threeMonths();
+    const qint64 id = b.saved(l);
+    const OpResult paid = b.loans().pay(b.loans().schedule(id).at(0).id, QDate(), std::nullopt, false);
+    QVERIFY(paid.ok());
+    l.id = id;
+    l.name = QStringLiteral("ОББ договор 8");
+    QVERIFY(b.loans().save(l).ok());
+    QCOMPARE(b.loans().schedule(id).at(0).documentId, paid.id);
+    l.principal = Money{100000};
+    QCOMPARE(b.loans().save(l).error,
+             QStringLiteral("Вече има платени вноски: главницата, срокът и начинът не се променят. "
+                            "Нова лихва се задава от „Нова лихва“."));
+    DocumentService docs(b.d(), LoanBooks::Actor, PostingAccounts{});
+    QVERIFY(docs.deleteDraft(paid.id).ok());
+    QVERIFY(b.loans().save(l).ok());
+    QCOMPARE(b.loans().schedule(id).last().balance, Money{});
+    QCOMPARE(b.loans().outstanding(id), Money{100000});
+    QVERIFY(b.loans().remove(id).ok());
+    QVERIFY(!b.loans().load(id));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM loan_schedule")).toInt(), 0);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Изтрит получен кредит „ОББ договор 8“"));
+}
+
+QTEST_GUILESS_MAIN(TestLoans)
+#include "tst_loans.moc"
