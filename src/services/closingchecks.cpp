@@ -4,9 +4,12 @@
 
 #include "core/ledger.h"
 #include "core/periods.h"
+#include "services/bank.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
 #include "services/currencies.h"
+#include "services/deferrals.h"
+#include "services/loans.h"
 #include "services/receivables.h"
 #include "services/reports.h"
 #include "services/stock.h"
@@ -239,6 +242,56 @@ void vatChecks(const ClosingService &s, Lines &out, int year, int month)
             QStringLiteral("go:vat.d"));
 }
 
+// Deferrals still to recognise in the month and loan instalments due without a document.
+void scheduleChecks(const ClosingService &s, Lines &out, int year, int month, const QDate &last)
+{
+    const DeferralService deferrals(s.db, s.user);
+    if (!deferrals.list(true).isEmpty()) {
+        const int n = deferrals.pending(year, month);
+        const QString title = QStringLiteral("Разсрочените разходи и приходи са признати");
+        if (n == 0)
+            out.add(title, ClosingCheck::Ok, Done);
+        else
+            out.add(title, ClosingCheck::Warn,
+                    QStringLiteral("%1 %2 до края на месеца")
+                        .arg(n)
+                        .arg(n == 1 ? QStringLiteral("част чака") : QStringLiteral("части чакат")),
+                    QStringLiteral("Разсрочвания"), QStringLiteral("go:fs.df"));
+    }
+    const LoanService loans(s.db, s.user);
+    if (!loans.list(true).isEmpty()) {
+        const qsizetype n = loans.dueBy(last).size();
+        const QString title = QStringLiteral("Вноските по кредити, лизинги и депозити имат документ");
+        if (n == 0)
+            out.add(title, ClosingCheck::Ok, Done);
+        else
+            out.add(title, ClosingCheck::Warn,
+                    QStringLiteral("%1 %2 с настъпил падеж")
+                        .arg(n)
+                        .arg(n == 1 ? QStringLiteral("вноска") : QStringLiteral("вноски")),
+                    QStringLiteral("Погасителни планове"), QStringLiteral("go:bank.ln"));
+    }
+}
+
+// Every bank account against its newest imported statement.
+void bankChecks(const ClosingService &s, Lines &out)
+{
+    const BankService bank{s.db, s.user};
+    for (const BankAccount &account : bank.accounts()) {
+        const Reconciliation r = bank.reconcile(account.accountCode);
+        const QString title = QStringLiteral("Банково равнение · сметка %1").arg(account.accountCode);
+        const QString label = QStringLiteral("Равнение");
+        const QString action = QStringLiteral("go:bank.r");
+        if (!r.found)
+            out.add(title, ClosingCheck::Warn, QStringLiteral("Няма банково извлечение"), label, action);
+        else if (r.draft.cents == 0 && r.closing.cents == r.booked.cents)
+            out.add(title, ClosingCheck::Ok, QStringLiteral("Равнено с извлечение %1 ✓").arg(r.statementRef));
+        else
+            out.add(title, ClosingCheck::Warn,
+                    QStringLiteral("Разлика %1").arg((r.closing - r.booked - r.draft).toString()), label, action);
+    }
+}
+
 void lockLine(const ClosingService &s, ClosingChecklist &list, const Period &period, int drafts)
 {
     if (list.closed) {
@@ -295,6 +348,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
                                  "'603%')"),
                   {QStringLiteral("Амортизациите за месеца са начислени"), QStringLiteral("Мемориалният ордер е чернова"),
                    QStringLiteral("Начисли"), QStringLiteral("Няма начислени амортизации")});
+    scheduleChecks(*this, out, year, month, last);
 
     const int cashVat = CashVatService{db, user}.pending(year, month);
     if (cashVat > 0)
@@ -330,6 +384,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Warn,
                 QStringLiteral("Началните салда се различават с %1").arg(difference.toString()));
     vatChecks(*this, out, year, month);
+    bankChecks(*this, out);
     lockLine(*this, list, period, drafts);
     return list;
 }

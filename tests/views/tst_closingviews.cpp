@@ -3,6 +3,7 @@
 
 #include "services/books.h"
 #include "services/closing.h"
+#include "services/deferrals.h"
 #include "views/actions.h"
 #include "views/closingviews.h"
 
@@ -224,6 +225,11 @@ void TestClosingViews::checklistLines_data()
                                           << "Предварителни: 2024 г. не е приключена" << "";
     QTest::newRow("openings out of balance") << "openings" << "Двустранно записване: дебит = кредит"
                                              << "Началните салда се различават с 12,34" << "";
+    QTest::newRow("bank account without a statement") << "bank" << "Банково равнение · сметка 503"
+                                                      << "Няма банково извлечение" << "go:bank.r";
+    QTest::newRow("three months of a deferral waiting")
+        << "deferral" << "Разсрочените разходи и приходи са признати" << "3 части чакат до края на месеца"
+        << "go:fs.df";
 }
 
 void TestClosingViews::checklistLines()
@@ -260,6 +266,19 @@ void TestClosingViews::checklistLines()
                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
     } else if (setup == QLatin1String("openings")) {
         c.opening(QStringLiteral("503"), 2025, 0, 1234);
+    } else if (setup == QLatin1String("bank")) {
+        c.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban) "
+                                  "VALUES ('bank', 'Банка', '503', 'BG80BNBG96611020345678')"));
+    } else if (setup == QLatin1String("deferral")) {
+        Deferral d;
+        d.name = QStringLiteral("Застраховка");
+        d.total = Money{120000};
+        d.start = QDate(2025, 1, 1);
+        d.end = QDate(2025, 12, 31);
+        d.balanceAccount = QStringLiteral("411");
+        d.resultAccount = QStringLiteral("602");
+        const OpResult saved = DeferralService(*c.db, QStringLiteral("Мария")).save(d);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
     }
     const Table t = c.view(QStringLiteral("fs.c"));
     const Row *r = rowTitled(t, title);
