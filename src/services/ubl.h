@@ -112,12 +112,13 @@ struct UblReadResult {
     QString error; // empty when the file was read; else `invoice` is not to be used
 };
 
-// The namespaces of the two documents and of their aggregate and basic components.
-inline const QString NsInvoice = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
-inline const QString NsCreditNote = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2");
-inline const QString NsCac =
-    QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
-inline const QString NsCbc = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2");
+// The namespaces of the two documents and of their aggregate and basic components, as the UBL 2.1 schemas
+// fix them: one common root.
+inline const QString NsUblRoot = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:");
+inline const QString NsInvoice = NsUblRoot + QStringLiteral("Invoice-2");
+inline const QString NsCreditNote = NsUblRoot + QStringLiteral("CreditNote-2");
+inline const QString NsCac = NsUblRoot + QStringLiteral("CommonAggregateComponents-2");
+inline const QString NsCbc = NsUblRoot + QStringLiteral("CommonBasicComponents-2");
 
 // Limits of a received file: larger, deeper or longer is refused before anything is used.
 inline constexpr qsizetype UblMaxBytes = 20 * 1024 * 1024;
