@@ -59,5 +59,7 @@ QList<Kind> payrollKinds();
 QList<Kind> tradeKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 QList<Kind> loanKinds();
+// Document templates: a draft from a template and the template's settings.
+QList<Kind> templateKinds();
 
 } // namespace tuvel::forms

@@ -16,6 +16,7 @@
 #include "views/productionviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
+#include "views/templateviews.h"
 #include "views/statementviews.h"
 #include "views/tradeviews.h"
 
@@ -44,6 +45,7 @@ const QList<Verb> &verbTable()
                  payrollVerbs(),
                  tradeVerbs(),
                  loanVerbs(),
+                 templateVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -20,7 +20,6 @@ const Verb Later[] = {
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},
     {"repair:", Verb::Prefix, nullptr},
-    {"templates:recurring", Verb::Whole, nullptr},
 };
 
 } // namespace

@@ -14,8 +14,10 @@
 #include "services/openings.h"
 #include "services/postingrules.h"
 #include "services/reportrange.h"
+#include "services/templates.h"
 #include "views/currencyviews.h"
 #include "views/salesviews.h"
+#include "views/templateviews.h"
 #include "views/viewrows.h"
 
 #include <QDateTime>
@@ -479,6 +481,7 @@ const QHash<QString, Builder> &nomenclatureBuilders()
         {QStringLiteral("cur"), currenciesView},
         {QStringLiteral("x"), ratesView},
         {QStringLiteral("pt"), paymentTermsView},
+        {QStringLiteral("t"), templatesView},
     };
     return builders;
 }
@@ -521,6 +524,7 @@ const Removal Removals[] = {
     {"opening", [](const Context &c, qint64 id) { return OpeningBalanceService{c.db, c.user}.remove(id); }},
     {"loan", [](const Context &c, qint64 id) { return LoanService(c.db, c.user).remove(id); }},
     {"deferral", [](const Context &c, qint64 id) { return DeferralService(c.db, c.user).remove(id); }},
+    {"template", [](const Context &c, qint64 id) { return TemplateService(c.db, c.user).remove(id); }},
 };
 
 // "delete:" followed by the selected row's key: the kind picks the service; other kinds delete nothing.

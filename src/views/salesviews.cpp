@@ -6,6 +6,7 @@
 #include "core/ledger.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
+#include "views/templateviews.h"
 #include "views/tradeviews.h"
 #include "views/viewrows.h"
 
@@ -261,7 +262,8 @@ Builder groupBuilder(const keys::ViewKey &key)
 QStringList salesNames()
 {
     return {QStringLiteral("age"), QStringLiteral("int"), QStringLiteral("inv"), QStringLiteral("o"),
-            QStringLiteral("pl"),  QStringLiteral("q"),   QStringLiteral("rec"), QStringLiteral("td")};
+            QStringLiteral("pl"),  QStringLiteral("q"),   QStringLiteral("rec"), QStringLiteral("sub"),
+            QStringLiteral("td")};
 }
 
 QString approveOrder(const Context &c, const QString &key, bool *ok)
@@ -307,6 +309,8 @@ Builder salesBuilder(const QString &viewKey)
         return payablesAgeingView;
     if (viewKey == QLatin1String("sales.int"))
         return lateInterestView;
+    if (viewKey == QLatin1String("sales.sub"))
+        return subscriptionsView;
     return {};
 }
 

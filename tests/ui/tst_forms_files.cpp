@@ -295,7 +295,6 @@ void TestFormsFiles::laterCommandsRefuse()
     QCOMPARE(c.forms.importEntries(url, false), 0);
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
     QVERIFY(lastToastIsError(c));
-    c.refused(QStringLiteral("template:use"), {}, QStringLiteral("Непозната форма."));
     QVERIFY(c.forms.form(QStringLiteral("napsubmitter:edit")).isEmpty());
 }
 

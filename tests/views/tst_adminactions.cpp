@@ -60,8 +60,8 @@ void TestAdminActions::keys_data()
                                             << "SELECT COUNT(*) FROM posting_rules";
     QTest::newRow("delete of another kind") << "delete:partner:%1" << "!Записът не може да бъде изтрит."
                                             << "SELECT COUNT(*) FROM posting_rules";
-    QTest::newRow("delete of a later kind") << "delete:template:1" << "!Записът не може да бъде изтрит."
-                                            << "SELECT COUNT(*) FROM opening_balances";
+    QTest::newRow("delete of a missing template") << "delete:template:1" << "!Шаблонът не съществува."
+                                                  << "SELECT COUNT(*) FROM opening_balances";
     QTest::newRow("mapping id is one field") << "accmap:delete:%1:x" << "Съответствието е изтрито."
                                              << "SELECT COUNT(*) = 0 FROM account_map";
 }

@@ -1,0 +1,364 @@
+#include "docfixture.h"
+
+#include "services/templates.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+
+struct TemplateBooks : DocBooks {
+    // A posted sales invoice of 10.03.2025: 2 × 50,00 at 20 % = 100,00 + 20,00 VAT.
+    qint64 rent = postedInvoice(QStringLiteral("Наем за 03.2025"));
+
+    qint64 postedInvoice(const QString &basis, const QDate &date = QDate(2025, 3, 10))
+    {
+        DocumentInput in = invoice(bgWithVat, {goodsLine(QStringLiteral("Наем"), 2'000'000, 50'000'000)}, date);
+        in.typeCode = QStringLiteral("ФА");
+        in.basis = basis;
+        const OpResult r = service(User).save(in, true);
+        if (!r.ok())
+            qWarning("invoice: %s", qPrintable(r.error));
+        return r.id;
+    }
+    TemplateService templates(const QString &user = User) const { return TemplateService(d(), user); }
+    // A template written directly, with the schedule fields the service never writes itself.
+    qint64 stored(const QString &name, qint64 document, int day, const QString &last = {}, int interval = 1,
+                  const QString &end = {}, bool monthly = true, bool active = true)
+    {
+        return db
+            ->exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, last_period, active, "
+                                  "interval_months, end_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {name, document, monthly ? 1 : 0, day, textOrNull(last), active ? 1 : 0, interval, textOrNull(end)})
+            .lastInsertId()
+            .toLongLong();
+    }
+    DocTemplate fresh(const QString &name, qint64 document) const
+    {
+        DocTemplate t;
+        t.name = name;
+        t.documentId = document;
+        return t;
+    }
+    QString text(const QString &sql, const QVariantList &values = {}) const { return db->scalar(sql, values).toString(); }
+    // The journal lines of a document as "debit/credit cents".
+    QStringList lines(qint64 document) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {document});
+        while (q.next())
+            list << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return list;
+    }
+};
+
+} // namespace
+
+class TestTemplates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void due_data();
+    void due();
+    void saveRefusals_data();
+    void saveRefusals();
+    void saveAndEdit();
+    void removeAndMissing();
+    void useMovesMonths_data();
+    void useMovesMonths();
+    void recurringRun_data();
+    void recurringRun();
+    void recurringFailureSkipsOne();
+};
+
+void TestTemplates::due_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("monthly");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("due");
+    QTest::newRow("never made") << 5 << "" << 1 << "" << true << true << 2025 << 4 << 1;
+    QTest::newRow("not monthly") << 5 << "" << 1 << "" << false << true << 2025 << 4 << 0;
+    QTest::newRow("switched off") << 5 << "" << 1 << "" << true << false << 2025 << 4 << 0;
+    QTest::newRow("month already made") << 5 << "2025-03" << 1 << "" << true << true << 2025 << 3 << 0;
+    QTest::newRow("month before the last") << 5 << "2025-03" << 1 << "" << true << true << 2025 << 2 << 0;
+    QTest::newRow("month after the last") << 5 << "2025-03" << 1 << "" << true << true << 2025 << 4 << 1;
+    QTest::newRow("every 3, one month on") << 5 << "2025-01" << 3 << "" << true << true << 2025 << 2 << 0;
+    QTest::newRow("every 3, two months on") << 5 << "2025-01" << 3 << "" << true << true << 2025 << 3 << 0;
+    QTest::newRow("every 3, three months on") << 5 << "2025-01" << 3 << "" << true << true << 2025 << 4 << 1;
+    QTest::newRow("every 2 over the new year") << 5 << "2024-12" << 2 << "" << true << true << 2025 << 1 << 0;
+    QTest::newRow("every 2 into February") << 5 << "2024-12" << 2 << "" << true << true << 2025 << 2 << 1;
+    QTest::newRow("every 3, never made") << 5 << "" << 3 << "" << true << true << 2025 << 2 << 1;
+    QTest::newRow("ended before the day") << 20 << "" << 1 << "2025-03-15" << true << true << 2025 << 3 << 0;
+    QTest::newRow("ends on the day") << 15 << "" << 1 << "2025-03-15" << true << true << 2025 << 3 << 1;
+    QTest::newRow("day 31 ends on 28 February") << 31 << "" << 1 << "2025-02-28" << true << true << 2025 << 2 << 1;
+    QTest::newRow("day 31 ends on 29 April") << 31 << "" << 1 << "2025-04-29" << true << true << 2025 << 4 << 0;
+    QTest::newRow("ended the month before") << 1 << "" << 1 << "2025-02-28" << true << true << 2025 << 3 << 0;
+}
+
+// Counting due templates: one template at a time, then three due ones together.
+void TestTemplates::due()
+{
+    QFETCH(int, day);
+    QFETCH(QString, last);
+    QFETCH(int, interval);
+    QFETCH(QString, end);
+    QFETCH(bool, monthly);
+    QFETCH(bool, active);
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, due);
+    TemplateBooks b;
+    b.stored(QStringLiteral("Наем"), b.rent, day, last, interval, end, monthly, active);
+    QCOMPARE(b.templates().pendingRecurring(year, month), due);
+    b.stored(QStringLiteral("Друг 1"), b.rent, 1);
+    b.stored(QStringLiteral("Друг 2"), b.rent, 1);
+    QCOMPARE(b.templates().pendingRecurring(year, month), due + 2);
+}
+
+void TestTemplates::saveRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("source"); // "posted", "draft", "storno", "none"
+    QTest::addColumn<bool>("auditor");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no right") << "Наем" << 1 << 1 << "posted" << true << "";
+    QTest::newRow("blank name") << "   " << 1 << 1 << "posted" << false << "Въведете име на шаблона.";
+    QTest::newRow("day 0") << "Наем" << 0 << 1 << "posted" << false << "Денят от месеца е от 1 до 31.";
+    QTest::newRow("day 32") << "Наем" << 32 << 1 << "posted" << false << "Денят от месеца е от 1 до 31.";
+    QTest::newRow("draft source") << "Наем" << 1 << 1 << "draft" << false << "Шаблонът се прави от осчетоводен документ.";
+    QTest::newRow("no source") << "Наем" << 1 << 1 << "none" << false << "Шаблонът се прави от осчетоводен документ.";
+    QTest::newRow("storno source") << "Наем" << 1 << 1 << "storno" << false << "Сторно документ не може да бъде шаблон.";
+    QTest::newRow("taken name") << " Стар " << 1 << 1 << "posted" << false << "Вече има шаблон „Стар“.";
+    QTest::newRow("interval 61") << "Наем" << 1 << 61 << "posted" << false << "Интервалът е до 60 месеца.";
+}
+
+// Every refusal leaves the file as it was.
+void TestTemplates::saveRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(int, day);
+    QFETCH(int, interval);
+    QFETCH(QString, source);
+    QFETCH(bool, auditor);
+    QFETCH(QString, error);
+    TemplateBooks b;
+    b.stored(QStringLiteral("Стар"), b.rent, 1, {}, 1, {}, false);
+    qint64 document = b.rent;
+    if (source == QLatin1String("draft")) {
+        DocumentInput in = invoice(b.bgPlain, {goodsLine(QStringLiteral("Наем"), 1'000'000, 10'000'000)});
+        in.typeCode = QStringLiteral("ФА");
+        document = b.service(User).save(in, false).id;
+    } else if (source == QLatin1String("storno")) {
+        document = b.service(User).storno(b.rent, QDate(2025, 3, 20)).id;
+    } else if (source == QLatin1String("none")) {
+        document = 999;
+    }
+    QVERIFY(document > 0);
+    const QString user = auditor ? b.auditor() : User;
+    if (auditor)
+        error = b.refusal(user, QStringLiteral("ops.enter"));
+    DocTemplate t = b.fresh(name, document);
+    t.day = day;
+    t.intervalMonths = interval;
+    const QString before = snapshot(b.d());
+    const OpResult r = b.templates(user).save(t);
+    QCOMPARE(r.error, error);
+    QCOMPARE(r.id, 0);
+    // A refused right is itself audited; nothing else is written.
+    if (auditor)
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM doc_templates")), 1);
+    else
+        QCOMPARE(snapshot(b.d()), before);
+}
+
+void TestTemplates::saveAndEdit()
+{
+    TemplateBooks b;
+    const TemplateService s = b.templates();
+    DocTemplate t = b.fresh(QStringLiteral("  Наем  "), b.rent);
+    t.monthly = true;
+    t.day = 31;
+    t.intervalMonths = 0;
+    const OpResult made = s.save(t);
+    QCOMPARE(made.error, QString());
+    QCOMPARE(b.lastAction(), QStringLiteral("Създаден шаблон „Наем“ от ФА 1"));
+    // A name that differs only in letter case is another name.
+    QVERIFY(s.save(b.fresh(QStringLiteral("НАЕМ"), b.rent)).ok());
+
+    std::optional<DocTemplate> read = s.templ(made.id);
+    QVERIFY(read);
+    QCOMPARE(read->name, QStringLiteral("Наем"));
+    QCOMPARE(read->intervalMonths, 1);
+    QCOMPARE(read->reference, QStringLiteral("ФА 1"));
+    QCOMPARE(read->partner, QStringLiteral("Алфа"));
+    QCOMPARE(read->basis, QStringLiteral("Наем за 03.2025"));
+    QCOMPARE(read->total, Money{12000});
+    QCOMPARE(read->typeCode, QStringLiteral("ФА"));
+    QVERIFY(!read->endDate.isValid() && read->lastPeriod.isEmpty() && read->active);
+
+    // An edit keeps the month the last recurring copy was made for.
+    b.db->exec(QStringLiteral("UPDATE doc_templates SET last_period = '2025-03' WHERE id = ?"), {made.id});
+    read = s.templ(made.id);
+    read->active = false;
+    read->intervalMonths = 60;
+    read->endDate = QDate(2025, 12, 31);
+    QCOMPARE(s.save(*read).id, made.id);
+    QCOMPARE(b.lastAction(), QStringLiteral("Променен шаблон „Наем“ от ФА 1"));
+    read = s.templ(made.id);
+    QCOMPARE(read->lastPeriod, QStringLiteral("2025-03"));
+    QCOMPARE(read->endDate, QDate(2025, 12, 31));
+    QCOMPARE(read->intervalMonths, 60);
+    QVERIFY(!read->active);
+    QCOMPARE(s.templates(true).size(), 1);
+    QCOMPARE(s.templates(false).size(), 2);
+    QCOMPARE(s.templates(false).first().name, QStringLiteral("НАЕМ"));
+
+    // Changing a template that is not there adds none.
+    read->id = 4711;
+    QCOMPARE(s.save(*read).error, QStringLiteral("Шаблонът не съществува."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM doc_templates")), 2);
+}
+
+void TestTemplates::removeAndMissing()
+{
+    TemplateBooks b;
+    const qint64 id = b.stored(QStringLiteral("Наем"), b.rent, 1);
+    const qint64 kept = b.stored(QStringLiteral("Абонамент"), b.rent, 1);
+    const OpResult r = b.templates().remove(id);
+    QVERIFY(r.ok());
+    QCOMPARE(r.id, 0);
+    QCOMPARE(b.lastAction(), QStringLiteral("Изтрит шаблон „Наем“"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM doc_templates WHERE id = ?"), {id}), 0);
+    QCOMPARE(b.text(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {b.rent}), QStringLiteral("posted"));
+    const QString before = snapshot(b.d());
+    QCOMPARE(b.templates().remove(id).error, QStringLiteral("Шаблонът не съществува."));
+    QCOMPARE(b.templates().use(id, QDate(2025, 4, 1)).error, QStringLiteral("Шаблонът не съществува."));
+    QCOMPARE(snapshot(b.d()), before);
+    const QString auditor = b.auditor();
+    QCOMPARE(b.templates(auditor).remove(kept).error, b.refusal(auditor, QStringLiteral("ops.enter")));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM doc_templates")), 1);
+}
+
+void TestTemplates::useMovesMonths_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("basis");
+    const QString source = QStringLiteral("Наем за 03.2025 от 01.02.2025; 13.2025, 03.25, 103.2025, 12.2024");
+    QTest::newRow("two months on") << QDate(2025, 5, 5)
+                                   << "Наем за 05.2025 от 01.04.2025; 13.2025, 03.25, 103.2025, 02.2025";
+    QTest::newRow("back over the year") << QDate(2025, 1, 15)
+                                        << "Наем за 01.2025 от 01.12.2024; 13.2025, 03.25, 103.2025, 10.2024";
+    QTest::newRow("same month") << QDate(2025, 3, 31) << source;
+}
+
+// The copy is a draft of the same money; only the months of its basis move.
+void TestTemplates::useMovesMonths()
+{
+    QFETCH(QDate, date);
+    QFETCH(QString, basis);
+    TemplateBooks b;
+    const qint64 source =
+        b.postedInvoice(QStringLiteral("Наем за 03.2025 от 01.02.2025; 13.2025, 03.25, 103.2025, 12.2024"));
+    const qint64 id = b.stored(QStringLiteral("Наем"), source, 1);
+    const OpResult r = b.templates().use(id, date);
+    QCOMPARE(r.error, QString());
+    QVERIFY(r.id != source && r.id > 0);
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {r.id}), basis);
+    QCOMPARE(b.text(QStringLiteral("SELECT status || ' ' || doc_date FROM documents WHERE id = ?"), {r.id}),
+             QStringLiteral("draft ") + isoDate(date));
+    QCOMPARE(b.lines(r.id), (QStringList{"411/702 10000", "411/4532 2000"}));
+    QCOMPARE(b.lastAction(), QStringLiteral("Чернова от шаблон „Наем“"));
+    QVERIFY(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {id}).isEmpty());
+}
+
+void TestTemplates::recurringRun_data()
+{
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("lastDay"); // the date of the day-31 template's draft
+    QTest::newRow("April") << 2025 << 4 << "2025-04-30";
+    QTest::newRow("February") << 2025 << 2 << "2025-02-28";
+    QTest::newRow("February of a leap year") << 2028 << 2 << "2028-02-29";
+    QTest::newRow("March") << 2025 << 3 << "2025-03-31";
+}
+
+// A run makes each due draft once, on the template's day, for the money of its source.
+void TestTemplates::recurringRun()
+{
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(QString, lastDay);
+    TemplateBooks b;
+    const qint64 end = b.stored(QStringLiteral("Б наем"), b.rent, 31);
+    const qint64 fifth = b.stored(QStringLiteral("А наем"), b.rent, 5);
+    b.stored(QStringLiteral("В при нужда"), b.rent, 5, {}, 1, {}, false);
+    QCOMPARE(b.templates().pendingRecurring(year, month), 2);
+
+    QString error;
+    const QList<qint64> made = b.templates().runRecurring(year, month, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(made.size(), 2);
+    const QString key = QStringLiteral("%1-%2").arg(year).arg(month, 2, 10, QLatin1Char('0'));
+    QCOMPARE(b.text(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {made.at(0)}),
+             key + QStringLiteral("-05"));
+    QCOMPARE(b.text(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {made.at(1)}), lastDay);
+    for (const qint64 id : made) {
+        QCOMPARE(b.text(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {id}), QStringLiteral("draft"));
+        QCOMPARE(b.lines(id), (QStringList{"411/702 10000", "411/4532 2000"}));
+    }
+    for (const qint64 id : {end, fifth})
+        QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {id}), key);
+
+    // The month is made: a second run makes nothing and says nothing.
+    const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    QCOMPARE(b.templates().pendingRecurring(year, month), 0);
+    QVERIFY(b.templates().runRecurring(year, month, &error).isEmpty());
+    QCOMPARE(error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+}
+
+// A template whose copy is refused keeps its month; the next one is still made and the error names the first.
+void TestTemplates::recurringFailureSkipsOne()
+{
+    TemplateBooks b;
+    const qint64 storno = b.service(User).storno(b.rent, QDate(2025, 3, 20)).id;
+    const qint64 second = b.postedInvoice(QStringLiteral("Абонамент 03.2025"));
+    const qint64 broken = b.stored(QStringLiteral("А сторно"), storno, 1, QStringLiteral("2025-02"));
+    const qint64 good = b.stored(QStringLiteral("Б абонамент"), second, 10, QStringLiteral("2025-02"));
+    const int documents = b.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+
+    QString error;
+    const QList<qint64> made = b.templates().runRecurring(2025, 4, &error);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(error, QStringLiteral("„А сторно“: Сторно документ или кредитно известие не може да бъде клониран."));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {made.first()}),
+             QStringLiteral("Абонамент 04.2025"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {broken}),
+             QStringLiteral("2025-02"));
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {good}),
+             QStringLiteral("2025-04"));
+    QCOMPARE(b.templates().pendingRecurring(2025, 4), 1);
+
+    // Without an error text the failure is silent; a refused copy into a closed month leaves nothing.
+    b.closeMonth(2025, 5);
+    QVERIFY(b.templates().runRecurring(2025, 5).isEmpty());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents + 1);
+    QCOMPARE(b.text(QStringLiteral("SELECT last_period FROM doc_templates WHERE id = ?"), {good}),
+             QStringLiteral("2025-04"));
+}
+
+QTEST_MAIN(TestTemplates)
+#include "tst_templates.moc"
