@@ -36,6 +36,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
     QString fileName;
     QString subfolder;
     QString logKind;
+    QList<EmploymentRecord> ready;
     if (kind == QLatin1String("d1")) {
         bytes = form1File(year, month, &out.error, &out.records);
         fileName = QStringLiteral("EMPL2021.TXT");
@@ -59,6 +60,20 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         subfolder = (tax ? QStringLiteral("Декларация 6 данък за %1") : QStringLiteral("Декларация 6 вноски за %1"))
                         .arg(periodText);
         logKind = tax ? QStringLiteral("D6TAX") : QStringLiteral("D6");
+    } else if (kind == QLatin1String("etz")) {
+        for (const EmploymentRecord &r : employmentRecords(true)) {
+            if (r.problems.isEmpty())
+                ready.append(r);
+        }
+        if (ready.isEmpty()) {
+            out.error = QStringLiteral("Няма трудови записи, готови за подаване.");
+            return out;
+        }
+        bytes = employmentFile(ready, &out.error);
+        out.records = int(ready.size());
+        fileName = employmentFileName();
+        subfolder = QStringLiteral("Трудови записи от %1").arg(date.toString(QStringLiteral("dd-MM-yyyy")));
+        logKind = QStringLiteral("ETZ");
     } else {
         out.error = QStringLiteral("Непознат вид файл.");
         return out;
@@ -79,6 +94,12 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
         return out;
+    }
+    if (!ready.isEmpty()) {
+        if (const OpResult marked = markSent(ready, date); !marked.error.isEmpty()) {
+            out.error = marked.error;
+            return out;
+        }
     }
     logFile(logKind, year >= 1 ? year : date.year(), month, fileName, out.records);
     return out;

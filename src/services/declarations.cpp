@@ -111,6 +111,12 @@ QByteArray DeclarationService::textFile(const QStringList &records)
     return bytes;
 }
 
+QByteArray DeclarationService::xmlFile(const QString &body)
+{
+    return toCp1251(QStringLiteral("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n") + body
+                    + QStringLiteral("\r\n"));
+}
+
 // ---- insured-person data and settings
 
 namespace {

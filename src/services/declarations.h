@@ -58,6 +58,17 @@ struct FundRates {
     Decimal upf_employee;
 };
 
+// One line of the split overview: a kind of insured person and a birth cohort on a date.
+struct SplitRow {
+    QString profile;
+    QString name;
+    QString cohort; // "new" or "old"
+    QDate valid_from; // invalid when no split applies
+    FundRates rates;
+    bool found = false;
+    bool consistent = false; // the split adds up to the payroll's rates of the kind
+};
+
 // A month's contributions by fund and the tax withheld.
 struct FundTotals {
     Money doo;
@@ -124,6 +135,26 @@ struct DeclarationLogEntry {
     QDateTime created_at;
 };
 
+// A notification to the register of employment: a contract made (kind 1), changed (2) or ended (3). Derived from
+// the personnel data on every read; only the mark of its submission is stored.
+struct EmploymentRecord {
+    qint64 employeeId = 0;
+    QString name;
+    int kind = 1;
+    qint64 refId = 0; // the agreement of a change, else 0
+    QDate date;
+    QDate due;
+    QDate sentOn; // invalid while not submitted
+    QString code;
+    Money salary;
+    QStringList problems; // empty: ready to be submitted
+
+    QString title() const;
+};
+
+// The first day of the register of employment contracts: earlier events give no record.
+inline const QDate RegisterStart{2025, 6, 1};
+
 // The outcome of writing a declaration file.
 struct DeclarationExport {
     QString error;
@@ -155,6 +186,11 @@ public:
     // The month's payroll by fund; filter "labour", "civil" or "all".
     FundTotals funds(int year, int month, const QString &filter) const;
 
+    // ---- contribution splits: the overview and its editing
+    // Every profile with both cohorts on the date, checked against the payroll's rates.
+    QList<SplitRow> splits(const QDate &date) const;
+    OpResult saveSplit(const QString &profile, const QString &cohort, const QDate &date, const FundRates &rates) const;
+
     QList<Form1Record> form1(int year, int month) const;
     static QStringList form1Fields(const Form1Record &record, int year, int month, const QString &eik,
                                    const QString &sourceEik);
@@ -169,6 +205,14 @@ public:
     OpResult logFile(const QString &kind, int year, int month, const QString &fileName, int records) const;
     std::optional<DeclarationLogEntry> lastFile(const QString &kind, int year, int month) const;
 
+    // ---- employment-contract records and their XML file
+    QList<EmploymentRecord> employmentRecords(bool onlyPending) const;
+    QByteArray employmentFile(const QList<EmploymentRecord> &records, QString *error) const;
+    QString employmentFileName() const;
+    OpResult markSent(const QList<EmploymentRecord> &records, const QDate &day) const;
+    OpResult unmarkSent(qint64 employeeId, int kind, qint64 refId) const;
+    OpResult setAgreementBasis(qint64 agreementId, const QString &code) const;
+
     // The file formatters, public for their tests.
     static QString number(Decimal value);
     static QString plain(Money amount);
@@ -178,6 +222,8 @@ public:
     static bool digits(const QString &text, int min, int max);
     // Records joined with CR LF, in Windows-1251, with the end byte 0x1A.
     static QByteArray textFile(const QStringList &records);
+    // The XML declaration line, the one-line body and CR LF after each, in Windows-1251.
+    static QByteArray xmlFile(const QString &body);
 
 private:
     const Database &db_;

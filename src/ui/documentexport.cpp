@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/database.h"
+#include "services/declarations.h"
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
@@ -90,6 +91,27 @@ bool exportStatistics(AppController &app, const Database &database, const QStrin
     return exportStatements(app, database, argument, folder, false);
 }
 
+// A payroll declaration file of the kind into its subfolder of the chosen folder, logged by the service.
+template <const char *Kind>
+bool exportPayrollFile(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    const DeclarationExport out = DeclarationService{database, app.userName()}.exportTo(
+        QLatin1String(Kind), argument, folder, QDate::currentDate());
+    if (!out.error.isEmpty()) {
+        app.notifyError(out.error);
+        return false;
+    }
+    app.notify(QStringLiteral("Файлът за НАП е записан: %1 · записи: %2")
+                   .arg(QDir::toNativeSeparators(out.path), QString::number(out.records)));
+    emit app.dataChanged();
+    return true;
+}
+
+constexpr char D1[] = "d1";
+constexpr char D6[] = "d6";
+constexpr char D6Tax[] = "d6tax";
+constexpr char Etz[] = "etz";
+
 struct DeclarationKind {
     const char *kind; // the part of the request before ":"
     docactions::DeclarationWriter write;
@@ -100,6 +122,10 @@ const DeclarationKind declarationKinds[] = {
     {"subject", exportSubject},
     {"gfo", exportPackage},
     {"nsi", exportStatistics},
+    {D1, exportPayrollFile<D1>},
+    {D6, exportPayrollFile<D6>},
+    {D6Tax, exportPayrollFile<D6Tax>},
+    {Etz, exportPayrollFile<Etz>},
 };
 
 } // namespace

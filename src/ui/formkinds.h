@@ -55,6 +55,8 @@ QList<Kind> statementKinds();
 QList<Kind> personnelKinds();
 // A pay entry, a pay element, an insurance profile and the TZPB rate.
 QList<Kind> payrollKinds();
+// The contribution split by fund and the basis code of a salary annex, for the payroll declarations.
+QList<Kind> declarationSplitKinds();
 // Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
 QList<Kind> tradeKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.

@@ -22,7 +22,7 @@ const QHash<QString, Kind> &kinds()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds(), loanKinds(), templateKinds()}) {
+                                          tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -79,6 +79,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         for (const char *name : {"employee", "empfile", "termination", "agreement", "absence", "leaveprov", "payentry",
                                  "payelement", "insprofile", "tzpb"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+        for (const char *name : {"inssplit", "etzcode"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         for (const char *name : {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});

@@ -5,6 +5,7 @@
 #include "views/assetviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
+#include "views/declarationsplitviews.h"
 #include "views/fileviews.h"
 #include "views/hrviews.h"
 #include "views/ledgeractions.h"
@@ -46,6 +47,7 @@ const QList<Verb> &verbTable()
                  tradeVerbs(),
                  loanVerbs(),
                  templateVerbs(),
+                 declarationContractVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

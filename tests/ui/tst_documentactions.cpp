@@ -116,6 +116,7 @@ private slots:
     void kindsNotBuilt_data();
     void kindsNotBuilt();
     void statementFiles();
+    void payrollDeclarationFiles();
 };
 
 void TestDocumentActions::initTestCase()
@@ -433,7 +434,7 @@ void TestDocumentActions::kindsNotBuilt_data()
 {
     QTest::addColumn<QString>("what");
     for (const char *what : {"cert:2026", "exchange:2026", "bi:0", "templates", "saft:2026-3",
-                             "d1:2026-03", "etz:0", "Subject:employee-1", "subjects:employee-1"})
+                             "D1:2026-3", "Subject:employee-1", "subjects:employee-1"})
         QTest::newRow(what) << QString::fromUtf8(what);
 }
 
@@ -491,6 +492,32 @@ void TestDocumentActions::statementFiles()
     QVERIFY(!actions.exportDeclaration(QStringLiteral("gfo:../../x"), folder.url()));
     QCOMPARE(said.events, QStringList{"error:За 0 г. няма осчетоводени документи."});
     QCOMPARE(folder.files(), (QStringList{"ГФО 2026", "Отчет за НСИ 2026"}));
+}
+
+// The payroll declaration kinds go to the declaration service: its refusal as an error, its file with its count.
+void TestDocumentActions::payrollDeclarationFiles()
+{
+    JournalSession s;
+    DocumentActions actions;
+    ChosenFolder folder;
+    Recorder said(s.app);
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("d6:2026-3"), folder.url()));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
+    QCOMPARE(said.events, (QStringList{"error:Първо осчетоводете ведомостта за 03.2026.",
+                                       "error:Няма трудови записи, готови за подаване."}));
+    QCOMPARE(folder.files(), QStringList());
+
+    s.db->exec(QStringLiteral("UPDATE company SET eik = '123456789'"));
+    s.db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, nkpd, kid, ekatte, "
+                              "contract_basis) VALUES ('Мария Петрова', '8501011234', '2026-01-05', 150000, "
+                              "'25121001', '6201', '68134', '001')"));
+    said.events.clear();
+    QVERIFY(actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
+    const QString sub = QStringLiteral("Трудови записи от %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+    QCOMPARE(said.events, QStringList{"toast:Файлът за НАП е записан: "
+                                      + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
+                                      + " · записи: 1"});
+    QCOMPARE(folder.files(), QStringList{sub});
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -1,0 +1,516 @@
+#include "bookfixture.h"
+
+#include "services/declarations.h"
+#include "services/documents.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+struct Staff : Books {
+    Staff()
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа ООД', '123456789')"));
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('payroll.kid', '6201')"));
+    }
+
+    DeclarationService service(const QString &user = Clerk) const { return DeclarationService(d(), user); }
+
+    // A labour employee with complete declaration codes; `columns` overrides them as SQL assignments.
+    qint64 hire(const QString &name, const QString &hired, const QString &columns = {})
+    {
+        const qint64 id =
+            db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents, nkpd, ekatte, "
+                                    "contract_basis, end_reason) VALUES (?, '7001011234', ?, 150000, '25121001', "
+                                    "'68134', '001', '325')"),
+                     {name, hired})
+                .lastInsertId()
+                .toLongLong();
+        if (!columns.isEmpty())
+            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(columns), {id});
+        return id;
+    }
+
+    qint64 agreement(qint64 employee, const QString &day, qint64 salary, const QString &basis = QStringLiteral(""))
+    {
+        return db->exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, salary_cents, "
+                                       "basis_code) VALUES (?, ?, ?, ?)"),
+                        {employee, day, salary, basis})
+            .lastInsertId()
+            .toLongLong();
+    }
+
+    // Every record as "employee kind ref date due | problems".
+    QStringList records(bool onlyPending = false) const
+    {
+        QStringList list;
+        for (const EmploymentRecord &r : service().employmentRecords(onlyPending))
+            list << QStringLiteral("%1 %2 %3 %4 %5 | %6")
+                        .arg(r.employeeId)
+                        .arg(r.kind)
+                        .arg(r.refId)
+                        .arg(r.date.toString(Qt::ISODate), r.due.toString(Qt::ISODate),
+                             r.problems.join(QStringLiteral("; ")));
+        return list;
+    }
+
+    QString splitsText(const QDate &day) const
+    {
+        QStringList list;
+        for (const SplitRow &s : service().splits(day))
+            list << QStringLiteral("%1/%2/%3%4").arg(s.profile, s.cohort, s.found ? QStringLiteral("found") : QString(),
+                                                     s.consistent ? QStringLiteral("+ok") : QString());
+        return list.join(QLatin1Char(' '));
+    }
+};
+
+// The child elements of every "rowenum" of the file, as "tag=value" lists; one row "not well formed" otherwise.
+QList<QStringList> rowsOf(const QByteArray &file)
+{
+    QXmlStreamReader xml(file);
+    QList<QStringList> rows;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("etzemploy") || xml.name() == QLatin1String("contract"))
+            continue;
+        if (xml.name() != QLatin1String("rowenum")) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        QStringList row;
+        while (xml.readNextStartElement()) {
+            const QString tag = xml.name().toString();
+            row << tag + QLatin1Char('=') + xml.readElementText();
+        }
+        rows << row;
+    }
+    if (xml.hasError())
+        return {{QStringLiteral("not well formed: ") + xml.errorString()}};
+    return rows;
+}
+
+// The employee who ends on 20.07.2025 after paid leave across the new year and in July.
+qint64 leaver(Staff &s)
+{
+    const qint64 id = s.hire(QStringLiteral("Пенка Колева"), QStringLiteral("2020-01-15"),
+                             QStringLiteral("left_on = '2025-07-20'"));
+    s.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, 'paid_leave', "
+                              "'2024-12-28', '2025-01-03'), (?, 'paid_leave', '2025-07-14', '2025-07-18'), (?, 'sick', "
+                              "'2025-07-01', '2025-07-04')"),
+               {id, id, id});
+    return id;
+}
+
+} // namespace
+
+class TestDeclarationContracts : public QObject {
+    Q_OBJECT
+private slots:
+    void splits();
+    void saveSplitRefuses_data();
+    void saveSplitRefuses();
+    void saveSplitStoresAndDates();
+    void records();
+    void recordProblems();
+    void fileOfChangeAndEnd();
+    void fileEscapesAndRefuses();
+    void markAndUnmark();
+    void agreementBasis_data();
+    void agreementBasis();
+    void exportSendsAgainAfterUnmark();
+    void declaration6AgreesWithJournal();
+};
+
+void TestDeclarationContracts::splits()
+{
+    Staff s;
+    const QDate day(2026, 3, 31);
+    QCOMPARE(s.splitsText(day), QStringLiteral("T3/new/found+ok T3/old/found+ok T2/new/found+ok T2/old/found+ok "
+                                               "T1/new/found+ok T1/old/found+ok CIV/new/found+ok CIV/old/found+ok"));
+    const SplitRow first = s.service().splits(day).first();
+    QCOMPARE(first.valid_from, QDate(2026, 1, 1));
+    QCOMPARE(first.rates.doo_employer.micros, 10920000);
+    QCOMPARE(first.rates.upf_employee.micros, 2200000);
+    // The payroll's employer rate raised: only the T3 rows disagree. Before the first split there is none.
+    s.db->exec(QStringLiteral("INSERT INTO legal_params (key, valid_from, value) VALUES ('payroll.employer_rate', "
+                              "'2026-03-01', '19')"));
+    QCOMPARE(s.splitsText(day), QStringLiteral("T3/new/found T3/old/found T2/new/found+ok T2/old/found+ok "
+                                               "T1/new/found+ok T1/old/found+ok CIV/new/found+ok CIV/old/found+ok"));
+    QVERIFY(!s.splitsText(QDate(2025, 12, 31)).contains(QStringLiteral("found")));
+    // A profile without a split.
+    s.db->exec(QStringLiteral("INSERT INTO insurance_profiles (code, name, sort) VALUES ('T9', 'Нов вид', 99)"));
+    QVERIFY(s.splitsText(day).endsWith(QStringLiteral("T9/new/ T9/old/")));
+}
+
+void TestDeclarationContracts::saveSplitRefuses_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("cohort");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<qint64>("rate");
+    QTest::addColumn<bool>("auditor");
+    QTest::addColumn<QString>("message");
+    const QDate day(2026, 7, 1);
+    const QString which = QStringLiteral("Изберете вид осигурен и дали лицето е родено преди 1960 г.");
+    const QString range = QStringLiteral("Вноските са проценти от 0 до 100.");
+    QTest::newRow("unknown profile") << "T7" << "new" << day << qint64(0) << false << which;
+    QTest::newRow("cohort not new or old") << "T3" << "NEW" << day << qint64(0) << false << which;
+    QTest::newRow("no date") << "T3" << "old" << QDate() << qint64(0) << false
+                             << QStringLiteral("Въведете датата, от която важи разбивката.");
+    QTest::newRow("above 100 %") << "T3" << "new" << day << qint64(100000001) << false << range;
+    QTest::newRow("negative") << "T3" << "new" << day << qint64(-10000) << false << range;
+    QTest::newRow("no right") << "T3" << "new" << day << qint64(0) << true << QStringLiteral("Нямате право");
+}
+
+void TestDeclarationContracts::saveSplitRefuses()
+{
+    QFETCH(QString, profile);
+    QFETCH(QString, cohort);
+    QFETCH(QDate, from);
+    QFETCH(qint64, rate);
+    QFETCH(bool, auditor);
+    QFETCH(QString, message);
+    Staff s;
+    const QString user = auditor ? s.auditor() : Clerk;
+    const QString table = QStringLiteral("SELECT group_concat(profile || cohort || valid_from || ppf) FROM insurance_split");
+    const QString before = s.db->scalar(table).toString();
+    FundRates r;
+    r.ppf = Decimal{rate};
+    const OpResult result = s.service(user).saveSplit(profile, cohort, from, r);
+    QVERIFY2(result.error.startsWith(message), qPrintable(result.error));
+    QCOMPARE(s.db->scalar(table).toString(), before);
+}
+
+void TestDeclarationContracts::saveSplitStoresAndDates()
+{
+    Staff s;
+    FundRates r{Decimal{12000000}, Decimal{8380000}, Decimal{4800000}, Decimal{3200000},
+                Decimal{100000000}, Decimal{1500000}, Decimal{0}};
+    QCOMPARE(s.service().saveSplit(QStringLiteral("T3"), QStringLiteral("new"), QDate(2026, 7, 1), r).error, QString());
+    r.doo_employer = Decimal{11500000};
+    QCOMPARE(s.service().saveSplit(QStringLiteral("T3"), QStringLiteral("new"), QDate(2026, 7, 1), r).error, QString());
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT doo_employer || '|' || ppf || '|' || upf_employer || '|' || "
+                                         "upf_employee FROM insurance_split WHERE profile = 'T3' AND cohort = 'new' AND "
+                                         "valid_from = '2026-07-01'"))
+                 .toString(),
+             QStringLiteral("11.5|100|1.5|0"));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM insurance_split WHERE valid_from = '2026-07-01'")), 1);
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Разбивка на вноските по фондове за T3 от 01.07.2026"));
+    QCOMPARE(s.service().rates(QStringLiteral("T3"), false, QDate(2026, 7, 1))->doo_employer.micros, 11500000);
+    QCOMPARE(s.service().rates(QStringLiteral("T3"), false, QDate(2026, 6, 30))->doo_employer.micros, 10920000);
+    QVERIFY(!s.service().rates(QStringLiteral("T3"), false, QDate(2025, 12, 31)).has_value());
+    // The other cohort keeps its split.
+    QCOMPARE(s.service().rates(QStringLiteral("T3"), true, QDate(2026, 7, 1))->doo_employer.micros, 13720000);
+}
+
+void TestDeclarationContracts::records()
+{
+    Staff s;
+    const qint64 june = s.hire(QStringLiteral("Анна Иванова"), QStringLiteral("2025-06-10"));
+    const qint64 march = s.hire(QStringLiteral("Борис Петров"), QStringLiteral("2025-03-01"));
+    const qint64 annex = s.agreement(march, QStringLiteral("2025-07-01"), 180000, QStringLiteral("012"));
+    s.hire(QStringLiteral("Веска Гочева"), QStringLiteral("2024-01-01"), QStringLiteral("left_on = '2025-05-31'"));
+    const qint64 ended = s.hire(QStringLiteral("Генчо Данов"), QStringLiteral("2024-01-01"),
+                                QStringLiteral("left_on = '2025-06-01'"));
+    s.hire(QStringLiteral("Гражданин Еленов"), QStringLiteral("2025-08-01"),
+           QStringLiteral("contract_kind = 'civil', left_on = '2025-09-01'"));
+    // The contract date decides: made before the register, so only the later change counts.
+    const qint64 early = s.hire(QStringLiteral("Живка Зарева"), QStringLiteral("2025-06-02"),
+                                QStringLiteral("contract_date = '2025-05-30'"));
+    const qint64 sameDay = s.hire(QStringLiteral("Иво Йорданов"), QStringLiteral("2025-06-01"));
+    const qint64 earlyAnnex = s.agreement(early, QStringLiteral("2025-06-01"), 160000, QStringLiteral("013"));
+    QCOMPARE(s.records(),
+             (QStringList{QStringLiteral("%1 3 0 2025-06-01 2025-06-08 | ").arg(ended),
+                          QStringLiteral("%1 2 %2 2025-06-01 2025-06-04 | ").arg(early).arg(earlyAnnex),
+                          QStringLiteral("%1 1 0 2025-06-01 2025-06-04 | ").arg(sameDay),
+                          QStringLiteral("%1 1 0 2025-06-10 2025-06-13 | ").arg(june),
+                          QStringLiteral("%1 2 %2 2025-07-01 2025-07-04 | ").arg(march).arg(annex)}));
+    const EmploymentRecord change = s.service().employmentRecords(false).last();
+    QCOMPARE(change.salary.cents, 180000);
+    QCOMPARE(change.code, QStringLiteral("012"));
+    QCOMPARE(change.title(), QStringLiteral("Изменение"));
+    QCOMPARE(s.service().employmentRecords(false).at(3).salary.cents, 150000);
+}
+
+void TestDeclarationContracts::recordProblems()
+{
+    Staff s;
+    // One word of name, no EGN, no codes; its end lacks both basis codes but never the occupation codes.
+    const qint64 bare = s.hire(QStringLiteral("Мария"), QStringLiteral("2025-07-01"),
+                               QStringLiteral("egn = '70010', nkpd = '', ekatte = '1234', contract_basis = '', "
+                                              "end_reason = '', left_on = '2025-08-01'"));
+    // An own activity code that is wrong wins over the company's.
+    const qint64 kid = s.hire(QStringLiteral("Петя Иванова"), QStringLiteral("2025-07-02"), QStringLiteral("kid = '62'"));
+    const qint64 annexOwner = s.hire(QStringLiteral("Рая Стоева"), QStringLiteral("2025-01-01"));
+    const qint64 annex = s.agreement(annexOwner, QStringLiteral("2025-07-03"), 170000);
+    const QStringList expected{
+        QStringLiteral("%1 1 0 2025-07-01 2025-07-04 | няма ЕГН (ЛНЧ) от 10 цифри; името е без фамилия; няма код на "
+                       "основанието на договора; липсва код по НКПД, код по ЕКАТТЕ")
+            .arg(bare),
+        QStringLiteral("%1 1 0 2025-07-02 2025-07-05 | липсва код на дейността").arg(kid),
+        QStringLiteral("%1 2 %2 2025-07-03 2025-07-06 | няма код на основанието за изменение").arg(annexOwner).arg(annex),
+        QStringLiteral("%1 3 0 2025-08-01 2025-08-08 | няма ЕГН (ЛНЧ) от 10 цифри; името е без фамилия; няма код на "
+                       "основанието за прекратяване; няма код на основанието на договора")
+            .arg(bare)};
+    QCOMPARE(s.records(), expected);
+    // Without the company's activity code every record of an employee without one lacks it.
+    s.db->exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'payroll.kid'"));
+    QVERIFY(s.records().at(2).endsWith(QStringLiteral("изменение; липсва код на дейността")));
+}
+
+void TestDeclarationContracts::fileOfChangeAndEnd()
+{
+    Staff s;
+    const qint64 early = s.hire(QStringLiteral("Живка Зарева"), QStringLiteral("2025-06-02"),
+                                QStringLiteral("contract_date = '2025-05-30', hours_per_day = 12, leave_days = 0, "
+                                               "id_kind = 2, term_date = '2026-06-01'"));
+    s.agreement(early, QStringLiteral("2025-09-15"), 175050, QStringLiteral("012"));
+    const qint64 gone = leaver(s);
+    const QList<EmploymentRecord> records = s.service().employmentRecords(true);
+    QCOMPARE(records.size(), 2);
+    QString error;
+    const QByteArray file = s.service().employmentFile(records, &error);
+    QCOMPARE(error, QString());
+    QVERIFY(file.startsWith("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<etzemploy><eik>123456789</eik>"
+                            "<contract><rowenum>"));
+    QVERIFY(file.endsWith("</rowenum></contract></etzemploy>\r\n"));
+    QCOMPARE(file.count('\n'), 2);
+    QVERIFY(file.contains("<firstname>\xCF\xE5\xED\xEA\xE0</firstname>")); // Пенка in Windows-1251
+    const QList<QStringList> rows = rowsOf(file);
+    QCOMPARE(rows.size(), 2);
+    // The end on 20.07.2025 comes first: leave of 2 and 3 January (1 January is a holiday) and 14 to 18 July;
+    // service from 15.01.2020 to 21.07.2025 is 5 years, 6 months and 6 days.
+    QCOMPARE(rows.at(0), (QStringList{"employtype=01", "codecorrection=0", "documenttype=3", "egn=7001011234",
+                                      "egntype=0", "firstname=Пенка", "thirdname=Колева", "contractdate=2020-01-15",
+                                      "contracttype=001", "usedvacation=7", "enddate=2025-07-20", "endreason=325",
+                                      "experience=050606"}));
+    QCOMPARE(rows.at(1), (QStringList{"employtype=01", "codecorrection=0", "documenttype=2", "egn=7001011234",
+                                      "egntype=2", "firstname=Живка", "thirdname=Зарева", "contractdate=2025-05-30",
+                                      "contracttype=012", "begindate=2025-06-02", "termdate=2026-06-01",
+                                      "changedate=2025-09-15", "entrydate=2025-09-15", "salary=1750.50",
+                                      "codenkpd=25121001", "codekid=6201", "codeekatte=68134", "codehours=1",
+                                      "workinghours=8", "vacationdays=1"}));
+    // Hired after the end day: no length of service.
+    s.db->exec(QStringLiteral("UPDATE employees SET hired_on = '2025-08-01' WHERE id = ?"), {gone});
+    QVERIFY(s.service().employmentFile({records.at(0)}, nullptr).contains("<experience>000000</experience>"));
+
+    // The file is checked by a real XML parser as well, when the machine has one.
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!xmllint.isEmpty()) {
+        QTemporaryDir dir;
+        QFile out(dir.filePath(QStringLiteral("etz.xml")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        QProcess lint;
+        lint.start(xmllint, {QStringLiteral("--noout"), out.fileName()});
+        QVERIFY(lint.waitForFinished());
+        QCOMPARE(lint.exitCode(), 0);
+    }
+}
+
+void TestDeclarationContracts::fileEscapesAndRefuses()
+{
+    Staff s;
+    const qint64 id = s.hire(QStringLiteral("Ана & <Мария> \"Петрова\""), QStringLiteral("2025-07-01"));
+    QList<EmploymentRecord> records = s.service().employmentRecords(true);
+    QCOMPARE(records.size(), 1);
+    records[0].code = QStringLiteral("0\u00010<1");
+    const QByteArray file = s.service().employmentFile(records, nullptr);
+    // The name splits into "Ана", "&" and the rest; the control character of the code is dropped.
+    QVERIFY(file.contains("<secondname>&amp;</secondname><thirdname>&lt;\xCC\xE0\xF0\xE8\xFF&gt; &quot;"));
+    QVERIFY(file.contains("<contracttype>00&lt;1</contracttype>"));
+    const QStringList row = rowsOf(file).value(0);
+    QCOMPARE(row.mid(5, 4), (QStringList{QStringLiteral("firstname=Ана"), QStringLiteral("secondname=&"),
+                                         QStringLiteral("thirdname=<Мария> \"Петрова\""),
+                                         QStringLiteral("contractdate=2025-07-01")}));
+    QCOMPARE(row.value(9), QStringLiteral("contracttype=00<1"));
+
+    QString error;
+    QVERIFY(s.service().employmentFile({}, &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("Няма трудови записи за подаване."));
+    s.db->exec(QStringLiteral("UPDATE employees SET nkpd = '' WHERE id = ?"), {id});
+    const QList<EmploymentRecord> lacking = s.service().employmentRecords(true);
+    QVERIFY(s.service().employmentFile(lacking, &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("Ана & <Мария> \"Петрова\", сключен трудов договор: липсва код по НКПД."));
+    // A company number that is not one never reaches the file or its name's folder.
+    s.db->exec(QStringLiteral("UPDATE company SET eik = '../12' WHERE id = 1"));
+    QVERIFY(s.service().employmentFile(records, &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("Фирмата няма ЕИК от 9, 10 или 13 цифри: „Файл › Данни за фирмата“."));
+    s.db->exec(QStringLiteral("UPDATE employees SET nkpd = '25121001' WHERE id = ?"), {id});
+    QTemporaryDir out;
+    QCOMPARE(s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), QDate(2025, 7, 2)).error,
+             error);
+    QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent")), 0);
+}
+
+void TestDeclarationContracts::markAndUnmark()
+{
+    Staff s;
+    s.hire(QStringLiteral("Анна Иванова"), QStringLiteral("2025-06-10"));
+    s.hire(QStringLiteral("Борис Петров"), QStringLiteral("2025-06-11"));
+    const QList<EmploymentRecord> both = s.service().employmentRecords(true);
+    QCOMPARE(s.service().markSent(both, QDate()).error, QStringLiteral("Въведете деня на подаване."));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent")), 0);
+
+    const OpResult marked = s.service().markSent(both, QDate(2025, 6, 12));
+    QCOMPARE(marked.error, QString());
+    QCOMPARE(marked.id, 2);
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Подадени трудови записи към регистъра на заетостта: 2"));
+    QCOMPARE(s.records(true), QStringList());
+    QCOMPARE(s.service().employmentRecords(false).at(1).sentOn, QDate(2025, 6, 12));
+    QCOMPARE(s.service().markSent({both.at(1)}, QDate(2025, 6, 20)).error, QString());
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT group_concat(sent_on || ' ' || sent_by, ', ') FROM "
+                                         "(SELECT * FROM employment_records_sent ORDER BY employee_id)"))
+                 .toString(),
+             QStringLiteral("2025-06-12 %1, 2025-06-20 %1").arg(Clerk));
+
+    const EmploymentRecord &r = both.at(0);
+    QCOMPARE(s.service().unmarkSent(r.employeeId, r.kind, r.refId).id, r.employeeId);
+    QCOMPARE(s.records(true).size(), 1);
+    QCOMPARE(s.service().unmarkSent(r.employeeId, 3, 0).error, QString()); // never marked
+
+    // A user who may only look changes no mark.
+    const QString auditor = s.auditor();
+    const QString marks = QStringLiteral("SELECT group_concat(employee_id || sent_on) FROM employment_records_sent");
+    const QString before = s.db->scalar(marks).toString();
+    QVERIFY(s.service(auditor).markSent(both, QDate(2025, 6, 30)).error.startsWith(QStringLiteral("Нямате право")));
+    QVERIFY(s.service(auditor).unmarkSent(both.at(1).employeeId, 1, 0).error.startsWith(QStringLiteral("Нямате")));
+    QCOMPARE(s.db->scalar(marks).toString(), before);
+}
+
+void TestDeclarationContracts::agreementBasis_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("trimmed") << " 123 " << true << QString() << "123";
+    QTest::newRow("two digits") << "12" << true << "Кодът на основанието за изменение е 3 цифри." << "";
+    QTest::newRow("a letter") << "12а" << true << "Кодът на основанието за изменение е 3 цифри." << "";
+    QTest::newRow("no such agreement") << "123" << false << "Споразумението не съществува." << "";
+}
+
+void TestDeclarationContracts::agreementBasis()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, known);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    Staff s;
+    const qint64 owner = s.hire(QStringLiteral("Рая Стоева"), QStringLiteral("2025-01-01"));
+    const qint64 annex = s.agreement(owner, QStringLiteral("2025-07-03"), 170000);
+    const OpResult r = s.service().setAgreementBasis(known ? annex : annex + 1, code);
+    QCOMPARE(r.error, message);
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT basis_code FROM employee_agreements WHERE id = ?"), {annex}).toString(),
+             stored);
+    QCOMPARE(s.service().employmentRecords(true).first().problems.isEmpty(), !stored.isEmpty());
+}
+
+void TestDeclarationContracts::exportSendsAgainAfterUnmark()
+{
+    Staff s;
+    s.hire(QStringLiteral("Анна Иванова"), QStringLiteral("2025-06-10"));
+    const qint64 second = s.hire(QStringLiteral("Борис Петров"), QStringLiteral("2025-06-11"));
+    s.hire(QStringLiteral("Мария"), QStringLiteral("2025-06-12")); // not ready: no family name
+    QTemporaryDir out;
+    const QDate day(2025, 6, 13);
+    const DeclarationExport first = s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), day);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(first.records, 2);
+    QCOMPARE(first.path, out.filePath(QStringLiteral("Трудови записи от 13-06-2025/ETZ123456789.XML")));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'ETZ' AND year = 2025 AND "
+                                    "month = 0 AND records = 2")),
+             1);
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM employment_records_sent WHERE sent_on = '2025-06-13'")), 2);
+    QCOMPARE(s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), day).error,
+             QStringLiteral("Няма трудови записи, готови за подаване."));
+
+    // Re-opened: the next file carries that record alone.
+    QCOMPARE(s.service().unmarkSent(second, 1, 0).error, QString());
+    const DeclarationExport again =
+        s.service().exportTo(QStringLiteral("etz"), QStringLiteral("0"), out.path(), day.addDays(1));
+    QCOMPARE(again.error, QString());
+    QCOMPARE(again.records, 1);
+    QFile file(again.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = rowsOf(file.readAll());
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.at(0).contains(QStringLiteral("firstname=Борис")));
+    QCOMPARE(s.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'ETZ'")), 2);
+}
+
+void TestDeclarationContracts::declaration6AgreesWithJournal()
+{
+    // The payroll's worked month, June 2026: full time 2 000,00, part time 600,00, sick 1 672,72, paid leave over the
+    // cap (insurable 2 111,64) and hired mid-month 1 100,00.
+    Staff s;
+    s.account(QStringLiteral("604"), QStringLiteral("expense"));
+    s.account(QStringLiteral("605"), QStringLiteral("expense"));
+    s.account(QStringLiteral("421"), QStringLiteral("passive"));
+    s.account(QStringLiteral("461"), QStringLiteral("passive"));
+    s.account(QStringLiteral("454"), QStringLiteral("passive"));
+    const auto employ = [&](const QString &hired, qint64 salary) {
+        return s.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES ('Служител', ?, ?)"),
+                          {hired, salary})
+            .lastInsertId()
+            .toLongLong();
+    };
+    employ(QStringLiteral("2020-01-01"), 200000);
+    const qint64 part = employ(QStringLiteral("2021-01-01"), 60000);
+    s.db->exec(QStringLiteral("UPDATE employees SET hours_per_day = 4 WHERE id = ?"), {part});
+    const qint64 sick = employ(QStringLiteral("2022-01-01"), 200000);
+    const qint64 leave = employ(QStringLiteral("2023-01-01"), 300000);
+    employ(QStringLiteral("2026-06-16"), 220000);
+    s.db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, 'sick', "
+                              "'2026-06-08', '2026-06-12'), (?, 'paid_leave', '2026-06-22', '2026-06-26')"),
+               {sick, leave});
+    const OpResult made = PayrollService{s.d(), Clerk}.prepare(2026, 6);
+    QCOMPARE(made.error, QString());
+    DocumentService documents(s.d(), Clerk, PostingAccounts{});
+    documents.rightModule = QStringLiteral("hr");
+    QCOMPARE(documents.post(made.id).error, QString());
+    const auto journal = [&](const QString &debit, const QString &credit) {
+        return s.db
+            ->scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE document_id = ? AND "
+                                    "debit_code = ? AND credit_code = ?"),
+                     {made.id, debit, credit})
+            .toLongLong();
+    };
+
+    // By hand, each fund rounded once per line: УПФ 5 % of 2 000,00 + 600,00 + 1 672,72 + 2 111,64 + 1 100,00 =
+    // 100,00 + 30,00 + 83,64 + 105,58 + 55,00 = 374,22; health 8 %: 160,00 + 48,00 + 133,82 + 168,93 + 88,00 plus the
+    // sick line's 3,60 = 602,35; ДОО the rest of 1 457,06 + 1 031,34 = 2 488,40, i.e. 1 511,83.
+    const QList<Form6Group> d6 = s.service().form6(2026, 6);
+    QCOMPARE(d6.size(), 1);
+    QCOMPARE(d6.at(0).kind, 5);
+    QCOMPARE(d6.at(0).amounts[0].cents, 151183);
+    QCOMPARE(d6.at(0).amounts[2].cents, 37422);
+    QCOMPARE(d6.at(0).amounts[3].cents, 0);
+    QCOMPARE(d6.at(0).amounts[4].cents, 60235);
+    QCOMPARE(journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")),
+             qint64(248840));
+    QCOMPARE((d6.at(0).amounts[0] + d6.at(0).amounts[2] + d6.at(0).amounts[3] + d6.at(0).amounts[4]).cents,
+             journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")));
+
+    // The tax, declared for the month the salaries were paid, is the journal's 421/454.
+    s.db->exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (2026, 6, '2026-07-10')"));
+    const QList<Form6Group> tax = s.service().form6Tax(2026, 7);
+    QCOMPARE(tax.size(), 1);
+    QCOMPARE(tax.at(0).amounts[6].cents, qint64(73413));
+    QCOMPARE(tax.at(0).amounts[6].cents, journal(QStringLiteral("421"), QStringLiteral("454")));
+}
+
+QTEST_GUILESS_MAIN(TestDeclarationContracts)
+#include "tst_declarationcontracts.moc"
