@@ -59,6 +59,11 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         subfolder = (tax ? QStringLiteral("Декларация 6 данък за %1") : QStringLiteral("Декларация 6 вноски за %1"))
                         .arg(periodText);
         logKind = tax ? QStringLiteral("D6TAX") : QStringLiteral("D6");
+    } else if (kind == QLatin1String("spr73")) {
+        bytes = report73(year, &out.error, &out.records);
+        fileName = QStringLiteral("SPR73_6.xml");
+        subfolder = QStringLiteral("Справка по чл. 73 за %1").arg(year);
+        logKind = QStringLiteral("SPR73");
     } else {
         out.error = QStringLiteral("Непознат вид файл.");
         return out;
