@@ -7,11 +7,14 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/database.h"
+#include "services/declarations.h"
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
+#include "views/letters.h"
 #include "views/statementviews.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QSaveFile>
 
@@ -90,6 +93,53 @@ bool exportStatistics(AppController &app, const Database &database, const QStrin
     return exportStatements(app, database, argument, folder, false);
 }
 
+// The income certificates of a year as "Служебни бележки <year>.pdf"; the file is named by the year as a number,
+// so the request's text never reaches the path. They hold personal data: only for those who see the staff.
+bool exportCertificates(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    if (const QString no = access::denied(database, app.userName(), QStringLiteral("hr.view")); !no.isEmpty()) {
+        app.notifyError(no);
+        return false;
+    }
+    bool ok = false;
+    const int year = argument.toInt(&ok, 10);
+    const QString path = QDir(folder).filePath(QStringLiteral("Служебни бележки %1.pdf").arg(ok ? year : 0));
+    const int written = views::writeIncomeCertificates(database, ok ? year : 0, QDate::currentDate(), path, 0);
+    if (written < 0) {
+        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (written == 0) {
+        app.notifyError(QStringLiteral("През %1 г. няма изплатени доходи по трудови правоотношения.").arg(argument));
+        return false;
+    }
+    app.notify(QStringLiteral("Служебните бележки са записани: %1 · %2")
+                   .arg(QString::number(written), QDir::toNativeSeparators(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+// A file for the revenue agency written by the declaration service, named and logged by it.
+bool exportNapDeclaration(AppController &app, const Database &database, const QString &kind, const QString &argument,
+                          const QString &folder)
+{
+    const DeclarationExport out =
+        DeclarationService{database, app.userName()}.exportTo(kind, argument, folder, QDate::currentDate());
+    if (!out.error.isEmpty()) {
+        app.notifyError(out.error);
+        return false;
+    }
+    app.notify(QStringLiteral("Файлът за НАП е записан: %1 · записи: %2")
+                   .arg(QDir::toNativeSeparators(out.path), QString::number(out.records)));
+    emit app.dataChanged();
+    return true;
+}
+
+bool exportReport73(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    return exportNapDeclaration(app, database, QStringLiteral("spr73"), argument, folder);
+}
+
 struct DeclarationKind {
     const char *kind; // the part of the request before ":"
     docactions::DeclarationWriter write;
@@ -100,6 +150,8 @@ const DeclarationKind declarationKinds[] = {
     {"subject", exportSubject},
     {"gfo", exportPackage},
     {"nsi", exportStatistics},
+    {"cert", exportCertificates},
+    {"spr73", exportReport73},
 };
 
 } // namespace

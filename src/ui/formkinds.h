@@ -59,5 +59,7 @@ QList<Kind> payrollKinds();
 QList<Kind> tradeKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 QList<Kind> loanKinds();
+// A tax relief a person declared for the year, and the annual equalisation of the income tax.
+QList<Kind> annualTaxKinds();
 
 } // namespace tuvel::forms

@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/annualtaxview.h"
 #include "views/assetviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
@@ -62,6 +63,7 @@ const QList<ViewGroup> &viewGroups()
         payrollViews(),
         loanViews(),
         deferralViews(),
+        annualTaxViews(),
     };
     return groups;
 }
