@@ -2,6 +2,8 @@
 
 #include "services/declarations.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace tuvel;
@@ -513,6 +515,19 @@ void TestAnnualTax::report73File()
     QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'SPR73' AND year = 2026 AND "
                                     "file_name = 'SPR73_6.xml' AND records = 1")),
              1);
+
+    // A real XML reader takes the file, with the company's "&" and a "<" in the representative's name.
+    f.db->exec(QStringLiteral("UPDATE company SET representative = 'Г. <Георгиев>'"));
+    const DeclarationExport again = f.service().exportTo(QStringLiteral("spr73"), QStringLiteral("2026"), dir.path(),
+                                                         QDate(2027, 2, 10));
+    QCOMPARE(again.error, QString());
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(//reprname)"), again.path});
+    QVERIFY(lint.waitForFinished(30000));
+    QCOMPARE(lint.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), QStringLiteral("Г. <Георгиев>"));
 }
 
 QTEST_MAIN(TestAnnualTax)
