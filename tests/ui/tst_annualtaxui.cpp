@@ -64,7 +64,8 @@ class TestAnnualTaxUi : public QObject {
 private slots:
     void reliefForm();
     void settlementForm();
-    void certificatesAndReport();
+    void certificates();
+    void reportFile();
 };
 
 void TestAnnualTaxUi::reliefForm()
@@ -123,7 +124,7 @@ void TestAnnualTaxUi::settlementForm()
         QStringLiteral("за удържане 0,00 EUR, за възстановяване 0,00 EUR.")));
 }
 
-void TestAnnualTaxUi::certificatesAndReport()
+void TestAnnualTaxUi::certificates()
 {
     AnnualForms c;
     QTemporaryDir folder;
@@ -145,6 +146,28 @@ void TestAnnualTaxUi::certificatesAndReport()
              QStringLiteral("Служебните бележки са записани: 1 · %1").arg(QDir::toNativeSeparators(pdf)));
     QVERIFY(QFile::exists(pdf));
 
+    // The certificates hold personal data: a user who may not see the staff gets the refusal and no file.
+    c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('guest', 'Гост')"));
+    c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('guest', 'Гост', 'guest')"));
+    c.db().exec(QStringLiteral("UPDATE users SET active = 0 WHERE login <> 'guest'"));
+    c.app.startSession();
+    c.app.updateRights();
+    QCOMPARE(c.app.userName(), QStringLiteral("Гост"));
+    QVERIFY(QFile::remove(pdf));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
+    QVERIFY(c.toasts.last().at(0).toString().startsWith(QStringLiteral("Нямате право")));
+    QVERIFY(!QFile::exists(pdf));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
+    QVERIFY(c.toasts.last().at(0).toString().startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestAnnualTaxUi::reportFile()
+{
+    AnnualForms c;
+    QTemporaryDir folder;
+    DocumentActions actions;
+    const QUrl url = QUrl::fromLocalFile(folder.path());
+    c.pay(c.ana, 100000, 13780, 7000);
     QVERIFY(actions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
     const QString xml = QDir(folder.path()).filePath(QStringLiteral("Справка по чл. 73 за %1/SPR73_6.xml").arg(c.y));
     QCOMPARE(c.toasts.last().at(0).toString(),
