@@ -74,6 +74,11 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
         fileName = employmentFileName();
         subfolder = QStringLiteral("Трудови записи от %1").arg(date.toString(QStringLiteral("dd-MM-yyyy")));
         logKind = QStringLiteral("ETZ");
+    } else if (kind == QLatin1String("spr73")) {
+        bytes = report73(year, &out.error, &out.records);
+        fileName = QStringLiteral("SPR73_6.xml");
+        subfolder = QStringLiteral("Справка по чл. 73 за %1").arg(year);
+        logKind = QStringLiteral("SPR73");
     } else {
         out.error = QStringLiteral("Непознат вид файл.");
         return out;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -162,6 +163,37 @@ struct DeclarationExport {
     int records = 0;
 };
 
+// A tax relief a person declared for a year.
+struct TaxRelief {
+    qint64 id = 0;
+    int year = 0;
+    qint64 employee_id = 0;
+    QString employee_name; // from the employees, not stored
+    QString kind;
+    Money amount_cents;
+    QString note;
+};
+
+// The annual equalisation of one person's income tax.
+struct AnnualTaxRow {
+    qint64 employee_id = 0;
+    QString name;
+    bool main_employer = false;
+    Money income_cents;
+    Money insurance_cents;
+    Money withheld_cents;
+    Money monthly_relief_cents;
+    Money disability_cents;
+    QHash<QString, Money> relief_by_kind;
+    Money tax_base_cents;
+    Money tax_cents;
+    Money diff_cents; // tax less withheld: positive to withhold, negative to give back
+    QDate settled_on;
+    qint64 document_id = 0;
+
+    Money reliefTotal() const;
+};
+
 class DeclarationService {
 public:
     DeclarationService(const Database &db, QString login)
@@ -224,6 +256,17 @@ public:
     static QByteArray textFile(const QStringList &records);
     // The XML declaration line, the one-line body and CR LF after each, in Windows-1251.
     static QByteArray xmlFile(const QString &body);
+
+    // ---- annual tax equalisation, reliefs and the annual income report
+    static QStringList reliefKinds();
+    static QString reliefTitle(const QString &kind);
+    QList<TaxRelief> reliefs(int year) const;
+    OpResult addRelief(const TaxRelief &relief) const;
+    OpResult removeRelief(qint64 id) const;
+    QList<AnnualTaxRow> annualTax(int year) const;
+    OpResult settleAnnualTax(int year, const QDate &date, bool post) const;
+    // The art. 73 report of the year as the bytes of its XML file; empty with the error on a refusal.
+    QByteArray report73(int year, QString *error, int *count) const;
 
 private:
     const Database &db_;

@@ -11,8 +11,10 @@
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
 #include "views/keys.h"
+#include "views/letters.h"
 #include "views/statementviews.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QSaveFile>
 
@@ -91,6 +93,32 @@ bool exportStatistics(AppController &app, const Database &database, const QStrin
     return exportStatements(app, database, argument, folder, false);
 }
 
+// The income certificates of a year as "Служебни бележки <year>.pdf"; the file is named by the year as a number,
+// so the request's text never reaches the path. They hold personal data: only for those who see the staff.
+bool exportCertificates(AppController &app, const Database &database, const QString &argument, const QString &folder)
+{
+    if (const QString no = access::denied(database, app.userName(), QStringLiteral("hr.view")); !no.isEmpty()) {
+        app.notifyError(no);
+        return false;
+    }
+    bool ok = false;
+    const int year = argument.toInt(&ok, 10);
+    const QString path = QDir(folder).filePath(QStringLiteral("Служебни бележки %1.pdf").arg(ok ? year : 0));
+    const int written = views::writeIncomeCertificates(database, ok ? year : 0, QDate::currentDate(), path, 0);
+    if (written < 0) {
+        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (written == 0) {
+        app.notifyError(QStringLiteral("През %1 г. няма изплатени доходи по трудови правоотношения.").arg(argument));
+        return false;
+    }
+    app.notify(QStringLiteral("Служебните бележки са записани: %1 · %2")
+                   .arg(QString::number(written), QDir::toNativeSeparators(path)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
 // A payroll declaration file of the kind into its subfolder of the chosen folder, logged by the service.
 template <const char *Kind>
 bool exportPayrollFile(AppController &app, const Database &database, const QString &argument, const QString &folder)
@@ -111,6 +139,7 @@ constexpr char D1[] = "d1";
 constexpr char D6[] = "d6";
 constexpr char D6Tax[] = "d6tax";
 constexpr char Etz[] = "etz";
+constexpr char Spr73[] = "spr73";
 
 struct DeclarationKind {
     const char *kind; // the part of the request before ":"
@@ -126,6 +155,8 @@ const DeclarationKind declarationKinds[] = {
     {D6, exportPayrollFile<D6>},
     {D6Tax, exportPayrollFile<D6Tax>},
     {Etz, exportPayrollFile<Etz>},
+    {"cert", exportCertificates},
+    {Spr73, exportPayrollFile<Spr73>},
 };
 
 } // namespace

@@ -63,5 +63,7 @@ QList<Kind> tradeKinds();
 QList<Kind> loanKinds();
 // Document templates: a draft from a template and the template's settings.
 QList<Kind> templateKinds();
+// A tax relief a person declared for the year, and the annual equalisation of the income tax.
+QList<Kind> annualTaxKinds();
 
 } // namespace tuvel::forms

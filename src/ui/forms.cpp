@@ -22,7 +22,8 @@ const QHash<QString, Kind> &kinds()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds()}) {
+                                          tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
+                                          annualTaxKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -90,6 +91,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         t.insert(QStringLiteral("template"), QStringList{QStringLiteral("ops.view"), QStringLiteral("nom.view"),
                                                          QStringLiteral("sales.view")});
+        for (const char *name : {"taxrelief", "annualtax"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -1,6 +1,7 @@
 #pragma once
 
-// Letters to partners, one per partner and all in one PDF: balance confirmations and payment reminders.
+// Letters to partners, one per partner and all in one PDF: balance confirmations and payment reminders; the payslips
+// and income certificates of the staff.
 
 #include <QDate>
 #include <QString>
@@ -17,5 +18,7 @@ int writeBalanceConfirmations(const Database &db, const QDate &asOf, const QStri
 int writePaymentReminders(const Database &db, const QDate &asOf, const QString &path);
 // The payslips of the month's payroll, one page each; employeeId 0 or less for every employee. The same counts.
 int writePayslips(const Database &db, int year, int month, const QString &path, qint64 employeeId);
+// The income certificates of the year, one page per person of its annual tax; employeeId 0 or less for every person.
+int writeIncomeCertificates(const Database &db, int year, const QDate &issued, const QString &path, qint64 employeeId);
 
 } // namespace tuvel::views

@@ -1,11 +1,14 @@
-// The payslips of a month: one page per employee of the month's payroll.
+// The payslips of a month, one page per employee of the month's payroll, and the income certificates of a year,
+// one page per person of the year's annual tax.
 
 #include "views/letters.h"
 
 #include "core/database.h"
 #include "services/company.h"
+#include "services/declarations.h"
 #include "services/payroll.h"
 #include "views/export.h"
+#include "views/table.h"
 
 #include <QHash>
 
@@ -16,6 +19,12 @@ namespace {
 QString esc(const QString &text)
 {
     return text.toHtmlEscaped();
+}
+
+QString document(const QString &body)
+{
+    return QStringLiteral("<html><body style=\"font-family:'Golos Text'; font-size:10pt; color:#18241f\">") + body
+           + QStringLiteral("</body></html>");
 }
 
 QString moneyRow(const QString &label, const Money &amount, bool bold)
@@ -49,6 +58,64 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
     return page;
 }
 
+QString certificateRows(const AnnualTaxRow &r)
+{
+    QString rows = moneyRow(QStringLiteral("Облагаем доход, изплатен през годината"), r.income_cents, false)
+                   + moneyRow(QStringLiteral("Удържани задължителни осигурителни вноски"), r.insurance_cents, false)
+                   + moneyRow(QStringLiteral("Удържан авансов данък по чл. 42 ЗДДФЛ"), r.withheld_cents, false);
+    if (!r.main_employer)
+        return rows;
+    rows += moneyRow(QStringLiteral("Годишна данъчна основа по чл. 25, ал. 1 ЗДДФЛ"), r.income_cents - r.insurance_cents,
+                     false);
+    if (r.disability_cents.cents > 0)
+        rows += moneyRow(QStringLiteral("Облекчение за намалена работоспособност (чл. 18)"), r.disability_cents, false);
+    for (const QString &kind : DeclarationService::reliefKinds()) {
+        const Money amount = r.relief_by_kind.value(kind);
+        if (amount.cents > 0)
+            rows += moneyRow(DeclarationService::reliefTitle(kind), amount, false);
+    }
+    rows += moneyRow(QStringLiteral("Годишна данъчна основа след облекченията"), r.tax_base_cents, false);
+    rows += moneyRow(QStringLiteral("Годишен данък по чл. 49 ЗДДФЛ"), r.tax_cents, true);
+    if (r.settled_on.isValid() && r.diff_cents.cents > 0)
+        rows += moneyRow(QStringLiteral("Удържан при годишното изравняване на %1").arg(date(r.settled_on)), r.diff_cents,
+                         false);
+    if (r.settled_on.isValid() && r.diff_cents.cents < 0)
+        rows += moneyRow(QStringLiteral("Възстановен при годишното изравняване на %1").arg(date(r.settled_on)),
+                         Money{-r.diff_cents.cents}, false);
+    return rows;
+}
+
+QString certificatePage(const CompanyInfo &company, const AnnualTaxRow &r, const Employee &e, int year,
+                        const QDate &issued, bool first)
+{
+    QString page =
+        QStringLiteral("<table width=\"100%\" style=\"%1\"><tr><td><b style=\"font-size:12pt; color:#1d5c45\">%2</b>"
+                       "<br/><span style=\"color:#5d6b64\">ЕИК %3 · %4</span></td><td align=\"right\" "
+                       "style=\"color:#5d6b64\">%5</td></tr></table><br/><br/>")
+            .arg(first ? QString() : QStringLiteral("page-break-before:always"), esc(company.name), esc(company.eik),
+                 esc(company.address), date(issued));
+    page += QStringLiteral("<p style=\"font-size:15pt; font-weight:700\">Служебна бележка</p><p style=\"color:#5d6b64\">"
+                           "по чл. 45, ал. 1 от Закона за данъците върху доходите на физическите лица, за %1 г.</p><br/>")
+                .arg(year);
+    page += QStringLiteral("<p>Издава се на <b>%1</b>, ЕГН/ЛНЧ %2, %3, за изплатения през %4 г. облагаем доход по "
+                           "трудово правоотношение и за удържаните данък и задължителни осигурителни вноски.</p><br/>")
+                .arg(esc(e.name), esc(e.egn), esc(e.position), QString::number(year));
+    page += QStringLiteral("<table width=\"80%\" cellpadding=\"4\" style=\"border:1px solid #e3e9e5\">")
+            + certificateRows(r) + QStringLiteral("</table><br/>");
+    page += (r.main_employer ? QStringLiteral("<p>Към 31 декември %1 г. работодателят е работодател по основното трудово "
+                                              "правоотношение на лицето.</p>")
+                             : QStringLiteral("<p>Към 31 декември %1 г. работодателят не е работодател по основното "
+                                              "трудово правоотношение на лицето и не е определял годишния размер на "
+                                              "данъка.</p>"))
+                .arg(year);
+    page += QStringLiteral("<br/><br/><p style=\"color:#5d6b64\">Съставил: ........................ &nbsp;&nbsp;&nbsp; "
+                           "Ръководител: %1</p><br/><p style=\"color:#5d6b64; font-size:8pt\">Бележката съдържа данните "
+                           "по чл. 45, ал. 1 ЗДДФЛ от ведомостите на предприятието; не е по утвърдения образец на "
+                           "министъра на финансите.</p>")
+                .arg(esc(company.representative));
+    return page;
+}
+
 } // namespace
 
 int writePayslips(const Database &db, int year, int month, const QString &path, qint64 employeeId)
@@ -70,10 +137,28 @@ int writePayslips(const Database &db, int year, int month, const QString &path, 
     QString body;
     for (qsizetype i = 0; i < rows.size(); ++i)
         body += payslipPage(company, p, rows.at(i), staff.value(rows.at(i).employee_id), period, i == 0);
-    const QString html = QStringLiteral("<html><body style=\"font-family:'Golos Text'; font-size:10pt; "
-                                        "color:#18241f\">")
-                         + body + QStringLiteral("</body></html>");
-    if (!writeHtmlPdf(html, QStringLiteral("Фишове за заплати ") + period, path, false))
+    if (!writeHtmlPdf(document(body), QStringLiteral("Фишове за заплати ") + period, path, false))
+        return -1;
+    return int(rows.size());
+}
+
+int writeIncomeCertificates(const Database &db, int year, const QDate &issued, const QString &path, qint64 employeeId)
+{
+    QList<AnnualTaxRow> rows;
+    for (const AnnualTaxRow &r : DeclarationService{db, {}}.annualTax(year)) {
+        if (employeeId <= 0 || r.employee_id == employeeId)
+            rows << r;
+    }
+    if (rows.isEmpty())
+        return 0;
+    const CompanyInfo company = CompanyService(db).info();
+    QHash<qint64, Employee> staff;
+    for (const Employee &e : PayrollService{db, {}}.employees())
+        staff.insert(e.id, e);
+    QString body;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        body += certificatePage(company, rows.at(i), staff.value(rows.at(i).employee_id), year, issued, i == 0);
+    if (!writeHtmlPdf(document(body), QStringLiteral("Служебни бележки за %1 г.").arg(year), path, false))
         return -1;
     return int(rows.size());
 }

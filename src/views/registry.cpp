@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/annualtaxview.h"
 #include "views/assetviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
@@ -64,6 +65,7 @@ const QList<ViewGroup> &viewGroups()
         loanViews(),
         deferralViews(),
         declarationContractViews(),
+        annualTaxViews(),
     };
     return groups;
 }

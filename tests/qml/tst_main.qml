@@ -311,7 +311,7 @@ Item {
             const toast = findChild(main, "toast")
             const actions = findChild(main, "actions")
             verify(actions)
-            compare(actions.exportDeclaration("cert:2026", "file:///nowhere/Папка с данни"), false)
+            compare(actions.exportDeclaration("bi:0", "file:///nowhere/Папка с данни"), false)
             compare(toast.text, "„Файл за НАП“ е предвидено за следваща версия.")
             verify(toast.notice)
             // The VAT files cannot go into a folder that does not exist.

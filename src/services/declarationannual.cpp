@@ -1,0 +1,404 @@
+// The annual equalisation of the income tax, the reliefs the persons declare for it, its settlement and the
+// annual income report under art. 73.
+
+#include "core/audit.h"
+#include "core/document.h"
+#include "services/company.h"
+#include "services/declarationparts.h"
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/support.h"
+#include "services/vatfiles.h"
+
+#include <QMap>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace tuvel {
+
+using namespace declarations;
+
+namespace {
+
+struct Kind {
+    const char *key;
+    const char *title;
+};
+
+const Kind reliefTable[] = {
+    {"voluntary", "Лични вноски за доброволно осигуряване (чл. 19)"},
+    {"life", "Доброволно здравно осигуряване и застраховки „Живот“ (чл. 19)"},
+    {"retire", "Вноски за осигурителен стаж при пенсиониране (чл. 20)"},
+    {"donation01", "Дарения в полза на лица с код 01 (чл. 22)"},
+    {"donation02", "Дарения в полза на лица с код 02 (чл. 22)"},
+    {"donation03", "Дарения в полза на лица с код 03 (чл. 22)"},
+    {"children", "За деца (чл. 22в)"},
+    {"children_disabled", "За деца с увреждания (чл. 22г)"},
+};
+
+// A posted payroll that neither reverses nor is reversed, by the month of its date.
+struct PostedPayroll {
+    qint64 id = 0;
+    int year = 0;
+    int month = 0;
+};
+
+// When the salaries of the month were paid; invalid when not recorded.
+QDate paidOnOf(const Database &db, int year, int month)
+{
+    return fromIsoDate(
+        db.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND month = ?"), {year, month})
+            .toString());
+}
+
+// The payrolls whose salaries were paid in the year; one without a payment date counts in its own year.
+QList<PostedPayroll> countedPayrolls(const Database &db, int year)
+{
+    QList<PostedPayroll> all;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date FROM documents d WHERE d.type_code = 'ВЗ' AND "
+                                         "d.status = 'posted' AND d.storno_of IS NULL AND d.doc_date BETWEEN ? AND ? "
+                                         "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                                         "ORDER BY d.doc_date, d.id"),
+                          {isoDate(QDate(year - 1, 1, 1)), isoDate(QDate(year, 12, 31))});
+    while (q.next()) {
+        const QDate day = fromIsoDate(q.value(1).toString());
+        all << PostedPayroll{q.value(0).toLongLong(), day.year(), day.month()};
+    }
+    QList<PostedPayroll> counted;
+    for (const PostedPayroll &p : all) {
+        const QDate paid = paidOnOf(db, p.year, p.month);
+        if ((paid.isValid() && paid.year() == year) || (!paid.isValid() && p.year == year))
+            counted << p;
+    }
+    return counted;
+}
+
+// Euro amount in millionths to cents, truncated toward zero.
+Money centsOf(const Decimal &amount)
+{
+    return Money{amount.micros / 10'000};
+}
+
+// Caps the relief of the kind at a tenth of the base.
+void capAtTenth(QHash<QString, Money> &reliefs, const QString &kind, const Money &base)
+{
+    const auto it = reliefs.find(kind);
+    if (it == reliefs.end())
+        return;
+    const Money cap{base.cents < 10 ? 0 : base.cents / 10};
+    if (it->cents > cap.cents)
+        *it = cap;
+}
+
+// An optional amount element: left out when the amount is 0.
+QString optionalAmount(const QString &tag, const Money &amount)
+{
+    return amount.cents == 0 ? QString() : DeclarationService::xml(tag, DeclarationService::plain(amount));
+}
+
+QString amountElement(const QString &tag, const Money &amount)
+{
+    return DeclarationService::xml(tag, DeclarationService::plain(amount));
+}
+
+// The header line, the document on one line and the line end, in Windows-1251.
+QByteArray xmlFile(const QString &document)
+{
+    return toCp1251(QStringLiteral("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n") + document
+                    + QStringLiteral("\r\n"));
+}
+
+// The income, the annual base and reliefs, the tax and the settlement of one person.
+QString incomeData(const AnnualTaxRow &r, const QString &eik, const QString &company, int year)
+{
+    using D = DeclarationService;
+    QString x = QStringLiteral("<incomedata><incomerows><rowsenum>") + D::xml(QStringLiteral("incomecode"), QStringLiteral("101"))
+                + D::xml(QStringLiteral("employereik"), eik) + D::xml(QStringLiteral("employername"), company)
+                + amountElement(QStringLiteral("income"), r.income_cents)
+                + optionalAmount(QStringLiteral("healthinsbg"), r.insurance_cents)
+                + amountElement(QStringLiteral("advancetax"), r.withheld_cents)
+                + optionalAmount(QStringLiteral("taxreductiondisabled"), r.monthly_relief_cents)
+                + QStringLiteral("</rowsenum></incomerows>");
+    Money deducted;
+    Money refund;
+    if (r.main_employer) {
+        const Money base = r.income_cents - r.insurance_cents;
+        x += amountElement(QStringLiteral("taxbase251"), base) + QStringLiteral("<taxbase49>")
+             + amountElement(QStringLiteral("taxbase"), base)
+             + optionalAmount(QStringLiteral("taxreductiondisabled"), r.disability_cents);
+        static const char *const tags[] = {"taxreductionins",        "taxreductionhealthins",  "taxreductionretire",
+                                           "taxreductiondonation01", "taxreductiondonation02", "taxreductiondonation03",
+                                           "taxreductionchildren",   "taxreductionchildrendisab"};
+        const QStringList kinds = D::reliefKinds();
+        for (qsizetype i = 0; i < kinds.size(); ++i)
+            x += optionalAmount(QLatin1String(tags[i]), r.relief_by_kind.value(kinds.at(i)));
+        if (r.settled_on.isValid() && r.settled_on <= QDate(year + 1, 1, 31)) {
+            deducted = Money{std::max<qint64>(r.diff_cents.cents, 0)};
+            refund = Money{std::max<qint64>(-r.diff_cents.cents, 0)};
+        }
+        x += amountElement(QStringLiteral("taxbase491"), r.tax_base_cents) + amountElement(QStringLiteral("tax"), r.tax_cents)
+             + amountElement(QStringLiteral("diff18"), r.tax_cents - r.withheld_cents)
+             + optionalAmount(QStringLiteral("sum19deducted"), deducted)
+             + optionalAmount(QStringLiteral("sum19refund"), refund) + QStringLiteral("</taxbase49>");
+    }
+    x += amountElement(QStringLiteral("sumtaxdeducted"), r.withheld_cents + deducted - refund);
+    return x + QStringLiteral("</incomedata>");
+}
+
+} // namespace
+
+Money AnnualTaxRow::reliefTotal() const
+{
+    Money total = disability_cents;
+    for (const Money &m : relief_by_kind)
+        total += m;
+    return total;
+}
+
+QStringList DeclarationService::reliefKinds()
+{
+    QStringList keys;
+    for (const Kind &k : reliefTable)
+        keys << QLatin1String(k.key);
+    return keys;
+}
+
+QString DeclarationService::reliefTitle(const QString &kind)
+{
+    for (const Kind &k : reliefTable) {
+        if (kind == QLatin1String(k.key))
+            return QString::fromUtf8(k.title);
+    }
+    return kind;
+}
+
+QList<TaxRelief> DeclarationService::reliefs(int year) const
+{
+    QList<TaxRelief> out;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.id, r.employee_id, e.name, r.kind, r.amount_cents, r.note FROM "
+                                          "tax_reliefs r JOIN employees e ON e.id = r.employee_id WHERE r.year = ? "
+                                          "ORDER BY e.name, r.id"),
+                           {year});
+    while (q.next()) {
+        out << TaxRelief{q.value(0).toLongLong(), year,          q.value(1).toLongLong(), q.value(2).toString(),
+                         q.value(3).toString(),   Money{q.value(4).toLongLong()}, q.value(5).toString()};
+    }
+    return out;
+}
+
+OpResult DeclarationService::addRelief(const TaxRelief &relief) const
+{
+    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+        return fail(no);
+    if (!reliefKinds().contains(relief.kind) || relief.amount_cents.cents <= 0 || relief.year < 2000)
+        return fail(QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула."));
+    try {
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {relief.employee_id})
+                 .toBool())
+            return fail(QStringLiteral("Изберете служител."));
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ? AND employee_id = ?)"),
+                       {relief.year, relief.employee_id})
+                .toBool())
+            return fail(QStringLiteral("Годишният данък на лицето за %1 г. вече е изравнен.").arg(relief.year));
+        const qint64 id = db_.exec(QStringLiteral("INSERT INTO tax_reliefs (year, employee_id, kind, amount_cents, note) "
+                                                  "VALUES (?, ?, ?, ?, ?)"),
+                                   {relief.year, relief.employee_id, relief.kind, relief.amount_cents.cents,
+                                    textNotNull(relief.note.simplified())})
+                              .lastInsertId()
+                              .toLongLong();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult DeclarationService::removeRelief(qint64 id) const
+{
+    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+        return fail(no);
+    try {
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tax_reliefs r JOIN annual_tax a ON a.year = r.year "
+                                      "AND a.employee_id = r.employee_id WHERE r.id = ?)"),
+                       {id})
+                .toBool())
+            return fail(QStringLiteral("Годишният данък на лицето вече е изравнен."));
+        db_.exec(QStringLiteral("DELETE FROM tax_reliefs WHERE id = ?"), {id});
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
+{
+    const QHash<qint64, Employee> staff = staffOf(db_, login_);
+    QMap<qint64, AnnualTaxRow> sums;
+    for (const PostedPayroll &p : countedPayrolls(db_, year)) {
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT employee_id, gross_cents, employee_cents, tax_cents, relief_cents "
+                                              "FROM payroll_lines WHERE document_id = ? AND profile <> 'CIV'"),
+                               {p.id});
+        while (q.next()) {
+            AnnualTaxRow &r = sums[q.value(0).toLongLong()];
+            r.employee_id = q.value(0).toLongLong();
+            r.income_cents += Money{q.value(1).toLongLong()};
+            r.insurance_cents += Money{q.value(2).toLongLong()};
+            r.withheld_cents += Money{q.value(3).toLongLong()};
+            r.monthly_relief_cents += Money{q.value(4).toLongLong()};
+        }
+    }
+    const QDate yearEnd(year, 12, 31);
+    const Decimal rate = paramOrZero(db_, QStringLiteral("payroll.income_tax"), yearEnd);
+    const Money disability = centsOf(paramOrZero(db_, QStringLiteral("payroll.disability_relief_year"), yearEnd));
+    QHash<qint64, QHash<QString, Money>> declared;
+    for (const TaxRelief &r : reliefs(year))
+        declared[r.employee_id][r.kind] += r.amount_cents;
+
+    QList<AnnualTaxRow> rows;
+    for (AnnualTaxRow r : sums) {
+        const Employee e = staff.value(r.employee_id);
+        r.name = e.name;
+        r.main_employer = insured(r.employee_id).main_job && e.hired_on <= yearEnd
+                          && (!e.left_on.isValid() || e.left_on >= yearEnd);
+        if (r.main_employer) {
+            const Money base = r.income_cents - r.insurance_cents;
+            r.disability_cents = e.disability ? disability : Money{};
+            r.relief_by_kind = declared.value(r.employee_id);
+            capAtTenth(r.relief_by_kind, QStringLiteral("voluntary"), base);
+            capAtTenth(r.relief_by_kind, QStringLiteral("life"), base);
+            r.tax_base_cents = base - r.reliefTotal();
+            if (r.tax_base_cents.cents < 0)
+                r.tax_base_cents = Money{};
+            r.tax_cents = percentOf(r.tax_base_cents, rate);
+            r.diff_cents = r.tax_cents - r.withheld_cents;
+        }
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT settled_on, COALESCE(document_id, 0), diff_cents FROM annual_tax "
+                                              "WHERE year = ? AND employee_id = ?"),
+                               {year, r.employee_id});
+        if (q.next()) {
+            r.settled_on = fromIsoDate(q.value(0).toString());
+            r.document_id = q.value(1).toLongLong();
+            r.diff_cents = Money{q.value(2).toLongLong()};
+        }
+        rows << r;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const AnnualTaxRow &a, const AnnualTaxRow &b) { return a.name < b.name; });
+    return rows;
+}
+
+OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool post) const
+{
+    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.post")); !no.isEmpty())
+        return fail(no);
+    if (!date.isValid() || date <= QDate(year, 12, 31))
+        return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
+    try {
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND document_id IS NOT NULL AND (NOT EXISTS "
+                                "(SELECT 1 FROM documents d WHERE d.id = annual_tax.document_id) OR EXISTS (SELECT 1 "
+                                "FROM documents s WHERE s.storno_of = annual_tax.document_id))"),
+                 {year});
+        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM annual_tax WHERE year = ?)"), {year}).toBool())
+            return fail(QStringLiteral("Годишният данък за %1 г. вече е изравнен.").arg(year));
+        QList<AnnualTaxRow> rows = annualTax(year);
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const AnnualTaxRow &r) { return !r.main_employer; }),
+                   rows.end());
+        if (rows.isEmpty())
+            return fail(QStringLiteral("Няма лица, чието основно трудово правоотношение е във фирмата към 31.12.%1.")
+                            .arg(year));
+        QList<EntryLine> lines;
+        for (const AnnualTaxRow &r : rows) {
+            if (r.diff_cents.cents == 0)
+                continue;
+            EntryLine line;
+            const bool withhold = r.diff_cents.cents > 0;
+            line.debit = withhold ? QStringLiteral("421") : QStringLiteral("454");
+            line.credit = withhold ? QStringLiteral("454") : QStringLiteral("421");
+            line.amount = Money{withhold ? r.diff_cents.cents : -r.diff_cents.cents};
+            line.note = (withhold ? QStringLiteral("Удържан данък по чл. 49, ал. 5 ЗДДФЛ: %1")
+                                  : QStringLiteral("Възстановен данък по чл. 49, ал. 6 ЗДДФЛ: %1"))
+                            .arg(r.name);
+            lines << line;
+        }
+        qint64 documentId = 0;
+        if (!lines.isEmpty()) {
+            DocumentInput input;
+            input.typeCode = QStringLiteral("МО");
+            input.date = date;
+            input.partnerLabel = QStringLiteral("Вътрешен документ");
+            input.basis = QStringLiteral("Годишно изравняване на данъка по чл. 49 ЗДДФЛ за %1 г.").arg(year);
+            DocumentService documents(db_, login_, PostingAccounts{});
+            documents.rightModule = QStringLiteral("hr");
+            const OpResult saved = documents.saveLines(input, lines, post);
+            if (!saved.ok())
+                return saved;
+            documentId = saved.id;
+        }
+        for (const AnnualTaxRow &r : rows) {
+            const QVariant doc = documentId != 0 && r.diff_cents.cents != 0 ? QVariant(documentId)
+                                                                             : QVariant(QMetaType(QMetaType::LongLong));
+            db_.exec(QStringLiteral("INSERT INTO annual_tax (year, employee_id, income_cents, insurance_cents, "
+                                    "relief_cents, tax_cents, withheld_cents, diff_cents, settled_on, document_id) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {year, r.employee_id, r.income_cents.cents, r.insurance_cents.cents, r.reliefTotal().cents,
+                      r.tax_cents.cents, r.withheld_cents.cents, r.diff_cents.cents, isoDate(date), doc});
+        }
+        writeAudit(db_, login_,
+                   QStringLiteral("Годишно изравняване на данъка за %1 г.: %2 лица").arg(year).arg(rows.size()));
+        tx.commit();
+        return OpResult{documentId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QByteArray DeclarationService::report73(int year, QString *error, int *count) const
+{
+    const auto refuse = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return QByteArray();
+    };
+    const CompanyInfo company = CompanyService(db_).info();
+    const QString eik = company.eik.trimmed();
+    if (!digits(eik, 9, 10))
+        return refuse(QStringLiteral("Справката се подава само от ЕИК с 9 или 10 цифри: „Файл › Данни за фирмата“."));
+    const QList<AnnualTaxRow> rows = annualTax(year);
+    if (rows.isEmpty())
+        return refuse(QStringLiteral("През %1 г. няма изплатени доходи по трудови правоотношения.").arg(year));
+    const QHash<qint64, Employee> staff = staffOf(db_, login_);
+    const QString name = company.name.left(200);
+    QString persons;
+    for (const AnnualTaxRow &r : rows) {
+        const Employee e = staff.value(r.employee_id);
+        const PersonName n = nameParts(e.name);
+        const QString egn = e.egn.trimmed();
+        if (n.first.isEmpty() || n.last.isEmpty() || !digits(egn, 9, 10))
+            return refuse(QStringLiteral("%1: липсва фамилия или ЕГН (ЛНЧ).").arg(e.name));
+        persons += QStringLiteral("<rowsenum>") + xml(QStringLiteral("correctioncode"), QStringLiteral("0"))
+                   + xml(QStringLiteral("firstname"), n.first)
+                   + (n.middle.isEmpty() ? QString() : xml(QStringLiteral("secondname"), n.middle))
+                   + xml(QStringLiteral("thirdname"), n.last)
+                   + xml(QStringLiteral("identtype"),
+                         insured(r.employee_id).id_kind == 0 ? QStringLiteral("0") : QStringLiteral("1"))
+                   + xml(QStringLiteral("ident"), egn)
+                   + xml(QStringLiteral("ismainemployer"), r.main_employer ? QStringLiteral("1") : QStringLiteral("0"))
+                   + incomeData(r, eik, name, year) + QStringLiteral("</rowsenum>");
+    }
+    const DeclarationSettings s = settings();
+    QString employer = xml(QStringLiteral("eik"), eik) + xml(QStringLiteral("name"), name);
+    if (!s.phone.isEmpty())
+        employer += xml(QStringLiteral("phone"), s.phone.left(20));
+    if (!s.email.isEmpty())
+        employer += xml(QStringLiteral("mail"), s.email);
+    if (!company.representative.isEmpty())
+        employer += xml(QStringLiteral("reprname"), company.representative);
+    if (count)
+        *count = int(rows.size());
+    return xmlFile(QStringLiteral("<dec736>") + xml(QStringLiteral("year"), QString::number(year))
+                   + QStringLiteral("<part1>") + employer + QStringLiteral("</part1><part2>") + persons
+                   + QStringLiteral("</part2></dec736>"));
+}
+
+} // namespace tuvel

@@ -1,0 +1,534 @@
+#include "bookfixture.h"
+
+#include "services/declarations.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+// A company that pays salaries on account 421 and withholds the tax on 454.
+struct Firm : Books {
+    Firm()
+    {
+        for (const char *code : {"604", "421", "454"})
+            account(QLatin1String(code), QStringLiteral("passive"));
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik, representative) "
+                                "VALUES (1, 'Алфа & Бета ООД', '123456789', 'Георги Георгиев')"));
+    }
+
+    DeclarationService service() const { return DeclarationService(d(), Clerk); }
+
+    qint64 hire(const QString &name, const QString &egn, const QString &columns = {})
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, egn, hired_on, salary_cents) "
+                                                  "VALUES (?, ?, '2020-01-01', 200000)"),
+                                   {name, egn})
+                              .lastInsertId()
+                              .toLongLong();
+        if (!columns.isEmpty())
+            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(columns), {id});
+        return id;
+    }
+
+    qint64 payroll(const QString &date, qint64 stornoOf = 0)
+    {
+        return oneLineDocument(QStringLiteral("ВЗ"), QStringLiteral("payroll"), date, QStringLiteral("604"),
+                               QStringLiteral("421"), true, stornoOf);
+    }
+
+    void line(qint64 doc, qint64 employee, qint64 gross, qint64 own, qint64 tax, const QString &profile = "T3")
+    {
+        db->exec(QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, gross_cents, insurable_cents, "
+                                "employee_cents, tax_cents, net_cents, employer_cents, profile) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                 {doc, employee, gross, gross, own, tax, gross - own - tax, profile});
+    }
+
+    void paid(int year, int month, const QString &on)
+    {
+        db->exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (?, ?, ?)"),
+                 {year, month, on});
+    }
+
+    // One payroll of a month with a single line.
+    qint64 month(const QString &date, qint64 employee, qint64 gross, qint64 own, qint64 tax)
+    {
+        const qint64 doc = payroll(date);
+        line(doc, employee, gross, own, tax);
+        return doc;
+    }
+
+    OpResult relief(qint64 employee, const QString &kind, qint64 cents, int year = 2026)
+    {
+        TaxRelief r;
+        r.year = year;
+        r.employee_id = employee;
+        r.kind = kind;
+        r.amount_cents = Money{cents};
+        r.note = QStringLiteral("  декларация   от 15.12 ");
+        return service().addRelief(r);
+    }
+
+    AnnualTaxRow rowOf(int year, qint64 employee) const
+    {
+        for (const AnnualTaxRow &r : service().annualTax(year)) {
+            if (r.employee_id == employee)
+                return r;
+        }
+        return {};
+    }
+};
+
+// Twelve months of 2,000.00 (own contributions 13.78 % = 275.60, tax 10 % of 1,724.40 = 172.44) paid in 2026:
+// December 2025 paid on 10 January, January to November, June being a month of sick leave in which the employer
+// paid only 190.48 (own 26.25, tax 16.42). December 2026 is paid in 2027 and does not count.
+qint64 twelveMonths(Firm &f)
+{
+    const qint64 maria = f.hire(QStringLiteral("Мария Петрова Иванова"), QStringLiteral("8001011234"));
+    f.month(QStringLiteral("2025-12-31"), maria, 200000, 27560, 17244);
+    f.paid(2025, 12, QStringLiteral("2026-01-10"));
+    for (int m = 1; m <= 11; ++m) {
+        const QString date = QDate(2026, m, 1).addMonths(1).addDays(-1).toString(Qt::ISODate);
+        if (m == 6)
+            f.month(date, maria, 19048, 2625, 1642);
+        else
+            f.month(date, maria, 200000, 27560, 17244);
+    }
+    f.month(QStringLiteral("2026-12-31"), maria, 200000, 27560, 17244);
+    f.paid(2026, 12, QStringLiteral("2027-01-10"));
+    return maria;
+}
+
+} // namespace
+
+class TestAnnualTax : public QObject {
+    Q_OBJECT
+private slots:
+    void reliefKinds();
+    void equalisationOfTheYear();
+    void countedPayrolls();
+    void mainEmployer_data();
+    void mainEmployer();
+    void reliefCapsAndLargeReliefs_data();
+    void reliefCapsAndLargeReliefs();
+    void disabilityRelief();
+    void reliefRefusals();
+    void settlement();
+    void settlementWithoutDifference();
+    void settlementRefusals();
+    void settledAgainAfterReversal();
+    void report73();
+    void report73Settlement_data();
+    void report73Settlement();
+    void report73Refusals();
+    void report73File();
+};
+
+void TestAnnualTax::reliefKinds()
+{
+    QCOMPARE(DeclarationService::reliefKinds().size(), 8);
+    QCOMPARE(DeclarationService::reliefKinds().first(), QStringLiteral("voluntary"));
+    QCOMPARE(DeclarationService::reliefKinds().last(), QStringLiteral("children_disabled"));
+    QCOMPARE(DeclarationService::reliefTitle(QStringLiteral("children")), QStringLiteral("За деца (чл. 22в)"));
+    QCOMPARE(DeclarationService::reliefTitle(QStringLiteral("other")), QStringLiteral("other"));
+}
+
+void TestAnnualTax::equalisationOfTheYear()
+{
+    Firm f;
+    const qint64 maria = twelveMonths(f);
+    QVERIFY(f.relief(maria, QStringLiteral("voluntary"), 250000).ok());
+    QVERIFY(f.relief(maria, QStringLiteral("children"), 45000).ok());
+    QVERIFY(f.relief(maria, QStringLiteral("donation01"), 10000).ok());
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT note FROM tax_reliefs LIMIT 1")).toString(),
+             QStringLiteral("декларация от 15.12"));
+
+    const QList<AnnualTaxRow> rows = f.service().annualTax(2026);
+    QCOMPARE(rows.size(), 1);
+    const AnnualTaxRow r = rows.first();
+    QVERIFY(r.main_employer);
+    QCOMPARE(r.name, QStringLiteral("Мария Петрова Иванова"));
+    // 11 × 2,000.00 + 190.48; 11 × 275.60 + 26.25; 11 × 172.44 + 16.42.
+    QCOMPARE(r.income_cents, Money{2219048});
+    QCOMPARE(r.insurance_cents, Money{305785});
+    QCOMPARE(r.withheld_cents, Money{191326});
+    // Base 19,132.63; the voluntary 2,500.00 is capped at a tenth of it, 1,913.26; children 450.00, donation 100.00.
+    QCOMPARE(r.relief_by_kind.value(QStringLiteral("voluntary")), Money{191326});
+    QCOMPARE(r.reliefTotal(), Money{246326});
+    // 19,132.63 − 2,463.26 = 16,669.37; 10 % = 1,666.937 → 1,666.94; refund 1,913.26 − 1,666.94 = 246.32.
+    QCOMPARE(r.tax_base_cents, Money{1666937});
+    QCOMPARE(r.tax_cents, Money{166694});
+    QCOMPARE(r.diff_cents, Money{-24632});
+    QVERIFY(!r.settled_on.isValid());
+    // The December payroll paid in January counts in 2027.
+    QCOMPARE(f.rowOf(2027, maria).income_cents, Money{200000});
+}
+
+void TestAnnualTax::countedPayrolls()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8001011234"));
+    const qint64 ivo = f.hire(QStringLiteral("Иво Колев"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-12-31"), ana, 100000, 13780, 8622); // no payment date: its own year
+    const qint64 reversed = f.month(QStringLiteral("2026-05-31"), ana, 50000, 0, 0);
+    f.line(f.payroll(QStringLiteral("2026-06-01"), reversed), ana, -50000, 0, 0);
+    f.month(QStringLiteral("2024-12-31"), ana, 70000, 0, 0); // two years back: never read
+    f.paid(2024, 12, QStringLiteral("2026-01-05"));
+    const qint64 civil = f.payroll(QStringLiteral("2026-03-31"));
+    f.line(civil, ana, 30000, 0, 3000, QStringLiteral("CIV"));
+    f.line(civil, ivo, 30000, 0, 3000, QStringLiteral("CIV"));
+    const QList<AnnualTaxRow> rows = f.service().annualTax(2026);
+    QCOMPARE(rows.size(), 1); // a person with only civil-contract lines has no row
+    QCOMPARE(rows.first().employee_id, ana);
+    QCOMPARE(rows.first().income_cents, Money{100000});
+    QCOMPARE(rows.first().withheld_cents, Money{8622});
+}
+
+void TestAnnualTax::mainEmployer_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<bool>("main");
+    QTest::newRow("employed") << QString() << true;
+    QTest::newRow("left on 31 December") << QStringLiteral("left_on = '2026-12-31'") << true;
+    QTest::newRow("left on 30 December") << QStringLiteral("left_on = '2026-12-30'") << false;
+    QTest::newRow("hired next year") << QStringLiteral("hired_on = '2027-01-01'") << false;
+}
+
+void TestAnnualTax::mainEmployer()
+{
+    QFETCH(QString, columns);
+    QFETCH(bool, main);
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8001011234"), columns);
+    f.month(QStringLiteral("2026-11-30"), ana, 100000, 13780, 8000);
+    QVERIFY(f.relief(ana, QStringLiteral("children"), 10000).ok());
+    const AnnualTaxRow r = f.rowOf(2026, ana);
+    QCOMPARE(r.main_employer, main);
+    QCOMPARE(r.income_cents, Money{100000});
+    QCOMPARE(r.withheld_cents, Money{8000});
+    // Equalised: (1,000.00 − 137.80 − 100.00) × 10 % = 76.22, difference 76.22 − 80.00.
+    QCOMPARE(r.tax_cents, main ? Money{7622} : Money{});
+    QCOMPARE(r.diff_cents, main ? Money{-378} : Money{});
+    QCOMPARE(r.relief_by_kind.isEmpty(), !main);
+
+    // The main employment elsewhere is the same as not employed at the end of the year.
+    if (main) {
+        InsuredData data = f.service().insured(ana);
+        data.main_job = false;
+        QVERIFY(f.service().saveInsured(ana, data).ok());
+        QVERIFY(!f.rowOf(2026, ana).main_employer);
+    }
+}
+
+void TestAnnualTax::reliefCapsAndLargeReliefs_data()
+{
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("taxBase");
+    // Base 1,234.56 (no own contributions): a tenth is 123.456 → 123.45.
+    QTest::newRow("voluntary capped") << qint64(123456) << "voluntary" << qint64(20000) << qint64(12345)
+                                      << qint64(111111);
+    QTest::newRow("life capped") << qint64(123456) << "life" << qint64(20000) << qint64(12345) << qint64(111111);
+    QTest::newRow("voluntary under the cap") << qint64(123456) << "voluntary" << qint64(10000) << qint64(10000)
+                                             << qint64(113456);
+    QTest::newRow("base of 9 cents") << qint64(9) << "voluntary" << qint64(500) << qint64(0) << qint64(9);
+    QTest::newRow("retire not capped") << qint64(123456) << "retire" << qint64(100000) << qint64(100000)
+                                       << qint64(23456);
+    QTest::newRow("reliefs above the base") << qint64(123456) << "children" << qint64(200000) << qint64(200000)
+                                            << qint64(0);
+}
+
+void TestAnnualTax::reliefCapsAndLargeReliefs()
+{
+    QFETCH(qint64, gross);
+    QFETCH(QString, kind);
+    QFETCH(qint64, declared);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, taxBase);
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8001011234"));
+    f.month(QStringLiteral("2026-04-30"), ana, gross, 0, 4000);
+    QVERIFY(f.relief(ana, kind, declared).ok());
+    const AnnualTaxRow r = f.rowOf(2026, ana);
+    QCOMPARE(r.relief_by_kind.value(kind), Money{kept});
+    QCOMPARE(r.tax_base_cents, Money{taxBase});
+    if (taxBase == 0) {
+        QCOMPARE(r.tax_cents, Money{});
+        QCOMPARE(r.diff_cents, Money{-4000}); // everything withheld goes back
+    }
+}
+
+void TestAnnualTax::disabilityRelief()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8001011234"), QStringLiteral("disability = 1"));
+    f.month(QStringLiteral("2026-04-30"), ana, 1000000, 137800, 86220);
+    QVERIFY(f.relief(ana, QStringLiteral("donation02"), 5000).ok());
+    const AnnualTaxRow r = f.rowOf(2026, ana);
+    // 10,000.00 − 1,378.00 − 4,049.43 − 50.00 = 4,522.57; tax 452.26 (452.257 rounded); 452.26 − 862.20.
+    QCOMPARE(r.disability_cents, Money{404943});
+    QCOMPARE(r.reliefTotal(), Money{409943});
+    QCOMPARE(r.tax_base_cents, Money{452257});
+    QCOMPARE(r.tax_cents, Money{45226});
+    QCOMPARE(r.diff_cents, Money{-40994});
+}
+
+void TestAnnualTax::reliefRefusals()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8001011234"));
+    const QString invalid = QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула.");
+    QCOMPARE(f.relief(ana, QStringLiteral("holiday"), 100).error, invalid);
+    QCOMPARE(f.relief(ana, QStringLiteral("children"), 0).error, invalid);
+    QCOMPARE(f.relief(ana, QStringLiteral("children"), 100, 1999).error, invalid);
+    QCOMPARE(f.relief(ana + 100, QStringLiteral("children"), 100).error, QStringLiteral("Изберете служител."));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM tax_reliefs")), 0);
+
+    const OpResult added = f.relief(ana, QStringLiteral("children"), 100);
+    QVERIFY(added.ok());
+    QCOMPARE(f.service().reliefs(2026).first().employee_name, QStringLiteral("Ана Стоева"));
+    QVERIFY(f.service().removeRelief(added.id).ok());
+    QVERIFY(f.service().removeRelief(4242).ok()); // nothing to delete is no fault
+    QVERIFY(f.service().reliefs(2026).isEmpty());
+
+    const DeclarationService looker(f.d(), f.auditor());
+    QVERIFY(!looker.addRelief(TaxRelief{0, 2026, ana, {}, "children", Money{100}, {}}).ok());
+    QVERIFY(!looker.removeRelief(added.id).ok());
+    QVERIFY(f.service().reliefs(2026).isEmpty());
+}
+
+void TestAnnualTax::settlement()
+{
+    Firm f;
+    const qint64 maria = twelveMonths(f);
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, 7000); // tax 86.22: 16.22 still to withhold
+    const qint64 gone = f.hire(QStringLiteral("Борис Бонев"), QStringLiteral("8201011234"), "left_on = '2026-07-31'");
+    f.month(QStringLiteral("2026-07-31"), gone, 100000, 13780, 8622);
+    QVERIFY(f.relief(maria, QStringLiteral("voluntary"), 250000).ok());
+    const OpResult r = f.service().settleAnnualTax(2026, QDate(2027, 1, 31), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QVERIFY(r.id > 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = ? AND type_code = 'МО' AND "
+                                    "status = 'posted' AND doc_date = '2027-01-31'"),
+                     {r.id}),
+             1);
+    // Maria: base 19,132.63 − 1,913.26 = 17,219.37, tax 1,721.94, withheld 1,913.26: 191.32 back.
+    QSqlQuery q = f.db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries WHERE "
+                                            "document_id = ? ORDER BY line_no"),
+                             {r.id});
+    QStringList lines;
+    while (q.next())
+        lines << QStringLiteral("%1/%2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                   q.value(3).toString());
+    QCOMPARE(lines, (QStringList{QStringLiteral("421/454 1622 Удържан данък по чл. 49, ал. 5 ЗДДФЛ: Ана Стоева"),
+                                 QStringLiteral("454/421 19132 Възстановен данък по чл. 49, ал. 6 ЗДДФЛ: Мария Петрова "
+                                                "Иванова")}));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2026 AND document_id = ?"), {r.id}), 2);
+    QCOMPARE(f.count(QStringLiteral("SELECT relief_cents FROM annual_tax WHERE employee_id = ?"), {maria}), 191326);
+    QCOMPARE(f.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Годишно изравняване на данъка за 2026 г.: 2 лица"));
+    QCOMPARE(f.rowOf(2026, maria).settled_on, QDate(2027, 1, 31));
+    QCOMPARE(f.rowOf(2026, maria).document_id, r.id);
+
+    // Frozen: no new reliefs, and later lines leave the settled difference as it was.
+    QCOMPARE(f.relief(maria, QStringLiteral("children"), 100).error,
+             QStringLiteral("Годишният данък на лицето за 2026 г. вече е изравнен."));
+    QCOMPARE(f.service().removeRelief(f.service().reliefs(2026).first().id).error,
+             QStringLiteral("Годишният данък на лицето вече е изравнен."));
+    f.month(QStringLiteral("2026-11-30"), ana, 100000, 13780, 0);
+    QCOMPARE(f.rowOf(2026, ana).diff_cents, Money{1622});
+    QCOMPARE(f.service().settleAnnualTax(2026, QDate(2027, 2, 1), true).error,
+             QStringLiteral("Годишният данък за 2026 г. вече е изравнен."));
+}
+
+void TestAnnualTax::settlementWithoutDifference()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, 8622);
+    const int documents = f.count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    const OpResult r = f.service().settleAnnualTax(2026, QDate(2027, 3, 1), false);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.id, 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE document_id IS NULL")), 1);
+}
+
+void TestAnnualTax::settlementRefusals()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    const QString late = QStringLiteral("Изравняването е след края на 2026 г.: до 31 януари на следващата година.");
+    QCOMPARE(f.service().settleAnnualTax(2026, QDate(2026, 12, 31), true).error, late);
+    QCOMPARE(f.service().settleAnnualTax(2026, QDate(), true).error, late);
+    QCOMPARE(f.service().settleAnnualTax(2026, QDate(2027, 1, 15), true).error,
+             QStringLiteral("Няма лица, чието основно трудово правоотношение е във фирмата към 31.12.2026."));
+    f.month(QStringLiteral("2026-05-31"), ana, 100000, 13780, 0);
+    const OpResult looker = DeclarationService(f.d(), f.auditor()).settleAnnualTax(2026, QDate(2027, 1, 15), true);
+    QVERIFY(!looker.ok());
+    QVERIFY(!looker.error.contains(QStringLiteral("изравн")));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax")), 0);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type_code = 'МО'")), 0);
+}
+
+void TestAnnualTax::settledAgainAfterReversal()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, 7000);
+    const OpResult first = f.service().settleAnnualTax(2026, QDate(2027, 1, 20), true);
+    QVERIFY2(first.ok(), qPrintable(first.error));
+    f.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2027-01-21"), QStringLiteral("454"),
+                      QStringLiteral("421"), true, first.id);
+    // The reversed settlement still shows until the year is settled again.
+    QVERIFY(f.service().annualTax(2026).first().settled_on.isValid());
+    const OpResult second = f.service().settleAnnualTax(2026, QDate(2027, 1, 25), true);
+    QVERIFY2(second.ok(), qPrintable(second.error));
+    QVERIFY(second.id != first.id);
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE document_id = ?"), {second.id}), 1);
+
+    // A year with a row stored without a document stays settled.
+    const qint64 ivo = f.hire(QStringLiteral("Иво Колев"), QStringLiteral("8201011234"));
+    f.month(QStringLiteral("2027-10-31"), ivo, 100000, 13780, 8622);
+    f.month(QStringLiteral("2027-11-30"), ana, 100000, 13780, 7000);
+    QVERIFY(f.service().settleAnnualTax(2027, QDate(2028, 1, 20), true).ok());
+    const qint64 doc2027 = f.db->scalar(QStringLiteral("SELECT document_id FROM annual_tax WHERE year = 2027 AND "
+                                                       "employee_id = ?"),
+                                        {ana})
+                               .toLongLong();
+    f.oneLineDocument(QStringLiteral("СТ"), QStringLiteral("order"), QStringLiteral("2028-01-21"), QStringLiteral("454"),
+                      QStringLiteral("421"), true, doc2027);
+    QCOMPARE(f.service().settleAnnualTax(2027, QDate(2028, 1, 25), true).error,
+             QStringLiteral("Годишният данък за 2027 г. вече е изравнен."));
+    // The refusal rolled back the removal of the stale row.
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM annual_tax WHERE year = 2027")), 2);
+}
+
+void TestAnnualTax::report73()
+{
+    Firm f;
+    // A phone of 27 characters, kept from before the form allowed only 20: cut to 20.
+    f.db->exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES ('company.phone', "
+                              "'02 123 456 789 012 345 678 9'), ('company.email', 'office@alfa.bg')"));
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral(" 8101011234 "), "left_on = '2026-11-30'");
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 0, 10000);
+    QString error;
+    int count = -1;
+    const QByteArray bytes = f.service().report73(2026, &error, &count);
+    QCOMPARE(error, QString());
+    QCOMPARE(count, 1);
+    const QString expected = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<dec736><year>2026</year><part1><eik>123456789</eik>"
+        "<name>Алфа &amp; Бета ООД</name><phone>02 123 456 789 012 3</phone><mail>office@alfa.bg</mail>"
+        "<reprname>Георги Георгиев</reprname></part1><part2><rowsenum><correctioncode>0</correctioncode>"
+        "<firstname>Ана</firstname><thirdname>Стоева</thirdname><identtype>0</identtype><ident>8101011234</ident>"
+        "<ismainemployer>0</ismainemployer><incomedata><incomerows><rowsenum><incomecode>101</incomecode>"
+        "<employereik>123456789</employereik><employername>Алфа &amp; Бета ООД</employername><income>1000.00</income>"
+        "<advancetax>100.00</advancetax></rowsenum></incomerows><sumtaxdeducted>100.00</sumtaxdeducted></incomedata>"
+        "</rowsenum></part2></dec736>\r\n");
+    QCOMPARE(QStringDecoder("Windows-1251").decode(bytes), expected);
+    QVERIFY(bytes.contains("<firstname>\xC0\xED\xE0</firstname>")); // Windows-1251
+}
+
+void TestAnnualTax::report73Settlement_data()
+{
+    QTest::addColumn<QDate>("settledOn");
+    QTest::addColumn<qint64>("withheld");
+    QTest::addColumn<QString>("settlement");
+    // Base 1,000.00 − 137.80 − relief 100.00 (children) = 762.20, tax 76.22.
+    QTest::newRow("withheld by 31 January") << QDate(2027, 1, 31) << qint64(6388)
+                                            << "<sum19deducted>12.34</sum19deducted></taxbase49>"
+                                               "<sumtaxdeducted>76.22</sumtaxdeducted>";
+    QTest::newRow("withheld on 1 February") << QDate(2027, 2, 1) << qint64(6388)
+                                            << "<diff18>12.34</diff18></taxbase49><sumtaxdeducted>63.88</sumtaxdeducted>";
+    QTest::newRow("refund") << QDate(2027, 1, 15) << qint64(12622)
+                            << "<diff18>-50.00</diff18><sum19refund>50.00</sum19refund></taxbase49>"
+                               "<sumtaxdeducted>76.22</sumtaxdeducted>";
+    QTest::newRow("not settled") << QDate() << qint64(12622)
+                                 << "<diff18>-50.00</diff18></taxbase49><sumtaxdeducted>126.22</sumtaxdeducted>";
+}
+
+void TestAnnualTax::report73Settlement()
+{
+    QFETCH(QDate, settledOn);
+    QFETCH(qint64, withheld);
+    QFETCH(QString, settlement);
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Мария Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 100000, 13780, withheld);
+    QVERIFY(f.relief(ana, QStringLiteral("children"), 10000).ok());
+    if (settledOn.isValid())
+        QVERIFY(f.service().settleAnnualTax(2026, settledOn, true).ok());
+    const QString text = QStringDecoder("Windows-1251").decode(f.service().report73(2026, nullptr, nullptr));
+    QVERIFY(text.contains(QStringLiteral("<firstname>Ана</firstname><secondname>Мария</secondname>")));
+    QVERIFY(text.contains(QStringLiteral("<healthinsbg>137.80</healthinsbg>")));
+    QVERIFY(text.contains(QStringLiteral("<ismainemployer>1</ismainemployer>")));
+    QVERIFY(text.contains(QStringLiteral("<taxbase251>862.20</taxbase251><taxbase49><taxbase>862.20</taxbase>"
+                                         "<taxreductionchildren>100.00</taxreductionchildren>"
+                                         "<taxbase491>762.20</taxbase491><tax>76.22</tax>")));
+    QVERIFY2(text.contains(settlement), qPrintable(text));
+}
+
+void TestAnnualTax::report73Refusals()
+{
+    Firm f;
+    QString error;
+    int count = -1;
+    QVERIFY(f.service().report73(2026, &error, &count).isEmpty());
+    QCOMPARE(error, QStringLiteral("През 2026 г. няма изплатени доходи по трудови правоотношения."));
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("81010112345"));
+    f.month(QStringLiteral("2026-10-31"), ana, 0, 0, 0);
+    QVERIFY(f.service().report73(2026, &error, &count).isEmpty());
+    QCOMPARE(error, QStringLiteral("Ана Стоева: липсва фамилия или ЕГН (ЛНЧ)."));
+    f.db->exec(QStringLiteral("UPDATE company SET eik = '1234567890123'"));
+    QVERIFY(f.service().report73(2026, &error, &count).isEmpty());
+    QCOMPARE(error, QStringLiteral("Справката се подава само от ЕИК с 9 или 10 цифри: „Файл › Данни за фирмата“."));
+    QCOMPARE(count, -1);
+}
+
+void TestAnnualTax::report73File()
+{
+    Firm f;
+    const qint64 ana = f.hire(QStringLiteral("Ана Стоева"), QStringLiteral("8101011234"));
+    f.month(QStringLiteral("2026-10-31"), ana, 0, 0, 0);
+    QTemporaryDir dir;
+    const DeclarationExport out = f.service().exportTo(QStringLiteral("spr73"), QStringLiteral("2026"), dir.path(),
+                                                       QDate(2027, 2, 10));
+    QCOMPARE(out.error, QString());
+    QCOMPARE(out.records, 1);
+    QCOMPARE(out.path, dir.filePath(QStringLiteral("Справка по чл. 73 за 2026/SPR73_6.xml")));
+    QFile file(out.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // A gross of 0 still writes the income; no own contributions leave out the health insurance.
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("<income>0.00</income><advancetax>0.00</advancetax></rowsenum>"));
+    QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'SPR73' AND year = 2026 AND "
+                                    "file_name = 'SPR73_6.xml' AND records = 1")),
+             1);
+
+    // A real XML reader takes the file, with the company's "&" and a "<" in the representative's name.
+    f.db->exec(QStringLiteral("UPDATE company SET representative = 'Г. <Георгиев>'"));
+    const DeclarationExport again = f.service().exportTo(QStringLiteral("spr73"), QStringLiteral("2026"), dir.path(),
+                                                         QDate(2027, 2, 10));
+    QCOMPARE(again.error, QString());
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QSKIP("xmllint (libxml2-utils) is not installed");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--xpath"), QStringLiteral("string(//reprname)"), again.path});
+    QVERIFY(lint.waitForFinished(30000));
+    QCOMPARE(lint.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(lint.readAllStandardOutput()).trimmed(), QStringLiteral("Г. <Георгиев>"));
+}
+
+QTEST_MAIN(TestAnnualTax)
+#include "tst_annualtax.moc"
