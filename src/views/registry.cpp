@@ -1,6 +1,7 @@
 #include "views/registry.h"
 
 #include "views/assetviews.h"
+#include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/currencyviews.h"
@@ -62,6 +63,7 @@ const QList<ViewGroup> &viewGroups()
         payrollViews(),
         loanViews(),
         deferralViews(),
+        attachmentViews(),
     };
     return groups;
 }
