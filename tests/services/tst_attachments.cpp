@@ -157,6 +157,9 @@ void TestAttachments::fileText_data()
         << "a.xml" << QByteArray("<a>&amp;lt; &#233;</a>") << "< &#233;";
     QTest::newRow("lone <") << "a.htm" << QByteArray("a > b <b>z</b> w < end") << "a > b z w < end";
     QTest::newRow("text between < and >") << "a.htm" << QByteArray("x < y <b>z") << "x z";
+    // Two million "<" without a ">" stay as they are.
+    QTest::newRow("many unclosed <") << "a.xml" << QByteArray(2'000'000, '<') + "a"
+                                     << QString(2'000'000, QLatin1Char('<')) + QLatin1Char('a');
     QTest::newRow("csv in windows-1251") << "a.csv" << QByteArray("\xcf\xf0\xee\xe4\xe0\xe6\xe1\xe0;1\r\n\xc0;2")
                                          << QStringLiteral("Продажба;1 А;2");
     QTest::newRow("name without a dot") << "LOG" << QByteArray("  one\n\ttwo ") << "one two";
