@@ -1,11 +1,12 @@
-// E-invoice import: a supplier's UBL invoice taken in as a draft purchase, the supplier found or added,
-// all in one transaction.
+// E-invoice import: a supplier's UBL invoice taken in as a draft purchase, the supplier found or added and the
+// file attached to the draft, all in one transaction.
 
 #include "einvoice.h"
 
 #include "core/audit.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
+#include "services/attachments.h"
 #include "services/company.h"
 #include "services/currencies.h"
 #include "services/documents.h"
@@ -196,6 +197,16 @@ void checkBuyer(const Database &db, const UblParty &buyer, QStringList &notes)
         notes << QStringLiteral("Получателят във файла е %1 (%2), а не тази фирма.").arg(buyer.name, buyer.vatId);
 }
 
+// The name the file is kept under: the given one, else the invoice number (its slashes made dashes, so that
+// it stays one name) followed by ".xml".
+QString attachmentName(const QString &fileName, const QString &number)
+{
+    if (!fileName.trimmed().isEmpty())
+        return fileName;
+    return QString(number).replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-')) +
+           QStringLiteral(".xml");
+}
+
 } // namespace
 
 EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &fileName) const
@@ -267,10 +278,14 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         }
         if (inv.prepaid != Money{})
             notes << QStringLiteral("По файла вече са платени %1 %2.").arg(inv.prepaid.toString(), inv.currency);
-        // The attachment store is not part of the program yet: the file is not kept with the draft.
-        const QString attachName = fileName.isEmpty() ? inv.number + QStringLiteral(".xml") : fileName;
-        notes << QStringLiteral("Файлът не беше прикачен към документа: прикачените файлове още не се съхраняват (%1).")
-                     .arg(attachName);
+        // The file stays with the draft; a file that cannot be kept undoes the whole import.
+        const OpResult kept = AttachmentService(db_, user_).add(attachmentName(fileName, inv.number), bytes,
+                                                                QStringLiteral("document"), saved.id, 0,
+                                                                QStringLiteral("е-фактура"));
+        if (!kept.ok()) {
+            out.error = kept.error;
+            return out;
+        }
         writeAudit(db_, user_, QStringLiteral("Внесена електронна фактура %1 от %2").arg(inv.number, inv.seller.name),
                    QStringLiteral("document"), saved.id);
         tx.commit();

@@ -59,7 +59,8 @@ qint64 DocumentActions::importUbl(const QUrl &file)
         return 0;
     }
     app->documentsModified();
-    QString message = QStringLiteral("Електронната фактура е внесена като чернова. Проверете я и я осчетоводете.");
+    QString message = QStringLiteral("Електронната фактура е внесена като чернова с прикачен файл. Проверете я и я "
+                                     "осчетоводете.");
     if (!result.notes.isEmpty())
         message += QLatin1Char(' ') + result.notes;
     app->notify(message);

@@ -1,10 +1,13 @@
-// The file commands of the forms: backups, table imports, the legal-parameter package and the logo.
+// The file commands of the forms: backups, table imports, the legal-parameter package, the logo and the
+// attached files.
 
 #include "ui/forms.h"
 
 #include "app/appcontroller.h"
 #include "core/audit.h"
 #include "core/xlsxreader.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/chart.h"
 #include "services/companyregistry.h"
 #include "services/legalparams.h"
@@ -12,9 +15,11 @@
 #include "services/openings.h"
 
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -83,14 +88,23 @@ bool Forms::backupTo(const QString &file)
         app->notifyError(r.error);
         return false;
     }
+    // The attached files' contents go beside the backup, under the name the backup's side file would have.
+    const AttachmentStore store(*app->database());
+    QString copyError;
+    const bool withFiles = store.exists() && store.copyTo(AttachmentStore::pathFor(path), &copyError);
+    if (!copyError.isEmpty())
+        app->notifyError(copyError);
     const QString native = QDir::toNativeSeparators(path);
     try {
-        writeAudit(*app->database(), app->userName(), QStringLiteral("Архив на данните: ") + native);
+        writeAudit(*app->database(), app->userName(),
+                   QStringLiteral("Архив на данните: ") + native +
+                       (withFiles ? QStringLiteral(" и на прикачените файлове") : QString()));
     } catch (const DbError &e) {
         app->notifyError(e.message);
         return false;
     }
-    app->notify(QStringLiteral("Архивът е записан: ") + native);
+    app->notify(QStringLiteral("Архивът е записан: ") + native +
+                (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
     return true;
 }
 
@@ -224,24 +238,100 @@ bool Forms::applyLegalPackage(const QString &file)
     return true;
 }
 
-int Forms::attachFiles(const QStringList &files, const QString &)
+int Forms::attachFiles(const QStringList &files, const QString &target)
 {
     AppController *app = withCompany();
-    if (app && !files.isEmpty())
-        app->notifyError(NotAvailable);
-    return 0;
+    if (!app)
+        return 0;
+    const QString entity = target == QLatin1String("inbox") ? QString() : target.section(QLatin1Char(':'), 0, 0);
+    const qint64 entityId = entity.isEmpty() ? 0 : target.section(QLatin1Char(':'), 1).toLongLong();
+    const AttachmentService attachments{*app->database(), app->userName()};
+    int attached = 0;
+    for (const QString &file : files) {
+        const QString path = pathOf(file);
+        const std::optional<QByteArray> bytes = readFile(path);
+        if (!bytes) {
+            app->notifyError(QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
+        const OpResult r = attachments.add(path, *bytes, entity, entityId, 0, {});
+        if (!r.ok()) {
+            app->notifyError(r.error);
+            continue;
+        }
+        ++attached;
+    }
+    if (attached == 0)
+        return 0;
+    app->documentsModified();
+    app->notify(attached == 1 ? QStringLiteral("Файлът е прикачен.") : QStringLiteral("Прикачени са %1 файла.").arg(attached));
+    return attached;
 }
 
-bool Forms::attachVersion(const QString &, qint64)
+bool Forms::attachVersion(const QString &file, qint64 attachmentId)
 {
-    if (AppController *app = withCompany())
-        app->notifyError(NotAvailable);
-    return false;
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    const QString path = pathOf(file);
+    const std::optional<QByteArray> bytes = readFile(path);
+    if (!bytes) {
+        app->notifyError(QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const OpResult r = AttachmentService{*app->database(), app->userName()}.add(path, *bytes, {}, 0, attachmentId, {});
+    if (!r.ok()) {
+        app->notifyError(r.error);
+        return false;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Новата версия е записана. Старата остава в историята на файла."));
+    return true;
 }
 
-bool Forms::openAttachment(qint64)
+bool Forms::openAttachment(qint64 attachmentId)
 {
-    if (AppController *app = withCompany())
-        app->notifyError(NotAvailable);
-    return false;
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    try {
+        const AttachmentService attachments{*app->database(), app->userName()};
+        const std::optional<Attachment> a = attachments.attachment(attachmentId);
+        if (!a) {
+            app->notifyError(QStringLiteral("Няма такъв прикачен файл."));
+            return false;
+        }
+        if (a->destroyedAt.isValid()) {
+            app->notifyError(QStringLiteral("Файлът е унищожен след изтичане на срока за съхранение."));
+            return false;
+        }
+        const std::optional<QByteArray> bytes = attachments.content(attachmentId);
+        if (!bytes) {
+            app->notifyError(QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
+            return false;
+        }
+        const QString path = openedAttachmentPath(attachmentId, a->fileName);
+        QSaveFile out(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size()
+            || !out.commit()) {
+            app->notifyError(QStringLiteral("Файлът не може да бъде записан във временната папка."));
+            return false;
+        }
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+            app->notifyError(QStringLiteral("Няма програма, която да отвори файла %1.").arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        return true;
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
+}
+
+QString Forms::openedAttachmentPath(qint64 attachmentId, const QString &fileName)
+{
+    // The name is stored without folders; a separator left in an old record cannot lead out of the folder.
+    const QString name = QString(fileName).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        .filePath(QStringLiteral("orx-files/%1-%2").arg(attachmentId).arg(name));
 }

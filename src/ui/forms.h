@@ -37,5 +37,8 @@ public:
     // The number of files attached.
     Q_INVOKABLE int attachFiles(const QStringList &files, const QString &target);
     Q_INVOKABLE bool attachVersion(const QString &file, qint64 attachmentId);
+    // Writes the content to a temporary file and opens it with the system's program.
     Q_INVOKABLE bool openAttachment(qint64 attachmentId);
+    // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the temporary folder.
+    static QString openedAttachmentPath(qint64 attachmentId, const QString &fileName);
 };

@@ -2,6 +2,7 @@
 
 #include "views/annualtaxview.h"
 #include "views/assetviews.h"
+#include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/currencyviews.h"
@@ -66,6 +67,7 @@ const QList<ViewGroup> &viewGroups()
         deferralViews(),
         declarationContractViews(),
         annualTaxViews(),
+        attachmentViews(),
     };
     return groups;
 }

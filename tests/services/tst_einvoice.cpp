@@ -4,6 +4,8 @@
 #include "testsupport.h"
 
 #include "core/documentrepository.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/company.h"
 #include "services/currencies.h"
 #include "services/documents.h"
@@ -217,6 +219,8 @@ private slots:
     void importRefusalsLeaveNothing();
     void importFindsByName();
     void importPrefixedFile();
+    void importTwiceSharesTheContent();
+    void importFailsWhenTheFileCannotBeKept();
 };
 
 void TestEInvoice::vatIdAndCategory_data()
@@ -556,7 +560,13 @@ void TestEInvoice::importKnownSupplier()
     QCOMPARE(doc.vatBase, Money{2700});
     QCOMPARE(doc.vatAmount, Money{540});
     QVERIFY2(!r.notes.contains(QStringLiteral("Сумата по файла")), qPrintable(r.notes));
-    QVERIFY(r.notes.contains(QStringLiteral("Файлът не беше прикачен към документа")));
+    // The file is kept with the draft, byte for byte.
+    const QList<Attachment> kept = AttachmentService(*d.db, Chief).list(QStringLiteral("document"), r.documentId);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].fileName, QStringLiteral("f.xml"));
+    QCOMPARE(kept[0].source, QStringLiteral("е-фактура"));
+    QCOMPARE(kept[0].addedBy, Chief);
+    QCOMPARE(*AttachmentService(*d.db, Chief).content(kept[0].id), file);
     QCOMPARE(d.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
              QStringLiteral("Внесена електронна фактура INV-77 от Родопи"));
 
@@ -569,7 +579,35 @@ void TestEInvoice::importKnownSupplier()
     QCOMPARE(other.error, QString());
     QVERIFY(other.notes.contains(QStringLiteral("Получателят във файла е Купувач (BG999999999), а не тази фирма.")));
     QVERIFY(other.notes.contains(QStringLiteral("Сумата по файла е 40,00 EUR, а черновата е за 32,40 EUR")));
-    QVERIFY(other.notes.contains(QStringLiteral("(INV-78.xml)")));
+    // Without a file name the file is kept under the invoice number, a slash in it made a dash.
+    QCOMPARE(AttachmentService(*d.db, Chief).list(QStringLiteral("document"), other.documentId).value(0).fileName,
+             QStringLiteral("INV-78.xml"));
+    const EInvoiceImport third = d.einvoices().import(QByteArray(file).replace("INV-77", "2026/INV-79"), {});
+    QCOMPARE(third.error, QString());
+    QCOMPARE(AttachmentService(*d.db, Chief).list(QStringLiteral("document"), third.documentId).value(0).fileName,
+             QStringLiteral("2026-INV-79.xml"));
+}
+
+// The same file imported again is refused and adds no record; attached once more by hand it shares the stored
+// content.
+void TestEInvoice::importTwiceSharesTheContent()
+{
+    Demo d;
+    const QByteArray file = supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "1.00", "0.20", "1.20"),
+                                         invoiceLine("1", "Desk", "1", "1.00", "1"));
+    const EInvoiceImport one = d.einvoices().import(file, QStringLiteral("a.xml"));
+    QCOMPARE(one.error, QString());
+    const EInvoiceImport two = d.einvoices().import(file, QStringLiteral("b.xml"));
+    QVERIFY(two.error.startsWith(QStringLiteral("Вече има фактура с този номер")));
+    QCOMPARE(d.id("SELECT COUNT(*) FROM attachments"), 1);
+    const qint64 partner = DocumentRepository(*d.db).load(one.documentId)->partnerId;
+    QVERIFY(AttachmentService(*d.db, Chief).add(QStringLiteral("b.xml"), file, QStringLiteral("partner"), partner, 0, {}).ok());
+    QSqlQuery q = d.db->exec(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT sha256), MIN(sha256) FROM attachments"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(q.value(1).toInt(), 1);
+    QCOMPARE(q.value(2).toString(), AttachmentStore::sha256(file));
+    QCOMPARE(*AttachmentStore(*d.db).get(AttachmentStore::sha256(file)), file);
 }
 
 void TestEInvoice::importNewSuppliers_data()
@@ -682,6 +720,33 @@ void TestEInvoice::importRefusalsLeaveNothing()
     QCOMPARE(snapshot(*d.db).split('\n').filter(QStringLiteral("partners:")),
              before.split('\n').filter(QStringLiteral("partners:")));
     QCOMPARE(d.id("SELECT COUNT(*) FROM documents WHERE number = 'INV-77'"), 0);
+    // No record of the file and nothing stored for it.
+    QCOMPARE(d.id("SELECT COUNT(*) FROM attachments"), 0);
+    QVERIFY(!AttachmentStore(*d.db).has(AttachmentStore::sha256(bytes)));
+}
+
+// A file that cannot be kept undoes the draft and the supplier added for it.
+void TestEInvoice::importFailsWhenTheFileCannotBeKept()
+{
+    Demo d;
+    QFile side(AttachmentStore::pathFor(d.path()));
+    QVERIFY(side.open(QIODevice::WriteOnly));
+    side.write(QByteArray(4096, 'x'));
+    side.close();
+    const QString before = snapshot(*d.db);
+    const EInvoiceImport r = d.einvoices().import(
+        supplierFile(party("Нова ЕООД", "BG175074752", "BG", "175074752"), group("S", "20", "1.00", "0.20", "1.20"),
+                     invoiceLine("1", "X", "1", "1.00", "1")),
+        QStringLiteral("x.xml"));
+    QVERIFY2(r.error.startsWith(QStringLiteral("Хранилището за прикачени файлове не може да бъде отворено: ")),
+             qPrintable(r.error));
+    QCOMPARE(r.documentId, 0);
+    const auto tables = [](const QString &text) {
+        QStringList kept = text.split('\n');
+        kept.removeIf([](const QString &line) { return line.startsWith(QLatin1String("audit_log:")); });
+        return kept;
+    };
+    QCOMPARE(tables(snapshot(*d.db)), tables(before));
 }
 
 void TestEInvoice::importFindsByName()

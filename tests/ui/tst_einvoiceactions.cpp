@@ -89,9 +89,15 @@ void TestEInvoiceActions::importUbl()
     QVERIFY(id > 0);
     QCOMPARE(said.events.size(), 2);
     QCOMPARE(said.events[0], QStringLiteral("error:Файлът не може да бъде прочетен."));
-    QVERIFY2(said.events[1].startsWith(QStringLiteral("toast:Електронната фактура е внесена като чернова. Проверете я "
-                                                      "и я осчетоводете. Добавен е нов контрагент „Доставчик АД“")),
+    QVERIFY2(said.events[1].startsWith(QStringLiteral("toast:Електронната фактура е внесена като чернова с прикачен "
+                                                      "файл. Проверете я и я осчетоводете. Добавен е нов контрагент "
+                                                      "„Доставчик АД“")),
              qPrintable(said.events[1]));
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT file_name FROM attachments a JOIN attachment_links l "
+                                         "ON l.attachment_id = a.id WHERE l.entity = 'document' AND l.entity_id = ?"),
+                          {id})
+                 .toString(),
+             QStringLiteral("F-9.xml"));
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT type_code || ' ' || number || ' ' || status FROM documents WHERE id = ?"),
                           {id})
                  .toString(),

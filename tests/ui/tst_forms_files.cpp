@@ -1,6 +1,7 @@
 #include "ui/formfixture.h"
 
 #include "core/xlsxwriter.h"
+#include "services/attachments.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/logo.h"
@@ -58,6 +59,7 @@ private slots:
     void personalData();
     void logo();
     void laterCommandsRefuse();
+    void attachments();
 };
 
 void TestFormsFiles::backups()
@@ -289,13 +291,64 @@ void TestFormsFiles::laterCommandsRefuse()
 {
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
-    QCOMPARE(c.forms.attachFiles({url}, QStringLiteral("inbox")), 0);
-    QVERIFY(lastToastIsError(c));
-    QCOMPARE(c.forms.attachFiles({}, QStringLiteral("inbox")), 0);
     QCOMPARE(c.forms.importEntries(url, false), 0);
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
     QVERIFY(lastToastIsError(c));
     QVERIFY(c.forms.form(QStringLiteral("napsubmitter:edit")).isEmpty());
+}
+
+// Files attached to a document, a new version, opening one, and a backup that takes the contents along.
+void TestFormsFiles::attachments()
+{
+    FormCompany c;
+    const qint64 doc = c.db().exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) "
+                                                  "VALUES ('ФП', 'buy', '2026-03-10')"))
+                           .lastInsertId()
+                           .toLongLong();
+    const QString scan = writeFile(c.dir, QStringLiteral("сканиран договор.pdf"), "%PDF-1.4 договор");
+    const QString missing = QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.pdf"))).toString();
+    QCOMPARE(c.forms.attachFiles({missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
+    QCOMPARE(c.toasts.size(), 2);
+    QCOMPARE(c.toasts[0].at(0).toString(), QStringLiteral("Файлът %1 не може да бъде отворен.")
+                                              .arg(QDir::toNativeSeparators(c.dir.filePath(QStringLiteral("няма.pdf")))));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът е прикачен."));
+    const QList<Attachment> attached = AttachmentService(c.db(), {}).list(QStringLiteral("document"), doc);
+    QCOMPARE(attached.size(), 1);
+    QCOMPARE(attached[0].fileName, QStringLiteral("сканиран договор.pdf"));
+    // A refusal of one file is shown and the others go on.
+    const QString empty = writeFile(c.dir, QStringLiteral("празен.txt"), {});
+    const QString note = writeFile(c.dir, QStringLiteral("бележка.txt"), "бележка");
+    QCOMPARE(c.forms.attachFiles({empty, note, scan}, QStringLiteral("inbox")), 2);
+    QCOMPARE(lastToast(c), QStringLiteral("Прикачени са 2 файла."));
+    QCOMPARE(c.toasts[c.toasts.size() - 2].at(0).toString(), QStringLiteral("Файлът „празен.txt“ е празен."));
+
+    const QString signed_ = writeFile(c.dir, QStringLiteral("подписан договор.pdf"), "%PDF-1.4 подписан");
+    QVERIFY(c.forms.attachVersion(signed_, attached[0].id));
+    QCOMPARE(lastToast(c), QStringLiteral("Новата версия е записана. Старата остава в историята на файла."));
+    QVERIFY(!c.forms.attachVersion(signed_, attached[0].id));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
+
+    // Opening writes the content to the temporary folder (there is no program to open it here).
+    const qint64 newest = AttachmentService(c.db(), {}).list(QStringLiteral("document"), doc).value(0).id;
+    const QString opened = Forms::openedAttachmentPath(newest, QStringLiteral("подписан договор.pdf"));
+    QFile::remove(opened);
+    c.forms.openAttachment(newest);
+    QCOMPARE(fileBytes(opened), QByteArray("%PDF-1.4 подписан"));
+    QVERIFY(opened.endsWith(QStringLiteral("/orx-files/%1-подписан договор.pdf").arg(newest)));
+    QFile::remove(opened);
+    QVERIFY(!c.forms.openAttachment(newest + 100));
+    QCOMPARE(lastToast(c), QStringLiteral("Няма такъв прикачен файл."));
+
+    // The backup takes the store along beside it; a store that went missing is said when a file is opened.
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("копие.orx"));
+    QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
+    QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан: %1 (и прикачените файлове до него)")
+                               .arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(fileBytes(target + QStringLiteral("-files")), fileBytes(c.path + QStringLiteral("-files")));
+    QVERIFY(QFile::remove(c.path + QStringLiteral("-files")));
+    QVERIFY(!c.forms.openAttachment(newest));
+    QCOMPARE(lastToast(c), QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
 }
 
 QTEST_MAIN(TestFormsFiles)

@@ -1,0 +1,321 @@
+#include "attachments.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/statementcache.h"
+#include "services/attachmentstore.h"
+#include "services/pdftext.h"
+#include "support.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Right = QStringLiteral("ops.enter");
+constexpr qint64 MaxBytes = 52'428'800;
+constexpr qsizetype MaxText = 2'097'152;
+constexpr int MaxChain = 1000;
+
+struct Kind {
+    const char *key;
+    const char *name;
+    const char *table;
+};
+
+const Kind Kinds[] = {
+    {"document", "Документ", "documents"},
+    {"entry", "Статия", "entries"},
+    {"partner", "Контрагент", "partners"},
+    {"asset", "Дълготраен актив", "fixed_assets"},
+};
+
+const Kind *kindOf(const QString &entity)
+{
+    for (const Kind &k : Kinds) {
+        if (entity == QLatin1String(k.key))
+            return &k;
+    }
+    return nullptr;
+}
+
+// A document's type code and number without leading zeros, or "(чернова)" while it has none.
+const QString DocumentLabel = QStringLiteral(
+    "type_code || ' ' || CASE WHEN number IS NULL OR number = '' THEN '(чернова)' "
+    "ELSE COALESCE(NULLIF(ltrim(number, '0'), ''), '0') END");
+
+bool entityExists(const Database &db, const QString &entity, qint64 id)
+{
+    const Kind *k = kindOf(entity);
+    // The table name comes from the fixed list above.
+    return k && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(QLatin1String(k->table)),
+                          {id})
+                    .toBool();
+}
+
+QString labelOf(const Database &db, const QString &entity, qint64 id)
+{
+    QString sql;
+    if (entity == QLatin1String("document"))
+        sql = QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(DocumentLabel);
+    else if (entity == QLatin1String("entry"))
+        sql = QStringLiteral("SELECT (SELECT %1 FROM documents d WHERE d.id = e.document_id) || ', статия ' || "
+                             "e.line_no FROM entries e WHERE e.id = ?")
+                  .arg(DocumentLabel);
+    else if (entity == QLatin1String("partner"))
+        sql = QStringLiteral("SELECT name FROM partners WHERE id = ?");
+    else if (entity == QLatin1String("asset"))
+        sql = QStringLiteral("SELECT name FROM fixed_assets WHERE id = ?");
+    else
+        return {};
+    return db.scalar(sql, {id}).toString();
+}
+
+QDateTime localTime(const QString &text)
+{
+    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+}
+
+// 31 December of the year of the day the keeping period is counted from: the date of the document (or of the
+// entry's document) the file goes to, otherwise today.
+QDate keepFromFor(const Database &db, const QString &entity, qint64 id)
+{
+    QDate day;
+    if (entity == QLatin1String("document"))
+        day = fromIsoDate(db.scalar(QStringLiteral("SELECT doc_date FROM documents WHERE id = ?"), {id}).toString());
+    else if (entity == QLatin1String("entry"))
+        day = fromIsoDate(db.scalar(QStringLiteral("SELECT d.doc_date FROM entries e JOIN documents d "
+                                                   "ON d.id = e.document_id WHERE e.id = ?"),
+                                    {id})
+                              .toString());
+    if (!day.isValid())
+        day = QDate::currentDate();
+    return QDate(day.year(), 12, 31);
+}
+
+} // namespace
+
+AttachmentService::AttachmentService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+QStringList AttachmentService::entities()
+{
+    QStringList keys;
+    for (const Kind &k : Kinds)
+        keys << QLatin1String(k.key);
+    return keys;
+}
+
+QString AttachmentService::entityName(const QString &entity)
+{
+    const Kind *k = kindOf(entity);
+    return k ? QString::fromUtf8(k->name) : entity;
+}
+
+QList<Attachment> AttachmentService::load(const QString &condition, const QVariantList &values) const
+{
+    QHash<qint64, qint64> versionOf;
+    db_.each(QStringLiteral("SELECT id, version_of FROM attachments WHERE version_of IS NOT NULL"), {},
+             [&](const SqlRow &r) { versionOf.insert(r.integer(0), r.integer(1)); });
+    QHash<qint64, QList<AttachmentLink>> links;
+    db_.each(QStringLiteral("SELECT attachment_id, entity, entity_id FROM attachment_links ORDER BY entity, entity_id"),
+             {}, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), {}}); });
+    QList<Attachment> out;
+    db_.each(QStringLiteral("SELECT a.id, a.sha256, a.file_name, a.size, a.note, COALESCE(a.category, ''), "
+                            "COALESCE(c.name, ''), COALESCE(c.years, 0), COALESCE(a.keep_from, ''), "
+                            "COALESCE(a.version_of, 0), a.source, COALESCE(a.added_by, ''), a.added_at, "
+                            "COALESCE(a.destroyed_at, ''), COALESCE(a.destroyed_by, ''), "
+                            "NOT EXISTS (SELECT 1 FROM attachments n WHERE n.version_of = a.id) "
+                            "FROM attachments a LEFT JOIN retention_categories c ON c.code = a.category WHERE ") +
+                 condition + QStringLiteral(" ORDER BY a.added_at DESC, a.id DESC"),
+             values, [&](const SqlRow &r) {
+                 Attachment a;
+                 a.id = r.integer(0);
+                 a.sha256 = r.text(1);
+                 a.fileName = r.text(2);
+                 a.size = r.integer(3);
+                 a.note = r.text(4);
+                 a.category = r.text(5);
+                 a.categoryName = r.text(6);
+                 a.keepFrom = fromIsoDate(r.text(8));
+                 if (!a.category.isEmpty() && a.keepFrom.isValid())
+                     a.keepUntil = a.keepFrom.addYears(int(r.integer(7)));
+                 a.versionOf = r.integer(9);
+                 for (qint64 at = a.versionOf; at > 0 && a.version <= MaxChain - 1;) {
+                     ++a.version;
+                     const auto older = versionOf.constFind(at);
+                     at = older == versionOf.cend() ? 0 : *older;
+                 }
+                 a.source = r.text(10);
+                 a.addedBy = r.text(11);
+                 a.addedAt = localTime(r.text(12));
+                 a.destroyedAt = localTime(r.text(13));
+                 a.destroyedBy = r.text(14);
+                 a.latest = r.integer(15) != 0;
+                 a.links = links.value(a.id);
+                 out.append(a);
+             });
+    for (Attachment &a : out) {
+        for (AttachmentLink &l : a.links)
+            l.label = labelOf(db_, l.entity, l.entityId);
+    }
+    return out;
+}
+
+std::optional<Attachment> AttachmentService::attachment(qint64 id) const
+{
+    const QList<Attachment> found = load(QStringLiteral("a.id = ?"), {id});
+    return found.isEmpty() ? std::nullopt : std::optional<Attachment>(found.first());
+}
+
+QList<Attachment> AttachmentService::list(const QString &entity, qint64 id, const QString &search,
+                                          bool allVersions) const
+{
+    QList<Attachment> out;
+    if (entity.isEmpty())
+        out = load(QStringLiteral("1 = 1"));
+    else if (entity == QLatin1String("inbox"))
+        out = load(QStringLiteral("NOT EXISTS (SELECT 1 FROM attachment_links l WHERE l.attachment_id = a.id) "
+                                  "AND a.destroyed_at IS NULL"));
+    else
+        out = load(QStringLiteral("EXISTS (SELECT 1 FROM attachment_links l WHERE l.attachment_id = a.id "
+                                  "AND l.entity = ? AND l.entity_id = ?)"),
+                   {entity, id});
+    if (!allVersions)
+        out.removeIf([](const Attachment &a) { return !a.latest; });
+    const QStringList terms = search.toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (terms.isEmpty())
+        return out;
+    const QStringList keys = AttachmentStore(db_).search(terms);
+    out.removeIf([&](const Attachment &a) {
+        if (!a.destroyedAt.isValid() && keys.contains(a.sha256))
+            return false;
+        QString meta = a.fileName + QLatin1Char(' ') + a.note + QLatin1Char(' ') + a.categoryName;
+        for (const AttachmentLink &l : a.links)
+            meta += QLatin1Char(' ') + l.label;
+        meta = meta.toLower();
+        return !std::all_of(terms.cbegin(), terms.cend(), [&](const QString &t) { return meta.contains(t); });
+    });
+    return out;
+}
+
+int AttachmentService::count(const QString &entity, qint64 id) const
+{
+    return db_
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM attachment_links l JOIN attachments a ON a.id = l.attachment_id "
+                               "WHERE l.entity = ? AND l.entity_id = ? AND a.destroyed_at IS NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM attachments n WHERE n.version_of = a.id)"),
+                {entity, id})
+        .toInt();
+}
+
+QList<Attachment> AttachmentService::versions(qint64 id) const
+{
+    QList<qint64> chain{id};
+    for (int i = 0; i < MaxChain; ++i) {
+        const qint64 older =
+            db_.scalar(QStringLiteral("SELECT COALESCE(version_of, 0) FROM attachments WHERE id = ?"), {chain.first()})
+                .toLongLong();
+        if (older == 0)
+            break;
+        chain.prepend(older);
+    }
+    for (int i = 0; i < MaxChain; ++i) {
+        const qint64 newer =
+            db_.scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM attachments WHERE version_of = ?), 0)"),
+                       {chain.last()})
+                .toLongLong();
+        if (newer == 0)
+            break;
+        chain.append(newer);
+    }
+    QList<Attachment> out;
+    for (qint64 at : chain) {
+        if (const std::optional<Attachment> a = attachment(at))
+            out.append(*a);
+    }
+    return out;
+}
+
+std::optional<QByteArray> AttachmentService::content(qint64 id) const
+{
+    const std::optional<Attachment> a = attachment(id);
+    if (!a || a->destroyedAt.isValid())
+        return std::nullopt;
+    return AttachmentStore(db_).get(a->sha256);
+}
+
+OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes, const QString &entity,
+                                qint64 entityId, qint64 replaces, const QString &source) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString name = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Файлът няма име."));
+        if (bytes.isEmpty())
+            return fail(QStringLiteral("Файлът „%1“ е празен.").arg(name));
+        if (bytes.size() > MaxBytes)
+            return fail(QStringLiteral("Файлът „%1“ е по-голям от 50 MB.").arg(name));
+        if (!entity.isEmpty() && !entityExists(db_, entity, entityId))
+            return fail(QStringLiteral("Няма такъв запис, към който да се прикачи файлът."));
+        std::optional<Attachment> old;
+        if (replaces > 0) {
+            old = attachment(replaces);
+            if (!old)
+                return fail(QStringLiteral("Няма такъв прикачен файл."));
+            if (old->destroyedAt.isValid())
+                return fail(QStringLiteral("Файлът е унищожен и няма нова версия."));
+            if (!old->latest)
+                return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
+        }
+        const QString key = AttachmentStore::sha256(bytes);
+        QString error;
+        if (!AttachmentStore(db_).put(key, bytes, fileText(name, bytes).left(MaxText).toLower(), &error))
+            return fail(error);
+
+        Transaction tx(db_);
+        const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
+        const qint64 id =
+            db_.exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size, note, category, keep_from, "
+                                    "version_of, source, added_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {key, name, qint64(bytes.size()), old ? textNotNull(old->note) : QStringLiteral(""),
+                      old ? textOrNull(old->category) : textOrNull({}),
+                      keepFrom.isValid() ? QVariant(isoDate(keepFrom)) : textOrNull({}),
+                      old ? QVariant(replaces) : QVariant(QMetaType(QMetaType::LongLong)), textNotNull(source),
+                      user_})
+                .lastInsertId()
+                .toLongLong();
+        QString summary;
+        if (old) {
+            db_.exec(QStringLiteral("INSERT INTO attachment_links (attachment_id, entity, entity_id) "
+                                    "SELECT ?, entity, entity_id FROM attachment_links WHERE attachment_id = ?"),
+                     {id, replaces});
+            summary = QStringLiteral(" като версия %1 на „%2“").arg(old->version + 1).arg(old->fileName);
+        }
+        if (!entity.isEmpty()) {
+            db_.exec(QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) "
+                                    "VALUES (?, ?, ?)"),
+                     {id, entity, entityId});
+            summary += QStringLiteral(" към %1").arg(labelOf(db_, entity, entityId));
+        }
+        writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
+                   id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

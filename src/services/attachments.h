@@ -1,0 +1,79 @@
+#pragma once
+
+// Files attached to documents, journal entries, partners and fixed assets: one record per file in the company
+// file, its links to the things it belongs to, and its versions. The bytes and their search text live in the
+// attachment store beside the company file (attachmentstore.h).
+
+#include "core/database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace tuvel {
+
+struct AttachmentLink {
+    QString entity; // "document", "entry", "partner" or "asset"
+    qint64 entityId = 0;
+    QString label;
+};
+
+struct Attachment {
+    qint64 id = 0;
+    QString sha256;
+    QString fileName;
+    qint64 size = 0;
+    QString note;
+    QString category;
+    QString categoryName;
+    QDate keepFrom;
+    QDate keepUntil; // the file may be destroyed only after this day; invalid without a keeping period
+    qint64 versionOf = 0;
+    int version = 1;
+    bool latest = true; // no record is a newer version of this one
+    QString source;     // empty when a user attached it, "е-фактура", "наблюдавана папка"
+    QString addedBy;
+    QDateTime addedAt;
+    QDateTime destroyedAt; // invalid while the content exists
+    QString destroyedBy;
+    QList<AttachmentLink> links;
+};
+
+class AttachmentService {
+public:
+    AttachmentService(const Database &db, QString user);
+
+    // The kinds of things a file can be attached to, and their names ("Документ" …).
+    static QStringList entities();
+    static QString entityName(const QString &entity);
+
+    // The records matching an SQL condition over the alias a, newest added first.
+    QList<Attachment> load(const QString &condition, const QVariantList &values = {}) const;
+    std::optional<Attachment> attachment(qint64 id) const;
+    // The records of a thing (entity kind and id), of the inbox ("inbox") or all (empty kind), found by the
+    // words of the search in their content or in their name, note, category and links.
+    QList<Attachment> list(const QString &entity, qint64 id, const QString &search = {},
+                           bool allVersions = false) const;
+    // The live newest versions linked to the thing.
+    int count(const QString &entity, qint64 id) const;
+    // The version chain of the record, oldest first.
+    QList<Attachment> versions(qint64 id) const;
+    // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
+    std::optional<QByteArray> content(qint64 id) const;
+
+    // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
+    // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
+    OpResult add(const QString &fileName, const QByteArray &bytes, const QString &entity, qint64 entityId,
+                 qint64 replaces, const QString &source) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,156 @@
+#include "views/attachmentviews.h"
+
+#include "services/attachments.h"
+#include "views/viewrows.h"
+
+#include <algorithm>
+
+namespace tuvel::views {
+
+namespace {
+
+Row fileRow(const Attachment &a, const QDate &today)
+{
+    const bool destroyed = a.destroyedAt.isValid();
+    Cell keeping;
+    if (destroyed)
+        keeping = cell(QStringLiteral("унищожен на %1").arg(date(a.destroyedAt.date())), QStringLiteral("muted"));
+    else if (!a.keepUntil.isValid())
+        keeping = cell(QStringLiteral("без срок"), QStringLiteral("muted"));
+    else
+        keeping = cell(QStringLiteral("%1 · до %2").arg(a.categoryName, date(a.keepUntil)),
+                       a.keepUntil < today ? QStringLiteral("warn") : QString());
+    QStringList labels;
+    for (const AttachmentLink &l : a.links)
+        labels << l.label;
+    QString name = a.fileName;
+    if (a.version > 1)
+        name += QStringLiteral(" · версия %1").arg(a.version);
+    Row r = row({cell(date(a.addedAt.date()), QStringLiteral("mono")),
+                 cell(name, destroyed ? QStringLiteral("muted") : QStringLiteral("bold")),
+                 labels.isEmpty() ? cell(QStringLiteral("входящи"), QStringLiteral("warn")) : cell(labels.join(", ")),
+                 cell(a.note, QStringLiteral("muted")), cell(fileSize(a.size), QStringLiteral("right")), keeping},
+                QStringLiteral("att:%1").arg(a.id));
+    if (destroyed)
+        r.cells << cell({});
+    else
+        setButton(r, QStringLiteral("Отвори"), QStringLiteral("ui:openAttachment:%1").arg(a.id));
+    return r;
+}
+
+void allFiles(const Context &ctx, bool inbox, Table &t)
+{
+    const AttachmentService files(ctx.db, ctx.user);
+    const QList<Attachment> list = files.list(inbox ? QStringLiteral("inbox") : QString(), 0, ctx.filter);
+    const qsizetype waiting = inbox ? 0 : files.list(QStringLiteral("inbox"), 0).size();
+    if (inbox) {
+        t.title = QStringLiteral("Входящи файлове");
+        t.subtitle = QStringLiteral("още не са прикачени към нищо · двойно щракване: бележка и срок · „Свържи“ ги "
+                                    "прикачва");
+        t.emptyText = QStringLiteral("Няма входящи файлове.");
+    } else {
+        t.title = QStringLiteral("Прикачени файлове");
+        t.subtitle = QStringLiteral("търсенето гледа в името, бележката и текста на файла");
+        t.emptyText = QStringLiteral("Няма прикачени файлове.");
+    }
+    t.buttons << HeaderButton{QStringLiteral("Срокове"), QStringLiteral("go:rep.ret"), false};
+    if (inbox)
+        t.buttons << HeaderButton{QStringLiteral("Всички файлове"), QStringLiteral("go:rep.att"), false};
+    else
+        t.buttons << HeaderButton{waiting > 0 ? QStringLiteral("Входящи (%1)").arg(waiting) : QStringLiteral("Входящи"),
+                                  QStringLiteral("go:rep.att:inbox"), false};
+    t.buttons << HeaderButton{QStringLiteral("Добави файл"), QStringLiteral("ui:attach:inbox"), true};
+    for (const Attachment &a : list) {
+        Row r = fileRow(a, ctx.today);
+        if (inbox)
+            setButton(r, QStringLiteral("Свържи"), QStringLiteral("form:attlink:%1").arg(a.id));
+        t.rows << r;
+    }
+}
+
+void filesOf(const Context &ctx, const QString &entity, qint64 id, Table &t)
+{
+    const QList<Attachment> list = AttachmentService(ctx.db, ctx.user).list(entity, id, ctx.filter);
+    QString label;
+    if (!list.isEmpty()) {
+        for (const AttachmentLink &l : list.first().links) {
+            if (l.entity == entity && l.entityId == id)
+                label = l.label;
+        }
+    }
+    t.title = QStringLiteral("Прикачени файлове");
+    t.subtitle = AttachmentService::entityName(entity).toLower() + (label.isEmpty() ? QString() : QLatin1Char(' ') + label);
+    t.emptyText = QStringLiteral("Няма прикачени файлове. Добавете с „Прикачи файл“.");
+    t.buttons = {HeaderButton{QStringLiteral("Всички файлове"), QStringLiteral("go:rep.att"), false},
+                 HeaderButton{QStringLiteral("Прикачи файл"), QStringLiteral("ui:attach:%1:%2").arg(entity).arg(id),
+                              true}};
+    for (const Attachment &a : list)
+        t.rows << fileRow(a, ctx.today);
+}
+
+void history(const Context &ctx, qint64 id, Table &t)
+{
+    QList<Attachment> list = AttachmentService(ctx.db, ctx.user).versions(id);
+    std::reverse(list.begin(), list.end());
+    t.title = QStringLiteral("Версии на файл");
+    t.buttons = {HeaderButton{QStringLiteral("Всички файлове"), QStringLiteral("go:rep.att"), false}};
+    if (!list.isEmpty()) {
+        t.subtitle = QStringLiteral("„%1“ · най-новата е първа").arg(list.first().fileName);
+        if (!list.first().destroyedAt.isValid())
+            t.buttons << HeaderButton{QStringLiteral("Нова версия"),
+                                      QStringLiteral("ui:attachVersion:%1").arg(list.first().id), true};
+    }
+    for (const Attachment &a : list)
+        t.rows << fileRow(a, ctx.today);
+}
+
+Builder reportView(const keys::ViewKey &key)
+{
+    if (key.name == QLatin1String("att"))
+        return attachmentsView;
+    return {};
+}
+
+QStringList reportNames()
+{
+    return {QStringLiteral("att")};
+}
+
+} // namespace
+
+QString fileSize(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < 1'048'576)
+        return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
+    return QStringLiteral("%1,%2 MB").arg(bytes / 1'048'576).arg((bytes % 1'048'576) * 10 / 1'048'576);
+}
+
+Table attachmentsView(const Context &ctx)
+{
+    Table t;
+    t.columns = {column(QStringLiteral("Добавен"), 96),      column(QStringLiteral("Файл"), 0, 2),
+                 column(QStringLiteral("Прикачен към"), 0, 2), column(QStringLiteral("Бележка"), 0),
+                 column(QStringLiteral("Размер"), 84, 0, true), column(QStringLiteral("Съхранение"), 210),
+                 column({}, 86)};
+    const QString kind = ctx.param.section(QLatin1Char(':'), 0, 0);
+    bool ok = false;
+    qint64 id = ctx.param.section(QLatin1Char(':'), 1, 1).toLongLong(&ok);
+    if (!ok)
+        id = 0;
+    if (kind == QLatin1String("hist"))
+        history(ctx, id, t);
+    else if (AttachmentService::entities().contains(kind) && id > 0)
+        filesOf(ctx, kind, id, t);
+    else
+        allFiles(ctx, kind == QLatin1String("inbox"), t);
+    return t;
+}
+
+ViewGroup attachmentViews()
+{
+    return {"rep", reportView, nullptr, reportNames};
+}
+
+} // namespace tuvel::views
