@@ -5,6 +5,7 @@
 #include "views/assetviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
+#include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/hrviews.h"
 #include "views/ledgeractions.h"
@@ -44,6 +45,7 @@ const QList<Verb> &verbTable()
                  payrollVerbs(),
                  tradeVerbs(),
                  loanVerbs(),
+                 declarationVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

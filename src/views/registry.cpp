@@ -4,6 +4,7 @@
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/currencyviews.h"
+#include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/loanviews.h"
@@ -62,6 +63,7 @@ const QList<ViewGroup> &viewGroups()
         payrollViews(),
         loanViews(),
         deferralViews(),
+        declarationViews(),
     };
     return groups;
 }
