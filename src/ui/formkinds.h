@@ -59,5 +59,7 @@ QList<Kind> payrollKinds();
 QList<Kind> tradeKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 QList<Kind> loanKinds();
+// An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
+QList<Kind> declarationKinds();
 
 } // namespace tuvel::forms

@@ -22,7 +22,7 @@ const QHash<QString, Kind> &kinds()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds(), loanKinds()}) {
+                                          tradeKinds(), loanKinds(), declarationKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -86,6 +86,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
         for (const char *name : {"accrual", "deferral"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
+        for (const char *name : {"empdecl", "declset", "paypaid", "sicknote"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -296,7 +296,6 @@ void TestFormsFiles::laterCommandsRefuse()
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
     QVERIFY(lastToastIsError(c));
     c.refused(QStringLiteral("template:use"), {}, QStringLiteral("Непозната форма."));
-    QVERIFY(c.forms.form(QStringLiteral("napsubmitter:edit")).isEmpty());
 }
 
 QTEST_MAIN(TestFormsFiles)
