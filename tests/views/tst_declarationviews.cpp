@@ -202,6 +202,10 @@ void TestDeclarationViews::overviewProgress()
     QCOMPARE(views::runAction(c.context({}), QStringLiteral("declpay:2026-3"), &ok),
              QStringLiteral("Плащанията към бюджета за 03.2026 вече са наредени: „Банка и каса › Плащания към бюджета“."));
     QVERIFY(!ok);
+    // A key without a month is refused, not run.
+    QVERIFY(!views::runAction(c.context({}), QStringLiteral("declpay:abc"), &ok).isEmpty());
+    QVERIFY(!ok);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM budget_payments")).toInt(), 4);
 
     const QString made = c.db->scalar(QStringLiteral("SELECT created_at FROM declaration_log")).toString();
     s = c.states();
