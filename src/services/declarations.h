@@ -156,6 +156,22 @@ struct EmploymentRecord {
 // The first day of the register of employment contracts: earlier events give no record.
 inline const QDate RegisterStart{2025, 6, 1};
 
+// One sick or maternity leave with what the social-security institute needs of it.
+struct BenefitRow {
+    qint64 absence_id = 0;
+    qint64 employee_id = 0;
+    QString name;
+    QString egn;
+    QString iban;
+    QString kind; // "sick" or "maternity"
+    QDate from_date;
+    QDate to_date;
+    qint32 working_days = 0;  // of the whole leave
+    qint32 employer_days = 0; // of those, paid by the employer
+    QString sick_note_no;
+    QDate issued_on;
+};
+
 // The outcome of writing a declaration file.
 struct DeclarationExport {
     QString error;
@@ -244,6 +260,15 @@ public:
     OpResult markSent(const QList<EmploymentRecord> &records, const QDate &day) const;
     OpResult unmarkSent(qint64 employeeId, int kind, qint64 refId) const;
     OpResult setAgreementBasis(qint64 agreementId, const QString &code) const;
+    // Contribution payments, paid-on dates and sick-leave benefits.
+    QDate paidOn(int year, int month) const;
+    OpResult setPaidOn(int year, int month, const QDate &date) const;
+    bool paymentsOrdered(int year, int month) const;
+    // Orders the month's contributions and tax to the budget; the id is the number of orders made.
+    OpResult orderPayments(int year, int month) const;
+    // The sick and maternity leaves that touch the year, by first day and id.
+    QList<BenefitRow> benefits(int year) const;
+    OpResult setSickNote(qint64 absenceId, const QString &number, const QDate &date) const;
 
     // The file formatters, public for their tests.
     static QString number(Decimal value);

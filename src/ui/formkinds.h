@@ -65,5 +65,7 @@ QList<Kind> loanKinds();
 QList<Kind> templateKinds();
 // A tax relief a person declared for the year, and the annual equalisation of the income tax.
 QList<Kind> annualTaxKinds();
+// An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
+QList<Kind> declarationKinds();
 
 } // namespace tuvel::forms

@@ -23,7 +23,7 @@ const QHash<QString, Kind> &kinds()
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
-                                          annualTaxKinds()}) {
+                                          annualTaxKinds(), declarationKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -91,7 +91,7 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         t.insert(QStringLiteral("template"), QStringList{QStringLiteral("ops.view"), QStringLiteral("nom.view"),
                                                          QStringLiteral("sales.view")});
-        for (const char *name : {"taxrelief", "annualtax"})
+        for (const char *name : {"taxrelief", "annualtax", "empdecl", "declset", "paypaid", "sicknote"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         return t;
     }();

@@ -91,6 +91,26 @@ QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap 
     return result(r, QStringLiteral("Създадена е фирма %1.").arg(info.name));
 }
 
+QVariantMap submitterForm(const Env &env, const QString &)
+{
+    const NapSubmitter s = CompanyAdmin(env.db, {}).submitter();
+    return describe(QStringLiteral("Лице, подаващо декларациите"),
+                    QStringLiteral("данните се записват във VIES декларацията и във файловете за НАП"),
+                    QStringLiteral("Запиши"),
+                    {field(QStringLiteral("name"), QStringLiteral("Трите имена"), s.name),
+                     field(QStringLiteral("id"), QStringLiteral("ЕГН, ЛНЧ или служебен номер"), s.personalId,
+                           QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("role"), QStringLiteral("Качество"), s.role, QStringLiteral("combo"),
+                           {option(QStringLiteral("R"), QStringLiteral("Представляващ")),
+                            option(QStringLiteral("A"), QStringLiteral("Пълномощник"))},
+                           true),
+                     field(QStringLiteral("city"), QStringLiteral("Град"), s.city, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("postCode"), QStringLiteral("Пощенски код"), s.postCode, QStringLiteral("text"),
+                           {}, true),
+                     field(QStringLiteral("address"), QStringLiteral("Адрес за кореспонденция (кв., ул., №)"),
+                           s.address)});
+}
+
 QVariantMap submitterSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     NapSubmitter s;
@@ -399,7 +419,7 @@ QList<Kind> accessKinds()
     return {
         {QStringLiteral("company"), companyForm, companySubmit},
         {QStringLiteral("login"), loginForm, loginSubmit},
-        {QStringLiteral("napsubmitter"), nullptr, submitterSubmit},
+        {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit},
         {QStringLiteral("totp"), totpForm, totpSubmit},
         {QStringLiteral("user"), userForm, userSubmit},
         {QStringLiteral("role"), roleForm, roleSubmit},

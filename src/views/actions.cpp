@@ -6,6 +6,7 @@
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/declarationsplitviews.h"
+#include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/hrviews.h"
 #include "views/ledgeractions.h"
@@ -48,6 +49,7 @@ const QList<Verb> &verbTable()
                  loanVerbs(),
                  templateVerbs(),
                  declarationContractVerbs(),
+                 declarationVerbs(),
                  laterVerbs(),
              }) {
             for (const Verb &verb : domain)

@@ -14,7 +14,6 @@ const Verb Later[] = {
     {"reminder:done:", Verb::Prefix, nullptr},
     {"reminder:delete:", Verb::Prefix, nullptr},
     {"docrule:delete:", Verb::Prefix, nullptr},
-    {"declpay:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
     {"att:destroy:", Verb::Prefix, nullptr},

@@ -7,6 +7,7 @@
 #include "views/closingviews.h"
 #include "views/currencyviews.h"
 #include "views/declarationsplitviews.h"
+#include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
 #include "views/loanviews.h"
@@ -68,6 +69,7 @@ const QList<ViewGroup> &viewGroups()
         declarationContractViews(),
         annualTaxViews(),
         attachmentViews(),
+        declarationViews(),
     };
     return groups;
 }

@@ -294,7 +294,6 @@ void TestFormsFiles::laterCommandsRefuse()
     QCOMPARE(c.forms.importEntries(url, false), 0);
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
     QVERIFY(lastToastIsError(c));
-    QVERIFY(c.forms.form(QStringLiteral("napsubmitter:edit")).isEmpty());
 }
 
 // Files attached to a document, a new version, opening one, and a backup that takes the contents along.

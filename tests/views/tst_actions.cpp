@@ -135,7 +135,7 @@ private slots:
         QTest::addColumn<QString>("key");
         for (const char *key :
              {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed",
-              "monthend:run:2026-3", "monthend:post:2026-3", "book:what", "declpay:2026-3"})
+              "monthend:run:2026-3", "monthend:post:2026-3", "book:what"})
             QTest::newRow(key[0] ? key : "empty") << QString::fromUtf8(key);
     }
 

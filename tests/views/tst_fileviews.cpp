@@ -423,7 +423,7 @@ void TestFileViews::settingsAndExports()
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
     // Only what the program does is ready and has a button: the VAT files, the VIES view, the trial balance, the
-    // company copy and the backups page; the rest waits for its feature and says so.
+    // company copy, the backups page and the payroll declarations; the rest waits for its feature and says so.
     QStringList ready;
     for (const views::Row &r : exports.rows) {
         const bool done = r.cells[3].text == QStringLiteral("Готово");
@@ -435,7 +435,7 @@ void TestFileViews::settingsAndExports()
             ready << r.actionKey;
     }
     QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("go:rep.tb"),
-                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak")}));
+                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"), QStringLiteral("go:hr.d")}));
 }
 
 void TestFileViews::backups_data()

@@ -1,0 +1,175 @@
+// After a month's payroll: the day the salaries were paid, the payment orders of its contributions and tax to the
+// budget, and the sick and maternity leaves with their sick notes for the social-security institute.
+
+#include "services/declarations.h"
+
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/periods.h"
+#include "services/cashaccounts.h"
+#include "services/declarationparts.h"
+#include "services/support.h"
+
+#include <QSqlQuery>
+
+namespace tuvel {
+
+namespace {
+
+QString monthLabel(int year, int month)
+{
+    return Period{year, month, false, {}}.label();
+}
+
+QString notPosted(int year, int month)
+{
+    return QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(monthLabel(year, month));
+}
+
+QVariant isoOrNull(const QDate &date)
+{
+    return date.isValid() ? QVariant(isoDate(date)) : QVariant(QMetaType(QMetaType::QString));
+}
+
+} // namespace
+
+QDate DeclarationService::paidOn(int year, int month) const
+{
+    return fromIsoDate(
+        db_.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND month = ?"), {year, month})
+            .toString());
+}
+
+OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) const
+{
+    try {
+        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+            return fail(no);
+        if (!PayrollService{db_, login_}.payroll(year, month).posted)
+            return fail(notPosted(year, month));
+        if (!date.isValid() || date < QDate(year, month, 1))
+            return fail(QStringLiteral("Денят на изплащане не може да е преди месеца на ведомостта."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (?, ?, ?) "
+                                "ON CONFLICT (year, month) DO UPDATE SET paid_on = excluded.paid_on"),
+                 {year, month, isoDate(date)});
+        writeAudit(db_, login_,
+                   QStringLiteral("Заплатите за %1 са изплатени на %2")
+                       .arg(monthLabel(year, month), date.toString(QStringLiteral("dd.MM.yyyy"))));
+        tx.commit();
+        return OpResult{};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool DeclarationService::paymentsOrdered(int year, int month) const
+{
+    return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE basis LIKE ?)"),
+                      {QStringLiteral("% върху заплатите ") + payrollBasis(year, month)})
+        .toBool();
+}
+
+OpResult DeclarationService::orderPayments(int year, int month) const
+{
+    try {
+        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.post")); !no.isEmpty())
+            return fail(no);
+        if (!PayrollService{db_, login_}.payroll(year, month).posted)
+            return fail(notPosted(year, month));
+        if (paymentsOrdered(year, month))
+            return fail(QStringLiteral("Плащанията към бюджета за %1 вече са наредени: „Банка и каса › Плащания към "
+                                       "бюджета“.")
+                            .arg(monthLabel(year, month)));
+        const FundTotals f = funds(year, month, QStringLiteral("all"));
+        const QString suffix = QStringLiteral(" върху заплатите ") + payrollBasis(year, month);
+        const struct {
+            const char *code;
+            Money amount;
+            QString basis;
+        } orders[] = {
+            {"doo", f.doo, QStringLiteral("Вноски за ДОО")},
+            {"dzpo", f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО")},
+            {"health", f.health, QStringLiteral("Здравни вноски")},
+            {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ")},
+        };
+        Transaction tx(db_);
+        const CashAccountService bank{db_, login_};
+        QString firstError;
+        int made = 0;
+        for (const auto &o : orders) {
+            if (o.amount.cents <= 0)
+                continue;
+            const OpResult r = bank.orderBudgetPayment(QString::fromLatin1(o.code), o.amount, o.basis + suffix);
+            if (!r.error.isEmpty()) {
+                if (firstError.isEmpty())
+                    firstError = r.error;
+            } else {
+                ++made;
+            }
+        }
+        if (!firstError.isEmpty())
+            return fail(firstError);
+        if (made == 0)
+            return fail(QStringLiteral("Няма вноски и данък за плащане за %1.").arg(monthLabel(year, month)));
+        tx.commit();
+        return OpResult{made, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<BenefitRow> DeclarationService::benefits(int year) const
+{
+    const QDate last(year, 12, 31);
+    const int employerDays = int(declarations::paramOrZero(db_, QStringLiteral("payroll.sick_employer_days"), last)
+                                     .micros /
+                                 1000000);
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT a.id, a.employee_id, e.name, COALESCE(e.egn, ''), COALESCE(e.iban, ''), a.kind, "
+                       "a.from_date, a.to_date, a.sick_note_no, COALESCE(a.issued_on, '') FROM absences a "
+                       "JOIN employees e ON e.id = a.employee_id WHERE a.kind IN ('sick', 'maternity') "
+                       "AND a.from_date <= ? AND a.to_date >= ? ORDER BY a.from_date, a.id"),
+        {isoDate(last), isoDate(QDate(year, 1, 1))});
+    QList<BenefitRow> rows;
+    while (q.next()) {
+        BenefitRow r;
+        r.absence_id = q.value(0).toLongLong();
+        r.employee_id = q.value(1).toLongLong();
+        r.name = q.value(2).toString();
+        r.egn = q.value(3).toString();
+        r.iban = q.value(4).toString();
+        r.kind = q.value(5).toString();
+        r.from_date = fromIsoDate(q.value(6).toString());
+        r.to_date = fromIsoDate(q.value(7).toString());
+        r.working_days = PayrollService::workingDays(r.from_date, r.to_date);
+        r.employer_days = r.kind == QLatin1String("sick") ? qMin(r.working_days, employerDays) : 0;
+        r.sick_note_no = q.value(8).toString();
+        r.issued_on = fromIsoDate(q.value(9).toString());
+        rows.append(r);
+    }
+    return rows;
+}
+
+OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number, const QDate &date) const
+{
+    try {
+        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+            return fail(no);
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE id = ? AND kind IN ('sick', "
+                                       "'maternity'))"),
+                        {absenceId})
+                 .toBool())
+            return fail(QStringLiteral("Отсъствието не е по болничен лист."));
+        const QString simple = number.simplified();
+        if (simple.size() > 20)
+            return fail(QStringLiteral("Номерът на болничния лист е до 20 знака."));
+        db_.exec(QStringLiteral("UPDATE absences SET sick_note_no = ?, issued_on = ? WHERE id = ?"),
+                 {textNotNull(simple), isoOrNull(date), absenceId});
+        return OpResult{absenceId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel
