@@ -44,16 +44,8 @@ struct PostedPayroll {
     int month = 0;
 };
 
-// When the salaries of the month were paid; invalid when not recorded.
-QDate paidOnOf(const Database &db, int year, int month)
-{
-    return fromIsoDate(
-        db.scalar(QStringLiteral("SELECT paid_on FROM payroll_payments WHERE year = ? AND month = ?"), {year, month})
-            .toString());
-}
-
 // The payrolls whose salaries were paid in the year; one without a payment date counts in its own year.
-QList<PostedPayroll> countedPayrolls(const Database &db, int year)
+QList<PostedPayroll> countedPayrolls(const Database &db, const DeclarationService &service, int year)
 {
     QList<PostedPayroll> all;
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date FROM documents d WHERE d.type_code = 'ВЗ' AND "
@@ -67,7 +59,7 @@ QList<PostedPayroll> countedPayrolls(const Database &db, int year)
     }
     QList<PostedPayroll> counted;
     for (const PostedPayroll &p : all) {
-        const QDate paid = paidOnOf(db, p.year, p.month);
+        const QDate paid = service.paidOn(p.year, p.month);
         if ((paid.isValid() && paid.year() == year) || (!paid.isValid() && p.year == year))
             counted << p;
     }
@@ -100,13 +92,6 @@ QString optionalAmount(const QString &tag, const Money &amount)
 QString amountElement(const QString &tag, const Money &amount)
 {
     return DeclarationService::xml(tag, DeclarationService::plain(amount));
-}
-
-// The header line, the document on one line and the line end, in Windows-1251.
-QByteArray xmlFile(const QString &document)
-{
-    return toCp1251(QStringLiteral("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n") + document
-                    + QStringLiteral("\r\n"));
 }
 
 // The income, the annual base and reliefs, the tax and the settlement of one person.
@@ -234,7 +219,7 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
 {
     const QHash<qint64, Employee> staff = staffOf(db_, login_);
     QMap<qint64, AnnualTaxRow> sums;
-    for (const PostedPayroll &p : countedPayrolls(db_, year)) {
+    for (const PostedPayroll &p : countedPayrolls(db_, *this, year)) {
         QSqlQuery q = db_.exec(QStringLiteral("SELECT employee_id, gross_cents, employee_cents, tax_cents, relief_cents "
                                               "FROM payroll_lines WHERE document_id = ? AND profile <> 'CIV'"),
                                {p.id});
