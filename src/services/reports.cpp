@@ -322,9 +322,15 @@ LedgerCard Reports::generalLedger(const QString &account, const ReportRange &ran
     card.account = account;
     card.range = range;
     card.name = accountName(db, account);
-    // The first book's opening is the one account's; the second book's needs its corrections as well.
-    card.opening = withSecondBook ? accountAmounts(dayOf(range)).value(account).opening
-                                  : Ledger(db).turnover(account, range.from, range.from).opening;
+    // The first book's opening is the one account's; the second book's needs its corrections as well. On the
+    // first day of a year it is the year's opening alone, with no line to look at.
+    const Ledger ledger(db);
+    if (withSecondBook)
+        card.opening = accountAmounts(dayOf(range)).value(account).opening;
+    else if (range.from.isValid() && range.from.dayOfYear() == 1)
+        card.opening = ledger.yearOpening(account, range.from.year());
+    else
+        card.opening = ledger.turnover(account, range.from, range.from).opening;
     readCardLines(db, card);
     return card;
 }
