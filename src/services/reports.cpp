@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 #include "core/referencerepository.h"
+#include "core/sharedtexts.h"
 #include "core/statementcache.h"
 
 #include <QSet>
@@ -139,8 +140,31 @@ void addToTotals(TrialBalance &tb, const Amounts &a)
     (closing.cents > 0 ? tb.closingDebit : tb.closingCredit) += Money{std::abs(closing.cents)};
 }
 
+// The reference of a document from its type code and stored number, as `Document::reference` gives it; a plain
+// ASCII number is copied without a text of its own.
+QString referenceOf(const QString &typeCode, QByteArrayView number)
+{
+    if (!std::all_of(number.cbegin(), number.cend(), [](char c) { return uchar(c) < 0x80; })) {
+        Document doc;
+        doc.typeCode = typeCode;
+        doc.number = QString::fromUtf8(number);
+        return doc.reference();
+    }
+    qsizetype zeros = 0;
+    while (number.size() - zeros > 1 && number.at(zeros) == '0')
+        ++zeros;
+    number = number.sliced(zeros);
+    if (number.isEmpty())
+        return typeCode;
+    QString text;
+    text.reserve(typeCode.size() + 1 + number.size());
+    text.append(typeCode).append(QLatin1Char(' ')).append(QLatin1StringView(number));
+    return text;
+}
+
 // The card's lines of the range, in posting order, with their running balance. A partner card (partnerId set)
 // takes the lines of that partner (the entry's, else the document's, else -1) and names no partner on them.
+// The lines of one document share its reference, and the lines of one day its date.
 void readCardLines(const Database &db, LedgerCard &card)
 {
     const bool ofPartner = card.partnerId != 0;
@@ -159,27 +183,37 @@ void readCardLines(const Database &db, LedgerCard &card)
         values << card.partnerId;
     Money balance = card.opening;
     const QByteArray account = card.account.toUtf8();
-    Document doc; // the reference of its type and number
+    SharedTexts shared;
+    qint64 lastDocument = 0;
+    QString reference;
+    QByteArray lastDay;
+    QDate day;
     db.each(text, values, [&](const SqlRow &q) {
         LedgerCardLine l;
         l.documentId = q.integer(0);
-        doc.typeCode = q.text(1);
-        doc.number = q.text(2);
-        l.reference = doc.reference();
-        l.date = fromIsoDate(q.text(3));
+        if (l.documentId != lastDocument || reference.isNull()) {
+            lastDocument = l.documentId;
+            reference = referenceOf(shared.text(q, 1), q.utf8(2));
+        }
+        l.reference = reference;
+        if (q.utf8(3) != QByteArrayView(lastDay)) {
+            lastDay = q.utf8(3).toByteArray();
+            day = fromIsoDate(QString::fromUtf8(lastDay));
+        }
+        l.date = day;
         const Money amount{q.integer(5)};
         if (q.utf8(4) == QByteArrayView(account)) {
             l.debit = amount;
-            l.counterAccount = q.text(8);
+            l.counterAccount = shared.text(q, 8);
         } else {
             l.credit = amount;
-            l.counterAccount = q.text(4);
+            l.counterAccount = shared.text(q, 4);
         }
         l.text = q.text(6);
         if (l.text.isEmpty())
             l.text = q.text(7);
         if (!ofPartner)
-            l.partner = q.text(9);
+            l.partner = shared.text(q, 9);
         balance += l.debit - l.credit;
         l.balance = balance;
         card.debit += l.debit;
@@ -288,9 +322,15 @@ LedgerCard Reports::generalLedger(const QString &account, const ReportRange &ran
     card.account = account;
     card.range = range;
     card.name = accountName(db, account);
-    // The first book's opening is the one account's; the second book's needs its corrections as well.
-    card.opening = withSecondBook ? accountAmounts(dayOf(range)).value(account).opening
-                                  : Ledger(db).turnover(account, range.from, range.from).opening;
+    // The first book's opening is the one account's; the second book's needs its corrections as well. On the
+    // first day of a year it is the year's opening alone, with no line to look at.
+    const Ledger ledger(db);
+    if (withSecondBook)
+        card.opening = accountAmounts(dayOf(range)).value(account).opening;
+    else if (range.from.isValid() && range.from.dayOfYear() == 1)
+        card.opening = ledger.yearOpening(account, range.from.year());
+    else
+        card.opening = ledger.turnover(account, range.from, range.from).opening;
     readCardLines(db, card);
     return card;
 }

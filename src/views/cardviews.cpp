@@ -110,11 +110,24 @@ void addCard(Table &table, const LedgerCard &card, bool showPartner)
                            cell(QStringLiteral("Начално салдо"), QStringLiteral("muted")), cell({}), cell({}), cell({}),
                            cell(balanceText(card.opening.cents), QStringLiteral("right muted"))}));
     table.rows.reserve(table.rows.size() + card.lines.size() + 1);
+    // The lines of one day share the text of their date; the cells are moved into place.
+    QDate day;
+    QString dayText;
     for (const LedgerCardLine &l : card.lines) {
-        Row r = row({cell(date(l.date), QStringLiteral("mono")), cell(l.reference, QStringLiteral("mono")),
-                     cell(showPartner ? l.partner : QString()), cell(l.text, QStringLiteral("muted")),
-                     cell(l.counterAccount, QStringLiteral("mono bold")), cell(amountText(l.debit), Right),
-                     cell(amountText(l.credit), Right), cell(balanceText(l.balance.cents), Right)});
+        if (l.date != day) {
+            day = l.date;
+            dayText = date(day);
+        }
+        Row r;
+        r.cells.reserve(8);
+        r.cells.append(Cell{dayText, QStringLiteral("mono")});
+        r.cells.append(Cell{l.reference, QStringLiteral("mono")});
+        r.cells.append(Cell{showPartner ? l.partner : QString(), QString()});
+        r.cells.append(Cell{l.text, QStringLiteral("muted")});
+        r.cells.append(Cell{l.counterAccount, QStringLiteral("mono bold")});
+        r.cells.append(Cell{amountText(l.debit), Right});
+        r.cells.append(Cell{amountText(l.credit), Right});
+        r.cells.append(Cell{balanceText(l.balance.cents), Right});
         r.docId = l.documentId;
         table.rows.append(std::move(r));
     }

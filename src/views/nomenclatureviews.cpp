@@ -4,6 +4,7 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/referencerepository.h"
+#include "core/sharedtexts.h"
 #include "core/statementcache.h"
 #include "services/analytics.h"
 #include "services/chart.h"
@@ -22,6 +23,9 @@
 
 #include <QDateTime>
 #include <QHash>
+
+#include <charconv>
+#include <iterator>
 
 namespace tuvel::views {
 
@@ -128,6 +132,23 @@ Table partners(const Context &ctx)
     // The document counts come from one grouped pass over the documents, joined to the partners; the rows are
     // read straight from the statement.
     const bool filtered = !ctx.filter.trimmed().isEmpty();
+    // Roles, cities, check texts and counts repeat from partner to partner: each text is made once and shared.
+    SharedTexts shared;
+    QHash<qint64, QString> checkTexts[2]; // valid, invalid; by the day of the check
+    QHash<qint64, QString> countTexts;
+    const auto checkText = [&](bool valid, const SqlRow &q) -> const QString & {
+        const QDate day = checkedDay(q.utf8(7));
+        QString &text = checkTexts[valid ? 0 : 1][day.toJulianDay()]; // an invalid day has a key of its own
+        if (text.isNull())
+            text = (valid ? QStringLiteral("Валиден ✓ · ") : QStringLiteral("Невалиден · ")) + date(day);
+        return text;
+    };
+    const auto countText = [&](qint64 count) -> const QString & {
+        QString &text = countTexts[count];
+        if (text.isNull())
+            text = QString::number(count);
+        return text;
+    };
     ctx.db.each(QStringLiteral(
         "SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
         "COALESCE(p.city, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
@@ -137,31 +158,36 @@ Table partners(const Context &ctx)
         "ORDER BY p.active DESC, p.name"), {}, [&](const SqlRow &q) {
         const QString name = q.text(1);
         const QString vat = q.text(3);
-        const QString eik = q.text(4);
-        const QString city = q.text(5);
+        // The EIK is shown only without a VAT number, but searched always.
+        const QString eik = vat.isEmpty() || filtered ? q.text(4) : QString();
+        const QString city = shared.text(q, 5);
         if (filtered && !matches(ctx, {name, vat, eik, city}))
             return;
         const bool active = q.integer(8) != 0;
         const QByteArrayView vies = q.utf8(6);
-        const auto checked = [&] { return date(checkedDay(q.utf8(7))); };
         // The row is built in place: its cells moved in, no list copied.
         Row &r = t.rows.emplace_back();
         r.cells.reserve(6);
         r.cells.append(active ? Cell{name, QStringLiteral("bold")}
                               : Cell{name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")});
-        r.cells.append(Cell{q.text(2), QStringLiteral("muted")});
+        r.cells.append(Cell{shared.text(q, 2), QStringLiteral("muted")});
         r.cells.append(Cell{vat.isEmpty() ? eik : vat, QStringLiteral("mono")});
         r.cells.append(Cell{city, {}});
         if (vat.isEmpty())
             r.cells.append(Cell{QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted")});
         else if (vies == QByteArrayView("valid"))
-            r.cells.append(Cell{QStringLiteral("Валиден ✓ · ") + checked(), QStringLiteral("ok")});
+            r.cells.append(Cell{checkText(true, q), QStringLiteral("ok")});
         else if (vies == QByteArrayView("invalid"))
-            r.cells.append(Cell{QStringLiteral("Невалиден · ") + checked(), QStringLiteral("danger")});
+            r.cells.append(Cell{checkText(false, q), QStringLiteral("danger")});
         else
             r.cells.append(Cell{QStringLiteral("Непроверен"), QStringLiteral("warn")});
-        r.cells.append(Cell{QString::number(q.integer(9)), QStringLiteral("right")});
-        r.rowKey = QStringLiteral("partner:%1").arg(q.integer(0));
+        r.cells.append(Cell{countText(q.integer(9)), QStringLiteral("right")});
+        // "partner:<id>" in one text.
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), q.integer(0)).ptr;
+        const QLatin1StringView prefix("partner:");
+        r.rowKey.reserve(prefix.size() + (end - digits));
+        r.rowKey.append(prefix).append(QLatin1StringView(digits, end - digits));
     });
     t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
     return t;

@@ -200,6 +200,44 @@ private slots:
         QCOMPARE(none.opening.cents, 0);
     }
 
+    void cardLinesOfOneDocument()
+    {
+        // Two lines of one document on one day with different counter accounts, then another day's line.
+        Books b;
+        const LedgerCard card = b.reports().generalLedger(QStringLiteral("401"), March);
+        QCOMPARE(card.opening.cents, -30000);
+        QCOMPARE(cardLines(card), QStringLiteral("2026-03-03 МО 3 6011 0/3000=-33000 Алфа ЕООД|"
+                                                 "2026-03-03 МО 3 6012 0/1000=-34000 Алфа ЕООД|"
+                                                 "2026-03-10 МО 4 503 2500/0=-31500 Алфа ЕООД"));
+    }
+
+    void cardReference_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("leading zeros") << QStringLiteral("0000000017") << QStringLiteral("МО 17");
+        QTest::newRow("all zeros") << QStringLiteral("0000") << QStringLiteral("МО 0");
+        QTest::newRow("empty number") << QStringLiteral("") << QStringLiteral("МО");
+        QTest::newRow("letters after zeros") << QStringLiteral("007-Б") << QStringLiteral("МО 7-Б");
+        QTest::newRow("letters first") << QStringLiteral("Б-007") << QStringLiteral("МО Б-007");
+        QTest::newRow("latin") << QStringLiteral("00A12") << QStringLiteral("МО A12");
+    }
+    void cardReference()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, reference);
+        Books b;
+        const qint64 id = b.document(QDate(2026, 3, 31), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 100)},
+                                     0, false);
+        b.repo().markPosted(id, number, std::nullopt, QStringLiteral("test"));
+        for (const QString &account : {QStringLiteral("422"), QStringLiteral("501")}) {
+            const LedgerCard card = b.reports().generalLedger(account, March);
+            QCOMPARE(card.lines.size(), 1);
+            QCOMPARE(card.lines.at(0).reference, reference);
+        }
+        QCOMPARE(b.reports().chronological(March).last().reference, reference);
+    }
+
     void cardText_data()
     {
         QTest::addColumn<QString>("note");

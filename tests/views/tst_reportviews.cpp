@@ -192,6 +192,12 @@ private slots:
         QCOMPARE(texts(t.rows.at(3)), QStringList({{}, {}, {}, "Оборот и крайно салдо", {}, "0,00", "30,00", "250,00 Дт"}));
         QCOMPARE(t.rows.at(3).kind, QStringLiteral("total"));
         QCOMPARE(chips(t), QStringList{QStringLiteral("Крайно салдо 250,00 Дт")});
+        // Two lines of one day, then another day.
+        const Table payables = b.view(QStringLiteral("rep.gl:401"));
+        QCOMPARE(texts(payables.rows.at(2)),
+                 QStringList({"03.03.2026", "МО 3", "Алфа ЕООД", {}, "6012", {}, "10,00", "340,00 Кт"}));
+        QCOMPARE(texts(payables.rows.at(3)),
+                 QStringList({"10.03.2026", "МО 4", "Алфа ЕООД", {}, "503", "25,00", {}, "315,00 Кт"}));
         // A card without lines: the opening row and the totals row.
         const Table empty = b.view(QStringLiteral("rep.gl:6011"));
         b.from = QDate(2026, 4, 1);
