@@ -15,6 +15,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -54,13 +55,19 @@ void applyZoom(int argc, char *argv[])
         qputenv("QT_SCALE_FACTOR", QByteArray::number(zoom / 100.0, 'f', 2));
 }
 
+// The fonts are stored uncompressed in the program: each is handed to the font database as the bytes the program
+// already maps, without reading a copy of it into memory.
 void loadFonts()
 {
     const QStringList fonts =
         QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::NoFilter, QDir::NoSort);
     bool failed = fonts.isEmpty();
     for (const QString &name : fonts) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + name) < 0) {
+        const QResource resource(QStringLiteral(":/fonts/") + name);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()))
+            : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
             qWarning("Cannot load font %s", qUtf8Printable(name));
             failed = true;
         }
