@@ -23,6 +23,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 Q_IMPORT_QML_PLUGIN(TuvelPlugin)
 
 namespace {
@@ -76,6 +80,14 @@ void loadFonts()
         qWarning("Application fonts are missing from the resources");
     else
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+}
+
+// Hands the heap pages that the start-up used and let go back to the system (glibc keeps them otherwise).
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The folder that holds the company files.
@@ -190,6 +202,11 @@ int main(int argc, char *argv[])
         return 1;
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
+    if (window) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app, [] { QTimer::singleShot(0, releaseFreeMemory); },
+            Qt::SingleShotConnection);
+    }
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
