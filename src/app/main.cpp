@@ -15,12 +15,17 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QResource>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(TuvelPlugin)
 
@@ -54,13 +59,19 @@ void applyZoom(int argc, char *argv[])
         qputenv("QT_SCALE_FACTOR", QByteArray::number(zoom / 100.0, 'f', 2));
 }
 
+// The fonts are stored uncompressed in the program: each is handed to the font database as the bytes the program
+// already maps, without reading a copy of it into memory.
 void loadFonts()
 {
     const QStringList fonts =
         QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::NoFilter, QDir::NoSort);
     bool failed = fonts.isEmpty();
     for (const QString &name : fonts) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + name) < 0) {
+        const QResource resource(QStringLiteral(":/fonts/") + name);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()))
+            : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
             qWarning("Cannot load font %s", qUtf8Printable(name));
             failed = true;
         }
@@ -69,6 +80,14 @@ void loadFonts()
         qWarning("Application fonts are missing from the resources");
     else
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+}
+
+// Hands the heap pages that the start-up used and let go back to the system (glibc keeps them otherwise).
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // The folder that holds the company files.
@@ -183,6 +202,11 @@ int main(int argc, char *argv[])
         return 1;
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
+    if (window) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app, [] { QTimer::singleShot(0, releaseFreeMemory); },
+            Qt::SingleShotConnection);
+    }
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });

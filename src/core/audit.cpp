@@ -4,13 +4,12 @@
 #include "database.h"
 #include "statementcache.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <memory>
-#include <openssl/evp.h>
 #include <utility>
 
 namespace tuvel {
@@ -234,21 +233,18 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     return result;
 }
 
-// The SHA-256 of the texts joined with line feeds, in lowercase hexadecimal. OpenSSL's SHA-256 uses the
-// processor's own instructions; at every opening it hashes some hundred kilobytes.
+// The SHA-256 of the texts joined with line feeds, in lowercase hexadecimal. Qt's own hash: at every opening it
+// hashes some hundred kilobytes, in well under a millisecond, where OpenSSL's first use loads its configuration
+// and providers and keeps megabytes of them in memory.
 QString digestOf(const QStringList &texts)
 {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (qsizetype i = 0; ok && i < texts.size(); ++i) {
-        const QByteArray bytes = i > 0 ? QByteArray("\n") + texts.at(i).toUtf8() : texts.at(i).toUtf8();
-        ok = EVP_DigestUpdate(context.get(), bytes.constData(), size_t(bytes.size())) == 1;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            hash.addData(QByteArrayView("\n"));
+        hash.addData(texts.at(i).toUtf8());
     }
-    unsigned char hash[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!ok || EVP_DigestFinal_ex(context.get(), hash, &length) != 1)
-        throw DbError(QStringLiteral("SHA-256 is not available."));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(hash), int(length)).toHex());
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString compact(const QJsonObject &object)
