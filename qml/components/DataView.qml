@@ -170,6 +170,9 @@ Item {
 
         ListView {
             id: list
+            // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
             objectName: "list"
             x: 1
             anchors.top: header.bottom

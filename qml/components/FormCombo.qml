@@ -270,6 +270,7 @@ Column {
                     model: combo.shown
                     boundsBehavior: Flickable.StopAtBounds
                     highlightMoveDuration: 0
+                    highlightResizeDuration: 0
                     keyNavigationWraps: false
 
                     Keys.onPressed: event => {

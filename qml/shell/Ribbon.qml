@@ -170,6 +170,9 @@ Rectangle {
             // A plain child rather than the contentItem, whose deferred creation does not go with an id.
             ListView {
                 id: list
+                // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
+                highlightMoveDuration: 0
+                highlightResizeDuration: 0
                 objectName: "moreList"
                 anchors.fill: parent
                 implicitHeight: contentHeight

@@ -167,6 +167,9 @@ Item {
 
         ListView {
             id: list
+            // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
             x: 1
             objectName: "journalList"
             anchors.top: header.bottom

@@ -145,6 +145,9 @@ Rectangle {
                                 color: Theme.primary
                             }
                             ListView {
+                                // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
+                                highlightMoveDuration: 0
+                                highlightResizeDuration: 0
                                 anchors.top: sideTitle.bottom
                                 anchors.topMargin: 3
                                 anchors.bottom: rule.top
