@@ -158,6 +158,9 @@ Rectangle {
             padding: 4
             modal: false
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            // The entries are made the first time the menu opens.
+            property bool made: false
+            onAboutToShow: made = true
             onOpened: list.forceActiveFocus()
 
             background: Rectangle {
@@ -177,7 +180,7 @@ Rectangle {
                 anchors.fill: parent
                 implicitHeight: contentHeight
                 implicitWidth: 282
-                model: root.more ? root.more : []
+                model: menu.made && root.more ? root.more : []
                 boundsBehavior: Flickable.StopAtBounds
                 keyNavigationWraps: false
 

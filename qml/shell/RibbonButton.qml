@@ -56,8 +56,9 @@ Item {
 
     TextMetrics { id: fullMetrics; font: root.fullFont; text: root.label }
     TextMetrics { id: wordMetrics; font: root.fullFont; text: root.longestWord }
-    TextMetrics { id: compactFullMetrics; font: root.compactFont; text: root.label }
-    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.longestWord }
+    // Measured only while compact: a wide window never lays these out.
+    TextMetrics { id: compactFullMetrics; font: root.compactFont; text: root.compact ? root.label : "" }
+    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.compact ? root.longestWord : "" }
 
     Rectangle {
         anchors.fill: parent

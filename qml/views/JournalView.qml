@@ -331,8 +331,10 @@ Item {
         }
     }
 
-    TAccountPanel {
+    // Made the first time it is shown, and kept: a repeater of at most one plain delegate.
+    Item {
         id: panel
+        property bool made: false
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -340,8 +342,18 @@ Item {
         anchors.rightMargin: 12
         height: 190
         visible: view.tAccountOn
-        actions: view.actions
-        debitCode: view.journal.selectedDebit
-        creditCode: view.journal.selectedCredit
+        onVisibleChanged: if (visible) made = true
+        Component.onCompleted: made = visible
+
+        Repeater {
+            model: panel.made ? 1 : 0
+            TAccountPanel {
+                width: panel.width
+                height: panel.height
+                actions: view.actions
+                debitCode: view.journal.selectedDebit
+                creditCode: view.journal.selectedCredit
+            }
+        }
     }
 }
