@@ -1,7 +1,9 @@
-// Starting the program with the demo company, from the start of the process to its first frame, and its memory
-// once idle. The floor is a bare Qt Quick window started the same way (this program run with --bare-window):
-// both are fresh processes on the same platform, timed by the clock from their start to the line they print
-// at their first frame. The first run of the program makes the demo company; the measured runs open it.
+// Starting the program with the demo company, from the start of the process to its first frame and to the first
+// frame that has the journal, and its memory once idle. The floor is a bare Qt Quick window started the same way:
+// this bench run with --bare-window, a fresh process linked against the same Qt libraries, on the same platform
+// plugin and environment, a window of the same 1280×800, timed by the same clock from its start to the line it
+// prints at its first frame. It loads no Qt Quick Controls style and opens no file: the program's own work is what
+// the ratio shows. The first run of the program makes the demo company; the measured runs open it.
 
 #include "bench.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 struct Start {
     double firstFrameMs = -1;
+    double journalMs = -1;
     double idleKb = -1;
 };
 
@@ -40,6 +43,8 @@ Start runOnce(const QString &program, const QStringList &arguments, const QProce
         output += process.readAllStandardOutput();
         if (start.firstFrameMs < 0 && output.contains("first frame\n"))
             start.firstFrameMs = elapsedMs(clock);
+        if (start.journalMs < 0 && output.contains("journal shown\n"))
+            start.journalMs = elapsedMs(clock);
         if (output.contains(" kB\n"))
             break;
     }
@@ -88,21 +93,27 @@ BENCH_CASE(startup, "start to first frame", 36)
         return false;
     const int rounds = options.quick ? 3 : 9;
     QList<double> programMs;
+    QList<double> journalMs;
     QList<double> bareMs;
     QList<double> programKb;
     QList<double> bareKb;
     for (int round = 0; round < rounds; ++round) {
         const Start a = runOnce(program, programArguments, environment);
         const Start b = runOnce(bare, bareArguments, environment);
-        if (a.firstFrameMs < 0 || b.firstFrameMs < 0)
+        if (a.firstFrameMs < 0 || a.journalMs < 0 || b.firstFrameMs < 0)
             return false;
         programMs << a.firstFrameMs;
+        journalMs << a.journalMs;
         bareMs << b.firstFrameMs;
         programKb << a.idleKb;
         bareKb << b.idleKb;
     }
     medianFigure(QStringLiteral("start to first frame, demo company"), QStringLiteral("start"), programMs, bareMs,
                  QStringLiteral("floor: a bare Qt Quick window; aim ratio at most 2"))
+        .print();
+    // The journal's rows come in the frames after the first.
+    medianFigure(QStringLiteral("start to the journal shown, demo company"), QStringLiteral("start"), journalMs, bareMs,
+                 QStringLiteral("floor: a bare Qt Quick window's first frame"))
         .print();
     const double memory = median(programKb) / 1024;
     const double floor = median(bareKb) / 1024;

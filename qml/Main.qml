@@ -87,6 +87,9 @@ Window {
         "range:custom": table.rangeMode === "custom" ? table.rangeLabel : "Друг период"
     })
 
+    // Whether the window has shown a frame yet.
+    property bool firstFrameShown: false
+
     // The label of the ribbon button or menu entry being run, for the notice of a missing command.
     property string runningLabel: ""
 
@@ -422,6 +425,18 @@ Window {
         id: windowAgent
     }
 
+    // Counts the first frame shown once the signal of its swap has been handled.
+    Connections {
+        target: window
+        enabled: !window.firstFrameShown
+        function onFrameSwapped() { firstFrameTimer.start() }
+    }
+    Timer {
+        id: firstFrameTimer
+        interval: 0
+        onTriggered: window.firstFrameShown = true
+    }
+
     // --- Layout -----------------------------------------------------------------------------------
 
     ColumnLayout {
@@ -467,13 +482,15 @@ Window {
 
             // Each view is made the first time it is shown, and kept: a repeater of at most one plain delegate,
             // as a Loader cannot make a component of this bound file on Qt 6.4.
+            // The journal shown at start is made just after the window's first frame, which so shows the chrome
+            // without waiting for the journal's rows.
             Item {
                 id: journalSlot
                 property bool made: false
+                readonly property bool due: visible && window.firstFrameShown
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                onVisibleChanged: if (visible) made = true
-                Component.onCompleted: made = visible
+                onDueChanged: if (due) made = true
                 Repeater {
                     model: journalSlot.made ? 1 : 0
                     JournalView {

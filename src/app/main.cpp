@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -174,22 +175,36 @@ int main(int argc, char *argv[])
     if (smokeTest)
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
-    loadFonts();
-    tuvel::installQtTranslations(app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-
-    // The controller exists, with a company open when one can be, before the interface first reads it.
     AppController controller;
-    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
-    tuvel::openStartCompany(controller);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
-
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     // Qt 6.5 searches the standard resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 #endif
+    // The engine reads the interface's types on its loader thread while this one loads the fonts and opens the
+    // company; loading the window below waits for what is left of that. The modules are imported first, here:
+    // importing a module's plugin waits for this thread, which would leave the loader idle meanwhile.
+    {
+        QQmlComponent imports(&engine);
+        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.impl\n"
+                                          "import QtQuick.Templates\nimport QtQuick.Layouts\nimport QtQuick.Window\n"
+                                          "import QtQuick.Dialogs\nimport QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
+                        QUrl(QStringLiteral("qrc:/orvexa-imports.qml")));
+    }
+    const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tuvel/Main.qml"));
+    QQmlComponent preload(&engine);
+    preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);
+
+    loadFonts();
+    tuvel::installQtTranslations(app);
+
+    // The controller has a company open when one can be before the interface first reads it.
+    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
+    tuvel::openStartCompany(controller);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
+
     engine.setInitialProperties({
         {QStringLiteral("initialTab"), parser.value(tabOption)},
         {QStringLiteral("initialAction"), parser.value(actionOption)},
@@ -197,7 +212,7 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.loadData(QByteArrayLiteral("import Tuvel\nMain {}\n"), QUrl(QStringLiteral("qrc:/orvexa-start.qml")));
+    engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

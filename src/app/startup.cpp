@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace tuvel {
 
@@ -25,8 +28,29 @@ bool openStartCompany(AppController &controller)
     return controller.openCompany(QDir(controller.companiesFolder).filePath(DemoCompanyFile), true);
 }
 
+namespace {
+
+bool hasItem(const QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), [&](const QQuickItem *child) { return hasItem(child, name); });
+}
+
+} // namespace
+
 void reportFirstFrame(QQuickWindow *window)
 {
+    // A frame drew every item there is when it was swapped: the items are made on this thread, between frames.
+    const auto journalShown = std::make_shared<QMetaObject::Connection>();
+    *journalShown = QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, journalShown] {
+        if (!hasItem(window->contentItem(), QStringLiteral("journalList")))
+            return;
+        std::printf("journal shown\n");
+        std::fflush(stdout);
+        QObject::disconnect(*journalShown);
+    });
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {

@@ -17,8 +17,9 @@ inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 // (created when its file is missing or empty). False when no company could be opened.
 bool openStartCompany(AppController &controller);
 
-// For measuring the start: prints "first frame" when the window has shown its first frame, then, after a second
-// and a half of idling, "idle memory <kB>" with the process's resident memory, and quits.
+// For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
+// first frame that has the journal's list, then, after a second and a half of idling, "idle memory <kB>" with the
+// process's resident memory, and quits.
 void reportFirstFrame(QQuickWindow *window);
 
 // Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;

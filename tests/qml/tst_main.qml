@@ -35,6 +35,8 @@ Item {
         function init() {
             main = createTemporaryObject(mainComponent, testCase)
             verify(main)
+            // The journal shown at start is made once the window has shown its first frame.
+            tryVerify(() => main.firstFrameShown)
             wait(0)
         }
 
