@@ -269,6 +269,11 @@ bool Floor::Statement::isNull(int column) const
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+bool Floor::Statement::isInteger(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
+}
+
 void Floor::Statement::done()
 {
     sqlite3_reset(stmt_);

@@ -118,6 +118,7 @@ public:
         // The text's UTF-8 bytes, valid until the next step; empty for NULL.
         QByteArrayView utf8(int column) const;
         bool isNull(int column) const;
+        bool isInteger(int column) const;
         void done();
 
     private:
