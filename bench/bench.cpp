@@ -258,6 +258,22 @@ QByteArray Floor::Statement::text(int column) const
                       sqlite3_column_bytes(stmt_, column));
 }
 
+QByteArrayView Floor::Statement::utf8(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+bool Floor::Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+bool Floor::Statement::isInteger(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
+}
+
 void Floor::Statement::done()
 {
     sqlite3_reset(stmt_);

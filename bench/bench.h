@@ -115,6 +115,10 @@ public:
         bool step();
         qint64 integer(int column) const;
         QByteArray text(int column) const;
+        // The text's UTF-8 bytes, valid until the next step; empty for NULL.
+        QByteArrayView utf8(int column) const;
+        bool isNull(int column) const;
+        bool isInteger(int column) const;
         void done();
 
     private:

@@ -1,8 +1,11 @@
 // The journal of a busy year: 100,000 documents with their journal lines loaded into the journal model, then
-// filtered by a word as the user types it. The floor reads the same documents and lines with bare statements
-// into plain records and tests the same word on them field by field, as a hand-written filter would (the fair
-// floor: no text is joined per document). Also prints the memory the loaded journal holds, measured from a
-// model that holds nothing, so that only what the documents add is counted.
+// filtered by a word as the user types it. The floor is fair: it reads the same rows and columns as the model,
+// with the same two statements (the documents with their partner, status, reversal and totals, then their lines
+// in the same order, matched to them in one walk), through the bare sqlite3 API into plain records, and tests
+// the same word on them field by field, as a hand-written filter would (no text is joined per document). It
+// reads everything at once where the model reads in steps to keep the window responsive. Also prints the memory
+// the loaded journal holds, measured from a model that holds nothing, so that only what the documents add is
+// counted.
 
 #include "bench.h"
 #include "company.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <vector>
 
 namespace tuvel::bench {
 
@@ -94,38 +98,63 @@ struct FloorDocument {
     QString date;
     QString partner;
     QString basis;
+    bool posted = false;
+    qint64 stornoOf = 0;
+    bool hasStorno = false;
+    qint64 total = 0;
+    QString createdBy;
+    QString postedBy;
     QList<FloorLine> lines;
 };
 
+// The year's documents, then their lines, each in one statement in the journal's order (date, id): the
+// columns and rows the journal model reads, the way it reads them, in one pass where the model reads in steps.
 QList<FloorDocument> floorLoad(Floor &floor)
 {
     QList<FloorDocument> docs;
-    QHash<qint64, qsizetype> at;
+    std::vector<char> totalOfLines;
     Floor::Statement d(floor.handle(),
-                       "SELECT d.id, d.type_code, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis "
+                       "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
+                       "d.basis, d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), "
+                       "d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
                        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.doc_date >= '2025-01-01' ORDER BY d.doc_date, d.id");
+                       "WHERE d.doc_date >= '2025-01-01' AND d.doc_date <= '2025-12-31' ORDER BY d.doc_date, d.id");
     while (d.step()) {
         FloorDocument doc;
         doc.id = d.integer(0);
-        doc.type = QString::fromUtf8(d.text(1));
-        doc.number = QString::fromUtf8(d.text(2));
-        doc.date = QString::fromUtf8(d.text(3));
-        doc.partner = QString::fromUtf8(d.text(4));
-        doc.basis = QString::fromUtf8(d.text(5));
-        at.insert(doc.id, docs.size());
+        doc.type = QString::fromUtf8(d.utf8(1));
+        doc.number = QString::fromUtf8(d.utf8(3));
+        doc.date = QString::fromUtf8(d.utf8(4));
+        doc.partner = QString::fromUtf8(d.utf8(5));
+        doc.basis = QString::fromUtf8(d.utf8(6));
+        doc.posted = d.utf8(7) == QByteArrayView("posted");
+        doc.stornoOf = d.integer(8);
+        doc.hasStorno = d.integer(9) != 0;
+        totalOfLines.push_back(d.isNull(10));
+        if (!d.isNull(10))
+            doc.total = d.integer(10) + (d.utf8(2) == QByteArrayView("vop") ? 0 : d.integer(11));
+        doc.createdBy = QString::fromUtf8(d.utf8(12));
+        doc.postedBy = QString::fromUtf8(d.utf8(13));
         docs.append(doc);
     }
     d.done();
     Floor::Statement l(floor.handle(),
                        "SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note FROM documents d "
-                       "CROSS JOIN entries e ON e.document_id = d.id WHERE d.doc_date >= '2025-01-01' "
-                       "ORDER BY e.document_id, e.line_no");
+                       "CROSS JOIN entries e ON e.document_id = d.id "
+                       "WHERE d.doc_date >= '2025-01-01' AND d.doc_date <= '2025-12-31' "
+                       "ORDER BY d.doc_date, d.id, e.line_no");
+    qsizetype at = 0;
     while (l.step()) {
-        const auto it = at.constFind(l.integer(0));
-        if (it != at.constEnd())
-            docs[*it].lines.append(FloorLine{QString::fromUtf8(l.text(1)), QString::fromUtf8(l.text(2)), l.integer(3),
-                                             QString::fromUtf8(l.text(4))});
+        const qint64 id = l.integer(0);
+        while (at < docs.size() && docs.at(at).id != id)
+            ++at;
+        if (at == docs.size())
+            break;
+        FloorDocument &doc = docs[at];
+        doc.lines.append(FloorLine{QString::fromUtf8(l.utf8(1)), QString::fromUtf8(l.utf8(2)), l.integer(3),
+                                   QString::fromUtf8(l.utf8(4))});
+        if (totalOfLines[size_t(at)])
+            doc.total += l.integer(3);
     }
     l.done();
     return docs;

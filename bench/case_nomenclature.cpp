@@ -130,10 +130,13 @@ qint64 readAll(Floor::Statement &statement, int columns, qint64 *sum = nullptr)
     while (statement.step()) {
         ++rows;
         for (int c = 0; c < columns; ++c) {
-            const qint64 value = statement.integer(c);
-            if (sum && c == columns - 1)
-                *sum += value;
-            (void)statement.text(c);
+            if (statement.isInteger(c)) {
+                const qint64 value = statement.integer(c);
+                if (sum && c == columns - 1)
+                    *sum += value;
+            } else {
+                (void)statement.text(c);
+            }
         }
     }
     statement.done();

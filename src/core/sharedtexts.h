@@ -15,9 +15,9 @@ public:
     // The text of a column, the same shared text for the same bytes; a null text for NULL.
     QString text(const SqlRow &q, int column)
     {
-        if (q.isNull(column))
-            return QString();
         const QByteArrayView bytes = q.utf8(column);
+        if (!bytes.data())
+            return QString();
         // Looked up without copying the bytes; copied only for a new entry.
         const auto found = texts_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
         if (found != texts_.constEnd())

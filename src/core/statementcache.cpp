@@ -471,7 +471,8 @@ QByteArrayView SqlRow::utf8(int column) const
 
 QString SqlRow::text(int column) const
 {
-    return isNull(column) ? QString() : QString::fromUtf8(utf8(column));
+    // NULL has no bytes, and null bytes make a null text: no separate look at the column's type.
+    return QString::fromUtf8(utf8(column));
 }
 
 } // namespace tuvel

@@ -208,8 +208,8 @@ private:
     bool loading_ = false;
     bool progressShown_ = false;
     int expected_ = 0;
-    QString rangeSql_;
-    QVariantList rangeValues_;
+    QString rangeFrom_; // ISO dates, empty when open
+    QString rangeTo_;
     QByteArray lastDate_;
     qint64 lastId_ = 0;
     QTimer stepTimer_;

@@ -11,6 +11,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 using namespace tuvel;
@@ -23,8 +24,10 @@ const QString DocumentColumns = QStringLiteral(
     "d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
     "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE ");
 
-// After the document where the previous step ended; the first term lets SQLite start the date index there.
-const QString After = QStringLiteral(" AND d.doc_date >= ? AND (d.doc_date > ? OR d.id > ?)");
+// The documents of a step: from a date (the later of the range's start and where the previous step ended),
+// after the previous step's last document. The one lower bound on the date is where SQLite starts the date
+// index: with two, it may start at the range's start and pass over every step read before.
+const QString After = QStringLiteral("d.doc_date >= ? AND (d.doc_date > ? OR d.id > ?)");
 
 // A stored "yyyy-MM-dd" date as its Julian day, read straight from its bytes.
 qint32 julianDay(QByteArrayView text)
@@ -45,6 +48,18 @@ qint32 julianDay(QByteArrayView text)
             return qint32(QDate(parts[0], parts[1], parts[2]).toJulianDay());
     }
     return qint32(fromIsoDate(QString::fromUtf8(text)).toJulianDay());
+}
+
+// A code unit case-folded; the ASCII letters and the small Cyrillic ones, most of a journal's text, without
+// the look-up of the Unicode tables.
+QChar folded(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? QChar(char16_t(u + 0x20)) : c;
+    if (u >= 0x430 && u <= 0x45f)
+        return c;
+    return c.toCaseFolded();
 }
 
 // Sizes grown ahead to what the whole load will need, judged by what the first step read.
@@ -121,17 +136,14 @@ void JournalModel::reload()
         const bool period = query.from.isValid() && query.to.isValid();
         const QDate from = period ? query.from : app->periodStart();
         const QDate to = period ? query.to : app->periodEnd();
-        rangeSql_ = QStringLiteral("1");
-        rangeValues_.clear();
-        if (from.isValid()) {
-            rangeSql_ += QStringLiteral(" AND d.doc_date >= ?");
-            rangeValues_ << isoDate(from);
-        }
-        if (to.isValid()) {
-            rangeSql_ += QStringLiteral(" AND d.doc_date <= ?");
-            rangeValues_ << isoDate(to);
-        }
-        expected_ = db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE ") + rangeSql_, rangeValues_)
+        rangeFrom_ = from.isValid() ? isoDate(from) : QString();
+        rangeTo_ = to.isValid() ? isoDate(to) : QString();
+        QVariantList range{rangeFrom_};
+        if (!rangeTo_.isEmpty())
+            range << rangeTo_;
+        expected_ = db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.doc_date >= ?")
+                                   + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?")),
+                               range)
                         .toInt();
         accountNames_ = ReferenceRepository(*db).accountNames();
     } catch (const DbError &e) {
@@ -177,14 +189,19 @@ void JournalModel::finishLoading()
 void JournalModel::loadStep(const Database &db)
 {
     const qsizetype from = qsizetype(docs_.size());
-    QVariantList values = rangeValues_;
     // Never NULL: the first step starts after the empty text, before every date.
     const QString after = lastDate_.isEmpty() ? QStringLiteral("") : QString::fromUtf8(lastDate_);
-    values << after << after << lastId_;
+    const qint64 afterId = lastId_;
+    const QString lower = std::max(rangeFrom_, after);
     std::vector<char> totalOfLines;
     try {
-        db.each(DocumentColumns + rangeSql_ + After + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
-                QVariantList(values) << StepSize, [&](const SqlRow &row) {
+        QVariantList values{lower, after, afterId};
+        if (!rangeTo_.isEmpty())
+            values << rangeTo_;
+        db.each(DocumentColumns + After
+                    + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"))
+                    + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
+                values << StepSize, [&](const SqlRow &row) {
                     Doc d;
                     d.id = row.integer(0);
                     d.type = shared(row.utf8(1));
@@ -205,10 +222,8 @@ void JournalModel::loadStep(const Database &db)
                     d.firstLine = qint32(lines_.size());
                     docs_.push_back(d);
                 });
-        if (qsizetype(docs_.size()) > from) {
-            const QString until = QString::fromUtf8(lastDate_);
-            readStepLines(db, values << until << until << lastId_, from);
-        }
+        if (qsizetype(docs_.size()) > from)
+            readStepLines(db, {lower, after, afterId, QString::fromUtf8(lastDate_), lastId_}, from);
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
         endLoad();
@@ -238,7 +253,7 @@ void JournalModel::loadStep(const Database &db)
         }
         search_.append(QLatin1Char('\n'));
         for (QChar *c = search_.data() + doc.search, *end = search_.data() + search_.size(); c != end; ++c)
-            *c = c->toCaseFolded();
+            *c = folded(*c);
         indexOf_.insert(doc.id, int(i));
         if (!known_.contains(doc.id)) {
             known_.insert(doc.id);
@@ -279,10 +294,12 @@ void JournalModel::loadStep(const Database &db)
 void JournalModel::readStepLines(const Database &db, const QVariantList &values, qsizetype from)
 {
     qsizetype at = from;
+    // The step's documents run up to its last one (the date ?4 and the id ?5).
     db.each(QStringLiteral("SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note "
                            "FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ")
-                + rangeSql_ + After + QStringLiteral(" AND (d.doc_date < ? OR (d.doc_date = ? AND d.id <= ?)) "
-                                                     "ORDER BY d.doc_date, d.id, e.line_no"),
+                + After
+                + QStringLiteral(" AND d.doc_date <= ?4 AND (d.doc_date < ?4 OR d.id <= ?5) "
+                                 "ORDER BY d.doc_date, d.id, e.line_no"),
             values, [&](const SqlRow &row) {
                 const qint64 documentId = row.integer(0);
                 qsizetype next = at;

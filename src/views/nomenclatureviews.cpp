@@ -69,31 +69,37 @@ Table chart(const Context &ctx)
             features[q.text(0)].append(q.integer(2) != 0 ? *name + QLatin1Char('*') : *name);
         });
 
-    for (const Account &account : ReferenceRepository(ctx.db).accounts()) {
-        if (!matches(ctx, {account.code, account.name}))
+    const QList<Account> accounts = ReferenceRepository(ctx.db).accounts();
+    const bool filtered = !ctx.filter.trimmed().isEmpty();
+    if (!filtered)
+        t.rows.reserve(accounts.size());
+    for (const Account &account : accounts) {
+        if (filtered && !matches(ctx, {account.code, account.name}))
             continue;
-        const QString rowKey = QStringLiteral("account:") + account.code;
         const bool group = account.kind == QLatin1String("group");
+        // The row is built in place: its cells moved in, no list copied.
+        Row &r = t.rows.emplace_back();
+        r.rowKey = QStringLiteral("account:") + account.code;
+        r.cells.reserve(5);
         if (group && account.code.size() == 1) {
-            Row r = row({cell(account.code, QStringLiteral("mono")),
-                         cell(QStringLiteral("Раздел %1 · %2").arg(account.code, account.name)), cell({}), cell({}), cell({})},
-                        rowKey);
             r.kind = QStringLiteral("section");
-            t.rows.append(r);
+            r.cells.append(Cell{account.code, QStringLiteral("mono")});
+            r.cells.append(Cell{QStringLiteral("Раздел %1 · %2").arg(account.code, account.name), {}});
+            r.cells.append(Cell{});
+            r.cells.append(Cell{});
+            r.cells.append(Cell{});
             continue;
         }
         const auto kept = features.constFind(account.code);
         const QString analyticsText = kept != features.constEnd() ? kept->join(QStringLiteral(", "))
                                       : !account.analytics.isEmpty() ? account.analytics
                                                                      : Dash;
-        QString balance;
-        if (!group)
-            balance = balanceText(closings.value(account.code));
-        t.rows.append(row({cell(account.code, account.active ? QStringLiteral("mono bold") : QStringLiteral("mono bold muted")),
-                           account.active ? cell(account.name) : cell(account.name + QStringLiteral(" (неактивна)"), QStringLiteral("muted")),
-                           cell(ChartService::kindName(account.kind), QStringLiteral("muted")),
-                           cell(analyticsText, QStringLiteral("muted")), cell(balance, QStringLiteral("right"))},
-                          rowKey));
+        r.cells.append(Cell{account.code, account.active ? QStringLiteral("mono bold") : QStringLiteral("mono bold muted")});
+        r.cells.append(account.active ? Cell{account.name, {}}
+                                      : Cell{account.name + QStringLiteral(" (неактивна)"), QStringLiteral("muted")});
+        r.cells.append(Cell{ChartService::kindName(account.kind), QStringLiteral("muted")});
+        r.cells.append(Cell{analyticsText, QStringLiteral("muted")});
+        r.cells.append(Cell{group ? QString() : balanceText(closings.value(account.code)), QStringLiteral("right")});
     }
     return t;
 }

@@ -446,6 +446,13 @@ void TestJournalModel::loadsInSteps()
                               "INSERT INTO documents (type_code, kind, doc_date, basis) "
                               "SELECT 'МО', 'order', '2026-03-' || printf('%02d', 1 + i % 28), 'Пачка ' || i FROM n")
                    .arg(count));
+    // Documents just outside the period, and one or two lines under every document, noted with its basis.
+    s.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, basis) VALUES "
+                              "('МО', 'order', '2026-02-28', 'Преди'), ('МО', 'order', '2026-04-01', 'След')"));
+    s.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note) "
+                              "SELECT d.id, n.k, '602', '501', d.id * 10 + n.k, d.basis || '/' || n.k "
+                              "FROM documents d CROSS JOIN (SELECT 1 AS k UNION ALL SELECT 2) n "
+                              "WHERE n.k = 1 OR d.id % 3 = 0"));
     JournalModel m;
     QCOMPARE(m.documentCount(), JournalModel::StepSize);
     QVERIFY(m.loading());
@@ -453,9 +460,37 @@ void TestJournalModel::loadsInSteps()
     QTRY_VERIFY(!m.loading());
     QCOMPARE(m.documentCount(), count);
     QCOMPARE(m.loadedCount(), count);
-    // In the journal's order: by date, then by id.
+    // In the journal's order: by date, then by id; each document followed by its own lines, in their order.
     QCOMPARE(m.data(m.index(0), JournalModel::DateRole).toString(), QStringLiteral("01.03.2026"));
-    QCOMPARE(m.data(m.index(count - 1), JournalModel::DateRole).toString(), QStringLiteral("28.03.2026"));
+    QString basis;
+    qint64 lastDoc = 0;
+    QString lastDate;
+    int lines = 0;
+    int docs = 0;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const QModelIndex i = m.index(r);
+        const qint64 id = m.data(i, JournalModel::DocIdRole).toLongLong();
+        if (m.data(i, JournalModel::IsDocumentRole).toBool()) {
+            const QString day = QDate::fromString(m.data(i, JournalModel::DateRole).toString(), QStringLiteral("dd.MM.yyyy"))
+                                    .toString(Qt::ISODate);
+            QVERIFY2(day > lastDate || (day == lastDate && id > lastDoc), qPrintable(QString::number(id)));
+            lastDate = day;
+            lastDoc = id;
+            basis = m.data(i, JournalModel::BasisRole).toString();
+            ++docs;
+            continue;
+        }
+        QCOMPARE(id, lastDoc);
+        const int line = m.data(i, JournalModel::LineRole).toInt();
+        QCOMPARE(m.data(i, JournalModel::NoteRole).toString(), basis + QLatin1Char('/') + QString::number(line + 1));
+        QCOMPARE(m.data(i, JournalModel::AmountRole).toString(), Money{id * 10 + line + 1}.toString());
+        ++lines;
+    }
+    QCOMPARE(docs, count);
+    QCOMPARE(lines, s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM entries e JOIN documents d ON d.id = e.document_id "
+                                                "WHERE d.doc_date BETWEEN '2026-03-01' AND '2026-03-31'"))
+                        .toInt());
+    QCOMPARE(lastDate, QStringLiteral("2026-03-28"));
 
     // A journal of more than one step is laid out anew and read in steps again.
     QSignalSpy reset(&m, &JournalModel::modelReset);
