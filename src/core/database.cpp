@@ -373,6 +373,33 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values) const
     return value;
 }
 
+const std::any *Database::rememberedValue(const QString &key) const
+{
+    return statements().remembered(key);
+}
+
+void Database::remember(const QString &key, std::any value) const
+{
+    statements().remember(key, std::move(value));
+}
+
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(statements().raw());
+}
+
+void Database::scopeEnded(bool rolledBack, bool outermost) const
+{
+    if (rolledBack)
+        pendingEmptiedAt = -1;
+    if (!statements_)
+        return;
+    if (rolledBack)
+        statements_->forgetRemembered();
+    if (outermost)
+        statements_->transactionEnded();
+}
+
 int Database::schemaVersion() const
 {
     QSqlQuery query = exec(QStringLiteral("PRAGMA user_version"));
@@ -589,6 +616,7 @@ void Transaction::commit()
     }
     committed_ = true;
     --db_->depth;
+    db_->scopeEnded(false, level_ == 1);
     if (level_ == 1)
         audit::writeDeferred(*db_);
 }
@@ -606,6 +634,7 @@ Transaction::~Transaction()
         query.exec(QStringLiteral("RELEASE sp%1").arg(level_));
     }
     --db_->depth;
+    db_->scopeEnded(true, level_ == 1);
     if (level_ == 1)
         audit::writeDeferred(*db_);
 }
