@@ -343,11 +343,12 @@ QStringList capturedTables()
     return names;
 }
 
-// The pending changes that are JSON objects with members, as `listed` (n: how many, changes: the JSON array of the
+// The pending changes that are JSON objects with members (an object has members exactly when its text holds a
+// quote, as its keys are strings), as `listed` (n: how many, changes: the JSON array of the
 // first ?1 of them), for a WITH clause.
 const QString PendingChanges = QStringLiteral(
     "kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
-    "THEN json_type(change) = 'object' AND EXISTS (SELECT 1 FROM json_each(change)) ELSE 0 END), "
+    "THEN json_type(change) = 'object' AND instr(change, '\"') > 0 ELSE 0 END), "
     "listed AS (SELECT (SELECT COUNT(*) FROM kept) AS n, (SELECT json_group_array(json_object('fields', (SELECT "
     "json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) ELSE f.value END) "
     "FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f), 'key', CAST(k.entity_key AS TEXT), "
