@@ -80,7 +80,7 @@ public:
     int schemaVersion() const;
 
     // What `read` gives for `key`, read from the reference tables alone (settings, users and rights, document
-    // types, VAT deals, periods, account features, cash registers); inside a transaction it is kept and given again while nothing can have changed
+    // types, VAT deals, periods, cash registers); inside a transaction it is kept and given again while nothing can have changed
     // those tables (see StatementCache::remembered), outside one it is read every time.
     template <typename T, typename Read>
     T remembered(const QString &key, Read &&read) const

@@ -329,10 +329,11 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 
 } // namespace
 
+// Rowid tables only: the update hook does not see the rows of a WITHOUT ROWID table.
 bool isReferenceTable(const char *name)
 {
     static const char *const tables[] = {"settings",  "users",   "roles",       "role_rights",     "doc_types",
-                                         "vat_deals", "periods", "vat_periods", "account_features", "cash_accounts"};
+                                         "vat_deals", "periods", "vat_periods", "cash_accounts"};
     for (const char *table : tables) {
         if (qstricmp(name, table) == 0)
             return true;

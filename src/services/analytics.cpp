@@ -215,15 +215,10 @@ QString AnalyticsService::missing(const Document &document) const
 {
     if (document.typeCode == QStringLiteral("ПС") || document.typeCode == QStringLiteral("СТ"))
         return {};
-    const QMultiHash<QString, QString> required =
-        db.remembered<QMultiHash<QString, QString>>(QStringLiteral("required features"), [this] {
-            QMultiHash<QString, QString> features;
-            QSqlQuery q =
-                db.exec(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"));
-            while (q.next())
-                features.insert(q.value(0).toString(), q.value(1).toString());
-            return features;
-        });
+    QMultiHash<QString, QString> required;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"));
+    while (q.next())
+        required.insert(q.value(0).toString(), q.value(1).toString());
     if (required.isEmpty())
         return {};
 
