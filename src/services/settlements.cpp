@@ -371,17 +371,31 @@ void SettlementService::replaceForDraft(const Document &payment, const QList<Set
         throw DbError(refusal);
 }
 
-QString SettlementService::lineProblem(const Document &payment) const
+namespace {
+
+// The items a payment's rows settle, each read once.
+using ItemsOf = QHash<QString, std::optional<OpenItem>>;
+
+const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf &items, const QString &key)
+{
+    auto it = items.find(key);
+    if (it == items.end())
+        it = items.insert(key, service.item(key));
+    return *it;
+}
+
+QString lineProblemOf(const SettlementService &service, const Document &payment,
+                      const QList<SettlementInput> &rows, ItemsOf &items)
 {
     QMap<qint32, Settled> byLine;
     QMap<qint32, QString> currencyOf;
-    for (const SettlementInput &row : forDocument(payment.id)) {
+    for (const SettlementInput &row : rows) {
         if (row.lineNo < 1 || row.lineNo > payment.lines.size())
             return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
-        const std::optional<OpenItem> found = item(row.key);
+        const std::optional<OpenItem> &found = itemOf(service, items, row.key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
-        const QString refusal = lineRefusal(db, payment, row.lineNo, *found);
+        const QString refusal = lineRefusal(service.db, payment, row.lineNo, *found);
         if (!refusal.isEmpty())
             return refusal;
         Settled &sum = byLine[row.lineNo];
@@ -404,15 +418,26 @@ QString SettlementService::lineProblem(const Document &payment) const
     return {};
 }
 
+} // namespace
+
+QString SettlementService::lineProblem(const Document &payment) const
+{
+    ItemsOf items;
+    return lineProblemOf(*this, payment, forDocument(payment.id), items);
+}
+
 QString SettlementService::postingProblem(const Document &payment) const
 {
-    const QString refusal = lineProblem(payment);
+    // The rows and their items are read once for both checks: nothing is written between them.
+    const QList<SettlementInput> rows = forDocument(payment.id);
+    ItemsOf items;
+    const QString refusal = lineProblemOf(*this, payment, rows, items);
     if (!refusal.isEmpty())
         return refusal;
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;
-    for (const SettlementInput &row : forDocument(payment.id)) {
+    for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
         Settled &sum = byItem[row.key];
@@ -420,7 +445,7 @@ QString SettlementService::postingProblem(const Document &payment) const
         sum.fxAmount += row.fxAmount;
     }
     for (const QString &key : std::as_const(keys)) {
-        const std::optional<OpenItem> found = item(key);
+        const std::optional<OpenItem> &found = itemOf(*this, items, key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
         const Settled &sum = byItem.value(key);
