@@ -515,6 +515,21 @@ QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
     return query;
 }
 
+int StatementCache::runPlain(const QString &sql, QString &error)
+{
+    const std::shared_ptr<PreparedStatement> statement = acquire(sql);
+    const int rc = timedStep(statement->stmt, false);
+    if (rc != SQLITE_DONE)
+        error = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db_)));
+    sqlite3_reset(statement->stmt);
+    statement->busy = false;
+    if (!statement->kept) {
+        sqlite3_finalize(statement->stmt);
+        statement->stmt = nullptr;
+    }
+    return rc;
+}
+
 void StatementCache::each(const QString &sql, const QVariantList &values,
                           const std::function<void(const SqlRow &)> &row)
 {
