@@ -21,6 +21,8 @@ namespace {
 
 // The most statements kept per connection; past it the idle ones are let go.
 constexpr qsizetype KeptLimit = 400;
+// The most remembered values; past it they are all forgotten.
+constexpr qsizetype RememberedLimit = 4096;
 
 QString errorText(sqlite3 *db)
 {
@@ -333,7 +335,7 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 bool isReferenceTable(const char *name)
 {
     static const char *const tables[] = {"settings",  "users",   "roles",       "role_rights",     "doc_types",
-                                         "vat_deals", "periods", "vat_periods", "cash_accounts"};
+                                         "vat_deals", "periods", "vat_periods", "cash_accounts", "partners"};
     for (const char *table : tables) {
         if (qstricmp(name, table) == 0)
             return true;
@@ -402,8 +404,12 @@ const std::any *StatementCache::remembered(const QString &key)
 
 void StatementCache::remember(const QString &key, std::any value)
 {
-    if (versionChecked_)
-        remembered_.insert(key, std::move(value));
+    if (!versionChecked_)
+        return;
+    // Values of many partners are not kept without bound.
+    if (remembered_.size() >= RememberedLimit)
+        remembered_.clear();
+    remembered_.insert(key, std::move(value));
 }
 
 void StatementCache::forgetRemembered()
