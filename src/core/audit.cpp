@@ -344,8 +344,8 @@ QStringList capturedTables()
 }
 
 // The pending changes that are JSON objects with members (an object has members exactly when its text holds a
-// quote, as its keys are strings), as `listed` (n: how many, changes: the JSON array of the
-// first ?1 of them), for a WITH clause.
+// quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
+// of the first ?1 of them.
 const QString PendingChanges = QStringLiteral(
     "kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
     "THEN json_type(change) = 'object' AND instr(change, '\"') > 0 ELSE 0 END), "

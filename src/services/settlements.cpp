@@ -265,11 +265,28 @@ QHash<qint64, OpenItem> SettlementService::invoiceItems() const
     return result;
 }
 
-void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
+namespace {
+
+// The items a payment's rows settle, each read once.
+using ItemsOf = QHash<QString, std::optional<OpenItem>>;
+
+const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf &items, const QString &key)
 {
+    auto it = items.find(key);
+    if (it == items.end())
+        it = items.insert(key, service.item(key));
+    return *it;
+}
+
+// Replaces the rows of a draft payment, reading each item once: the draft rows written meanwhile change only
+// what an item has pending, which no check here looks at.
+void writeRows(const SettlementService &service, qint64 paymentDocId, const QList<SettlementInput> &inputs,
+               ItemsOf &items)
+{
+    const Database &db = service.db;
     db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
     for (const SettlementInput &input : inputs) {
-        const std::optional<OpenItem> found = item(input.key);
+        const std::optional<OpenItem> &found = itemOf(service, items, input.key);
         if (!found)
             throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
         const OpenItem &it = *found;
@@ -299,6 +316,14 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
                  inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
     }
+}
+
+} // namespace
+
+void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
+{
+    ItemsOf items;
+    writeRows(*this, paymentDocId, inputs, items);
 }
 
 namespace {
@@ -363,26 +388,22 @@ struct Settled {
 
 } // namespace
 
+namespace {
+QString lineProblemOf(const SettlementService &service, const Document &payment,
+                      const QList<SettlementInput> &rows, ItemsOf &items);
+} // namespace
+
 void SettlementService::replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const
 {
-    replaceForDraft(payment.id, inputs);
-    const QString refusal = lineProblem(payment);
+    // The line check looks at no item's pending sum either: the items read for the rows serve it.
+    ItemsOf items;
+    writeRows(*this, payment.id, inputs, items);
+    const QString refusal = lineProblemOf(*this, payment, forDocument(payment.id), items);
     if (!refusal.isEmpty())
         throw DbError(refusal);
 }
 
 namespace {
-
-// The items a payment's rows settle, each read once.
-using ItemsOf = QHash<QString, std::optional<OpenItem>>;
-
-const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf &items, const QString &key)
-{
-    auto it = items.find(key);
-    if (it == items.end())
-        it = items.insert(key, service.item(key));
-    return *it;
-}
 
 QString lineProblemOf(const SettlementService &service, const Document &payment,
                       const QList<SettlementInput> &rows, ItemsOf &items)
