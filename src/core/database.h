@@ -79,8 +79,8 @@ public:
     void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row) const;
     int schemaVersion() const;
 
-    // What `read` gives for `key`, read from the reference tables alone (isReferenceTable: settings, rights,
-    // document types, VAT deals, periods, cash registers, partners); inside a transaction it is kept and given
+    // What `read` gives for `key`, read from the reference tables alone (isReferenceTable: settings, rights, the
+    // chart, document types, VAT deals, periods, cash registers, partners); in a transaction it is kept and given
     // again while nothing can have changed them (see StatementCache::remembered), outside one it is read each time.
     template <typename T, typename Read>
     T remembered(const QString &key, Read &&read) const

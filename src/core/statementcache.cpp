@@ -335,7 +335,7 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 bool isReferenceTable(const char *name)
 {
     static const char *const tables[] = {"settings",  "users",   "roles",       "role_rights",     "doc_types",
-                                         "vat_deals", "periods", "vat_periods", "cash_accounts", "partners"};
+                                         "vat_deals", "periods", "vat_periods", "cash_accounts", "partners", "accounts"};
     for (const char *table : tables) {
         if (qstricmp(name, table) == 0)
             return true;
