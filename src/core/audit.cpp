@@ -362,7 +362,8 @@ QString takePending(const Database &db, int limit)
     // SQLite writes the details as QJsonDocument writes them compactly: the keys of every object in sorted order.
     // A change that is not a JSON object with members is left out. The fields are sorted through a sorter, which
     // drops the JSON subtype of nested values: json() gives it back.
-    static const QString Sql = QStringLiteral("WITH ") + PendingChanges + QStringLiteral(" SELECT n, changes FROM listed");
+    static const QString Sql =
+        QStringLiteral("WITH ") + PendingChanges + QStringLiteral(" SELECT n, changes FROM listed");
     qint64 count = 0;
     QString changes;
     db.each(Sql, {limit}, [&](const SqlRow &row) {

@@ -513,13 +513,13 @@ DocExtras DocumentRepository::loadExtras(qint64 documentId) const
 
 std::optional<DocType> DocumentRepository::docType(const QString &code) const
 {
-    return db_.remembered<std::optional<DocType>>(QStringLiteral("document type\n") + code,
-                                                  [&]() -> std::optional<DocType> {
-                                                      QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" WHERE code = ?"), {code});
-                                                      if (!q.next())
-                                                          return std::nullopt;
-                                                      return readDocType(q);
-                                                  });
+    const auto read = [&]() -> std::optional<DocType> {
+        QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" WHERE code = ?"), {code});
+        if (!q.next())
+            return std::nullopt;
+        return readDocType(q);
+    };
+    return db_.remembered<std::optional<DocType>>(QStringLiteral("document type\n") + code, read);
 }
 
 QList<DocType> DocumentRepository::docTypes() const

@@ -334,8 +334,9 @@ int watchStatement(void *cache, int action, const char *table, const char *, con
 // Rowid tables only: the update hook does not see the rows of a WITHOUT ROWID table.
 bool isReferenceTable(const char *name)
 {
-    static const char *const tables[] = {"settings",  "users",   "roles",       "role_rights",     "doc_types",
-                                         "vat_deals", "periods", "vat_periods", "cash_accounts", "partners", "accounts"};
+    static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
+                                         "accounts",    "doc_types",     "vat_deals", "periods",
+                                         "vat_periods", "cash_accounts", "partners"};
     for (const char *table : tables) {
         if (qstricmp(name, table) == 0)
             return true;

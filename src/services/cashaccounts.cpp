@@ -93,11 +93,12 @@ QList<CashAccount> CashAccountService::accounts(const QString &kind, bool active
 {
     const QString k = kind.isNull() ? QStringLiteral("") : kind;
     return db.remembered<QList<CashAccount>>(QStringLiteral("cash accounts\n%1\n%2").arg(k).arg(activeOnly), [&] {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ") + Columns
-                                  + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active "
-                                                   "= 1) ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 "
-                                                   "END, is_default DESC, account_code"),
-                              {k, k, activeOnly ? 1 : 0});
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT ") + Columns
+                + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "
+                                 "ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 END, "
+                                 "is_default DESC, account_code"),
+            {k, k, activeOnly ? 1 : 0});
         QList<CashAccount> result;
         while (q.next())
             result.append(read(q));
