@@ -1,8 +1,9 @@
 // Saving and posting documents through the document service, in the one transaction of a save with posting:
 // sales invoices of one to three goods lines (two to four journal lines with the VAT line, one VAT entry), and
-// every fourth document a bank payment of two lines settling two earlier invoices in full. The floor writes the
-// same final rows (document, goods lines, journal lines, VAT entry, settlements, number, audit record) with
-// prepared statements, one transaction per document.
+// every fourth document a bank payment of two lines settling two earlier invoices in full. The floor is fair: it
+// writes the same final rows (document with its creator, goods lines, journal lines, VAT entry, settlements,
+// number, posting, audit record with the captured changes) with prepared statements of the bare sqlite3 API on
+// the same schema, pragmas and triggers, one transaction per document, and checks nothing the schema does not.
 
 #include "bench.h"
 #include "company.h"

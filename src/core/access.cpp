@@ -68,6 +68,22 @@ bool unrestricted(const Database &db, const QString &actor)
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE active = 1")).toLongLong() == 0;
 }
 
+// Whether the actor has the right, from the users and their roles' rights.
+bool readCan(const Database &db, const QString &actor, const QString &right)
+{
+    if (unrestricted(db, actor))
+        return true;
+    const QString role = roleOf(db, actor);
+    if (role.isEmpty())
+        return false;
+    if (role == ChiefAccountant)
+        return true;
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM role_rights WHERE role_code = ? AND right_key = ?)"),
+                {role, right})
+        .toBool();
+}
+
 } // namespace
 
 QList<Right> catalogue()
@@ -145,17 +161,8 @@ QString roleNote(const Database &db, const QString &code)
 
 bool can(const Database &db, const QString &actor, const QString &right)
 {
-    if (unrestricted(db, actor))
-        return true;
-    const QString role = roleOf(db, actor);
-    if (role.isEmpty())
-        return false;
-    if (role == ChiefAccountant)
-        return true;
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM role_rights WHERE role_code = ? AND right_key = ?)"),
-                {role, right})
-        .toBool();
+    return db.remembered<bool>(QStringLiteral("right\n") + actor + QLatin1Char('\n') + right,
+                               [&] { return readCan(db, actor, right); });
 }
 
 QString denied(const Database &db, const QString &actor, const QString &right)

@@ -343,6 +343,18 @@ QStringList capturedTables()
     return names;
 }
 
+// The pending changes that are JSON objects with members (an object has members exactly when its text holds a
+// quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
+// of the first ?1 of them.
+const QString PendingChanges = QStringLiteral(
+    "kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
+    "THEN json_type(change) = 'object' AND instr(change, '\"') > 0 ELSE 0 END), "
+    "listed AS (SELECT (SELECT COUNT(*) FROM kept) AS n, (SELECT json_group_array(json_object('fields', (SELECT "
+    "json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) ELSE f.value END) "
+    "FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f), 'key', CAST(k.entity_key AS TEXT), "
+    "'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) FROM (SELECT * FROM kept ORDER BY id LIMIT ?1) k) "
+    "AS changes)");
+
 QString takePending(const Database &db, int limit)
 {
     if (!db.captureActive)
@@ -350,13 +362,8 @@ QString takePending(const Database &db, int limit)
     // SQLite writes the details as QJsonDocument writes them compactly: the keys of every object in sorted order.
     // A change that is not a JSON object with members is left out. The fields are sorted through a sorter, which
     // drops the JSON subtype of nested values: json() gives it back.
-    static const QString Sql = QStringLiteral(
-        "WITH kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
-        "THEN json_type(change) = 'object' AND EXISTS (SELECT 1 FROM json_each(change)) ELSE 0 END) "
-        "SELECT (SELECT COUNT(*) FROM kept), (SELECT json_group_array(json_object('fields', (SELECT "
-        "json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) ELSE f.value END) "
-        "FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f), 'key', CAST(k.entity_key AS TEXT), "
-        "'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) FROM (SELECT * FROM kept ORDER BY id LIMIT ?) k)");
+    static const QString Sql =
+        QStringLiteral("WITH ") + PendingChanges + QStringLiteral(" SELECT n, changes FROM listed");
     qint64 count = 0;
     QString changes;
     db.each(Sql, {limit}, [&](const SqlRow &row) {
@@ -364,6 +371,7 @@ QString takePending(const Database &db, int limit)
         changes = row.text(1);
     });
     db.exec(QStringLiteral("DELETE FROM audit_pending"));
+    db.pendingEmptiedAt = db.totalChanges();
     if (count == 0 || limit < 1)
         return {};
     QString details = QStringLiteral("{\"changes\":") + changes;
@@ -383,6 +391,9 @@ void dropPending(const Database &db, const QString &table, qint64 id)
 void recordUnclaimed(const Database &db)
 {
     if (!db.captureActive)
+        return;
+    // Nothing changed since the pending changes were filed: none can be waiting.
+    if (db.pendingEmptiedAt >= 0 && db.pendingEmptiedAt == db.totalChanges())
         return;
     if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool())
         return;
@@ -420,6 +431,19 @@ void writeDeferred(const Database &db)
 void writeAudit(const Database &db, const QString &user, const QString &action, const QString &entity,
                 qint64 entityId, const QString &note)
 {
+    if (db.captureActive && note.isEmpty()) {
+        // The details as takePending gives them, put together by SQLite in the insert itself.
+        static const QString Sql = QStringLiteral("WITH ") + audit::PendingChanges
+            + QStringLiteral(" INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
+                             "SELECT ?2, ?3, ?4, ?5, CASE WHEN n = 0 OR ?1 < 1 THEN NULL ELSE '{\"changes\":' || "
+                             "changes || CASE WHEN n > ?1 THEN ',\"more\":' || (n - ?1) ELSE '' END || '}' END "
+                             "FROM listed");
+        db.exec(Sql, {20, user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
+                      entityId < 1 ? QVariant() : QVariant(entityId)});
+        db.exec(QStringLiteral("DELETE FROM audit_pending"));
+        db.pendingEmptiedAt = db.totalChanges();
+        return;
+    }
     QString details = audit::takePending(db, 20);
     if (!note.isEmpty()) {
         QJsonObject object = QJsonDocument::fromJson(details.toUtf8()).object();

@@ -373,6 +373,33 @@ QVariant Database::scalar(const QString &sql, const QVariantList &values) const
     return value;
 }
 
+const std::any *Database::rememberedValue(const QString &key) const
+{
+    return statements().remembered(key);
+}
+
+void Database::remember(const QString &key, std::any value) const
+{
+    statements().remember(key, std::move(value));
+}
+
+qint64 Database::totalChanges() const
+{
+    return sqlite3_total_changes64(statements().raw());
+}
+
+void Database::scopeEnded(bool rolledBack, bool outermost) const
+{
+    if (rolledBack)
+        pendingEmptiedAt = -1;
+    if (!statements_)
+        return;
+    if (rolledBack)
+        statements_->forgetRemembered();
+    if (outermost)
+        statements_->transactionEnded();
+}
+
 int Database::schemaVersion() const
 {
     QSqlQuery query = exec(QStringLiteral("PRAGMA user_version"));
@@ -554,20 +581,19 @@ Transaction::Transaction(const Database &db, Begin begin)
     : db_(&db)
 {
     db.refuseWhenDamaged();
+    if (db.depth == 0) {
+        // BEGIN as the driver runs it, from a statement prepared once.
+        StatementCache &statements = db.statements();
+        QString error;
+        if (statements.runPlain(begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"),
+                                error)
+            != SQLITE_DONE)
+            throw DbError(writeError(db, QSqlError(QString(), error)));
+        level_ = ++db.depth;
+        return;
+    }
     level_ = ++db.depth;
-    if (level_ == 1 && begin == Begin::Immediate) {
-        QSqlQuery query(db.handle());
-        if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            --db.depth;
-            throw DbError(writeError(db, query.lastError()));
-        }
-    } else if (level_ == 1) {
-        QSqlDatabase conn = db.handle();
-        if (!conn.transaction()) {
-            --db.depth;
-            throw DbError(writeError(db, conn.lastError()));
-        }
-    } else {
+    {
         try {
             db.exec(QStringLiteral("SAVEPOINT sp%1").arg(level_));
         } catch (...) {
@@ -581,14 +607,18 @@ void Transaction::commit()
 {
     if (level_ == 1) {
         audit::recordUnclaimed(*db_);
-        QSqlDatabase conn = db_->handle();
-        if (!conn.commit())
-            throw DbError(writeError(*db_, conn.lastError()));
+        // COMMIT as the driver runs it: on a transaction SQLite already rolled back it fails as it did there.
+        StatementCache &statements =
+            db_->statements_ && db_->statements_->ready() ? *db_->statements_ : db_->statements();
+        QString error;
+        if (statements.runPlain(QStringLiteral("COMMIT"), error) != SQLITE_DONE)
+            throw DbError(writeError(*db_, QSqlError(QString(), error)));
     } else {
         db_->exec(QStringLiteral("RELEASE sp%1").arg(level_));
     }
     committed_ = true;
     --db_->depth;
+    db_->scopeEnded(false, level_ == 1);
     if (level_ == 1)
         audit::writeDeferred(*db_);
 }
@@ -606,6 +636,7 @@ Transaction::~Transaction()
         query.exec(QStringLiteral("RELEASE sp%1").arg(level_));
     }
     --db_->depth;
+    db_->scopeEnded(true, level_ == 1);
     if (level_ == 1)
         audit::writeDeferred(*db_);
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +79,21 @@ public:
     void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row) const;
     int schemaVersion() const;
 
+    // What `read` gives for `key`, read from the reference tables alone (isReferenceTable: settings, rights, the
+    // chart, document types, VAT deals, periods, cash registers, partners); in a transaction it is kept and given
+    // again while nothing can have changed them (see StatementCache::remembered), outside one it is read each time.
+    template <typename T, typename Read>
+    T remembered(const QString &key, Read &&read) const
+    {
+        if (depth == 0)
+            return read();
+        if (const std::any *kept = rememberedValue(key))
+            return std::any_cast<const T &>(*kept);
+        T value = read();
+        remember(key, std::any(value));
+        return value;
+    }
+
     void configure();
     // A new, empty file is given the whole current schema from one script in one transaction; false when the
     // file is not empty or no such script is built in.
@@ -100,11 +116,19 @@ public:
     mutable int depth = 0;
     // Audit records that must outlive the open transaction; written when the outermost one ends.
     mutable QList<QVariantList> deferredAudit;
+    // The rows this connection has changed so far, triggers' included.
+    qint64 totalChanges() const;
+    // totalChanges() when audit_pending was last emptied, and nothing rolled back since; -1 when not known.
+    mutable qint64 pendingEmptiedAt = -1;
 
 private:
     friend class Transaction;
 
     void startDamageCheck();
+    const std::any *rememberedValue(const QString &key) const;
+    void remember(const QString &key, std::any value) const;
+    // A transaction scope ended: a rollback forgets the remembered values, the outermost end lets the check go.
+    void scopeEnded(bool rolledBack, bool outermost) const;
     // The connection's statements, refused while a failed transaction's scope is still open.
     StatementCache &statements() const;
     // Throws the damage message once the check has found damage, and stops writing on the connection.

@@ -218,9 +218,10 @@ const QString SelectDocTypes = QStringLiteral("SELECT code, name, kind, journal,
 // The series key of a type: the type whose series it shares, else its own code.
 QString seriesOf(const Database &db, const QString &typeCode)
 {
-    const QString key =
-        db.scalar(QStringLiteral("SELECT COALESCE(series, code) FROM doc_types WHERE code = ?"), {typeCode})
+    const QString key = db.remembered<QString>(QStringLiteral("series\n") + typeCode, [&] {
+        return db.scalar(QStringLiteral("SELECT COALESCE(series, code) FROM doc_types WHERE code = ?"), {typeCode})
             .toString();
+    });
     return key.isEmpty() ? typeCode : key;
 }
 
@@ -512,10 +513,13 @@ DocExtras DocumentRepository::loadExtras(qint64 documentId) const
 
 std::optional<DocType> DocumentRepository::docType(const QString &code) const
 {
-    QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" WHERE code = ?"), {code});
-    if (!q.next())
-        return std::nullopt;
-    return readDocType(q);
+    const auto read = [&]() -> std::optional<DocType> {
+        QSqlQuery q = db_.exec(SelectDocTypes + QStringLiteral(" WHERE code = ?"), {code});
+        if (!q.next())
+            return std::nullopt;
+        return readDocType(q);
+    };
+    return db_.remembered<std::optional<DocType>>(QStringLiteral("document type\n") + code, read);
 }
 
 QList<DocType> DocumentRepository::docTypes() const

@@ -55,11 +55,13 @@ void PeriodService::ensureYear(qint32 year) const
 
 bool PeriodService::isClosed(const QDate &date) const
 {
-    return db_
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND month = ? "
-                               "AND status = 'closed')"),
-                {date.year(), date.month()})
-        .toBool();
+    return db_.remembered<bool>(QStringLiteral("closed\n%1-%2").arg(date.year()).arg(date.month()), [&] {
+        return db_
+            .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND month = ? "
+                                   "AND status = 'closed')"),
+                    {date.year(), date.month()})
+            .toBool();
+    });
 }
 
 OpResult PeriodService::close(qint32 year, qint32 month) const

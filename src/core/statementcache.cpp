@@ -21,6 +21,8 @@ namespace {
 
 // The most statements kept per connection; past it the idle ones are let go.
 constexpr qsizetype KeptLimit = 400;
+// The most remembered values; past it they are all forgotten.
+constexpr qsizetype RememberedLimit = 4096;
 
 QString errorText(sqlite3 *db)
 {
@@ -292,7 +294,55 @@ private:
     qint64 lastId_ = 0;
 };
 
+// A write to a reference table, a rollback or a schema change: the remembered values go.
+void forgetOnChange(void *cache, int, const char *, const char *table, sqlite3_int64)
+{
+    if (isReferenceTable(table))
+        static_cast<StatementCache *>(cache)->forgetRemembered();
+}
+
+void forgetOnRollback(void *cache)
+{
+    static_cast<StatementCache *>(cache)->forgetRemembered();
+}
+
+// Asked as each statement is prepared. A DELETE of a whole reference table is made row by row, so that every
+// row reaches the update hook; a schema change forgets the remembered values.
+int watchStatement(void *cache, int action, const char *table, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_DELETE:
+        return table && isReferenceTable(table) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_PRAGMA:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        static_cast<StatementCache *>(cache)->forgetRemembered();
+        return SQLITE_OK;
+    }
+}
+
 } // namespace
+
+// Rowid tables only: the update hook does not see the rows of a WITHOUT ROWID table.
+bool isReferenceTable(const char *name)
+{
+    static const char *const tables[] = {"settings",    "users",         "roles",    "role_rights",
+                                         "accounts",    "doc_types",     "vat_deals", "periods",
+                                         "vat_periods", "cash_accounts", "partners"};
+    for (const char *table : tables) {
+        if (qstricmp(name, table) == 0)
+            return true;
+    }
+    return false;
+}
 
 sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 {
@@ -309,13 +359,63 @@ StatementCache::StatementCache(const QSqlDatabase &connection)
     , db_(sqliteHandle(connection))
 {
     // A statement of the cache that runs past the time limit is interrupted; others run without one.
-    if (db_)
+    if (db_) {
         sqlite3_progress_handler(db_, 1000, overTime, nullptr);
+        sqlite3_update_hook(db_, forgetOnChange, this);
+        sqlite3_rollback_hook(db_, forgetOnRollback, this);
+        sqlite3_set_authorizer(db_, watchStatement, this);
+    }
 }
 
 StatementCache::~StatementCache()
 {
     clear();
+    if (db_) {
+        sqlite3_update_hook(db_, nullptr, nullptr);
+        sqlite3_rollback_hook(db_, nullptr, nullptr);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+    }
+}
+
+const std::any *StatementCache::remembered(const QString &key)
+{
+    if (!db_)
+        return nullptr;
+    if (!versionChecked_) {
+        // Another connection's commit since the last look changes the version this connection reads.
+        if (!dataVersion_ && sqlite3_prepare_v3(db_, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                                &dataVersion_, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(dataVersion_);
+            dataVersion_ = nullptr;
+            return nullptr;
+        }
+        const int rc = sqlite3_step(dataVersion_);
+        const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : -1;
+        sqlite3_reset(dataVersion_);
+        if (version < 0 || version != seenVersion_)
+            remembered_.clear();
+        if (version < 0)
+            return nullptr;
+        seenVersion_ = version;
+        versionChecked_ = true;
+    }
+    const auto it = remembered_.constFind(key);
+    return it == remembered_.constEnd() ? nullptr : &it.value();
+}
+
+void StatementCache::remember(const QString &key, std::any value)
+{
+    if (!versionChecked_)
+        return;
+    // Values of many partners are not kept without bound.
+    if (remembered_.size() >= RememberedLimit)
+        remembered_.clear();
+    remembered_.insert(key, std::move(value));
+}
+
+void StatementCache::forgetRemembered()
+{
+    remembered_.clear();
 }
 
 int stepTimeLimit()
@@ -330,6 +430,10 @@ void setStepTimeLimit(int milliseconds)
 
 void StatementCache::clear()
 {
+    remembered_.clear();
+    sqlite3_finalize(dataVersion_);
+    dataVersion_ = nullptr;
+    versionChecked_ = false;
     for (const auto &statement : std::as_const(kept_)) {
         sqlite3_finalize(statement->stmt);
         statement->stmt = nullptr;
@@ -416,6 +520,21 @@ QSqlQuery StatementCache::run(const QString &sql, const QVariantList &values)
     QSqlQuery query(result);
     result->start(db_);
     return query;
+}
+
+int StatementCache::runPlain(const QString &sql, QString &error)
+{
+    const std::shared_ptr<PreparedStatement> statement = acquire(sql);
+    const int rc = timedStep(statement->stmt, false);
+    if (rc != SQLITE_DONE)
+        error = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db_)));
+    sqlite3_reset(statement->stmt);
+    statement->busy = false;
+    if (!statement->kept) {
+        sqlite3_finalize(statement->stmt);
+        statement->stmt = nullptr;
+    }
+    return rc;
 }
 
 void StatementCache::each(const QString &sql, const QVariantList &values,

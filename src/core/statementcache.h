@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -63,11 +64,24 @@ public:
     // Binds and runs a statement that returns rows, and hands each row to `row` as it is stepped to;
     // for reading many rows. Throws DbError.
     void each(const QString &sql, const QVariantList &values, const std::function<void(const SqlRow &)> &row);
+    // Runs a statement of no values and no rows (BEGIN, COMMIT), prepared once, without a time limit; SQLite's
+    // result code, with the error's text in `error` unless it is SQLITE_DONE.
+    int runPlain(const QString &sql, QString &error);
     // Finalizes every statement; live queries then read as finished.
     void clear();
     bool ready() const { return db_ != nullptr; }
     sqlite3 *raw() const { return db_; }
     int keptCount() const { return int(kept_.size()); }
+
+    // Values read from the reference tables (see `referenceTables`), kept between reads while nothing can have
+    // changed them: every write to one of those tables through this connection, every rollback and every schema
+    // change forgets them all, and so does the first look in a transaction after another connection committed.
+    // Null when the key is not kept. Only for use inside a transaction, whose snapshot the check is made in.
+    const std::any *remembered(const QString &key);
+    void remember(const QString &key, std::any value);
+    void forgetRemembered();
+    // The outermost transaction ended: its snapshot is let go, the next one checks the file's version again.
+    void transactionEnded() { versionChecked_ = false; }
 
 private:
     std::shared_ptr<PreparedStatement> prepare(const QString &sql, bool keep);
@@ -79,7 +93,14 @@ private:
     sqlite3 *db_ = nullptr;
     QHash<QString, std::shared_ptr<PreparedStatement>> kept_;
     QList<std::weak_ptr<PreparedStatement>> oneOff_;
+    QHash<QString, std::any> remembered_;
+    sqlite3_stmt *dataVersion_ = nullptr;
+    qint64 seenVersion_ = -1;
+    bool versionChecked_ = false;
 };
+
+// The tables whose rows `StatementCache::remembered` values are read from.
+bool isReferenceTable(const char *name);
 
 // The longest a statement run through a cache may take for one step (one row, or the whole of a write) before
 // it is interrupted, so that no query freezes the program; in milliseconds.

@@ -92,15 +92,18 @@ QString CashAccountService::kindName(const QString &kind)
 QList<CashAccount> CashAccountService::accounts(const QString &kind, bool activeOnly) const
 {
     const QString k = kind.isNull() ? QStringLiteral("") : kind;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + Columns
-                              + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "
-                                               "ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 END, "
-                                               "is_default DESC, account_code"),
-                          {k, k, activeOnly ? 1 : 0});
-    QList<CashAccount> result;
-    while (q.next())
-        result.append(read(q));
-    return result;
+    return db.remembered<QList<CashAccount>>(QStringLiteral("cash accounts\n%1\n%2").arg(k).arg(activeOnly), [&] {
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT ") + Columns
+                + QStringLiteral(" FROM cash_accounts WHERE (? = '' OR kind = ?) AND (? = 0 OR active = 1) "
+                                 "ORDER BY CASE kind WHEN 'bank' THEN 0 WHEN 'cash' THEN 1 ELSE 2 END, "
+                                 "is_default DESC, account_code"),
+            {k, k, activeOnly ? 1 : 0});
+        QList<CashAccount> result;
+        while (q.next())
+            result.append(read(q));
+        return result;
+    });
 }
 
 std::optional<CashAccount> CashAccountService::account(qint64 id) const

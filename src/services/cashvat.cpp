@@ -20,6 +20,11 @@ bool CashVatRegime::covers(const QDate &date) const
 
 CashVatRegime CashVatService::regime() const
 {
+    return db.remembered<CashVatRegime>(QStringLiteral("cash VAT regime"), [this] { return readRegime(); });
+}
+
+CashVatRegime CashVatService::readRegime() const
+{
     // The four settings of the regime in one statement: every document saved or posted reads them.
     QSqlQuery q = db.exec(QStringLiteral(
         "SELECT MAX(CASE WHEN key = 'vat.cash_from' THEN value END), MAX(CASE WHEN key = 'vat.cash_until' THEN value "

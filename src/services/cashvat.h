@@ -51,6 +51,9 @@ struct CashVatService {
     int pending(int year, int month) const;
     // One posted protocol for every payment up to the month's end that has none; id = their number.
     OpResult issueProtocols(int year, int month) const;
+
+private:
+    CashVatRegime readRegime() const;
 };
 
 } // namespace tuvel

@@ -36,7 +36,8 @@ bool accountExists(const Database &db, const QString &code, bool postableOnly)
     const QString sql = postableOnly
         ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)")
         : QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
-    return db.scalar(sql, {code}).toBool();
+    return db.remembered<bool>(QStringLiteral("account\n%1\n%2").arg(code).arg(postableOnly),
+                               [&] { return db.scalar(sql, {code}).toBool(); });
 }
 
 QStringList ChartService::kinds()

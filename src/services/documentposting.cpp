@@ -82,8 +82,9 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
         throw DbError(problem);
 
     const VatService vat{database, user};
-    vat.ensureEntries(doc.id);
-    const QList<VatEntry> entries = vat.entries(doc.id);
+    QList<VatEntry> entries = vat.entries(doc.id);
+    if (entries.isEmpty() && vat.ensureEntries(doc.id))
+        entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
         bool allPurchase = true;
         for (const VatEntry &entry : entries) {

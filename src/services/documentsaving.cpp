@@ -299,9 +299,11 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
         dealCode->clear();
     if (kindKey != QLatin1String("sell") && kindKey != QLatin1String("buy") && kindKey != QLatin1String("vop"))
         return {};
-    const QString country =
-        database.scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
+    const QString country = database.remembered<QString>(QStringLiteral("country\n%1").arg(input.partnerId), [&] {
+        return database
+            .scalar(QStringLiteral("SELECT COALESCE(country, 'BG') FROM partners WHERE id = ?"), {input.partnerId})
             .toString();
+    });
     const QString countryOrBg = country.isEmpty() ? QStringLiteral("BG") : country;
     QString code = input.deal;
     if (code.isEmpty()) {

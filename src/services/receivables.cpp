@@ -20,11 +20,14 @@ const qint32 MaxDays = 3650;
 // The partner's credit limit; none without a limit or without such a partner.
 std::optional<Money> creditLimit(const Database &db, qint64 partnerId)
 {
-    const QVariant limit =
-        db.scalar(QStringLiteral("SELECT credit_limit_cents FROM partners WHERE id = ?"), {partnerId});
-    if (limit.isNull())
-        return std::nullopt;
-    return Money{limit.toLongLong()};
+    return db.remembered<std::optional<Money>>(
+        QStringLiteral("credit limit\n%1").arg(partnerId), [&]() -> std::optional<Money> {
+            const QVariant limit =
+                db.scalar(QStringLiteral("SELECT credit_limit_cents FROM partners WHERE id = ?"), {partnerId});
+            if (limit.isNull())
+                return std::nullopt;
+            return Money{limit.toLongLong()};
+        });
 }
 
 } // namespace

@@ -7,7 +7,9 @@ namespace tuvel {
 
 QString setting(const Database &db, const QString &key)
 {
-    return db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString();
+    return db.remembered<QString>(QStringLiteral("setting\n") + key, [&] {
+        return db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key}).toString();
+    });
 }
 
 bool switchedOn(const Database &db, const QString &key)

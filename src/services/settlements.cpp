@@ -265,11 +265,28 @@ QHash<qint64, OpenItem> SettlementService::invoiceItems() const
     return result;
 }
 
-void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
+namespace {
+
+// The items a payment's rows settle, each read once.
+using ItemsOf = QHash<QString, std::optional<OpenItem>>;
+
+const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf &items, const QString &key)
 {
+    auto it = items.find(key);
+    if (it == items.end())
+        it = items.insert(key, service.item(key));
+    return *it;
+}
+
+// Replaces the rows of a draft payment, reading each item once: the draft rows written meanwhile change only
+// what an item has pending, which no check here looks at.
+void writeRows(const SettlementService &service, qint64 paymentDocId, const QList<SettlementInput> &inputs,
+               ItemsOf &items)
+{
+    const Database &db = service.db;
     db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
     for (const SettlementInput &input : inputs) {
-        const std::optional<OpenItem> found = item(input.key);
+        const std::optional<OpenItem> &found = itemOf(service, items, input.key);
         if (!found)
             throw DbError(QStringLiteral("Фактурата за плащане не е намерена."));
         const OpenItem &it = *found;
@@ -299,6 +316,14 @@ void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<Settlem
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
                  inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
     }
+}
+
+} // namespace
+
+void SettlementService::replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const
+{
+    ItemsOf items;
+    writeRows(*this, paymentDocId, inputs, items);
 }
 
 namespace {
@@ -363,25 +388,35 @@ struct Settled {
 
 } // namespace
 
+namespace {
+QString lineProblemOf(const SettlementService &service, const Document &payment,
+                      const QList<SettlementInput> &rows, ItemsOf &items);
+} // namespace
+
 void SettlementService::replaceForDraft(const Document &payment, const QList<SettlementInput> &inputs) const
 {
-    replaceForDraft(payment.id, inputs);
-    const QString refusal = lineProblem(payment);
+    // The line check looks at no item's pending sum either: the items read for the rows serve it.
+    ItemsOf items;
+    writeRows(*this, payment.id, inputs, items);
+    const QString refusal = lineProblemOf(*this, payment, forDocument(payment.id), items);
     if (!refusal.isEmpty())
         throw DbError(refusal);
 }
 
-QString SettlementService::lineProblem(const Document &payment) const
+namespace {
+
+QString lineProblemOf(const SettlementService &service, const Document &payment,
+                      const QList<SettlementInput> &rows, ItemsOf &items)
 {
     QMap<qint32, Settled> byLine;
     QMap<qint32, QString> currencyOf;
-    for (const SettlementInput &row : forDocument(payment.id)) {
+    for (const SettlementInput &row : rows) {
         if (row.lineNo < 1 || row.lineNo > payment.lines.size())
             return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
-        const std::optional<OpenItem> found = item(row.key);
+        const std::optional<OpenItem> &found = itemOf(service, items, row.key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
-        const QString refusal = lineRefusal(db, payment, row.lineNo, *found);
+        const QString refusal = lineRefusal(service.db, payment, row.lineNo, *found);
         if (!refusal.isEmpty())
             return refusal;
         Settled &sum = byLine[row.lineNo];
@@ -404,15 +439,26 @@ QString SettlementService::lineProblem(const Document &payment) const
     return {};
 }
 
+} // namespace
+
+QString SettlementService::lineProblem(const Document &payment) const
+{
+    ItemsOf items;
+    return lineProblemOf(*this, payment, forDocument(payment.id), items);
+}
+
 QString SettlementService::postingProblem(const Document &payment) const
 {
-    const QString refusal = lineProblem(payment);
+    // The rows and their items are read once for both checks: nothing is written between them.
+    const QList<SettlementInput> rows = forDocument(payment.id);
+    ItemsOf items;
+    const QString refusal = lineProblemOf(*this, payment, rows, items);
     if (!refusal.isEmpty())
         return refusal;
     // The rows of this draft count as pending, so paid is what other posted payments took.
     QStringList keys;
     QHash<QString, Settled> byItem;
-    for (const SettlementInput &row : forDocument(payment.id)) {
+    for (const SettlementInput &row : rows) {
         if (!byItem.contains(row.key))
             keys << row.key;
         Settled &sum = byItem[row.key];
@@ -420,7 +466,7 @@ QString SettlementService::postingProblem(const Document &payment) const
         sum.fxAmount += row.fxAmount;
     }
     for (const QString &key : std::as_const(keys)) {
-        const std::optional<OpenItem> found = item(key);
+        const std::optional<OpenItem> &found = itemOf(*this, items, key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
         const Settled &sum = byItem.value(key);

@@ -56,7 +56,10 @@ QString sideOfKind(const QString &kind)
 
 bool filedPeriod(const Database &db, const QString &period)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_filed_months WHERE ym = ?)"), {period}).toBool();
+    return db.remembered<bool>(QStringLiteral("VAT filed\n") + period, [&] {
+        return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_filed_months WHERE ym = ?)"), {period})
+            .toBool();
+    });
 }
 
 } // namespace
@@ -96,10 +99,12 @@ QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool has
 
 std::optional<VatDeal> VatService::deal(const QString &code) const
 {
-    QSqlQuery q = db.exec(DealColumns + QStringLiteral(" WHERE code = ?"), {code});
-    if (!q.next())
-        return std::nullopt;
-    return readDeal(q);
+    return db.remembered<std::optional<VatDeal>>(QStringLiteral("VAT deal\n") + code, [&]() -> std::optional<VatDeal> {
+        QSqlQuery q = db.exec(DealColumns + QStringLiteral(" WHERE code = ?"), {code});
+        if (!q.next())
+            return std::nullopt;
+        return readDeal(q);
+    });
 }
 
 QList<VatDeal> VatService::deals(const QString &kind, bool activeOnly) const
@@ -155,11 +160,11 @@ void VatService::setEntries(qint64 documentId, const QList<VatEntry> &entries) c
                  textOrNull(e.docCode), e.inReturn ? 1 : 0});
 }
 
-void VatService::ensureEntries(qint64 documentId) const
+bool VatService::ensureEntries(qint64 documentId) const
 {
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries WHERE document_id = ?)"), {documentId})
             .toBool())
-        return;
+        return false;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.kind, d.vat_base_cents, COALESCE(d.vat_amount_cents, 0), COALESCE(d.vat_rate_micros, -1), "
                        "d.doc_date, COALESCE(NULLIF(p.country, ''), 'BG') FROM documents d "
@@ -167,7 +172,7 @@ void VatService::ensureEntries(qint64 documentId) const
                        "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND d.kind IN ('sell', 'buy', 'vop')"),
         {documentId});
     if (!q.next())
-        return;
+        return false;
     const QString kind = q.value(0).toString();
     const Money base{q.value(1).toLongLong()};
     const Money vat{q.value(2).toLongLong()};
@@ -182,6 +187,7 @@ void VatService::ensureEntries(qint64 documentId) const
     e.period = q.value(4).toString().left(7);
     q.finish();
     setEntries(documentId, {e});
+    return true;
 }
 
 void VatService::ensureAllEntries() const

@@ -140,8 +140,8 @@ struct VatService {
     QList<VatEntry> entries(qint64 documentId) const;
     // Replaces the document's entries inside the caller's transaction; triggers refuse with DbError.
     void setEntries(qint64 documentId, const QList<VatEntry> &entries) const;
-    // Gives an invoice-kind document with a VAT base and no entries its automatic entry.
-    void ensureEntries(qint64 documentId) const;
+    // Gives an invoice-kind document with a VAT base and no entries its automatic entry; true when it wrote one.
+    bool ensureEntries(qint64 documentId) const;
     void ensureAllEntries() const;
     // Changes the deal of the document's only entry when the booking stays right.
     OpResult reclassify(qint64 documentId, const QString &dealCode, const QString &login) const;

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void statementInUseIsNotShared();
     void eachReadsRowsAndLetsGo();
     void nestedTransactions();
+    void rememberedValuesFollowChanges();
     void failedOuterScopeResetsDepth();
     void lostTransactionStopsTheScope();
     void newFileIsCurrent();
@@ -368,6 +369,79 @@ void TestDatabase::nestedTransactions()
         // the outer scope ends uncommitted: the committed inner work goes too
     }
     QCOMPARE(count(*db), 2);
+}
+
+void TestDatabase::rememberedValuesFollowChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.orx"));
+    auto db = Database::open(path);
+    int reads = 0;
+    const auto value = [&] {
+        return db->remembered<QString>(QStringLiteral("probe"), [&] {
+            ++reads;
+            return db->scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'probe'")).toString();
+        });
+    };
+    const auto set = [&](const QString &v) {
+        db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('probe', ?) "
+                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                 {v});
+    };
+    set(QStringLiteral("a"));
+    // Outside a transaction every call reads.
+    QCOMPARE(value(), QStringLiteral("a"));
+    QCOMPARE(value(), QStringLiteral("a"));
+    QCOMPARE(reads, 2);
+    {
+        Transaction tx(*db, Transaction::Begin::Immediate);
+        QCOMPARE(value(), QStringLiteral("a"));
+        QCOMPARE(value(), QStringLiteral("a"));
+        QCOMPARE(reads, 3);
+        // A write to the table in the same transaction is seen at once.
+        set(QStringLiteral("b"));
+        QCOMPARE(value(), QStringLiteral("b"));
+        {
+            Transaction inner(*db);
+            set(QStringLiteral("c"));
+            QCOMPARE(value(), QStringLiteral("c"));
+        } // rolled back
+        QCOMPARE(value(), QStringLiteral("b"));
+        tx.commit();
+    }
+    {
+        Transaction tx(*db);
+        QCOMPARE(value(), QStringLiteral("b"));
+        const int before = reads;
+        QCOMPARE(value(), QStringLiteral("b"));
+        QCOMPARE(reads, before);
+        tx.commit();
+    }
+    // Another connection's commit is seen by the next transaction.
+    {
+        auto other = Database::open(path);
+        other->exec(QStringLiteral("UPDATE settings SET value = 'd' WHERE key = 'probe'"));
+    }
+    {
+        Transaction tx(*db);
+        QCOMPARE(value(), QStringLiteral("d"));
+        tx.commit();
+    }
+    // Emptying the whole table is seen too.
+    {
+        Transaction tx(*db);
+        QCOMPARE(value(), QStringLiteral("d"));
+        db->exec(QStringLiteral("DELETE FROM settings"));
+        QCOMPARE(value(), QString());
+        set(QStringLiteral("e"));
+        QCOMPARE(value(), QStringLiteral("e"));
+    }
+    // The whole transaction rolled back: the value before it.
+    {
+        Transaction tx(*db);
+        QCOMPARE(value(), QStringLiteral("d"));
+        tx.commit();
+    }
 }
 
 void TestDatabase::lostTransactionStopsTheScope()
