@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace tuvel::bench {
@@ -66,6 +67,14 @@ void fillJournal(const QString &path, int documents)
     floor.exec("DELETE FROM audit_pending");
     floor.exec("COMMIT");
     floor.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// The heap in use (allocated and not yet freed, mapped blocks included), in kilobytes: unlike the resident
+// memory, it does not read low when earlier cases left freed memory for the allocator to reuse.
+qint64 heapInUseKb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
 // The resident and the peak memory of the process, in kilobytes.
@@ -198,17 +207,17 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             return false;
         Floor floor(path);
 
-        // Memory held by the loaded journal, measured first, before the rounds below leave freed memory behind
-        // for the allocator to reuse: from the model holding an empty month to the model holding the whole year.
+        // Memory held by the loaded journal, as heap in use: from the model holding an empty month to the model
+        // holding the whole year.
         {
             JournalModel model;
             model.setFilter(QStringLiteral("1.2000"));
             const int empty = model.documentCount();
-            const qint64 before = memoryKb().first;
+            const qint64 before = heapInUseKb();
             model.setFilter(Year);
             model.finishLoading();
             const int whole = model.documentCount();
-            const qint64 wholeKb = memoryKb().first - before;
+            const qint64 wholeKb = heapInUseKb() - before;
             const double perDocument = whole > 0 ? double(wholeKb) * 1024 / whole : 0.0;
             std::printf("journal memory: %d documents hold %lld kB over an empty model (%d documents): %.0f bytes per "
                         "document (aim at most 700); peak of the process %lld kB\n",
