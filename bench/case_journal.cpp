@@ -77,21 +77,17 @@ qint64 heapInUseKb()
     return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
-// The resident and the peak memory of the process, in kilobytes.
-QPair<qint64, qint64> memoryKb()
+// The peak resident memory of the process, in kilobytes.
+qint64 peakKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    qint64 rss = 0;
-    qint64 peak = 0;
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                rss = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-            else if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
         }
     }
-    return {rss, peak};
+    return 0;
 }
 
 struct FloorLine {
@@ -221,7 +217,7 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             const double perDocument = whole > 0 ? double(wholeKb) * 1024 / whole : 0.0;
             std::printf("journal memory: %d documents hold %lld kB over an empty model (%d documents): %.0f bytes per "
                         "document (aim at most 700); peak of the process %lld kB\n",
-                        whole, qlonglong(wholeKb), empty, perDocument, qlonglong(memoryKb().second));
+                        whole, qlonglong(wholeKb), empty, perDocument, qlonglong(peakKb()));
         }
         // One word of the basis, typed in lower case: every 977th document.
         const QString word = QStringLiteral("к17б");
