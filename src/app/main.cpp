@@ -64,8 +64,9 @@ void applyZoom(int argc, char *argv[])
 // already maps, without reading a copy of it into memory.
 void loadFonts()
 {
-    const QStringList fonts =
-        QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::NoFilter, QDir::NoSort);
+    // Picked by suffix here: a name filter would compile a regular expression.
+    QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList(QDir::NoFilter, QDir::NoSort);
+    fonts.removeIf([](const QString &name) { return !name.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive); });
     bool failed = fonts.isEmpty();
     for (const QString &name : fonts) {
         const QResource resource(QStringLiteral(":/fonts/") + name);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureInterface>
-#include <QRegularExpression>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -215,14 +214,35 @@ QStringList splitSqlScript(const QString &script)
     return result;
 }
 
+namespace {
+
+// The digits that begin a script name of the form "NNN_name.sql" (the name of lower-case letters, digits and
+// underscores); empty for any other name.
+QStringView scriptNumber(QStringView name)
+{
+    const auto isAsciiDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype digits = 0;
+    while (digits < name.size() && isAsciiDigit(name[digits]))
+        ++digits;
+    const QStringView rest = name.mid(digits);
+    if (digits == 0 || !rest.startsWith(u'_') || !rest.endsWith(u".sql") || rest.size() <= 5)
+        return {};
+    for (const QChar c : rest.mid(1, rest.size() - 5)) {
+        if (!(isAsciiDigit(c) || (c >= u'a' && c <= u'z') || c == u'_'))
+            return {};
+    }
+    return name.left(digits);
+}
+
+} // namespace
+
 QString migrationListError(const QStringList &scripts)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d+)_[a-z0-9_]+\\.sql$"));
     for (int i = 0; i < scripts.size(); ++i) {
         const int expected = i + 1;
         const QString name = QFileInfo(scripts.at(i)).fileName();
-        const QRegularExpressionMatch match = pattern.match(name);
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        const QStringView digits = scriptNumber(name);
+        const int number = digits.isEmpty() ? 0 : digits.toInt();
         if (number == expected)
             continue;
         const QString position = QStringLiteral("%1").arg(expected, 3, 10, QLatin1Char('0'));
@@ -230,7 +250,7 @@ QString migrationListError(const QStringList &scripts)
             return QStringLiteral("Скриптът %1 на схемата не е номериран правилно. Файлът не е обновен.").arg(name);
         if (number < expected)
             return QStringLiteral("Скрипт %1 на схемата е повторен (%2). Файлът не е обновен.")
-                .arg(match.captured(1), name);
+                .arg(digits.toString(), name);
         return QStringLiteral("Липсва скрипт %1 на схемата (следващият е %2). Файлът не е обновен.").arg(position, name);
     }
     return {};
@@ -319,11 +339,11 @@ const QStringList &Database::migrationScripts()
     // with a digit counts, so that a misnamed script is refused by `migrationListError` rather than skipped.
     static const QStringList scripts = [] {
         QStringList list;
-        static const QRegularExpression name(QStringLiteral("^\\d"));
         QDirIterator it(QStringLiteral(":/sql"), QDir::Files);
         while (it.hasNext()) {
             it.next();
-            if (name.match(it.fileName()).hasMatch())
+            const QString name = it.fileName();
+            if (!name.isEmpty() && name.front().isDigit())
                 list << it.filePath();
         }
         list.sort();

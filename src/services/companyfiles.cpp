@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace tuvel::companyfiles {
@@ -39,6 +41,20 @@ bool whole(const QString &path)
     } catch (const DbError &) {
         return false;
     }
+}
+
+// The files whose names end in one of the suffixes, in any case, as a name filter "*suffix" picks them; compared
+// here rather than by the filter, which would compile a regular expression.
+QFileInfoList withSuffix(const QFileInfoList &files, std::initializer_list<QString> suffixes)
+{
+    QFileInfoList picked;
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (std::any_of(suffixes.begin(), suffixes.end(),
+                        [&](const QString &suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); }))
+            picked << file;
+    }
+    return picked;
 }
 
 } // namespace
@@ -97,13 +113,13 @@ bool placeNew(const QString &from, const QString &to)
 QStringList recover(const QString &folder)
 {
     const QDir dir(folder);
-    const QFileInfoList temps = dir.entryInfoList({QStringLiteral("*.orx-restore"), QStringLiteral("*.orx-new")},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList temps = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System),
+                                           {QStringLiteral(".orx-restore"), QStringLiteral(".orx-new")});
     for (const QFileInfo &temp : temps)
         removeWithCompanions(temp.absoluteFilePath());
 
     QStringList recovered;
-    const QFileInfoList olds = dir.entryInfoList({QStringLiteral("*.orx.old")}, QDir::Files | QDir::Hidden);
+    const QFileInfoList olds = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx.old")});
     for (const QFileInfo &old : olds) {
         const QString company = old.absoluteFilePath().chopped(Old.size());
         if (whole(company)) {

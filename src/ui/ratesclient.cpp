@@ -3,6 +3,7 @@
 #include "app/appcontroller.h"
 #include "services/rates.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -37,7 +38,9 @@ void RatesClient::fetch()
     url.setPath(feedPath());
     QNetworkRequest request(url);
     request.setTransferTimeout(TimeoutMs);
-    reply_ = network_.get(request);
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
     // The daily file is a few kilobytes: a far longer reply is not the bank's file.
     connect(reply_, &QNetworkReply::downloadProgress, this, [reply = reply_](qint64 received, qint64) {

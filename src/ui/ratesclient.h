@@ -3,12 +3,12 @@
 // Downloads the euro reference rates of the European Central Bank and stores them as the open company's
 // exchange rates.
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 class RatesClient : public QObject {
@@ -41,7 +41,8 @@ signals:
 private:
     void handle(QNetworkReply *reply);
 
-    QNetworkAccessManager network_;
+    // Made by the first download: the network stack stays unloaded until then.
+    QNetworkAccessManager *network_ = nullptr;
     QNetworkReply *reply_ = nullptr;
     QUrl server_;
     QString companyPath_; // the company the download was started for
