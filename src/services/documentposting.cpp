@@ -72,7 +72,7 @@ OpResult DocumentService::post(qint64 documentId)
     }
 }
 
-void DocumentService::postInTransaction(const Document &doc, const DocType &type)
+void DocumentService::postInTransaction(const Document &doc, const DocType &type, const WrittenDraft *written)
 {
     const PostingContext context = contextOf(*this);
     QString problem = AnalyticsService{database, user}.missing(doc);
@@ -82,7 +82,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
         throw DbError(problem);
 
     const VatService vat{database, user};
-    QList<VatEntry> entries = vat.entries(doc.id);
+    QList<VatEntry> entries = written ? written->vatEntries : vat.entries(doc.id);
     if (entries.isEmpty() && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
@@ -106,7 +106,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
     QString number = doc.number;
     std::optional<qint64> sequence;
     if (type.isAuto()) {
-        sequence = repository.takeNextNumber(type.code, repository.rangeOf(doc.id));
+        sequence = repository.takeNextNumber(type.code, written ? written->rangeId : repository.rangeOf(doc.id));
         number = paddedNumber(*sequence, type.padWidth);
     }
     repository.markPosted(doc.id, number, sequence, user);

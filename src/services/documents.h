@@ -79,8 +79,13 @@ public:
     OpResult saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post);
     // Posts a saved draft: its final number, the tax period of its VAT entries, its stock moves.
     OpResult post(qint64 documentId);
+    // What a save has just written of the draft it posts, so that the posting does not read it back.
+    struct WrittenDraft {
+        qint64 rangeId = 0; // the number range; 0 or less: the type's default series
+        QList<VatEntry> vatEntries; // all the draft's VAT entries
+    };
     // The posting inside the caller's transaction; throws DbError with the refusal.
-    void postInTransaction(const Document &doc, const DocType &type);
+    void postInTransaction(const Document &doc, const DocType &type, const WrittenDraft *written = nullptr);
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
     // "storno_reverse", its VAT entries negated and its stock moves countered.
     OpResult storno(qint64 documentId, const QDate &date);

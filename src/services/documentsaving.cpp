@@ -271,8 +271,11 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         // A new draft has no goods lines to replace.
         if (input.id >= 1 || !doc.docLines.isEmpty())
             service.repository.replaceDocLines(doc.id, doc.docLines);
-        if (!parts.entries.isEmpty())
-            VatService{database, service.user}.setEntries(doc.id, parts.entries);
+        const VatService vat{database, service.user};
+        if (input.id < 1)
+            vat.addEntries(doc.id, parts.entries);
+        else if (!parts.entries.isEmpty())
+            vat.setEntries(doc.id, parts.entries);
     }
     // A new draft that settles nothing has no settlements to replace or check.
     if (input.id >= 1 || !input.settlements.isEmpty())
@@ -283,7 +286,12 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         if (!refusal.isEmpty())
             return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
         doc.createdBy = service.user;
-        service.postInTransaction(doc, type);
+        // A form's new draft holds the VAT entries just written; one overwritten keeps its old ones when the
+        // form gave none.
+        std::optional<DocumentService::WrittenDraft> written;
+        if (parts.formParts && (input.id < 1 || !parts.entries.isEmpty()))
+            written = DocumentService::WrittenDraft{input.rangeId, parts.entries};
+        service.postInTransaction(doc, type, written ? &*written : nullptr);
     } else {
         auditDraft(service, doc);
     }
