@@ -118,8 +118,8 @@ public:
                 "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ? AND status = 'draft'")
         , audit_(floor_.handle(),
                  "INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
-                 "SELECT ?, ?, 'document', ?, json_object('changes', json_group_array(json_object('table', entity, "
-                 "'key', entity_key, 'op', op, 'fields', json(change)))) FROM audit_pending")
+                 "SELECT ?, ?, 'document', ?, json_object('changes', json_group_array(json_object('fields', "
+                 "json(change), 'key', entity_key, 'op', op, 'table', entity))) FROM audit_pending")
         , clearPending_(floor_.handle(), "DELETE FROM audit_pending")
         , type_(Invoice.toUtf8())
         , user_(User.toUtf8())
