@@ -30,6 +30,8 @@ QString cashProblem(const PostingContext &context, const Document &doc)
 // A payment may settle no more than its item still owes.
 QString settlementProblem(const PostingContext &context, const Document &doc)
 {
+    if (context.unsettled)
+        return {};
     return SettlementService{context.database}.postingProblem(doc);
 }
 

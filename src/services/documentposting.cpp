@@ -74,7 +74,8 @@ OpResult DocumentService::post(qint64 documentId)
 
 void DocumentService::postInTransaction(const Document &doc, const DocType &type, const WrittenDraft *written)
 {
-    const PostingContext context = contextOf(*this);
+    PostingContext context = contextOf(*this);
+    context.unsettled = written && written->unsettled;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = postingeffects::check(context, doc);

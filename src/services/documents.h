@@ -83,6 +83,7 @@ public:
     struct WrittenDraft {
         qint64 rangeId = 0; // the number range; 0 or less: the type's default series
         QList<VatEntry> vatEntries; // all the draft's VAT entries
+        bool unsettled = false; // a new draft that settles nothing
     };
     // The posting inside the caller's transaction; throws DbError with the refusal.
     void postInTransaction(const Document &doc, const DocType &type, const WrittenDraft *written = nullptr);

@@ -290,7 +290,8 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         // form gave none.
         std::optional<DocumentService::WrittenDraft> written;
         if (parts.formParts && (input.id < 1 || !parts.entries.isEmpty()))
-            written = DocumentService::WrittenDraft{input.rangeId, parts.entries};
+            written = DocumentService::WrittenDraft{input.rangeId, parts.entries,
+                                                    input.id < 1 && input.settlements.isEmpty()};
         service.postInTransaction(doc, type, written ? &*written : nullptr);
     } else {
         auditDraft(service, doc);

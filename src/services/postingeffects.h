@@ -20,6 +20,7 @@ namespace tuvel {
 struct PostingContext {
     const Database &database;
     const QString &user;
+    bool unsettled = false; // the document is known to have no settlement rows
 };
 
 // A default VAT deal being chosen for a document that names none.
