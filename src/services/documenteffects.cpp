@@ -32,7 +32,7 @@ QString settlementProblem(const PostingContext &context, const Document &doc)
 {
     if (context.unsettled)
         return {};
-    return SettlementService{context.database}.postingProblem(doc);
+    return SettlementService{context.database, context.readItems}.postingProblem(doc);
 }
 
 QString creditProblem(const PostingContext &context, const Document &doc)

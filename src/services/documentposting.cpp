@@ -72,10 +72,11 @@ OpResult DocumentService::post(qint64 documentId)
     }
 }
 
-void DocumentService::postInTransaction(const Document &doc, const DocType &type, const WrittenDraft *written)
+void DocumentService::postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved)
 {
     PostingContext context = contextOf(*this);
-    context.unsettled = written && written->unsettled;
+    context.unsettled = saved.unsettled;
+    context.readItems = saved.readItems;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = postingeffects::check(context, doc);
@@ -83,7 +84,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
         throw DbError(problem);
 
     const VatService vat{database, user};
-    QList<VatEntry> entries = written ? written->vatEntries : vat.entries(doc.id);
+    QList<VatEntry> entries = saved.vatEntries ? *saved.vatEntries : vat.entries(doc.id);
     if (entries.isEmpty() && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
@@ -107,7 +108,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
     QString number = doc.number;
     std::optional<qint64> sequence;
     if (type.isAuto()) {
-        sequence = repository.takeNextNumber(type.code, written ? written->rangeId : repository.rangeOf(doc.id));
+        sequence = repository.takeNextNumber(type.code, saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id));
         number = paddedNumber(*sequence, type.padWidth);
     }
     repository.markPosted(doc.id, number, sequence, user);

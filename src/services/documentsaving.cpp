@@ -253,7 +253,8 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
 {
     const Database &database = service.database;
     AnalyticsService{database, service.user}.apply(doc.lines, input.line);
-    service.assignSettlementPartners(doc.lines, input.settlements);
+    SettlementService::ReadItems readItems;
+    service.assignSettlementPartners(doc.lines, input.settlements, readItems);
 
     if (parts.formParts && input.rangeId >= 1
         && !database
@@ -279,20 +280,24 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
     }
     // A new draft that settles nothing has no settlements to replace or check.
     if (input.id >= 1 || !input.settlements.isEmpty())
-        SettlementService{database}.replaceForDraft(doc, input.settlements);
+        SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
         if (!refusal.isEmpty())
             return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
         doc.createdBy = service.user;
-        // A form's new draft holds the VAT entries just written; one overwritten keeps its old ones when the
-        // form gave none.
-        std::optional<DocumentService::WrittenDraft> written;
-        if (parts.formParts && (input.id < 1 || !parts.entries.isEmpty()))
-            written = DocumentService::WrittenDraft{input.rangeId, parts.entries,
-                                                    input.id < 1 && input.settlements.isEmpty()};
-        service.postInTransaction(doc, type, written ? &*written : nullptr);
+        SavedDraft saved;
+        saved.unsettled = input.id < 1 && input.settlements.isEmpty();
+        saved.readItems = &readItems;
+        if (parts.formParts) {
+            saved.rangeId = input.rangeId;
+            // A new draft holds the VAT entries just written; one overwritten keeps its old ones when the form
+            // gave none.
+            if (input.id < 1 || !parts.entries.isEmpty())
+                saved.vatEntries = parts.entries;
+        }
+        service.postInTransaction(doc, type, saved);
     } else {
         auditDraft(service, doc);
     }
