@@ -290,13 +290,12 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         SavedDraft saved;
         saved.unsettled = input.id < 1 && input.settlements.isEmpty();
         saved.readItems = &readItems;
-        if (parts.formParts) {
-            saved.rangeId = input.rangeId;
-            // A new draft holds the VAT entries just written; one overwritten keeps its old ones when the form
-            // gave none.
-            if (input.id < 1 || !parts.entries.isEmpty())
-                saved.vatEntries = parts.entries;
-        }
+        // A new draft holds the range and VAT entries just written (none from journal lines); one overwritten
+        // keeps its old entries when the form gave none, and its old range when saved from journal lines.
+        if (parts.formParts || input.id < 1)
+            saved.rangeId = stamp.rangeId;
+        if (input.id < 1 || !parts.entries.isEmpty())
+            saved.vatEntries = parts.entries;
         service.postInTransaction(doc, type, saved);
     } else {
         auditDraft(service, doc);
