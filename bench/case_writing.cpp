@@ -1,8 +1,9 @@
 // Writing documents: each one a sales invoice of one amount saved and posted at once through the document
 // service, as the entry form does it, in a transaction of its own. The floor is fair: it writes the same rows
 // (the invoice with its creator, its two journal lines, its VAT entry, the next number of the series, the
-// posting, and the audit record with the captured changes) with the bare sqlite3 API on the same schema,
-// pragmas and triggers, and checks only what a minimal program must check (the number range).
+// posting, and the audit record with the captured changes, in the text the program writes) with the bare sqlite3
+// API on the same schema, pragmas and triggers, and checks only what a minimal program must check (the number
+// range).
 
 #include "bench.h"
 #include "company.h"
@@ -117,8 +118,8 @@ public:
                 "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ? AND status = 'draft'")
         , audit_(floor_.handle(),
                  "INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
-                 "SELECT ?, ?, 'document', ?, json_object('changes', json_group_array(json_object('table', entity, "
-                 "'key', entity_key, 'op', op, 'fields', json(change)))) FROM audit_pending")
+                 "SELECT ?, ?, 'document', ?, json_object('changes', json_group_array(json_object('fields', "
+                 "json(change), 'key', entity_key, 'op', op, 'table', entity))) FROM audit_pending")
         , clearPending_(floor_.handle(), "DELETE FROM audit_pending")
         , type_(Invoice.toUtf8())
         , user_(User.toUtf8())
@@ -196,7 +197,8 @@ private:
     QByteArray vatNote_;
 };
 
-// Rows both sides must have left alike.
+// Rows both sides must have left alike; of the audit details, which hold the time of posting, their length and
+// where the status field stands, which the order of the fields would move.
 const QString Checks = QStringLiteral(
     "SELECT (SELECT COUNT(*) FROM documents WHERE status = 'posted'), (SELECT COUNT(*) FROM entries), "
     "(SELECT SUM(amount_cents) FROM entries), (SELECT SUM(number_seq) FROM documents), "
@@ -204,7 +206,8 @@ const QString Checks = QStringLiteral(
     "(SELECT SUM(entity_id) FROM audit_log WHERE entity = 'document'), (SELECT COUNT(*) FROM audit_pending), "
     "(SELECT next_no FROM doc_series WHERE type_code = 'ФА'), (SELECT COUNT(*) FROM documents WHERE created_by = "
     "'Мария'), (SELECT COUNT(*) || ' ' || SUM(base_cents) || ' ' || SUM(vat_cents) || ' ' || MIN(deal_code) || ' ' "
-    "|| MAX(period) FROM vat_entries), (SELECT group_concat(DISTINCT note) FROM entries)");
+    "|| MAX(period) FROM vat_entries), (SELECT group_concat(DISTINCT note) FROM entries), "
+    "(SELECT SUM(length(details)) || ' ' || SUM(instr(details, '\"status\"')) FROM audit_log WHERE entity = 'document')");
 
 int countStatement(unsigned, void *counter, void *, void *sql)
 {

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace tuvel {
@@ -179,14 +180,20 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     }
     if (kept.isEmpty())
         return {};
+    // The fields are written in the order of their names' bytes, the order of the audit record's keys: the
+    // record then takes the captured text as it is.
+    const auto byBytes = [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); };
+    std::sort(kept.begin(), kept.end(), byBytes);
 
     const QLatin1String New("NEW");
     const QLatin1String Old("OLD");
     const QLatin1String None;
     const QString head = QLatin1String("CREATE TRIGGER audit_cap_") + table.name;
-    const QString prefix = QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change) SELECT ")
+    const QString prefix =
+        QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change, ordered) SELECT ")
         + literal(table.name) + QLatin1String(", ");
     const QLatin1String object("json_patch('{}', json_object(");
+    const QLatin1String ordered(")), 1 WHERE ");
 
     QStringList result;
 
@@ -205,26 +212,36 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
         appendPair(text, table, kept[i], condition, Old, New);
         conditions += condition;
     }
-    result << text + QLatin1String(")) WHERE (") + conditions + QLatin1Char(')') + rowClause(table, New)
+    result << text + ordered + QLatin1Char('(') + conditions + QLatin1Char(')') + rowClause(table, New)
             + QLatin1String("; END");
 
-    // An insert or delete trigger: each column that is not NULL in the new or the old row.
+    // An insert or delete trigger: each column that is not NULL in the new or the old row; a deleted document
+    // also names its journal lines, as the field "entries".
     const auto rowTrigger = [&](QLatin1String event, QLatin1String alias, QLatin1String op) {
         const bool inserted = alias == New;
+        const QString entries = QStringLiteral("entries");
+        QStringList fields = kept;
+        const bool withEntries = !inserted && table.name == QLatin1String("documents");
+        if (withEntries) {
+            fields << entries;
+            std::sort(fields.begin(), fields.end(), byBytes);
+        }
         QString row = head + event + table.name + prefix + at(table.key, alias) + QLatin1String(", '") + op
             + QLatin1String("', ") + object;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 row += QLatin1String(", ");
-            appendPair(row, table, kept[i], alias + QLatin1Char('.') + quoted(kept[i]) + QLatin1String(" IS NOT NULL"),
+            if (withEntries && fields[i] == entries) {
+                row += QLatin1String(
+                    "'entries', json_array((SELECT group_concat(debit_code || ' / ' || credit_code || ' ' || "
+                    "printf('%.2f', amount_cents / 100.0), '; ') FROM entries WHERE document_id = OLD.id), NULL)");
+                continue;
+            }
+            appendPair(row, table, fields[i],
+                       alias + QLatin1Char('.') + quoted(fields[i]) + QLatin1String(" IS NOT NULL"),
                        inserted ? None : Old, inserted ? New : None);
         }
-        if (!inserted && table.name == QLatin1String("documents")) {
-            row += QLatin1String(
-                ", 'entries', json_array((SELECT group_concat(debit_code || ' / ' || credit_code || ' ' || "
-                "printf('%.2f', amount_cents / 100.0), '; ') FROM entries WHERE document_id = OLD.id), NULL)");
-        }
-        return row + QLatin1String(")) WHERE 1") + rowClause(table, alias) + QLatin1String("; END");
+        return row + ordered + QLatin1Char('1') + rowClause(table, alias) + QLatin1String("; END");
     };
     if (table.inserts)
         result << rowTrigger(QLatin1String("_i AFTER INSERT ON "), New, QLatin1String("insert"));
@@ -345,23 +362,24 @@ QStringList capturedTables()
 
 // The pending changes that are JSON objects with members (an object has members exactly when its text holds a
 // quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
-// of the first ?1 of them.
+// of the first ?1 of them. The fields of a change the capture wrote in key order are taken as they are; the
+// others (captured before the file's triggers were renewed, or written otherwise) are sorted through a sorter,
+// which drops the JSON subtype of nested values: json() gives it back.
 const QString PendingChanges = QStringLiteral(
-    "kept AS (SELECT id, entity, entity_key, op, change FROM audit_pending WHERE CASE WHEN json_valid(change) "
+    "kept AS (SELECT id, entity, entity_key, op, change, ordered FROM audit_pending WHERE CASE WHEN json_valid(change) "
     "THEN json_type(change) = 'object' AND instr(change, '\"') > 0 ELSE 0 END), "
-    "listed AS (SELECT (SELECT COUNT(*) FROM kept) AS n, (SELECT json_group_array(json_object('fields', (SELECT "
-    "json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) ELSE f.value END) "
-    "FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f), 'key', CAST(k.entity_key AS TEXT), "
-    "'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) FROM (SELECT * FROM kept ORDER BY id LIMIT ?1) k) "
-    "AS changes)");
+    "listed AS (SELECT (SELECT COUNT(*) FROM kept) AS n, (SELECT json_group_array(json_object('fields', CASE WHEN "
+    "k.ordered IS 1 THEN json(k.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') "
+    "THEN json(f.value) ELSE f.value END) FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f) END, "
+    "'key', CAST(k.entity_key AS TEXT), 'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) "
+    "FROM (SELECT * FROM kept ORDER BY id LIMIT ?1) k) AS changes)");
 
 QString takePending(const Database &db, int limit)
 {
     if (!db.captureActive)
         return {};
     // SQLite writes the details as QJsonDocument writes them compactly: the keys of every object in sorted order.
-    // A change that is not a JSON object with members is left out. The fields are sorted through a sorter, which
-    // drops the JSON subtype of nested values: json() gives it back.
+    // A change that is not a JSON object with members is left out.
     static const QString Sql =
         QStringLiteral("WITH ") + PendingChanges + QStringLiteral(" SELECT n, changes FROM listed");
     qint64 count = 0;

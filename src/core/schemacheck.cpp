@@ -104,7 +104,7 @@ bool isCapture(const QString &sql)
     static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
     static const QRegularExpression shape(
         QStringLiteral("^CREATE TRIGGER .+ (AFTER|BEFORE) (INSERT|UPDATE|DELETE) ON \\S+ BEGIN INSERT INTO "
-                       "audit_pending \\(entity, entity_key, op, change\\) SELECT [^;]*; END$"),
+                       "audit_pending \\(entity, entity_key, op, change(, ordered)?\\) SELECT [^;]*; END$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression recursion(QStringLiteral("\\b(WITH|RECURSIVE)\\b"),
                                               QRegularExpression::CaseInsensitiveOption);

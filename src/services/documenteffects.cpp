@@ -30,7 +30,9 @@ QString cashProblem(const PostingContext &context, const Document &doc)
 // A payment may settle no more than its item still owes.
 QString settlementProblem(const PostingContext &context, const Document &doc)
 {
-    return SettlementService{context.database}.postingProblem(doc);
+    if (context.unsettled)
+        return {};
+    return SettlementService{context.database, context.readItems}.postingProblem(doc);
 }
 
 QString creditProblem(const PostingContext &context, const Document &doc)

@@ -72,9 +72,11 @@ OpResult DocumentService::post(qint64 documentId)
     }
 }
 
-void DocumentService::postInTransaction(const Document &doc, const DocType &type)
+void DocumentService::postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved)
 {
-    const PostingContext context = contextOf(*this);
+    PostingContext context = contextOf(*this);
+    context.unsettled = saved.unsettled;
+    context.readItems = saved.readItems;
     QString problem = AnalyticsService{database, user}.missing(doc);
     if (problem.isEmpty())
         problem = postingeffects::check(context, doc);
@@ -82,7 +84,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
         throw DbError(problem);
 
     const VatService vat{database, user};
-    QList<VatEntry> entries = vat.entries(doc.id);
+    QList<VatEntry> entries = saved.vatEntries ? *saved.vatEntries : vat.entries(doc.id);
     if (entries.isEmpty() && vat.ensureEntries(doc.id))
         entries = vat.entries(doc.id);
     if (!entries.isEmpty()) {
@@ -106,7 +108,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
     QString number = doc.number;
     std::optional<qint64> sequence;
     if (type.isAuto()) {
-        sequence = repository.takeNextNumber(type.code, repository.rangeOf(doc.id));
+        sequence = repository.takeNextNumber(type.code, saved.rangeId ? *saved.rangeId : repository.rangeOf(doc.id));
         number = paddedNumber(*sequence, type.padWidth);
     }
     repository.markPosted(doc.id, number, sequence, user);

@@ -119,10 +119,10 @@ void DocumentService::markCurrency(Document &doc)
     }
 }
 
-void DocumentService::assignSettlementPartners(QList<EntryLine> &lines,
-                                               const QList<SettlementInput> &settlements) const
+void DocumentService::assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements,
+                                               SettlementService::ReadItems &readItems) const
 {
-    const SettlementService service{database};
+    const SettlementService service{database, &readItems};
     for (const SettlementInput &s : settlements) {
         if (s.lineNo < 1 || s.lineNo > lines.size())
             throw DbError(QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(s.lineNo));

@@ -39,6 +39,14 @@ struct DocumentInput {
     QList<SettlementInput> settlements;
 };
 
+// What a save has just written or read of the draft it posts, so that the posting does not read it again.
+struct SavedDraft {
+    std::optional<qint64> rangeId;                     // the number range; 0 or less: the type's default series
+    std::optional<QList<VatEntry>> vatEntries;         // all the draft's VAT entries
+    bool unsettled = false;                            // a new draft that settles nothing
+    SettlementService::ReadItems *readItems = nullptr; // the items its settlement rows settle
+};
+
 class DocumentService {
 public:
     // What building the goods lines of an invoice gives.
@@ -80,7 +88,7 @@ public:
     // Posts a saved draft: its final number, the tax period of its VAT entries, its stock moves.
     OpResult post(qint64 documentId);
     // The posting inside the caller's transaction; throws DbError with the refusal.
-    void postInTransaction(const Document &doc, const DocType &type);
+    void postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved = {});
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
     // "storno_reverse", its VAT entries negated and its stock moves countered.
     OpResult storno(qint64 documentId, const QDate &date);
@@ -109,8 +117,10 @@ public:
                          QString *dealCode) const;
     // Gives the partner lines of a document in a foreign currency their share of the currency total.
     static void markCurrency(Document &doc);
-    // The partner of each settled open item goes to the journal line that pays it; throws DbError.
-    void assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements) const;
+    // The partner of each settled open item goes to the journal line that pays it; throws DbError. The items
+    // read are kept in readItems.
+    void assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements,
+                                  SettlementService::ReadItems &readItems) const;
 
     // Empty when the user holds the document right for the operation ("enter", "post", "delete").
     QString deny(const QString &typeCode, const QString &kindKey, const QString &operation) const;

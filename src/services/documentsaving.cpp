@@ -253,7 +253,8 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
 {
     const Database &database = service.database;
     AnalyticsService{database, service.user}.apply(doc.lines, input.line);
-    service.assignSettlementPartners(doc.lines, input.settlements);
+    SettlementService::ReadItems readItems;
+    service.assignSettlementPartners(doc.lines, input.settlements, readItems);
 
     if (parts.formParts && input.rangeId >= 1
         && !database
@@ -271,19 +272,31 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
         // A new draft has no goods lines to replace.
         if (input.id >= 1 || !doc.docLines.isEmpty())
             service.repository.replaceDocLines(doc.id, doc.docLines);
-        if (!parts.entries.isEmpty())
-            VatService{database, service.user}.setEntries(doc.id, parts.entries);
+        const VatService vat{database, service.user};
+        if (input.id < 1)
+            vat.addEntries(doc.id, parts.entries);
+        else if (!parts.entries.isEmpty())
+            vat.setEntries(doc.id, parts.entries);
     }
     // A new draft that settles nothing has no settlements to replace or check.
     if (input.id >= 1 || !input.settlements.isEmpty())
-        SettlementService{database}.replaceForDraft(doc, input.settlements);
+        SettlementService{database, &readItems}.replaceForDraft(doc, input.settlements);
 
     if (post) {
         refusal = parts.fourEyes ? service.fourEyesError(doc.id) : QString();
         if (!refusal.isEmpty())
             return fail(refusal + QStringLiteral(" Запишете документа като чернова."));
         doc.createdBy = service.user;
-        service.postInTransaction(doc, type);
+        SavedDraft saved;
+        saved.unsettled = input.id < 1 && input.settlements.isEmpty();
+        saved.readItems = &readItems;
+        // A new draft holds the range and VAT entries just written (none from journal lines); one overwritten
+        // keeps its old entries when the form gave none, and its old range when saved from journal lines.
+        if (parts.formParts || input.id < 1)
+            saved.rangeId = stamp.rangeId;
+        if (input.id < 1 || !parts.entries.isEmpty())
+            saved.vatEntries = parts.entries;
+        service.postInTransaction(doc, type, saved);
     } else {
         auditDraft(service, doc);
     }

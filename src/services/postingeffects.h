@@ -10,6 +10,7 @@
 #include "services/vat.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,9 +18,14 @@
 
 namespace tuvel {
 
+struct OpenItem;
+
 struct PostingContext {
     const Database &database;
     const QString &user;
+    bool unsettled = false; // the document is known to have no settlement rows
+    // The items a save read for the document's settlement rows (SettlementService::ReadItems); none: read again.
+    QHash<QString, std::optional<OpenItem>> *readItems = nullptr;
 };
 
 // A default VAT deal being chosen for a document that names none.

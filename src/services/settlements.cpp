@@ -249,10 +249,18 @@ std::optional<OpenItem> SettlementService::item(const QString &key) const
 {
     if (key.isEmpty())
         return std::nullopt;
+    if (readItems) {
+        const auto kept = readItems->constFind(key);
+        if (kept != readItems->constEnd())
+            return *kept;
+    }
     QList<OpenItem> found = load(std::nullopt, key);
-    if (found.isEmpty())
-        return std::nullopt;
-    return std::move(found.first());
+    std::optional<OpenItem> result;
+    if (!found.isEmpty())
+        result = std::move(found.first());
+    if (readItems)
+        readItems->insert(key, result);
+    return result;
 }
 
 QHash<qint64, OpenItem> SettlementService::invoiceItems() const

@@ -66,13 +66,19 @@ struct SettlementInput {
 // Reads open items and writes settlement rows. Checks no right and writes no audit record:
 // its callers do both.
 struct SettlementService {
+    // The items read during one save of a payment, by key, so that its steps read each once: the save's own
+    // rows change only what an item has pending, which none of them looks at.
+    using ReadItems = QHash<QString, std::optional<OpenItem>>;
+
     const Database &db;
+    ReadItems *readItems = nullptr; // the save's, or none: each look-up reads
 
     // The items of a side (both sides without one), or the one item of a non-empty key,
     // by due date (else document date), then document date, then key.
     QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key) const;
     // The items of one side; with openOnly only those neither reversed nor fully paid.
     QList<OpenItem> items(SettlementSide side, bool openOnly) const;
+    // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
     // Every invoice item of both sides by document id, paid and reversed ones included.
     QHash<qint64, OpenItem> invoiceItems() const;

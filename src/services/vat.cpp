@@ -150,6 +150,11 @@ QList<VatEntry> VatService::entries(qint64 documentId) const
 void VatService::setEntries(qint64 documentId, const QList<VatEntry> &entries) const
 {
     db.exec(QStringLiteral("DELETE FROM vat_entries WHERE document_id = ?"), {documentId});
+    addEntries(documentId, entries);
+}
+
+void VatService::addEntries(qint64 documentId, const QList<VatEntry> &entries) const
+{
     for (const VatEntry &e : entries)
         db.exec(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, rate_micros, "
                                "period, source, deductible_cents, doc_code, in_return) "

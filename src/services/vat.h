@@ -140,6 +140,8 @@ struct VatService {
     QList<VatEntry> entries(qint64 documentId) const;
     // Replaces the document's entries inside the caller's transaction; triggers refuse with DbError.
     void setEntries(qint64 documentId, const QList<VatEntry> &entries) const;
+    // Writes the entries of a document inserted in the caller's transaction, which can have none yet.
+    void addEntries(qint64 documentId, const QList<VatEntry> &entries) const;
     // Gives an invoice-kind document with a VAT base and no entries its automatic entry; true when it wrote one.
     bool ensureEntries(qint64 documentId) const;
     void ensureAllEntries() const;

@@ -243,17 +243,23 @@ private slots:
         c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
                                   "('partners', '7', 'update', '{}'), ('partners', '8', 'update', 'не е JSON')"));
         c.db->exec(QStringLiteral("DELETE FROM partners WHERE id = ?"), {c.partner});
+        // A change captured before the triggers were renewed, its fields out of order.
+        c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
+                                  "('partners', '9', 'update', '{\"vat_number\":[null,\"BG1\"],\"city\":[\"Ямбол\",null]}')"));
         const QString details = audit::takePending(*c.db, 100);
         const QJsonDocument parsed = QJsonDocument::fromJson(details.toUtf8());
         QVERIFY(parsed.isObject());
         QCOMPARE(details, QString::fromUtf8(parsed.toJson(QJsonDocument::Compact)));
         const QJsonArray changes = parsed.object().value(u"changes").toArray();
-        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.size(), 3);
         QCOMPARE(changes.at(0).toObject().keys(),
                  (QStringList{QStringLiteral("fields"), QStringLiteral("key"), QStringLiteral("op"), QStringLiteral("table")}));
         QCOMPARE(fieldsOf(changes).value(u"name").toArray().at(1).toString(), QStringLiteral("Бета \"1\"\\\n\tООД"));
         QCOMPARE(changes.at(1).toObject().value(u"op").toString(), QStringLiteral("delete"));
         QCOMPARE(changes.at(1).toObject().value(u"key").toString(), QString::number(c.partner));
+        QCOMPARE(fieldsOf(changes, 2),
+                 (QJsonObject{{QStringLiteral("city"), pair("Ямбол", QJsonValue::Null)},
+                              {QStringLiteral("vat_number"), pair(QJsonValue::Null, "BG1")}}));
         QCOMPARE(c.pendingCount(), 0);
     }
 
@@ -314,7 +320,11 @@ private slots:
         QCOMPARE(fieldsOf(changes).keys(), (QStringList{QStringLiteral("closed_by"), QStringLiteral("status")}));
 
         db.exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {doc});
-        changes = c.take();
+        // The lines stand among the columns in key order.
+        const QString details = audit::takePending(db, 100);
+        const QJsonDocument parsed = QJsonDocument::fromJson(details.toUtf8());
+        QCOMPARE(details, QString::fromUtf8(parsed.toJson(QJsonDocument::Compact)));
+        changes = parsed.object().value(u"changes").toArray();
         QCOMPARE(changes.size(), 1);
         const QJsonObject fields = fieldsOf(changes);
         QCOMPARE(changes.at(0).toObject().value(u"op").toString(), QStringLiteral("delete"));

@@ -188,8 +188,9 @@ void TestFileGuards::idsOfAMigratedFileAreNeverReused()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("older.orx"));
-    // Partner 40 was added and deleted: only the audit trail remembers it. Document 5 is the newest draft.
-    writeAtVersion(path, Database::latestSchemaVersion() - 1,
+    // Partner 40 was added and deleted: only the audit trail remembers it. Document 5 is the newest draft. The
+    // file is of version 42, before ids were kept from being given again.
+    writeAtVersion(path, 42,
                    {QStringLiteral("INSERT INTO audit_log (user_name, action, details) VALUES ('Тест', 'Изтрит', "
                                    "'{\"changes\":[{\"table\":\"partners\",\"key\":\"40\",\"op\":\"delete\"}]}')"),
                     QStringLiteral("INSERT INTO documents (id, type_code, kind, doc_date) VALUES "
