@@ -9,6 +9,7 @@
 
 #include "ui/tablemodel.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -87,6 +88,14 @@ Scene show(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml)
     return scene;
 }
 
+// Deletes the items whose deletion was deferred, the delegates a list view let go of among them, as the
+// program's event loop does between two frames: the case runs none, and what it left would stay in memory
+// until the program ends, a gigabyte strewn over the heap that slows every later case's allocations.
+void deleteDeferred()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Frames drawn by scrolling the list from its top by `step` pixels at a time, `frames` times (a step of 0 spreads
 // the frames over the whole list); the time of each frame in `times`. Returns the row count and the first cell
 // of the last row shown.
@@ -100,6 +109,7 @@ QVariantList scroll(QQuickWindow &window, const Scene &scene, int frames, double
         scene.list->setProperty("contentY", std::min(end, f * stride));
         window.grabWindow();
         times << timer.elapsedMs();
+        deleteDeferred();
     }
     const int count = scene.list->property("count").toInt();
     int last = -1;
@@ -156,6 +166,8 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
                 values = scroll(window, scene, 200, 0, program ? throughProgram : throughFloor);
                 if (program)
                     programDelegates = std::max(programDelegates, delegates(scene));
+                scene = {};
+                deleteDeferred();
             }
         }
         const QString rows = QStringLiteral("%1 rows").arg(BigRows);
@@ -178,6 +190,7 @@ BENCH_CASE(dataView, "showing and scrolling the data view", 75)
         }
         TableModel::setBuilderLookup(nullptr);
     }
+    deleteDeferred();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "core/referencerepository.h"
 
 #include "core/database.h"
+#include "core/sharedtexts.h"
 #include "core/statementcache.h"
 
 namespace tuvel {
@@ -49,15 +50,17 @@ QList<Partner> ReferenceRepository::partners() const
 QList<Account> ReferenceRepository::accounts() const
 {
     QList<Account> result;
+    // Parents and kinds repeat from account to account: each text is made once and shared.
+    SharedTexts shared;
     db_.each(QStringLiteral("SELECT code, COALESCE(parent_code, ''), name, kind, COALESCE(analytics, ''), active "
                             "FROM accounts ")
                  + AccountOrder,
              {}, [&](const SqlRow &row) {
                  Account a;
                  a.code = row.text(0);
-                 a.parentCode = row.text(1);
+                 a.parentCode = shared.text(row, 1);
                  a.name = row.text(2);
-                 a.kind = row.text(3);
+                 a.kind = shared.text(row, 3);
                  a.analytics = row.text(4);
                  a.active = row.integer(5) != 0;
                  result.append(std::move(a));
