@@ -56,6 +56,8 @@ Window {
         return tab ? tab[currentSubView] : undefined
     }
 
+    // The running operations of the command sets, by name.
+    readonly property var commandsBusy: commandsLoader.item ? (commandsLoader.item as CommandTable).busy : ({})
     // Facts that enable the ribbon's buttons and menu entries and show its toggles as on.
     readonly property var conditions: ({
         selection: !!sel.hasSelection,
@@ -71,9 +73,9 @@ Window {
         deletable: selectedKey.startsWith("rule:") || selectedKey.startsWith("opening:")
                    || selectedKey.startsWith("template:"),
         templatable: !!sel.selectionCanStorno && App.canEdit,
-        ratesView: currentSubView === "x" && !commands.busy.rates,
+        ratesView: currentSubView === "x" && !commandsBusy.rates,
         bgn: table.bgn,
-        partnerSelected: selectedKey.startsWith("partner:") && !commands.busy.vies,
+        partnerSelected: selectedKey.startsWith("partner:") && !commandsBusy.vies,
         accountSelected: selectedKey.startsWith("account:"),
         openingView: currentSubView === "o" && App.canAdmin,
         analytic: table.analytic,
@@ -211,6 +213,15 @@ Window {
 
     // --- Action router ----------------------------------------------------------------------------
 
+    // The command table, made now if it is not yet.
+    function commandTable() {
+        if (!commandsLoader.item) {
+            commandsLoader.asynchronous = false
+            commandsLoader.active = true
+        }
+        return commandsLoader.item as CommandTable
+    }
+
     function runRibbonButton(b) {
         if (b.view) {
             selectTab(currentTab, b.view)
@@ -265,12 +276,12 @@ Window {
 
     // Every action key goes to the handler of the command table that takes it.
     function parseAction(action, rowKey) {
-        const parsed = commands.parse(action, rowKey)
+        const parsed = commandTable().parse(action, rowKey)
         return { rule: parsed.rule, arg: parsed.arg }
     }
 
     function runAction(action) {
-        commands.run(action, selectedKey)
+        commandTable().run(action, selectedKey)
     }
 
     // --- Dialogs and wiring -----------------------------------------------------------------------
@@ -395,25 +406,14 @@ Window {
         }
     }
 
-    // The handlers of the action keys, one set per domain; the stand-ins of features not built yet last.
-    CommandTable {
-        id: commands
-        objectName: "commands"
-        main: window
-        DocumentCommands {}
-        FileCommands {}
-        NomenclatureCommands {}
-        TableCommands {}
-        ClosingCommands {}
-        CompanyCommands {}
-        VatCommands {}
-        AssetCommands {}
-        CurrencyCommands {}
-        ReceivableCommands {}
-        BankCommands {}
-        EInvoiceCommands {}
-        PayrollCommands {}
-        PendingCommands {}
+    // The handlers of the action keys, made once the window has shown its first frame, or at once by the first
+    // action run before then.
+    Loader {
+        id: commandsLoader
+        active: window.firstFrameShown
+        asynchronous: true
+        source: "commands/Commands.qml"
+        onLoaded: (item as CommandTable).main = window
     }
 
     Component {
