@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -62,9 +61,8 @@ void applyZoom(int argc, char *argv[])
 }
 
 // The fonts are stored uncompressed in the program: each is handed to the font database as the bytes the program
-// already maps, without reading a copy of it into memory. False when any is missing. The font database may be
-// filled from any thread.
-bool loadFonts()
+// already maps, without reading a copy of it into memory.
+void loadFonts()
 {
     const QStringList fonts =
         QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::NoFilter, QDir::NoSort);
@@ -79,7 +77,10 @@ bool loadFonts()
             failed = true;
         }
     }
-    return !failed;
+    if (failed)
+        qWarning("Application fonts are missing from the resources");
+    else
+        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
 }
 
 // Hands the heap pages that the start-up used and let go back to the system (glibc keeps them otherwise).
@@ -174,11 +175,6 @@ int main(int argc, char *argv[])
     if (smokeTest)
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
-    // The fonts are loaded on a thread of their own while this one imports the interface's modules and opens the
-    // company; the window is made once they are all there.
-    bool fontsLoaded = false;
-    std::jthread fontLoader([&fontsLoaded] { fontsLoaded = loadFonts(); });
-
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppController controller;
     QQmlApplicationEngine engine;
@@ -187,9 +183,9 @@ int main(int argc, char *argv[])
     // Qt 6.5 searches the standard resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 #endif
-    // The engine reads the interface's types on its loader thread while this one opens the company; loading the
-    // window below waits for what is left of that. The modules are imported first, here: importing a module's
-    // plugin waits for this thread, which would leave the loader idle meanwhile.
+    // The engine reads the interface's types on its loader thread while this one loads the fonts and opens the
+    // company; loading the window below waits for what is left of that. The modules are imported first, here:
+    // importing a module's plugin waits for this thread, which would leave the loader idle meanwhile.
     {
         QQmlComponent imports(&engine);
         imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.impl\n"
@@ -201,16 +197,12 @@ int main(int argc, char *argv[])
     QQmlComponent preload(&engine);
     preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);
 
+    loadFonts();
     tuvel::installQtTranslations(app);
 
     // The controller has a company open when one can be before the interface first reads it.
     controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
     tuvel::openStartCompany(controller);
-    fontLoader.join();
-    if (fontsLoaded)
-        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
-    else
-        qWarning("Application fonts are missing from the resources");
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
     engine.setInitialProperties({
