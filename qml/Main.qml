@@ -37,7 +37,8 @@ Window {
     readonly property alias actions: actions
     readonly property alias forms: forms
     // The dialogs are made the first time they are used (see `lazy`): each by a repeater of at most one
-    // slot, as a Loader cannot make a component of this bound file on Qt 6.4.
+    // slot, as a Loader cannot make a component of this bound file on Qt 6.4; the preview, which imports the file
+    // dialogs, by a loader of a file of its own.
     readonly property var formDialog: lazy(formDialogMaker)
     readonly property var confirm: lazy(confirmMaker)
     readonly property var rangeDialog: lazy(rangeDialogMaker)
@@ -103,14 +104,24 @@ Window {
     title: "Orvexa — " + App.companyName
     visible: false
 
-    // Stands for the dialog of a loader: the first read or write of any of its members makes the dialog, and
+    // The slot of a dialog's maker, a repeater or a loader; made first when `make` is true, null if not made yet.
+    function slotOf(maker, make) {
+        const loader = maker as Loader
+        if (loader) {
+            if (make)
+                loader.active = true
+            return loader.item as DialogSlot
+        }
+        const repeater = maker as Repeater
+        if (make && repeater.count === 0)
+            repeater.model = 1
+        return repeater.count > 0 ? repeater.itemAt(0) as DialogSlot : null
+    }
+
+    // Stands for the dialog of a maker: the first read or write of any of its members makes the dialog, and
     // every one goes to it.
     function lazy(maker) {
-        const made = () => {
-            if (maker.count === 0)
-                maker.model = 1
-            return (maker.itemAt(0) as DialogSlot).dialog
-        }
+        const made = () => slotOf(maker, true).dialog
         return new Proxy({}, {
             get: (target, name) => made()[name],
             set: (target, name, value) => {
@@ -122,7 +133,8 @@ Window {
     }
 
     function isOpen(maker) {
-        return maker.count > 0 && (maker.itemAt(0) as DialogSlot).dialog.opened
+        const slot = slotOf(maker, false)
+        return !!slot && slot.dialog.opened
     }
 
     function can(right) {
@@ -393,17 +405,11 @@ Window {
         }
     }
 
-    Repeater {
+    Loader {
         id: previewMaker
-        model: 0
-        DialogSlot {
-            dialog: previewMade
-            DocumentPreview {
-                id: previewMade
-                objectName: "preview"
-                actions: window.actions
-            }
-        }
+        active: false
+        source: "dialogs/PreviewSlot.qml"
+        onLoaded: (item as PreviewSlot).actions = window.actions
     }
 
     // The handlers of the action keys, made once the window has shown its first frame, or at once by the first
