@@ -37,7 +37,8 @@ Window {
     readonly property alias actions: actions
     readonly property alias forms: forms
     // The dialogs are made the first time they are used (see `lazy`): each by a repeater of at most one
-    // slot, as a Loader cannot make a component of this bound file on Qt 6.4.
+    // slot, as a Loader cannot make a component of this bound file on Qt 6.4; the preview, which imports the file
+    // dialogs, by a loader of a file of its own.
     readonly property var formDialog: lazy(formDialogMaker)
     readonly property var confirm: lazy(confirmMaker)
     readonly property var rangeDialog: lazy(rangeDialogMaker)
@@ -56,6 +57,8 @@ Window {
         return tab ? tab[currentSubView] : undefined
     }
 
+    // The running operations of the command sets, by name.
+    readonly property var commandsBusy: commandsLoader.item ? (commandsLoader.item as CommandTable).busy : ({})
     // Facts that enable the ribbon's buttons and menu entries and show its toggles as on.
     readonly property var conditions: ({
         selection: !!sel.hasSelection,
@@ -71,9 +74,9 @@ Window {
         deletable: selectedKey.startsWith("rule:") || selectedKey.startsWith("opening:")
                    || selectedKey.startsWith("template:"),
         templatable: !!sel.selectionCanStorno && App.canEdit,
-        ratesView: currentSubView === "x" && !commands.busy.rates,
+        ratesView: currentSubView === "x" && !commandsBusy.rates,
         bgn: table.bgn,
-        partnerSelected: selectedKey.startsWith("partner:") && !commands.busy.vies,
+        partnerSelected: selectedKey.startsWith("partner:") && !commandsBusy.vies,
         accountSelected: selectedKey.startsWith("account:"),
         openingView: currentSubView === "o" && App.canAdmin,
         analytic: table.analytic,
@@ -101,14 +104,24 @@ Window {
     title: "Orvexa — " + App.companyName
     visible: false
 
-    // Stands for the dialog of a loader: the first read or write of any of its members makes the dialog, and
+    // The slot of a dialog's maker, a repeater or a loader; made first when `make` is true, null if not made yet.
+    function slotOf(maker, make) {
+        const loader = maker as Loader
+        if (loader) {
+            if (make)
+                loader.active = true
+            return loader.item as DialogSlot
+        }
+        const repeater = maker as Repeater
+        if (make && repeater.count === 0)
+            repeater.model = 1
+        return repeater.count > 0 ? repeater.itemAt(0) as DialogSlot : null
+    }
+
+    // Stands for the dialog of a maker: the first read or write of any of its members makes the dialog, and
     // every one goes to it.
     function lazy(maker) {
-        const made = () => {
-            if (maker.count === 0)
-                maker.model = 1
-            return (maker.itemAt(0) as DialogSlot).dialog
-        }
+        const made = () => slotOf(maker, true).dialog
         return new Proxy({}, {
             get: (target, name) => made()[name],
             set: (target, name, value) => {
@@ -120,7 +133,8 @@ Window {
     }
 
     function isOpen(maker) {
-        return maker.count > 0 && (maker.itemAt(0) as DialogSlot).dialog.opened
+        const slot = slotOf(maker, false)
+        return !!slot && slot.dialog.opened
     }
 
     function can(right) {
@@ -211,6 +225,15 @@ Window {
 
     // --- Action router ----------------------------------------------------------------------------
 
+    // The command table, made now if it is not yet.
+    function commandTable() {
+        if (!commandsLoader.item) {
+            commandsLoader.asynchronous = false
+            commandsLoader.active = true
+        }
+        return commandsLoader.item as CommandTable
+    }
+
     function runRibbonButton(b) {
         if (b.view) {
             selectTab(currentTab, b.view)
@@ -265,12 +288,12 @@ Window {
 
     // Every action key goes to the handler of the command table that takes it.
     function parseAction(action, rowKey) {
-        const parsed = commands.parse(action, rowKey)
+        const parsed = commandTable().parse(action, rowKey)
         return { rule: parsed.rule, arg: parsed.arg }
     }
 
     function runAction(action) {
-        commands.run(action, selectedKey)
+        commandTable().run(action, selectedKey)
     }
 
     // --- Dialogs and wiring -----------------------------------------------------------------------
@@ -382,38 +405,21 @@ Window {
         }
     }
 
-    Repeater {
+    Loader {
         id: previewMaker
-        model: 0
-        DialogSlot {
-            dialog: previewMade
-            DocumentPreview {
-                id: previewMade
-                objectName: "preview"
-                actions: window.actions
-            }
-        }
+        active: false
+        source: "dialogs/PreviewSlot.qml"
+        onLoaded: (item as PreviewSlot).actions = window.actions
     }
 
-    // The handlers of the action keys, one set per domain; the stand-ins of features not built yet last.
-    CommandTable {
-        id: commands
-        objectName: "commands"
-        main: window
-        DocumentCommands {}
-        FileCommands {}
-        NomenclatureCommands {}
-        TableCommands {}
-        ClosingCommands {}
-        CompanyCommands {}
-        VatCommands {}
-        AssetCommands {}
-        CurrencyCommands {}
-        ReceivableCommands {}
-        BankCommands {}
-        EInvoiceCommands {}
-        PayrollCommands {}
-        PendingCommands {}
+    // The handlers of the action keys, made once the window has shown its first frame, or at once by the first
+    // action run before then.
+    Loader {
+        id: commandsLoader
+        active: window.firstFrameShown
+        asynchronous: true
+        source: "commands/Commands.qml"
+        onLoaded: (item as CommandTable).main = window
     }
 
     Component {

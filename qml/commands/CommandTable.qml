@@ -141,8 +141,12 @@ QtObject {
         return true
     }
 
-    Component.onCompleted: {
+    // Each set works with the table's main window.
+    function shareMain() {
         for (const s of setList())
             s.main = main
     }
+
+    onMainChanged: shareMain()
+    Component.onCompleted: shareMain()
 }

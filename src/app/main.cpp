@@ -186,12 +186,14 @@ int main(int argc, char *argv[])
 #endif
     // The engine reads the interface's types on its loader thread while this one loads the fonts and opens the
     // company; loading the window below waits for what is left of that. The modules are imported first, here:
-    // importing a module's plugin waits for this thread, which would leave the loader idle meanwhile.
+    // importing a module's plugin waits for this thread, which would leave the loader idle meanwhile. The file
+    // dialogs are not among them: the files that import them are loaded once the window has shown a frame, or when
+    // first needed.
     {
         QQmlComponent imports(&engine);
         imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.impl\n"
                                           "import QtQuick.Templates\nimport QtQuick.Layouts\nimport QtQuick.Window\n"
-                                          "import QtQuick.Dialogs\nimport QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
+                                          "import QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
                         QUrl(QStringLiteral("qrc:/orvexa-imports.qml")));
     }
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tuvel/Main.qml"));

@@ -84,7 +84,7 @@ Item {
         // Every action key of the ribbons, the menus and the common entries has its handler, and no
         // handler of the program's table is hidden by an earlier one or stands in for a real one.
         function test_commandTableTakesEveryCommand() {
-            const commands = findChild(main, "commands")
+            const commands = main.commandTable()
             compare(commands.conflicts, [])
             compare(commands.superseded, [])
             const keys = []
@@ -101,10 +101,21 @@ Item {
                 verify(set.main === main, set.objectName)
         }
 
+        // The command table is made after the first frame; an action run before then makes it at once.
+        function test_commandBeforeFirstFrame() {
+            const early = createTemporaryObject(mainComponent, testCase)
+            verify(!early.firstFrameShown)
+            compare(early.parseAction("new:cash", "").rule, "new:")
+            const commands = findChild(early, "commands")
+            verify(commands)
+            for (const set of commands.setList())
+                verify(set.main === early, set.objectName)
+        }
+
         // The dialogs of the command sets open over the main window.
         function test_commandDialogsBelongToTheWindow() {
             let dialogs = 0
-            for (const set of findChild(main, "commands").setList()) {
+            for (const set of main.commandTable().setList()) {
                 for (let i = 0; i < set.objects.length; ++i) {
                     if (set.objects[i].parentWindow !== undefined) {
                         ++dialogs

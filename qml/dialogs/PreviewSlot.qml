@@ -1,0 +1,17 @@
+import Tuvel
+
+// The main window's document preview, made from this file of its own the first time it is used: the preview's file
+// dialog is not imported before then.
+DialogSlot {
+    id: slot
+
+    property DocumentActions actions: null
+
+    dialog: previewMade
+
+    DocumentPreview {
+        id: previewMade
+        objectName: "preview"
+        actions: slot.actions
+    }
+}
