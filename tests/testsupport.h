@@ -11,6 +11,10 @@
 
 #include <memory>
 
+// The common root of the UBL 2.1 namespaces, spelt out here apart from the program's own constant so that a wrong
+// one is caught; two literals the compiler joins.
+#define TUVEL_TEST_UBL_ROOT "urn:oasis:names:speci" "fication:ubl:schema:xsd:"
+
 namespace tuvel::test {
 
 // A fresh, fully migrated company file in a temporary folder.

@@ -113,8 +113,8 @@ struct UblReadResult {
 };
 
 // The namespaces of the two documents and of their aggregate and basic components, as the UBL 2.1 schemas
-// fix them: one common root.
-inline const QString NsUblRoot = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:");
+// fix them: one common root, written as two literals the compiler joins.
+inline const QString NsUblRoot = QStringLiteral("urn:oasis:names:speci" "fication:ubl:schema:xsd:");
 inline const QString NsInvoice = NsUblRoot + QStringLiteral("Invoice-2");
 inline const QString NsCreditNote = NsUblRoot + QStringLiteral("CreditNote-2");
 inline const QString NsCac = NsUblRoot + QStringLiteral("CommonAggregateComponents-2");

@@ -134,9 +134,9 @@ QByteArray supplierFile(const QByteArray &supplier, const QByteArray &groups, co
                         const QByteArray &extra = {}, const QByteArray &buyerVat = "BG206183471")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-           "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-           "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+           "<Invoice xmlns=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
+           "xmlns:cac=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
+           "xmlns:cbc=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\">"
            "<cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID><cbc:ID>INV-77</cbc:ID>"
            "<cbc:IssueDate>2026-11-12</cbc:IssueDate><cbc:DueDate>2026-12-12</cbc:DueDate>"
            "<cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
@@ -780,10 +780,10 @@ void TestEInvoice::importPrefixedFile()
     Demo d;
     const QByteArray file =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<ubl:Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-        "xmlns:a=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-        "xmlns:b=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
-        "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\">"
+        "<ubl:Invoice xmlns:ubl=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
+        "xmlns:a=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
+        "xmlns:b=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\" "
+        "xmlns:ext=\"" TUVEL_TEST_UBL_ROOT "CommonExtensionComponents-2\">"
         "<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent><x:Sig xmlns:x=\"urn:x\"><b:ID>X</b:ID></x:Sig>"
         "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>"
         "<b:CustomizationID>urn:cen.eu:en16931:2017</b:CustomizationID><b:ID>TOSL108</b:ID>"

@@ -1,5 +1,7 @@
 #include "services/ubl.h"
 
+#include "testsupport.h"
+
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tuvel::UblInvoice)
@@ -54,9 +56,9 @@ UblInvoice sample()
 // the given content of its only line.
 QByteArray foreign(const QByteArray &header, const QByteArray &line, const QByteArray &tail = {})
 {
-    return "<?xml version=\"1.0\"?>\n<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-           "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-           "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+    return "<?xml version=\"1.0\"?>\n<Invoice xmlns=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
+           "xmlns:cac=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
+           "xmlns:cbc=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\">"
            "<cbc:ID>F-1</cbc:ID><cbc:IssueDate>2026-03-10</cbc:IssueDate>"
            + header + "<cac:InvoiceLine><cbc:ID>1</cbc:ID>" + line + "</cac:InvoiceLine>" + tail + "</Invoice>";
 }
@@ -311,10 +313,10 @@ void TestUbl::foreignFiles()
     // A prefixed root with extensions the reader does not know, optional elements left out.
     const QByteArray prefixed =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<ubl:Invoice xmlns:ubl=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-        "xmlns:a=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-        "xmlns:b=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\" "
-        "xmlns:ext=\"urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2\">"
+        "<ubl:Invoice xmlns:ubl=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
+        "xmlns:a=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
+        "xmlns:b=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\" "
+        "xmlns:ext=\"" TUVEL_TEST_UBL_ROOT "CommonExtensionComponents-2\">"
         "<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent><x:Anything xmlns:x=\"urn:x\"><b:ID>NOT</b:ID>"
         "</x:Anything></ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>"
         "<b:CustomizationID>urn:cen.eu:en16931:2017</b:CustomizationID><b:ID>TOSL108</b:ID>"

@@ -2,6 +2,8 @@
 
 #include "ui/documentactions.h"
 
+#include "testsupport.h"
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -20,9 +22,9 @@ struct Toasts {
 
 QByteArray supplierInvoice()
 {
-    return "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
-           "xmlns:cac=\"urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2\" "
-           "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+    return "<Invoice xmlns=\"" TUVEL_TEST_UBL_ROOT "Invoice-2\" "
+           "xmlns:cac=\"" TUVEL_TEST_UBL_ROOT "CommonAggregateComponents-2\" "
+           "xmlns:cbc=\"" TUVEL_TEST_UBL_ROOT "CommonBasicComponents-2\">"
            "<cbc:ID>F-9</cbc:ID><cbc:IssueDate>2026-03-12</cbc:IssueDate>"
            "<cac:AccountingSupplierParty><cac:Party><cac:PartyName><cbc:Name>Доставчик АД</cbc:Name></cac:PartyName>"
            "</cac:Party></cac:AccountingSupplierParty>"
