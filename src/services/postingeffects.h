@@ -7,10 +7,10 @@
 #include "core/database.h"
 #include "core/document.h"
 #include "core/money.h"
+#include "services/settlements.h"
 #include "services/vat.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -18,14 +18,12 @@
 
 namespace tuvel {
 
-struct OpenItem;
-
 struct PostingContext {
     const Database &database;
     const QString &user;
     bool unsettled = false; // the document is known to have no settlement rows
-    // The items a save read for the document's settlement rows (SettlementService::ReadItems); none: read again.
-    QHash<QString, std::optional<OpenItem>> *readItems = nullptr;
+    // The items a save read for the document's settlement rows; none: read again.
+    SettlementService::ReadItems *readItems = nullptr;
 };
 
 // A default VAT deal being chosen for a document that names none.
