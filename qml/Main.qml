@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import QWindowKit 1.0
@@ -34,11 +33,11 @@ Window {
     readonly property TableModel mainTable: table
     // The objects that the command sets work with.
     readonly property alias journal: journal
+    readonly property alias fileTable: fileTable
     readonly property alias actions: actions
     readonly property alias forms: forms
-    // The dialogs are made the first time they are used (see `lazy`): each by a repeater of at most one
-    // slot, as a Loader cannot make a component of this bound file on Qt 6.4; the preview, which imports the file
-    // dialogs, by a loader of a file of its own.
+    // The dialogs are made the first time they are used (see `lazy`), each from a file of its own, so that the
+    // first frame waits for none of their types.
     readonly property var formDialog: lazy(formDialogMaker)
     readonly property var confirm: lazy(confirmMaker)
     readonly property var rangeDialog: lazy(rangeDialogMaker)
@@ -104,18 +103,10 @@ Window {
     title: "Orvexa — " + App.companyName
     visible: false
 
-    // The slot of a dialog's maker, a repeater or a loader; made first when `make` is true, null if not made yet.
+    // The slot of a dialog's maker; made first when `make` is true, null if not made yet.
     function slotOf(maker, make) {
-        const loader = maker as Loader
-        if (loader) {
-            if (make)
-                loader.active = true
-            return loader.item as DialogSlot
-        }
-        const repeater = maker as Repeater
-        if (make && repeater.count === 0)
-            repeater.model = 1
-        return repeater.count > 0 ? repeater.itemAt(0) as DialogSlot : null
+        const loader = maker as SlotLoader
+        return (make ? loader.make() : loader.item) as DialogSlot
     }
 
     // Stands for the dialog of a maker: the first read or write of any of its members makes the dialog, and
@@ -206,7 +197,7 @@ Window {
     function registerChrome() {
         if (!chromeEnabled)
             return
-        const backstage = backstageMaker.itemAt(0) as Backstage
+        const backstage = backstageMaker.item as Backstage
         const buttons = inBackstage && backstage ? backstage.windowButtons : titleBar.windowButtons
         if (App.isMac) {
             windowAgent.setSystemButtonArea(macButtonArea)
@@ -276,7 +267,8 @@ Window {
     }
 
     function openViewWindow(key) {
-        const w = viewWindowComponent.createObject(null, { viewKey: key })
+        // Its types are read the first time one opens.
+        const w = Qt.createComponent("shell/ViewWindow.qml").createObject(null, { viewKey: key })
         if (!w)
             return null
         w.formRequested.connect(k => formDialog.start(k))
@@ -385,31 +377,16 @@ Window {
         objectName: "forms"
     }
 
-    Repeater {
+    SlotLoader {
         id: newDialogMaker
-        model: 0
-        DialogSlot {
-            dialog: newDialogMade
-            NewDocumentDialog {
-                id: newDialogMade
-                objectName: "newDialog"
-                onSaved: (docId, message) => {
-                    window.showInJournal(docId)
-                    App.notify(message)
-                }
-                onTradeSaved: (tradeId, message) => {
-                    window.selectTab("sales", "td:" + tradeId)
-                    App.notify(message)
-                }
-            }
-        }
+        file: Qt.resolvedUrl("dialogs/NewDialogSlot.qml")
+        main: window
     }
 
-    Loader {
+    SlotLoader {
         id: previewMaker
-        active: false
-        source: "dialogs/PreviewSlot.qml"
-        onLoaded: (item as PreviewSlot).actions = window.actions
+        file: Qt.resolvedUrl("dialogs/PreviewSlot.qml")
+        main: window
     }
 
     // The handlers of the action keys, made once the window has shown its first frame, or at once by the first
@@ -420,11 +397,6 @@ Window {
         asynchronous: true
         source: "commands/Commands.qml"
         onLoaded: (item as CommandTable).main = window
-    }
-
-    Component {
-        id: viewWindowComponent
-        ViewWindow {}
     }
 
     WindowAgent {
@@ -486,68 +458,48 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            // Each view is made the first time it is shown, and kept: a repeater of at most one plain delegate,
-            // as a Loader cannot make a component of this bound file on Qt 6.4.
-            // The journal shown at start is made just after the window's first frame, which so shows the chrome
-            // without waiting for the journal's rows.
+            // Each view is made the first time it is shown, and kept, from a file of its own. The journal shown at
+            // start is made just after the window's first frame, which so shows the chrome without waiting for the
+            // journal's types or rows.
             Item {
                 id: journalSlot
-                property bool made: false
                 readonly property bool due: visible && window.firstFrameShown
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                onDueChanged: if (due) made = true
-                Repeater {
-                    model: journalSlot.made ? 1 : 0
-                    JournalView {
-                        objectName: "journalView"
-                        width: journalSlot.width
-                        height: journalSlot.height
-                        journal: window.journal
-                        actions: window.actions
-                        tAccountOn: window.tAccountOn
-                        onPreviewRequested: docId => window.previewFromJournal(docId)
-                    }
+                onDueChanged: if (due) journalMaker.make()
+                SlotLoader {
+                    id: journalMaker
+                    anchors.fill: parent
+                    file: Qt.resolvedUrl("views/JournalSlot.qml")
+                    main: window
                 }
             }
 
             Item {
                 id: tableSlot
-                property bool made: false
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && table.available
-                onVisibleChanged: if (visible) made = true
-                Component.onCompleted: made = visible
-                Repeater {
-                    model: tableSlot.made ? 1 : 0
-                    DataView {
-                        objectName: "dataView"
-                        width: tableSlot.width
-                        height: tableSlot.height
-                        table: window.mainTable
-                        onPreviewRequested: docId => preview.show(docId)
-                        onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => table.activate(row))
-                    }
+                onVisibleChanged: if (visible) tableMaker.make()
+                Component.onCompleted: if (visible) tableMaker.make()
+                SlotLoader {
+                    id: tableMaker
+                    anchors.fill: parent
+                    file: Qt.resolvedUrl("components/DataViewSlot.qml")
+                    main: window
                 }
             }
 
             Item {
                 id: placeholderSlot
-                property bool made: false
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && !table.available
-                onVisibleChanged: if (visible) made = true
-                Component.onCompleted: made = visible
-                Repeater {
-                    model: placeholderSlot.made ? 1 : 0
-                    PlaceholderView {
-                        objectName: "placeholder"
-                        width: placeholderSlot.width
-                        height: placeholderSlot.height
-                        title: window.currentView ? window.currentView.title : ""
-                        subtitle: window.currentView ? window.currentView.sub : ""
-                        stage: window.currentView ? window.currentView.stage : 0
-                    }
+                onVisibleChanged: if (visible) placeholderMaker.make()
+                Component.onCompleted: if (visible) placeholderMaker.make()
+                SlotLoader {
+                    id: placeholderMaker
+                    anchors.fill: parent
+                    file: Qt.resolvedUrl("shell/PlaceholderSlot.qml")
+                    main: window
                 }
             }
         }
@@ -574,33 +526,16 @@ Window {
     // Made the first time the backstage opens, and kept (a repeater of at most one, as the views above).
     Item {
         id: backstageSlot
-        property bool made: false
         anchors.fill: parent
         visible: window.inBackstage
-        onVisibleChanged: if (visible) made = true
-        Component.onCompleted: made = visible
-        Repeater {
+        onVisibleChanged: if (visible) backstageMaker.make()
+        Component.onCompleted: if (visible) backstageMaker.make()
+        SlotLoader {
             id: backstageMaker
-            model: backstageSlot.made ? 1 : 0
-            onItemAdded: window.registerChrome()
-            Backstage {
-                objectName: "backstage"
-                width: backstageSlot.width
-                height: backstageSlot.height
-                page: window.backstagePage !== "" ? window.backstagePage : "new"
-                companyName: App.companyName
-                table: fileTable
-                onPageSelected: key => window.backstagePage = key === "exit" ? "" : key
-                onExitRequested: window.backstagePage = ""
-                onDocumentRequested: kind => window.newDocument(kind)
-                onPayrollRequested: window.selectTab("hr", "v")
-                onCompanyFormRequested: basis => formDialog.start("company:new:" + basis)
-                onConfirmRequested: (row, c) => confirm.ask(c.title, c.text, c.ok, () => fileTable.activate(row))
-                onImportRequested: {
-                    window.backstagePage = ""
-                    window.runAction("importEntries")
-                }
-            }
+            anchors.fill: parent
+            file: Qt.resolvedUrl("backstage/BackstageSlot.qml")
+            main: window
+            onLoaded: window.registerChrome()
         }
     }
 
@@ -661,40 +596,22 @@ Window {
 
     // --- Dialogs ----------------------------------------------------------------------------------
 
-    Repeater {
+    SlotLoader {
         id: confirmMaker
-        model: 0
-        DialogSlot {
-            dialog: confirmMade
-            ConfirmDialog {
-                id: confirmMade
-            }
-        }
+        file: Qt.resolvedUrl("dialogs/ConfirmSlot.qml")
+        main: window
     }
 
-    Repeater {
+    SlotLoader {
         id: rangeDialogMaker
-        model: 0
-        DialogSlot {
-            dialog: rangeDialogMade
-            RangeDialog {
-                id: rangeDialogMade
-                table: window.mainTable
-            }
-        }
+        file: Qt.resolvedUrl("dialogs/RangeSlot.qml")
+        main: window
     }
 
-    Repeater {
+    SlotLoader {
         id: formDialogMaker
-        model: 0
-        DialogSlot {
-            dialog: formDialogMade
-            FormDialog {
-                id: formDialogMade
-                objectName: "formDialog"
-                onSubmitted: (key, result) => window.formSubmitted(key, result)
-            }
-        }
+        file: Qt.resolvedUrl("dialogs/FormDialogSlot.qml")
+        main: window
     }
 
     Connections {
@@ -706,11 +623,11 @@ Window {
         function onCompanyChanged() { window.backstagePage = "" }
     }
 
-    // Above the dialogs and their scrim, so that an error of a dialog's button is seen.
+    // Above the layer of the dialogs and their scrim (z 1000001), so that an error of a dialog's button is seen.
     Toast {
         id: toast
         objectName: "toast"
-        parent: Overlay.overlay
-        z: 1000
+        parent: window.contentItem
+        z: 1000002
     }
 }

@@ -1,6 +1,6 @@
 import QtQuick
 
-// Holds a dialog made on first use: the main window's repeaters of at most one slot, or its loaders, make it.
+// Holds a dialog made on first use, from a file of its own that the main window's slot loader reads.
 Item {
     property var dialog
 }

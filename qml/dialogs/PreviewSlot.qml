@@ -5,13 +5,13 @@ import Tuvel
 DialogSlot {
     id: slot
 
-    property DocumentActions actions: null
+    required property var main
 
     dialog: previewMade
 
     DocumentPreview {
         id: previewMade
         objectName: "preview"
-        actions: slot.actions
+        actions: slot.main.actions
     }
 }

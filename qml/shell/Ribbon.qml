@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Tuvel
 
 // The current tab's command groups and the menu "Още". It decides how each button looks from the
@@ -15,7 +14,7 @@ Rectangle {
     property var labels: ({})
     property var more: []
 
-    readonly property alias menuOpen: menu.visible
+    readonly property bool menuOpen: menuMaker.item ? (menuMaker.item as RibbonMenu).menu.visible : false
     // The buttons take less room when the groups at full size do not fit the ribbon, so that a tab's groups fit a
     // window of 1024 px and no caption or group label is cut.
     readonly property bool compact: fullWidth > area.width
@@ -47,7 +46,20 @@ Rectangle {
     }
 
     // The menu's current entry goes back to the first whenever the entries are set anew.
-    onMoreChanged: list.currentIndex = 0
+    onMoreChanged: {
+        if (menuMaker.item)
+            (menuMaker.item as RibbonMenu).list.currentIndex = 0
+    }
+
+    function toggleMenu() {
+        if (!menuMaker.item)
+            menuMaker.setSource(Qt.resolvedUrl("RibbonMenu.qml"), { ribbon: root })
+        const menu = (menuMaker.item as RibbonMenu).menu
+        if (menu.visible)
+            menu.close()
+        else
+            menu.open()
+    }
 
     implicitHeight: Theme.ribbonHeight
     color: Theme.surface
@@ -146,89 +158,13 @@ Rectangle {
         y: 10
         icon: "more_horiz"
         label: "Още"
-        active: menu.visible
-        onClicked: menu.visible ? menu.close() : menu.open()
+        active: root.menuOpen
+        onClicked: root.toggleMenu()
 
-        Popup {
-            id: menu
-            objectName: "moreMenu"
-            x: moreButton.width - width
-            y: moreButton.height + 6
-            width: 290
-            padding: 4
-            modal: false
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-            // The entries are made the first time the menu opens.
-            property bool made: false
-            onAboutToShow: made = true
-            onOpened: list.forceActiveFocus()
-
-            background: Rectangle {
-                radius: 8
-                color: Theme.surface
-                border.width: 1
-                border.color: Theme.inputBorder
-            }
-
-            // A plain child rather than the contentItem, whose deferred creation does not go with an id.
-            ListView {
-                id: list
-                // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
-                highlightMoveDuration: 0
-                highlightResizeDuration: 0
-                objectName: "moreList"
-                anchors.fill: parent
-                implicitHeight: contentHeight
-                implicitWidth: 282
-                model: menu.made && root.more ? root.more : []
-                boundsBehavior: Flickable.StopAtBounds
-                keyNavigationWraps: false
-
-                function run(index) {
-                    const entry = root.more ? root.more[index] : undefined
-                    if (!entry || root.isDisabled(entry))
-                        return
-                    menu.close()
-                    root.buttonClicked(entry)
-                }
-
-                Keys.onReturnPressed: run(currentIndex)
-                Keys.onEnterPressed: run(currentIndex)
-
-                delegate: Rectangle {
-                    id: item
-
-                    required property int index
-                    required property var modelData
-                    readonly property var entry: modelData
-                    readonly property bool off: root.isDisabled(entry)
-
-                    width: ListView.view.width
-                    height: 34
-                    radius: 6
-                    color: !off && (ListView.isCurrentItem || entryArea.containsMouse) ? Theme.selection : "transparent"
-                    Accessible.role: Accessible.MenuItem
-                    Accessible.name: entry.label
-
-                    Text {
-                        anchors.fill: parent
-                        anchors.leftMargin: 10
-                        anchors.rightMargin: 10
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        text: item.entry.label
-                        color: item.off ? Theme.disabledText : Theme.text
-                        font.family: Theme.fontUi
-                        font.pointSize: Theme.pt(14)
-                    }
-
-                    HoverArea {
-                        id: entryArea
-                        enabled: !item.off
-                        onClicked: list.run(item.index)
-                    }
-                }
-            }
+        // The menu is made the first time it opens: its types are not read before then.
+        Loader {
+            id: menuMaker
+            anchors.fill: parent
         }
     }
 }

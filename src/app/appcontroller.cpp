@@ -87,11 +87,17 @@ bool AppController::openCompany(const QString &path, bool createDemo)
     undoLabel_.clear();
     undoDocumentId_ = 0;
     emit undoChanged();
+    return adoptCompany(openCompanyFile(path, createDemo));
+}
 
-    std::unique_ptr<Database> db;
+OpenedCompany AppController::openCompanyFile(const QString &path, bool createDemo)
+{
+    OpenedCompany opened;
+    opened.path = path;
     try {
-        db = Database::open(path);
-        const CompanyService company(*db);
+        opened.db = Database::open(path);
+        const Database &db = *opened.db;
+        const CompanyService company(db);
         if (!company.isInitialized()) {
             if (!createDemo)
                 throw DbError(QStringLiteral("Файлът не съдържа фирма."));
@@ -100,24 +106,30 @@ bool AppController::openCompany(const QString &path, bool createDemo)
             if (!demo.ok() && !company.isInitialized())
                 throw DbError(demo.error);
         }
-        companyName_ = company.info().name;
-        if (!db->upgradeBackupPath().isEmpty()) {
-            writeAudit(*db, QStringLiteral("Orvexa"),
+        opened.name = company.info().name;
+        if (!db.upgradeBackupPath().isEmpty()) {
+            writeAudit(db, QStringLiteral("Orvexa"),
                        QStringLiteral("Данните са обновени от схема %1 до %2; копие отпреди обновяването: %3")
-                           .arg(db->upgradedFrom())
-                           .arg(db->schemaVersion())
-                           .arg(QFileInfo(db->upgradeBackupPath()).fileName()));
+                           .arg(db.upgradedFrom())
+                           .arg(db.schemaVersion())
+                           .arg(QFileInfo(db.upgradeBackupPath()).fileName()));
         }
-        db_ = std::move(db);
-        if (!QCoreApplication::organizationName().isEmpty())
-            QSettings().setValue(QStringLiteral("lastCompany"), QFileInfo(path).absoluteFilePath());
     } catch (const DbError &e) {
-        db.reset();
-        db_.reset();
-        companyName_.clear();
-        lastError_ = e.message;
+        opened.db.reset();
+        opened.name.clear();
+        opened.error = e.message;
         qWarning("Cannot open company %s: %s", qUtf8Printable(path), qUtf8Printable(e.message));
     }
+    return opened;
+}
+
+bool AppController::adoptCompany(OpenedCompany opened)
+{
+    db_ = std::move(opened.db);
+    companyName_ = db_ ? opened.name : QString();
+    lastError_ = opened.error;
+    if (db_ && !QCoreApplication::organizationName().isEmpty())
+        QSettings().setValue(QStringLiteral("lastCompany"), QFileInfo(opened.path).absoluteFilePath());
     startSession();
     emit companyChanged();
     refresh();

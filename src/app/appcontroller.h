@@ -20,6 +20,15 @@
 class QQmlEngine;
 class QJSEngine;
 
+// A company file opened and checked apart from the controller, on any thread; the controller adopts it.
+struct OpenedCompany {
+    QString path;
+    // Null when the file could not be opened; `error` then says why.
+    std::unique_ptr<tuvel::Database> db;
+    QString name;
+    QString error;
+};
+
 class AppController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString version READ version CONSTANT)
@@ -66,6 +75,10 @@ public:
     const tuvel::Database *database() const { return db_.get(); }
     // Opens a company file, filling an empty one with the demo company when asked; true when a company is open.
     bool openCompany(const QString &path, bool createDemo);
+    // The opening itself, touching nothing of the controller: the start runs it on a thread of its own.
+    static OpenedCompany openCompanyFile(const QString &path, bool createDemo);
+    // Makes an opened company the open one (on the controller's thread); true when a company is open.
+    bool adoptCompany(OpenedCompany opened);
     // The remembered company file when it still exists inside the companies folder, else empty.
     static QString lastCompanyFile(const QString &companiesFolder);
     void startSession();

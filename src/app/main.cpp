@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -61,8 +62,9 @@ void applyZoom(int argc, char *argv[])
 }
 
 // The fonts are stored uncompressed in the program: each is handed to the font database as the bytes the program
-// already maps, without reading a copy of it into memory.
-void loadFonts()
+// already maps, without reading a copy of it into memory. Any thread may load them (the font database locks
+// itself); true when all are loaded.
+bool loadFonts()
 {
     // Picked by suffix here: a name filter would compile a regular expression.
     QStringList fonts = QDir(QStringLiteral(":/fonts")).entryList(QDir::NoFilter, QDir::NoSort);
@@ -80,8 +82,7 @@ void loadFonts()
     }
     if (failed)
         qWarning("Application fonts are missing from the resources");
-    else
-        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+    return !failed;
 }
 
 // Hands the heap pages that the start-up used and let go back to the system (glibc keeps them otherwise).
@@ -178,21 +179,27 @@ int main(int argc, char *argv[])
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppController controller;
+    // The company opens on a thread of its own while this one and the engine's loader make the interface; the
+    // controller has it before the interface first reads it.
+    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
+    std::future<OpenedCompany> startCompany =
+        std::async(std::launch::async, tuvel::openStartCompanyFile, controller.companiesFolder, app.thread());
+    // The fonts load on a thread of their own while the engine imports the modules.
+    std::future<bool> fonts = std::async(std::launch::async, loadFonts);
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     // Qt 6.5 searches the standard resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 #endif
-    // The engine reads the interface's types on its loader thread while this one loads the fonts and opens the
-    // company; loading the window below waits for what is left of that. The modules are imported first, here:
-    // importing a module's plugin waits for this thread, which would leave the loader idle meanwhile. The file
-    // dialogs are not among them: the files that import them are loaded once the window has shown a frame, or when
-    // first needed.
+    // The modules of the first frame are imported first, here: importing a module's plugin waits for this thread,
+    // which would leave the loader idle meanwhile. The engine then reads the interface's types on its loader thread;
+    // loading the window below waits for what is left of that. Qt Quick Controls and the file dialogs are not
+    // among the modules: the files that import them are made once the window has shown a frame, or when first
+    // needed.
     {
         QQmlComponent imports(&engine);
-        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.impl\n"
-                                          "import QtQuick.Templates\nimport QtQuick.Layouts\nimport QtQuick.Window\n"
+        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Layouts\nimport QtQuick.Window\n"
                                           "import QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
                         QUrl(QStringLiteral("qrc:/orvexa-imports.qml")));
     }
@@ -200,12 +207,11 @@ int main(int argc, char *argv[])
     QQmlComponent preload(&engine);
     preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);
 
-    loadFonts();
+    if (fonts.get())
+        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
     tuvel::installQtTranslations(app);
 
-    // The controller has a company open when one can be before the interface first reads it.
-    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
-    tuvel::openStartCompany(controller);
+    controller.adoptCompany(startCompany.get());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
     engine.setInitialProperties({

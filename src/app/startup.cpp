@@ -18,14 +18,24 @@
 
 namespace tuvel {
 
+OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver)
+{
+    if (!companiesFolder.isEmpty())
+        CompanyRegistry(companiesFolder).recoverInterrupted();
+    OpenedCompany opened;
+    const QString last = AppController::lastCompanyFile(companiesFolder);
+    if (!last.isEmpty())
+        opened = AppController::openCompanyFile(last, false);
+    if (!opened.db)
+        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true);
+    if (opened.db)
+        opened.db->moveToThread(receiver);
+    return opened;
+}
+
 bool openStartCompany(AppController &controller)
 {
-    if (!controller.companiesFolder.isEmpty())
-        CompanyRegistry(controller.companiesFolder).recoverInterrupted();
-    const QString last = AppController::lastCompanyFile(controller.companiesFolder);
-    if (!last.isEmpty() && controller.openCompany(last, false))
-        return true;
-    return controller.openCompany(QDir(controller.companiesFolder).filePath(DemoCompanyFile), true);
+    return controller.adoptCompany(openStartCompanyFile(controller.companiesFolder, controller.thread()));
 }
 
 namespace {

@@ -2,19 +2,25 @@
 
 // Start-up steps of the program that the tests can run without a window.
 
+#include "app/appcontroller.h"
+
 #include <QString>
 
-class AppController;
 class QQuickWindow;
 class QCoreApplication;
+class QThread;
 
 namespace tuvel {
 
 // The demo company's file name inside the companies folder.
 inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 
-// Opens the company of the last run; on a first start, or when that one cannot be opened, the demo company
-// (created when its file is missing or empty). False when no company could be opened.
+// Opens the company of the last run from the companies folder; on a first start, or when that one cannot be
+// opened, the demo company (created when its file is missing or empty). Runs on any thread and hands the
+// connection to `receiver`, the thread of the controller that adopts it.
+OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver);
+
+// The same on the controller's thread, adopted by it. False when no company could be opened.
 bool openStartCompany(AppController &controller);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureInterface>
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -360,6 +361,13 @@ int Database::latestSchemaVersion()
 QSqlDatabase Database::handle() const
 {
     return QSqlDatabase::database(connectionName_, false);
+}
+
+void Database::moveToThread(QThread *thread) const
+{
+    // The driver's thread is the one that may look the connection up by its name.
+    if (QSqlDriver *driver = handle().driver())
+        driver->moveToThread(thread);
 }
 
 StatementCache &Database::statements() const

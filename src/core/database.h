@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+class QThread;
+
 namespace tuvel {
 
 class StatementCache;
@@ -72,6 +74,9 @@ public:
     static const QStringList &migrationScripts();
 
     QSqlDatabase handle() const;
+    // Hands the connection to `thread`, which alone uses it from then on: called by the thread that has it now,
+    // with none of its statements running.
+    void moveToThread(QThread *thread) const;
     // Runs one statement, prepared once per connection and kept for the next call with the same text.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {}) const;
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;

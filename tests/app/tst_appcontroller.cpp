@@ -354,12 +354,17 @@ void TestAppController::startUp()
     if (last.contains(QLatin1String("gone")))
         QVERIFY(!QFileInfo::exists(lastPath));
 
-    // The next start opens the demo company again.
+    // The next start opens the demo company again, on a thread of its own as the program does; the controller's
+    // thread then has the connection.
     AppController next;
     next.companiesFolder = folder;
-    QVERIFY(openStartCompany(next));
+    std::future<OpenedCompany> opening =
+        std::async(std::launch::async, openStartCompanyFile, folder, next.thread());
+    QVERIFY(next.adoptCompany(opening.get()));
     QCOMPARE(next.companyFile(), DemoCompanyFile);
     QCOMPARE(next.companyName(), app.companyName());
+    QVERIFY(next.database()->handle().isOpen());
+    QCOMPARE(next.userRoleName(), QStringLiteral("Главен счетоводител"));
 }
 
 void TestAppController::switching()

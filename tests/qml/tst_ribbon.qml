@@ -113,8 +113,10 @@ Item {
             ribbon.more = entries
             wait(0)
             compare(moreButton.visible, true)
-            const menu = findChild(ribbon, "moreMenu")
+            // The menu is made at its first opening.
+            compare(findChild(ribbon, "moreMenu"), null)
             mouseClick(moreButton)
+            const menu = findChild(ribbon, "moreMenu")
             tryCompare(menu, "visible", true)
             compare(moreButton.active, true)
             const list = findChild(ribbon, "moreList")

@@ -1,0 +1,95 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Tuvel
+
+// The ribbon's menu "Още", made from this file of its own the first time it opens, in the place of its button.
+Item {
+    id: slot
+
+    required property Ribbon ribbon
+    readonly property alias menu: menu
+    readonly property alias list: list
+
+    anchors.fill: parent
+
+    Popup {
+        id: menu
+        objectName: "moreMenu"
+        x: slot.width - width
+        y: slot.height + 6
+        width: 290
+        padding: 4
+        modal: false
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onOpened: list.forceActiveFocus()
+
+        background: Rectangle {
+            radius: 8
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.inputBorder
+        }
+
+        // A plain child rather than the contentItem, whose deferred creation does not go with an id.
+        ListView {
+            id: list
+            // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
+            objectName: "moreList"
+            anchors.fill: parent
+            implicitHeight: contentHeight
+            implicitWidth: 282
+            model: slot.ribbon.more ? slot.ribbon.more : []
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationWraps: false
+
+            function run(index) {
+                const entry = slot.ribbon.more ? slot.ribbon.more[index] : undefined
+                if (!entry || slot.ribbon.isDisabled(entry))
+                    return
+                menu.close()
+                slot.ribbon.buttonClicked(entry)
+            }
+
+            Keys.onReturnPressed: run(currentIndex)
+            Keys.onEnterPressed: run(currentIndex)
+
+            delegate: Rectangle {
+                id: item
+
+                required property int index
+                required property var modelData
+                readonly property var entry: modelData
+                readonly property bool off: slot.ribbon.isDisabled(entry)
+
+                width: ListView.view.width
+                height: 34
+                radius: 6
+                color: !off && (ListView.isCurrentItem || entryArea.containsMouse) ? Theme.selection : "transparent"
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: entry.label
+
+                Text {
+                    anchors.fill: parent
+                    anchors.leftMargin: 10
+                    anchors.rightMargin: 10
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    text: item.entry.label
+                    color: item.off ? Theme.disabledText : Theme.text
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(14)
+                }
+
+                HoverArea {
+                    id: entryArea
+                    enabled: !item.off
+                    onClicked: list.run(item.index)
+                }
+            }
+        }
+    }
+}
