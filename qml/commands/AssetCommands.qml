@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The fixed-assets tab: the label sheet of the assets in use.
@@ -14,7 +13,7 @@ CommandSet {
     FileChooser {
         id: labelsDialog
         title: "Запис на етикетите на активите"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: assets.main.actions.assetLabels(selectedFile)

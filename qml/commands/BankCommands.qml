@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // Bank: a statement file (camt.053, MT940 or CSV) imported as a draft bank document, and the SEPA file of
@@ -34,14 +33,14 @@ CommandSet {
     FileChooser {
         id: statementDialog
         title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
         onAccepted: bank.importStatement(selectedFile)
     }
     FileChooser {
         id: sepaDialog
         title: "Запис на SEPA файл за банката"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
         onAccepted: bank.main.actions.exportSepa(selectedFile)

@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The company's data as a whole: its copies, logo and legal parameters, the exchange of data with
@@ -53,7 +52,7 @@ CommandSet {
         title: kind === "sealed" ? "Шифрован архив на „Orvexa“"
              : kind === "exchange" ? "Файл за обмен на данни (JSON)"
              : kind === "items" ? "Стоки и услуги (таблица)" : "Контрагенти (таблица)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: [kind === "sealed" ? "Шифрован архив (*.orx-enc)"
                       : kind === "exchange" ? "JSON (*.json)" : "Excel или CSV (*.xlsx *.csv *.txt)"]
         onAccepted: {
@@ -66,21 +65,21 @@ CommandSet {
     FileChooser {
         id: logoDialog
         title: "Лого на фирмата (PNG или JPEG, до 512 KB)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Изображения (*.png *.jpg *.jpeg)"]
         onAccepted: company.main.forms.importLogo(selectedFile)
     }
     FileChooser {
         id: legalDialog
         title: "Пакет със законови параметри"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Пакет на Orvexa (*.json)", "Всички файлове (*)"]
         onAccepted: company.applyLegalPackage(selectedFile)
     }
     FileChooser {
         id: backupDialog
         title: "Копие на данните на фирмата"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "orx"
         nameFilters: ["Файл на фирма Orvexa (*.orx)"]
         onAccepted: company.main.forms.backupTo(selectedFile)

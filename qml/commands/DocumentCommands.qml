@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // New documents, the drafts and posted documents of the journal, and the import of entries.
@@ -89,7 +88,7 @@ CommandSet {
     FileChooser {
         id: entriesDialog
         title: "Импорт на статии (дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Excel или CSV, суми в евро (*.xlsx *.csv *.txt)", "Excel или CSV, суми в лева (*.xlsx *.csv *.txt)"]
         onAccepted: documents.main.showInJournal(documents.main.forms.importEntries(selectedFile,
                                                                                      documents.inLeva(entriesDialog)))

@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // E-invoices: a posted sales document written as UBL, a supplier's UBL invoice entered as a draft purchase.
@@ -28,7 +27,7 @@ CommandSet {
     FileChooser {
         id: ublDialog
         title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["Електронна фактура (*.xml)"]
         onAccepted: einvoices.main.actions.exportUbl(einvoices.main.sel.selectedId, selectedFile)
@@ -36,7 +35,7 @@ CommandSet {
     FileChooser {
         id: ublImportDialog
         title: "Импорт на електронна фактура (UBL)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Електронни фактури (*.xml)", "Всички файлове (*)"]
         onAccepted: einvoices.importFile(selectedFile)
     }

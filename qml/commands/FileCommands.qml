@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The files attached to documents, entries, partners and assets, and their versions.
@@ -44,14 +43,14 @@ CommandSet {
         id: attachDialog
         property string target: "inbox"
         title: "Прикачване на файлове"
-        fileMode: FileDialog.OpenFiles
+        fileMode: FileChooser.OpenFiles
         onAccepted: files.main.forms.attachFiles(selectedFiles, target)
     }
     FileChooser {
         id: versionDialog
         property int attachmentId: 0
         title: "Нова версия на файла"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         onAccepted: files.main.forms.attachVersion(selectedFile, attachmentId)
     }
 }

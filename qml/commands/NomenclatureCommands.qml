@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The records of the nomenclature tab: new and edited records, deletions, the chart of accounts
@@ -31,14 +30,14 @@ CommandSet {
     FileChooser {
         id: chartDialog
         title: "Сметкоплан (сметка; наименование; вид; аналитичност)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Excel или CSV (*.xlsx *.csv *.txt)"]
         onAccepted: nomenclature.main.forms.importChart(selectedFile)
     }
     FileChooser {
         id: importDialog
         title: "Начални салда (сметка; контрагент; дебит; кредит)"
-        fileMode: FileDialog.OpenFile
+        fileMode: FileChooser.OpenFile
         nameFilters: ["Excel или CSV, суми в евро (*.xlsx *.csv *.txt)", "Excel или CSV, суми в лева (*.xlsx *.csv *.txt)"]
         onAccepted: nomenclature.main.forms.importOpeningBalances(selectedFile, nomenclature.inLeva(importDialog))
     }

@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The payroll tab: the payslips of the month as a PDF and the bank file that pays the salaries.
@@ -15,7 +14,7 @@ CommandSet {
     FileChooser {
         id: payslipsDialog
         title: "Фишове за заплати"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: payroll.main.actions.payslips(selectedFile)
@@ -23,7 +22,7 @@ CommandSet {
     FileChooser {
         id: salaryDialog
         title: "Файл за изплащане на заплати (SEPA)"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
         onAccepted: payroll.main.actions.salaryFile(selectedFile)

@@ -1,5 +1,4 @@
 import QtQml
-import QtQuick.Dialogs
 import Tuvel
 
 // The shown table and its window: forms and keys of the dispatcher, columns, period, amounts,
@@ -40,7 +39,7 @@ CommandSet {
         id: exportDialog
         property string format: "xlsx"
         title: "Запис на справката"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: format
         nameFilters: [format === "csv" ? "CSV, разделител ; (*.csv)"
                       : format === "pdf" ? "PDF (*.pdf)"

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import Tuvel
 
 // A view table as a card: title band with buttons and chips, column titles and a virtualised list of styled rows.
@@ -184,9 +183,12 @@ Item {
             model: view.table
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
-            ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.Table
             Accessible.name: view.table.title
+
+            ViewScrollBar {
+                flickable: list
+            }
 
             delegate: Rectangle {
                 id: row

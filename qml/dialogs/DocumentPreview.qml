@@ -1,7 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tuvel
 
@@ -41,7 +39,7 @@ ModalCard {
     FileChooser {
         id: pdfDialog
         title: "Запис като PDF"
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
         onAccepted: dialog.actions.exportPdf(dialog.docId, selectedFile)
@@ -126,7 +124,10 @@ ModalCard {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             contentHeight: page.implicitHeight + 36
-            ScrollBar.vertical: ScrollBar {}
+
+            ViewScrollBar {
+                flickable: flick
+            }
 
             Rectangle {
                 id: page

@@ -1,28 +1,32 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Dialogs
 import Tuvel
 
 // The program's file dialog, made on first open: it starts in the folder used last (else the home folder), its
-// button says what it does, and the folder of the file chosen is remembered.
+// button says what it does, and the folder of the file chosen is remembered. The dialog comes from a file of its
+// own, so that the file dialogs are imported only when one is first opened.
 QtObject {
     id: chooser
 
+    // As the file dialog's modes.
+    enum FileMode { OpenFile, OpenFiles, SaveFile }
+
     property string title
-    property int fileMode: FileDialog.OpenFile
+    property int fileMode: FileChooser.OpenFile
     property var nameFilters: []
     property string defaultSuffix
     property url currentFile
     // The window it opens over; the command sets give theirs, else the dialog finds its own.
     property Window parentWindow: null
     readonly property url currentFolder: App.fileFolder
-    readonly property string acceptLabel: fileMode === FileDialog.SaveFile ? "Запиши" : "Отвори"
+    readonly property string acceptLabel: fileMode === FileChooser.SaveFile ? "Запиши" : "Отвори"
     readonly property string rejectLabel: "Отказ"
     readonly property url selectedFile: dialog ? dialog.selectedFile : ""
     readonly property list<url> selectedFiles: dialog ? dialog.selectedFiles : []
     readonly property var selectedNameFilter: dialog ? dialog.selectedNameFilter : null
-    property FileDialog dialog: null
+    // The file dialog, null before the first opening.
+    property var dialog: null
 
     signal accepted
     signal rejected
@@ -34,28 +38,12 @@ QtObject {
 
     function open() {
         if (!dialog) {
-            const settings = parentWindow ? { parentWindow: parentWindow } : {}
-            dialog = maker.createObject(chooser, settings) as FileDialog
+            const settings = parentWindow ? { chooser: chooser, parentWindow: parentWindow } : { chooser: chooser }
+            dialog = Qt.createComponent(Qt.resolvedUrl("FileChooserDialog.qml")).createObject(chooser, settings)
         }
         dialog.currentFolder = App.fileFolder
         if (String(currentFile) !== "")
             dialog.currentFile = currentFile
         dialog.open()
-    }
-
-    property Component maker: Component {
-        FileDialog {
-            title: chooser.title
-            fileMode: chooser.fileMode
-            nameFilters: chooser.nameFilters
-            defaultSuffix: chooser.defaultSuffix
-            acceptLabel: chooser.acceptLabel
-            rejectLabel: chooser.rejectLabel
-            onAccepted: {
-                App.rememberFile(fileMode === FileDialog.OpenFiles ? selectedFiles[0] : selectedFile)
-                chooser.accepted()
-            }
-            onRejected: chooser.rejected()
-        }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import Tuvel
 
 // The scrolling middle of a dialog, between its title and its buttons: the owner sets `contentHeight` from what it
 // holds and gives it the room the card leaves. The field that takes the keyboard is scrolled into view.
@@ -39,7 +39,8 @@ Flickable {
         }
     }
 
-    ScrollBar.vertical: ScrollBar {
-        policy: body.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    ViewScrollBar {
+        flickable: body
+        alwaysOn: true
     }
 }

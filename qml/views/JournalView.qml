@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Tuvel
 
 // The journal of the operations tab: documents with their entry lines in one card, the T-account panel below.
@@ -180,9 +179,12 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: view.journal
-            ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.Table
             Accessible.name: "Журнал на операциите"
+
+            ViewScrollBar {
+                flickable: list
+            }
 
             delegate: Rectangle {
                 id: row

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Tuvel
 
 // The T-accounts of the debit and the credit account of the entry selected in the journal, side by side.
@@ -145,6 +144,7 @@ Rectangle {
                                 color: Theme.primary
                             }
                             ListView {
+                                id: sideList
                                 // The unseen highlight jumps to the current row instead of gliding, so an idle window draws nothing.
                                 highlightMoveDuration: 0
                                 highlightResizeDuration: 0
@@ -155,7 +155,10 @@ Rectangle {
                                 clip: true
                                 boundsBehavior: Flickable.StopAtBounds
                                 model: side.modelData.rows
-                                ScrollBar.vertical: ScrollBar {}
+
+                                ViewScrollBar {
+                                    flickable: sideList
+                                }
                                 delegate: Item {
                                     required property var modelData
                                     width: ListView.view.width

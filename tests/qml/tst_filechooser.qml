@@ -9,7 +9,7 @@ Item {
 
     FileChooser {
         id: saving
-        fileMode: FileDialog.SaveFile
+        fileMode: FileChooser.SaveFile
     }
 
     FileChooser {
@@ -18,6 +18,13 @@ Item {
 
     TestCase {
         name: "FileChooser"
+
+        // The chooser's modes are the file dialog's, handed to it as they are.
+        function test_modesAreTheDialogs() {
+            compare(FileChooser.OpenFile, FileDialog.OpenFile)
+            compare(FileChooser.OpenFiles, FileDialog.OpenFiles)
+            compare(FileChooser.SaveFile, FileDialog.SaveFile)
+        }
 
         function test_buttonSaysWhatItDoes() {
             compare(saving.acceptLabel, "Запиши")
@@ -41,6 +48,7 @@ Item {
             verify(opening.dialog !== null)
             compare(opening.dialog.title, "Импорт")
             compare(opening.dialog.acceptLabel, "Отвори")
+            compare(opening.dialog.fileMode, FileDialog.OpenFile)
             const first = opening.dialog
             opening.dialog.close()
             opening.open()
