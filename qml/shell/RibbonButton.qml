@@ -19,7 +19,7 @@ Item {
     signal clicked()
 
     // The word with the most characters, the first of equally long ones.
-    readonly property string longestWord: {
+    function longestWord() {
         let best = ""
         for (const word of label.split(" "))
             if (word.length > best.length)
@@ -27,8 +27,11 @@ Item {
         return best
     }
 
-    // The share of the caption's length on the longer line of its best split into two lines.
+    // The share of the caption's length on the longer line of its best split into two lines; worked out only
+    // while compact.
     readonly property real twoLineShare: {
+        if (!compact)
+            return 1
         const words = label.split(" ")
         let best = 1
         for (let k = 1; k < words.length; ++k) {
@@ -39,7 +42,8 @@ Item {
     }
 
     // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
-    // groups fit. Up to 96 px for the caption on two lines, more for a longer single word.
+    // groups fit. Up to 96 px for the caption on two lines, more for a longer single word (no word is longer than
+    // the caption, so its width is measured only for a caption over 96 px).
     readonly property real fullWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
                                                Math.ceil(wordMetrics.advanceWidth) + 12)
     // Compact: the caption on two lines at most, as narrow as its best split allows.
@@ -55,10 +59,14 @@ Item {
     Accessible.checked: active
 
     TextMetrics { id: fullMetrics; font: root.fullFont; text: root.label }
-    TextMetrics { id: wordMetrics; font: root.fullFont; text: root.longestWord }
+    TextMetrics {
+        id: wordMetrics
+        font: root.fullFont
+        text: fullMetrics.advanceWidth + 12 > 96 ? root.longestWord() : ""
+    }
     // Measured only while compact: a wide window never lays these out.
     TextMetrics { id: compactFullMetrics; font: root.compactFont; text: root.compact ? root.label : "" }
-    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.compact ? root.longestWord : "" }
+    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.compact ? root.longestWord() : "" }
 
     Rectangle {
         anchors.fill: parent
