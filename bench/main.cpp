@@ -2,6 +2,8 @@
 
 #include "bench.h"
 
+#include "core/database.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -41,6 +43,8 @@ int registerCase(int order, const char *name, CaseFunction run)
 int main(int argc, char **argv)
 {
     using namespace tuvel::bench;
+    // SQLite set up as the program sets it up, before any floor opens a file: both sides run on the same setup.
+    tuvel::configureSqlite();
     // The data view's case draws in a window of its own: offscreen unless a platform is asked for.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -128,8 +128,13 @@ bool AppController::adoptCompany(OpenedCompany opened)
     db_ = std::move(opened.db);
     companyName_ = db_ ? opened.name : QString();
     lastError_ = opened.error;
-    if (db_ && !QCoreApplication::organizationName().isEmpty())
-        QSettings().setValue(QStringLiteral("lastCompany"), QFileInfo(opened.path).absoluteFilePath());
+    if (db_ && !QCoreApplication::organizationName().isEmpty()) {
+        // Written only when it changes: every write syncs the settings file to the disk.
+        QSettings settings;
+        const QString file = QFileInfo(opened.path).absoluteFilePath();
+        if (settings.value(QStringLiteral("lastCompany")).toString() != file)
+            settings.setValue(QStringLiteral("lastCompany"), file);
+    }
     startSession();
     emit companyChanged();
     refresh();

@@ -70,6 +70,7 @@ void checkSqliteLibrary(const QSqlDatabase &conn)
 
 void openConnection(Database &db, bool readOnly, bool inMemory)
 {
+    configureSqlite();
     QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), db.connectionName());
     conn.setDatabaseName(db.path());
     if (readOnly)
@@ -142,6 +143,13 @@ bool isDamaged(const QString &path, const QString &connectionName)
 }
 
 } // namespace
+
+void configureSqlite()
+{
+    // Only before SQLite has started; once it has, SQLite refuses the change and keeps its default.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
+}
 
 QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
                            const QString &linkedSourceId)

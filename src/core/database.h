@@ -48,6 +48,11 @@ QString openingError(const QString &path, const QString &message);
 QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
                            const QString &linkedSourceId);
 
+// Sets up SQLite for this program before its first connection, once; later calls do nothing. SQLite keeps no
+// figures of its memory (nothing reads them), so that threads working at once do not wait for one another on
+// every allocation.
+void configureSqlite();
+
 // The message of a file whose write lock another program holds, and whether an error text is that case.
 QString busyMessage(const QString &path);
 bool isBusyError(const QString &message);

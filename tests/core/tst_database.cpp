@@ -84,6 +84,7 @@ private Q_SLOTS:
     void splitter();
     void connectionNamesAreNew();
     void execAndScalar();
+    void sqliteKeepsNoMemoryFigures();
     void driverErrorsAreClean();
     void scriptFailureNamesStatement();
     void keptStatementsFollowSchemaChanges();
@@ -164,6 +165,17 @@ void TestDatabase::execAndScalar()
     QCOMPARE(count(*db), 1);
     QVERIFY(!db->scalar(QStringLiteral("SELECT v FROM t WHERE id = ?"), {99}).isValid());
     QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t WHERE v = ?"), {QStringLiteral("'); DROP TABLE t; --")}).toInt(), 1);
+}
+
+// SQLite is set up before the first connection to keep no figures of its memory (each allocation would otherwise
+// take a lock that every thread shares): with the figures off, SQLite counts no memory in use.
+void TestDatabase::sqliteKeepsNoMemoryFigures()
+{
+    QTemporaryDir dir;
+    auto db = scratch(dir.filePath(QStringLiteral("a.db")));
+    db->exec(QStringLiteral("INSERT INTO t (v) VALUES (?)"), {QStringLiteral("x")});
+    QCOMPARE(count(*db), 1);
+    QCOMPARE(sqlite3_memory_used(), sqlite3_int64(0));
 }
 
 void TestDatabase::driverErrorsAreClean()
