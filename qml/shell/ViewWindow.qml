@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Window
 import Tuvel
 
 // One view in a window of its own, with its own table model; forms, interface actions, previews

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Tuvel
 
 // Minimise, maximise or restore, and close for the window that holds the row; hidden on macOS,

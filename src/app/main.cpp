@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
     // needed.
     {
         QQmlComponent imports(&engine);
-        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Layouts\nimport QtQuick.Window\n"
+        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Layouts\n"
                                           "import QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
                         QUrl(QStringLiteral("qrc:/orvexa-imports.qml")));
     }
