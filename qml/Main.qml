@@ -522,7 +522,7 @@ Window {
         }
     }
 
-    // Made the first time the backstage opens, and kept (a repeater of at most one, as the views above).
+    // Made the first time the backstage opens, and kept, from a file of its own as the views above.
     Item {
         id: backstageSlot
         anchors.fill: parent
