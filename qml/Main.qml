@@ -460,46 +460,31 @@ Window {
             // Each view is made the first time it is shown, and kept, from a file of its own. The journal shown at
             // start is made just after the window's first frame, which so shows the chrome without waiting for the
             // journal's types or rows.
-            Item {
-                id: journalSlot
-                readonly property bool due: visible && window.firstFrameShown
+            SlotLoader {
+                id: journalMaker
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                onDueChanged: if (due) journalMaker.make()
-                SlotLoader {
-                    id: journalMaker
-                    anchors.fill: parent
-                    file: Qt.resolvedUrl("views/JournalSlot.qml")
-                    main: window
-                }
+                due: visible && window.firstFrameShown
+                file: Qt.resolvedUrl("views/JournalSlot.qml")
+                main: window
             }
 
-            Item {
-                id: tableSlot
+            SlotLoader {
+                id: tableMaker
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && table.available
-                onVisibleChanged: if (visible) tableMaker.make()
-                Component.onCompleted: if (visible) tableMaker.make()
-                SlotLoader {
-                    id: tableMaker
-                    anchors.fill: parent
-                    file: Qt.resolvedUrl("components/DataViewSlot.qml")
-                    main: window
-                }
+                due: visible
+                file: Qt.resolvedUrl("components/DataViewSlot.qml")
+                main: window
             }
 
-            Item {
-                id: placeholderSlot
+            SlotLoader {
+                id: placeholderMaker
                 anchors.fill: parent
                 visible: window.currentTab !== "ops" && !table.available
-                onVisibleChanged: if (visible) placeholderMaker.make()
-                Component.onCompleted: if (visible) placeholderMaker.make()
-                SlotLoader {
-                    id: placeholderMaker
-                    anchors.fill: parent
-                    file: Qt.resolvedUrl("shell/PlaceholderSlot.qml")
-                    main: window
-                }
+                due: visible
+                file: Qt.resolvedUrl("shell/PlaceholderSlot.qml")
+                main: window
             }
         }
 
@@ -523,19 +508,14 @@ Window {
     }
 
     // Made the first time the backstage opens, and kept, from a file of its own as the views above.
-    Item {
-        id: backstageSlot
+    SlotLoader {
+        id: backstageMaker
         anchors.fill: parent
         visible: window.inBackstage
-        onVisibleChanged: if (visible) backstageMaker.make()
-        Component.onCompleted: if (visible) backstageMaker.make()
-        SlotLoader {
-            id: backstageMaker
-            anchors.fill: parent
-            file: Qt.resolvedUrl("backstage/BackstageSlot.qml")
-            main: window
-            onLoaded: window.registerChrome()
-        }
+        due: visible
+        file: Qt.resolvedUrl("backstage/BackstageSlot.qml")
+        main: window
+        onLoaded: window.registerChrome()
     }
 
     // The strip by which the window is dragged, and the room of the system's buttons on macOS.

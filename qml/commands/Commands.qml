@@ -1,8 +1,8 @@
 import Tuvel
 
 // The program's command table: the handlers of the action keys, one set per domain; the stand-ins of features not
-// built yet last. The main window makes it from this file of its own, so that the sets' file dialogs are not
-// imported before the window's first frame.
+// built yet last. The main window makes it from this file of its own once it has shown its first frame, which so
+// waits for none of the sets.
 CommandTable {
     objectName: "commands"
     DocumentCommands {}

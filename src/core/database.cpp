@@ -147,8 +147,7 @@ bool isDamaged(const QString &path, const QString &connectionName)
 void configureSqlite()
 {
     // Only before SQLite has started; once it has, SQLite refuses the change and keeps its default.
-    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-    Q_UNUSED(configured);
+    [[maybe_unused]] static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 QString sqliteLibraryError(const QString &driverVersion, const QString &driverSourceId, const QString &linkedVersion,
