@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <future>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -84,6 +83,12 @@ bool loadFonts()
         qWarning("Application fonts are missing from the resources");
     return !failed;
 }
+
+// The fonts loaded, and those of the text that the window showed at its last start.
+struct StartFonts {
+    bool loaded = false;
+    QStringList lastShown;
+};
 
 // Hands the heap pages that the start-up used and let go back to the system (glibc keeps them otherwise).
 void releaseFreeMemory()
@@ -182,36 +187,33 @@ int main(int argc, char *argv[])
     // The company opens on a thread of its own while this one and the engine's loader make the interface; the
     // controller has it before the interface first reads it.
     controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
-    std::future<OpenedCompany> startCompany =
-        std::async(std::launch::async, tuvel::openStartCompanyFile, controller.companiesFolder, app.thread());
-    // The fonts load on a thread of their own while the engine imports the modules.
-    std::future<bool> fonts = std::async(std::launch::async, loadFonts);
+    tuvel::Background<OpenedCompany> startCompany([folder = controller.companiesFolder, thread = app.thread()] {
+        return tuvel::openStartCompanyFile(folder, thread);
+    });
+    // The fonts load on another while the engine imports the modules.
+    tuvel::Background<StartFonts> fonts([] { return StartFonts{loadFonts(), tuvel::lastStartFonts()}; });
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     // Qt 6.5 searches the standard resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 #endif
-    // The modules of the first frame are imported first, here: importing a module's plugin waits for this thread,
-    // which would leave the loader idle meanwhile. The engine then reads the interface's types on its loader thread;
-    // loading the window below waits for what is left of that. Qt Quick Controls and the file dialogs are not
-    // among the modules: the files that import them are made once the window has shown a frame, or when first
-    // needed.
-    {
-        QQmlComponent imports(&engine);
-        imports.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Layouts\n"
-                                          "import QWindowKit 1.0\nimport Tuvel\nQtObject {}\n"),
-                        QUrl(QStringLiteral("qrc:/orvexa-imports.qml")));
-    }
+    // The engine's loader imports the modules and reads the interface's types on its thread; loading the window
+    // below waits for what is left of that. Meanwhile this thread makes the font engines of the text the window
+    // showed last time, and handles its events whenever it waits: the loader has it set up each module's plugin.
+    // Qt Quick Controls and the file dialogs are not among the modules: the files that import them are made once
+    // the window has shown a frame, or when first needed.
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tuvel/Main.qml"));
     QQmlComponent preload(&engine);
     preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);
 
-    if (fonts.get())
+    const StartFonts startFonts = fonts.take();
+    if (startFonts.loaded)
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+    tuvel::prepareFonts(startFonts.lastShown);
     tuvel::installQtTranslations(app);
 
-    controller.adoptCompany(startCompany.get());
+    controller.adoptCompany(startCompany.take());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
     engine.setInitialProperties({
@@ -226,11 +228,6 @@ int main(int argc, char *argv[])
         return 1;
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
-    if (window) {
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, &app, [] { QTimer::singleShot(0, releaseFreeMemory); },
-            Qt::SingleShotConnection);
-    }
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
@@ -238,6 +235,17 @@ int main(int argc, char *argv[])
         QTimer::singleShot(800, &app, finishSmokeTest);
     } else if (parser.isSet(firstFrameOption) && window) {
         tuvel::reportFirstFrame(window);
+    }
+    if (window) {
+        // At the first frame, before the journal is made after it: the fonts of its text are kept for the next
+        // start; then the heap pages that the start let go go back to the system.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [window] {
+                tuvel::keepStartFonts(window);
+                QTimer::singleShot(0, releaseFreeMemory);
+            },
+            Qt::SingleShotConnection);
     }
     return app.exec();
 }

@@ -6,9 +6,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QHash>
 #include <QLibraryInfo>
+#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 
@@ -49,6 +55,72 @@ bool hasItem(const QQuickItem *item, const QString &name)
 }
 
 } // namespace
+
+namespace {
+
+const QString startFontsKey = QStringLiteral("ui/startFonts");
+
+// The fonts of the item's text and of the text under it, by the engines they use: family, pixel size, weight and
+// slant.
+void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, int> &fontProperty, QStringList &fonts)
+{
+    const QMetaObject *meta = item->metaObject();
+    auto known = fontProperty.constFind(meta);
+    if (known == fontProperty.cend()) {
+        const int index = meta->indexOfProperty("font");
+        known = fontProperty.insert(
+            meta, index >= 0 && meta->property(index).metaType() == QMetaType::fromType<QFont>() ? index : -1);
+    }
+    if (*known >= 0) {
+        QFont shown = meta->property(*known).read(item).value<QFont>();
+        // Text and text fields lay out at half-point steps.
+        if (shown.pointSizeF() > 0)
+            shown.setPointSizeF(qRound(shown.pointSizeF() * 2) / 2.0);
+        const QFontInfo info(shown);
+        QFont font(info.family());
+        font.setPixelSize(info.pixelSize());
+        font.setWeight(QFont::Weight(info.weight()));
+        font.setItalic(info.italic());
+        fonts << font.toString();
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (const QQuickItem *child : children)
+        collectFonts(child, fontProperty, fonts);
+}
+
+} // namespace
+
+QStringList lastStartFonts()
+{
+    return QSettings().value(startFontsKey).toStringList();
+}
+
+void prepareFonts(const QStringList &fonts)
+{
+    for (const QString &description : fonts) {
+        QFont font;
+        if (!font.fromString(description))
+            continue;
+        // Laying out a space makes the engine and its shaper.
+        QTextLayout layout(QStringLiteral(" "), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QCoreApplication::processEvents();
+    }
+}
+
+void keepStartFonts(const QQuickWindow *window)
+{
+    QHash<const QMetaObject *, int> fontProperty;
+    QStringList fonts;
+    collectFonts(window->contentItem(), fontProperty, fonts);
+    fonts.sort();
+    fonts.removeDuplicates();
+    QSettings settings;
+    if (settings.value(startFontsKey).toStringList() != fonts)
+        settings.setValue(startFontsKey, fonts);
+}
 
 void reportFirstFrame(QQuickWindow *window)
 {

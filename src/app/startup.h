@@ -4,11 +4,15 @@
 
 #include "app/appcontroller.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
 
 class QQuickWindow;
 class QCoreApplication;
-class QThread;
 
 namespace tuvel {
 
@@ -22,6 +26,46 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
 
 // The same on the controller's thread, adopted by it. False when no company could be opened.
 bool openStartCompany(AppController &controller);
+
+// A result worked out on a thread of its own. Taking it waits while this thread goes on handling its events: the
+// QML engine's loader has the interface thread set up each module it imports, and would stand still meanwhile.
+template <typename T>
+class Background
+{
+public:
+    template <typename Work>
+    explicit Background(Work work)
+        : thread_(QThread::create([this, work] { result_ = work(); }))
+    {
+        QObject::connect(thread_.get(), &QThread::finished, &waiting_, &QEventLoop::quit);
+        thread_->start();
+    }
+    ~Background() { thread_->wait(); }
+    Q_DISABLE_COPY_MOVE(Background)
+
+    T take()
+    {
+        if (!thread_->isFinished())
+            waiting_.exec();
+        thread_->wait();
+        return std::move(result_);
+    }
+
+private:
+    T result_{};
+    QEventLoop waiting_;
+    std::unique_ptr<QThread> thread_;
+};
+
+// The fonts of the text that the window showed at its last start, as the settings keep them. Any thread.
+QStringList lastStartFonts();
+
+// Makes the font engines of these fonts on this thread, so that the window's text finds them made, handling the
+// thread's events between fonts. A description that is not a font is passed over.
+void prepareFonts(const QStringList &fonts);
+
+// Keeps the fonts of the window's text for the next start (the settings are written only when they change).
+void keepStartFonts(const QQuickWindow *window);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
 // first frame that has the journal's list, then, after a second and a half of idling, "idle memory <kB>" with the

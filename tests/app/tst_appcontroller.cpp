@@ -11,6 +11,10 @@
 
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -130,6 +134,9 @@ private slots:
     void startUp_data();
     void startUp();
     void switching();
+    void backgroundHandlesEvents_data();
+    void backgroundHandlesEvents();
+    void startFonts();
 
     void automaticSession_data();
     void automaticSession();
@@ -358,13 +365,74 @@ void TestAppController::startUp()
     // thread then has the connection.
     AppController next;
     next.companiesFolder = folder;
-    std::future<OpenedCompany> opening =
-        std::async(std::launch::async, openStartCompanyFile, folder, next.thread());
-    QVERIFY(next.adoptCompany(opening.get()));
+    Background<OpenedCompany> opening([&] { return openStartCompanyFile(folder, next.thread()); });
+    QVERIFY(next.adoptCompany(opening.take()));
     QCOMPARE(next.companyFile(), DemoCompanyFile);
     QCOMPARE(next.companyName(), app.companyName());
     QVERIFY(next.database()->handle().isOpen());
     QCOMPARE(next.userRoleName(), QStringLiteral("Главен счетоводител"));
+}
+
+void TestAppController::backgroundHandlesEvents_data()
+{
+    QTest::addColumn<bool>("finishedFirst");
+    QTest::newRow("taken while working") << false;
+    QTest::newRow("taken once done") << true;
+}
+
+void TestAppController::backgroundHandlesEvents()
+{
+    QFETCH(bool, finishedFirst);
+    // The work waits for a call that this thread makes from its event queue (as the QML loader waits for the
+    // interface thread): taking the result has to handle it.
+    std::promise<void> called;
+    std::future<void> call = called.get_future();
+    QTimer::singleShot(0, [&] { called.set_value(); });
+    if (finishedFirst)
+        QCoreApplication::processEvents();
+    Background<int> work([&call] { return call.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? 7 : 0; });
+    if (finishedFirst)
+        QTRY_VERIFY(call.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QCOMPARE(work.take(), 7);
+}
+
+void TestAppController::startFonts()
+{
+    QVERIFY(lastStartFonts().isEmpty());
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    // 9.75 and 10.125 pt both lay out at 10 pt, 13.33 px at 96 dpi: one engine of 13 px.
+    component.setData(QByteArrayLiteral(R"(import QtQuick
+Window {
+    Text { text: "а"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
+    Text { text: "б"; font.family: "DejaVu Sans"; font.pointSize: 10.125 }
+    Item {
+        visible: false
+        Text { text: "в"; font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true }
+    }
+    TextInput { font.family: "DejaVu Sans"; font.pixelSize: 15 }
+}
+)"),
+                      QUrl());
+    const std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QCOMPARE(window->screen()->logicalDotsPerInchY(), 96.0);
+    keepStartFonts(window);
+    const auto font = [](int pixels, int weight) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(pixels);
+        f.setWeight(QFont::Weight(weight));
+        return f.toString();
+    };
+    const QStringList expected{font(13, 400), font(15, 400), font(20, 700)};
+    QCOMPARE(lastStartFonts(), expected);
+
+    // Descriptions that are no fonts are passed over; events queued meanwhile are handled.
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
+    prepareFonts({QString(), QStringLiteral("no font"), expected.first()});
+    QVERIFY(handled);
 }
 
 void TestAppController::switching()
