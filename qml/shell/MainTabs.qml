@@ -13,11 +13,13 @@ Rectangle {
     implicitHeight: Theme.tabBarHeight
     color: Theme.primary
 
-    // The tabs fit the width: first their padding gives way (24 down to 10), then the font.
+    // The tabs fit the width: first their padding gives way (24 down to 10), then the font. A bar not laid out yet
+    // has no width: its labels keep their size rather than being laid out small first.
     readonly property real room: Math.max(0, width - 28)
     readonly property int tabCount: Navigation.tabs.length
     readonly property real padding: Math.max(10, Math.min(24, (room - labels.advanceWidth) / Math.max(1, tabCount)))
-    readonly property real fontScale: Math.max(0.7, Math.min(1, (room - tabCount * padding) / Math.max(1, labels.advanceWidth)))
+    readonly property real fontScale: width > 0
+        ? Math.max(0.7, Math.min(1, (room - tabCount * padding) / Math.max(1, labels.advanceWidth))) : 1
 
     TextMetrics {
         id: labels

@@ -16,8 +16,9 @@ Rectangle {
 
     readonly property bool menuOpen: menuMaker.item ? (menuMaker.item as RibbonMenu).menu.visible : false
     // The buttons take less room when the groups at full size do not fit the ribbon, so that a tab's groups fit a
-    // window of 1024 px and no caption or group label is cut.
-    readonly property bool compact: fullWidth > area.width
+    // window of 1024 px and no caption or group label is cut. A ribbon not laid out yet has no width: its buttons
+    // are not made compact only to be made full size once it has.
+    readonly property bool compact: area.width > 0 && fullWidth > area.width
     // The width of the groups at full size.
     readonly property real fullWidth: {
         let total = 0

@@ -160,6 +160,15 @@ Item {
             tabs.width = Qt.binding(() => tabs.parent.width)
         }
 
+        // A bar not laid out yet has no width: its labels keep their size until it has one.
+        function test_tabsBeforeLayout() {
+            tabs.width = 0
+            compare(tabs.fontScale, 1)
+            tabs.width = 800
+            verify(tabs.fontScale < 1, tabs.fontScale)
+            tabs.width = Qt.binding(() => tabs.parent.width)
+        }
+
         function test_statusBar() {
             tAccountSpy.clear()
             draftsSpy.clear()

@@ -206,9 +206,12 @@ Item {
             ribbon.width = Qt.binding(() => scene.width)
         }
 
-        // At full size the groups take more room than compact; a wide window shows them at full size.
+        // At full size the groups take more room than compact; a wide window shows them at full size. A ribbon not
+        // laid out yet, without a width, is not compact.
         function test_compactFollowsTheRoom() {
             ribbon.groups = Navigation.ribbons[Object.keys(Navigation.ribbons)[0]]
+            ribbon.width = 0
+            compare(ribbon.compact, false)
             ribbon.width = ribbon.fullWidth + 40
             waitForRendering(ribbon)
             compare(ribbon.compact, false)
