@@ -54,10 +54,6 @@ bool hasItem(const QQuickItem *item, const QString &name)
     return std::any_of(children.cbegin(), children.cend(), [&](const QQuickItem *child) { return hasItem(child, name); });
 }
 
-} // namespace
-
-namespace {
-
 const QString startFontsKey = QStringLiteral("ui/startFonts");
 
 // The fonts of the item's text and of the text under it, by the engines they use: family, pixel size, weight and
