@@ -241,8 +241,8 @@ int main(int argc, char *argv[])
         // start; then the heap pages that the start let go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [window] {
-                tuvel::keepStartFonts(window);
+            [window, kept = startFonts.lastShown] {
+                tuvel::keepStartFonts(window, kept);
                 QTimer::singleShot(0, releaseFreeMemory);
             },
             Qt::SingleShotConnection);

@@ -39,11 +39,6 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
     return opened;
 }
 
-bool openStartCompany(AppController &controller)
-{
-    return controller.adoptCompany(openStartCompanyFile(controller.companiesFolder, controller.thread()));
-}
-
 namespace {
 
 bool hasItem(const QQuickItem *item, const QString &name)
@@ -106,16 +101,15 @@ void prepareFonts(const QStringList &fonts)
     }
 }
 
-void keepStartFonts(const QQuickWindow *window)
+void keepStartFonts(const QQuickWindow *window, const QStringList &kept)
 {
     QHash<const QMetaObject *, int> fontProperty;
     QStringList fonts;
     collectFonts(window->contentItem(), fontProperty, fonts);
     fonts.sort();
     fonts.removeDuplicates();
-    QSettings settings;
-    if (settings.value(startFontsKey).toStringList() != fonts)
-        settings.setValue(startFontsKey, fonts);
+    if (fonts != kept)
+        QSettings().setValue(startFontsKey, fonts);
 }
 
 void reportFirstFrame(QQuickWindow *window)

@@ -24,9 +24,6 @@ inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 // connection to `receiver`, the thread of the controller that adopts it.
 OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver);
 
-// The same on the controller's thread, adopted by it. False when no company could be opened.
-bool openStartCompany(AppController &controller);
-
 // A result worked out on a thread of its own. Taking it waits while this thread goes on handling its events: the
 // QML engine's loader has the interface thread set up each module it imports, and would stand still meanwhile.
 template <typename T>
@@ -64,8 +61,9 @@ QStringList lastStartFonts();
 // thread's events between fonts. A description that is not a font is passed over.
 void prepareFonts(const QStringList &fonts);
 
-// Keeps the fonts of the window's text for the next start (the settings are written only when they change).
-void keepStartFonts(const QQuickWindow *window);
+// Keeps the fonts of the window's text for the next start; the settings are written only when they differ from
+// `kept`, what they held at this start.
+void keepStartFonts(const QQuickWindow *window, const QStringList &kept);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
 // first frame that has the journal's list, then, after a second and a half of idling, "idle memory <kB>" with the

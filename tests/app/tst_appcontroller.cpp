@@ -342,7 +342,7 @@ void TestAppController::startUp()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot open company .*") + last));
     const QString demo = QDir(folder).filePath(DemoCompanyFile);
     const bool good = last.endsWith(QLatin1String("good.orx"));
-    QVERIFY(openStartCompany(app));
+    QVERIFY(app.adoptCompany(openStartCompanyFile(folder, app.thread())));
     QVERIFY(app.lastError().isEmpty());
     if (good) {
         QCOMPARE(app.companyName(), QStringLiteral("Добра ООД"));
@@ -377,7 +377,7 @@ void TestAppController::backgroundHandlesEvents_data()
 {
     QTest::addColumn<bool>("finishedFirst");
     QTest::newRow("taken while working") << false;
-    QTest::newRow("taken once done") << true;
+    QTest::newRow("called before the work starts") << true;
 }
 
 void TestAppController::backgroundHandlesEvents()
@@ -386,13 +386,14 @@ void TestAppController::backgroundHandlesEvents()
     // The work waits for a call that this thread makes from its event queue (as the QML loader waits for the
     // interface thread): taking the result has to handle it.
     std::promise<void> called;
-    std::future<void> call = called.get_future();
+    const std::shared_future<void> call = called.get_future().share();
     QTimer::singleShot(0, [&] { called.set_value(); });
     if (finishedFirst)
         QCoreApplication::processEvents();
-    Background<int> work([&call] { return call.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? 7 : 0; });
-    if (finishedFirst)
-        QTRY_VERIFY(call.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    Background<int> work([call] {
+        call.wait();
+        return 7;
+    });
     QCOMPARE(work.take(), 7);
 }
 
@@ -418,7 +419,7 @@ Window {
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY2(window, qPrintable(component.errorString()));
     QCOMPARE(window->screen()->logicalDotsPerInchY(), 96.0);
-    keepStartFonts(window);
+    keepStartFonts(window, {});
     const auto font = [](int pixels, int weight) {
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(pixels);
@@ -1145,7 +1146,7 @@ void TestAppController::demoFilledByAnotherInstance()
     filling.get_future().wait();
     AppController app;
     app.companiesFolder = dir.path();
-    const bool opened = tuvel::openStartCompany(app);
+    const bool opened = app.adoptCompany(tuvel::openStartCompanyFile(app.companiesFolder, app.thread()));
     other.join();
     QCOMPARE(filled.get_future().get(), QString());
 

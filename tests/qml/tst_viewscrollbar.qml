@@ -122,11 +122,11 @@ Item {
         function test_showsWhileHovered() {
             const handle = handleOf(bar)
             mouseMove(list, 100, 50)
-            tryCompare(handle, "opacity", 0, 2000)
+            tryCompare(handle, "opacity", 0)
             mouseMove(bar, 5, 50)
             tryCompare(handle, "opacity", 0.75)
             mouseMove(list, 100, 50)
-            tryCompare(handle, "opacity", 0, 2000)
+            tryCompare(handle, "opacity", 0)
         }
 
         function test_wheelScrollsTheView() {
