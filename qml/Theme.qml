@@ -83,8 +83,12 @@ QtObject {
     readonly property int fontSize: 14
     readonly property real capsSpacing: 0.6
 
+    // The ribbon buttons' captions, at full size and in a narrow window.
+    readonly property font ribbonCaption: Qt.font({ family: fontUi, pointSize: pt(12.5), weight: Font.DemiBold })
+    readonly property font ribbonCaptionCompact: Qt.font({ family: fontUi, pointSize: pt(11), weight: Font.DemiBold })
+
     // A design size in pixels (fractions allowed) as a font point size.
-    function pt(px) {
+    function pt(px: real): real {
         return px * App.pointsPerPixel
     }
 }

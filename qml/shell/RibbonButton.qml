@@ -13,13 +13,13 @@ Item {
     // A narrow window: a smaller caption and less room around it.
     property bool compact: false
     readonly property bool hot: primary || active
-    readonly property font fullFont: Qt.font({ family: Theme.fontUi, pointSize: Theme.pt(12.5), weight: Font.DemiBold })
-    readonly property font compactFont: Qt.font({ family: Theme.fontUi, pointSize: Theme.pt(11), weight: Font.DemiBold })
+    readonly property font fullFont: Theme.ribbonCaption
+    readonly property font compactFont: Theme.ribbonCaptionCompact
 
     signal clicked()
 
     // The word with the most characters, the first of equally long ones.
-    function longestWord() {
+    function longestWord(): string {
         let best = ""
         for (const word of label.split(" "))
             if (word.length > best.length)
@@ -29,9 +29,9 @@ Item {
 
     // The share of the caption's length on the longer line of its best split into two lines; worked out only
     // while compact.
-    readonly property real twoLineShare: {
-        if (!compact)
-            return 1
+    readonly property real twoLineShare: compact ? bestSplitShare() : 1
+
+    function bestSplitShare(): real {
         const words = label.split(" ")
         let best = 1
         for (let k = 1; k < words.length; ++k) {
@@ -44,10 +44,10 @@ Item {
     // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
     // groups fit. Up to 96 px for the caption on two lines, more for a longer single word (no word is longer than
     // the caption, so its width is measured only for a caption over 96 px).
-    readonly property real fullWidth: Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96),
+    readonly property real fullWidth: Math.max(Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96)),
                                                Math.ceil(wordMetrics.advanceWidth) + 12)
     // Compact: the caption on two lines at most, as narrow as its best split allows.
-    readonly property real compactWidth: Math.max(44, Math.ceil(compactWordMetrics.advanceWidth) + 4,
+    readonly property real compactWidth: Math.max(Math.max(44, Math.ceil(compactWordMetrics.advanceWidth) + 4),
                                                   Math.ceil(compactFullMetrics.advanceWidth * twoLineShare) + 8)
 
     implicitWidth: compact ? compactWidth : fullWidth

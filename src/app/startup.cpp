@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
-#include <QFontInfo>
+#include <QGlyphRun>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QMap>
 #include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QSettings>
 #include <QTextLayout>
 #include <QTimer>
@@ -51,32 +53,63 @@ bool hasItem(const QQuickItem *item, const QString &name)
 
 const QString startFontsKey = QStringLiteral("ui/startFonts");
 
-// The fonts of the item's text and of the text under it, by the engines they use: family, pixel size, weight and
-// slant.
-void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, int> &fontProperty, QStringList &fonts)
+// The indexes of a type's "font" and "text" properties, -1 for one it lacks or has of another type.
+struct TextProperties {
+    int font = -1;
+    int text = -1;
+};
+
+int propertyOfType(const QMetaObject *meta, const char *name, QMetaType type)
 {
-    const QMetaObject *meta = item->metaObject();
-    auto known = fontProperty.constFind(meta);
-    if (known == fontProperty.cend()) {
-        const int index = meta->indexOfProperty("font");
-        known = fontProperty.insert(
-            meta, index >= 0 && meta->property(index).metaType() == QMetaType::fromType<QFont>() ? index : -1);
+    const int index = meta->indexOfProperty(name);
+    return index >= 0 && meta->property(index).metaType() == type ? index : -1;
+}
+
+// The font of an object's text and the text, when it has both: an item's laid out at half-point steps, as Text
+// and text fields lay theirs out, another's (a text's metrics) as it is.
+void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, TextProperties> &properties,
+                 QMap<QString, QString> &fonts)
+{
+    const QMetaObject *meta = object->metaObject();
+    auto known = properties.constFind(meta);
+    if (known == properties.cend()) {
+        known = properties.insert(meta, {propertyOfType(meta, "font", QMetaType::fromType<QFont>()),
+                                         propertyOfType(meta, "text", QMetaType::fromType<QString>())});
     }
-    if (*known >= 0) {
-        QFont shown = meta->property(*known).read(item).value<QFont>();
-        // Text and text fields lay out at half-point steps.
-        if (shown.pointSizeF() > 0)
-            shown.setPointSizeF(qRound(shown.pointSizeF() * 2) / 2.0);
-        const QFontInfo info(shown);
-        QFont font(info.family());
-        font.setPixelSize(info.pixelSize());
-        font.setWeight(QFont::Weight(info.weight()));
-        font.setItalic(info.italic());
-        fonts << font.toString();
+    if (known->font < 0)
+        return;
+    QFont font = meta->property(known->font).read(object).value<QFont>();
+    if (item && font.pointSizeF() > 0)
+        font.setPointSizeF(qRound(font.pointSizeF() * 2) / 2.0);
+    QString &characters = fonts[font.toString()];
+    if (known->text >= 0)
+        characters += meta->property(known->text).read(object).toString();
+}
+
+// The fonts of the text of the item, of what it holds and of the items under it, each as the engines are asked
+// for it, with the characters shown in it.
+void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, TextProperties> &properties,
+                  QMap<QString, QString> &fonts)
+{
+    collectFont(item, true, properties, fonts);
+    const QObjectList held = item->children();
+    for (const QObject *object : held) {
+        if (!object->isQuickItemType())
+            collectFont(object, false, properties, fonts);
     }
     const QList<QQuickItem *> children = item->childItems();
     for (const QQuickItem *child : children)
-        collectFonts(child, fontProperty, fonts);
+        collectFonts(child, properties, fonts);
+}
+
+// Each character once, in order, without spaces and line breaks.
+QString distinctCharacters(const QString &text)
+{
+    QList<uint> characters = text.toUcs4();
+    characters.removeIf([](uint c) { return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Control; });
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size());
 }
 
 } // namespace
@@ -88,26 +121,41 @@ QStringList lastStartFonts()
 
 void prepareFonts(const QStringList &fonts)
 {
-    for (const QString &description : fonts) {
+    for (const QString &entry : fonts) {
+        const qsizetype cut = entry.indexOf(QLatin1Char('\n'));
         QFont font;
-        if (!font.fromString(description))
+        if (!font.fromString(entry.left(cut)))
             continue;
-        // Laying out a space makes the engine and its shaper.
-        QTextLayout layout(QStringLiteral(" "), font);
+        const QString characters = cut < 0 ? QString() : entry.mid(cut + 1);
+        // Laying the characters out makes the engine of each script among them and its shaper; drawing each glyph
+        // once puts it in the engine's cache, which the window's layouts then read their advances from and its
+        // first frame draws from.
+        QTextLayout layout(characters.isEmpty() ? QStringLiteral(" ") : characters, font);
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        for (const QGlyphRun &run : runs) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                raw.alphaMapForGlyph(glyphs.at(i), QRawFont::PixelAntialiasing);
+                if (i % 8 == 7)
+                    QCoreApplication::processEvents();
+            }
+        }
         QCoreApplication::processEvents();
     }
 }
 
 void keepStartFonts(const QQuickWindow *window, const QStringList &kept)
 {
-    QHash<const QMetaObject *, int> fontProperty;
+    QHash<const QMetaObject *, TextProperties> properties;
+    QMap<QString, QString> shown;
+    collectFonts(window->contentItem(), properties, shown);
     QStringList fonts;
-    collectFonts(window->contentItem(), fontProperty, fonts);
-    fonts.sort();
-    fonts.removeDuplicates();
+    for (auto font = shown.cbegin(); font != shown.cend(); ++font)
+        fonts << font.key() + QLatin1Char('\n') + distinctCharacters(font.value());
     if (fonts != kept)
         QSettings().setValue(startFontsKey, fonts);
 }

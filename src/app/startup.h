@@ -54,11 +54,13 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
-// The fonts of the text that the window showed at its last start, as the settings keep them. Any thread.
+// The fonts of the text that the window showed at its last start, as the settings keep them: each a font's
+// description, a line break and the characters shown in it. Any thread.
 QStringList lastStartFonts();
 
-// Makes the font engines of these fonts on this thread, so that the window's text finds them made, handling the
-// thread's events between fonts. A description that is not a font is passed over.
+// Makes the font engines of these fonts on this thread and draws their characters into the engines' caches, so
+// that the window's text finds them made, handling the thread's events as it goes. A description that is not a
+// font is passed over.
 void prepareFonts(const QStringList &fonts);
 
 // Keeps the fonts of the window's text for the next start; the settings are written only when they differ from

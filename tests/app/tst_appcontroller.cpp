@@ -402,37 +402,48 @@ void TestAppController::startFonts()
     QVERIFY(lastStartFonts().isEmpty());
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    // 9.75 and 10.125 pt both lay out at 10 pt, 13.33 px at 96 dpi: one engine of 13 px.
+    // Text lays 9.75 and 10.125 pt out at 10 pt: one font. A text's metrics take theirs as they are.
     component.setData(QByteArrayLiteral(R"(import QtQuick
 Window {
-    Text { text: "а"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
-    Text { text: "б"; font.family: "DejaVu Sans"; font.pointSize: 10.125 }
+    Text { text: "ба а"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
+    Text { text: "в\nб😀😀"; font.family: "DejaVu Sans"; font.pointSize: 10.125 }
     Item {
         visible: false
         Text { text: "в"; font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true }
     }
     TextInput { font.family: "DejaVu Sans"; font.pixelSize: 15 }
+    Item {
+        TextMetrics { text: "гг"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
+    }
 }
 )"),
                       QUrl());
     const std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY2(window, qPrintable(component.errorString()));
-    QCOMPARE(window->screen()->logicalDotsPerInchY(), 96.0);
     keepStartFonts(window, {});
-    const auto font = [](int pixels, int weight) {
+    const auto font = [](qreal points, int pixels, int weight) {
         QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(pixels);
+        if (points > 0)
+            f.setPointSizeF(points);
+        else
+            f.setPixelSize(pixels);
         f.setWeight(QFont::Weight(weight));
         return f.toString();
     };
-    const QStringList expected{font(13, 400), font(15, 400), font(20, 700)};
+    // Each font with the characters shown in it, once each, without spaces and line breaks, in the order of the
+    // descriptions.
+    const QStringList expected{font(0, 15, 400) + QStringLiteral("\n"), font(0, 20, 700) + QStringLiteral("\nв"),
+                               font(10, 0, 400) + QStringLiteral("\nабв\U0001F600"),
+                               font(9.75, 0, 400) + QStringLiteral("\nг")};
     QCOMPARE(lastStartFonts(), expected);
 
-    // Descriptions that are no fonts are passed over; events queued meanwhile are handled.
+    // Descriptions that are no fonts are passed over, as are characters that no font has; a description alone,
+    // as an earlier start kept it, is still a font. Events queued meanwhile are handled.
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
-    prepareFonts({QString(), QStringLiteral("no font"), expected.first()});
+    prepareFonts({QString(), QStringLiteral("no font"), QStringLiteral("no font\nабв"), expected.at(2),
+                  expected.at(1) + QStringLiteral("\U0010FFFD\u0301"), font(0, 13, 400)});
     QVERIFY(handled);
 }
 
