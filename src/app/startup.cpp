@@ -126,22 +126,26 @@ void prepareFonts(const QStringList &fonts)
         QFont font;
         if (!font.fromString(entry.left(cut)))
             continue;
-        const QString characters = cut < 0 ? QString() : entry.mid(cut + 1);
-        // Laying the characters out makes the engine of each script among them and its shaper; drawing each glyph
-        // once puts it in the engine's cache, which the window's layouts then read their advances from and its
-        // first frame draws from.
-        QTextLayout layout(characters.isEmpty() ? QStringLiteral(" ") : characters, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        for (const QGlyphRun &run : runs) {
-            const QRawFont raw = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                raw.alphaMapForGlyph(glyphs.at(i), QRawFont::PixelAntialiasing);
-                if (i % 8 == 7)
-                    QCoreApplication::processEvents();
+        // A space alone makes the engine of the script common to all, which the text's metrics ask for. Laying the
+        // characters out makes the engine of each script among them and its shaper; drawing each glyph once puts
+        // it in the engine's cache, which the window's layouts then read their advances from and its first frame
+        // draws from.
+        for (const QString &text : {QStringLiteral(" "), cut < 0 ? QString() : entry.mid(cut + 1)}) {
+            if (text.isEmpty())
+                continue;
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            for (const QGlyphRun &run : runs) {
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                    raw.alphaMapForGlyph(glyphs.at(i), QRawFont::PixelAntialiasing);
+                    if (i % 8 == 7)
+                        QCoreApplication::processEvents();
+                }
             }
         }
         QCoreApplication::processEvents();
