@@ -53,9 +53,7 @@ Rectangle {
     }
 
     function toggleMenu() {
-        if (!menuMaker.item)
-            menuMaker.setSource(Qt.resolvedUrl("RibbonMenu.qml"), { ribbon: root })
-        const menu = (menuMaker.item as RibbonMenu).menu
+        const menu = (menuMaker.make() as RibbonMenu).menu
         if (menu.visible)
             menu.close()
         else
@@ -163,9 +161,11 @@ Rectangle {
         onClicked: root.toggleMenu()
 
         // The menu is made the first time it opens: its types are not read before then.
-        Loader {
+        SlotLoader {
             id: menuMaker
             anchors.fill: parent
+            file: Qt.resolvedUrl("RibbonMenu.qml")
+            main: root
         }
     }
 }

@@ -8,7 +8,7 @@ import Tuvel
 Item {
     id: slot
 
-    required property Ribbon ribbon
+    required property Ribbon main
     readonly property alias menu: menu
     readonly property alias list: list
 
@@ -42,16 +42,16 @@ Item {
             anchors.fill: parent
             implicitHeight: contentHeight
             implicitWidth: 282
-            model: slot.ribbon.more ? slot.ribbon.more : []
+            model: slot.main.more ? slot.main.more : []
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationWraps: false
 
             function run(index) {
-                const entry = slot.ribbon.more ? slot.ribbon.more[index] : undefined
-                if (!entry || slot.ribbon.isDisabled(entry))
+                const entry = slot.main.more ? slot.main.more[index] : undefined
+                if (!entry || slot.main.isDisabled(entry))
                     return
                 menu.close()
-                slot.ribbon.buttonClicked(entry)
+                slot.main.buttonClicked(entry)
             }
 
             Keys.onReturnPressed: run(currentIndex)
@@ -63,7 +63,7 @@ Item {
                 required property int index
                 required property var modelData
                 readonly property var entry: modelData
-                readonly property bool off: slot.ribbon.isDisabled(entry)
+                readonly property bool off: slot.main.isDisabled(entry)
 
                 width: ListView.view.width
                 height: 34
