@@ -101,26 +101,58 @@ const QList<Table> &tables()
     return list;
 }
 
-QString at(const QString &expression, const QString &alias)
-{
-    QString result = expression;
-    return result.replace(QLatin1Char('@'), alias);
-}
+// The texts are put together by appending to one string: they are made again at every opening.
 
 // The names come from the file's own columns: an identifier doubles its double quotes, a literal its single ones.
+
+// Appends the name as one identifier, its double quotes doubled.
+void appendQuoted(QString &out, const QString &name)
+{
+    out += QLatin1Char('"');
+    if (name.contains(QLatin1Char('"')))
+        out += QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    else
+        out += name;
+    out += QLatin1Char('"');
+}
+
+// Appends the text as one literal, its single quotes doubled.
+void appendLiteral(QString &out, const QString &text)
+{
+    out += QLatin1Char('\'');
+    if (text.contains(QLatin1Char('\'')))
+        out += QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
+    else
+        out += text;
+    out += QLatin1Char('\'');
+}
+
 QString quoted(const QString &name)
 {
-    QString escaped = name;
-    return QLatin1Char('"') + escaped.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QString out;
+    appendQuoted(out, name);
+    return out;
 }
 
-QString literal(const QString &text)
+// Appends the expression with "@" standing for the alias.
+void appendAt(QString &out, const QString &expression, QLatin1String alias)
 {
-    QString escaped = text;
-    return QLatin1Char('\'') + escaped.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    qsizetype from = 0;
+    for (qsizetype to = expression.indexOf(QLatin1Char('@')); to >= 0;
+         from = to + 1, to = expression.indexOf(QLatin1Char('@'), from)) {
+        out += QStringView(expression).mid(from, to - from);
+        out += alias;
+    }
+    out += QStringView(expression).mid(from);
 }
 
-// The texts are put together by appending to one string: they are made again at every opening.
+// Appends alias."column".
+void appendColumn(QString &out, QLatin1String alias, const QString &column)
+{
+    out += alias;
+    out += QLatin1Char('.');
+    appendQuoted(out, column);
+}
 
 // Appends the column's value in the row `alias` (NEW or OLD), with the table's value mask, and as "***" when
 // the column is masked.
@@ -131,26 +163,38 @@ void appendValue(QString &out, const Table &table, const QString &column, QLatin
     const bool valueMask = column == QLatin1String("value") && !table.valueMask.isEmpty();
     if (valueMask) {
         out += QLatin1String("CASE WHEN ");
-        out += at(table.valueMask, alias);
+        appendAt(out, table.valueMask, alias);
         out += QLatin1String(" THEN '***' ELSE ");
     }
-    out += alias;
-    out += QLatin1Char('.');
-    out += quoted(column);
+    appendColumn(out, alias, column);
     if (valueMask)
         out += QLatin1String(" END");
     if (masked)
         out += QLatin1String(" IS NULL THEN NULL ELSE '***' END");
 }
 
+// Appends the condition on which a column is captured: for an update that it changed (OLD."c" IS NOT NEW."c"),
+// for an insert or a delete that the row has a value (alias."c" IS NOT NULL).
+void appendCondition(QString &out, const QString &column, QLatin1String oldAlias, QLatin1String newAlias)
+{
+    if (!oldAlias.isEmpty() && !newAlias.isEmpty()) {
+        appendColumn(out, oldAlias, column);
+        out += QLatin1String(" IS NOT ");
+        appendColumn(out, newAlias, column);
+    } else {
+        appendColumn(out, oldAlias.isEmpty() ? newAlias : oldAlias, column);
+        out += QLatin1String(" IS NOT NULL");
+    }
+}
+
 // Appends "'column', CASE WHEN condition THEN json_array(old, new) END"; an empty alias stands for NULL.
-void appendPair(QString &out, const Table &table, const QString &column, const QString &condition,
-                QLatin1String oldAlias, QLatin1String newAlias)
+void appendPair(QString &out, const Table &table, const QString &column, QLatin1String oldAlias,
+                QLatin1String newAlias)
 {
     const bool masked = table.masked.contains(column);
-    out += literal(column);
+    appendLiteral(out, column);
     out += QLatin1String(", CASE WHEN ");
-    out += condition;
+    appendCondition(out, column, oldAlias, newAlias);
     out += QLatin1String(" THEN json_array(");
     if (oldAlias.isEmpty())
         out += QLatin1String("NULL");
@@ -164,11 +208,25 @@ void appendPair(QString &out, const Table &table, const QString &column, const Q
     out += QLatin1String(") END");
 }
 
-QString rowClause(const Table &table, const QString &alias)
+void appendRowClause(QString &out, const Table &table, QLatin1String alias)
 {
     if (table.rowCondition.isEmpty())
-        return {};
-    return QStringLiteral(" AND (") + at(table.rowCondition, alias) + QLatin1Char(')');
+        return;
+    out += QLatin1String(" AND (");
+    appendAt(out, table.rowCondition, alias);
+    out += QLatin1Char(')');
+}
+
+// The names in the order of their UTF-8 bytes.
+void sortByBytes(QStringList &names)
+{
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (const QString &name : std::as_const(names))
+        keyed.emplace_back(name.toUtf8(), name);
+    std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = keyed[size_t(i)].second;
 }
 
 QStringList triggersFor(const Table &table, const QStringList &columns)
@@ -182,38 +240,47 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
         return {};
     // The fields are written in the order of their names' bytes, the order of the audit record's keys: the
     // record then takes the captured text as it is.
-    const auto byBytes = [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); };
-    std::sort(kept.begin(), kept.end(), byBytes);
+    sortByBytes(kept);
 
     const QLatin1String New("NEW");
     const QLatin1String Old("OLD");
     const QLatin1String None;
-    const QString head = QLatin1String("CREATE TRIGGER audit_cap_") + table.name;
-    const QString prefix =
-        QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change, ordered) SELECT ")
-        + literal(table.name) + QLatin1String(", ");
-    const QLatin1String object("json_patch('{}', json_object(");
+    const auto begin = [&](QString &out, QLatin1String event, QLatin1String alias, QLatin1String op) {
+        out.reserve(4096);
+        out += QLatin1String("CREATE TRIGGER audit_cap_");
+        out += table.name;
+        out += event;
+        out += table.name;
+        out += QLatin1String(" BEGIN INSERT INTO audit_pending (entity, entity_key, op, change, ordered) SELECT ");
+        appendLiteral(out, table.name);
+        out += QLatin1String(", ");
+        appendAt(out, table.key, alias);
+        out += QLatin1String(", '");
+        out += op;
+        out += QLatin1String("', json_patch('{}', json_object(");
+    };
     const QLatin1String ordered(")), 1 WHERE ");
 
     QStringList result;
 
     QString text;
-    text.reserve(4096);
-    text = head + QLatin1String("_u AFTER UPDATE ON ") + table.name + prefix + at(table.key, New)
-        + QLatin1String(", 'update', ") + object;
-    QString conditions;
+    begin(text, QLatin1String("_u AFTER UPDATE ON "), New, QLatin1String("update"));
     for (qsizetype i = 0; i < kept.size(); ++i) {
-        const QString name = quoted(kept[i]);
-        const QString condition = QLatin1String("OLD.") + name + QLatin1String(" IS NOT NEW.") + name;
-        if (i > 0) {
+        if (i > 0)
             text += QLatin1String(", ");
-            conditions += QLatin1String(" OR ");
-        }
-        appendPair(text, table, kept[i], condition, Old, New);
-        conditions += condition;
+        appendPair(text, table, kept[i], Old, New);
     }
-    result << text + ordered + QLatin1Char('(') + conditions + QLatin1Char(')') + rowClause(table, New)
-            + QLatin1String("; END");
+    text += ordered;
+    text += QLatin1Char('(');
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(" OR ");
+        appendCondition(text, kept[i], Old, New);
+    }
+    text += QLatin1Char(')');
+    appendRowClause(text, table, New);
+    text += QLatin1String("; END");
+    result << text;
 
     // An insert or delete trigger: each column that is not NULL in the new or the old row; a deleted document
     // also names its journal lines, as the field "entries".
@@ -224,10 +291,10 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
         const bool withEntries = !inserted && table.name == QLatin1String("documents");
         if (withEntries) {
             fields << entries;
-            std::sort(fields.begin(), fields.end(), byBytes);
+            sortByBytes(fields);
         }
-        QString row = head + event + table.name + prefix + at(table.key, alias) + QLatin1String(", '") + op
-            + QLatin1String("', ") + object;
+        QString row;
+        begin(row, event, alias, op);
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 row += QLatin1String(", ");
@@ -237,11 +304,13 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
                     "printf('%.2f', amount_cents / 100.0), '; ') FROM entries WHERE document_id = OLD.id), NULL)");
                 continue;
             }
-            appendPair(row, table, fields[i],
-                       alias + QLatin1Char('.') + quoted(fields[i]) + QLatin1String(" IS NOT NULL"),
-                       inserted ? None : Old, inserted ? New : None);
+            appendPair(row, table, fields[i], inserted ? None : Old, inserted ? New : None);
         }
-        return row + ordered + QLatin1Char('1') + rowClause(table, alias) + QLatin1String("; END");
+        row += ordered;
+        row += QLatin1Char('1');
+        appendRowClause(row, table, alias);
+        row += QLatin1String("; END");
+        return row;
     };
     if (table.inserts)
         result << rowTrigger(QLatin1String("_i AFTER INSERT ON "), New, QLatin1String("insert"));
@@ -250,9 +319,8 @@ QStringList triggersFor(const Table &table, const QStringList &columns)
     return result;
 }
 
-// The SHA-256 of the texts joined with line feeds, in lowercase hexadecimal. Qt's own hash: at every opening it
-// hashes some hundred kilobytes, in well under a millisecond, where OpenSSL's first use loads its configuration
-// and providers and keeps megabytes of them in memory.
+// The SHA-256 of the texts joined with line feeds, in lowercase hexadecimal. Qt's own hash: OpenSSL's first use
+// loads its configuration and providers and keeps megabytes of them in memory.
 QString digestOf(const QStringList &texts)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -300,17 +368,12 @@ void ensureCapture(const Database &db)
         return;
     }
     const QStringList all = captureTriggers(db);
-    const QString digest = digestOf(all);
 
-    // The installed texts themselves are compared, not only the stored digest: a file may carry a digest that
-    // does not describe its triggers.
+    // The installed texts themselves are compared: a file may carry a digest that does not describe its triggers.
+    // The digest is worked out only when they are installed, not at every opening.
     QStringList expected = all;
     expected.sort();
     const auto current = [&] {
-        const QString stored =
-            db.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'audit.capture'")).toString();
-        if (stored != digest)
-            return false;
         QStringList installed;
         QSqlQuery q = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
                                              "AND name LIKE 'audit_cap_%' ORDER BY sql"));
@@ -337,7 +400,7 @@ void ensureCapture(const Database &db)
                 db.exec(text);
             db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('audit.capture', ?) "
                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
-                    {digest});
+                    {digestOf(all)});
         }
         tx.commit();
     }
