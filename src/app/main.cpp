@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -200,7 +201,8 @@ int main(int argc, char *argv[])
 #endif
     // The engine's loader imports the modules and reads the interface's types on its thread; loading the window
     // below waits for what is left of that. Meanwhile this thread makes the font engines of the text the window
-    // showed last time, and handles its events whenever it waits: the loader has it set up each module's plugin.
+    // showed last time and draws its glyphs, until the loader and the company are done, and handles its events
+    // whenever it waits: the loader has it set up each module's plugin.
     // Qt Quick Controls and the file dialogs are not among the modules: the files that import them are made once
     // the window has shown a frame, or when first needed.
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tuvel/Main.qml"));
@@ -210,7 +212,7 @@ int main(int argc, char *argv[])
     const StartFonts startFonts = fonts.take();
     if (startFonts.loaded)
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
-    tuvel::prepareFonts(startFonts.lastShown);
+    tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
     tuvel::installQtTranslations(app);
 
     controller.adoptCompany(startCompany.take());
@@ -223,6 +225,13 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    // What is left of the loader's work is waited for with this thread's events handled, as it has this thread
+    // set up the modules' plugins: loading the window at once would wait for it without handling them.
+    while (preload.isLoading()) {
+        QEventLoop waiting;
+        QObject::connect(&preload, &QQmlComponent::statusChanged, &waiting, &QEventLoop::quit);
+        waiting.exec();
+    }
     engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -9,19 +9,24 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QLibraryInfo>
 #include <QMap>
 #include <QMetaProperty>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRawFont>
+#include <QSet>
 #include <QSettings>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace tuvel {
@@ -53,10 +58,16 @@ bool hasItem(const QQuickItem *item, const QString &name)
 
 const QString startFontsKey = QStringLiteral("ui/startFonts");
 
-// The indexes of a type's "font" and "text" properties, -1 for one it lacks or has of another type.
+// The indexes of a type's properties that its text is laid out by, -1 for one it lacks or has of another type.
 struct TextProperties {
     int font = -1;
     int text = -1;
+    int alignment = -1;
+    int wrapMode = -1;
+    int renderType = -1;
+    int leftPadding = -1;
+    int rightPadding = -1;
+    int maximumLineCount = -1;
 };
 
 int propertyOfType(const QMetaObject *meta, const char *name, QMetaType type)
@@ -65,31 +76,155 @@ int propertyOfType(const QMetaObject *meta, const char *name, QMetaType type)
     return index >= 0 && meta->property(index).metaType() == type ? index : -1;
 }
 
+// An enumeration's or a number's property as an int, `fallback` when the type lacks it.
+int intProperty(const QObject *object, int index, int fallback)
+{
+    return index < 0 ? fallback : object->metaObject()->property(index).read(object).toInt();
+}
+
+qreal realProperty(const QObject *object, int index)
+{
+    return index < 0 ? 0 : object->metaObject()->property(index).read(object).toReal();
+}
+
+// The glyphs drawn in one font engine (one script of a font), each with the quarter-pixel positions it is drawn at
+// (0 to 3, and 4 for a position a 64th short of the next pixel, as the engine rounds them).
+struct Drawn {
+    QRawFont engine;
+    // A character laid out alone in the font that takes this engine.
+    QString sample;
+    QMap<quint32, QSet<int>> quarters;
+};
+
+// What a font shows at the first frame: the characters of its text that is measured or not drawn, and the
+// glyphs of its drawn text by engine.
+struct Shown {
+    QString characters;
+    QList<Drawn> drawn;
+};
+
+// The quarter of a pixel that a glyph at x is drawn at, as the engine works it out in 64ths.
+int quarterOf(qreal x)
+{
+    const qint64 sixtyFourths = qRound64(x * 64);
+    const int fraction = int(((sixtyFourths % 64) + 64) % 64);
+    return fraction == 0 ? 0 : (fraction + 1) * 4 / 64;
+}
+
+// Lays the text out as Text and text fields do, at the item's place in the window, and notes each glyph it draws
+// with the quarter-pixel position it falls on.
+void collectDrawn(const QQuickItem *item, const TextProperties &known, const QFont &font, const QString &text,
+                  Shown &shown)
+{
+    QTextOption option;
+    option.setAlignment(Qt::Alignment(intProperty(item, known.alignment, Qt::AlignLeft)));
+    option.setWrapMode(QTextOption::WrapMode(intProperty(item, known.wrapMode, QTextOption::NoWrap)));
+    // Qt's own rendering lays out by the font's design metrics; the native one does not.
+    option.setUseDesignMetrics(intProperty(item, known.renderType, 0) == 0);
+    const qreal left = realProperty(item, known.leftPadding);
+    const qreal width = item->width() - left - realProperty(item, known.rightPadding);
+    const int maximumLines = intProperty(item, known.maximumLineCount, INT_MAX);
+
+    QTextLayout layout(text, font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    for (int lines = 0; lines < maximumLines; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        if (width > 0)
+            line.setLineWidth(width);
+    }
+    layout.endLayout();
+
+    const auto isLetter = [](QStringView character) {
+        return !character.isEmpty() && QChar::script(character.toUcs4().value(0)) > QChar::Script_Common;
+    };
+    // A character of the text that the engine draws: a letter of its script where there is one, as a digit or a
+    // sign takes the script of the letters beside it and alone would take an engine of its own.
+    const auto sampleOf = [&](const QRawFont &engine, bool letter) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            if (text.at(i).isSpace() || text.at(i).isLowSurrogate() || (letter && !isLetter(character)))
+                continue;
+            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), int(length));
+            if (std::any_of(runs.cbegin(), runs.cend(), [&](const QGlyphRun &r) { return r.rawFont() == engine; }))
+                return character;
+        }
+        return QString();
+    };
+    const qreal origin = item->mapToScene(QPointF(left, 0)).x();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    for (const QGlyphRun &run : runs) {
+        const QRawFont engine = run.rawFont();
+        auto drawn = std::find_if(shown.drawn.begin(), shown.drawn.end(),
+                                  [&](const Drawn &d) { return d.engine == engine; });
+        if (drawn == shown.drawn.end()) {
+            shown.drawn.append({engine, {}, {}});
+            drawn = shown.drawn.end() - 1;
+        }
+        if (!isLetter(drawn->sample)) {
+            const QString letter = sampleOf(engine, true);
+            if (!letter.isEmpty())
+                drawn->sample = letter;
+            else if (drawn->sample.isEmpty())
+                drawn->sample = sampleOf(engine, false);
+        }
+        // A space draws nothing.
+        const quint32 space = engine.glyphIndexesForString(QStringLiteral(" ")).value(0);
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+            if (glyphs.at(g) != space)
+                drawn->quarters[glyphs.at(g)].insert(quarterOf(origin + positions.at(g).x()));
+        }
+    }
+}
+
 // The font of an object's text and the text, when it has both: an item's laid out at half-point steps, as Text
-// and text fields lay theirs out, another's (a text's metrics) as it is.
+// and text fields lay theirs out, another's (a text's metrics) as it is. The glyphs of a visible item's text are
+// noted where they are drawn; the characters of other text, for the engines to measure them.
 void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, TextProperties> &properties,
-                 QMap<QString, QString> &fonts)
+                 QMap<QString, Shown> &fonts)
 {
     const QMetaObject *meta = object->metaObject();
     auto known = properties.constFind(meta);
     if (known == properties.cend()) {
+        const QMetaType real = QMetaType::fromType<qreal>();
+        const QMetaType number = QMetaType::fromType<int>();
+        const auto enumeration = [&](const char *name) {
+            const int index = meta->indexOfProperty(name);
+            return index >= 0 && meta->property(index).isEnumType() ? index : -1;
+        };
         known = properties.insert(meta, {propertyOfType(meta, "font", QMetaType::fromType<QFont>()),
-                                         propertyOfType(meta, "text", QMetaType::fromType<QString>())});
+                                         propertyOfType(meta, "text", QMetaType::fromType<QString>()),
+                                         enumeration("effectiveHorizontalAlignment"), enumeration("wrapMode"),
+                                         enumeration("renderType"), propertyOfType(meta, "leftPadding", real),
+                                         propertyOfType(meta, "rightPadding", real),
+                                         propertyOfType(meta, "maximumLineCount", number)});
     }
     if (known->font < 0)
         return;
     QFont font = meta->property(known->font).read(object).value<QFont>();
     if (item && font.pointSizeF() > 0)
         font.setPointSizeF(qRound(font.pointSizeF() * 2) / 2.0);
-    QString &characters = fonts[font.toString()];
-    if (known->text >= 0)
-        characters += meta->property(known->text).read(object).toString();
+    Shown &shown = fonts[font.toString()];
+    if (known->text < 0)
+        return;
+    const QString text = meta->property(known->text).read(object).toString();
+    const auto *quickItem = item ? static_cast<const QQuickItem *>(object) : nullptr;
+    if (quickItem && quickItem->isVisible() && quickItem->window())
+        collectDrawn(quickItem, *known, font, text, shown);
+    else
+        shown.characters += text;
 }
 
 // The fonts of the text of the item, of what it holds and of the items under it, each as the engines are asked
-// for it, with the characters shown in it.
+// for it, with what is shown in it.
 void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, TextProperties> &properties,
-                  QMap<QString, QString> &fonts)
+                  QMap<QString, Shown> &fonts)
 {
     collectFont(item, true, properties, fonts);
     const QObjectList held = item->children();
@@ -112,6 +247,30 @@ QString distinctCharacters(const QString &text)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size());
 }
 
+// A font as the settings keep it: its description; the characters to measure; then, a line for each of its
+// engines, a character that takes the engine and each glyph drawn in it, by number, with the quarters other
+// than the first that it is drawn at after a colon ("Д 412 87:13").
+QString entryOf(const QString &description, const Shown &shown)
+{
+    QString entry = description + QLatin1Char('\n') + distinctCharacters(shown.characters);
+    for (const Drawn &drawn : shown.drawn) {
+        if (drawn.sample.isEmpty() || drawn.quarters.isEmpty())
+            continue;
+        entry += QLatin1Char('\n') + drawn.sample;
+        for (auto glyph = drawn.quarters.cbegin(); glyph != drawn.quarters.cend(); ++glyph) {
+            entry += QLatin1Char(' ') + QString::number(glyph.key());
+            QList<int> quarters(glyph->cbegin(), glyph->cend());
+            quarters.removeAll(0);
+            std::sort(quarters.begin(), quarters.end());
+            if (!quarters.isEmpty())
+                entry += QLatin1Char(':');
+            for (int quarter : quarters)
+                entry += QChar(u'0' + quarter);
+        }
+    }
+    return entry;
+}
+
 } // namespace
 
 QStringList lastStartFonts()
@@ -119,47 +278,124 @@ QStringList lastStartFonts()
     return QSettings().value(startFontsKey).toStringList();
 }
 
-void prepareFonts(const QStringList &fonts)
+namespace {
+
+// One kept font's engine and the glyphs it draws: each glyph's number and the quarters other than the first it is
+// drawn at.
+struct Kept {
+    QRawFont engine;
+    QList<std::pair<quint32, QString>> glyphs;
+};
+
+// The number of glyphs the font has, from its "maxp" table; 0 without one.
+quint32 glyphCount(const QRawFont &font)
 {
+    const QByteArray maxp = font.fontTable("maxp");
+    return maxp.size() < 6 ? 0 : quint32(quint8(maxp.at(4))) << 8 | quint8(maxp.at(5));
+}
+
+// Lays the text out in the font, which makes the engine of each script among its characters and its shaper.
+QList<QGlyphRun> laidOut(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+} // namespace
+
+void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
+{
+    int drawnSinceEvents = 0;
+    bool stopped = false;
+    // Handles the thread's events every eight glyphs, and tells whether to stop.
+    const auto drawn = [&] {
+        if (++drawnSinceEvents % 8 == 0) {
+            QCoreApplication::processEvents();
+            stopped = stopped || (enough && enough());
+        }
+        return stopped;
+    };
+
+    // First each glyph on a whole pixel, put in its engine's cache directly: the window's layouts read their
+    // advances from there. A space alone makes the engine of the script common to all, which the text's metrics
+    // ask for.
+    QList<Kept> kept;
     for (const QString &entry : fonts) {
-        const qsizetype cut = entry.indexOf(QLatin1Char('\n'));
+        const QStringList lines = entry.split(QLatin1Char('\n'));
         QFont font;
-        if (!font.fromString(entry.left(cut)))
+        if (!font.fromString(lines.at(0)))
             continue;
-        // A space alone makes the engine of the script common to all, which the text's metrics ask for. Laying the
-        // characters out makes the engine of each script among them and its shaper; drawing each glyph once puts
-        // it in the engine's cache, which the window's layouts then read their advances from and its first frame
-        // draws from.
-        for (const QString &text : {QStringLiteral(" "), cut < 0 ? QString() : entry.mid(cut + 1)}) {
+        for (const QString &text : {QStringLiteral(" "), lines.value(1)}) {
             if (text.isEmpty())
                 continue;
-            QTextLayout layout(text, font);
-            layout.beginLayout();
-            layout.createLine();
-            layout.endLayout();
-            const QList<QGlyphRun> runs = layout.glyphRuns();
-            for (const QGlyphRun &run : runs) {
+            for (const QGlyphRun &run : laidOut(text, font)) {
                 const QRawFont raw = run.rawFont();
-                const QList<quint32> glyphs = run.glyphIndexes();
-                for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                    raw.alphaMapForGlyph(glyphs.at(i), QRawFont::PixelAntialiasing);
-                    if (i % 8 == 7)
-                        QCoreApplication::processEvents();
+                for (quint32 glyph : run.glyphIndexes()) {
+                    raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+                    if (drawn())
+                        return;
                 }
             }
         }
+        // The glyphs the window draws, each in the engine that the line's character takes.
+        for (qsizetype l = 2; l < lines.size(); ++l) {
+            const QStringList parts = lines.at(l).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QList<QGlyphRun> runs = parts.size() < 2 ? QList<QGlyphRun>() : laidOut(parts.at(0), font);
+            if (runs.isEmpty())
+                continue;
+            Kept engine{runs.constFirst().rawFont(), {}};
+            const quint32 count = glyphCount(engine.engine);
+            for (qsizetype p = 1; p < parts.size(); ++p) {
+                const qsizetype colon = parts.at(p).indexOf(QLatin1Char(':'));
+                bool valid = false;
+                const quint32 glyph = QStringView(parts.at(p)).left(colon).toUInt(&valid);
+                if (!valid || glyph >= count)
+                    continue;
+                engine.engine.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+                if (colon >= 0)
+                    engine.glyphs.append({glyph, parts.at(p).mid(colon + 1)});
+                if (drawn())
+                    return;
+            }
+            kept.append(engine);
+        }
         QCoreApplication::processEvents();
+    }
+
+    // Then those drawn at a quarter of a pixel, as the window will draw them, on a scratch image, until the window
+    // can be made: what is left the window's first frame draws.
+    QImage scratch(32, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const Kept &engine : std::as_const(kept)) {
+        for (const auto &[glyph, quarters] : engine.glyphs) {
+            for (const QChar quarter : quarters) {
+                const int q = quarter.unicode() - u'0';
+                if (q < 1 || q > 4)
+                    continue;
+                QGlyphRun run;
+                run.setRawFont(engine.engine);
+                run.setGlyphIndexes({glyph});
+                // A 64th short of the quarter: the engine adds one before rounding down.
+                run.setPositions({QPointF(8 + (16 * q - 1) / 64.0, 40)});
+                painter.drawGlyphRun(QPointF(), run);
+                if (drawn())
+                    return;
+            }
+        }
     }
 }
 
 void keepStartFonts(const QQuickWindow *window, const QStringList &kept)
 {
     QHash<const QMetaObject *, TextProperties> properties;
-    QMap<QString, QString> shown;
+    QMap<QString, Shown> shown;
     collectFonts(window->contentItem(), properties, shown);
     QStringList fonts;
     for (auto font = shown.cbegin(); font != shown.cend(); ++font)
-        fonts << font.key() + QLatin1Char('\n') + distinctCharacters(font.value());
+        fonts << entryOf(font.key(), font.value());
     if (fonts != kept)
         QSettings().setValue(startFontsKey, fonts);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 class QQuickWindow;
@@ -40,6 +41,9 @@ public:
     ~Background() { thread_->wait(); }
     Q_DISABLE_COPY_MOVE(Background)
 
+    // Whether the result is there to take.
+    bool ready() const { return thread_->isFinished(); }
+
     T take()
     {
         if (!thread_->isFinished())
@@ -55,13 +59,15 @@ private:
 };
 
 // The fonts of the text that the window showed at its last start, as the settings keep them: each a font's
-// description, a line break and the characters shown in it. Any thread.
+// description and, on lines of their own, the characters of its text that was measured or not drawn and, for each
+// of its engines, a character that takes the engine and the glyphs it drew, with the quarter-pixel positions they
+// fell on. Any thread.
 QStringList lastStartFonts();
 
-// Makes the font engines of these fonts on this thread and draws their characters into the engines' caches, so
-// that the window's text finds them made, handling the thread's events as it goes. A description that is not a
-// font is passed over.
-void prepareFonts(const QStringList &fonts);
+// Makes the font engines of these fonts on this thread and draws their glyphs into the engines' caches, as the
+// window will draw them, so that the window's text finds them made, handling the thread's events as it goes; stops
+// early once `enough` says so. A description that is not a font is passed over, as is a glyph that is not a number.
+void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough = {});
 
 // Keeps the fonts of the window's text for the next start; the settings are written only when they differ from
 // `kept`, what they held at this start.

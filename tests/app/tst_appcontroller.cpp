@@ -14,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -402,14 +403,18 @@ void TestAppController::startFonts()
     QVERIFY(lastStartFonts().isEmpty());
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    // Text lays 9.75 and 10.125 pt out at 10 pt: one font. A text's metrics take theirs as they are.
+    // Text lays 9.75 and 10.125 pt out at 10 pt: one font. A text's metrics take theirs as they are. The drawn
+    // letters stand where the quarter of a pixel they fall on is plain: 10.5 is the second, 30.25 the first,
+    // 40.99 a 64th short of the next pixel, the engine's fifth position.
     component.setData(QByteArrayLiteral(R"(import QtQuick
 Window {
-    Text { text: "ба а"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
-    Text { text: "в\nб😀😀"; font.family: "DejaVu Sans"; font.pointSize: 10.125 }
+    Text { x: 10.5; text: "б"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
+    Text { x: 20; y: 20; text: "б "; font.family: "DejaVu Sans"; font.pointSize: 10.125 }
+    Text { x: 30.25; y: 40; text: "а"; font.family: "DejaVu Sans"; font.pointSize: 10 }
+    Text { x: 40.99; y: 60; text: "а"; font.family: "DejaVu Sans"; font.pointSize: 10 }
     Item {
         visible: false
-        Text { text: "в"; font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true }
+        Text { text: "в\nв😀"; font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true }
     }
     TextInput { font.family: "DejaVu Sans"; font.pixelSize: 15 }
     Item {
@@ -429,22 +434,48 @@ Window {
         else
             f.setPixelSize(pixels);
         f.setWeight(QFont::Weight(weight));
-        return f.toString();
+        return f;
     };
-    // Each font with the characters shown in it, once each, without spaces and line breaks, in the order of the
-    // descriptions.
-    const QStringList expected{font(0, 15, 400) + QStringLiteral("\n"), font(0, 20, 700) + QStringLiteral("\nв"),
-                               font(10, 0, 400) + QStringLiteral("\nабв\U0001F600"),
-                               font(9.75, 0, 400) + QStringLiteral("\nг")};
+    // The glyph numbers of а and б, from the font's own table.
+    QFont ten = font(10, 0, 400);
+    const QList<quint32> glyphs = QRawFont::fromFont(ten).glyphIndexesForString(QStringLiteral("аб"));
+    QCOMPARE(glyphs.size(), 2);
+    QVERIFY(glyphs.at(0) != glyphs.at(1));
+    // Drawn text: no characters to measure, then the engine's line, its sample the first letter drawn in it and
+    // each glyph by number with the quarters past the first it falls on (б on a whole pixel and a half, а a
+    // quarter and a 64th short of one past). Text that is not shown, or measured, keeps its characters, once each,
+    // without spaces and line breaks. The fonts come in the order of their descriptions.
+    QStringList drawnGlyphs{QString::number(glyphs.at(0)) + QStringLiteral(":14"),
+                            QString::number(glyphs.at(1)) + QStringLiteral(":2")};
+    if (glyphs.at(1) < glyphs.at(0))
+        std::swap(drawnGlyphs[0], drawnGlyphs[1]);
+    const QStringList expected{font(0, 15, 400).toString() + QStringLiteral("\n"),
+                               font(0, 20, 700).toString() + QStringLiteral("\nв\U0001F600"),
+                               ten.toString() + QStringLiteral("\n\nб ") + drawnGlyphs.join(QLatin1Char(' ')),
+                               font(9.75, 0, 400).toString() + QStringLiteral("\nг")};
     QCOMPARE(lastStartFonts(), expected);
 
-    // Descriptions that are no fonts are passed over, as are characters that no font has; a description alone,
-    // as an earlier start kept it, is still a font. Events queued meanwhile are handled.
+    // Descriptions that are no fonts are passed over, as are characters that no font has and glyphs that are no
+    // numbers or no glyphs; a description alone, or with its characters only, as earlier starts kept them, is
+    // still a font. Events queued meanwhile are handled.
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
+    int asked = 0;
     prepareFonts({QString(), QStringLiteral("no font"), QStringLiteral("no font\nабв"), expected.at(2),
-                  expected.at(1) + QStringLiteral("\U0010FFFD\u0301"), font(0, 13, 400)});
+                  expected.at(1) + QStringLiteral("\U0010FFFD\u0301"), font(0, 13, 400).toString(),
+                  ten.toString() + QStringLiteral("\nабв\nб x 1: 99999:1234 7:x9\n\n"),
+                  ten.toString() + QStringLiteral("\n\nб")},
+                 [&] { return ++asked > 1000; });
     QVERIFY(handled);
+    QVERIFY(asked > 0);
+
+    // Told that it has done enough, it stops at once: asked once, after the first eight glyphs.
+    asked = 0;
+    prepareFonts({ten.toString() + QStringLiteral("\nабвгдежзийклмнопрст")}, [&] {
+        ++asked;
+        return true;
+    });
+    QCOMPARE(asked, 1);
 }
 
 void TestAppController::switching()
