@@ -209,11 +209,12 @@ int main(int argc, char *argv[])
     QQmlComponent preload(&engine);
     preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);
 
+    // Qt's own texts are read while the fonts still load.
+    tuvel::installQtTranslations(app);
     const StartFonts startFonts = fonts.take();
     if (startFonts.loaded)
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
-    tuvel::installQtTranslations(app);
 
     controller.adoptCompany(startCompany.take());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
