@@ -247,12 +247,16 @@ int main(int argc, char *argv[])
         tuvel::reportFirstFrame(window);
     }
     if (window) {
-        // At the first frame, before the journal is made after it: the fonts of its text are kept for the next
-        // start; then the heap pages that the start let go go back to the system.
+        // At the first frame, before the journal is made after it, its text is taken, and the heap pages that the
+        // start let go go back to the system. The fonts of the text are worked out and kept for the next start
+        // once the window has settled, and the pages that this let go go back too.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [window, kept = startFonts.lastShown] {
-                tuvel::keepStartFonts(window, kept);
+                QTimer::singleShot(1000, [shown = tuvel::shownText(window), kept] {
+                    tuvel::keepStartFonts(shown, kept);
+                    releaseFreeMemory();
+                });
                 QTimer::singleShot(0, releaseFreeMemory);
             },
             Qt::SingleShotConnection);

@@ -113,28 +113,19 @@ int quarterOf(qreal x)
 
 // Lays the text out as Text and text fields do, at the item's place in the window, and notes each glyph it draws
 // with the quarter-pixel position it falls on.
-void collectDrawn(const QQuickItem *item, const TextProperties &known, const QFont &font, const QString &text,
-                  Shown &shown)
+void collectDrawn(const ShownText::Text &shownText, Shown &shown)
 {
-    QTextOption option;
-    option.setAlignment(Qt::Alignment(intProperty(item, known.alignment, Qt::AlignLeft)));
-    option.setWrapMode(QTextOption::WrapMode(intProperty(item, known.wrapMode, QTextOption::NoWrap)));
-    // Qt's own rendering lays out by the font's design metrics; the native one does not.
-    option.setUseDesignMetrics(intProperty(item, known.renderType, 0) == 0);
-    const qreal left = realProperty(item, known.leftPadding);
-    const qreal width = item->width() - left - realProperty(item, known.rightPadding);
-    const int maximumLines = intProperty(item, known.maximumLineCount, INT_MAX);
-
-    QTextLayout layout(text, font);
-    layout.setTextOption(option);
+    const QString &text = shownText.text;
+    QTextLayout layout(text, shownText.font);
+    layout.setTextOption(shownText.option);
     layout.setCacheEnabled(true);
     layout.beginLayout();
-    for (int lines = 0; lines < maximumLines; ++lines) {
+    for (int lines = 0; lines < shownText.maximumLines; ++lines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        if (width > 0)
-            line.setLineWidth(width);
+        if (shownText.width > 0)
+            line.setLineWidth(shownText.width);
     }
     layout.endLayout();
 
@@ -155,7 +146,6 @@ void collectDrawn(const QQuickItem *item, const TextProperties &known, const QFo
         }
         return QString();
     };
-    const qreal origin = item->mapToScene(QPointF(left, 0)).x();
     const QList<QGlyphRun> runs = layout.glyphRuns();
     for (const QGlyphRun &run : runs) {
         const QRawFont engine = run.rawFont();
@@ -178,16 +168,16 @@ void collectDrawn(const QQuickItem *item, const TextProperties &known, const QFo
         const QList<QPointF> positions = run.positions();
         for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
             if (glyphs.at(g) != space)
-                drawn->quarters[glyphs.at(g)].insert(quarterOf(origin + positions.at(g).x()));
+                drawn->quarters[glyphs.at(g)].insert(quarterOf(shownText.origin + positions.at(g).x()));
         }
     }
 }
 
 // The font of an object's text and the text, when it has both: an item's laid out at half-point steps, as Text
-// and text fields lay theirs out, another's (a text's metrics) as it is. The glyphs of a visible item's text are
-// noted where they are drawn; the characters of other text, for the engines to measure them.
+// and text fields lay theirs out, another's (a text's metrics) as it is. A visible item's text is taken with what
+// it is laid out by and where it stands, to note its glyphs where they are drawn.
 void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, TextProperties> &properties,
-                 QMap<QString, Shown> &fonts)
+                 QList<ShownText::Text> &texts)
 {
     const QMetaObject *meta = object->metaObject();
     auto known = properties.constFind(meta);
@@ -207,34 +197,40 @@ void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, Te
     }
     if (known->font < 0)
         return;
-    QFont font = meta->property(known->font).read(object).value<QFont>();
-    if (item && font.pointSizeF() > 0)
-        font.setPointSizeF(qRound(font.pointSizeF() * 2) / 2.0);
-    Shown &shown = fonts[font.toString()];
-    if (known->text < 0)
-        return;
-    const QString text = meta->property(known->text).read(object).toString();
+    ShownText::Text shown;
+    shown.font = meta->property(known->font).read(object).value<QFont>();
+    if (item && shown.font.pointSizeF() > 0)
+        shown.font.setPointSizeF(qRound(shown.font.pointSizeF() * 2) / 2.0);
+    if (known->text >= 0)
+        shown.text = meta->property(known->text).read(object).toString();
     const auto *quickItem = item ? static_cast<const QQuickItem *>(object) : nullptr;
-    if (quickItem && quickItem->isVisible() && quickItem->window())
-        collectDrawn(quickItem, *known, font, text, shown);
-    else
-        shown.characters += text;
+    shown.drawn = quickItem && quickItem->isVisible() && quickItem->window() && !shown.text.isEmpty();
+    if (shown.drawn) {
+        shown.option.setAlignment(Qt::Alignment(intProperty(object, known->alignment, Qt::AlignLeft)));
+        shown.option.setWrapMode(QTextOption::WrapMode(intProperty(object, known->wrapMode, QTextOption::NoWrap)));
+        // Qt's own rendering lays out by the font's design metrics; the native one does not.
+        shown.option.setUseDesignMetrics(intProperty(object, known->renderType, 0) == 0);
+        const qreal left = realProperty(object, known->leftPadding);
+        shown.width = quickItem->width() - left - realProperty(object, known->rightPadding);
+        shown.maximumLines = intProperty(object, known->maximumLineCount, INT_MAX);
+        shown.origin = quickItem->mapToScene(QPointF(left, 0)).x();
+    }
+    texts.append(shown);
 }
 
-// The fonts of the text of the item, of what it holds and of the items under it, each as the engines are asked
-// for it, with what is shown in it.
+// The fonts of the text of the item, of what it holds and of the items under it.
 void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, TextProperties> &properties,
-                  QMap<QString, Shown> &fonts)
+                  QList<ShownText::Text> &texts)
 {
-    collectFont(item, true, properties, fonts);
+    collectFont(item, true, properties, texts);
     const QObjectList held = item->children();
     for (const QObject *object : held) {
         if (!object->isQuickItemType())
-            collectFont(object, false, properties, fonts);
+            collectFont(object, false, properties, texts);
     }
     const QList<QQuickItem *> children = item->childItems();
     for (const QQuickItem *child : children)
-        collectFonts(child, properties, fonts);
+        collectFonts(child, properties, texts);
 }
 
 // Each character once, in order, without spaces and line breaks.
@@ -388,11 +384,25 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
     }
 }
 
-void keepStartFonts(const QQuickWindow *window, const QStringList &kept)
+ShownText shownText(const QQuickWindow *window)
 {
     QHash<const QMetaObject *, TextProperties> properties;
+    ShownText shown;
+    collectFonts(window->contentItem(), properties, shown.texts);
+    return shown;
+}
+
+void keepStartFonts(const ShownText &shownText, const QStringList &kept)
+{
+    // Each font as the engines are asked for it, with what is shown in it.
     QMap<QString, Shown> shown;
-    collectFonts(window->contentItem(), properties, shown);
+    for (const ShownText::Text &text : shownText.texts) {
+        Shown &font = shown[text.font.toString()];
+        if (text.drawn)
+            collectDrawn(text, font);
+        else
+            font.characters += text.text;
+    }
     QStringList fonts;
     for (auto font = shown.cbegin(); font != shown.cend(); ++font)
         fonts << entryOf(font.key(), font.value());

@@ -5,8 +5,11 @@
 #include "app/appcontroller.h"
 
 #include <QEventLoop>
+#include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextOption>
 #include <QThread>
 
 #include <functional>
@@ -69,9 +72,27 @@ QStringList lastStartFonts();
 // early once `enough` says so. A description that is not a font is passed over, as is a glyph that is not a number.
 void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough = {});
 
-// Keeps the fonts of the window's text for the next start; the settings are written only when they differ from
-// `kept`, what they held at this start.
-void keepStartFonts(const QQuickWindow *window, const QStringList &kept);
+// The text the window shows, each with its font and, when drawn, what it is laid out by and where it stands.
+struct ShownText {
+    struct Text {
+        QFont font;
+        QString text;
+        bool drawn = false;
+        QTextOption option;
+        qreal width = 0;
+        int maximumLines = 0;
+        // Where its lines begin in the window.
+        qreal origin = 0;
+    };
+    QList<Text> texts;
+};
+
+// The window's text as it stands: taken at the first frame, the fonts are worked out from it later.
+ShownText shownText(const QQuickWindow *window);
+
+// Keeps the fonts of the text for the next start; the settings are written only when they differ from `kept`,
+// what they held at this start.
+void keepStartFonts(const ShownText &shown, const QStringList &kept);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
 // first frame that has the journal's list, then, after a second and a half of idling, "idle memory <kB>" with the

@@ -426,7 +426,7 @@ Window {
     const std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY2(window, qPrintable(component.errorString()));
-    keepStartFonts(window, {});
+    keepStartFonts(shownText(window), {});
     const auto font = [](qreal points, int pixels, int weight) {
         QFont f(QStringLiteral("DejaVu Sans"));
         if (points > 0)
