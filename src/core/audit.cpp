@@ -105,26 +105,27 @@ const QList<Table> &tables()
 
 // The names come from the file's own columns: an identifier doubles its double quotes, a literal its single ones.
 
-// Appends the name as one identifier, its double quotes doubled.
-void appendQuoted(QString &out, const QString &name)
+// Appends the text between two of the quote character, each of it within the text doubled.
+void appendQuotedBy(QString &out, const QString &text, QChar quote)
 {
-    out += QLatin1Char('"');
-    if (name.contains(QLatin1Char('"')))
-        out += QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    else
-        out += name;
-    out += QLatin1Char('"');
-}
-
-// Appends the text as one literal, its single quotes doubled.
-void appendLiteral(QString &out, const QString &text)
-{
-    out += QLatin1Char('\'');
-    if (text.contains(QLatin1Char('\'')))
-        out += QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
+    out += quote;
+    if (text.contains(quote))
+        out += QString(text).replace(quote, QString(2, quote));
     else
         out += text;
-    out += QLatin1Char('\'');
+    out += quote;
+}
+
+// A name as one identifier.
+void appendQuoted(QString &out, const QString &name)
+{
+    appendQuotedBy(out, name, QLatin1Char('"'));
+}
+
+// A text as one literal.
+void appendLiteral(QString &out, const QString &text)
+{
+    appendQuotedBy(out, text, QLatin1Char('\''));
 }
 
 QString quoted(const QString &name)
