@@ -243,16 +243,24 @@ QString distinctCharacters(const QString &text)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size());
 }
 
+// The number of glyphs the font has, from its "maxp" table; 0 without one.
+quint32 glyphCount(const QRawFont &font)
+{
+    const QByteArray maxp = font.fontTable("maxp");
+    return maxp.size() < 6 ? 0 : quint32(quint8(maxp.at(4))) << 8 | quint8(maxp.at(5));
+}
+
 // A font as the settings keep it: its description; the characters to measure; then, a line for each of its
-// engines, a character that takes the engine and each glyph drawn in it, by number, with the quarters other
-// than the first that it is drawn at after a colon ("Д 412 87:13").
+// engines, a character that takes the engine, the number of glyphs its font has after a "#" (another version of
+// the font numbers its glyphs otherwise), and each glyph drawn in it, by number, with the quarters other than the
+// first that it is drawn at after a colon ("Д #678 412 87:13").
 QString entryOf(const QString &description, const Shown &shown)
 {
     QString entry = description + QLatin1Char('\n') + distinctCharacters(shown.characters);
     for (const Drawn &drawn : shown.drawn) {
         if (drawn.sample.isEmpty() || drawn.quarters.isEmpty())
             continue;
-        entry += QLatin1Char('\n') + drawn.sample;
+        entry += QLatin1Char('\n') + drawn.sample + QStringLiteral(" #") + QString::number(glyphCount(drawn.engine));
         for (auto glyph = drawn.quarters.cbegin(); glyph != drawn.quarters.cend(); ++glyph) {
             entry += QLatin1Char(' ') + QString::number(glyph.key());
             QList<int> quarters(glyph->cbegin(), glyph->cend());
@@ -282,13 +290,6 @@ struct Kept {
     QRawFont engine;
     QList<std::pair<quint32, QString>> glyphs;
 };
-
-// The number of glyphs the font has, from its "maxp" table; 0 without one.
-quint32 glyphCount(const QRawFont &font)
-{
-    const QByteArray maxp = font.fontTable("maxp");
-    return maxp.size() < 6 ? 0 : quint32(quint8(maxp.at(4))) << 8 | quint8(maxp.at(5));
-}
 
 // Lays the text out in the font, which makes the engine of each script among its characters and its shaper.
 QList<QGlyphRun> laidOut(const QString &text, const QFont &font)
@@ -339,12 +340,15 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
         // The glyphs the window draws, each in the engine that the line's character takes.
         for (qsizetype l = 2; l < lines.size(); ++l) {
             const QStringList parts = lines.at(l).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const QList<QGlyphRun> runs = parts.size() < 2 ? QList<QGlyphRun>() : laidOut(parts.at(0), font);
+            const QList<QGlyphRun> runs = parts.size() < 3 ? QList<QGlyphRun>() : laidOut(parts.at(0), font);
             if (runs.isEmpty())
                 continue;
             Kept engine{runs.constFirst().rawFont(), {}};
+            // Glyphs numbered by another version of the font are passed over.
             const quint32 count = glyphCount(engine.engine);
-            for (qsizetype p = 1; p < parts.size(); ++p) {
+            if (parts.at(1) != QLatin1Char('#') + QString::number(count))
+                continue;
+            for (qsizetype p = 2; p < parts.size(); ++p) {
                 const qsizetype colon = parts.at(p).indexOf(QLatin1Char(':'));
                 bool valid = false;
                 const quint32 glyph = QStringView(parts.at(p)).left(colon).toUInt(&valid);

@@ -436,35 +436,40 @@ Window {
         f.setWeight(QFont::Weight(weight));
         return f;
     };
-    // The glyph numbers of а and б, from the font's own table.
+    // The glyph numbers of а and б, and the number of glyphs, from the font's own tables.
     QFont ten = font(10, 0, 400);
-    const QList<quint32> glyphs = QRawFont::fromFont(ten).glyphIndexesForString(QStringLiteral("аб"));
+    const QRawFont raw = QRawFont::fromFont(ten);
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("аб"));
+    const QByteArray maxp = raw.fontTable("maxp");
+    QVERIFY(maxp.size() >= 6);
+    const QString count = QStringLiteral("#") + QString::number(quint8(maxp.at(4)) * 256 + quint8(maxp.at(5)));
     QCOMPARE(glyphs.size(), 2);
     QVERIFY(glyphs.at(0) != glyphs.at(1));
-    // Drawn text: no characters to measure, then the engine's line, its sample the first letter drawn in it and
-    // each glyph by number with the quarters past the first it falls on (б on a whole pixel and a half, а a
-    // quarter and a 64th short of one past). Text that is not shown, or measured, keeps its characters, once each,
-    // without spaces and line breaks. The fonts come in the order of their descriptions.
+    // Drawn text: no characters to measure, then the engine's line, its sample the first letter drawn in it, the
+    // font's number of glyphs, and each glyph by number with the quarters past the first it falls on (б on a whole
+    // pixel and a half, а a quarter and a 64th short of one past). Text that is not shown, or measured, keeps its
+    // characters, once each, without spaces and line breaks. The fonts come in the order of their descriptions.
     QStringList drawnGlyphs{QString::number(glyphs.at(0)) + QStringLiteral(":14"),
                             QString::number(glyphs.at(1)) + QStringLiteral(":2")};
     if (glyphs.at(1) < glyphs.at(0))
         std::swap(drawnGlyphs[0], drawnGlyphs[1]);
     const QStringList expected{font(0, 15, 400).toString() + QStringLiteral("\n"),
                                font(0, 20, 700).toString() + QStringLiteral("\nв\U0001F600"),
-                               ten.toString() + QStringLiteral("\n\nб ") + drawnGlyphs.join(QLatin1Char(' ')),
+                               ten.toString() + QStringLiteral("\n\nб ") + count + QLatin1Char(' ')
+                                   + drawnGlyphs.join(QLatin1Char(' ')),
                                font(9.75, 0, 400).toString() + QStringLiteral("\nг")};
     QCOMPARE(lastStartFonts(), expected);
 
-    // Descriptions that are no fonts are passed over, as are characters that no font has and glyphs that are no
-    // numbers or no glyphs; a description alone, or with its characters only, as earlier starts kept them, is
-    // still a font. Events queued meanwhile are handled.
+    // Descriptions that are no fonts are passed over, as are characters that no font has, glyphs that are no
+    // numbers or no glyphs, and glyphs numbered for a font of another number of glyphs; a description alone, or
+    // with its characters only, as earlier starts kept them, is still a font. Events queued meanwhile are handled.
     bool handled = false;
     QTimer::singleShot(0, [&] { handled = true; });
     int asked = 0;
     prepareFonts({QString(), QStringLiteral("no font"), QStringLiteral("no font\nабв"), expected.at(2),
                   expected.at(1) + QStringLiteral("\U0010FFFD\u0301"), font(0, 13, 400).toString(),
-                  ten.toString() + QStringLiteral("\nабв\nб x 1: 99999:1234 7:x9\n\n"),
-                  ten.toString() + QStringLiteral("\n\nб")},
+                  ten.toString() + QStringLiteral("\nабв\nб ") + count + QStringLiteral(" x 1: 99999:1234 7:x9\n\n"),
+                  ten.toString() + QStringLiteral("\n\nб"), ten.toString() + QStringLiteral("\n\nб #1 5:123")},
                  [&] { return ++asked > 1000; });
     QVERIFY(handled);
     QVERIFY(asked > 0);
