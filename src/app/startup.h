@@ -63,8 +63,8 @@ private:
 
 // The fonts of the text that the window showed at its last start, as the settings keep them: each a font's
 // description and, on lines of their own, the characters of its text that was measured or not drawn and, for each
-// of its engines, a character that takes the engine and the glyphs it drew, with the quarter-pixel positions they
-// fell on. Any thread.
+// of its engines, a character that takes the engine, the number of glyphs of the font and the glyphs it drew, with
+// the quarter-pixel positions they fell on. Any thread.
 QStringList lastStartFonts();
 
 // Makes the font engines of these fonts on this thread and draws their glyphs into the engines' caches, as the
