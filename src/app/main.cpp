@@ -247,9 +247,9 @@ int main(int argc, char *argv[])
         tuvel::reportFirstFrame(window);
     }
     if (window) {
-        // At the first frame, before the journal is made after it, its text is taken, and the heap pages that the
-        // start let go go back to the system. The fonts of the text are worked out and kept for the next start
-        // once the window has settled, and the pages that this let go go back too.
+        // At the first frame, before the journal is made after it, its text is taken. Once the window has settled,
+        // the fonts of the text are worked out and kept for the next start, and the heap pages that the start let
+        // go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [window, kept = startFonts.lastShown] {
@@ -257,7 +257,6 @@ int main(int argc, char *argv[])
                     tuvel::keepStartFonts(shown, kept);
                     releaseFreeMemory();
                 });
-                QTimer::singleShot(0, releaseFreeMemory);
             },
             Qt::SingleShotConnection);
     }

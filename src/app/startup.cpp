@@ -275,15 +275,6 @@ QString entryOf(const QString &description, const Shown &shown)
     return entry;
 }
 
-} // namespace
-
-QStringList lastStartFonts()
-{
-    return QSettings().value(startFontsKey).toStringList();
-}
-
-namespace {
-
 // One kept font's engine and the glyphs it draws: each glyph's number and the quarters other than the first it is
 // drawn at.
 struct Kept {
@@ -303,12 +294,17 @@ QList<QGlyphRun> laidOut(const QString &text, const QFont &font)
 
 } // namespace
 
+QStringList lastStartFonts()
+{
+    return QSettings().value(startFontsKey).toStringList();
+}
+
 void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
 {
     int drawnSinceEvents = 0;
     bool stopped = false;
-    // Handles the thread's events every eight glyphs, and tells whether to stop.
-    const auto drawn = [&] {
+    // Counts a glyph drawn; handles the thread's events every eight glyphs, and tells whether to stop.
+    const auto drawnEnough = [&] {
         if (++drawnSinceEvents % 8 == 0) {
             QCoreApplication::processEvents();
             stopped = stopped || (enough && enough());
@@ -332,7 +328,7 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
                 const QRawFont raw = run.rawFont();
                 for (quint32 glyph : run.glyphIndexes()) {
                     raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
-                    if (drawn())
+                    if (drawnEnough())
                         return;
                 }
             }
@@ -357,7 +353,7 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
                 engine.engine.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
                 if (colon >= 0)
                     engine.glyphs.append({glyph, parts.at(p).mid(colon + 1)});
-                if (drawn())
+                if (drawnEnough())
                     return;
             }
             kept.append(engine);
@@ -381,7 +377,7 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
                 // A 64th short of the quarter: the engine adds one before rounding down.
                 run.setPositions({QPointF(8 + (16 * q - 1) / 64.0, 40)});
                 painter.drawGlyphRun(QPointF(), run);
-                if (drawn())
+                if (drawnEnough())
                     return;
             }
         }
