@@ -14,12 +14,15 @@ Rectangle {
     color: Theme.primary
 
     // The tabs fit the width: first their padding gives way (24 down to 10), then the font. A bar not laid out yet
-    // has no width: its labels keep their size rather than being laid out small first.
+    // has no room: its labels keep their size rather than being laid out small first. The font gives way only once
+    // the padding is at its least, so the scale is worked out from the room alone: read beside the width or the
+    // padding, it could be evaluated with one of them updated and the other not, and lay every label out small
+    // for a moment.
     readonly property real room: Math.max(0, width - 28)
     readonly property int tabCount: Navigation.tabs.length
     readonly property real padding: Math.max(10, Math.min(24, (room - labels.advanceWidth) / Math.max(1, tabCount)))
-    readonly property real fontScale: width > 0
-        ? Math.max(0.7, Math.min(1, (room - tabCount * padding) / Math.max(1, labels.advanceWidth))) : 1
+    readonly property real fontScale: room > 0
+        ? Math.max(0.7, Math.min(1, (room - tabCount * 10) / Math.max(1, labels.advanceWidth))) : 1
 
     TextMetrics {
         id: labels

@@ -36,6 +36,7 @@ Item {
     SignalSpy { id: searchSpy; target: titleBar; signalName: "searchTextChanged" }
     SignalSpy { id: acceptedSpy; target: titleBar.searchField; signalName: "accepted" }
     SignalSpy { id: tabSpy; target: tabs; signalName: "tabClicked" }
+    SignalSpy { id: tabScaleSpy; target: tabs; signalName: "fontScaleChanged" }
     SignalSpy { id: tAccountSpy; target: status; signalName: "tAccountToggled" }
     SignalSpy { id: draftsSpy; target: status; signalName: "draftsClicked" }
     SignalSpy { id: noticesSpy; target: status; signalName: "noticesClicked" }
@@ -160,10 +161,14 @@ Item {
             tabs.width = Qt.binding(() => tabs.parent.width)
         }
 
-        // A bar not laid out yet has no width: its labels keep their size until it has one.
+        // A bar not laid out yet has no width: its labels keep their size until it has one, and a width they fit
+        // in does not lay them out smaller on the way to it.
         function test_tabsBeforeLayout() {
             tabs.width = 0
             compare(tabs.fontScale, 1)
+            tabScaleSpy.clear()
+            tabs.width = 1280
+            compare(tabScaleSpy.count, 0)
             tabs.width = 800
             verify(tabs.fontScale < 1, tabs.fontScale)
             tabs.width = Qt.binding(() => tabs.parent.width)
