@@ -358,7 +358,10 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
     const DateRange range = dateRange(first, last);
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'draft' AND ") + range.sql,
+    // The drafts' own index: left to itself, the planner counts them over the index of every document.
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts "
+                                     "WHERE d.status = 'draft' AND ")
+                          + range.sql,
                       range.values)
         .toInt();
 }

@@ -5,6 +5,7 @@
 #include "companyfiles.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/documentrepository.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
 #include "settingvalues.h"
@@ -66,8 +67,7 @@ CompanyEntry readEntry(const QString &path)
             } else {
                 const CompanyInfo info = company.info();
                 const QString period = PeriodService(*db, {}).currentPeriod(QDate::currentDate()).label();
-                const int drafts =
-                    db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")).toInt();
+                const int drafts = DocumentRepository(*db).draftCount(QDate(), QDate());
                 entry.name = info.name;
                 entry.eik = info.eik;
                 entry.basis = info.accountingBasis;
