@@ -184,6 +184,8 @@ Window {
         } else if (a.startsWith("edit:")) {
             newDialog.edit(parseInt(a.substring(5), 10))
         } else {
+            // The journal is read at once for an action on it given at start.
+            journal.active = true
             if (journal.documentCount > 0)
                 journal.select(journal.firstDocumentId(), a === "taccount" ? 0 : -1)
             if (a === "taccount")
@@ -361,9 +363,11 @@ Window {
         onUiActionRequested: action => window.runAction(action)
     }
 
+    // Read once the window has shown its first frame, which so does not wait for the journal.
     JournalModel {
         id: journal
         objectName: "journal"
+        active: window.firstFrameShown
     }
 
     DocumentActions {
@@ -459,12 +463,12 @@ Window {
 
             // Each view is made the first time it is shown, and kept, from a file of its own. The journal shown at
             // start is made just after the window's first frame, which so shows the chrome without waiting for the
-            // journal's types or rows.
+            // journal's types or rows, once its rows are read: a list made over them lays them out once.
             SlotLoader {
                 id: journalMaker
                 anchors.fill: parent
                 visible: window.currentTab === "ops"
-                due: visible && window.firstFrameShown
+                due: visible && journal.active
                 file: Qt.resolvedUrl("views/JournalSlot.qml")
                 main: window
             }

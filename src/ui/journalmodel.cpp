@@ -43,10 +43,30 @@ JournalModel::JournalModel(QObject *parent)
         connect(app, &AppController::documentsChanged, this, &JournalModel::reload);
         connect(app, &AppController::companyChanged, this, &JournalModel::reload);
     }
-    reload();
 }
 
 JournalModel::~JournalModel() = default;
+
+void JournalModel::classBegin()
+{
+    made_ = false;
+}
+
+void JournalModel::componentComplete()
+{
+    made_ = true;
+    reload();
+}
+
+void JournalModel::setActive(bool active)
+{
+    if (active_ == active)
+        return;
+    active_ = active;
+    // What waits for it finds the rows read.
+    reload();
+    emit activeChanged();
+}
 
 int JournalModel::rowCount(const QModelIndex &parent) const
 {
@@ -156,8 +176,9 @@ void JournalModel::setFilter(const QString &text)
 
 bool JournalModel::allExpanded() const
 {
+    // Not read yet: as its documents will come in.
     if (visible_.isEmpty())
-        return false;
+        return !active_ && expandNew_ && expected_ > 0;
     for (int i : visible_) {
         if (!expanded_.contains(docs_[size_t(i)].id))
             return false;

@@ -9,6 +9,9 @@
 // every document is built once, case-folded, when it is read. Reading goes in steps of a few thousand documents
 // on the event loop: the first step runs at once (a small journal is whole when `reload` returns), the rest
 // between frames, with `loading` and the counts for a progress line.
+//
+// A model made in QML reads once it is made and whenever it is made `active`; one made in C++ when told to
+// (`reload`). Both read again when the company or its documents change.
 
 #include "core/document.h"
 
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QQmlParserStatus>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -29,9 +33,12 @@ struct DocumentQuery;
 class Database;
 }
 
-class JournalModel : public QAbstractListModel {
+class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
+    // Whether it reads the documents: an inactive model only counts those of its range and holds no rows.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool allExpanded READ allExpanded NOTIFY expansionChanged)
     Q_PROPERTY(int documentCount READ documentCount NOTIFY layoutRebuilt)
@@ -90,6 +97,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    bool active() const { return active_; }
+    void setActive(bool active);
     QString filter() const { return filter_; }
     void setFilter(const QString &text);
     bool allExpanded() const;
@@ -119,7 +128,11 @@ public:
     Q_INVOKABLE qint64 firstDocumentId() const;
     Q_INVOKABLE qint64 selectedEntryId() const;
 
+    void classBegin() override;
+    void componentComplete() override;
+
 signals:
+    void activeChanged();
     void filterChanged();
     void expansionChanged();
     void selectionChanged();
@@ -194,6 +207,9 @@ private:
     QList<Row> rows_;
     QSet<qint64> expanded_;
     bool expandNew_ = true;
+    bool active_ = true;
+    // False while QML makes the model and sets its properties: it reads once made.
+    bool made_ = true;
     QSet<qint64> known_;
     QString filter_;
     qint64 selectedId_ = 0;

@@ -119,6 +119,8 @@ void JournalModel::resetRows()
 
 void JournalModel::reload()
 {
+    if (!made_)
+        return;
     stepTimer_.stop();
     progressShown_ = false;
     expected_ = 0;
@@ -145,10 +147,18 @@ void JournalModel::reload()
                                    + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?")),
                                range)
                         .toInt();
-        accountNames_ = ReferenceRepository(*db).accountNames();
+        if (active_)
+            accountNames_ = ReferenceRepository(*db).accountNames();
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
         resetRows();
+        endLoad();
+        return;
+    }
+    // Counted only: the rows come once the model is active.
+    if (!active_) {
+        resetRows();
+        accountNames_.clear();
         endLoad();
         return;
     }

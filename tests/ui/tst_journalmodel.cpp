@@ -57,6 +57,8 @@ private slots:
     void filterAgreesWithQuery_data();
     void filterAgreesWithQuery();
     void loadsInSteps();
+    void readsOnceActive_data();
+    void readsOnceActive();
 };
 
 void TestJournalModel::listsDocumentsWithLines()
@@ -68,6 +70,7 @@ void TestJournalModel::listsDocumentsWithLines()
     s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 2, 27)); // before the period
 
     JournalModel m;
+    m.reload();
     QCOMPARE(m.roleNames().size(), 20);
     QCOMPARE(m.roleNames().value(Qt::UserRole + 1), QByteArray("isDocument"));
     QCOMPARE(m.roleNames().value(Qt::UserRole + 20), QByteArray("amount"));
@@ -111,6 +114,7 @@ void TestJournalModel::filterAsTyped()
     s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100), QDate(2026, 1, 15));
 
     JournalModel m;
+    m.reload();
     QCOMPARE(m.documentCount(), 2);
     m.select(fuelId, 0);
     QSignalSpy filterSpy(&m, &JournalModel::filterChanged);
@@ -159,6 +163,7 @@ void TestJournalModel::expansion()
     const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
     s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
     JournalModel m;
+    m.reload();
     QCOMPARE(m.rowCount(), 5);
 
     m.select(sale, 1);
@@ -196,6 +201,7 @@ void TestJournalModel::selectionAcrossReloads()
     const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
     const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
     JournalModel m;
+    m.reload();
 
     // A line: its accounts and its stored id; a document row: its first line's accounts and no entry id.
     QSignalSpy selection(&m, &JournalModel::selectionChanged);
@@ -250,6 +256,7 @@ void TestJournalModel::changesInPlace()
     const qint64 sale = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
     const qint64 draft = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
     JournalModel m;
+    m.reload();
     QCOMPARE(m.rowCount(), 5);
     QSignalSpy reset(&m, &JournalModel::modelReset);
     QSignalSpy removed(&m, &JournalModel::rowsRemoved);
@@ -317,6 +324,7 @@ void TestJournalModel::onlyThePeriod()
     const qint64 last = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 300), QDate(2026, 3, 31));
     s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 400), QDate(2026, 4, 1));
     JournalModel m;
+    m.reload();
     QCOMPARE(m.documentCount(), 2);
     QCOMPARE(m.firstDocumentId(), first);
     QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::DocIdRole).toLongLong(), last);
@@ -361,6 +369,7 @@ void TestJournalModel::ribbonConditions()
                                      {"storno", storno.id}, {"note", note}};
 
     JournalModel m;
+    m.reload();
     m.select(ids.value(which));
     QVERIFY(m.hasSelection());
     QCOMPARE(m.selectionIsDraft(), draft);
@@ -380,10 +389,49 @@ void TestJournalModel::withoutRight()
     s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10000));
     s.signInWithoutRights();
     JournalModel m;
+    m.reload();
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.documentCount(), 0);
     QVERIFY(!m.allExpanded());
     m.setAllExpanded(true);
+    QCOMPARE(m.rowCount(), 0);
+}
+
+// Made in QML, the model reads nothing while its properties are set; made inactive, as the window makes it before
+// its first frame, it only counts the documents of its period (the ribbon tells from the count whether they will
+// come in expanded); made active, it reads them.
+void TestJournalModel::readsOnceActive_data()
+{
+    QTest::addColumn<int>("documents");
+    QTest::newRow("two documents") << 2;
+    QTest::newRow("an empty period") << 0;
+}
+
+void TestJournalModel::readsOnceActive()
+{
+    QFETCH(int, documents);
+    JournalSession s;
+    for (int i = 0; i < documents; ++i)
+        s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100 + i));
+    s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 5), QDate(2026, 1, 15)); // another period
+
+    JournalModel m;
+    QSignalSpy rebuilt(&m, &JournalModel::layoutRebuilt);
+    m.classBegin();
+    m.setActive(false);
+    m.setFilter(QString());
+    QCOMPARE(rebuilt.size(), 0);
+    m.componentComplete();
+    QCOMPARE(m.expectedCount(), documents);
+    QCOMPARE(m.rowCount(), 0);
+    QCOMPARE(m.allExpanded(), documents > 0);
+    QVERIFY(!m.loading());
+
+    m.setActive(true);
+    QCOMPARE(m.documentCount(), documents);
+    QCOMPARE(m.rowCount(), documents * 2);
+    QCOMPARE(m.allExpanded(), documents > 0);
+    m.setActive(false);
     QCOMPARE(m.rowCount(), 0);
 }
 
@@ -427,6 +475,7 @@ void TestJournalModel::filterAgreesWithQuery()
             expected << doc.id;
     }
     JournalModel m;
+    m.reload();
     m.setFilter(text);
     QList<qint64> shown;
     for (int r = 0; r < m.rowCount(); ++r) {
@@ -454,6 +503,7 @@ void TestJournalModel::loadsInSteps()
                               "FROM documents d CROSS JOIN (SELECT 1 AS k UNION ALL SELECT 2) n "
                               "WHERE n.k = 1 OR d.id % 3 = 0"));
     JournalModel m;
+    m.reload();
     QCOMPARE(m.documentCount(), JournalModel::StepSize);
     QVERIFY(m.loading());
     QCOMPARE(m.expectedCount(), count);
