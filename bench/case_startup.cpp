@@ -3,9 +3,12 @@
 // this bench run with --bare-window, a fresh process linked against the same Qt libraries, on the same platform
 // plugin and environment, a window of the same 1280×800, timed by the same clock from its start to the line it
 // prints at its first frame. It loads no Qt Quick Controls style and opens no file: the program's own work is what
-// the ratio shows. The first run of the program makes the demo company; the measured runs open it.
+// the ratio shows. The first run of the program makes the demo company; the measured runs open it. The start with
+// a busy company, a year of 100,000 documents, is measured in the same rounds: its first frame waits neither for
+// the journal nor for how many documents it holds.
 
 #include "bench.h"
+#include "company.h"
 
 #include "app/startup.h"
 
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -59,6 +63,19 @@ Start runOnce(const QString &program, const QStringList &arguments, const QProce
     return start;
 }
 
+// A home of its own for the program's runs: its settings, runtime and company folders.
+QProcessEnvironment homeEnvironment(const QTemporaryDir &home)
+{
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("TUVEL_DATA_DIR"), home.filePath(QStringLiteral("data")));
+    return environment;
+}
+
 } // namespace
 
 int runBareWindow()
@@ -75,41 +92,52 @@ int runBareWindow()
 BENCH_CASE(startup, "start to first frame", 36)
 {
     QTemporaryDir home;
-    if (!home.isValid())
+    QTemporaryDir busyHome;
+    if (!home.isValid() || !busyHome.isValid())
         return false;
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("TUVEL_DATA_DIR"), home.filePath(QStringLiteral("data")));
+    const QProcessEnvironment environment = homeEnvironment(home);
+    const QProcessEnvironment busyEnvironment = homeEnvironment(busyHome);
+    // The busy company is the one the program opened last.
+    const int documents = options.quick ? 20000 : 100000;
+    QDir(busyHome.path()).mkpath(QStringLiteral("data/companies"));
+    const QString busyFile = busyHome.filePath(QStringLiteral("data/companies/busy.orx"));
+    makeCompany(busyFile);
+    fillJournal(busyFile, documents);
+    QSettings(busyHome.filePath(QStringLiteral("config/OV/Orvexa.conf")), QSettings::IniFormat)
+        .setValue(QStringLiteral("lastCompany"), busyFile);
     const QString program = QStringLiteral(TUVEL_PROGRAM);
     const QString bare = QCoreApplication::applicationFilePath();
     const QStringList programArguments{QStringLiteral("--first-frame")};
     const QStringList bareArguments{QStringLiteral("--bare-window")};
 
-    if (runOnce(program, programArguments, environment).firstFrameMs < 0)
+    if (runOnce(program, programArguments, environment).firstFrameMs < 0
+        || runOnce(program, programArguments, busyEnvironment).firstFrameMs < 0)
         return false;
     const int rounds = options.quick ? 3 : 9;
     QList<double> programMs;
     QList<double> journalMs;
+    QList<double> busyMs;
     QList<double> bareMs;
     QList<double> programKb;
     QList<double> bareKb;
     for (int round = 0; round < rounds; ++round) {
         const Start a = runOnce(program, programArguments, environment);
         const Start b = runOnce(bare, bareArguments, environment);
-        if (a.firstFrameMs < 0 || a.journalMs < 0 || b.firstFrameMs < 0)
+        const Start c = runOnce(program, programArguments, busyEnvironment);
+        if (a.firstFrameMs < 0 || a.journalMs < 0 || b.firstFrameMs < 0 || c.firstFrameMs < 0)
             return false;
         programMs << a.firstFrameMs;
         journalMs << a.journalMs;
         bareMs << b.firstFrameMs;
+        busyMs << c.firstFrameMs;
         programKb << a.idleKb;
         bareKb << b.idleKb;
     }
     medianFigure(QStringLiteral("start to first frame, demo company"), QStringLiteral("start"), programMs, bareMs,
                  QStringLiteral("floor: a bare Qt Quick window; aim ratio at most 2"))
+        .print();
+    medianFigure(QStringLiteral("start to first frame, %1 documents").arg(documents), QStringLiteral("start"), busyMs,
+                 bareMs, QStringLiteral("floor: a bare Qt Quick window; aim: as the demo company's"))
         .print();
     // The journal's rows come in the frames after the first.
     medianFigure(QStringLiteral("start to the journal shown, demo company"), QStringLiteral("start"), journalMs, bareMs,

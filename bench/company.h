@@ -22,6 +22,9 @@ void makeCompany(const QString &path);
 // A fresh company file `name` in `dir`, filled by `fill`; says what was made and how long it took.
 QString filledCompany(const QString &dir, const QString &name, const QString &what,
                       const std::function<void(const QString &)> &fill);
+// Fills a company file made by `makeCompany` with a busy year, the bare way: posted documents of 2 or 3 lines dated
+// through 2025, every seventh one a draft; the company is named and its current period is January 2025.
+void fillJournal(const QString &path, int documents);
 // The values of the first row of a query run through the program.
 QVariantList programRow(const Database &db, const QString &sql);
 
