@@ -4,8 +4,8 @@
 // plugin and environment, a window of the same 1280×800, timed by the same clock from its start to the line it
 // prints at its first frame. It loads no Qt Quick Controls style and opens no file: the program's own work is what
 // the ratio shows. The first run of the program makes the demo company; the measured runs open it. The start with
-// a busy company, a year of 100,000 documents, is measured in the same rounds: its first frame waits neither for
-// the journal nor for how many documents it holds.
+// a busy company, a year of 100,000 documents, is measured in the same rounds: it shows how far the first frame
+// grows with the documents the company holds.
 
 #include "bench.h"
 #include "company.h"
