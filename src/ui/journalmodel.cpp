@@ -178,7 +178,7 @@ bool JournalModel::allExpanded() const
 {
     // Not read yet: as its documents will come in.
     if (visible_.isEmpty())
-        return !active_ && expandNew_ && expected_ > 0;
+        return !active_ && expandNew_ && anyToRead_;
     for (int i : visible_) {
         if (!expanded_.contains(docs_[size_t(i)].id))
             return false;

@@ -37,7 +37,7 @@ class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // Whether it reads the documents: an inactive model only counts those of its range and holds no rows.
+    // Whether it reads the documents: an inactive model only tells whether its range has any and holds no rows.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool allExpanded READ allExpanded NOTIFY expansionChanged)
@@ -208,6 +208,8 @@ private:
     QSet<qint64> expanded_;
     bool expandNew_ = true;
     bool active_ = true;
+    // Inactive: whether its range has documents to read.
+    bool anyToRead_ = false;
     // False while QML makes the model and sets its properties: it reads once made.
     bool made_ = true;
     QSet<qint64> known_;

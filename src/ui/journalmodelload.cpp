@@ -124,6 +124,7 @@ void JournalModel::reload()
     stepTimer_.stop();
     progressShown_ = false;
     expected_ = 0;
+    anyToRead_ = false;
     AppController *app = AppController::instance();
     const Database *db = app ? app->database() : nullptr;
     if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
@@ -143,19 +144,22 @@ void JournalModel::reload()
         QVariantList range{rangeFrom_};
         if (!rangeTo_.isEmpty())
             range << rangeTo_;
-        expected_ = db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.doc_date >= ?")
-                                   + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?")),
-                               range)
-                        .toInt();
-        if (active_)
+        const QString inRange = QStringLiteral(" FROM documents d WHERE d.doc_date >= ?")
+            + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"));
+        if (active_) {
+            expected_ = db->scalar(QStringLiteral("SELECT COUNT(*)") + inRange, range).toInt();
             accountNames_ = ReferenceRepository(*db).accountNames();
+        } else {
+            anyToRead_ = db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1") + inRange + QLatin1Char(')'), range)
+                             .toBool();
+        }
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
         resetRows();
         endLoad();
         return;
     }
-    // Counted only: the rows come once the model is active.
+    // Whether there are any is all it reads: the rows come once the model is active.
     if (!active_) {
         resetRows();
         accountNames_.clear();

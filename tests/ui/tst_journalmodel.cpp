@@ -398,8 +398,8 @@ void TestJournalModel::withoutRight()
 }
 
 // Made in QML, the model reads nothing while its properties are set; made inactive, as the window makes it before
-// its first frame, it only counts the documents of its period (the ribbon tells from the count whether they will
-// come in expanded); made active, it reads them.
+// its first frame, it only reads whether its period has documents (the ribbon tells from it whether they will come
+// in expanded); made active, it reads them.
 void TestJournalModel::readsOnceActive_data()
 {
     QTest::addColumn<int>("documents");
@@ -422,12 +422,12 @@ void TestJournalModel::readsOnceActive()
     m.setFilter(QString());
     QCOMPARE(rebuilt.size(), 0);
     m.componentComplete();
-    QCOMPARE(m.expectedCount(), documents);
     QCOMPARE(m.rowCount(), 0);
     QCOMPARE(m.allExpanded(), documents > 0);
     QVERIFY(!m.loading());
 
     m.setActive(true);
+    QCOMPARE(m.expectedCount(), documents);
     QCOMPARE(m.documentCount(), documents);
     QCOMPARE(m.rowCount(), documents * 2);
     QCOMPARE(m.allExpanded(), documents > 0);
