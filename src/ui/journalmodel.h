@@ -167,6 +167,8 @@ private:
     void loadStep(const tuvel::Database &db);
     void readStepLines(const tuvel::Database &db, const QVariantList &values, qsizetype from);
     void endLoad();
+    // Holds no rows and ends the load.
+    void endEmpty();
     qint32 shared(QByteArrayView utf8);
     qint32 ownText(QByteArrayView utf8);
     QString text(qint32 index) const;

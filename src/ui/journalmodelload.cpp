@@ -117,6 +117,13 @@ void JournalModel::resetRows()
     endResetModel();
 }
 
+void JournalModel::endEmpty()
+{
+    resetRows();
+    accountNames_.clear();
+    endLoad();
+}
+
 void JournalModel::reload()
 {
     if (!made_)
@@ -128,9 +135,7 @@ void JournalModel::reload()
     AppController *app = AppController::instance();
     const Database *db = app ? app->database() : nullptr;
     if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
-        resetRows();
-        accountNames_.clear();
-        endLoad();
+        endEmpty();
         return;
     }
     try {
@@ -161,9 +166,7 @@ void JournalModel::reload()
     }
     // Whether there are any is all it reads: the rows come once the model is active.
     if (!active_) {
-        resetRows();
-        accountNames_.clear();
-        endLoad();
+        endEmpty();
         return;
     }
     if (expected_ < StepSize) {
