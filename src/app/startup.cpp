@@ -19,6 +19,8 @@
 #include <QRawFont>
 #include <QSet>
 #include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
@@ -65,6 +67,7 @@ struct TextProperties {
     int alignment = -1;
     int wrapMode = -1;
     int renderType = -1;
+    int textFormat = -1;
     int leftPadding = -1;
     int rightPadding = -1;
     int maximumLineCount = -1;
@@ -112,12 +115,13 @@ int quarterOf(qreal x)
 }
 
 // Lays the text out as Text and text fields do, at the item's place in the window, and notes each glyph it draws
-// with the quarter-pixel position it falls on.
-void collectDrawn(const ShownText::Text &shownText, Shown &shown)
+// with the quarter-pixel position it falls on, under the font of the span of the text that draws it.
+void collectDrawn(const ShownText::Text &shownText, QMap<QString, Shown> &shown)
 {
     const QString &text = shownText.text;
     QTextLayout layout(text, shownText.font);
     layout.setTextOption(shownText.option);
+    layout.setFormats(shownText.formats);
     layout.setCacheEnabled(true);
     layout.beginLayout();
     for (int lines = 0; lines < shownText.maximumLines; ++lines) {
@@ -129,48 +133,74 @@ void collectDrawn(const ShownText::Text &shownText, Shown &shown)
     }
     layout.endLayout();
 
+    QList<QTextLayout::FormatRange> spans = shownText.formats;
+    if (spans.isEmpty())
+        spans.append({0, int(text.size()), {}});
     const auto isLetter = [](QStringView character) {
         return !character.isEmpty() && QChar::script(character.toUcs4().value(0)) > QChar::Script_Common;
     };
-    // A character of the text that the engine draws: a letter of its script where there is one, as a digit or a
-    // sign takes the script of the letters beside it and alone would take an engine of its own.
-    const auto sampleOf = [&](const QRawFont &engine, bool letter) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
-            const QString character = text.mid(i, length);
-            if (text.at(i).isSpace() || text.at(i).isLowSurrogate() || (letter && !isLetter(character)))
-                continue;
-            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), int(length));
-            if (std::any_of(runs.cbegin(), runs.cend(), [&](const QGlyphRun &r) { return r.rawFont() == engine; }))
-                return character;
-        }
-        return QString();
-    };
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    for (const QGlyphRun &run : runs) {
-        const QRawFont engine = run.rawFont();
-        auto drawn = std::find_if(shown.drawn.begin(), shown.drawn.end(),
-                                  [&](const Drawn &d) { return d.engine == engine; });
-        if (drawn == shown.drawn.end()) {
-            shown.drawn.append({engine, {}, {}});
-            drawn = shown.drawn.end() - 1;
-        }
-        if (!isLetter(drawn->sample)) {
-            const QString letter = sampleOf(engine, true);
-            if (!letter.isEmpty())
-                drawn->sample = letter;
-            else if (drawn->sample.isEmpty())
-                drawn->sample = sampleOf(engine, false);
-        }
-        // A space draws nothing.
-        const quint32 space = engine.glyphIndexesForString(QStringLiteral(" ")).value(0);
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
-            if (glyphs.at(g) != space)
-                drawn->quarters[glyphs.at(g)].insert(quarterOf(shownText.origin + positions.at(g).x()));
+    for (const QTextLayout::FormatRange &span : std::as_const(spans)) {
+        Shown &font = shown[span.format.font().resolve(shownText.font).toString()];
+        const qsizetype end = std::min<qsizetype>(text.size(), qsizetype(span.start) + span.length);
+        // A character of the span that the engine draws: a letter of its script where there is one, as a digit or
+        // a sign takes the script of the letters beside it and alone would take an engine of its own.
+        const auto sampleOf = [&](const QRawFont &engine, bool letter) {
+            for (qsizetype i = span.start; i < end; ++i) {
+                const qsizetype length = text.at(i).isHighSurrogate() ? 2 : 1;
+                const QString character = text.mid(i, length);
+                if (text.at(i).isSpace() || text.at(i).isLowSurrogate() || (letter && !isLetter(character)))
+                    continue;
+                const QList<QGlyphRun> runs = layout.glyphRuns(int(i), int(length));
+                if (std::any_of(runs.cbegin(), runs.cend(), [&](const QGlyphRun &r) { return r.rawFont() == engine; }))
+                    return character;
+            }
+            return QString();
+        };
+        const QList<QGlyphRun> runs = layout.glyphRuns(span.start, int(end - span.start));
+        for (const QGlyphRun &run : runs) {
+            const QRawFont engine = run.rawFont();
+            auto drawn = std::find_if(font.drawn.begin(), font.drawn.end(),
+                                      [&](const Drawn &d) { return d.engine == engine; });
+            if (drawn == font.drawn.end()) {
+                font.drawn.append({engine, {}, {}});
+                drawn = font.drawn.end() - 1;
+            }
+            if (!isLetter(drawn->sample)) {
+                const QString letter = sampleOf(engine, true);
+                if (!letter.isEmpty())
+                    drawn->sample = letter;
+                else if (drawn->sample.isEmpty())
+                    drawn->sample = sampleOf(engine, false);
+            }
+            // A space draws nothing.
+            const quint32 space = engine.glyphIndexesForString(QStringLiteral(" ")).value(0);
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g) {
+                if (glyphs.at(g) != space)
+                    drawn->quarters[glyphs.at(g)].insert(quarterOf(shownText.origin + positions.at(g).x()));
+            }
         }
     }
+}
+
+// Styled text as its item shows it: the text without its markup, and the spans of it whose font the markup changes.
+void takeStyled(ShownText::Text &shown)
+{
+    QTextDocument document;
+    document.setHtml(shown.text);
+    QString text;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += QChar::LineSeparator;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextCharFormat format;
+            format.setFont(fragment.fragment().charFormat().font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+            shown.formats.append({int(text.size()), fragment.fragment().length(), format});
+            text += fragment.fragment().text();
+        }
+    }
+    shown.text = text;
 }
 
 // The font of an object's text and the text, when it has both: an item's laid out at half-point steps, as Text
@@ -191,7 +221,8 @@ void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, Te
         known = properties.insert(meta, {propertyOfType(meta, "font", QMetaType::fromType<QFont>()),
                                          propertyOfType(meta, "text", QMetaType::fromType<QString>()),
                                          enumeration("effectiveHorizontalAlignment"), enumeration("wrapMode"),
-                                         enumeration("renderType"), propertyOfType(meta, "leftPadding", real),
+                                         enumeration("renderType"), enumeration("textFormat"),
+                                         propertyOfType(meta, "leftPadding", real),
                                          propertyOfType(meta, "rightPadding", real),
                                          propertyOfType(meta, "maximumLineCount", number)});
     }
@@ -203,6 +234,12 @@ void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, Te
         shown.font.setPointSizeF(qRound(shown.font.pointSizeF() * 2) / 2.0);
     if (known->text >= 0)
         shown.text = meta->property(known->text).read(object).toString();
+    if (known->textFormat >= 0) {
+        const QMetaProperty format = meta->property(known->textFormat);
+        const QByteArray key = format.enumerator().valueToKey(format.read(object).toInt());
+        if (key == "StyledText" || key == "RichText" || (key == "AutoText" && Qt::mightBeRichText(shown.text)))
+            takeStyled(shown);
+    }
     const auto *quickItem = item ? static_cast<const QQuickItem *>(object) : nullptr;
     shown.drawn = quickItem && quickItem->isVisible() && quickItem->window() && !shown.text.isEmpty();
     if (shown.drawn) {
@@ -303,17 +340,18 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
 {
     int drawnSinceEvents = 0;
     bool stopped = false;
-    // Counts a glyph drawn; handles the thread's events every eight glyphs, and tells whether to stop.
-    const auto drawnEnough = [&] {
-        if (++drawnSinceEvents % 8 == 0) {
-            QCoreApplication::processEvents();
-            stopped = stopped || (enough && enough());
-        }
+    // Handles the thread's events and tells whether to stop.
+    const auto handledEnough = [&] {
+        QCoreApplication::processEvents();
+        stopped = stopped || (enough && enough());
         return stopped;
     };
+    // Counts a glyph drawn; handles the events every eight glyphs.
+    const auto drawnEnough = [&] { return ++drawnSinceEvents % 8 == 0 ? handledEnough() : stopped; };
 
-    // First each glyph on a whole pixel, put in its engine's cache directly: the window's layouts read their
-    // advances from there. A space alone makes the engine of the script common to all, which the text's metrics
+    // First the engines, and each glyph drawn on a whole pixel, put in its engine's cache directly, where the
+    // window's text finds the size of what it draws. The text measured or not drawn is only laid out, which reads
+    // its glyphs' advances; a space alone makes the engine of the script common to all, which the text's metrics
     // ask for.
     QList<Kept> kept;
     for (const QString &entry : fonts) {
@@ -321,18 +359,9 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
         QFont font;
         if (!font.fromString(lines.at(0)))
             continue;
-        for (const QString &text : {QStringLiteral(" "), lines.value(1)}) {
-            if (text.isEmpty())
-                continue;
-            for (const QGlyphRun &run : laidOut(text, font)) {
-                const QRawFont raw = run.rawFont();
-                for (quint32 glyph : run.glyphIndexes()) {
-                    raw.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
-                    if (drawnEnough())
-                        return;
-                }
-            }
-        }
+        laidOut(QStringLiteral(" "), font);
+        if (!lines.value(1).isEmpty())
+            laidOut(lines.at(1), font);
         // The glyphs the window draws, each in the engine that the line's character takes.
         for (qsizetype l = 2; l < lines.size(); ++l) {
             const QStringList parts = lines.at(l).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -344,21 +373,29 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
             const quint32 count = glyphCount(engine.engine);
             if (parts.at(1) != QLatin1Char('#') + QString::number(count))
                 continue;
+            QList<quint32> glyphs;
             for (qsizetype p = 2; p < parts.size(); ++p) {
                 const qsizetype colon = parts.at(p).indexOf(QLatin1Char(':'));
                 bool valid = false;
                 const quint32 glyph = QStringView(parts.at(p)).left(colon).toUInt(&valid);
                 if (!valid || glyph >= count)
                     continue;
-                engine.engine.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
+                glyphs.append(glyph);
                 if (colon >= 0)
                     engine.glyphs.append({glyph, parts.at(p).mid(colon + 1)});
+            }
+            // The window's layouts read the advances in the font's design metrics, which a glyph drawn into the
+            // cache does not give them.
+            engine.engine.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            for (quint32 glyph : std::as_const(glyphs)) {
+                engine.engine.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
                 if (drawnEnough())
                     return;
             }
             kept.append(engine);
         }
-        QCoreApplication::processEvents();
+        if (handledEnough())
+            return;
     }
 
     // Then those drawn at a quarter of a pixel, as the window will draw them, on a scratch image, until the window
@@ -397,11 +434,10 @@ void keepStartFonts(const ShownText &shownText, const QStringList &kept)
     // Each font as the engines are asked for it, with what is shown in it.
     QMap<QString, Shown> shown;
     for (const ShownText::Text &text : shownText.texts) {
-        Shown &font = shown[text.font.toString()];
         if (text.drawn)
-            collectDrawn(text, font);
+            collectDrawn(text, shown);
         else
-            font.characters += text.text;
+            shown[text.font.toString()].characters += text.text;
     }
     QStringList fonts;
     for (auto font = shown.cbegin(); font != shown.cend(); ++font)

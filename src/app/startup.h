@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QThread>
 
@@ -67,9 +68,10 @@ private:
 // the quarter-pixel positions they fell on. Any thread.
 QStringList lastStartFonts();
 
-// Makes the font engines of these fonts on this thread and draws their glyphs into the engines' caches, as the
-// window will draw them, so that the window's text finds them made, handling the thread's events as it goes; stops
-// early once `enough` says so. A description that is not a font is passed over, as is a glyph that is not a number.
+// Makes the font engines of these fonts on this thread, reads the advances of their glyphs and draws each glyph at
+// the positions the window draws it at, into the engines' caches, so that the window's text finds them made,
+// handling the thread's events as it goes; stops early once `enough` says so. A description that is not a font is
+// passed over, as is a glyph that is not a number.
 void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough = {});
 
 // The text the window shows, each with its font and, when drawn, what it is laid out by and where it stands.
@@ -79,6 +81,8 @@ struct ShownText {
         QString text;
         bool drawn = false;
         QTextOption option;
+        // The spans of styled text, each with what it changes of the font; the text is then the text shown.
+        QList<QTextLayout::FormatRange> formats;
         qreal width = 0;
         int maximumLines = 0;
         // Where its lines begin in the window.

@@ -417,6 +417,7 @@ Window {
         Text { text: "в\nв😀"; font.family: "DejaVu Sans"; font.pixelSize: 20; font.bold: true }
     }
     TextInput { font.family: "DejaVu Sans"; font.pixelSize: 15 }
+    Text { y: 80; textFormat: Text.StyledText; text: "<b>в</b>"; font.family: "DejaVu Sans"; font.pointSize: 12 }
     Item {
         TextMetrics { text: "гг"; font.family: "DejaVu Sans"; font.pointSize: 9.75 }
     }
@@ -436,19 +437,27 @@ Window {
         f.setWeight(QFont::Weight(weight));
         return f;
     };
-    // The glyph numbers of а and б, and the number of glyphs, from the font's own tables.
+    // The glyph numbers of а, б and a bold в, and the numbers of glyphs, from the fonts' own tables.
+    const auto countOf = [](const QRawFont &raw) {
+        const QByteArray maxp = raw.fontTable("maxp");
+        return maxp.size() < 6 ? QString()
+                               : QStringLiteral("#") + QString::number(quint8(maxp.at(4)) * 256 + quint8(maxp.at(5)));
+    };
     QFont ten = font(10, 0, 400);
     const QRawFont raw = QRawFont::fromFont(ten);
     const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("аб"));
-    const QByteArray maxp = raw.fontTable("maxp");
-    QVERIFY(maxp.size() >= 6);
-    const QString count = QStringLiteral("#") + QString::number(quint8(maxp.at(4)) * 256 + quint8(maxp.at(5)));
+    const QString count = countOf(raw);
+    QVERIFY(!count.isEmpty());
     QCOMPARE(glyphs.size(), 2);
     QVERIFY(glyphs.at(0) != glyphs.at(1));
+    const QRawFont bold = QRawFont::fromFont(font(12, 0, 700));
+    const QString boldCount = countOf(bold);
+    QVERIFY(!boldCount.isEmpty());
     // Drawn text: no characters to measure, then the engine's line, its sample the first letter drawn in it, the
     // font's number of glyphs, and each glyph by number with the quarters past the first it falls on (б on a whole
-    // pixel and a half, а a quarter and a 64th short of one past). Text that is not shown, or measured, keeps its
-    // characters, once each, without spaces and line breaks. The fonts come in the order of their descriptions.
+    // pixel and a half, а a quarter and a 64th short of one past). Styled text is taken without its markup, a span
+    // in the font its markup makes. Text that is not shown, or measured, keeps its characters, once each, without
+    // spaces and line breaks. The fonts come in the order of their descriptions.
     QStringList drawnGlyphs{QString::number(glyphs.at(0)) + QStringLiteral(":14"),
                             QString::number(glyphs.at(1)) + QStringLiteral(":2")};
     if (glyphs.at(1) < glyphs.at(0))
@@ -457,6 +466,8 @@ Window {
                                font(0, 20, 700).toString() + QStringLiteral("\nв\U0001F600"),
                                ten.toString() + QStringLiteral("\n\nб ") + count + QLatin1Char(' ')
                                    + drawnGlyphs.join(QLatin1Char(' ')),
+                               font(12, 0, 700).toString() + QStringLiteral("\n\nв ") + boldCount + QLatin1Char(' ')
+                                   + QString::number(bold.glyphIndexesForString(QStringLiteral("в")).value(0)),
                                font(9.75, 0, 400).toString() + QStringLiteral("\nг")};
     QCOMPARE(lastStartFonts(), expected);
 
@@ -474,9 +485,17 @@ Window {
     QVERIFY(handled);
     QVERIFY(asked > 0);
 
-    // Told that it has done enough, it stops at once: asked once, after the first eight glyphs.
+    // Told that it has done enough, it stops at once: asked once, after the first eight glyphs or the first font.
     asked = 0;
-    prepareFonts({ten.toString() + QStringLiteral("\nабвгдежзийклмнопрст")}, [&] {
+    prepareFonts({ten.toString() + QStringLiteral("\n\nб ") + count + QStringLiteral(" 1 2 3 4 5 6 7 8 9 10"),
+                  ten.toString() + QStringLiteral("\nабв")},
+                 [&] {
+                     ++asked;
+                     return true;
+                 });
+    QCOMPARE(asked, 1);
+    asked = 0;
+    prepareFonts({ten.toString() + QStringLiteral("\nабв"), ten.toString() + QStringLiteral("\nгде")}, [&] {
         ++asked;
         return true;
     });
