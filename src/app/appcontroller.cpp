@@ -114,6 +114,11 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
                            .arg(db.schemaVersion())
                            .arg(QFileInfo(db.upgradeBackupPath()).fileName()));
         }
+        try {
+            opened.figures = appcontrol::readCompanyFigures(db, QDate::currentDate());
+        } catch (const std::runtime_error &) {
+            // Taking the company in reads them again, and says why they cannot be read.
+        }
     } catch (const DbError &e) {
         opened.db.reset();
         opened.name.clear();
@@ -137,7 +142,7 @@ bool AppController::adoptCompany(OpenedCompany opened)
     }
     startSession();
     emit companyChanged();
-    refresh();
+    refreshWith(std::move(opened.figures));
     return db_ != nullptr;
 }
 

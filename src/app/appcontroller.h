@@ -5,6 +5,8 @@
 // The members live in one source file per domain; see appcontroller.cpp.
 
 #include "core/database.h"
+#include "core/money.h"
+#include "core/periods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,6 +22,16 @@
 class QQmlEngine;
 class QJSEngine;
 
+// What the status bar shows of a company's data on a day: its current period, its drafts and the period's
+// turnover, which grows with the period's documents.
+struct CompanyFigures {
+    // The day they were read on; none when they were not read.
+    QDate day;
+    tuvel::Period period;
+    int drafts = 0;
+    tuvel::Money turnover;
+};
+
 // A company file opened and checked apart from the controller, on any thread; the controller adopts it.
 struct OpenedCompany {
     QString path;
@@ -27,6 +39,8 @@ struct OpenedCompany {
     std::unique_ptr<tuvel::Database> db;
     QString name;
     QString error;
+    // Read where the file was opened, so that taking it in does not wait for them.
+    CompanyFigures figures;
 };
 
 class AppController : public QObject {
@@ -170,6 +184,8 @@ signals:
 private:
     void idleExpired();
     void startHousekeeping();
+    // The status figures from these of the company's data, read anew when they are not of today.
+    void refreshWith(CompanyFigures figures);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;

@@ -28,7 +28,23 @@ void AppController::documentsModified()
     emit documentsChanged();
 }
 
+CompanyFigures tuvel::appcontrol::readCompanyFigures(const Database &db, const QDate &today)
+{
+    CompanyFigures figures;
+    figures.period = PeriodService(db, QString()).currentPeriod(today);
+    figures.drafts = DocumentRepository(db).draftCount(QDate(), QDate());
+    const QDate first(figures.period.year, figures.period.month, 1);
+    figures.turnover = Ledger(db).periodTurnover(first, figures.period.last());
+    figures.day = today;
+    return figures;
+}
+
 void AppController::refresh()
+{
+    refreshWith({});
+}
+
+void AppController::refreshWith(CompanyFigures figures)
 {
     const QDate today = QDate::currentDate();
     if (!db_) {
@@ -43,11 +59,13 @@ void AppController::refresh()
         return;
     }
     try {
-        const Period period = PeriodService(*db_, userName_).currentPeriod(today);
+        if (figures.day != today)
+            figures = readCompanyFigures(*db_, today);
+        const Period &period = figures.period;
         periodLabel_ = QStringLiteral("%1.%2").arg(period.month, 2, 10, QLatin1Char('0')).arg(period.year);
         periodStart_ = QDate(period.year, period.month, 1);
         periodLocked_ = period.closed;
-        draftCount_ = DocumentRepository(*db_).draftCount(QDate(), QDate());
+        draftCount_ = figures.drafts;
         if (signedIn_) {
             const QDateTime now = QDateTime::currentDateTime();
             if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds) {
@@ -60,10 +78,9 @@ void AppController::refresh()
                 noticesCountedAt_ = now;
             }
         }
-        const Money turnover = Ledger(*db_).periodTurnover(periodStart_, periodEnd());
-        turnover_ = turnover.toString();
+        turnover_ = figures.turnover.toString();
         showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
-        turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
+        turnoverBgn_ = (figures.turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
     } catch (const DbError &e) {
         qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
     } catch (const std::overflow_error &e) {

@@ -711,6 +711,26 @@ void TestAppController::figures()
     QCOMPARE(b.app.turnoverBgn(), Money{195583}.toString());
     QCOMPARE(b.app.difference(), Money{}.toString());
 
+    // Read where the file is opened, on a thread of its own as at the start: taking the company in shows them
+    // without reading them again, unless they were read on another day.
+    for (const int daysAgo : {0, 1}) {
+        QThread *const here = QThread::currentThread();
+        Background<OpenedCompany> opening([&] {
+            OpenedCompany opened = AppController::openCompanyFile(b.path(), false);
+            opened.db->moveToThread(here);
+            return opened;
+        });
+        OpenedCompany opened = opening.take();
+        QCOMPARE(opened.figures.drafts, 2);
+        QCOMPARE(opened.figures.turnover.toString(), Money{100000}.toString());
+        opened.figures.day = opened.figures.day.addDays(-daysAgo);
+        opened.figures.drafts = 99;
+        AppController next;
+        QVERIFY(next.adoptCompany(std::move(opened)));
+        QCOMPARE(next.draftCount(), daysAgo == 0 ? 99 : 2);
+        QCOMPARE(next.turnoverDebit(), Money{100000}.toString());
+    }
+
     QSignalSpy data(&b.app, &AppController::dataChanged);
     b.document(QStringLiteral("2026-02-15"), 12345, true);
     b.document(QStringLiteral("2026-04-15"), 1, false);
