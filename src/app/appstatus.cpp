@@ -33,8 +33,7 @@ CompanyFigures tuvel::appcontrol::readCompanyFigures(const Database &db, const Q
     CompanyFigures figures;
     figures.period = PeriodService(db, QString()).currentPeriod(today);
     figures.drafts = DocumentRepository(db).draftCount(QDate(), QDate());
-    const QDate first(figures.period.year, figures.period.month, 1);
-    figures.turnover = Ledger(db).periodTurnover(first, figures.period.last());
+    figures.turnover = Ledger(db).periodTurnover(figures.period.first(), figures.period.last());
     figures.day = today;
     return figures;
 }
@@ -63,7 +62,7 @@ void AppController::refreshWith(CompanyFigures figures)
             figures = readCompanyFigures(*db_, today);
         const Period &period = figures.period;
         periodLabel_ = QStringLiteral("%1.%2").arg(period.month, 2, 10, QLatin1Char('0')).arg(period.year);
-        periodStart_ = QDate(period.year, period.month, 1);
+        periodStart_ = period.first();
         periodLocked_ = period.closed;
         draftCount_ = figures.drafts;
         if (signedIn_) {

@@ -25,9 +25,14 @@ QString Period::label() const
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
 }
 
+QDate Period::first() const
+{
+    return QDate(year, month, 1);
+}
+
 QDate Period::last() const
 {
-    return QDate(year, month, 1).addMonths(1).addDays(-1);
+    return first().addMonths(1).addDays(-1);
 }
 
 Period PeriodService::currentPeriod(const QDate &today) const

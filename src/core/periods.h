@@ -21,7 +21,8 @@ struct Period {
 
     // "MM.yyyy", as 03.2025.
     QString label() const;
-    // The last day of the month.
+    // The first and the last day of the month.
+    QDate first() const;
     QDate last() const;
 };
 

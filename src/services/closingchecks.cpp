@@ -32,12 +32,11 @@ QString iso(const QDate &day)
 // reversals never count. 0: none.
 std::pair<qint64, qint64> find(const Database &db, const QString &condition, const Period &period)
 {
-    const QDate first(period.year, period.month, 1);
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.doc_date BETWEEN ? AND ? "
                                          "AND (%1) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
                                          "WHERE s.storno_of = d.id) ORDER BY d.id")
                               .arg(condition),
-                          {iso(first), iso(period.last())});
+                          {iso(period.first()), iso(period.last())});
     qint64 posted = 0;
     qint64 draft = 0;
     while (q.next()) {

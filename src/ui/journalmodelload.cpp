@@ -160,8 +160,7 @@ void JournalModel::reload()
         }
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
-        resetRows();
-        endLoad();
+        endEmpty();
         return;
     }
     // Whether there are any is all it reads: the rows come once the model is active.
