@@ -499,6 +499,7 @@ Window {
             showTAccount: window.currentTab === "ops"
             tAccountOn: window.tAccountOn
             draftCount: App.draftCount
+            countsPending: App.countsPending
             noticeCount: App.noticeCount
             difference: App.difference
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")

@@ -10,6 +10,8 @@ Rectangle {
     property bool showTAccount: true
     property bool tAccountOn: false
     property int draftCount: 0
+    // The drafts and the turnovers are still being counted: "…" stands for them.
+    property bool countsPending: false
     property int noticeCount: 0
     property string turnoverDebit: "0,00"
     property string turnoverCredit: "0,00"
@@ -86,7 +88,7 @@ Rectangle {
             objectName: "draftsAction"
             Layout.alignment: Qt.AlignVCenter
             icon: "edit_note"
-            text: "Чернови: " + root.draftCount
+            text: "Чернови: " + (root.countsPending ? "…" : root.draftCount)
             onClicked: root.draftsClicked()
         }
         StatusAction {
@@ -110,12 +112,12 @@ Rectangle {
         StatusText {
             objectName: "debitText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Дт: <b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>"
+            text: "Оборот Дт: <b><font color=\"#ffffff\">" + (root.countsPending ? "…" : root.turnoverDebit) + "</font></b>"
         }
         StatusText {
             objectName: "creditText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Кт: <b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>"
+            text: "Оборот Кт: <b><font color=\"#ffffff\">" + (root.countsPending ? "…" : root.turnoverCredit) + "</font></b>"
         }
         Row {
             Layout.alignment: Qt.AlignVCenter

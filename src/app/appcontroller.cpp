@@ -114,11 +114,6 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
                            .arg(db.schemaVersion())
                            .arg(QFileInfo(db.upgradeBackupPath()).fileName()));
         }
-        try {
-            opened.figures = appcontrol::readCompanyFigures(db, QDate::currentDate());
-        } catch (const std::runtime_error &) {
-            // Taking the company in reads them again, and says why they cannot be read.
-        }
     } catch (const DbError &e) {
         opened.db.reset();
         opened.name.clear();
@@ -128,7 +123,7 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
     return opened;
 }
 
-bool AppController::adoptCompany(OpenedCompany opened)
+bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
 {
     db_ = std::move(opened.db);
     companyName_ = db_ ? opened.name : QString();
@@ -142,7 +137,7 @@ bool AppController::adoptCompany(OpenedCompany opened)
     }
     startSession();
     emit companyChanged();
-    refreshWith(std::move(opened.figures));
+    readFigures(counting);
     return db_ != nullptr;
 }
 

@@ -5,8 +5,6 @@
 // The members live in one source file per domain; see appcontroller.cpp.
 
 #include "core/database.h"
-#include "core/money.h"
-#include "core/periods.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,16 +20,6 @@
 class QQmlEngine;
 class QJSEngine;
 
-// What the status bar shows of a company's data on a day: its current period, its drafts and the period's
-// turnover, which grows with the period's documents.
-struct CompanyFigures {
-    // The day they were read on; none when they were not read.
-    QDate day;
-    tuvel::Period period;
-    int drafts = 0;
-    tuvel::Money turnover;
-};
-
 // A company file opened and checked apart from the controller, on any thread; the controller adopts it.
 struct OpenedCompany {
     QString path;
@@ -39,8 +27,6 @@ struct OpenedCompany {
     std::unique_ptr<tuvel::Database> db;
     QString name;
     QString error;
-    // Read where the file was opened, so that taking it in does not wait for them.
-    CompanyFigures figures;
 };
 
 class AppController : public QObject {
@@ -65,6 +51,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY dataChanged)
     Q_PROPERTY(bool periodLocked READ periodLocked NOTIFY dataChanged)
     Q_PROPERTY(int draftCount READ draftCount NOTIFY dataChanged)
+    Q_PROPERTY(bool countsPending READ countsPending NOTIFY dataChanged)
     Q_PROPERTY(int noticeCount READ noticeCount NOTIFY dataChanged)
     Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY undoChanged)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY accessibilityChanged)
@@ -91,8 +78,12 @@ public:
     bool openCompany(const QString &path, bool createDemo);
     // The opening itself, touching nothing of the controller: the start runs it on a thread of its own.
     static OpenedCompany openCompanyFile(const QString &path, bool createDemo);
-    // Makes an opened company the open one (on the controller's thread); true when a company is open.
-    bool adoptCompany(OpenedCompany opened);
+    // When the status bar's counts are read: the drafts and the period's turnover grow with the documents, and
+    // the start reads them once the window has shown its first frame.
+    enum class Counting { Now, Later };
+    // Makes an opened company the open one (on the controller's thread); true when a company is open. Counted
+    // later, the drafts and the turnover are pending until `refresh`.
+    bool adoptCompany(OpenedCompany opened, Counting counting = Counting::Now);
     // The remembered company file when it still exists inside the companies folder, else empty.
     static QString lastCompanyFile(const QString &companiesFolder);
     void startSession();
@@ -135,6 +126,7 @@ public:
     QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
+    bool countsPending() const { return countsPending_; }
     int noticeCount() const { return noticeCount_; }
     QString undoLabel() const { return undoLabel_; }
     bool highContrast() const;
@@ -184,8 +176,8 @@ signals:
 private:
     void idleExpired();
     void startHousekeeping();
-    // The status figures from these of the company's data, read anew when they are not of today.
-    void refreshWith(CompanyFigures figures);
+    // The status figures, the counts among them when asked for; they are pending otherwise.
+    void readFigures(Counting counting);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
@@ -206,6 +198,7 @@ private:
     QDate periodStart_;
     bool periodLocked_ = false;
     int draftCount_ = 0;
+    bool countsPending_ = false;
     int noticeCount_ = 0;
     QString undoKind_;
     QString undoLabel_;

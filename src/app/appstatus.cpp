@@ -28,22 +28,12 @@ void AppController::documentsModified()
     emit documentsChanged();
 }
 
-CompanyFigures tuvel::appcontrol::readCompanyFigures(const Database &db, const QDate &today)
-{
-    CompanyFigures figures;
-    figures.period = PeriodService(db, QString()).currentPeriod(today);
-    figures.drafts = DocumentRepository(db).draftCount(QDate(), QDate());
-    figures.turnover = Ledger(db).periodTurnover(figures.period.first(), figures.period.last());
-    figures.day = today;
-    return figures;
-}
-
 void AppController::refresh()
 {
-    refreshWith({});
+    readFigures(Counting::Now);
 }
 
-void AppController::refreshWith(CompanyFigures figures)
+void AppController::readFigures(Counting counting)
 {
     const QDate today = QDate::currentDate();
     if (!db_) {
@@ -51,6 +41,7 @@ void AppController::refreshWith(CompanyFigures figures)
         periodStart_ = QDate(today.year(), today.month(), 1);
         periodLocked_ = false;
         draftCount_ = 0;
+        countsPending_ = false;
         noticeCount_ = 0;
         turnover_ = zeroText();
         difference_ = zeroText();
@@ -58,13 +49,10 @@ void AppController::refreshWith(CompanyFigures figures)
         return;
     }
     try {
-        if (figures.day != today)
-            figures = readCompanyFigures(*db_, today);
-        const Period &period = figures.period;
+        const Period period = PeriodService(*db_, userName_).currentPeriod(today);
         periodLabel_ = QStringLiteral("%1.%2").arg(period.month, 2, 10, QLatin1Char('0')).arg(period.year);
         periodStart_ = period.first();
         periodLocked_ = period.closed;
-        draftCount_ = figures.drafts;
         if (signedIn_) {
             const QDateTime now = QDateTime::currentDateTime();
             if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds) {
@@ -77,9 +65,14 @@ void AppController::refreshWith(CompanyFigures figures)
                 noticesCountedAt_ = now;
             }
         }
-        turnover_ = figures.turnover.toString();
         showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
-        turnoverBgn_ = (figures.turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
+        countsPending_ = counting == Counting::Later;
+        if (!countsPending_) {
+            draftCount_ = DocumentRepository(*db_).draftCount(QDate(), QDate());
+            const Money turnover = Ledger(*db_).periodTurnover(period.first(), period.last());
+            turnover_ = turnover.toString();
+            turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
+        }
     } catch (const DbError &e) {
         qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
     } catch (const std::overflow_error &e) {

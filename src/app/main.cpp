@@ -216,7 +216,8 @@ int main(int argc, char *argv[])
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
 
-    controller.adoptCompany(startCompany.take());
+    // Its drafts and turnover, which grow with its documents, are counted once the window has shown its first frame.
+    controller.adoptCompany(startCompany.take(), AppController::Counting::Later);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
     engine.setInitialProperties({
@@ -247,12 +248,13 @@ int main(int argc, char *argv[])
         tuvel::reportFirstFrame(window);
     }
     if (window) {
-        // At the first frame, before the journal is made after it, its text is taken. Once the window has settled,
-        // the fonts of the text are worked out and kept for the next start, and the heap pages that the start let
-        // go go back to the system.
+        // At the first frame, before the journal is made after it, its text is taken, and the status bar's counts
+        // are read once the frame is out. Once the window has settled, the fonts of the text are worked out and
+        // kept for the next start, and the heap pages that the start let go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [window, kept = startFonts.lastShown] {
+            [window, &controller, kept = startFonts.lastShown] {
+                QTimer::singleShot(0, &controller, &AppController::refresh);
                 QTimer::singleShot(1000, [shown = tuvel::shownText(window), kept] {
                     tuvel::keepStartFonts(shown, kept);
                     releaseFreeMemory();

@@ -711,24 +711,22 @@ void TestAppController::figures()
     QCOMPARE(b.app.turnoverBgn(), Money{195583}.toString());
     QCOMPARE(b.app.difference(), Money{}.toString());
 
-    // Read where the file is opened, on a thread of its own as at the start: taking the company in shows them
-    // without reading them again, unless they were read on another day.
-    for (const int daysAgo : {0, 1}) {
-        QThread *const here = QThread::currentThread();
-        Background<OpenedCompany> opening([&] {
-            OpenedCompany opened = AppController::openCompanyFile(b.path(), false);
-            opened.db->moveToThread(here);
-            return opened;
-        });
-        OpenedCompany opened = opening.take();
-        QCOMPARE(opened.figures.drafts, 2);
-        QCOMPARE(opened.figures.turnover.toString(), Money{100000}.toString());
-        opened.figures.day = opened.figures.day.addDays(-daysAgo);
-        opened.figures.drafts = 99;
+    QVERIFY(!b.app.countsPending());
+
+    // Counted later, as at the start: the period at once, the drafts and the turnover pending until refreshed.
+    {
         AppController next;
-        QVERIFY(next.adoptCompany(std::move(opened)));
-        QCOMPARE(next.draftCount(), daysAgo == 0 ? 99 : 2);
+        QVERIFY(next.adoptCompany(AppController::openCompanyFile(b.path(), false), AppController::Counting::Later));
+        QCOMPARE(next.periodLabel(), QStringLiteral("02.2026"));
+        QVERIFY(next.countsPending());
+        QCOMPARE(next.draftCount(), 0);
+        QSignalSpy counted(&next, &AppController::dataChanged);
+        next.refresh();
+        QCOMPARE(counted.size(), 1);
+        QVERIFY(!next.countsPending());
+        QCOMPARE(next.draftCount(), 2);
         QCOMPARE(next.turnoverDebit(), Money{100000}.toString());
+        QCOMPARE(next.turnoverBgn(), Money{195583}.toString());
     }
 
     QSignalSpy data(&b.app, &AppController::dataChanged);

@@ -205,6 +205,13 @@ Item {
             status.turnoverCredit = "1 234,50 (2 414,50 лв.)"
             compare(findChild(status, "creditText").text,
                     "Оборот Кт: <b><font color=\"#ffffff\">1 234,50 (2 414,50 лв.)</font></b>")
+            // Still being counted: no figure stands in for the counts.
+            status.countsPending = true
+            compare(drafts.text, "Чернови: …")
+            compare(findChild(status, "debitText").text, "Оборот Дт: <b><font color=\"#ffffff\">…</font></b>")
+            compare(findChild(status, "creditText").text, "Оборот Кт: <b><font color=\"#ffffff\">…</font></b>")
+            status.countsPending = false
+            compare(drafts.text, "Чернови: 0")
         }
 
         function test_toast() {
