@@ -12,6 +12,8 @@ import Tuvel
 // border, borderSoft, divider, rowLine, inputBorder, text, textSecondary, textMuted, textSubtle, textOnDark, ok,
 // warning, danger, error, disabledIcon, disabledText. Every other token is a constant.
 QtObject {
+    id: theme
+
     // Fonts
     readonly property string fontUi: "Golos Text"
     readonly property string fontMono: "JetBrains Mono"
@@ -86,6 +88,9 @@ QtObject {
     // The ribbon buttons' captions, at full size and in a narrow window.
     readonly property font ribbonCaption: Qt.font({ family: fontUi, pointSize: pt(12.5), weight: Font.DemiBold })
     readonly property font ribbonCaptionCompact: Qt.font({ family: fontUi, pointSize: pt(11), weight: Font.DemiBold })
+    // Their metrics, shared by every button that measures its caption.
+    readonly property FontMetrics ribbonCaptionMetrics: FontMetrics { font: theme.ribbonCaption }
+    readonly property FontMetrics ribbonCaptionCompactMetrics: FontMetrics { font: theme.ribbonCaptionCompact }
 
     // A design size in pixels (fractions allowed) as a font point size.
     function pt(px: real): real {

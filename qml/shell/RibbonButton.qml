@@ -15,6 +15,8 @@ Item {
     readonly property bool hot: primary || active
     readonly property font fullFont: Theme.ribbonCaption
     readonly property font compactFont: Theme.ribbonCaptionCompact
+    readonly property FontMetrics fullMetrics: Theme.ribbonCaptionMetrics
+    readonly property FontMetrics compactMetrics: Theme.ribbonCaptionCompactMetrics
 
     signal clicked()
 
@@ -44,11 +46,17 @@ Item {
     // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
     // groups fit. Up to 96 px for the caption on two lines, more for a longer single word (no word is longer than
     // the caption, so its width is measured only for a caption over 96 px).
-    readonly property real fullWidth: Math.max(Math.max(64, Math.min(Math.ceil(fullMetrics.advanceWidth) + 12, 96)),
-                                               Math.ceil(wordMetrics.advanceWidth) + 12)
-    // Compact: the caption on two lines at most, as narrow as its best split allows.
-    readonly property real compactWidth: Math.max(Math.max(44, Math.ceil(compactWordMetrics.advanceWidth) + 4),
-                                                  Math.ceil(compactFullMetrics.advanceWidth * twoLineShare) + 8)
+    readonly property real fullWidth: {
+        const caption = Math.ceil(fullMetrics.advanceWidth(label)) + 12
+        const word = caption > 96 ? Math.ceil(fullMetrics.advanceWidth(longestWord())) + 12 : 0
+        return Math.max(64, Math.min(caption, 96), word)
+    }
+    // Compact: the caption on two lines at most, as narrow as its best split allows; measured only while compact,
+    // so that a wide window never lays these out.
+    readonly property real compactWidth: compact
+        ? Math.max(44, Math.ceil(compactMetrics.advanceWidth(longestWord())) + 4,
+                   Math.ceil(compactMetrics.advanceWidth(label) * twoLineShare) + 8)
+        : 44
 
     implicitWidth: compact ? compactWidth : fullWidth
     implicitHeight: content.implicitHeight + 5
@@ -57,16 +65,6 @@ Item {
     Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: active
-
-    TextMetrics { id: fullMetrics; font: root.fullFont; text: root.label }
-    TextMetrics {
-        id: wordMetrics
-        font: root.fullFont
-        text: fullMetrics.advanceWidth + 12 > 96 ? root.longestWord() : ""
-    }
-    // Measured only while compact: a wide window never lays these out.
-    TextMetrics { id: compactFullMetrics; font: root.compactFont; text: root.compact ? root.label : "" }
-    TextMetrics { id: compactWordMetrics; font: root.compactFont; text: root.compact ? root.longestWord() : "" }
 
     Rectangle {
         anchors.fill: parent
