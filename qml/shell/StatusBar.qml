@@ -10,7 +10,7 @@ Rectangle {
     property bool showTAccount: true
     property bool tAccountOn: false
     property int draftCount: 0
-    // The drafts and the turnovers are still being counted: "…" stands for them.
+    // The drafts and the turnovers are still being counted: "…" stands for them, in the labels' own font.
     property bool countsPending: false
     property int noticeCount: 0
     property string turnoverDebit: "0,00"
@@ -112,12 +112,12 @@ Rectangle {
         StatusText {
             objectName: "debitText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Дт: <b><font color=\"#ffffff\">" + (root.countsPending ? "…" : root.turnoverDebit) + "</font></b>"
+            text: "Оборот Дт: " + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
         StatusText {
             objectName: "creditText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Кт: <b><font color=\"#ffffff\">" + (root.countsPending ? "…" : root.turnoverCredit) + "</font></b>"
+            text: "Оборот Кт: " + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
             Layout.alignment: Qt.AlignVCenter

@@ -208,8 +208,8 @@ Item {
             // Still being counted: no figure stands in for the counts.
             status.countsPending = true
             compare(drafts.text, "Чернови: …")
-            compare(findChild(status, "debitText").text, "Оборот Дт: <b><font color=\"#ffffff\">…</font></b>")
-            compare(findChild(status, "creditText").text, "Оборот Кт: <b><font color=\"#ffffff\">…</font></b>")
+            compare(findChild(status, "debitText").text, "Оборот Дт: …")
+            compare(findChild(status, "creditText").text, "Оборот Кт: …")
             status.countsPending = false
             compare(drafts.text, "Чернови: 0")
         }
