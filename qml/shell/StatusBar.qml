@@ -112,12 +112,14 @@ Rectangle {
         StatusText {
             objectName: "debitText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Дт: " + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
+            text: "Оборот Дт: "
+                  + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
         StatusText {
             objectName: "creditText"
             Layout.alignment: Qt.AlignVCenter
-            text: "Оборот Кт: " + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
+            text: "Оборот Кт: "
+                  + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
             Layout.alignment: Qt.AlignVCenter
