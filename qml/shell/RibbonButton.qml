@@ -15,8 +15,6 @@ Item {
     readonly property bool hot: primary || active
     readonly property font fullFont: Theme.ribbonCaption
     readonly property font compactFont: Theme.ribbonCaptionCompact
-    readonly property FontMetrics fullMetrics: Theme.ribbonCaptionMetrics
-    readonly property FontMetrics compactMetrics: Theme.ribbonCaptionCompactMetrics
 
     signal clicked()
 
@@ -47,15 +45,15 @@ Item {
     // groups fit. Up to 96 px for the caption on two lines, more for a longer single word (no word is longer than
     // the caption, so its width is measured only for a caption over 96 px).
     readonly property real fullWidth: {
-        const caption = Math.ceil(fullMetrics.advanceWidth(label)) + 12
-        const word = caption > 96 ? Math.ceil(fullMetrics.advanceWidth(longestWord())) + 12 : 0
+        const caption = Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(label)) + 12
+        const word = caption > 96 ? Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(longestWord())) + 12 : 0
         return Math.max(64, Math.min(caption, 96), word)
     }
     // Compact: the caption on two lines at most, as narrow as its best split allows; measured only while compact,
     // so that a wide window never lays these out.
     readonly property real compactWidth: compact
-        ? Math.max(44, Math.ceil(compactMetrics.advanceWidth(longestWord())) + 4,
-                   Math.ceil(compactMetrics.advanceWidth(label) * twoLineShare) + 8)
+        ? Math.max(44, Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(longestWord())) + 4,
+                   Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(label) * twoLineShare) + 8)
         : 44
 
     implicitWidth: compact ? compactWidth : fullWidth

@@ -23,6 +23,11 @@ Rectangle {
     signal draftsClicked()
     signal noticesClicked()
 
+    // A count as shown: "…" while it is being counted.
+    function counted(value: string): string {
+        return root.countsPending ? "…" : value
+    }
+
     component StatusText: Text {
         color: Theme.textOnDark
         font.family: Theme.fontUi
@@ -88,7 +93,7 @@ Rectangle {
             objectName: "draftsAction"
             Layout.alignment: Qt.AlignVCenter
             icon: "edit_note"
-            text: "Чернови: " + (root.countsPending ? "…" : root.draftCount)
+            text: "Чернови: " + root.counted(root.draftCount.toString())
             onClicked: root.draftsClicked()
         }
         StatusAction {
@@ -113,13 +118,13 @@ Rectangle {
             objectName: "debitText"
             Layout.alignment: Qt.AlignVCenter
             text: "Оборот Дт: "
-                  + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
+                  + root.counted("<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
         StatusText {
             objectName: "creditText"
             Layout.alignment: Qt.AlignVCenter
             text: "Оборот Кт: "
-                  + (root.countsPending ? "…" : "<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
+                  + root.counted("<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
             Layout.alignment: Qt.AlignVCenter
