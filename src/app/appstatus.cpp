@@ -50,7 +50,7 @@ void AppController::readFigures(Counting counting)
     }
     try {
         const Period period = PeriodService(*db_, userName_).currentPeriod(today);
-        periodLabel_ = QStringLiteral("%1.%2").arg(period.month, 2, 10, QLatin1Char('0')).arg(period.year);
+        periodLabel_ = period.label();
         periodStart_ = period.first();
         periodLocked_ = period.closed;
         if (signedIn_) {
@@ -71,7 +71,7 @@ void AppController::readFigures(Counting counting)
             draftCount_ = DocumentRepository(*db_).draftCount(QDate(), QDate());
             const Money turnover = Ledger(*db_).periodTurnover(period.first(), period.last());
             turnover_ = turnover.toString();
-            turnoverBgn_ = (turnover * *Decimal::parse(QStringLiteral("1.95583"))).toString();
+            turnoverBgn_ = toBgn(turnover).toString();
         }
     } catch (const DbError &e) {
         qWarning("Cannot read totals: %s", qUtf8Printable(e.message));
