@@ -1,6 +1,5 @@
 BUILD ?= build
 export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := true
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run test test-asan fuzz bench clean
