@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Layouts
 import QWindowKit 1.0
 import Tuvel
 
@@ -420,15 +419,15 @@ Window {
 
     // --- Layout -----------------------------------------------------------------------------------
 
-    ColumnLayout {
+    // The chrome from the top down, the status bar at the bottom and the view area between them.
+    Item {
         anchors.fill: parent
-        spacing: 0
         visible: !window.inBackstage
 
         TitleBar {
             id: titleBar
             objectName: "titleBar"
-            Layout.fillWidth: true
+            width: parent.width
             companyName: App.companyName
             periodText: "Период " + App.periodLabel + (App.periodLocked ? " · приключен" : "")
             onSaveClicked: App.notify("Всички промени са записани.")
@@ -437,8 +436,10 @@ Window {
         }
 
         MainTabs {
+            id: mainTabs
             objectName: "mainTabs"
-            Layout.fillWidth: true
+            anchors.top: titleBar.bottom
+            width: parent.width
             currentTab: window.currentTab
             onTabClicked: key => window.selectTab(key)
         }
@@ -446,7 +447,8 @@ Window {
         Ribbon {
             id: ribbon
             objectName: "ribbon"
-            Layout.fillWidth: true
+            anchors.top: mainTabs.bottom
+            width: parent.width
             groups: Navigation.ribbons[window.currentTab] || []
             more: (Navigation.more[window.currentTab] || []).concat(
                       window.currentTab !== "ops" && table.available ? Navigation.common : [])
@@ -458,8 +460,9 @@ Window {
 
         // The view area: exactly one of the journal, the table and the placeholder is visible.
         Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors.top: ribbon.bottom
+            anchors.bottom: statusBar.top
+            width: parent.width
 
             // Each view is made the first time it is shown, and kept, from a file of its own. The journal shown at
             // start is made just after the window's first frame, which so shows the chrome without waiting for the
@@ -493,8 +496,10 @@ Window {
         }
 
         StatusBar {
+            id: statusBar
             objectName: "statusBar"
-            Layout.fillWidth: true
+            anchors.bottom: parent.bottom
+            width: parent.width
             z: 1
             showTAccount: window.currentTab === "ops"
             tAccountOn: window.tAccountOn

@@ -96,4 +96,9 @@ QtObject {
     function pt(px: real): real {
         return px * App.pointsPerPixel
     }
+
+    // Where an item of the size stands in the room to be centred in it on a whole pixel.
+    function centred(room: real, size: real): real {
+        return Math.round((room - size) / 2)
+    }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tuvel
 
 // The dark strip at the bottom: T-account toggle, drafts and notices on the left, the month's
@@ -74,16 +73,20 @@ Rectangle {
     implicitHeight: Theme.statusBarHeight
     color: Theme.statusBar
 
-    RowLayout {
-        anchors.fill: parent
+    // The left group from the left edge, the right one up to the right edge. Each of their items takes its size
+    // in whole pixels and stands centred on a whole pixel, so that its text is drawn on the pixel grid.
+    Row {
+        anchors.left: parent.left
         anchors.leftMargin: 18
-        anchors.rightMargin: 18
+        height: parent.height
         spacing: 22
 
         StatusAction {
             objectName: "tAccountAction"
             visible: root.showTAccount
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             icon: "vertical_split"
             text: "Т-сметка"
             tint: root.tAccountOn ? Theme.okOnDark : Theme.textOnDark
@@ -91,7 +94,9 @@ Rectangle {
         }
         StatusAction {
             objectName: "draftsAction"
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             icon: "edit_note"
             text: "Чернови: " + root.counted(root.draftCount.toString())
             onClicked: root.draftsClicked()
@@ -99,35 +104,50 @@ Rectangle {
         StatusAction {
             objectName: "noticesAction"
             visible: root.noticeCount > 0
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             icon: "notifications"
             text: "Известия: " + root.noticeCount
             tint: Theme.warnOnDark
             onClicked: root.noticesClicked()
         }
-        Item {
-            Layout.fillWidth: true
-        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        height: parent.height
+        spacing: 22
+
         StatusText {
             objectName: "progressText"
             visible: root.progressText !== ""
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             text: root.progressText
         }
         StatusText {
             objectName: "debitText"
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             text: "Оборот Дт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
         StatusText {
             objectName: "creditText"
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             text: "Оборот Кт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
-            Layout.alignment: Qt.AlignVCenter
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(root.height, height)
             spacing: 6
 
             Icon {

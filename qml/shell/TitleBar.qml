@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tuvel
 
 // The green strip at the top: mark, save and undo, search, company, period pill and window buttons.
@@ -59,19 +58,37 @@ Rectangle {
     implicitHeight: Theme.titleBarHeight
     color: Theme.primary
 
-    RowLayout {
+    // From the left: the mark, save and undo, the search field between two equal gaps, the company, the period and
+    // the window buttons, 12 px apart. The field takes up to 360 px of the room it shares with the gaps (200 at
+    // least), the gaps what is left; the window buttons so end at the right edge. Each item takes its size in
+    // whole pixels and stands on a whole pixel, centred, so that its text is drawn on the pixel grid.
+    Item {
+        id: strip
+
+        // The window buttons take no room where they are hidden (on macOS, which draws its own).
+        readonly property real buttonsRoom: buttons.visible ? 12 + 6 + buttons.width : 0
+        readonly property real room: width - logo.width - quickActions.width - company.width - pill.width
+                                     - buttonsRoom - 6 * 12 - 6
+        readonly property real gap: Math.max(0, (room - search.width) / 2)
+        // Where the search field and the company start, before they are put on whole pixels.
+        readonly property real searchAt: quickActions.x + quickActions.width + 2 * 12 + gap
+        readonly property real companyAt: searchAt + search.width + 2 * 12 + gap
+
         anchors.fill: parent
         anchors.leftMargin: App.isMac ? Theme.macButtonsWidth : 14
         anchors.rightMargin: App.isMac ? 14 : 4
-        spacing: 12
 
         Logo {
-            Layout.alignment: Qt.AlignVCenter
+            id: logo
+            y: Theme.centred(strip.height, height)
         }
 
         Row {
-            Layout.leftMargin: 6
-            Layout.alignment: Qt.AlignVCenter
+            id: quickActions
+            x: logo.width + 12 + 6
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(strip.height, height)
             spacing: 2
 
             QuickAction {
@@ -89,27 +106,20 @@ Rectangle {
             }
         }
 
-        Item {
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-        }
-
         SearchField {
             id: search
-            Layout.fillWidth: true
-            Layout.preferredWidth: 360
-            Layout.maximumWidth: 360
-            Layout.minimumWidth: 200
-            Layout.alignment: Qt.AlignVCenter
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
+            x: Math.round(strip.searchAt)
+            width: Math.max(200, Math.min(360, strip.room))
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(strip.height, height)
         }
 
         Text {
-            Layout.alignment: Qt.AlignVCenter
+            id: company
+            x: Math.round(strip.companyAt)
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(strip.height, height)
             text: root.companyName
             color: "white"
             font.family: Theme.fontUi
@@ -118,7 +128,11 @@ Rectangle {
         }
 
         Rectangle {
-            Layout.alignment: Qt.AlignVCenter
+            id: pill
+            x: company.x + company.width + 12
+            width: Math.ceil(implicitWidth)
+            height: Math.ceil(implicitHeight)
+            y: Theme.centred(strip.height, height)
             implicitWidth: period.implicitWidth + 22
             implicitHeight: period.implicitHeight + 6
             radius: height / 2
@@ -137,8 +151,8 @@ Rectangle {
 
         WindowButtons {
             id: buttons
-            Layout.leftMargin: 6
-            Layout.alignment: Qt.AlignVCenter
+            x: pill.x + pill.width + 12 + 6
+            y: Theme.centred(strip.height, height)
         }
     }
 }

@@ -203,8 +203,8 @@ int main(int argc, char *argv[])
     // below waits for what is left of that. Meanwhile this thread makes the font engines of the text the window
     // showed last time and draws its glyphs, until the loader and the company are done, and handles its events
     // whenever it waits: the loader has it set up each module's plugin.
-    // Qt Quick Controls and the file dialogs are not among the modules: the files that import them are made once
-    // the window has shown a frame, or when first needed.
+    // Qt Quick Controls, Qt Quick Layouts and the file dialogs are not among the modules: the files that import them
+    // are made once the window has shown a frame, or when first needed.
     const QUrl mainUrl(QStringLiteral("qrc:/qt/qml/Tuvel/Main.qml"));
     QQmlComponent preload(&engine);
     preload.loadUrl(mainUrl, QQmlComponent::Asynchronous);

@@ -99,6 +99,39 @@ Item {
             compare(searchSpy.count, 2)
         }
 
+        // The search field takes up to 360 px of the room between save and undo and the company (200 at least), the
+        // gaps about it the rest: while there is room for the field the window buttons end at the right edge.
+        function test_titleBarRoom_data() {
+            return [
+                { tag: "wide", width: 1280, name: "Тест ООД", field: "full" },
+                { tag: "long name", width: 1024, name: "Търговско дружество Тест и синове ООД", field: "between" },
+                { tag: "no room", width: 1024, name: "Търговско дружество Тест и синове, внос и износ на стоки ЕООД",
+                  field: "least" },
+            ]
+        }
+        function test_titleBarRoom(data) {
+            titleBar.width = data.width
+            titleBar.companyName = data.name
+            const field = titleBar.searchField
+            const buttons = titleBar.windowButtons
+            const right = buttons.mapToItem(titleBar, buttons.width, 0).x
+            if (data.field === "full") {
+                compare(field.width, 360)
+                compare(right, titleBar.width - 4)
+            } else if (data.field === "between") {
+                verify(field.width > 200 && field.width < 360, "field " + field.width)
+                fuzzyCompare(right, titleBar.width - 4, 1)
+            } else {
+                compare(field.width, 200)
+                verify(right > titleBar.width - 4)
+            }
+            // Whole pixels: the field and the buttons stand on them.
+            compare(field.x, Math.round(field.x))
+            compare(buttons.x, Math.round(buttons.x))
+            titleBar.width = Qt.binding(() => scene.width)
+            titleBar.companyName = "Тест ООД"
+        }
+
         function test_windowButtons() {
             const buttons = titleBar.windowButtons
             compare(buttons.visible, !App.isMac)
