@@ -35,6 +35,13 @@ Rectangle {
         linkColor: "white"
     }
 
+    // A text of the right group: a cell of its row.
+    component StatusCell: StatusText {
+        width: Math.ceil(implicitWidth)
+        height: Math.ceil(implicitHeight)
+        y: Theme.centred(parent.height, height)
+    }
+
     component StatusAction: Item {
         id: action
 
@@ -46,6 +53,10 @@ Rectangle {
 
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
+        // A cell of the bar's rows, as the right group's texts are.
+        width: Math.ceil(implicitWidth)
+        height: Math.ceil(implicitHeight)
+        y: Theme.centred(parent.height, height)
         Accessible.role: Accessible.Button
         Accessible.name: text
 
@@ -73,8 +84,8 @@ Rectangle {
     implicitHeight: Theme.statusBarHeight
     color: Theme.statusBar
 
-    // The left group from the left edge, the right one up to the right edge. Each of their items takes its size
-    // in whole pixels and stands centred on a whole pixel, so that its text is drawn on the pixel grid.
+    // The left group from the left edge, the right one up to the right edge. Each of their cells takes its size in
+    // whole pixels and stands centred on a whole pixel, so that its text is drawn on the pixel grid.
     Row {
         anchors.left: parent.left
         anchors.leftMargin: 18
@@ -84,9 +95,6 @@ Rectangle {
         StatusAction {
             objectName: "tAccountAction"
             visible: root.showTAccount
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             icon: "vertical_split"
             text: "Т-сметка"
             tint: root.tAccountOn ? Theme.okOnDark : Theme.textOnDark
@@ -94,9 +102,6 @@ Rectangle {
         }
         StatusAction {
             objectName: "draftsAction"
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             icon: "edit_note"
             text: "Чернови: " + root.counted(root.draftCount.toString())
             onClicked: root.draftsClicked()
@@ -104,9 +109,6 @@ Rectangle {
         StatusAction {
             objectName: "noticesAction"
             visible: root.noticeCount > 0
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             icon: "notifications"
             text: "Известия: " + root.noticeCount
             tint: Theme.warnOnDark
@@ -120,34 +122,25 @@ Rectangle {
         height: parent.height
         spacing: 22
 
-        StatusText {
+        StatusCell {
             objectName: "progressText"
             visible: root.progressText !== ""
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             text: root.progressText
         }
-        StatusText {
+        StatusCell {
             objectName: "debitText"
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             text: "Оборот Дт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverDebit + "</font></b>")
         }
-        StatusText {
+        StatusCell {
             objectName: "creditText"
-            width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
             text: "Оборот Кт: "
                   + root.counted("<b><font color=\"#ffffff\">" + root.turnoverCredit + "</font></b>")
         }
         Row {
             width: Math.ceil(implicitWidth)
             height: Math.ceil(implicitHeight)
-            y: Theme.centred(root.height, height)
+            y: Theme.centred(parent.height, height)
             spacing: 6
 
             Icon {
