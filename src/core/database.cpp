@@ -587,6 +587,9 @@ void Database::startDamageCheck()
     check.reportStarted();
     damageCheck_ = check.future();
     checker_ = std::thread([check, path = path_, name = connectionName_ + QStringLiteral("-check")]() mutable {
+        // A new thread may start on the opener's processor and take it over until the scheduler's next tick,
+        // while the opener still has the rest of the opening to do: the check gives way to it first.
+        std::this_thread::yield();
         const QString damage = isDamaged(path, name) ? QStringLiteral("Файлът %1 е повреден и записът в него е спрян. "
                                                                       "Възстановете фирмата от архивно копие.")
                                                            .arg(path)
