@@ -1,8 +1,9 @@
 import QtQuick
 import Tuvel
 
-// A large ribbon button: an icon tile above a caption of at most two lines.
-Item {
+// A large ribbon button: an icon tile above a caption of at most two lines, on a background that shows the
+// button active or hovered.
+Rectangle {
     id: root
 
     property string icon
@@ -13,8 +14,6 @@ Item {
     // A narrow window: a smaller caption and less room around it.
     property bool compact: false
     readonly property bool hot: primary || active
-    readonly property font fullFont: Theme.ribbonCaption
-    readonly property font compactFont: Theme.ribbonCaptionCompact
 
     signal clicked()
 
@@ -57,7 +56,10 @@ Item {
         : 44
 
     implicitWidth: compact ? compactWidth : fullWidth
-    implicitHeight: content.implicitHeight + 5
+    // The tile and the caption 3 px below it, and 5 px more; the tile stands 2 px from the top.
+    implicitHeight: tile.height + 3 + caption.implicitHeight + 5
+    radius: 8
+    color: root.active ? Theme.selection : (area.containsMouse && !root.disabled ? Theme.hoverOnLight : "transparent")
 
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -65,47 +67,36 @@ Item {
     Accessible.checked: active
 
     Rectangle {
-        anchors.fill: parent
-        radius: 8
-        color: root.active ? Theme.selection
-                           : (area.containsMouse && !root.disabled ? Theme.hoverOnLight : "transparent")
-    }
-
-    Column {
-        id: content
+        id: tile
         anchors.horizontalCenter: parent.horizontalCenter
         y: 2
-        spacing: 3
+        width: 34
+        height: 34
+        radius: 8
+        color: root.disabled ? Theme.disabledTile : root.hot ? Theme.primary : Theme.iconTile
 
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 34
-            height: 34
-            radius: 8
-            color: root.disabled ? Theme.disabledTile : root.hot ? Theme.primary : Theme.iconTile
-
-            Icon {
-                anchors.centerIn: parent
-                name: root.icon
-                size: 20
-                color: root.disabled ? Theme.disabledIcon : root.hot ? "white" : Theme.primary
-            }
+        Icon {
+            anchors.centerIn: parent
+            name: root.icon
+            size: 20
+            color: root.disabled ? Theme.disabledIcon : root.hot ? "white" : Theme.primary
         }
+    }
 
-        Text {
-            id: caption
-            objectName: "caption"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: root.width - (root.compact ? 4 : 8)
-            text: root.label
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            lineHeightMode: Text.FixedHeight
-            lineHeight: 14.4
-            color: root.disabled ? Theme.disabledText : Theme.text
-            font: root.compact ? root.compactFont : root.fullFont
-        }
+    Text {
+        id: caption
+        objectName: "caption"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: tile.y + tile.height + 3
+        width: root.width - (root.compact ? 4 : 8)
+        text: root.label
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 14.4
+        color: root.disabled ? Theme.disabledText : Theme.text
+        font: root.compact ? Theme.ribbonCaptionCompact : Theme.ribbonCaption
     }
 
     HoverArea {
