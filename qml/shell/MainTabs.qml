@@ -39,31 +39,26 @@ Rectangle {
         Repeater {
             model: Navigation.tabs
 
-            Item {
+            // Rounded at the top, its fill squared off at the bottom.
+            Rectangle {
                 id: tab
 
                 required property int index
                 readonly property var entry: Navigation.tabs[index]
                 readonly property bool current: entry.key === root.currentTab
-                readonly property color fill: current ? Theme.surface
-                                                      : (area.containsMouse ? Theme.hoverTab : "transparent")
 
                 width: label.implicitWidth + root.padding
                 height: 36
+                radius: 9
+                color: current ? Theme.surface : (area.containsMouse ? Theme.hoverTab : "transparent")
                 Accessible.role: Accessible.PageTab
                 Accessible.name: entry.label
 
                 Rectangle {
-                    anchors.fill: parent
-                    radius: 9
-                    color: tab.fill
-                }
-                // Square bottom corners.
-                Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 9
-                    color: tab.fill
+                    color: tab.color
                 }
 
                 Text {
