@@ -24,9 +24,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(TUVEL_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
 #endif
 
 Q_IMPORT_QML_PLUGIN(TuvelPlugin)
@@ -139,6 +143,14 @@ void finishSmokeTest()
 
 int main(int argc, char *argv[])
 {
+#if defined(TUVEL_FONTCONFIG)
+    // Fontconfig reads the system's configuration and font lists the first time a font is added, a good part of the
+    // start: it reads them on a thread of its own from the first moment, before the application object exists, and
+    // the fonts are added once it is done.
+    std::thread fontconfig([] { FcInit(); });
+#else
+    std::thread fontconfig;
+#endif
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     applyZoom(argc, argv);
 
@@ -192,7 +204,11 @@ int main(int argc, char *argv[])
         return tuvel::openStartCompanyFile(folder, thread);
     });
     // The fonts load on another while the engine imports the modules.
-    tuvel::Background<StartFonts> fonts([] { return StartFonts{loadFonts(), tuvel::lastStartFonts()}; });
+    tuvel::Background<StartFonts> fonts([&fontconfig] {
+        if (fontconfig.joinable())
+            fontconfig.join();
+        return StartFonts{loadFonts(), tuvel::lastStartFonts()};
+    });
     QQmlApplicationEngine engine;
     QWK::registerTypes(&engine);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
