@@ -15,8 +15,8 @@ Popup {
 
     parent: Overlay.overlay
     height: Math.min(implicitHeight, maxHeight)
-    x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? Math.round((parent.height - height) / 2) + rise : rise
+    x: parent ? Theme.centred(parent.width, width) : 0
+    y: parent ? Theme.centred(parent.height, height) + rise : rise
     modal: true
     focus: true
     padding: 0
