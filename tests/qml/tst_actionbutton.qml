@@ -88,7 +88,7 @@ Item {
             button.small = true
             tryCompare(button, "implicitWidth", label.implicitWidth + 24)
             button.icon = "add"
-            tryCompare(button, "implicitWidth", label.implicitWidth + 7 + iconOf().implicitWidth + 24)
+            tryCompare(button, "implicitWidth", label.implicitWidth + 7 + iconOf().width + 24)
             compare(label.elide, Text.ElideNone)
         }
 
