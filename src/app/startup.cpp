@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QLibraryInfo>
@@ -349,7 +351,11 @@ void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough)
     // Counts a glyph drawn; handles the events every eight glyphs.
     const auto drawnEnough = [&] { return ++drawnSinceEvents % 8 == 0 ? handledEnough() : stopped; };
 
-    // First the engines, and each glyph drawn on a whole pixel, put in its engine's cache directly, where the
+    // Every Text reads the weight of the application's font at its first layout, from the font information it
+    // starts with, which makes that font's engine: it is made here first.
+    QFontInfo(QGuiApplication::font()).weight();
+
+    // Then the engines, and each glyph drawn on a whole pixel, put in its engine's cache directly, where the
     // window's text finds the size of what it draws. The text measured or not drawn is only laid out, which reads
     // its glyphs' advances; a space alone makes the engine of the script common to all, which the text's metrics
     // ask for.

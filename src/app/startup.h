@@ -68,10 +68,10 @@ private:
 // the quarter-pixel positions they fell on. Any thread.
 QStringList lastStartFonts();
 
-// Makes the font engines of these fonts on this thread, reads the advances of their glyphs and draws each glyph at
-// the positions the window draws it at, into the engines' caches, so that the window's text finds them made,
-// handling the thread's events as it goes; stops early once `enough` says so. A description that is not a font is
-// passed over, as is a glyph that is not a number.
+// Makes the engine of the application's font and the font engines of these fonts on this thread, reads the
+// advances of their glyphs and draws each glyph at the positions the window draws it at, into the engines' caches,
+// so that the window's text finds them made, handling the thread's events as it goes; stops early once `enough`
+// says so. A description that is not a font is passed over, as is a glyph that is not a number.
 void prepareFonts(const QStringList &fonts, const std::function<bool()> &enough = {});
 
 // The text the window shows, each with its font and, when drawn, what it is laid out by and where it stands.
