@@ -29,6 +29,38 @@ struct TempCompany {
     QString path() const { return dir.filePath(QStringLiteral("company.orx")); }
 };
 
+// Overwrites `size` bytes of the file at `offset` with a pattern that no SQLite page has.
+inline void scribble(const QString &path, qint64 offset, int size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QByteArray junk(size, '\0');
+    for (int i = 0; i < size; ++i)
+        junk[i] = char(0xA5 ^ (i * 31));
+    file.write(junk);
+}
+
+// Gives the partners of a company file that is not open pages enough for a tree, then scribbles over the tree's
+// first page: the file still opens, since opening reads nothing of that table.
+inline void damagePartners(const QString &path)
+{
+    {
+        const auto db = Database::open(path);
+        Transaction tx(*db);
+        for (int i = 0; i < 300; ++i)
+            db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"),
+                     {QStringLiteral("Партньор %1 ").arg(i).repeated(8)});
+        tx.commit();
+    }
+    auto db = Database::openReadOnly(path);
+    const int pageSize = db->scalar(QStringLiteral("PRAGMA page_size")).toInt();
+    const int root = db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'partners'")).toInt();
+    db.reset();
+    QVERIFY(root > 1);
+    scribble(path, qint64(root - 1) * pageSize, pageSize);
+}
+
 // Runs `f` and returns the DbError message it threw, or an empty text.
 template <typename F>
 QString errorOf(F &&f)

@@ -90,12 +90,12 @@ bool AppController::openCompany(const QString &path, bool createDemo)
     return adoptCompany(openCompanyFile(path, createDemo));
 }
 
-OpenedCompany AppController::openCompanyFile(const QString &path, bool createDemo)
+OpenedCompany AppController::openCompanyFile(const QString &path, bool createDemo, Database::DamageCheck check)
 {
     OpenedCompany opened;
     opened.path = path;
     try {
-        opened.db = Database::open(path);
+        opened.db = Database::open(path, check);
         const Database &db = *opened.db;
         const CompanyService company(db);
         if (!company.isInitialized()) {

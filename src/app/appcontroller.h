@@ -77,12 +77,14 @@ public:
     // Opens a company file, filling an empty one with the demo company when asked; true when a company is open.
     bool openCompany(const QString &path, bool createDemo);
     // The opening itself, touching nothing of the controller: the start runs it on a thread of its own.
-    static OpenedCompany openCompanyFile(const QString &path, bool createDemo);
+    static OpenedCompany openCompanyFile(const QString &path, bool createDemo,
+                                         tuvel::Database::DamageCheck check = tuvel::Database::DamageCheck::Now);
     // When the status bar's counts are read: the drafts and the period's turnover grow with the documents, and
     // the start reads them once the window has shown its first frame.
     enum class Counting { Now, Later };
     // Makes an opened company the open one (on the controller's thread); true when a company is open. Counted
-    // later, the drafts and the turnover are pending until `refresh`.
+    // later, the drafts and the turnover are pending until `refresh`. The check of the file's pages, when its
+    // opening left it for later, starts as the counts are read.
     bool adoptCompany(OpenedCompany opened, Counting counting = Counting::Now);
     // The remembered company file when it still exists inside the companies folder, else empty.
     static QString lastCompanyFile(const QString &companiesFolder);

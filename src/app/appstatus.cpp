@@ -48,6 +48,9 @@ void AppController::readFigures(Counting counting)
         emit dataChanged();
         return;
     }
+    // A file whose opening left the check of its pages for later is checked from the first count on.
+    if (counting == Counting::Now)
+        db_->startDamageCheck();
     try {
         const Period period = PeriodService(*db_, userName_).currentPeriod(today);
         periodLabel_ = period.label();

@@ -232,7 +232,8 @@ int main(int argc, char *argv[])
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
 
-    // Its drafts and turnover, which grow with its documents, are counted once the window has shown its first frame.
+    // Its drafts and turnover, which grow with its documents, are counted once the window has shown its first frame,
+    // and its file's pages are checked from then on.
     controller.adoptCompany(startCompany.take(), AppController::Counting::Later);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 

@@ -41,10 +41,12 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
         CompanyRegistry(companiesFolder).recoverInterrupted();
     OpenedCompany opened;
     const QString last = AppController::lastCompanyFile(companiesFolder);
+    // The check of the file's pages reads the whole file: it starts with the counts, after the first frame.
+    const auto check = Database::DamageCheck::Later;
     if (!last.isEmpty())
-        opened = AppController::openCompanyFile(last, false);
+        opened = AppController::openCompanyFile(last, false, check);
     if (!opened.db)
-        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true);
+        opened = AppController::openCompanyFile(QDir(companiesFolder).filePath(DemoCompanyFile), true, check);
     if (opened.db)
         opened.db->moveToThread(receiver);
     return opened;

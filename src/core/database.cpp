@@ -285,7 +285,7 @@ Database::~Database()
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
-std::unique_ptr<Database> Database::open(const QString &path)
+std::unique_ptr<Database> Database::open(const QString &path, DamageCheck check)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto db = std::make_unique<Database>(nextConnectionName(), path);
@@ -310,7 +310,8 @@ std::unique_ptr<Database> Database::open(const QString &path)
     } catch (const DbError &e) {
         throw DbError(openingError(path, e.message));
     }
-    db->startDamageCheck();
+    if (check == DamageCheck::Now)
+        db->startDamageCheck();
     return db;
 }
 
@@ -583,6 +584,8 @@ void Database::backupBeforeUpgrade(int version)
 
 void Database::startDamageCheck()
 {
+    if (checker_.joinable())
+        return;
     QFutureInterface<QString> check;
     check.reportStarted();
     damageCheck_ = check.future();

@@ -70,7 +70,10 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    static std::unique_ptr<Database> open(const QString &path);
+    // When `open` starts the check of the file's pages (see `damageCheck`): at once, or once the opener calls
+    // `startDamageCheck`.
+    enum class DamageCheck { Now, Later };
+    static std::unique_ptr<Database> open(const QString &path, DamageCheck check = DamageCheck::Now);
     static std::unique_ptr<Database> openReadOnly(const QString &path);
     static std::unique_ptr<Database> openInMemory();
 
@@ -115,6 +118,8 @@ public:
     // The check of the file's pages that `open` starts on a second, read-only connection: it gives the message
     // to show when the file is damaged, else an empty text. Once damage is found, every transaction is refused.
     QFuture<QString> damageCheck() const { return damageCheck_; }
+    // Starts the check that `open` was told to leave for later; nothing once it has started.
+    void startDamageCheck();
 
     const QString &connectionName() const { return connectionName_; }
     const QString &path() const { return path_; }
@@ -134,7 +139,6 @@ public:
 private:
     friend class Transaction;
 
-    void startDamageCheck();
     const std::any *rememberedValue(const QString &key) const;
     void remember(const QString &key, std::any value) const;
     // A transaction scope ended: a rollback forgets the remembered values, the outermost end lets the check go.

@@ -134,6 +134,7 @@ private slots:
     void refusedFileUnchanged();
     void startUp_data();
     void startUp();
+    void startChecksFileWithCounts();
     void switching();
     void backgroundHandlesEvents_data();
     void backgroundHandlesEvents();
@@ -372,6 +373,28 @@ void TestAppController::startUp()
     QCOMPARE(next.companyName(), app.companyName());
     QVERIFY(next.database()->handle().isOpen());
     QCOMPARE(next.userRoleName(), QStringLiteral("Главен счетоводител"));
+}
+
+// The start leaves the check of the file's pages until the counts are read: a damaged file's transactions begin
+// until then, and are refused from then on.
+void TestAppController::startChecksFileWithCounts()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("companies"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("damaged.orx"));
+    Database::open(path)->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Повредена ООД')"));
+    tuvel::test::damagePartners(path);
+    QSettings().setValue(QStringLiteral("lastCompany"), QFileInfo(path).absoluteFilePath());
+
+    AppController app;
+    app.companiesFolder = folder;
+    QVERIFY(app.adoptCompany(openStartCompanyFile(folder, app.thread()), AppController::Counting::Later));
+    QCOMPARE(app.companyName(), QStringLiteral("Повредена ООД"));
+    QVERIFY(app.countsPending());
+    QVERIFY(tuvel::test::errorOf([&] { Transaction tx(*app.database()); }).isEmpty());
+    app.refresh();
+    QTRY_VERIFY(tuvel::test::errorOf([&] { Transaction tx(*app.database()); }).contains(QStringLiteral("повреден")));
 }
 
 void TestAppController::backgroundHandlesEvents_data()

@@ -13,6 +13,7 @@
 
 using namespace tuvel;
 using tuvel::test::errorOf;
+using tuvel::test::scribble;
 
 namespace {
 
@@ -52,26 +53,6 @@ QByteArray bytesOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Overwrites `size` bytes of the file at `offset` with a pattern that no SQLite page has.
-void scribble(const QString &path, qint64 offset, int size)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QByteArray junk(size, '\0');
-    for (int i = 0; i < size; ++i)
-        junk[i] = char(0xA5 ^ (i * 31));
-    file.write(junk);
-}
-
-// The page size and the first page of a table, read from a company file that is not open.
-std::pair<int, int> pageOf(const QString &path, const QString &table)
-{
-    auto db = Database::openReadOnly(path);
-    return {db->scalar(QStringLiteral("PRAGMA page_size")).toInt(),
-            db->scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table}).toInt()};
 }
 
 } // namespace
@@ -692,18 +673,8 @@ void TestDatabase::damagedFileStopsWriting()
 {
     tuvel::test::TempCompany company;
     QVERIFY(company.db->damageCheck().result().isEmpty());
-    {
-        Transaction tx(*company.db);
-        for (int i = 0; i < 300; ++i)
-            company.db->exec(QStringLiteral("INSERT INTO partners (name) VALUES (?)"), {QStringLiteral("Партньор %1 ").arg(i).repeated(8)});
-        tx.commit();
-    }
     company.db.reset();
-
-    // A damaged page of the partners: the file still opens, since opening does not read that table.
-    const auto [pageSize, root] = pageOf(company.path(), QStringLiteral("partners"));
-    QVERIFY(root > 1);
-    scribble(company.path(), qint64(root - 1) * pageSize, pageSize);
+    tuvel::test::damagePartners(company.path());
     const QByteArray before = bytesOf(company.path());
 
     auto db = Database::open(company.path());
@@ -715,6 +686,16 @@ void TestDatabase::damagedFileStopsWriting()
     QCOMPARE(db->depth, 0);
     // Also a statement outside a transaction is refused now.
     QVERIFY(!errorOf([&] { db->exec(QStringLiteral("UPDATE company SET name = 'Друга' WHERE id = 1")); }).isEmpty());
+    db.reset();
+    QCOMPARE(bytesOf(company.path()), before);
+
+    // Left for later, the check has not run: a transaction begins. Once started (twice is once), it refuses them.
+    db = Database::open(company.path(), Database::DamageCheck::Later);
+    QVERIFY(errorOf([&] { Transaction tx(*db); }).isEmpty());
+    db->startDamageCheck();
+    db->startDamageCheck();
+    QCOMPARE(db->damageCheck().result(), message);
+    QCOMPARE(errorOf([&] { Transaction tx(*db); }), message);
     db.reset();
     QCOMPARE(bytesOf(company.path()), before);
 }
