@@ -29,6 +29,13 @@ struct TempCompany {
     QString path() const { return dir.filePath(QStringLiteral("company.orx")); }
 };
 
+// The bytes of a file, empty when it cannot be read: equal bytes mean a file left untouched.
+inline QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Overwrites `size` bytes of the file at `offset` with a pattern that no SQLite page has.
 inline void scribble(const QString &path, qint64 offset, int size)
 {

@@ -30,14 +30,6 @@ using namespace tuvel::test;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Books with a company row, opened by an application controller over a second connection: the fixture's
 // connection writes what a test needs, the controller works as the program does.
 struct Opened : PostBooks {

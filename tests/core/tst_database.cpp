@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 using namespace tuvel;
+using tuvel::test::bytesOf;
 using tuvel::test::errorOf;
 using tuvel::test::scribble;
 
@@ -47,12 +48,6 @@ int busyStatements(const Database &db)
     for (sqlite3_stmt *s = sqlite3_next_stmt(raw, nullptr); s; s = sqlite3_next_stmt(raw, s))
         busy += sqlite3_stmt_busy(s) ? 1 : 0;
     return busy;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

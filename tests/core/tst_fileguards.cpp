@@ -12,12 +12,6 @@ using namespace tuvel::test;
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs statements on the file through a plain connection, as another program would.
 void alter(const QString &path, const QStringList &statements)
 {

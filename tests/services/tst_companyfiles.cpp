@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 
 using namespace tuvel;
+using tuvel::test::bytesOf;
 
 namespace {
 
@@ -20,12 +21,6 @@ CompanyInfo company(const QString &name)
     c.name = name;
     c.eik = QStringLiteral("123456786");
     return c;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Interrupted {};

@@ -14,6 +14,7 @@
 #endif
 
 using namespace tuvel;
+using tuvel::test::bytesOf;
 
 namespace {
 
@@ -26,12 +27,6 @@ CompanyInfo company(const QString &name, const QString &eik = Eik)
     c.name = name;
     c.eik = eik;
     return c;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
