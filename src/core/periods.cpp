@@ -69,6 +69,28 @@ bool PeriodService::isClosed(const QDate &date) const
     });
 }
 
+bool PeriodService::yearClosed(qint32 year) const
+{
+    return db_
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ПС' AND d.status = "
+                               "'posted' AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
+                               "WHERE s.storno_of = d.id))"),
+                {isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+        .toBool();
+}
+
+QString PeriodService::writeRefusal(const QDate &date) const
+{
+    if (isClosed(date))
+        return QStringLiteral("Период %1 е приключен. Отключете го от Файл › Периоди.")
+            .arg(date.toString(QStringLiteral("MM.yyyy")));
+    if (yearClosed(date.year()))
+        return QStringLiteral("%1 г. е приключена (документ ПС). Първо сторнирайте приключването на годината, "
+                              "после въведете операцията.")
+            .arg(date.year());
+    return {};
+}
+
 OpResult PeriodService::close(qint32 year, qint32 month) const
 {
     try {

@@ -49,12 +49,7 @@ int ClosingService::provisionalYear() const
 
 bool ClosingService::yearClosed(int year) const
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ПС' AND d.status = "
-                               "'posted' AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
-                               "WHERE s.storno_of = d.id))"),
-                {QDate(year, 1, 1).toString(Qt::ISODate), QDate(year, 12, 31).toString(Qt::ISODate)})
-        .toBool();
+    return PeriodService(db, user).yearClosed(year);
 }
 
 OpResult ClosingService::closeYear(int year) const

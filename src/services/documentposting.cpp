@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/periods.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
@@ -145,7 +146,10 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
             return fail(QStringLiteral("Сторно документ не може да бъде сторниран."));
         if (source->hasStorno)
             return fail(QStringLiteral("Документът вече е сторниран."));
-        refusal = checkDate(date);
+        // Reversing the year's closing entry is what opens its year again: only a closed month stops it.
+        const bool opensYear = source->typeCode == QStringLiteral("ПС") && date.isValid()
+            && !PeriodService(database, user).isClosed(date);
+        refusal = opensYear ? QString() : checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);
         refusal = SettlementService{database}.reversalProblem(source->id);

@@ -32,10 +32,7 @@ QString DocumentService::checkDate(const QDate &date) const
 {
     if (!date.isValid())
         return QStringLiteral("Въведете валидна дата.");
-    if (PeriodService(database, user).isClosed(date))
-        return QStringLiteral("Период %1 е приключен. Отключете го от Файл › Периоди.")
-            .arg(date.toString(QStringLiteral("MM.yyyy")));
-    return {};
+    return PeriodService(database, user).writeRefusal(date);
 }
 
 bool DocumentService::duplicatesChecked() const

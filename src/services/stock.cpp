@@ -776,8 +776,8 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
             return fail(QStringLiteral("%1 не е документ за покупка.").arg(doc->reference()));
         if (doc->stornoOf > 0 || doc->hasStorno)
             return fail(QStringLiteral("Документът е сторниран."));
-        if (PeriodService(db, user).isClosed(doc->date))
-            return fail(QStringLiteral("Периодът на документа е приключен."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(doc->date); !closed.isEmpty())
+            return fail(closed);
         if (quantity <= 0 || value.cents <= 0)
             return fail(QStringLiteral("Количеството и стойността трябва да са положителни."));
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE id = ? AND active = 1)"), {itemId})

@@ -61,8 +61,8 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
             return fail(QStringLiteral("Изберете стока."));
         if (!date.isValid() || from == to || !warehouseExists(db, from) || !warehouseExists(db, to))
             return fail(QStringLiteral("Изберете датата и два различни склада."));
-        if (PeriodService(db, user).isClosed(date))
-            return fail(QStringLiteral("Периодът е приключен."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
+            return fail(closed);
         QString reason;
         const QList<IssuePart> plan = stock.planIssue(itemId, quantity, date, from, lotId, &reason);
         if (plan.isEmpty())
@@ -320,8 +320,8 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         if (!doc || !doc->posted || (doc->kind != DocKind::Buy && doc->kind != DocKind::Vop) || doc->stornoOf > 0
             || doc->hasStorno)
             return fail(QStringLiteral("Заприхождаването е към осчетоводен, несторниран документ за покупка."));
-        if (PeriodService(db, user).isClosed(doc->date))
-            return fail(QStringLiteral("Периодът на документа е приключен."));
+        if (const QString closed = PeriodService(db, user).writeRefusal(doc->date); !closed.isEmpty())
+            return fail(closed);
         if (!warehouseExists(db, warehouseId))
             return fail(QStringLiteral("Изберете склад."));
         if (quantity <= 0 || value.cents <= 0)

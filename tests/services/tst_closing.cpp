@@ -102,6 +102,8 @@ private slots:
     void closingRefusals_data();
     void closingRefusals();
     void closingTwiceAndAfterReversal();
+    void closedYearRefusesWrites_data();
+    void closedYearRefusesWrites();
     void carryAfterClosingOpensTheNextYear();
     void provisionalCarryIsReplacedByTheFinalOne();
     void carryRefusals();
@@ -184,6 +186,47 @@ void TestClosing::closingTwiceAndAfterReversal()
     QVERIFY2(again.ok(), qPrintable(again.error));
     QVERIFY(again.id != first.id);
     QVERIFY(y.service().yearClosed(2025));
+}
+
+void TestClosing::closedYearRefusesWrites_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("error");
+    const QString closed = QStringLiteral("2025 г. е приключена (документ ПС). Първо сторнирайте приключването на "
+                                          "годината, после въведете операцията.");
+    QTest::newRow("memorial order in November") << "order" << QDate(2025, 11, 30) << closed;
+    QTest::newRow("storno dated in the year") << "storno" << QDate(2025, 12, 31) << closed;
+    QTest::newRow("copy dated in the year") << "clone" << QDate(2025, 1, 2) << closed;
+    QTest::newRow("memorial order of the next year") << "order" << QDate(2026, 1, 5) << QString();
+}
+
+void TestClosing::closedYearRefusesWrites()
+{
+    QFETCH(QString, op);
+    QFETCH(QDate, date);
+    QFETCH(QString, error);
+    YearBooks y;
+    const qint64 sale = y.document(QDate(2025, 9, 1), {LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"),
+                                                                         2000, y.a)});
+    QVERIFY(y.service().closeYear(2025).ok());
+    const QString before = tuvel::test::snapshot(*y.db);
+    DocumentService documents(*y.db, QStringLiteral("Мария"), PostingAccounts{});
+    OpResult r;
+    if (op == QLatin1String("order")) {
+        DocumentInput input;
+        input.typeCode = QStringLiteral("МО");
+        input.date = date;
+        input.basis = QStringLiteral("Изписване");
+        r = documents.saveLines(input, {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("503"), 500)}, true);
+    } else if (op == QLatin1String("storno")) {
+        r = documents.storno(sale, date);
+    } else {
+        r = documents.clone(sale, date);
+    }
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(tuvel::test::snapshot(*y.db), before);
 }
 
 void TestClosing::carryAfterClosingOpensTheNextYear()

@@ -449,7 +449,8 @@ void TestWarehousing::movementRefusalsWriteNothing_data()
     QTest::newRow("issue from a stopped warehouse") << "issueStopped" << "Изберете склад.";
     QTest::newRow("serial taken in by two") << "serialTwo" << "Стока със сериен номер се приема по една бройка.";
     QTest::newRow("lot without number") << "lotBlank" << "Въведете партидата или серийния номер.";
-    QTest::newRow("transfer in a closed month") << "transferClosed" << "Периодът е приключен.";
+    QTest::newRow("transfer in a closed month")
+        << "transferClosed" << "Период 03.2025 е приключен. Отключете го от Файл › Периоди.";
     QTest::newRow("transfer of too much") << "transferMuch" << "Наличност на A към 10.03.2025: 4 бр.";
     QTest::newRow("count equal to the book") << "countSame"
                                              << "Преброеното съвпада с книжната наличност: няма какво да се осчетоводи.";
