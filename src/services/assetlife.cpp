@@ -6,10 +6,13 @@
 #include "core/audit.h"
 #include "core/periods.h"
 #include "core/document.h"
+#include "core/ledger.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "documents.h"
 #include "support.h"
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -46,6 +49,8 @@ QString placeOf(const FixedAsset &a)
 qint64 addAssetEvent(const Database &db, const QString &user, qint64 assetId, const QDate &date, const QString &kind,
                      Money amount, const QString &note, const QString &from, const QString &to, qint64 documentId)
 {
+    if (const QString closed = PeriodService(db, user).writeRefusal(date); !closed.isEmpty())
+        throw DbError(closed);
     return db.exec(QStringLiteral("INSERT INTO asset_events (asset_id, event_date, kind, amount_cents, note, from_text, "
                                   "to_text, document_id, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {assetId, isoDate(date), kind, amount.cents, text(note), text(from), text(to), idOrNull(documentId),
@@ -91,6 +96,27 @@ AssetState stateAt(const AssetService &assets, qint64 assetId, int year, int mon
             return s;
     }
     return {};
+}
+
+// The part of the asset's improvements through the date that its account does not hold: an improvement is recorded
+// without a posting, and its invoice may never have been booked. A write-off takes out only what was booked.
+Money unbookedImprovements(const Database &db, const AssetService &assets, const FixedAsset &a, const QDate &date,
+                           Money cost)
+{
+    const Money improvements{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events "
+                                                      "WHERE asset_id = ? AND kind = 'improvement' AND event_date <= ?"),
+                                       {a.id, isoDate(date)})
+                                 .toLongLong()};
+    if (improvements.cents <= 0)
+        return {};
+    Money others;
+    for (const AssetState &s : assets.register_(date.year(), date.month())) {
+        if (s.asset.id != a.id && s.asset.accountCode == a.accountCode && !s.asset.disposedOn.isValid())
+            others += s.cost;
+    }
+    const Money held = Ledger(db).balance(a.accountCode, date);
+    const Money missing = cost + others - held;
+    return std::clamp(missing, Money{}, improvements);
 }
 
 } // namespace
@@ -462,7 +488,9 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
         const Money taxCost = assets.costAt(*a, next.year(), next.month(), true);
-        const Money book = cost - previous.accumulated;
+        const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
+        const Money booked = cost - unbooked;
+        const Money book = booked - previous.accumulated;
         const Money taxBook = taxCost - previous.taxAccumulated;
         if (book.cents > 0 && (!accountExists(db, account, true) || account == a->accountCode))
             return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));

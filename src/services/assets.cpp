@@ -368,6 +368,24 @@ qint64 AssetService::documentFor(int year, int month) const
         .toLongLong();
 }
 
+QStringList AssetService::monthsWithoutDepreciation(int year) const
+{
+    QStringList months;
+    const QList<FixedAsset> all = assets();
+    for (int month = 1; month <= 12; ++month) {
+        const qint64 doc = documentFor(year, month);
+        if (doc != 0
+            && db.scalar(QStringLiteral("SELECT status = 'posted' FROM documents WHERE id = ?"), {doc}).toBool())
+            continue;
+        const bool due = std::any_of(all.begin(), all.end(), [&](const FixedAsset &a) {
+            return dueFor(a, year, month, false).cents > 0;
+        });
+        if (due)
+            months << periodLabel(year, month);
+    }
+    return months;
+}
+
 OpResult AssetService::accrue(int year, int month, bool post) const
 {
     struct Due {

@@ -96,6 +96,8 @@ struct AssetService {
     OpResult accrue(int year, int month, bool post) const;
     // The month's accrual document that is no storno and not reversed (draft or posted), or 0.
     qint64 documentFor(int year, int month) const;
+    // The months of the year ("MM.yyyy") with depreciation due but no posted accrual.
+    QStringList monthsWithoutDepreciation(int year) const;
 };
 
 } // namespace tuvel

@@ -343,8 +343,11 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
                   {QStringLiteral("Заплатите за месеца са осчетоводени"), QStringLiteral("Ведомостта е чернова"),
                    QStringLiteral("Осчетоводи"), QStringLiteral("Няма ведомост за месеца")});
     documentCheck(db, out, period,
-                  QStringLiteral("EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
-                                 "'603%')"),
+                  // An accrual of the register, or a depreciation line 603 against 24x: a write-off's order also
+                  // debits 603, but against the asset's own account.
+                  QStringLiteral("(EXISTS (SELECT 1 FROM asset_depreciation a WHERE a.document_id = d.id) OR "
+                                 "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
+                                 "'603%' AND e.credit_code LIKE '24%'))"),
                   {QStringLiteral("Амортизациите за месеца са начислени"), QStringLiteral("Мемориалният ордер е чернова"),
                    QStringLiteral("Начисли"), QStringLiteral("Няма начислени амортизации")});
     scheduleChecks(*this, out, year, month, last);

@@ -102,11 +102,12 @@ QVariantMap assetForm(const Env &env, const QString &arg)
                    QStringLiteral("празно, ако е в употреба"))});
 }
 
+// A rate typed with or without "%"; empty is 0, which the register turns into the policy's or the highest rate.
 std::optional<Decimal> percent(const QVariantMap &values, const QString &key)
 {
     QVariantMap copy;
     copy.insert(key, text(values, key).remove(QLatin1Char('%')));
-    return decimalValue(copy, key);
+    return decimalOrZero(copy, key);
 }
 
 QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -346,7 +347,9 @@ QVariantMap lifeSubmit(const Env &env, const QString &kind, const QString &arg, 
         return error(QStringLiteral("Невалидна сума."));
     if (kind == QLatin1String("assetimprove"))
         return done(env, life.improve(id, day, *amount, text(values, QStringLiteral("note"))),
-                    QStringLiteral("Подобрението е записано."), go);
+                    QStringLiteral("Подобрението е записано без статия: осчетоводете фактурата за него по "
+                                   "сметката на актива."),
+                    go);
     return done(env, life.revalue(id, day, *amount, account, post), postingMessage(values), go);
 }
 

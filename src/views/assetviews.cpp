@@ -105,6 +105,9 @@ Table assetRegister(const Context &ctx)
                     QStringLiteral("asset:%1").arg(a.id));
         r.link = QStringLiteral("fa.card:%1").arg(a.id);
         t.rows << r;
+        // A written-off asset is listed, but no longer counts in the register's totals.
+        if (a.disposedOn.isValid() && a.disposedOn <= periodEnd(ctx))
+            continue;
         cost += s.cost;
         monthly += s.monthly;
         accumulated += s.accumulated;

@@ -1,6 +1,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
+#include "services/assets.h"
 #include "services/books.h"
 #include "services/closing.h"
 #include "views/viewrows.h"
@@ -97,12 +98,16 @@ QString year(const Context &c, const QString &key, bool *ok)
 {
     const int y = periodOf(c).year;
     const ClosingService closing{c.db, c.user};
-    if (key == QLatin1String("year:close"))
-        return finish(closing.closeYear(y),
-                      QStringLiteral("Приходите и разходите за %1 г. са приключени със сметка %2.")
-                          .arg(y)
-                          .arg(QStringLiteral("123")),
-                      ok);
+    if (key == QLatin1String("year:close")) {
+        const QStringList undepreciated = AssetService{c.db, c.user}.monthsWithoutDepreciation(y);
+        QString done = QStringLiteral("Приходите и разходите за %1 г. са приключени със сметка %2.")
+                           .arg(y)
+                           .arg(QStringLiteral("123"));
+        if (!undepreciated.isEmpty())
+            done += QStringLiteral(" Внимание: без начислени амортизации за %1.")
+                        .arg(undepreciated.join(QStringLiteral(", ")));
+        return finish(closing.closeYear(y), done, ok);
+    }
     const OpResult r = closing.carryForward(y, !closing.yearClosed(y));
     if (!r.ok())
         return r.error;

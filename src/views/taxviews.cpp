@@ -1,6 +1,7 @@
 #include "views/taxviews.h"
 
 #include "core/database.h"
+#include "services/assets.h"
 #include "services/profittax.h"
 #include "views/viewrows.h"
 
@@ -93,6 +94,11 @@ Table profitTaxView(const Context &ctx)
     t.buttons = {{QStringLiteral("Преобразуване"), QStringLiteral("form:taxadj:%1").arg(year), false},
                  {QStringLiteral("Начисли данъка"), QStringLiteral("form:taxaccrue:%1").arg(year), c.tax != c.posted},
                  {QStringLiteral("Авансови вноски"), QStringLiteral("go:fs.ta"), false}};
+    const QStringList undepreciated = AssetService{ctx.db, ctx.user}.monthsWithoutDepreciation(year);
+    if (!undepreciated.isEmpty())
+        t.chips << Chip{QStringLiteral("Без начислени амортизации за %1: резултатът е без тях")
+                            .arg(undepreciated.join(QStringLiteral(", "))),
+                        true};
     t.columns = {column(QStringLiteral("Показател"), 0, 1),         column(QStringLiteral("Основание"), 160, 1),
                  column(QStringLiteral("Вид"), 175, 1),             column(QStringLiteral("Увеличение"), 115, 0, true),
                  column(QStringLiteral("Намаление"), 115, 0, true), column(QStringLiteral("Сума, EUR"), 130, 0, true),

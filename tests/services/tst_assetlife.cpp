@@ -98,6 +98,10 @@ private slots:
     void commissioning();
     void revaluationLimits();
     void disposalLines();
+    void disposalTakesOutWhatWasBooked_data();
+    void disposalTakesOutWhatWasBooked();
+    void monthsWithoutDepreciation_data();
+    void monthsWithoutDepreciation();
     void stocktake();
     void markByCode();
     void labelNumber_data();
@@ -425,6 +429,64 @@ void TestAssetLife::disposalLines()
     QCOMPARE(zd.lines.size(), 1);
     QCOMPARE(zd.lines.first().debit, QStringLiteral("241"));
     QCOMPARE(zd.lines.first().amount.cents, 50000);
+}
+
+void TestAssetLife::disposalTakesOutWhatWasBooked_data()
+{
+    QTest::addColumn<bool>("improvementBooked");
+    QTest::addColumn<qint64>("book");
+    // 4 800,00 bought and booked on 204; 600,00 of improvement recorded in May, its invoice booked or not.
+    QTest::newRow("improvement never booked") << false << qint64(480000);
+    QTest::newRow("improvement booked on 204") << true << qint64(540000);
+}
+
+void TestAssetLife::disposalTakesOutWhatWasBooked()
+{
+    QFETCH(bool, improvementBooked);
+    QFETCH(qint64, book);
+    Life b;
+    const qint64 other = b.add(QStringLiteral("O-1"), Money{100000}, QDate(2025, 3, 10));
+    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{100000});
+    const qint64 id = b.add(QStringLiteral("ДА-001"), Money{480000}, QDate(2025, 3, 10));
+    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
+    const AssetLife life = b.life();
+    QVERIFY(life.improve(id, QDate(2025, 5, 15), Money{60000}, QStringLiteral("Ремонт")).ok());
+    if (improvementBooked)
+        b.book(QDate(2025, 5, 15), QStringLiteral("204"), QStringLiteral("401"), Money{60000});
+    const OpResult r = life.dispose(id, QDate(2025, 5, 20), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(b.assets().asset(id)->disposalBook.cents, book);
+    // Only the other asset's 1 000,00 stays on 204.
+    QCOMPARE(balance(b.d(), QStringLiteral("204"), QDate(2025, 5, 31)), 100000);
+    QCOMPARE(balance(b.d(), QStringLiteral("609"), QDate(2025, 5, 31)), book);
+    Q_UNUSED(other);
+}
+
+void TestAssetLife::monthsWithoutDepreciation_data()
+{
+    QTest::addColumn<QList<int>>("accrued");
+    QTest::addColumn<QStringList>("missing");
+    // In use from March: depreciation is due from April to December.
+    QTest::newRow("April to November accrued") << QList<int>{4, 5, 6, 7, 8, 9, 10, 11}
+                                               << QStringList{QStringLiteral("12.2025")};
+    QTest::newRow("every month accrued") << QList<int>{4, 5, 6, 7, 8, 9, 10, 11, 12} << QStringList{};
+    QTest::newRow("none accrued") << QList<int>{}
+                                  << QStringList{QStringLiteral("04.2025"), QStringLiteral("05.2025"),
+                                                 QStringLiteral("06.2025"), QStringLiteral("07.2025"),
+                                                 QStringLiteral("08.2025"), QStringLiteral("09.2025"),
+                                                 QStringLiteral("10.2025"), QStringLiteral("11.2025"),
+                                                 QStringLiteral("12.2025")};
+}
+
+void TestAssetLife::monthsWithoutDepreciation()
+{
+    QFETCH(QList<int>, accrued);
+    QFETCH(QStringList, missing);
+    Life b;
+    b.add(QStringLiteral("M-1"), Money{2400000}, QDate(2025, 3, 10));
+    for (const int month : accrued)
+        QVERIFY(b.assets().accrue(2025, month, true).ok());
+    QCOMPARE(b.assets().monthsWithoutDepreciation(2025), missing);
 }
 
 void TestAssetLife::stocktake()

@@ -34,6 +34,8 @@ class TestFormsAssets : public QObject {
 
 private slots:
     void assetCard();
+    void emptyRatesTakeTheDefaults_data();
+    void emptyRatesTakeTheDefaults();
     void lifeForms();
     void stocktakeForms();
 };
@@ -73,6 +75,34 @@ void TestFormsAssets::assetCard()
              QStringLiteral("03.2025"));
 }
 
+void TestFormsAssets::emptyRatesTakeTheDefaults_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("taxRate");
+    QTest::addColumn<qint64>("rateMicros");
+    QTest::addColumn<qint64>("taxRateMicros");
+    // The policy holds 15 % for category II; the tax act allows up to 30 %.
+    QTest::newRow("empty rate: the policy's") << "" << "25" << qint64(15000000) << qint64(25000000);
+    QTest::newRow("empty tax rate: the highest of the category") << "20 %" << "" << qint64(20000000)
+                                                                 << qint64(30000000);
+    QTest::newRow("both empty") << "" << "" << qint64(15000000) << qint64(30000000);
+}
+
+void TestFormsAssets::emptyRatesTakeTheDefaults()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, taxRate);
+    FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('policy.depr_rate.II', '15') "
+                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+    c.accepted(QStringLiteral("asset:new"),
+               machine({{QStringLiteral("rate"), rate}, {QStringLiteral("taxRate"), taxRate}}),
+               QStringLiteral("Активът M-1 е записан."));
+    const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
+    QTEST(a.rate.micros, "rateMicros");
+    QTEST(a.taxRate.micros, "taxRateMicros");
+}
+
 void TestFormsAssets::lifeForms()
 {
     FormCompany c;
@@ -95,7 +125,8 @@ void TestFormsAssets::lifeForms()
     const QVariantMap improved = c.accepted(QStringLiteral("assetimprove:1"),
                                             {{QStringLiteral("date"), QStringLiteral("15.05.2025")},
                                              {QStringLiteral("amount"), QStringLiteral("600")}},
-                                            QStringLiteral("Подобрението е записано."));
+                                            QStringLiteral("Подобрението е записано без статия: осчетоводете "
+                                                           "фактурата за него по сметката на актива."));
     QCOMPARE(improved.value(QStringLiteral("go")).toString(), QStringLiteral("fa.card:1"));
     c.accepted(QStringLiteral("assetsuspend:1"),
                {{QStringLiteral("from"), QStringLiteral("07.2025")}, {QStringLiteral("note"), QStringLiteral("ремонт")}},

@@ -52,6 +52,8 @@ class TestAssetViews : public QObject {
 private slots:
     void emptyCompany();
     void registerAndAccrual();
+    void registerTotalsLeaveWrittenOff_data();
+    void registerTotalsLeaveWrittenOff();
     void plan();
     void card();
     void moves();
@@ -101,6 +103,28 @@ void TestAssetViews::registerAndAccrual()
     QCOMPARE(rowsOf(r, QStringLiteral("total")).first().at(8), QStringLiteral("11\u00a0800,00"));
     QCOMPARE(r.chips.first().text, QStringLiteral("Амортизациите за 06.2025 са начислени ✓"));
     QVERIFY(!r.chips.first().warn);
+}
+
+void TestAssetViews::registerTotalsLeaveWrittenOff_data()
+{
+    QTest::addColumn<QDate>("writtenOff");
+    QTest::addColumn<QString>("totalCost");
+    QTest::newRow("written off in May, seen in June") << QDate(2025, 5, 10) << QStringLiteral("12\u00a0000,00");
+    QTest::newRow("written off after the month") << QDate(2025, 7, 10) << QStringLiteral("24\u00a0000,00");
+}
+
+void TestAssetViews::registerTotalsLeaveWrittenOff()
+{
+    QFETCH(QDate, writtenOff);
+    QFETCH(QString, totalCost);
+    Company c;
+    c.asset(QStringLiteral("A-1"));
+    const qint64 gone = c.asset(QStringLiteral("A-2"));
+    const OpResult r = c.life().dispose(gone, writtenOff, QStringLiteral("scrap"), QStringLiteral("609"), true);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    const views::Table t = c.view(QStringLiteral("fa.r"));
+    QCOMPARE(t.rows.size(), 3);
+    QCOMPARE(rowsOf(t, QStringLiteral("total")).first().at(4), totalCost);
 }
 
 void TestAssetViews::plan()

@@ -230,6 +230,8 @@ void TestClosingViews::checklistLines_data()
     QTest::newRow("three months of a deferral waiting")
         << "deferral" << "Разсрочените разходи и приходи са признати" << "3 части чакат до края на месеца"
         << "go:fs.df";
+    QTest::newRow("a write-off order is no depreciation")
+        << "write-off" << "Амортизациите за месеца са начислени" << "Няма начислени амортизации" << "";
 }
 
 void TestClosingViews::checklistLines()
@@ -269,6 +271,12 @@ void TestClosingViews::checklistLines()
     } else if (setup == QLatin1String("bank")) {
         c.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban) "
                                   "VALUES ('bank', 'Банка', '503', 'BG80BNBG96611020345678')"));
+    } else if (setup == QLatin1String("write-off")) {
+        // The write-off of an asset: its depreciation off 241 and its book value to 603, both against 204.
+        c.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("2"));
+        c.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+        c.document(QDate(2025, 3, 12), {L::line(QStringLiteral("241"), QStringLiteral("204"), 480000),
+                                        L::line(QStringLiteral("603"), QStringLiteral("204"), 60000)});
     } else if (setup == QLatin1String("deferral")) {
         Deferral d;
         d.name = QStringLiteral("Застраховка");

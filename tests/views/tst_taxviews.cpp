@@ -1,5 +1,6 @@
 #include "viewfixture.h"
 
+#include "services/assets.h"
 #include "services/profittax.h"
 #include "views/actions.h"
 #include "views/taxviews.h"
@@ -80,6 +81,8 @@ private slots:
     void profitTaxEmptyYear();
     void profitTaxWorksheet();
     void overPostedAndLoss();
+    void monthsWithoutDepreciationWarn_data();
+    void monthsWithoutDepreciationWarn();
     void adjustmentVerb();
     void advancesView();
     void expenseTaxView();
@@ -162,6 +165,49 @@ void TestTaxViews::overPostedAndLoss()
     QCOMPARE(over.cells.at(5).text, QStringLiteral("100,00"));
     QCOMPARE(over.cells.at(5).style, QStringLiteral("right warn"));
     QVERIFY(t.buttons.at(1).primary);
+}
+
+void TestTaxViews::monthsWithoutDepreciationWarn_data()
+{
+    QTest::addColumn<QList<int>>("accrued");
+    QTest::addColumn<QString>("chip");
+    // In use from October: depreciation is due for November and December.
+    QTest::newRow("December not accrued") << QList<int>{11}
+                                          << "Без начислени амортизации за 12.2026: резултатът е без тях";
+    QTest::newRow("none accrued") << QList<int>{}
+                                  << "Без начислени амортизации за 11.2026, 12.2026: резултатът е без тях";
+    QTest::newRow("every month accrued") << QList<int>{11, 12} << "";
+}
+
+void TestTaxViews::monthsWithoutDepreciationWarn()
+{
+    QFETCH(QList<int>, accrued);
+    QFETCH(QString, chip);
+    Company c;
+    for (const auto &[code, kind] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"204", "active"}, {"241", "passive"}, {"603", "expense"}})
+        c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES (?, ?, ?)"),
+                   {QString::fromUtf8(code), QStringLiteral("Сметка"), QString::fromUtf8(kind)});
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-001");
+    a.name = QStringLiteral("Сървър");
+    a.taxCategory = QStringLiteral("IV");
+    a.commissionedOn = QDate(2026, 10, 15);
+    a.cost = Money{1'150'000};
+    a.rate = Decimal{25'000'000};
+    a.taxRate = Decimal{50'000'000};
+    const AssetService assets{*c.db, c.user};
+    QVERIFY(assets.save(a).ok());
+    for (const int month : accrued)
+        QVERIFY(assets.accrue(2026, month, true).ok());
+    c.period = QDate(2026, 12, 1);
+    const views::Table t = c.view(QStringLiteral("fs.tx"));
+    QStringList warnings;
+    for (const views::Chip &ch : t.chips) {
+        if (ch.text.startsWith(QStringLiteral("Без начислени амортизации")))
+            warnings << ch.text;
+    }
+    QCOMPARE(warnings, chip.isEmpty() ? QStringList() : QStringList{chip});
 }
 
 void TestTaxViews::adjustmentVerb()
