@@ -284,6 +284,16 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
             return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
         if (source->status == QLatin1String("declined") || source->status == QLatin1String("cancelled"))
             return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
+        // One quote makes one order and one proforma: a second one is refused while the first is not cancelled.
+        const qint64 made = db_.scalar(QStringLiteral("SELECT id FROM trade_docs WHERE source_id = ? AND kind = ? AND "
+                                                      "status <> 'cancelled' ORDER BY id LIMIT 1"),
+                                       {id, kind})
+                                .toLongLong();
+        if (made != 0) {
+            const auto earlier = load(made);
+            return fail(QStringLiteral("От %1 вече е създадена %2. Анулирайте я, за да създадете нова.")
+                            .arg(source->reference(), earlier ? earlier->reference().toLower() : kindName(kind).toLower()));
+        }
 
         Transaction tx(db_);
         TradeDoc copy;

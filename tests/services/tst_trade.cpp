@@ -260,6 +260,42 @@ private slots:
         QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order")).id)->docDate, future);
     }
 
+    void convertOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("order twice") << "sales_order" << "sales_order" << false
+                                     << "От Оферта 1 вече е създадена поръчка от клиент 1. Анулирайте я, за да "
+                                        "създадете нова.";
+        QTest::newRow("proforma twice") << "proforma" << "proforma" << false
+                                        << "От Оферта 1 вече е създадена проформа фактура 1. Анулирайте я, за да "
+                                           "създадете нова.";
+        QTest::newRow("order after a proforma") << "proforma" << "sales_order" << false << "";
+        QTest::newRow("order after a cancelled one") << "sales_order" << "sales_order" << true << "";
+    }
+
+    void convertOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, cancelFirst);
+        QFETCH(QString, error);
+        TradeBooks b;
+        // Оферта 1 of 540,00.
+        const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 54 * One)});
+        const OpResult made = b.trade().convert(quote, first);
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        if (cancelFirst)
+            QVERIFY(b.trade().setStatus(made.id, QStringLiteral("cancelled")).ok());
+        const QString before = snapshot(b.d());
+        const OpResult again = b.trade().convert(quote, second);
+        QCOMPARE(again.error, error);
+        if (!error.isEmpty())
+            QCOMPARE(snapshot(b.d()), before);
+    }
+
     void statusAndStandingInvoices()
     {
         TradeBooks b;
