@@ -137,7 +137,8 @@ QString OpenItem::reference() const
     return doc.reference();
 }
 
-QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, const QString &key) const
+QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, const QString &key,
+                                        const QDate &asOf) const
 {
     // One key reads only its own rows; the result is the same as filtering the whole tables.
     std::optional<KeyRef> ref;
@@ -187,11 +188,17 @@ QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, cons
     }
 
     QHash<QString, Money> revaluations;
+    QVariantList revaluationValues;
+    if (ref)
+        revaluationValues << key;
+    if (asOf.isValid())
+        revaluationValues << isoDate(asOf);
     q = db.exec(QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
                                "JOIN documents d ON d.id = v.document_id WHERE ")
                     + Effective + (ref ? QStringLiteral(" AND v.item_key = ?") : QString())
+                    + (asOf.isValid() ? QStringLiteral(" AND d.doc_date <= ?") : QString())
                     + QStringLiteral(" GROUP BY v.item_key"),
-                ref ? QVariantList{key} : QVariantList{});
+                revaluationValues);
     while (q.next())
         revaluations.insert(q.value(0).toString(), Money{q.value(1).toLongLong()});
 
@@ -229,9 +236,9 @@ QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, cons
     return result;
 }
 
-QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly) const
+QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly, const QDate &asOf) const
 {
-    QList<OpenItem> all = load(side, QString());
+    QList<OpenItem> all = load(side, QString(), asOf);
     if (!openOnly)
         return all;
     QList<OpenItem> open;

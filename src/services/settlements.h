@@ -75,9 +75,10 @@ struct SettlementService {
 
     // The items of a side (both sides without one), or the one item of a non-empty key,
     // by due date (else document date), then document date, then key.
-    QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key) const;
+    // With a date, the items as of that day: revaluations dated later do not count.
+    QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key, const QDate &asOf = {}) const;
     // The items of one side; with openOnly only those neither reversed nor fully paid.
-    QList<OpenItem> items(SettlementSide side, bool openOnly) const;
+    QList<OpenItem> items(SettlementSide side, bool openOnly, const QDate &asOf = {}) const;
     // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
     // Every invoice item of both sides by document id, paid and reversed ones included.

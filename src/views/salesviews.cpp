@@ -120,7 +120,7 @@ Table receivables(const Context &ctx)
     t.emptyText = QStringLiteral("Няма неплатени вземания.");
     t.buttons = {HeaderButton{QStringLiteral("По клиенти"), QStringLiteral("go:sales.age"), false},
                  HeaderButton{QStringLiteral("Лихви за забава"), QStringLiteral("go:sales.int"), false}};
-    const QList<OpenItem> items = SettlementService{ctx.db}.items(SettlementSide::Receivable, true);
+    const QList<OpenItem> items = SettlementService{ctx.db}.items(SettlementSide::Receivable, true, ctx.today);
     bool anyCurrency = false;
     for (const OpenItem &item : items)
         anyCurrency = anyCurrency || !item.currency.isEmpty();
@@ -240,7 +240,7 @@ Table payables(const Context &ctx)
                  column(QStringLiteral("Остават"), 150),       column(QStringLiteral("Сума, EUR"), 120, 0, true),
                  column(QStringLiteral("Статус"), 0, 2),       column(QString(), 100)};
     Money sum;
-    for (const OpenItem &item : SettlementService{ctx.db}.items(SettlementSide::Payable, true)) {
+    for (const OpenItem &item : SettlementService{ctx.db}.items(SettlementSide::Payable, true, ctx.today)) {
         t.rows << payableRow(ctx, item);
         sum += remainder(item);
     }

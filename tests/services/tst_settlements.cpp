@@ -32,6 +32,8 @@ class TestSettlements : public QObject {
 
 private slots:
     void itemsOfInvoicesAndOpenings();
+    void revaluationsAsOf_data();
+    void revaluationsAsOf();
     void order();
     void paidPendingAndReversed();
     void refusals_data();
@@ -323,6 +325,36 @@ void TestSettlements::currencyItems()
     b.settlements().replaceForDraft(draft, {settle(LedgerBooks::docKey(euro), 100, 55)});
     QVERIFY(b.db->scalar(QStringLiteral("SELECT fx_amount_cents FROM settlements WHERE payment_doc_id = ?"), {draft}).isNull());
     QCOMPARE(b.settlements().forDocument(draft).first().fxAmount, Money{});
+}
+
+void TestSettlements::revaluationsAsOf_data()
+{
+    QTest::addColumn<QDate>("asOf");
+    QTest::addColumn<qint64>("amount");
+    // A purchase of 606,05 in USD, revalued by 30,31 on 31 December.
+    QTest::newRow("as of 27.12: before the revaluation") << QDate(2026, 12, 27) << qint64(60605);
+    QTest::newRow("as of 31.12: on its day") << QDate(2026, 12, 31) << qint64(60605 + 3031);
+    QTest::newRow("no date: every revaluation") << QDate() << qint64(60605 + 3031);
+}
+
+void TestSettlements::revaluationsAsOf()
+{
+    QFETCH(QDate, asOf);
+    QFETCH(qint64, amount);
+    LedgerBooks b;
+    const qint64 supplier = b.partner(QStringLiteral("Доставчик"));
+    const qint64 bought = b.invoice(QStringLiteral("ФП"), DocKind::Buy, supplier, QDate(2026, 11, 5), 50504, 10101, {},
+                                    0, false);
+    b.inCurrency(bought, QStringLiteral("USD"), 60000, 12000);
+    b.post(bought);
+    const QString key = LedgerBooks::docKey(bought);
+    const qint64 revaluation =
+        b.payment(QDate(2026, 12, 31), {LedgerBooks::line(QStringLiteral("629"), QStringLiteral("401"), 3031)}, {});
+    b.db->exec(QStringLiteral("INSERT INTO fx_revaluations (document_id, item_key, as_of, rate_micros, amount_cents) "
+                              "VALUES (?, ?, '2026-12-31', 1750000, 3031)"),
+               {revaluation, key});
+    QCOMPARE(b.settlements().load(SettlementSide::Payable, key, asOf).first().amount, Money{amount});
+    QCOMPARE(b.settlements().items(SettlementSide::Payable, true, asOf).first().amount, Money{amount});
 }
 
 void TestSettlements::paymentOrderFlags()
