@@ -186,14 +186,24 @@ void fillLines(const UblInvoice &inv, bool reverse, bool foreignVat, const QStri
     }
 }
 
+// Whether a party of the file is this company: by VAT number (with or without the country prefix), else by EIK.
+bool isThisCompany(const Database &db, const UblParty &party)
+{
+    const CompanyInfo info = CompanyService(db).info();
+    const QString own = QString(info.vatNumber).remove(QLatin1Char(' ')).toUpper();
+    const QString theirs = compact(party.vatId);
+    if (!own.isEmpty() && !theirs.isEmpty())
+        return theirs == own || theirs == own.mid(2) || theirs.mid(2) == own;
+    const QString eik = info.eik.trimmed();
+    return !eik.isEmpty() && party.companyId.trimmed() == eik;
+}
+
 // Step 8: a remark when the file's buyer is not this company.
 void checkBuyer(const Database &db, const UblParty &buyer, QStringList &notes)
 {
-    const QString own = QString(CompanyService(db).info().vatNumber).remove(QLatin1Char(' ')).toUpper();
-    const QString theirs = compact(buyer.vatId);
-    if (own.isEmpty() || theirs.isEmpty())
+    if (compact(buyer.vatId).isEmpty() || CompanyService(db).info().vatNumber.trimmed().isEmpty())
         return;
-    if (theirs != own && theirs != own.mid(2) && theirs.mid(2) != own)
+    if (!isThisCompany(db, buyer))
         notes << QStringLiteral("Получателят във файла е %1 (%2), а не тази фирма.").arg(buyer.name, buyer.vatId);
 }
 
@@ -222,6 +232,12 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         if (inv.creditNote) {
             out.error = QStringLiteral("Файлът е кредитно известие. Получените известия се въвеждат на ръка като "
                                        "фактура за покупка.");
+            return out;
+        }
+        if (isThisCompany(db_, inv.seller)) {
+            out.error = QStringLiteral("Продавачът във файла е тази фирма (%1): фактурата е издадена от нея и не се "
+                                       "внася като покупка.")
+                            .arg(inv.seller.name);
             return out;
         }
         const QString vat = compact(inv.seller.vatId);

@@ -700,6 +700,16 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
         << supplierFile(party("", "DE999888777", "DE"), group("AE", "0", "1.00", "0.00", "1.00"),
                         invoiceLine("1", "X", "1", "1.00", "1", "AE", "0"))
         << "Доставчикът „“ не е в контрагентите и не може да бъде добавен: ";
+    // The company's own invoice, exported and taken in again: its seller is this company.
+    QTest::newRow("own invoice by VAT number")
+        << supplierFile(party("Върузур Трейд ООД", "BG206183471", "BG"), group("S", "20", "1.00", "0.20", "1.20"),
+                        invoiceLine("1", "X", "1", "1.00", "1"))
+        << "Продавачът във файла е тази фирма (Върузур Трейд ООД): фактурата е издадена от нея и не се внася като "
+           "покупка.";
+    QTest::newRow("own invoice without the country prefix")
+        << supplierFile(party("Върузур", "206183471", "BG"), group("S", "20", "1.00", "0.20", "1.20"),
+                        invoiceLine("1", "X", "1", "1.00", "1"))
+        << "Продавачът във файла е тази фирма (Върузур): фактурата е издадена от нея и не се внася като покупка.";
     // A closed month refuses the draft after the partner was added: the partner goes too.
     QTest::newRow("closed month")
         << supplierFile(party("Stara GmbH", "DE999888776", "DE"), group("AE", "0", "1.00", "0.00", "1.00"),
