@@ -63,6 +63,7 @@ Window {
         storno: !!sel.selectionCanStorno && !App.periodLocked,
         clone: !!sel.selectionCanClone && !App.periodLocked,
         postedSale: currentTab === "sales" && table.selectionIsPostedSale && !App.periodLocked,
+        einvoice: currentTab === "sales" && table.selectionIsEInvoice,
         open: !App.periodLocked && can(currentTab + ".enter"),
         nomNew: nomForms[currentSubView] !== undefined
                 && (can("nom.manage") || (currentSubView === "p" && can("nom.partners"))),

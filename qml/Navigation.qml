@@ -417,7 +417,7 @@ QtObject {
             { label: "Валутни позиции и преоценка", go: ["rep", "fx"] },
             { label: "Лихви за забава", view: "int" },
             { label: "Кредитен контрол", action: "form:creditctl" },
-            { label: "Електронна фактура (UBL)", action: "exportUbl", needs: "postedSale" },
+            { label: "Електронна фактура (UBL)", action: "exportUbl", needs: "einvoice" },
             { label: "Кредитно известие за част от фактурата", action: "noteCredit", needs: "postedSale" },
             { label: "Дебитно известие към фактурата", action: "noteDebit", needs: "postedSale" },
             { label: "Прикачи файл към документа", action: "attachToSelection", needs: "selection" },

@@ -17,6 +17,8 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.canStorno = doc->posted && doc->stornoOf == 0 && !doc->hasStorno;
         facts.canClone = doc->stornoOf == 0;
         facts.sale = doc->kind == DocKind::Sell;
+        facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
+                         && (doc->stornoOf == 0 || doc->typeCode == QStringLiteral("КИ"));
         facts.reference = doc->reference();
     } catch (const DbError &) {
         return SelectionFacts();

@@ -14,6 +14,7 @@ struct SelectionFacts {
     bool canStorno = false; // posted, no reversal itself, not reversed yet
     bool canClone = false;  // no reversal
     bool sale = false;
+    bool einvoice = false; // a posted, unreversed sales invoice or note: exported as UBL
     QString reference;
 };
 

@@ -363,7 +363,7 @@ bool TableModel::open(int row)
 
 void TableModel::updateSelection()
 {
-    draft_ = canStorno_ = canClone_ = sale_ = false;
+    draft_ = canStorno_ = canClone_ = sale_ = einvoice_ = false;
     reference_.clear();
     const AppController *session = AppController::instance();
     if (selectedId_ > 0 && session && session->database()) {
@@ -374,6 +374,7 @@ void TableModel::updateSelection()
         canStorno_ = facts.canStorno;
         canClone_ = facts.canClone;
         sale_ = facts.sale;
+        einvoice_ = facts.einvoice;
         reference_ = facts.reference;
     }
     emit selectionChanged();

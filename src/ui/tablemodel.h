@@ -33,6 +33,7 @@ class TableModel : public QAbstractListModel {
     Q_PROPERTY(bool selectionCanStorno READ selectionCanStorno NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionCanClone READ selectionCanClone NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsPostedSale READ selectionIsPostedSale NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionIsEInvoice READ selectionIsEInvoice NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionReference READ selectionReference NOTIFY selectionChanged)
     Q_PROPERTY(QString rangeMode READ rangeMode NOTIFY rangeChanged)
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY rangeChanged)
@@ -105,6 +106,7 @@ public:
     bool selectionCanStorno() const { return canStorno_; }
     bool selectionCanClone() const { return canClone_; }
     bool selectionIsPostedSale() const { return canStorno_ && sale_; }
+    bool selectionIsEInvoice() const { return einvoice_; }
     QString selectionReference() const { return reference_; }
 
     QString rangeMode() const { return rangeMode_; }
@@ -159,6 +161,7 @@ private:
     bool canStorno_ = false;
     bool canClone_ = false;
     bool sale_ = false;
+    bool einvoice_ = false;
     QString reference_;
     QString rangeMode_ = QStringLiteral("month");
     QDate rangeFrom_;

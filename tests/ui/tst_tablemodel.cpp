@@ -324,10 +324,13 @@ void TestTableModel::selectionFacts_data()
     QTest::addColumn<bool>("clone");
     QTest::addColumn<bool>("sale");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("posted sale") << "sale" << false << true << true << true << "ФА 42";
-    QTest::newRow("reversed sale") << "reversed" << false << false << true << true << "ФА 43";
-    QTest::newRow("reversal") << "reversal" << false << false << false << true << "ФА 44";
-    QTest::newRow("draft purchase") << "draft" << true << false << true << false << "ФП 7";
+    QTest::addColumn<bool>("einvoice");
+    QTest::newRow("posted sale") << "sale" << false << true << true << true << "ФА 42" << true;
+    QTest::newRow("reversed sale") << "reversed" << false << false << true << true << "ФА 43" << false;
+    QTest::newRow("reversal") << "reversal" << false << false << false << true << "ФА 44" << false;
+    QTest::newRow("draft purchase") << "draft" << true << false << true << false << "ФП 7" << false;
+    // A credit note refers to its invoice and is exported as a UBL credit note.
+    QTest::newRow("posted credit note") << "credit" << false << false << false << true << "КИ 45" << true;
 }
 
 void TestTableModel::selectionFacts()
@@ -340,6 +343,9 @@ void TestTableModel::selectionFacts()
     ids[QStringLiteral("reversal")] = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000044"), true,
                                                  ids[QStringLiteral("reversed")]);
     ids[QStringLiteral("draft")] = s.document(QStringLiteral("ФП"), QStringLiteral("buy"), QStringLiteral("7"), false);
+    const qint64 credited = s.document(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("0000000046"), true);
+    ids[QStringLiteral("credit")] =
+        s.document(QStringLiteral("КИ"), QStringLiteral("sell"), QStringLiteral("0000000045"), true, credited);
     const SelectionFacts facts = ::selectionFacts(*s.db, ids[which]);
     QVERIFY(facts.exists);
     QTEST(facts.draft, "draft");
@@ -347,6 +353,7 @@ void TestTableModel::selectionFacts()
     QTEST(facts.canClone, "clone");
     QTEST(facts.sale, "sale");
     QTEST(facts.reference, "reference");
+    QTEST(facts.einvoice, "einvoice");
 }
 
 void TestTableModel::goneDocument()
