@@ -59,6 +59,8 @@ QList<Kind> payrollKinds();
 QList<Kind> declarationSplitKinds();
 // Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
 QList<Kind> tradeKinds();
+// The credit or debit note with chosen lines to a posted sales invoice.
+QList<Kind> noteKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 QList<Kind> loanKinds();
 // Document templates: a draft from a template and the template's settings.

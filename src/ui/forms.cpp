@@ -22,7 +22,7 @@ const QHash<QString, Kind> &kinds()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
+                                          tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
@@ -83,7 +83,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
         for (const char *name : {"inssplit", "etzcode"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
-        for (const char *name : {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive"})
+        for (const char *name :
+             {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive", "note"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
         for (const char *name : {"loan", "loandraw", "loanpay", "loanrate"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});

@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "services/documents.h"
 #include "services/pricing.h"
 #include "services/trade.h"
 #include "ui/documentform.h"
@@ -155,6 +156,64 @@ private slots:
         r = c.submit(QStringLiteral("tradeinvoice:%1").arg(sale), c.filled(QStringLiteral("tradeinvoice:%1").arg(sale)));
         QCOMPARE(r.value("error").toString(), QStringLiteral("Всичко по Поръчка от клиент 1 вече е фактурирано."));
         QVERIFY(!r.contains("id"));
+    }
+
+    void noteForms_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qint64>("base");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("part of the invoice credited")
+            << "credit" << QVariantMap{{"text", "Отстъпка"}, {"price", "20"}, {"reason", "Търговска отстъпка"}} << "КИ"
+            << qint64(-2'000) << "";
+        QTest::newRow("price raised by a debit note")
+            << "debit"
+            << QVariantMap{{"text", "Кафе"}, {"qty", "2"}, {"price", "2,50"}, {"reason", "Увеличение на цената"}}
+            << "ДИ" << qint64(500) << "";
+        QTest::newRow("no quantity") << "credit" << QVariantMap{{"qty", ""}, {"price", "20"}} << "" << qint64(0)
+                                     << "Невалидно количество или цена.";
+    }
+
+    void noteForms()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariantMap, changes);
+        QFETCH(QString, type);
+        QFETCH(qint64, base);
+        QFETCH(QString, error);
+        TradeCompany c;
+        const qint64 sale = c.saved(QStringLiteral("sales_order"), c.customer, {{"Кафе", 10 * One}});
+        const qint64 invoice = c.submit(QStringLiteral("tradeinvoice:%1").arg(sale),
+                                        c.filled(QStringLiteral("tradeinvoice:%1").arg(sale)))
+                                   .value("id")
+                                   .toLongLong();
+        const OpResult posted = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).post(invoice);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+        const QString key = QStringLiteral("note:%1:%2").arg(kind).arg(invoice);
+        const QVariantMap form = c.forms.form(key);
+        QVERIFY(form.value("title").toString().startsWith(kind == QLatin1String("credit")
+                                                              ? QStringLiteral("Кредитно известие към ФА ")
+                                                              : QStringLiteral("Дебитно известие към ФА ")));
+        QVERIFY(form.value("subtitle").toString().startsWith(QStringLiteral("от фактурата остават 120,00 EUR")));
+        QCOMPARE(form.value("ok").toString(), QStringLiteral("Издай"));
+        QCOMPARE(c.fieldKeys(key), (QStringList{"date", "rate", "reason", "item", "text", "qty", "price"}));
+        if (!error.isEmpty()) {
+            c.refused(key, c.filled(key, changes), error);
+            return;
+        }
+        const QVariantMap r = c.submit(key, c.filled(key, changes));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(r.value("message").toString(), kind == QLatin1String("credit")
+                                                    ? QStringLiteral("Кредитното известие е издадено.")
+                                                    : QStringLiteral("Дебитното известие е издадено."));
+        QSqlQuery q = c.db().exec(QStringLiteral("SELECT type_code, vat_base_cents, status FROM documents WHERE id = ?"),
+                                  {r.value("id")});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), type);
+        QCOMPARE(q.value(1).toLongLong(), base);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("posted"));
     }
 
     void partnerTerms()

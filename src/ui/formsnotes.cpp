@@ -1,0 +1,105 @@
+// The credit or debit note with chosen lines to a posted sales invoice.
+
+#include "ui/formkinds.h"
+
+#include "core/documentrepository.h"
+#include "services/documents.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+// The posting accounts of the note's document service.
+PostingAccounts noteAccounts()
+{
+    return PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                           QStringLiteral("4532")};
+}
+
+bool isCredit(const QString &arg)
+{
+    return arg.startsWith(QLatin1String("credit:"));
+}
+
+// The invoice id after the first colon of the argument; 0 without one.
+qint64 invoiceOf(const QString &arg)
+{
+    const qsizetype colon = arg.indexOf(QLatin1Char(':'));
+    return colon < 0 ? 0 : wholeNumber(arg.mid(colon + 1));
+}
+
+QVariantMap noteForm(const Env &env, const QString &arg)
+{
+    const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
+    const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
+    if (!invoice)
+        return {};
+    QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
+                                                : QStringLiteral("без стока: увеличение на цената"))};
+    for (const DocLine &l : invoice->docLines) {
+        if (l.itemId > 0)
+            goods << option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4")
+                                                           .arg(l.description, l.quantity.toString(), l.unit,
+                                                                l.price.toString()));
+    }
+    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
+    const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
+                             option(QStringLiteral("9"), QStringLiteral("9 %")),
+                             option(QStringLiteral("0"), QStringLiteral("0 %"))};
+    return describe(
+        QStringLiteral("%1 към %2")
+            .arg(credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие"), invoice->reference()),
+        QStringLiteral("от фактурата остават %1 EUR · известието взима пореден номер от серията на фактурите и се "
+                       "осчетоводява веднага%2")
+            .arg(open.toString(), credit ? QStringLiteral(" · върната стока се връща в склада") : QString()),
+        QStringLiteral("Издай"),
+        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
+         field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
+               invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), QStringLiteral("combo"), rates,
+               true),
+         field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString()),
+         field(QStringLiteral("item"), credit ? QStringLiteral("Върната стока") : QStringLiteral("Стока"), QString(),
+               QStringLiteral("combo"), goods),
+         field(QStringLiteral("text"), QStringLiteral("Описание на реда"), QString()),
+         field(QStringLiteral("qty"), QStringLiteral("Количество"), QStringLiteral("1"), QStringLiteral("text"), {},
+               true),
+         field(QStringLiteral("price"), QStringLiteral("Единична цена без ДДС"), QString(), QStringLiteral("text"), {},
+               true)});
+}
+
+QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    const bool credit = isCredit(arg);
+    DocLine line;
+    line.itemId = wholeNumber(values, QStringLiteral("item"));
+    line.description = text(values, QStringLiteral("text"));
+    const std::optional<Decimal> quantity = decimalValue(values, QStringLiteral("qty"));
+    const std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
+    if (!quantity || !price)
+        return error(QStringLiteral("Невалидно количество или цена."));
+    line.quantity = *quantity;
+    line.price = *price;
+    line.vatRate = decimalValue(values, QStringLiteral("rate")).value_or(Decimal{20'000'000});
+    DocumentService service(env.db, env.user, noteAccounts());
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    const QString reason = text(values, QStringLiteral("reason"));
+    const qint64 id = invoiceOf(arg);
+    const OpResult r =
+        credit ? service.creditNoteLines(id, day, {line}, reason) : service.debitNoteLines(id, day, {line}, reason);
+    QVariantMap answer = done(env, r,
+                              credit ? QStringLiteral("Кредитното известие е издадено.")
+                                     : QStringLiteral("Дебитното известие е издадено."));
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
+} // namespace
+
+QList<Kind> noteKinds()
+{
+    return {{QStringLiteral("note"), noteForm, noteSubmit}};
+}
+
+} // namespace tuvel::forms
