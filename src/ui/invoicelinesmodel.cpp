@@ -94,11 +94,29 @@ void InvoiceLinesModel::setValue(int row, const QString &field, const QString &v
         return;
     *slot = value;
     const QModelIndex at = index(row);
+    if (which == 4)
+        line.priceTyped = !value.trimmed().isEmpty();
+    // The price follows the quantity, price-list breaks included, until the user types a price of their own.
+    const qint64 lineItem = line.item.toLongLong();
+    if (which == 2 && !line.priceTyped && lineItem > 0 && formsession::database()) {
+        try {
+            const std::optional<StockItem> item =
+                StockService{*formsession::database(), formsession::userName()}.item(lineItem);
+            if (item)
+                fillPrice(line, lineItem, sale ? item->salePriceMicros : item->purchasePriceMicros);
+        } catch (const DbError &e) {
+            qWarning("Cannot load the item: %s", e.message.toLocal8Bit().constData());
+        }
+        emit dataChanged(at, at);
+        emit changed();
+        return;
+    }
     if (which != 0) {
         emit dataChanged(at, at, {TotalRole});
         emit changed();
         return;
     }
+    line.priceTyped = false;
     bool ok = false;
     const qint64 itemId = value.toLongLong(&ok);
     if (ok && itemId > 0 && formsession::database())
@@ -116,29 +134,34 @@ void InvoiceLinesModel::fillFromItem(RowData &row, qint64 itemId) const
             return;
         row.text = item->description.isEmpty() ? item->name : item->description;
         row.unit = item->unit;
-        qint64 price = sale ? item->salePriceMicros : item->purchasePriceMicros;
-        if (sale && partnerId > 0) {
-            const Decimal quantity = Decimal::parse(row.quantity).value_or(Decimal{1'000'000});
-            const PriceOffer offer = PricingService(*formsession::database(), formsession::userName())
-                                         .offer(partnerId, itemId, quantity, date.isValid() ? date : QDate::currentDate());
-            price = offer.price.micros;
-            row.discount = offer.discount.micros != 0 ? offer.discount.toString() : QString();
-        }
-        if (fxRate.micros > 0) {
-            try {
-                price = mulDivRound(price, fxRate.micros, 1'000'000);
-            } catch (const std::overflow_error &) {
-                // A price beyond the range in the document's currency is left for the user to type.
-                price = 0;
-            }
-        }
-        row.price = decimalText(price);
+        fillPrice(row, itemId, sale ? item->salePriceMicros : item->purchasePriceMicros);
         row.rate = Decimal{item->vatRateMicros}.toString();
         row.deal = sale ? item->vatDeal : QString();
         row.account.clear();
     } catch (const DbError &e) {
         qWarning("Cannot load the item: %s", e.message.toLocal8Bit().constData());
     }
+}
+
+void InvoiceLinesModel::fillPrice(RowData &row, qint64 itemId, qint64 catalogueMicros) const
+{
+    qint64 price = catalogueMicros;
+    if (sale && partnerId > 0) {
+        const Decimal quantity = Decimal::parse(row.quantity).value_or(Decimal{1'000'000});
+        const PriceOffer offer = PricingService(*formsession::database(), formsession::userName())
+                                     .offer(partnerId, itemId, quantity, date.isValid() ? date : QDate::currentDate());
+        price = offer.price.micros;
+        row.discount = offer.discount.micros != 0 ? offer.discount.toString() : QString();
+    }
+    if (fxRate.micros > 0) {
+        try {
+            price = mulDivRound(price, fxRate.micros, 1'000'000);
+        } catch (const std::overflow_error &) {
+            // A price beyond the range in the document's currency is left for the user to type.
+            price = 0;
+        }
+    }
+    row.price = decimalText(price);
 }
 
 void InvoiceLinesModel::reloadOptions()
@@ -172,6 +195,7 @@ void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
         row.quantity = line.quantity.toString();
         row.unit = line.unit;
         row.price = decimalText(line.price.micros);
+        row.priceTyped = true; // a stored price stays when the quantity changes
         row.discount = decimalText(line.discount.micros);
         row.rate = line.vatRate.toString();
         row.deal = line.dealCode;

@@ -22,6 +22,7 @@ struct InvoiceLineRow {
     QString rate = QStringLiteral("20");
     QString deal;
     QString account;
+    bool priceTyped = false; // the user's own price: the quantity no longer changes it
 };
 
 class InvoiceLinesModel : public EditableRows<InvoiceLineRow> {
@@ -77,6 +78,8 @@ protected:
 
 private:
     void fillFromItem(RowData &row, qint64 itemId) const;
+    // The price and discount of the row's item for its quantity: the price list's break, else the catalogue's.
+    void fillPrice(RowData &row, qint64 itemId, qint64 catalogueMicros) const;
 
     QVariantList itemOptions_;
 };

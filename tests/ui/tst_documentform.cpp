@@ -283,6 +283,44 @@ private slots:
         QCOMPARE(doc.total(), Money{15100});
     }
 
+    void priceFollowsTheQuantity_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("price");
+        // The customer's price list: 12,50 from any quantity, 11 from 10 kg.
+        QTest::newRow("item, then 12") << QStringList{"item", "quantity:12"} << "11";
+        QTest::newRow("12, then the item") << QStringList{"quantity:12", "item"} << "11";
+        QTest::newRow("back below the break") << QStringList{"item", "quantity:12", "quantity:5"} << "12,5";
+        QTest::newRow("a typed price stays") << QStringList{"item", "price:13", "quantity:12"} << "13";
+        QTest::newRow("a cleared price follows again")
+            << QStringList{"item", "price:13", "price:", "quantity:12"} << "11";
+    }
+
+    void priceFollowsTheQuantity()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, price);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO price_lists (name, valid_from) VALUES ('Едро', '2026-01-01')"));
+        c.db().exec(QStringLiteral("INSERT INTO price_list_items (price_list_id, item_id, min_qty_micros, price_micros) "
+                                   "VALUES (1, ?, 0, 12500000), (1, ?, 10000000, 11000000)"),
+                    {c.coffee, c.coffee});
+        c.db().exec(QStringLiteral("UPDATE partners SET price_list_id = 1 WHERE id = ?"), {c.customer});
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setDate(QStringLiteral("10.03.2026"));
+        form.setPartnerId(int(c.customer));
+        form.setByLines(true);
+        InvoiceLinesModel *lines = form.invoiceLines();
+        for (const QString &step : steps) {
+            if (step == QLatin1String("item"))
+                lines->setValue(0, QStringLiteral("item"), QString::number(c.coffee));
+            else
+                lines->setValue(0, step.section(QLatin1Char(':'), 0, 0), step.section(QLatin1Char(':'), 1));
+        }
+        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), price);
+    }
+
     void switchingEntryModes()
     {
         DocCompany c;
