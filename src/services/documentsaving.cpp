@@ -264,6 +264,9 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
                         {input.rangeId, type.code})
                 .toBool())
         return fail(QStringLiteral("Избраната серия не е активна серия за документи %1.").arg(type.code));
+    // A sale without VAT names its legal basis on the invoice: the deal's own when the form gave none.
+    if (parts.formParts && doc.kind == DocKind::Sell && doc.extras.vatBasis.trimmed().isEmpty())
+        doc.extras.vatBasis = VatService{database, service.user}.zeroRateBasis(parts.entries);
     const DraftStamp stamp{service.user, parts.formParts ? &doc.extras : nullptr, parts.formParts ? input.rangeId : 0};
     QString refusal = writeDraft(service, doc, stamp);
     if (!refusal.isEmpty())

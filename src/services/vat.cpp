@@ -107,6 +107,17 @@ std::optional<VatDeal> VatService::deal(const QString &code) const
     });
 }
 
+QString VatService::zeroRateBasis(const QList<VatEntry> &entries) const
+{
+    for (const VatEntry &e : entries) {
+        if (e.rate.micros != 0)
+            continue;
+        if (const std::optional<VatDeal> d = deal(e.dealCode); d && !d->basis.trimmed().isEmpty())
+            return d->basis.trimmed();
+    }
+    return {};
+}
+
 QList<VatDeal> VatService::deals(const QString &kind, bool activeOnly) const
 {
     QList<VatDeal> result;

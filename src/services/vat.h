@@ -134,6 +134,8 @@ struct VatService {
     static QString defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country);
 
     std::optional<VatDeal> deal(const QString &code) const;
+    // The legal basis of the first entry at 0 % whose deal names one, as an invoice without VAT states it; or empty.
+    QString zeroRateBasis(const QList<VatEntry> &entries) const;
     // The catalogue by sort order; kind "sell", "buy" or "vop" keeps the deals of its side, empty keeps all.
     QList<VatDeal> deals(const QString &kind, bool activeOnly) const;
 

@@ -237,6 +237,14 @@ QVariantList sumsOf(const Database &database, const QString &user, const Documen
         sums << pair(doc.kind == DocKind::Vop ? QStringLiteral("ДДС 20 %, самоначислен с протокол")
                                               : both(english, "ДДС", "VAT"),
                      (foreign ? doc.extras.fxVat : vatAmount).toString(), false);
+        // An invoice without VAT states why: the basis given with it, else its deal's.
+        QString basis = doc.extras.vatBasis;
+        if (basis.isEmpty() && vatAmount.cents == 0) {
+            const VatService vat{database, user};
+            basis = vat.zeroRateBasis(vat.entries(doc.id));
+        }
+        if (!basis.isEmpty())
+            sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + basis, QString(), false);
         sums << pair(totalLabel, totalDue.toString(), true);
     } else {
         sums << pair(QStringLiteral("Сума на статиите, EUR"), doc.linesTotal().toString(), true);

@@ -1,5 +1,6 @@
 #include "services/postfixture.h"
 
+#include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "ui/documentactions.h"
 #include "views/documentprinting.h"
@@ -71,6 +72,8 @@ private slots:
     void bilingual();
     void plainLayout();
     void currencyInvoice();
+    void zeroRateBasis_data();
+    void zeroRateBasis();
     void creditNoteFoot();
     void missingDocument();
     void tAccount();
@@ -207,6 +210,35 @@ void TestDocumentPreview::currencyInvoice()
     const qint64 draft = b.saved(in, false);
     b.db->exec(QStringLiteral("UPDATE documents SET currency = 'eur' WHERE id = ?"), {draft});
     QCOMPARE(b.preview(draft).value(QStringLiteral("currency")).toString(), QStringLiteral("eur"));
+}
+
+void TestDocumentPreview::zeroRateBasis_data()
+{
+    QTest::addColumn<QString>("deal");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("basis");
+    QTest::newRow("intra-Community supply: the deal's basis") << "ВОД" << "" << "ЗДДС, чл. 53";
+    QTest::newRow("a basis of the user's own stays") << "ВОД" << "чл. 53, ал. 1 от ЗДДС" << "чл. 53, ал. 1 от ЗДДС";
+    QTest::newRow("a sale at 20 % has none") << "20" << "" << "";
+}
+
+void TestDocumentPreview::zeroRateBasis()
+{
+    QFETCH(QString, deal);
+    QFETCH(QString, typed);
+    QFETCH(QString, basis);
+    PrintBooks b;
+    b.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE811569869' WHERE id = ?"), {b.german});
+    DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.german, QStringLiteral("702"), 10000);
+    in.deal = deal;
+    in.extras.vatBasis = typed;
+    const qint64 id = b.saved(in, true);
+    QCOMPARE(DocumentRepository(b.d()).loadExtras(id).vatBasis, basis);
+    const QStringList sums = sumsOf(b.preview(id));
+    if (basis.isEmpty())
+        QVERIFY2(sums.filter(QStringLiteral("Основание")).isEmpty(), qPrintable(sums.join(QLatin1Char('|'))));
+    else
+        QVERIFY2(sums.contains(QStringLiteral("Основание: %1=").arg(basis)), qPrintable(sums.join(QLatin1Char('|'))));
 }
 
 void TestDocumentPreview::creditNoteFoot()
