@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "cashaccounts.h"
 #include "company.h"
+#include "demoadditions.h"
 #include "payroll.h"
 #include "postingrules.h"
 #include "support.h"
@@ -77,6 +78,7 @@ public:
 
         company_.insertCompany(info);
         company_.insertChart(CompanyService::loadChart(chartPath));
+        demo::addChartAccounts(db_);
         writeUsers();
         writePartners();
         writeOpeningBalances();
@@ -90,6 +92,7 @@ public:
         writeCashAccounts();
         writeOpenItems();
         writeEmployees();
+        demo::addDeclarationData(db_);
         writeFixedAssets();
         for (const QJsonValue &value : arrayOf(seed_, "documents"))
             writeDocument(value.toObject());

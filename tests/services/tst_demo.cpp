@@ -4,6 +4,7 @@
 #include "core/ledger.h"
 #include "services/assets.h"
 #include "services/company.h"
+#include "services/declarations.h"
 #include "services/payroll.h"
 #include "services/settlements.h"
 
@@ -109,6 +110,9 @@ private slots:
     void seedNumbersAreValid();
     void createsDemoCompany();
     void booksAgree();
+    void demoCarriesWhatItsFeaturesUse_data();
+    void demoCarriesWhatItsFeaturesUse();
+    void declarationOneHasEveryPersonsData();
     void payrollAndDepreciationFollowTheirCalculations();
     void secondCallChangesNothing();
     void seedVariants();
@@ -303,13 +307,61 @@ void TestDemo::secondCallChangesNothing()
     QCOMPARE(test::snapshot(*d.db), before);
 }
 
+void TestDemo::demoCarriesWhatItsFeaturesUse_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("expected");
+    // Last year's profit is an opening of 122; 123 holds only this year's result.
+    QTest::newRow("last year's result on 122")
+        << "SELECT amount_cents FROM opening_balances WHERE account_code = '122'" << qint64(-4540226);
+    QTest::newRow("nothing opened on 123") << "SELECT COUNT(*) FROM opening_balances WHERE account_code = '123'"
+                                           << qint64(0);
+    QTest::newRow("accounts of the profit tax, loans, deferrals, production and stocktakes")
+        << "SELECT COUNT(*) FROM accounts WHERE code IN ('691', '4541', '151', '152', '621', '490', '308', '609', "
+           "'709') AND kind <> 'group'"
+        << qint64(9);
+    QTest::newRow("work in progress on 308")
+        << "SELECT CAST(value AS INTEGER) FROM settings WHERE key = 'production.wip_account'" << qint64(308);
+    QTest::newRow("the company's activity code")
+        << "SELECT CAST(value AS INTEGER) FROM settings WHERE key = 'payroll.kid'" << qint64(4690);
+    QTest::newRow("the main activity's row") << "SELECT CAST(value AS INTEGER) FROM settings WHERE key = "
+                                                "'payroll.activity_row'"
+                                             << qint64(58);
+    QTest::newRow("personal numbers and qualification groups")
+        << "SELECT COUNT(*) FROM employees WHERE length(egn) = 10 AND birth_date IS NOT NULL AND qual_group > 0"
+        << qint64(3);
+    QTest::newRow("the manager's contract") << "SELECT COUNT(*) FROM employees WHERE contract_kind = 'management'"
+                                            << qint64(1);
+}
+
+void TestDemo::demoCarriesWhatItsFeaturesUse()
+{
+    QFETCH(QString, sql);
+    QFETCH(qint64, expected);
+    Demo d;
+    QCOMPARE(d.company.createDemo().error, QString());
+    QCOMPARE(d.count(sql), expected);
+}
+
+void TestDemo::declarationOneHasEveryPersonsData()
+{
+    Demo d;
+    QCOMPARE(d.company.createDemo().error, QString());
+    const QList<Form1Record> records = DeclarationService(*d.db, QStringLiteral("Димитър Петров")).form1(2026, 11);
+    QCOMPARE(records.size(), 3);
+    for (const Form1Record &r : records) {
+        QVERIFY2(ids::isValidEgn(r.egn), qPrintable(r.name));
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.name + QStringLiteral(": ") + r.errors.join(QStringLiteral("; "))));
+    }
+}
+
 void TestDemo::seedVariants()
 {
     // 100.00 of the customers' balance not covered by their items, offset on the result.
     const QJsonObject seed = changed([](QJsonObject &s) {
         QJsonObject balances = s.value(QLatin1String("opening_balances")).toObject();
         balances.insert(QStringLiteral("411"), QStringLiteral("4300.00"));
-        balances.insert(QStringLiteral("123"), QStringLiteral("-45502.26"));
+        balances.insert(QStringLiteral("122"), QStringLiteral("-45502.26"));
         s.insert(QStringLiteral("opening_balances"), balances);
         // A fourth decimal of a quantity is cut off.
         QJsonObject stock = s.value(QLatin1String("stock")).toObject();
