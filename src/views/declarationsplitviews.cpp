@@ -57,10 +57,11 @@ void addState(Row &r, const EmploymentRecord &e, bool overdue)
         setButton(r, QStringLiteral("Данни"),
                   e.kind == 2 && e.code.isEmpty() ? QStringLiteral("form:etzcode:%1").arg(e.refId)
                                                   : QStringLiteral("form:empdecl:%1").arg(e.employeeId));
-    } else if (overdue) {
-        r.cells << cell(QStringLiteral("Срокът е изтекъл"), QStringLiteral("danger"));
     } else {
-        r.cells << cell(QStringLiteral("Готов за подаване"), QStringLiteral("muted"));
+        // A complete record keeps its data button: the data can still change before the record is sent.
+        r.cells << (overdue ? cell(QStringLiteral("Срокът е изтекъл"), QStringLiteral("danger"))
+                            : cell(QStringLiteral("Готов за подаване"), QStringLiteral("muted")));
+        setButton(r, QStringLiteral("Данни"), QStringLiteral("form:empdecl:%1").arg(e.employeeId));
     }
 }
 

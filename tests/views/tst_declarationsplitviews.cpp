@@ -114,9 +114,12 @@ void TestDeclarationSplitViews::recordsView()
     QCOMPARE(styles(t.rows.at(2)).mid(3), (QStringList{"danger", "mono", "warn"}));
     QCOMPARE(styles(t.rows.at(3)).mid(3), (QStringList{"", "mono", "muted"}));
     QCOMPARE(t.rows.at(1).link, QStringLiteral("hr.f:%1").arg(late));
+    // Complete records keep the button to their data, late or not.
+    QCOMPARE(t.rows.at(1).actionKey, QStringLiteral("form:empdecl:%1").arg(late));
+    QCOMPARE(t.rows.at(3).action, QStringLiteral("Данни"));
+    QCOMPARE(t.rows.at(3).actionKey, QStringLiteral("form:empdecl:%1").arg(today));
     QCOMPARE(buttons(t), QStringList{QStringLiteral("Файл за НАП (2)=ui:declFile:etz:0!")});
     Q_UNUSED(lacking);
-    Q_UNUSED(today);
 }
 
 void TestDeclarationSplitViews::recordsViewButtons()
