@@ -72,7 +72,10 @@ QVariantMap option(const QString &value, const QString &text)
 
 QVariantMap closeOnly(const QString &title, const QString &subtitle)
 {
-    return describe(title, subtitle, QStringLiteral("Затвори"), {});
+    QVariantMap description = describe(title, subtitle, QStringLiteral("Затвори"), {});
+    // Its one button closes the dialog: there is nothing to submit.
+    description.insert(QStringLiteral("closeOnly"), true);
+    return description;
 }
 
 QString dateText(const QDate &day)
@@ -98,6 +101,24 @@ QVariantList accountOptions(const Database &db, bool balanceOnly)
         options << option(a.code, a.code + QStringLiteral(" · ") + a.name);
     }
     return options;
+}
+
+QString suggestedAccount(const Database &db, const QString &chosen, const QList<SuggestedAccount> &suggestions,
+                         QString *missing)
+{
+    if (!chosen.isEmpty() || suggestions.isEmpty())
+        return chosen;
+    for (const SuggestedAccount &s : suggestions) {
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group')"),
+                      {s.code})
+                .toBool())
+            return s.code;
+    }
+    if (missing)
+        *missing += QStringLiteral(" · Добавете сметка %1 „%2“ от националния сметкоплан в „Номенклатури › "
+                                   "Сметкоплан“.")
+                        .arg(suggestions.first().code, suggestions.first().name);
+    return {};
 }
 
 QVariantList partnerOptions(const Database &db)

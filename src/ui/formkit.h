@@ -52,6 +52,15 @@ QString dateText(const QDate &day);
 QString localPath(const QString &text);
 
 QVariantList accountOptions(const Database &db, bool balanceOnly);
+// An account of the national chart that a form suggests: its code and name.
+struct SuggestedAccount {
+    QString code;
+    QString name;
+};
+// The chosen account when there is one, else the first suggestion the chart holds; when it holds none, the code stays
+// empty and `missing` gets the sentence naming the account to add and where (appended to what it holds).
+QString suggestedAccount(const Database &db, const QString &chosen, const QList<SuggestedAccount> &suggestions,
+                         QString *missing);
 QVariantList partnerOptions(const Database &db);
 QVariantList unitOptions(const Database &db, const QString &current);
 QVariantList paymentTermOptions(const Database &db, qint64 partnerId);

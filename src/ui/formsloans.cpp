@@ -49,10 +49,19 @@ QVariantMap loanForm(const Env &env, const QString &arg)
         if (const std::optional<Loan> stored = LoanService(env.db, env.user).load(wholeNumber(arg)))
             loan = *stored;
     }
+    QString missing;
+    loan.principalAccount = suggestedAccount(
+        env.db, loan.principalAccount,
+        {{QStringLiteral("152"), QStringLiteral("Получени дългосрочни заеми")},
+         {QStringLiteral("151"), QStringLiteral("Получени краткосрочни заеми")}},
+        &missing);
+    loan.interestAccount = suggestedAccount(env.db, loan.interestAccount,
+                                            {{QStringLiteral("621"), QStringLiteral("Разходи за лихви")}}, &missing);
     return describe(
         loan.id != 0 ? loan.name : QStringLiteral("Нов кредит, лизинг или депозит"),
         QStringLiteral("погасителният план се смята от главницата, годишната лихва и броя на месечните вноски; след "
-                       "първата платена вноска се променя само лихвата"),
+                       "първата платена вноска се променя само лихвата")
+            + missing,
         QStringLiteral("Запиши"),
         {field(QStringLiteral("name"), QStringLiteral("Наименование (банка, номер на договора)"), loan.name),
          half(QStringLiteral("kind"), QStringLiteral("Вид"), loan.kind, Combo,
@@ -263,11 +272,15 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
         if (const std::optional<Deferral> stored = DeferralService(env.db, env.user).load(wholeNumber(arg)))
             d = *stored;
     }
+    QString missing;
+    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount,
+                                        {{QStringLiteral("490"), QStringLiteral("Разходи за бъдещи периоди")}}, &missing);
     return describe(
         d.id == 0 ? QStringLiteral("Ново разсрочване") : d.name,
         QStringLiteral("сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › "
                        "Разсрочвания › Признай за месеца“. Документът, с който сумата е отишла по балансовата сметка, "
-                       "се въвежда отделно."),
+                       "се въвежда отделно.")
+            + missing,
         QStringLiteral("Запиши"),
         {field(QStringLiteral("name"), QStringLiteral("Какво се разсрочва"), d.name),
          half(QStringLiteral("kind"), QStringLiteral("Вид"), d.kind, Combo,

@@ -108,9 +108,13 @@ QVariantMap orderForm(const Env &env, const QString &arg)
         if (o.toMap().value(QStringLiteral("value")).toString().startsWith(QLatin1Char('3')))
             accounts << o;
     }
+    QString missing;
+    const QString wip = suggestedAccount(env.db, prod.wipAccount(),
+                                         {{QStringLiteral("308"), QStringLiteral("Незавършено производство")}}, &missing);
     return describe(QStringLiteral("Производствена поръчка по „%1“").arg(r->name),
                     QStringLiteral("разходите по поръчката се събират по балансова сметка за незавършено производство "
-                                   "от раздел 3; когато продуктът е готов, минават по сметката му"),
+                                   "от раздел 3; когато продуктът е готов, минават по сметката му")
+                        + missing,
                     QStringLiteral("Започни"),
                     {docDateField(env, QStringLiteral("Дата")),
                      halfText(QStringLiteral("qty"), QStringLiteral("Количество за производство"),
@@ -118,7 +122,7 @@ QVariantMap orderForm(const Env &env, const QString &arg)
                      field(QStringLiteral("warehouse"), QStringLiteral("Склад"), QStringLiteral("1"),
                            QStringLiteral("combo"), warehouses, true),
                      field(QStringLiteral("wip"), QStringLiteral("Сметка за незавършеното производство"),
-                           prod.wipAccount(), QStringLiteral("combo"), accounts, true),
+                           wip, QStringLiteral("combo"), accounts, true),
                      field(QStringLiteral("note"), QStringLiteral("Бележка"), QString())});
 }
 

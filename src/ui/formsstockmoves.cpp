@@ -172,15 +172,21 @@ QVariantMap stockMoveForm(const Env &env, const QString &)
 QVariantMap stockCountForm(const Env &env, const QString &)
 {
     const Choices c(env);
+    QString missing;
+    const QString shortage =
+        suggestedAccount(env.db, {}, {{QStringLiteral("609"), QStringLiteral("Други разходи")}}, &missing);
+    const QString surplus =
+        suggestedAccount(env.db, {}, {{QStringLiteral("709"), QStringLiteral("Други приходи")}}, &missing);
     return describe(QStringLiteral("Резултат от инвентаризация"),
                     QStringLiteral("въведете преброеното количество на стоката в склада: разликата с книжната наличност "
                                    "се осчетоводява като липса (Дт сметката за липси) или като излишък по средната цена "
-                                   "(Кт сметката за излишъци)"),
+                                   "(Кт сметката за излишъци)")
+                        + missing,
                     QStringLiteral("Осчетоводи разликата"),
                     {c.item(), qtyField(QStringLiteral("Преброено количество")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Към дата")), c.warehouse(),
-                     lotField(TakeInHint), accountField(env, QStringLiteral("shortage"), QStringLiteral("Сметка за липси"), {}),
-                     accountField(env, QStringLiteral("surplus"), QStringLiteral("Сметка за излишъци"), {})});
+                     lotField(TakeInHint), accountField(env, QStringLiteral("shortage"), QStringLiteral("Сметка за липси"), shortage),
+                     accountField(env, QStringLiteral("surplus"), QStringLiteral("Сметка за излишъци"), surplus)});
 }
 
 QVariantMap stockDownForm(const Env &env, const QString &)

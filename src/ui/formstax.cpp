@@ -97,8 +97,17 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
     } catch (const DbError &) {
         // A year without a rate still opens the form; booking it is refused by the service.
     }
-    const auto [expense, payable] = lastAccrual(env.db, profit ? QStringLiteral("Корпоративен данък за %")
-                                                                : QStringLiteral("Данък върху разходите за %"));
+    const auto [lastExpense, lastPayable] = lastAccrual(env.db, profit ? QStringLiteral("Корпоративен данък за %")
+                                                                        : QStringLiteral("Данък върху разходите за %"));
+    QString missing;
+    const QString expense = profit ? suggestedAccount(env.db, lastExpense,
+                                                      {{QStringLiteral("691"), QStringLiteral("Разходи за данъци от печалбата")}},
+                                                      &missing)
+                                   : lastExpense;
+    const QString payable = profit ? suggestedAccount(env.db, lastPayable,
+                                                      {{QStringLiteral("4541"), QStringLiteral("Разчети за корпоративен данък")}},
+                                                      &missing)
+                                   : lastPayable;
     const QVariantList fields = {
         half(QStringLiteral("expense"), QStringLiteral("Сметка за разхода за данък"), expense, Combo,
              accountOptions(env.db, false)),
@@ -110,7 +119,8 @@ QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)
                         QStringLiteral("мемориален ордер с дата 31.12.%1 г. за %2: разликата между данъка по "
                                        "преобразуването и вече начисления. Начислете го преди приключването на "
                                        "приходите и разходите.")
-                            .arg(QString::number(year), amount.toString()),
+                                .arg(QString::number(year), amount.toString())
+                            + missing,
                         QStringLiteral("Създай ордера"), fields);
     return describe(QStringLiteral("Начисляване на данъка върху разходите за %1 г.").arg(year),
                     QStringLiteral("мемориален ордер с дата 31.12.%1 г. за данъка по отбелязаните сметки (%2), без вече "

@@ -38,6 +38,8 @@ private slots:
     void forecast();
     void expenseAccount();
     void withhold();
+    void suggestedAccounts_data();
+    void suggestedAccounts();
 };
 
 void TestFormsTax::adjustment()
@@ -77,7 +79,10 @@ void TestFormsTax::accrual()
     sale(c.db(), 1234567); // tax 1 234,57
     QCOMPARE(c.forms.form(QStringLiteral("taxaccrue:2026")).value(QStringLiteral("subtitle")).toString(),
              QStringLiteral("мемориален ордер с дата 31.12.2026 г. за 1\u00a0234,57: разликата между данъка по "
-                            "преобразуването и вече начисления. Начислете го преди приключването на приходите и разходите."));
+                            "преобразуването и вече начисления. Начислете го преди приключването на приходите и разходите."
+                            " · Добавете сметка 691 „Разходи за данъци от печалбата“ от националния сметкоплан в "
+                            "„Номенклатури › Сметкоплан“. · Добавете сметка 4541 „Разчети за корпоративен данък“ от "
+                            "националния сметкоплан в „Номенклатури › Сметкоплан“."));
     QVERIFY(c.forms.form(QStringLiteral("taxexpaccrue:2026")).value(QStringLiteral("subtitle")).toString().contains(
         QStringLiteral("(0,00)")));
     const QVariantMap values{{QStringLiteral("expense"), QStringLiteral("605")},
@@ -167,6 +172,46 @@ void TestFormsTax::withhold()
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().rate, Decimal{5000000}); // the legal rate of a dividend
     QCOMPARE(list.first().tax, Money{5000});
+}
+
+void TestFormsTax::suggestedAccounts_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("profit tax expense") << "taxaccrue:2026" << "expense" << "691" << "Разходи за данъци от печалбата"
+                                        << "expense";
+    QTest::newRow("loan principal") << "loan:new" << "principalAccount" << "152" << "Получени дългосрочни заеми"
+                                    << "passive";
+    QTest::newRow("loan interest") << "loan:new" << "interestAccount" << "621" << "Разходи за лихви" << "expense";
+    QTest::newRow("deferred expense") << "deferral:new" << "balance" << "490" << "Разходи за бъдещи периоди"
+                                      << "active";
+    QTest::newRow("stocktake shortage") << "stockcount:new" << "shortage" << "609" << "Други разходи" << "expense";
+    QTest::newRow("stocktake surplus") << "stockcount:new" << "surplus" << "709" << "Други приходи" << "income";
+}
+
+// A form whose account the chart lacks says which account of the national chart to add and where; once it is
+// there, the form starts on it.
+void TestFormsTax::suggestedAccounts()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, field);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    FormCompany c;
+    const QString hint = QStringLiteral("Добавете сметка %1 „%2“ от националния сметкоплан в „Номенклатури › "
+                                        "Сметкоплан“.")
+                             .arg(code, name);
+    QCOMPARE(value(c.field(form, field)), QString());
+    QVERIFY2(c.forms.form(form).value(QStringLiteral("subtitle")).toString().contains(hint),
+             qPrintable(c.forms.form(form).value(QStringLiteral("subtitle")).toString()));
+    c.db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
+                {code, code.left(1), name, kind});
+    QCOMPARE(value(c.field(form, field)), code);
+    QVERIFY(!c.forms.form(form).value(QStringLiteral("subtitle")).toString().contains(hint));
 }
 
 QTEST_GUILESS_MAIN(TestFormsTax)
