@@ -219,9 +219,9 @@ ModalCard {
         DialogButtons {
             id: buttons
             okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
-            cancelShown: dialog.closable
+            cancelShown: dialog.closable && dialog.spec.closeOnly !== true
             onCancelled: dialog.close()
-            onConfirmed: dialog.submit()
+            onConfirmed: dialog.spec.closeOnly === true ? dialog.close() : dialog.submit()
         }
     }
 }

@@ -19,6 +19,7 @@ namespace {
 const QString Enter = QStringLiteral("inv.enter");
 const QString Post = QStringLiteral("inv.post");
 const QString WipKey = QStringLiteral("production.wip_account");
+const QString GoodsForResale = QStringLiteral("304");
 
 // The order columns, with the sums of the order's entries.
 const QString OrderQuery = QStringLiteral(
@@ -135,6 +136,11 @@ OpResult ProductionService::saveRecipe(const Recipe &recipe) const
         const std::optional<StockItem> product = StockService{db, user}.item(recipe.itemId);
         if (!product || !product->isGoods())
             return fail(QStringLiteral("Изберете продукта: стока или продукция от номенклатурата."));
+        // Goods bought for resale are not made: what a recipe makes is kept on its own account, such as 303.
+        if (product->accountCode == GoodsForResale)
+            return fail(QStringLiteral("„%1“ е стока за препродажба по сметка %2: продуктът на рецептата се води като "
+                                       "продукция, например по сметка 303.")
+                            .arg(product->name, GoodsForResale));
         const QString name = text(recipe.name);
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете име на рецептата."));

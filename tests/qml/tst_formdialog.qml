@@ -48,6 +48,9 @@ Item {
                 }
             if (kind === "empty")
                 return { fields: [] }
+            if (kind === "closeonly")
+                return { title: "Преместване между складове", subtitle: "има само един склад", ok: "Затвори",
+                         closeOnly: true, fields: [] }
             return {}
         }
         function submit(key, values) {
@@ -261,6 +264,20 @@ Item {
             compare(Kit.button(dialog.contentItem, "Отказ").visible, true)
             mouseClick(Kit.button(dialog.contentItem, "Запиши"))
             compare(catalogue.calls[0].values, {})
+        }
+
+        // A form with nothing to fill in only says why: its primary button closes it and submits nothing.
+        function test_closeOnlyForms() {
+            startLaidOut("closeonly")
+            verify(dialog.visible)
+            const close = Kit.button(dialog.contentItem, "Затвори")
+            verify(close)
+            const cancel = Kit.button(dialog.contentItem, "Отказ")
+            verify(!cancel || !cancel.visible)
+            mouseClick(close)
+            tryVerify(() => !dialog.visible)
+            compare(catalogue.calls.length, 0)
+            compare(submits.count, 0)
         }
 
         function test_startOverAnOpenForm() {

@@ -219,6 +219,9 @@ void TestProduction::recipeRefusalsWriteNothing_data()
     const QString norm = QStringLiteral("Въведете нормата като положително количество и допустимия брак от 0 до 100 %.");
     QTest::newRow("service as product, blank name") << "service" << product;
     QTest::newRow("no such product") << "missing" << product;
+    QTest::newRow("goods for resale on 304 as product")
+        << "resale" << "„Захар“ е стока за препродажба по сметка 304: продуктът на рецептата се води като продукция, "
+                       "например по сметка 303.";
     QTest::newRow("name of spaces") << "blank" << "Въведете име на рецептата.";
     QTest::newRow("no output") << "output" << "Въведете колко от продукта дава една партида.";
     QTest::newRow("line of a missing recipe") << "lineRecipe" << "Рецептата не съществува.";
@@ -243,6 +246,7 @@ void TestProduction::recipeRefusalsWriteNothing()
     work.name = QStringLiteral("Услуга");
     work.kind = QStringLiteral("service");
     const qint64 service = p.service().saveItem(work).id;
+    const qint64 resale = p.goods(QStringLiteral("Захар"), QStringLiteral("average"), {}, QStringLiteral("304"));
     const qint64 recipe = p.recipe(p.bread, 1000, {});
     const QString before = snapshot(p.d());
     Recipe r;
@@ -253,6 +257,9 @@ void TestProduction::recipeRefusalsWriteNothing()
     if (op == QLatin1String("service") || op == QLatin1String("missing")) {
         r.itemId = op == QLatin1String("service") ? service : 999;
         r.name = QStringLiteral("  ");
+        result = p.prod().saveRecipe(r);
+    } else if (op == QLatin1String("resale")) {
+        r.itemId = resale;
         result = p.prod().saveRecipe(r);
     } else if (op == QLatin1String("blank")) {
         r.name = QStringLiteral(" \t ");
