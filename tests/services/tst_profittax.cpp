@@ -481,10 +481,11 @@ void TestProfitTax::expenseTax()
     QVERIFY(b.tax().setExpenseAccount(QStringLiteral("613"), QStringLiteral("personal_use")).ok());
     b.order(QDate(2026, 2, 1), QStringLiteral("602"), QStringLiteral("401"), 70000);
     b.order(QDate(2026, 3, 1), QStringLiteral("6021"), QStringLiteral("401"), 30000);
-    b.order(QDate(2026, 12, 31), QStringLiteral("117"), QStringLiteral("602"), 100000, QStringLiteral("ПС"));
     b.order(QDate(2025, 3, 1), QStringLiteral("602"), QStringLiteral("401"), 55500); // another year
     b.order(QDate(2026, 3, 1), QStringLiteral("401"), QStringLiteral("611"), 5000);
     b.order(QDate(2026, 3, 1), QStringLiteral("613"), QStringLiteral("401"), 20000);
+    // The closing entry comes last: once it stands, the year takes no more postings.
+    b.order(QDate(2026, 12, 31), QStringLiteral("117"), QStringLiteral("602"), 100000, QStringLiteral("ПС"));
     QStringList got;
     for (const ExpenseTaxLine &l : b.tax().expenseTax(2026))
         got << QStringLiteral("%1 %2 %3 %4").arg(l.kind).arg(l.expenses.cents).arg(l.rate.toString()).arg(l.tax.cents);
