@@ -578,6 +578,9 @@ private slots:
             "- COALESCE(SUM(CASE WHEN substr(debit_code, 1, 1) IN ('6', '7') THEN amount_cents ELSE 0 END), 0) "
             "FROM ledger_lines WHERE doc_date BETWEEN '2026-01-01' AND '2026-12-31'")).toLongLong();
         QCOMPARE(forms.netResult(pl, false).cents, ledger);
+        // Last year's profit is retained earnings; the current result is this year's alone.
+        QCOMPARE(bs.amount(QStringLiteral("05510")).cents, qint64(4'540'226));
+        QCOMPARE(bs.amount(QStringLiteral("05600")).cents, forms.netResult(pl, false).cents);
     }
 };
 
