@@ -5,6 +5,7 @@
 #include "services/assets.h"
 #include "services/company.h"
 #include "services/declarations.h"
+#include "services/documents.h"
 #include "services/payroll.h"
 #include "services/settlements.h"
 
@@ -353,6 +354,15 @@ void TestDemo::declarationOneHasEveryPersonsData()
         QVERIFY2(ids::isValidEgn(r.egn), qPrintable(r.name));
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.name + QStringLiteral(": ") + r.errors.join(QStringLiteral("; "))));
     }
+    // Once November's payroll is posted, the art. 73 report names every person.
+    const OpResult posted = DocumentService(*d.db, QStringLiteral("Димитър Петров"), PostingAccounts{})
+                                .post(d.documentId(QStringLiteral("ВЗ"), QString()));
+    QVERIFY2(posted.ok(), qPrintable(posted.error));
+    QString error;
+    int persons = 0;
+    QVERIFY(!DeclarationService(*d.db, QStringLiteral("Димитър Петров")).report73(2026, &error, &persons).isEmpty());
+    QCOMPARE(error, QString());
+    QCOMPARE(persons, 3);
 }
 
 void TestDemo::seedVariants()
