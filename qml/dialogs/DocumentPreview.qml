@@ -215,17 +215,18 @@ ModalCard {
                                     width: parent.width - 24
                                     spacing: 1
                                     Caps { text: box.modelData.label }
+                                    // A party's name, numbers and address wrap: the invoice shows them whole.
                                     Text {
                                         width: parent.width
                                         text: box.modelData.name
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.Wrap
                                         color: Theme.text
                                         font.family: Theme.fontUi
                                         font.pointSize: Theme.pt(14)
                                         font.weight: Font.DemiBold
                                     }
-                                    Small { width: parent.width; text: box.modelData.l1 }
-                                    Small { width: parent.width; text: box.modelData.l2 }
+                                    Small { width: parent.width; text: box.modelData.l1; wrapMode: Text.Wrap; elide: Text.ElideNone }
+                                    Small { width: parent.width; text: box.modelData.l2; wrapMode: Text.Wrap; elide: Text.ElideNone }
                                 }
                             }
                         }

@@ -72,6 +72,25 @@ Item {
             view.tAccountOn = false
         }
 
+        // The parties' numbers and addresses are shown whole, however long.
+        function test_previewShowsThePartiesWhole() {
+            const l1 = "ЕИК 206183471 · ИН по ДДС BG206183471 · МОЛ Димитър Петров"
+            const l2 = "гр. София 1407, бул. „Черни връх“ 51, ет. 3, офис 12, вход Б"
+            preview.pv = { title: "ФАКТУРА", number: "0000001203", date: "12.11.2026", tag: "ОРИГИНАЛ",
+                           boxes: [{ label: "ДОСТАВЧИК", name: "Върузур Трейд ООД", l1: l1, l2: l2 },
+                                   { label: "ПОЛУЧАТЕЛ", name: "Bürotechnik Schmidt GmbH", l1: "VAT DE811569869",
+                                     l2: "Hauptstraße 12, 80331 München, Deutschland" }],
+                           lines: [], sums: [], entries: [], foot: "" }
+            preview.open()
+            for (const text of [l1, l2]) {
+                const item = findText(preview.contentItem, text)
+                verify(item !== null, text)
+                verify(!item.truncated, text)
+            }
+            preview.close()
+            preview.pv = {}
+        }
+
         function test_previewOfNothingStaysClosed() {
             preview.show(4711)
             compare(preview.docId, 4711)
