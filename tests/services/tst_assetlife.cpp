@@ -5,6 +5,7 @@
 #include "core/ledger.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
+#include "services/closing.h"
 #include "services/documents.h"
 
 using namespace tuvel;
@@ -101,6 +102,8 @@ private slots:
     void disposalTakesOutWhatWasBooked_data();
     void disposalTakesOutWhatWasBooked();
     void monthsWithoutDepreciation_data();
+    void closedYearTakesNoAssetWrites_data();
+    void closedYearTakesNoAssetWrites();
     void monthsWithoutDepreciation();
     void stocktake();
     void markByCode();
@@ -487,6 +490,41 @@ void TestAssetLife::monthsWithoutDepreciation()
     for (const int month : accrued)
         QVERIFY(b.assets().accrue(2025, month, true).ok());
     QCOMPARE(b.assets().monthsWithoutDepreciation(2025), missing);
+}
+
+void TestAssetLife::closedYearTakesNoAssetWrites_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::newRow("improvement") << "improve";
+    QTest::newRow("write-off") << "dispose";
+    QTest::newRow("December's depreciation") << "accrue";
+    QTest::newRow("transfer") << "transfer";
+}
+
+void TestAssetLife::closedYearTakesNoAssetWrites()
+{
+    QFETCH(QString, op);
+    Life b;
+    b.account(QStringLiteral("123"), QStringLiteral("active_passive"), QStringLiteral("1"));
+    const qint64 id = b.add(QStringLiteral("ДА-001"), Money{480000}, QDate(2025, 3, 10));
+    b.book(QDate(2025, 3, 10), QStringLiteral("204"), QStringLiteral("401"), Money{480000});
+    b.book(QDate(2025, 6, 1), QStringLiteral("411"), QStringLiteral("703"), Money{100000});
+    const ClosingService closing{b.d(), Keeper};
+    QVERIFY(closing.closeYear(2025).ok());
+    const QString before = tuvel::test::snapshot(b.d());
+    const AssetLife life = b.life();
+    OpResult r;
+    if (op == QLatin1String("improve"))
+        r = life.improve(id, QDate(2025, 11, 30), Money{60000}, QStringLiteral("Ремонт"));
+    else if (op == QLatin1String("dispose"))
+        r = life.dispose(id, QDate(2025, 11, 30), QStringLiteral("scrap"), QStringLiteral("609"), true);
+    else if (op == QLatin1String("accrue"))
+        r = b.assets().accrue(2025, 12, true);
+    else
+        r = life.transfer(id, QDate(2025, 11, 30), b.objectId, QStringLiteral("Склад"), 0, {});
+    QCOMPARE(r.error, QStringLiteral("2025 г. е приключена (документ ПС). Първо сторнирайте приключването на "
+                                     "годината, после въведете операцията."));
+    QCOMPARE(tuvel::test::snapshot(b.d()), before);
 }
 
 void TestAssetLife::stocktake()
