@@ -1,6 +1,7 @@
 #include "services/ledgerfixture.h"
 #include "views/viewfixture.h"
 
+#include "services/assets.h"
 #include "services/books.h"
 #include "services/closing.h"
 #include "services/deferrals.h"
@@ -84,6 +85,7 @@ private slots:
     void checklistLines_data();
     void checklistLines();
     void yearVerbs();
+    void yearCloseWarnsOfMonthsWithoutDepreciation();
     void bookPageOff();
     void bookPageWithCorrections();
     void bookVerbs();
@@ -321,6 +323,32 @@ void TestClosingViews::yearVerbs()
                                          "account_code = '123'"))
                  .toLongLong(),
              -12500);
+}
+
+void TestClosingViews::yearCloseWarnsOfMonthsWithoutDepreciation()
+{
+    Company c;
+    c.period = QDate(2025, 12, 1);
+    c.account(QStringLiteral("204"), QStringLiteral("active"), QStringLiteral("2"));
+    c.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
+    c.document(QDate(2025, 6, 1), {test::LedgerBooks::line(QStringLiteral("503"), QStringLiteral("702"), 2500)});
+    // In use from October: November is accrued, December is not.
+    FixedAsset a;
+    a.inventoryNo = QStringLiteral("ДА-001");
+    a.name = QStringLiteral("Сървър");
+    a.taxCategory = QStringLiteral("IV");
+    a.commissionedOn = QDate(2025, 10, 15);
+    a.cost = Money{1'150'000};
+    a.rate = Decimal{25'000'000};
+    a.taxRate = Decimal{50'000'000};
+    const AssetService assets{*c.db, QStringLiteral("Мария")};
+    QVERIFY(assets.save(a).ok());
+    QVERIFY(assets.accrue(2025, 11, true).ok());
+    bool ok = false;
+    QCOMPARE(c.run(QStringLiteral("year:close"), &ok),
+             QStringLiteral("Приходите и разходите за 2025 г. са приключени със сметка 123. Внимание: без начислени "
+                            "амортизации за 12.2025."));
+    QVERIFY(ok);
 }
 
 void TestClosingViews::bookPageOff()
