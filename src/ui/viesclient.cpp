@@ -1,0 +1,94 @@
+#include "ui/viesclient.h"
+
+#include "app/appcontroller.h"
+#include "services/partners.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSqlQuery>
+
+using namespace tuvel;
+
+ViesClient::ViesClient(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString ViesClient::checkPath()
+{
+    return QStringLiteral("/taxation_customs/vies/rest-api/check-vat-number");
+}
+
+void ViesClient::check(qint64 partnerId)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database() || busy())
+        return;
+    QSqlQuery q = app->database()->exec(QStringLiteral("SELECT COALESCE(vat_number, '') FROM partners WHERE id = ?"),
+                                        {partnerId});
+    const QString vat = q.next() ? q.value(0).toString() : QString();
+    if (vat.isEmpty()) {
+        app->notifyError(QStringLiteral("Контрагентът няма ИН по ДДС."));
+        emit finished(false, QStringLiteral("Контрагентът няма ИН по ДДС."));
+        return;
+    }
+    partnerId_ = partnerId;
+    vatNumber_ = vat;
+    companyPath_ = app->database()->path();
+    QUrl url = server;
+    url.setPath(checkPath());
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(timeoutMs);
+    // The service answers where it is asked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    reply_ = network_->post(request, PartnerService::viesRequest(vat));
+    connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
+    // An answer is a few hundred bytes: a far longer reply is not the service's.
+    connect(reply_, &QNetworkReply::downloadProgress, this, [reply = reply_](qint64 received, qint64 total) {
+        if (received > MaxBytes || total > MaxBytes)
+            reply->abort();
+    });
+    emit busyChanged();
+    app->notify(QStringLiteral("Проверка на %1 във VIES…").arg(vat));
+}
+
+void ViesClient::handle(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    reply_ = nullptr;
+    emit busyChanged();
+    AppController *app = AppController::instance();
+    // A reply for a company that is no longer the open one is dropped.
+    if (!app || !app->database() || app->database()->path() != companyPath_)
+        return;
+
+    ViesResult result;
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(reply->errorString())};
+    } else {
+        const QByteArray body = reply->read(MaxBytes + 1);
+        result = body.size() > MaxBytes ? PartnerService::parseViesReply(QByteArray()) : PartnerService::parseViesReply(body);
+    }
+    const OpResult recorded = PartnerService{*app->database(), app->userName()}.recordVies(partnerId_, result);
+    if (!recorded.ok()) {
+        app->notifyError(recorded.error);
+        emit finished(false, recorded.error);
+        return;
+    }
+    app->documentsModified();
+    if (result.status == QLatin1String("valid")) {
+        const QString message = QStringLiteral("%1 е валиден във VIES%2.")
+                                    .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        app->notify(message);
+        emit finished(true, message);
+    } else {
+        const QString message = QStringLiteral("%1 не е валиден във VIES.").arg(vatNumber_);
+        app->notifyError(message);
+        emit finished(false, message);
+    }
+}
