@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QVersionNumber>
 
 namespace Update {
 
@@ -58,51 +57,6 @@ QUrl manifestUrl(const QUrl &base)
 {
     const QUrl from = base.isValid() && !base.isEmpty() ? base : ServerSsl::builtInBase();
     return QUrl(from.toString() + QLatin1Char('/') + platform() + QStringLiteral("/manifest.txt"));
-}
-
-Info parseManifest(const QByteArray &bytes, const QUrl &manifestUrl)
-{
-    QString text = QString::fromUtf8(bytes);
-    text.remove(QChar(0xFEFF));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    Info info;
-    QStringList notes;
-    bool inNotes = false;
-    for (const QString &line : lines) {
-        if (inNotes) {
-            notes << line;
-            continue;
-        }
-        if (line.trimmed() == QLatin1String("notes:")) {
-            inNotes = true;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QLatin1String("version")) {
-            info.version = value;
-        } else if (key == QLatin1String("file")) {
-            if (!value.contains(QLatin1Char('/')) && !value.contains(QLatin1Char('\\')))
-                info.url = manifestUrl.resolved(QUrl::fromEncoded(QUrl::toPercentEncoding(value)));
-        } else if (key == QLatin1String("sha256")) {
-            info.sha256 = value.toLower();
-        }
-    }
-    info.notes = notes.join(QLatin1Char('\n')).trimmed();
-    return info.usable() ? info : Info{};
-}
-
-bool isNewer(const QString &offered, const QString &current)
-{
-    const QVersionNumber a = QVersionNumber::fromString(offered);
-    const QVersionNumber b = QVersionNumber::fromString(current);
-    if (a.isNull() || b.isNull())
-        return false;
-    return QVersionNumber::compare(a.normalized(), b.normalized()) > 0;
 }
 
 QString fileSha256(const QString &path)

@@ -3,8 +3,8 @@
 // Program updates from the maker's server: the manifest of the newest version and the download of its installer,
 // accepted only when its SHA-256 is the one the manifest publishes.
 
-#include <QByteArray>
-#include <QMetaType>
+#include "services/updatemanifest.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,25 +19,10 @@ class QNetworkReply;
 
 namespace Update {
 
-// An offered version.
-struct Info {
-    QString version;
-    QUrl url;       // the installer
-    QString sha256; // lower-case
-    QString notes;
-
-    // An offer: a version, an installer and a hash of 64 characters.
-    bool usable() const { return !version.isEmpty() && url.isValid() && sha256.size() == 64; }
-};
-
 // The platform folder on the server: "win", "mac" or "linux".
 QString platform();
 // The manifest of a base address; an invalid base selects the built-in one.
 QUrl manifestUrl(const QUrl &base);
-// The offer of a manifest, or an empty Info when the manifest offers nothing usable.
-Info parseManifest(const QByteArray &bytes, const QUrl &manifestUrl);
-// Whether `offered` is a strictly newer version than `current`.
-bool isNewer(const QString &offered, const QString &current);
 // The file's SHA-256 in lower-case hexadecimal, or empty when it cannot be read.
 QString fileSha256(const QString &path);
 
@@ -85,5 +70,3 @@ private:
 };
 
 } // namespace Update
-
-Q_DECLARE_METATYPE(Update::Info)

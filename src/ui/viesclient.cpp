@@ -3,6 +3,7 @@
 #include "app/appcontroller.h"
 #include "services/partners.h"
 
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -69,7 +70,11 @@ void ViesClient::handle(QNetworkReply *reply)
 
     ViesResult result;
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(reply->errorString())};
+        // Only the transfer time-out aborts a request that has no answer yet.
+        const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                                ? QStringLiteral("няма отговор за %1 секунди").arg(QLocale(QLocale::Bulgarian).toString(timeoutMs / 1000.0))
+                                : reply->errorString();
+        result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(why)};
     } else {
         const QByteArray body = reply->read(MaxBytes + 1);
         result = body.size() > MaxBytes ? PartnerService::parseViesReply(QByteArray()) : PartnerService::parseViesReply(body);

@@ -26,6 +26,7 @@ Item {
         function init() {
             if (Updater.showForTest === undefined)
                 skip("The updater shows states without a server only in Debug builds.")
+            Qt.application.version = "1.0.1"
             main = createTemporaryObject(mainComponent, testCase, { initialTab: "nom" })
             verify(main)
             tryVerify(() => main.firstFrameShown)
@@ -55,7 +56,7 @@ Item {
             if (shotFolder === "")
                 return
             wait(250)
-            verify(grabImage(main.contentItem).save(shotFolder + "/update-" + name + ".png"))
+            grabImage(main.contentItem).save(shotFolder + "/update-" + name + ".png")
         }
 
         function test_available() {

@@ -175,6 +175,7 @@ void TestUpdates::manifest_data()
     QTest::newRow("no sha256") << QByteArray("version=1.2.0\nfile=setup.exe\n") << "" << "" << "";
     QTest::newRow("file with a folder") << "version=1.2.0\nfile=../evil/setup.exe\nsha256=" + sha << "" << "" << "";
     QTest::newRow("file with a backslash") << "version=1.2.0\nfile=..\\setup.exe\nsha256=" + sha << "" << "" << "";
+    QTest::newRow("the folder's parent") << "version=1.2.0\nfile=..\nsha256=" + sha << "" << "" << "";
     QTest::newRow("folder value does not replace a good one")
         << "version=1.2.0\nfile=setup.exe\nfile=x/setup.exe\nsha256=" + sha << "1.2.0" << setup << "";
     QTest::newRow("space and Cyrillic encoded") << "version=1.2.0\nfile=Орвекса 1.2.exe\nsha256=" + sha << "1.2.0"

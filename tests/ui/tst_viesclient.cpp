@@ -122,7 +122,8 @@ void TestViesClient::answers_data()
                                << "Неразбираем отговор от VIES." << true;
     QTest::newRow("too long") << QByteArray("200 OK") << QByteArray(ViesClient::MaxBytes + 10, ' ') + answer(true, "X")
                               << false << "" << "" << "Неразбираем отговор от VIES." << true;
-    QTest::newRow("time-out") << QByteArray() << QByteArray() << true << "" << "" << "VIES не е достъпна: " << true;
+    QTest::newRow("time-out") << QByteArray() << QByteArray() << true << "" << "" << "VIES не е достъпна: няма отговор за 0,3 секунди" << true;
+    QTest::newRow("no server") << QByteArray() << QByteArray() << false << "" << "" << "VIES не е достъпна: " << true;
 }
 
 void TestViesClient::answers()
@@ -142,6 +143,8 @@ void TestViesClient::answers()
     server.silent = silent;
     ViesClient client;
     client.server = server.url();
+    if (QByteArray(QTest::currentDataTag()) == "no server")
+        client.server.setPort(1);
     client.timeoutMs = 300; // the silent server never answers
     QSignalSpy finished(&client, &ViesClient::finished);
     const QString before = test::snapshot(c.db());
@@ -152,10 +155,12 @@ void TestViesClient::answers()
     QCOMPARE(c.toasts[0][0].toString(), QStringLiteral("Проверка на DE123456789 във VIES…"));
     QVERIFY(finished.wait(10000));
     QVERIFY(!client.busy());
-    QCOMPARE(server.paths, QStringList{QStringLiteral("/taxation_customs/vies/rest-api/check-vat-number")});
-    QCOMPARE(server.bodies.value(0), QByteArray(R"({"countryCode":"DE","vatNumber":"123456789"})"));
-    QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
-    QVERIFY(server.heads.value(0).toLower().contains("accept: application/json"));
+    if (client.server.port() == server.serverPort()) {
+        QCOMPARE(server.paths, QStringList{QStringLiteral("/taxation_customs/vies/rest-api/check-vat-number")});
+        QCOMPARE(server.bodies.value(0), QByteArray(R"({"countryCode":"DE","vatNumber":"123456789"})"));
+        QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
+        QVERIFY(server.heads.value(0).toLower().contains("accept: application/json"));
+    }
 
     const QString said = finished[0][1].toString();
     QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
