@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "services/partners.h"
+#include "ui/onlinereply.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -50,10 +51,7 @@ void ViesClient::check(qint64 partnerId)
     reply_ = network_->post(request, PartnerService::viesRequest(vat));
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
     // An answer is a few hundred bytes: a far longer reply is not the service's.
-    connect(reply_, &QNetworkReply::downloadProgress, this, [reply = reply_](qint64 received, qint64 total) {
-        if (received > MaxBytes || total > MaxBytes)
-            reply->abort();
-    });
+    onlinereply::bound(reply_, MaxBytes);
     emit busyChanged();
     app->notify(QStringLiteral("Проверка на %1 във VIES…").arg(vat));
 }
@@ -63,9 +61,8 @@ void ViesClient::handle(QNetworkReply *reply)
     reply->deleteLater();
     reply_ = nullptr;
     emit busyChanged();
-    AppController *app = AppController::instance();
-    // A reply for a company that is no longer the open one is dropped.
-    if (!app || !app->database() || app->database()->path() != companyPath_)
+    AppController *app = onlinereply::companyStillOpen(companyPath_);
+    if (!app)
         return;
 
     ViesResult result;

@@ -201,48 +201,54 @@ void TestViesClient::partnerWithoutNumber()
     QVERIFY(server.paths.isEmpty());
 }
 
+// A company with one partner whose number the server finds valid, and a client of that server.
+struct Checking {
+    test::FormCompany c;
+    qint64 id = c.db()
+                    .exec(QStringLiteral("INSERT INTO partners (name, country, vat_number) "
+                                         "VALUES ('Müller GmbH', 'DE', 'DE123456789')"))
+                    .lastInsertId()
+                    .toLongLong();
+    ViesServer server;
+    ViesClient client;
+    QSignalSpy busy{&client, &ViesClient::busyChanged};
+    QSignalSpy finished{&client, &ViesClient::finished};
+
+    Checking()
+    {
+        server.body = answer(true, QStringLiteral("X"));
+        client.server = server.url();
+    }
+};
+
 void TestViesClient::oneCheckAtATime()
 {
-    test::FormCompany c;
-    const qint64 id = partner(c, QStringLiteral("DE123456789"));
-    ViesServer server;
-    server.body = answer(true, "X");
-    ViesClient client;
-    client.server = server.url();
-    QSignalSpy busy(&client, &ViesClient::busyChanged);
-    QSignalSpy finished(&client, &ViesClient::finished);
-    client.check(id);
-    client.check(id);
-    QVERIFY(finished.wait(10000));
+    Checking t;
+    t.client.check(t.id);
+    t.client.check(t.id);
+    QVERIFY(t.finished.wait(10000));
     QTest::qWait(100); // a second request, had one been sent, would have arrived by now
-    QCOMPARE(server.paths.size(), 1);
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(busy.size(), 2);
+    QCOMPARE(t.server.paths.size(), 1);
+    QCOMPARE(t.finished.size(), 1);
+    QCOMPARE(t.busy.size(), 2);
 }
 
 void TestViesClient::replyForAnotherCompanyDropped()
 {
-    test::FormCompany c;
-    const qint64 id = partner(c, QStringLiteral("DE123456789"));
-    ViesServer server;
-    server.body = answer(true, "X");
-    ViesClient client;
-    client.server = server.url();
-    QSignalSpy busy(&client, &ViesClient::busyChanged);
-    QSignalSpy finished(&client, &ViesClient::finished);
-    client.check(id);
+    Checking t;
+    t.client.check(t.id);
     // Another company opened meanwhile, with a partner of the same id.
     QString other;
     CompanyInfo info;
     info.name = QStringLiteral("Друга ЕООД");
     info.eik = QStringLiteral("131468980");
-    QVERIFY(CompanyRegistry(c.dir.path()).create(info, 2026, QStringLiteral("Иван"), &other).ok());
-    c.app.openCompany(other, false);
-    QCOMPARE(partner(c, QStringLiteral("DE123456789")), id);
-    const QString before = test::snapshot(c.db());
-    QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, 10000);
-    QCOMPARE(finished.size(), 0);
-    QCOMPARE(test::snapshot(c.db()), before);
+    QVERIFY(CompanyRegistry(t.c.dir.path()).create(info, 2026, QStringLiteral("Иван"), &other).ok());
+    t.c.app.openCompany(other, false);
+    QCOMPARE(partner(t.c, QStringLiteral("DE123456789")), t.id);
+    const QString before = test::snapshot(t.c.db());
+    QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
+    QCOMPARE(t.finished.size(), 0);
+    QCOMPARE(test::snapshot(t.c.db()), before);
 }
 
 QTEST_MAIN(TestViesClient)
