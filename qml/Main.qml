@@ -612,6 +612,7 @@ Window {
 
     // The silent check for a new version, not in the runs started on a tab or with an action.
     Timer {
+        objectName: "updateCheckTimer"
         interval: 200
         running: window.initialTab === "" && window.initialAction === ""
         onTriggered: Updater.checkAtStart()

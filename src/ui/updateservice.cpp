@@ -72,9 +72,16 @@ QString fileSha256(const QString &path)
 
 Service::Service(QObject *parent)
     : QObject(parent)
-    , network_(new QNetworkAccessManager(this))
 {
     qRegisterMetaType<Update::Info>();
+}
+
+QNetworkAccessManager *Service::network()
+{
+    // Made by the first request: the network stack stays unloaded until then.
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    return network_;
 }
 
 Service::~Service()
@@ -86,7 +93,7 @@ void Service::check(const QString &currentVersion)
 {
     cancel();
     const QUrl url = manifestUrl(QUrl());
-    QNetworkReply *reply = network_->get(request(url, checkTimeoutMs));
+    QNetworkReply *reply = network()->get(request(url, checkTimeoutMs));
     reply_ = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply == reply_ && (received > MaxManifestBytes || total > MaxManifestBytes)) {
@@ -143,7 +150,7 @@ void Service::download(const Info &info, const QString &folder)
     }
     hash_ = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     writeFailed_ = false;
-    QNetworkReply *reply = network_->get(request(info.url, downloadTimeoutMs));
+    QNetworkReply *reply = network()->get(request(info.url, downloadTimeoutMs));
     reply_ = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloadRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {

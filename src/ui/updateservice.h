@@ -60,7 +60,9 @@ private:
     void finishDownload(bool ok, const QString &error);
     void dropFile();
 
-    QNetworkAccessManager *network_;
+    QNetworkAccessManager *network();
+
+    QNetworkAccessManager *network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     Info info_;
     QString target_;

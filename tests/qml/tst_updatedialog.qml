@@ -113,6 +113,26 @@ Item {
             compare(Updater.state, "available")
         }
 
+        function test_checkAtStart() {
+            // Not in the runs started on a tab or with an action.
+            compare(findChild(main, "updateCheckTimer").running, false)
+            const plain = createTemporaryObject(mainComponent, testCase)
+            verify(findChild(plain, "updateCheckTimer").running)
+            const acting = createTemporaryObject(mainComponent, testCase, { initialAction: "preview" })
+            compare(findChild(acting, "updateCheckTimer").running, false)
+        }
+
+        function test_onlineCommands() {
+            const table = main.commandTable()
+            const vies = table.parse("vies", "partner:15")
+            compare(vies.handler.set, "onlineCommands")
+            compare(vies.arg, 15)
+            compare(table.parse("checkUpdate", "").handler.set, "onlineCommands")
+            compare(table.superseded.filter(s => s.indexOf("\"vies\"") >= 0 || s.indexOf("\"checkUpdate\"") >= 0).length, 0)
+            // The ribbon's "Проверка VIES" waits while a check runs.
+            compare(main.commandsBusy.vies, false)
+        }
+
         function test_manualCheck() {
             // The ribbon's and the help page's check says what it found; the test server refuses the connection.
             Updater.showForTest("idle", "", "", "", 0, "")
