@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 Updater::Updater(QObject *parent)
     : QObject(parent)
@@ -70,6 +73,7 @@ void Updater::install()
 {
     if (!offer_.usable() || state_ == QLatin1String("downloading"))
         return;
+    ++attempt_;
     setProgress(0, QStringLiteral("Свързване…"));
     setState(QStringLiteral("downloading"));
     service_->download(offer_, QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
@@ -78,6 +82,7 @@ void Updater::install()
 
 void Updater::later()
 {
+    ++attempt_;
     service_->cancel();
     setState(offer_.usable() ? QStringLiteral("available") : QStringLiteral("idle"));
 }
@@ -117,15 +122,25 @@ void Updater::onDownloaded(bool ok, const QString &path, const QString &error)
         setState(QStringLiteral("error"), error);
         return;
     }
-    // The file is checked once more just before it starts: nothing that differs from the offer ever runs.
-    if (Update::fileSha256(path) != offer_.sha256) {
-        QFile::remove(path);
-        setState(QStringLiteral("error"),
-                 QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно."));
-        return;
-    }
+    // The file on disk is checked once more just before it starts, off the interface thread: nothing that differs
+    // from the offer ever runs.
     setProgress(progress_, QStringLiteral("Стартиране на инсталатора…"));
-    launch(path);
+    auto hash = std::make_shared<QString>();
+    QThread *worker = QThread::create([path, hash] { *hash = Update::fileSha256(path); });
+    connect(worker, &QThread::finished, this, [this, worker, path, hash, expected = offer_.sha256, attempt = attempt_] {
+        worker->deleteLater();
+        if (attempt != attempt_)
+            return; // given up meanwhile; a new attempt owns the file
+        if (*hash != expected)
+            QFile::remove(path);
+        if (*hash != expected) {
+            setState(QStringLiteral("error"),
+                     QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно."));
+            return;
+        }
+        launch(path);
+    });
+    worker->start();
 }
 
 void Updater::launch(const QString &path)

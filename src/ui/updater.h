@@ -78,6 +78,7 @@ private:
     Update::Service *service_;
     Update::Info offer_;
     bool manual_ = false;
+    int attempt_ = 0; // of install, so that a check of an abandoned download does nothing
     QString state_ = QStringLiteral("idle");
     QString message_;
     double progress_ = 0;
