@@ -22,7 +22,7 @@ Window {
     property bool tAccountOn: false
 
     readonly property bool anyDialogOpen: isOpen(newDialogMaker) || isOpen(previewMaker) || isOpen(confirmMaker)
-                                          || isOpen(rangeDialogMaker) || isOpen(formDialogMaker)
+                                          || isOpen(rangeDialogMaker) || isOpen(formDialogMaker) || isOpen(updateDialogMaker)
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate",
@@ -41,6 +41,7 @@ Window {
     readonly property var rangeDialog: lazy(rangeDialogMaker)
     readonly property var newDialog: lazy(newDialogMaker)
     readonly property var preview: lazy(previewMaker)
+    readonly property var updateDialog: lazy(updateDialogMaker)
     readonly property var sel: currentTab === "ops" ? journal : table
     readonly property bool inBackstage: backstagePage !== ""
     readonly property bool chromeEnabled: Qt.platform.pluginName !== "offscreen"
@@ -602,6 +603,26 @@ Window {
         id: formDialogMaker
         file: Qt.resolvedUrl("dialogs/FormDialogSlot.qml")
         main: window
+    }
+
+    SlotLoader {
+        id: updateDialogMaker
+        file: Qt.resolvedUrl("dialogs/UpdateSlot.qml")
+        main: window
+    }
+
+    // The silent check for a new version, not in the runs started on a tab or with an action.
+    Timer {
+        objectName: "updateCheckTimer"
+        interval: 200
+        running: window.initialTab === "" && window.initialAction === ""
+        onTriggered: Updater.checkAtStart()
+    }
+
+    Connections {
+        target: Updater
+        function onUpdateAvailable() { window.updateDialog.open() }
+        function onCheckFinished(message) { App.notify(message) }
     }
 
     Connections {

@@ -18,5 +18,6 @@ CommandTable {
     BankCommands {}
     EInvoiceCommands {}
     PayrollCommands {}
+    OnlineCommands {}
     PendingCommands {}
 }

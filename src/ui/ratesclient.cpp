@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "services/rates.h"
+#include "ui/onlinereply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -43,10 +44,7 @@ void RatesClient::fetch()
     reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
     // The daily file is a few kilobytes: a far longer reply is not the bank's file.
-    connect(reply_, &QNetworkReply::downloadProgress, this, [reply = reply_](qint64 received, qint64) {
-        if (received > MaxBytes)
-            reply->abort();
-    });
+    onlinereply::bound(reply_, MaxBytes);
     emit busyChanged();
 }
 
@@ -55,9 +53,8 @@ void RatesClient::handle(QNetworkReply *reply)
     reply->deleteLater();
     reply_ = nullptr;
     emit busyChanged();
-    AppController *app = AppController::instance();
-    // A reply for a company that is no longer the open one is dropped.
-    if (!app || !app->database() || app->database()->path() != companyPath_)
+    AppController *app = onlinereply::companyStillOpen(companyPath_);
+    if (!app)
         return;
 
     QString failure;

@@ -297,9 +297,6 @@ Item {
             main.runRibbonButton({ label: "Пробна", stage: 19 })
             compare(toast.text, "„Пробна“ се добавя в етап 19 от плана.")
             verify(toast.notice)
-            main.runAction("checkUpdate")
-            compare(toast.text, "„Проверка за нова версия“ е предвидено за следваща версия.")
-            verify(toast.notice)
             // The SEPA file with nothing waiting for the bank: an error, and no chooser.
             main.runAction("sepa")
             compare(toast.text, "Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")

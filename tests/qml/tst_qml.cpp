@@ -6,8 +6,10 @@
 #include "app/appcontroller.h"
 #include "app/windowagent.h"
 #include "core/database.h"
+#include "ui/serverssl.h"
 #include "ui/tablemodel.h"
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -30,6 +32,8 @@ public slots:
         // Qt 6.5 searches the standard resource prefix by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 #endif
+        // Where the update dialog's test leaves its pictures; empty: it leaves none.
+        engine->rootContext()->setContextProperty(QStringLiteral("shotFolder"), qEnvironmentVariable("TUVEL_SHOTS"));
     }
     void applicationAvailable()
     {
@@ -49,6 +53,10 @@ public slots:
             // March 2026 is the current month.
             file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
         }
+#ifdef TUVEL_UPDATE_TEST_HOOK
+        // The check for updates that a main window starts reaches no server.
+        ServerSsl::setTestServer(QUrl(QStringLiteral("https://127.0.0.1:1/updates/orvexa")), {});
+#endif
         app_ = std::make_unique<AppController>();
         app_->openCompany(path, false);
         TableModel::setBuilderLookup(kittables::lookup);

@@ -1,0 +1,96 @@
+#include "ui/viesclient.h"
+
+#include "app/appcontroller.h"
+#include "services/partners.h"
+#include "ui/onlinereply.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSqlQuery>
+
+using namespace tuvel;
+
+ViesClient::ViesClient(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString ViesClient::checkPath()
+{
+    return QStringLiteral("/taxation_customs/vies/rest-api/check-vat-number");
+}
+
+void ViesClient::check(qint64 partnerId)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database() || busy())
+        return;
+    QSqlQuery q = app->database()->exec(QStringLiteral("SELECT COALESCE(vat_number, '') FROM partners WHERE id = ?"),
+                                        {partnerId});
+    const QString vat = q.next() ? q.value(0).toString() : QString();
+    if (vat.isEmpty()) {
+        app->notifyError(QStringLiteral("Контрагентът няма ИН по ДДС."));
+        emit finished(false, QStringLiteral("Контрагентът няма ИН по ДДС."));
+        return;
+    }
+    partnerId_ = partnerId;
+    vatNumber_ = vat;
+    companyPath_ = app->database()->path();
+    QUrl url = server;
+    url.setPath(checkPath());
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(timeoutMs);
+    // The service answers where it is asked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    reply_ = network_->post(request, PartnerService::viesRequest(vat));
+    connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
+    // An answer is a few hundred bytes: a far longer reply is not the service's.
+    onlinereply::bound(reply_, MaxBytes);
+    emit busyChanged();
+    app->notify(QStringLiteral("Проверка на %1 във VIES…").arg(vat));
+}
+
+void ViesClient::handle(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    reply_ = nullptr;
+    emit busyChanged();
+    AppController *app = onlinereply::companyStillOpen(companyPath_);
+    if (!app)
+        return;
+
+    ViesResult result;
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // Only the transfer time-out aborts a request that has no answer yet.
+        const QString why = reply->error() == QNetworkReply::OperationCanceledError
+                                ? QStringLiteral("няма отговор за %1 секунди").arg(QLocale(QLocale::Bulgarian).toString(timeoutMs / 1000.0))
+                                : reply->errorString();
+        result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(why)};
+    } else {
+        const QByteArray body = reply->read(MaxBytes + 1);
+        result = body.size() > MaxBytes ? PartnerService::parseViesReply(QByteArray()) : PartnerService::parseViesReply(body);
+    }
+    const OpResult recorded = PartnerService{*app->database(), app->userName()}.recordVies(partnerId_, result);
+    if (!recorded.ok()) {
+        app->notifyError(recorded.error);
+        emit finished(false, recorded.error);
+        return;
+    }
+    app->documentsModified();
+    if (result.status == QLatin1String("valid")) {
+        const QString message = QStringLiteral("%1 е валиден във VIES%2.")
+                                    .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        app->notify(message);
+        emit finished(true, message);
+    } else {
+        const QString message = QStringLiteral("%1 не е валиден във VIES.").arg(vatNumber_);
+        app->notifyError(message);
+        emit finished(false, message);
+    }
+}

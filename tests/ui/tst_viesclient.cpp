@@ -1,0 +1,255 @@
+// The VIES check of a partner's VAT number against a server on 127.0.0.1 that answers as the EU's REST service does.
+
+#include "formfixture.h"
+
+#include "ui/viesclient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tuvel;
+
+namespace {
+
+// Answers every POST, once its whole body has come, with one status and body; a server that is "silent" answers
+// nothing.
+class ViesServer : public QTcpServer {
+public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    bool silent = false;
+    QStringList paths;
+    QList<QByteArray> bodies;
+    QList<QByteArray> heads;
+
+    ViesServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    QByteArray &got = pending[socket];
+                    got += socket->readAll();
+                    const qsizetype end = got.indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    const QByteArray head = got.left(end);
+                    qsizetype length = 0;
+                    for (const QByteArray &line : head.split('\n')) {
+                        if (line.toLower().startsWith("content-length:"))
+                            length = line.mid(15).trimmed().toLongLong();
+                    }
+                    if (got.size() < end + 4 + length)
+                        return;
+                    heads << head;
+                    paths << QString::fromLatin1(head.split(' ').value(1));
+                    bodies << got.mid(end + 4, length);
+                    if (silent)
+                        return;
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(serverPort())); }
+
+private:
+    QHash<QTcpSocket *, QByteArray> pending;
+};
+
+QByteArray answer(bool valid, const QString &name)
+{
+    QJsonObject o{{"countryCode", "DE"}, {"vatNumber", "123456789"}, {"requestDate", "2026-03-14T10:00:00.000Z"},
+                  {"valid", valid}, {"requestIdentifier", ""}, {"name", name}, {"address", "Hauptstr. 1\n10115 Berlin"},
+                  {"traderName", "---"}, {"traderStreet", "---"}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestViesClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answers_data();
+    void answers();
+    void partnerWithoutNumber();
+    void oneCheckAtATime();
+    void replyForAnotherCompanyDropped();
+
+private:
+    static qint64 partner(const test::FormCompany &c, const QVariant &vat)
+    {
+        return c.db()
+            .exec(QStringLiteral("INSERT INTO partners (name, country, vat_number) VALUES ('Müller GmbH', 'DE', ?)"),
+                  {vat})
+            .lastInsertId()
+            .toLongLong();
+    }
+};
+
+void TestViesClient::answers_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("state");   // stored on the partner; empty: nothing stored
+    QTest::addColumn<QString>("name");    // stored on the partner
+    QTest::addColumn<QString>("message"); // a trailing blank: the message begins so
+    QTest::addColumn<bool>("error");
+    QTest::newRow("valid") << QByteArray("200 OK") << answer(true, "MÜLLER  GMBH ") << false << "valid" << "MÜLLER GMBH"
+                           << "DE123456789 е валиден във VIES: MÜLLER GMBH." << false;
+    QTest::newRow("valid without a name") << QByteArray("200 OK") << answer(true, "---") << false << "valid" << ""
+                                          << "DE123456789 е валиден във VIES." << false;
+    QTest::newRow("invalid") << QByteArray("200 OK") << answer(false, "---") << false << "invalid" << ""
+                             << "DE123456789 не е валиден във VIES." << true;
+    QTest::newRow("service unavailable")
+        << QByteArray("200 OK")
+        << QByteArray(R"({"actionSucceed":false,"errorWrappers":[{"error":"MS_UNAVAILABLE","message":"x"}]})") << false
+        << "" << "" << "Услугата VIES не е достъпна (MS_UNAVAILABLE)." << true;
+    QTest::newRow("server error with a body")
+        << QByteArray("500 Internal Server Error")
+        << QByteArray(R"({"actionSucceed":false,"errorWrappers":[{"error":"SERVICE_UNAVAILABLE"}]})") << false << "" << ""
+        << "Услугата VIES не е достъпна (SERVICE_UNAVAILABLE)." << true;
+    QTest::newRow("malformed") << QByteArray("200 OK") << QByteArray("<html>Maintenance</html>") << false << "" << ""
+                               << "Неразбираем отговор от VIES." << true;
+    QTest::newRow("truncated") << QByteArray("200 OK") << answer(true, "X").left(30) << false << "" << ""
+                               << "Неразбираем отговор от VIES." << true;
+    QTest::newRow("too long") << QByteArray("200 OK") << QByteArray(ViesClient::MaxBytes + 10, ' ') + answer(true, "X")
+                              << false << "" << "" << "Неразбираем отговор от VIES." << true;
+    QTest::newRow("time-out") << QByteArray() << QByteArray() << true << "" << "" << "VIES не е достъпна: няма отговор за 0,3 секунди" << true;
+    QTest::newRow("no server") << QByteArray() << QByteArray() << false << "" << "" << "VIES не е достъпна: " << true;
+}
+
+void TestViesClient::answers()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, silent);
+    QFETCH(QString, state);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(bool, error);
+    test::FormCompany c;
+    const qint64 id = partner(c, QStringLiteral("DE123456789"));
+    ViesServer server;
+    server.status = status;
+    server.body = body;
+    server.silent = silent;
+    ViesClient client;
+    client.server = server.url();
+    if (QByteArray(QTest::currentDataTag()) == "no server")
+        client.server.setPort(1);
+    client.timeoutMs = 300; // the silent server never answers
+    QSignalSpy finished(&client, &ViesClient::finished);
+    const QString before = test::snapshot(c.db());
+
+    client.check(id);
+    QVERIFY(client.busy());
+    QCOMPARE(c.toasts.size(), 1);
+    QCOMPARE(c.toasts[0][0].toString(), QStringLiteral("Проверка на DE123456789 във VIES…"));
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!client.busy());
+    if (client.server.port() == server.serverPort()) {
+        QCOMPARE(server.paths, QStringList{QStringLiteral("/taxation_customs/vies/rest-api/check-vat-number")});
+        QCOMPARE(server.bodies.value(0), QByteArray(R"({"countryCode":"DE","vatNumber":"123456789"})"));
+        QVERIFY(server.heads.value(0).toLower().contains("content-type: application/json"));
+        QVERIFY(server.heads.value(0).toLower().contains("accept: application/json"));
+    }
+
+    const QString said = finished[0][1].toString();
+    QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
+             qPrintable(said));
+    QCOMPARE(finished[0][0].toBool(), !error);
+    QCOMPARE(c.toasts.size(), 2);
+    QCOMPARE(c.toasts[1][0].toString(), said);
+    QCOMPARE(c.toasts[1][1].toBool(), error);
+    if (state.isEmpty()) {
+        QCOMPARE(test::snapshot(c.db()), before);
+    } else {
+        QSqlQuery q = c.db().exec(QStringLiteral("SELECT vies_status, COALESCE(vies_name, ''), vies_checked_at IS NOT NULL "
+                                                 "FROM partners WHERE id = ?"),
+                                  {id});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), state);
+        QCOMPARE(q.value(1).toString(), name);
+        QVERIFY(q.value(2).toBool());
+    }
+}
+
+void TestViesClient::partnerWithoutNumber()
+{
+    test::FormCompany c;
+    ViesServer server;
+    ViesClient client;
+    client.server = server.url();
+    for (const QVariant &vat : {QVariant(QMetaType(QMetaType::QString)), QVariant(QString())}) {
+        const qint64 id = partner(c, vat);
+        c.toasts.clear();
+        client.check(id);
+        QVERIFY(!client.busy());
+        QCOMPARE(c.toasts.size(), 1);
+        QCOMPARE(c.toasts[0][0].toString(), QStringLiteral("Контрагентът няма ИН по ДДС."));
+        QCOMPARE(c.toasts[0][1].toBool(), true);
+        c.db().exec(QStringLiteral("DELETE FROM partners WHERE id = ?"), {id});
+    }
+    QVERIFY(server.paths.isEmpty());
+}
+
+// A company with one partner whose number the server finds valid, and a client of that server.
+struct Checking {
+    test::FormCompany c;
+    qint64 id = c.db()
+                    .exec(QStringLiteral("INSERT INTO partners (name, country, vat_number) "
+                                         "VALUES ('Müller GmbH', 'DE', 'DE123456789')"))
+                    .lastInsertId()
+                    .toLongLong();
+    ViesServer server;
+    ViesClient client;
+    QSignalSpy busy{&client, &ViesClient::busyChanged};
+    QSignalSpy finished{&client, &ViesClient::finished};
+
+    Checking()
+    {
+        server.body = answer(true, QStringLiteral("X"));
+        client.server = server.url();
+    }
+};
+
+void TestViesClient::oneCheckAtATime()
+{
+    Checking t;
+    t.client.check(t.id);
+    t.client.check(t.id);
+    QVERIFY(t.finished.wait(10000));
+    QTest::qWait(100); // a second request, had one been sent, would have arrived by now
+    QCOMPARE(t.server.paths.size(), 1);
+    QCOMPARE(t.finished.size(), 1);
+    QCOMPARE(t.busy.size(), 2);
+}
+
+void TestViesClient::replyForAnotherCompanyDropped()
+{
+    Checking t;
+    t.client.check(t.id);
+    // Another company opened meanwhile, with a partner of the same id.
+    QString other;
+    CompanyInfo info;
+    info.name = QStringLiteral("Друга ЕООД");
+    info.eik = QStringLiteral("131468980");
+    QVERIFY(CompanyRegistry(t.c.dir.path()).create(info, 2026, QStringLiteral("Иван"), &other).ok());
+    t.c.app.openCompany(other, false);
+    QCOMPARE(partner(t.c, QStringLiteral("DE123456789")), t.id);
+    const QString before = test::snapshot(t.c.db());
+    QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
+    QCOMPARE(t.finished.size(), 0);
+    QCOMPARE(test::snapshot(t.c.db()), before);
+}
+
+QTEST_MAIN(TestViesClient)
+#include "tst_viesclient.moc"
