@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "views/assetviews.h"
+#include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
 #include "views/declarationsplitviews.h"
@@ -48,6 +49,7 @@ const QList<Verb> &verbTable()
                  tradeVerbs(),
                  loanVerbs(),
                  templateVerbs(),
+                 attachmentVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
                  laterVerbs(),
