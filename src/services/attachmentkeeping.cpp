@@ -124,6 +124,20 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
         if (a->keepUntil.isValid() && a->keepUntil >= today)
             return fail(QStringLiteral("Срокът за съхранение на „%1“ изтича на %2. Дотогава файлът не се унищожава.")
                             .arg(a->fileName, until));
+        // A file of a document whose month is not closed yet is still the evidence of books that can change.
+        const QString open =
+            db_.scalar(QStringLiteral(
+                           "SELECT MIN(d.doc_date) FROM attachment_links l JOIN documents d ON d.id = CASE l.entity "
+                           "WHEN 'document' THEN l.entity_id ELSE (SELECT e.document_id FROM entries e WHERE e.id = "
+                           "l.entity_id) END WHERE l.attachment_id = ? AND l.entity IN ('document', 'entry') AND NOT "
+                           "EXISTS (SELECT 1 FROM periods p WHERE p.year = CAST(substr(d.doc_date, 1, 4) AS INTEGER) "
+                           "AND p.month = CAST(substr(d.doc_date, 6, 2) AS INTEGER) AND p.status = 'closed')"),
+                       {id})
+                .toString();
+        if (!open.isEmpty())
+            return fail(QStringLiteral("„%1“ е прикачен към документ от неприключения период %2. Файлът се унищожава "
+                                       "след приключването на периода.")
+                            .arg(a->fileName, fromIsoDate(open).toString(QStringLiteral("MM.yyyy"))));
         Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE attachments SET destroyed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', "
                                 "'localtime'), destroyed_by = ? WHERE id = ?"),

@@ -245,6 +245,15 @@ QList<Attachment> AttachmentService::versions(qint64 id) const
     return out;
 }
 
+qint64 AttachmentService::missingContent() const
+{
+    QStringList keys;
+    db_.each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
+             [&](const SqlRow &r) { keys.append(r.text(0)); });
+    const AttachmentStore store(db_);
+    return std::count_if(keys.cbegin(), keys.cend(), [&](const QString &key) { return !store.has(key); });
+}
+
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
 {
     const std::optional<Attachment> a = attachment(id);

@@ -74,6 +74,9 @@ public:
     // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
     std::optional<QByteArray> content(qint64 id) const;
 
+    // The number of live contents that the store beside the company file lacks.
+    qint64 missingContent() const;
+
     // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
     // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
     OpResult add(const QString &fileName, const QByteArray &bytes, const QString &entity, qint64 entityId,

@@ -10,6 +10,7 @@
 #include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/hrviews.h"
+#include "views/integrityviews.h"
 #include "views/ledgeractions.h"
 #include "views/loanviews.h"
 #include "views/nomenclatureviews.h"
@@ -50,6 +51,7 @@ const QList<Verb> &verbTable()
                  loanVerbs(),
                  templateVerbs(),
                  attachmentVerbs(),
+                 integrityVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
                  laterVerbs(),

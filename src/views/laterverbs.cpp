@@ -16,7 +16,6 @@ const Verb Later[] = {
     {"docrule:delete:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
-    {"repair:", Verb::Prefix, nullptr},
 };
 
 } // namespace

@@ -179,6 +179,11 @@ void TestAttachmentKeeping::destroy()
     QCOMPARE(k.files().destroy(kept, QDate(2035, 12, 31)).error,
              QStringLiteral("Срокът за съхранение на „фактура.txt“ изтича на 31.12.2035. Дотогава файлът не се "
                             "унищожава."));
+    // Its document's month is still open: the file stays until the month is closed.
+    QCOMPARE(k.files().destroy(kept, QDate(2036, 1, 1)).error,
+             QStringLiteral("„фактура.txt“ е прикачен към документ от неприключения период 03.2025. Файлът се "
+                            "унищожава след приключването на периода."));
+    k.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2025, 3, 'closed')"));
     const QString key = k.files().attachment(kept)->sha256;
     QCOMPARE(k.files().destroy(kept, QDate(2036, 1, 1)).id, kept);
     QCOMPARE(k.lastAction(), QStringLiteral("Унищожен прикачен файл „фактура.txt“ (7 байта, SHA-256 %1), срокът "
