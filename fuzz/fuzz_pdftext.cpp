@@ -5,6 +5,7 @@
 #include "services/pdftext.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
+#include "views/correctionviews.h"
 #include "views/declarationsplitviews.h"
 #include "views/declarationviews.h"
 #include "views/fileviews.h"
@@ -52,6 +53,7 @@ const QList<Verb> &verbTable()
                  templateVerbs(),
                  attachmentVerbs(),
                  integrityVerbs(),
+                 monthEndVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
                  laterVerbs(),
