@@ -98,6 +98,10 @@ public:
     void backupOnClose() const;
     // The scheduled backup of the housekeeping run; true when one was made.
     bool backupIfDue(const QDateTime &now);
+    // Takes the files of the company's watched folder into the inbox, as the system; the number taken.
+    int scanWatchedFolder();
+    // Runs the housekeeping timer's jobs as they run at the moment given.
+    void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
     void closing();
 

@@ -2,6 +2,9 @@
 
 #include "app/appcontroller.h"
 
+#include "core/access.h"
+#include "services/attachments.h"
+
 #include <QDateTime>
 
 namespace {
@@ -24,12 +27,12 @@ struct Job {
 // The jobs in the order they run; work that a domain does on its own schedule is one more line here.
 const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
+    {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
 };
 
-void runJobs(AppController &app, JobTime when)
+void runJobs(AppController &app, JobTime when, const QDateTime &now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     for (const Job &job : jobs) {
         if (job.when == when)
             job.run(app, now);
@@ -42,13 +45,38 @@ void AppController::startHousekeeping()
 {
     housekeepingTimer_.setParent(this);
     housekeepingTimer_.setInterval(HousekeepingMs);
-    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { runJobs(*this, JobTime::Periodic); });
+    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { housekeep(QDateTime::currentDateTime()); });
     housekeepingTimer_.start();
+}
+
+void AppController::housekeep(const QDateTime &now)
+{
+    runJobs(*this, JobTime::Periodic, now);
 }
 
 void AppController::closing()
 {
-    runJobs(*this, JobTime::Closing);
+    runJobs(*this, JobTime::Closing, QDateTime::currentDateTime());
+}
+
+int AppController::scanWatchedFolder()
+{
+    if (!database())
+        return 0;
+    try {
+        const tuvel::AttachmentService files(*database(), tuvel::access::System);
+        if (files.watchFolder().isEmpty())
+            return 0;
+        const tuvel::OpResult r = files.scanWatchFolder();
+        // A failed scan is tried again on the next run; nothing is shown for it.
+        if (!r.error.isEmpty() || r.id < 1)
+            return 0;
+        documentsModified();
+        notify(QStringLiteral("Във „Входящи“ влязоха %1 файла от наблюдаваната папка.").arg(r.id));
+        return int(r.id);
+    } catch (const tuvel::DbError &) {
+        return 0;
+    }
 }
 
 // The planned tasks come with the automation services.

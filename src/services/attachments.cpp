@@ -245,6 +245,15 @@ QList<Attachment> AttachmentService::versions(qint64 id) const
     return out;
 }
 
+qint64 AttachmentService::missingContent() const
+{
+    QStringList keys;
+    db_.each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
+             [&](const SqlRow &r) { keys.append(r.text(0)); });
+    const AttachmentStore store(db_);
+    return std::count_if(keys.cbegin(), keys.cend(), [&](const QString &key) { return !store.has(key); });
+}
+
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
 {
     const std::optional<Attachment> a = attachment(id);
@@ -311,6 +320,84 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         }
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
                    id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AttachmentService::link(qint64 id, const QString &entity, qint64 entityId) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Attachment> a = attachment(id);
+        if (!a)
+            return fail(QStringLiteral("Няма такъв прикачен файл."));
+        if (!entities().contains(entity) || !entityExists(db_, entity, entityId))
+            return fail(QStringLiteral("Изберете към какво да се прикачи файлът."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) "
+                                "VALUES (?, ?, ?)"),
+                 {id, entity, entityId});
+        writeAudit(db_, user_,
+                   QStringLiteral("Файлът „%1“ е прикачен към %2").arg(a->fileName, labelOf(db_, entity, entityId)),
+                   QStringLiteral("attachment"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AttachmentService::unlink(qint64 id, const QString &entity, qint64 entityId) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Attachment> a = attachment(id);
+        if (!a)
+            return fail(QStringLiteral("Няма такъв прикачен файл."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM attachment_links WHERE attachment_id = ? AND entity = ? AND entity_id = ?"),
+                 {id, entity, entityId});
+        writeAudit(db_, user_,
+                   QStringLiteral("Файлът „%1“ е откачен от %2").arg(a->fileName, labelOf(db_, entity, entityId)),
+                   QStringLiteral("attachment"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AttachmentService::update(qint64 id, const QString &note, const QString &category,
+                                   const QDate &keepFrom) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, Right);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Attachment> a = attachment(id);
+        if (!a)
+            return fail(QStringLiteral("Няма такъв прикачен файл."));
+        if (a->destroyedAt.isValid())
+            return fail(QStringLiteral("Унищожен файл не се променя."));
+        if (!category.isEmpty()
+            && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM retention_categories WHERE code = ?)"),
+                           {category})
+                    .toBool())
+            return fail(QStringLiteral("Няма такъв срок за съхранение."));
+        if (!keepFrom.isValid())
+            return fail(QStringLiteral("Въведете датата, от която тече срокът."));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE attachments SET note = ?, category = ?, keep_from = ? WHERE id = ?"),
+                 {textNotNull(note.simplified()), textOrNull(category), isoDate(keepFrom), id});
+        writeAudit(db_, user_, QStringLiteral("Променен прикачен файл „%1“").arg(a->fileName),
+                   QStringLiteral("attachment"), id);
         tx.commit();
         return OpResult{id, {}};
     } catch (const DbError &e) {

@@ -44,6 +44,14 @@ struct Attachment {
     QList<AttachmentLink> links;
 };
 
+// A kind of documents or files and how many years it is kept, as the company enters it.
+struct RetentionCategory {
+    QString code;
+    QString name;
+    int years = 0;
+    QString basis;
+};
+
 class AttachmentService {
 public:
     AttachmentService(const Database &db, QString user);
@@ -66,10 +74,33 @@ public:
     // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
     std::optional<QByteArray> content(qint64 id) const;
 
+    // The number of live contents that the store beside the company file lacks.
+    qint64 missingContent() const;
+
     // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
     // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
     OpResult add(const QString &fileName, const QByteArray &bytes, const QString &entity, qint64 entityId,
                  qint64 replaces, const QString &source) const;
+
+    // Links the record to a thing, and takes a link away; right "ops.enter".
+    OpResult link(qint64 id, const QString &entity, qint64 entityId) const;
+    OpResult unlink(qint64 id, const QString &entity, qint64 entityId) const;
+    // The note, keeping-period category (empty: none) and the day the period runs from; right "ops.enter".
+    OpResult update(qint64 id, const QString &note, const QString &category, const QDate &keepFrom) const;
+
+    // Keeping periods; right "admin.settings" for the changes.
+    OpResult saveCategory(const RetentionCategory &category, bool isNew) const;
+    QList<RetentionCategory> categories() const;
+    // The live files with a category whose keeping period ended before the day.
+    QList<Attachment> expired(const QDate &day) const;
+    // Removes the content of a file whose keeping period is over; its record stays as the evidence.
+    OpResult destroy(qint64 id, const QDate &today) const;
+
+    // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
+    QString watchFolder() const;
+    OpResult setWatchFolder(const QString &folder) const;
+    // The number of files that entered the inbox as the result's id.
+    OpResult scanWatchFolder() const;
 
 private:
     const Database &db_;

@@ -7,6 +7,8 @@
 #include "core/audit.h"
 #include "core/xlsxreader.h"
 #include "services/attachments.h"
+#include "services/bankfiles.h"
+#include "services/entryimport.h"
 #include "services/attachmentstore.h"
 #include "services/chart.h"
 #include "services/companyregistry.h"
@@ -62,7 +64,7 @@ std::optional<QString> readTable(AppController *app, const QString &url)
         return std::nullopt;
     }
     if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return QString::fromUtf8(*bytes);
+        return decodeBankText(*bytes);
     QString problem;
     const QList<QStringList> rows = XlsxReader::read(*bytes, &problem);
     if (rows.isEmpty()) {
@@ -163,11 +165,25 @@ bool Forms::importData(const QString &, const QString &)
     return false;
 }
 
-qint64 Forms::importEntries(const QString &, bool)
+qint64 Forms::importEntries(const QString &file, bool bgn)
 {
-    if (AppController *app = withCompany())
-        app->notifyError(NotAvailable);
-    return 0;
+    AppController *app = withCompany();
+    if (!app)
+        return 0;
+    const std::optional<QString> table = readTable(app, file);
+    if (!table)
+        return 0;
+    const EntryImportResult r = EntryImport(*app->database(), app->userName()).importCsv(*table, bgn);
+    if (!r.error.isEmpty()) {
+        app->notifyError(r.error);
+        return 0;
+    }
+    app->documentsModified();
+    app->notify(QStringLiteral("Импортирани %1 документа с %2 статии като чернови%3.")
+                    .arg(r.documents)
+                    .arg(r.entries)
+                    .arg(bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
+    return r.ids.value(0);
 }
 
 bool Forms::importLogo(const QString &file)

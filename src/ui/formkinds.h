@@ -70,4 +70,9 @@ QList<Kind> annualTaxKinds();
 // An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
 QList<Kind> declarationKinds();
 
+// A correction of a past period.
+QList<Kind> correctionKinds();
+// One attached file's details and links, the keeping-period categories and the watched import folder.
+QList<Kind> attachmentKinds();
+
 } // namespace tuvel::forms

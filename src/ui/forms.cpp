@@ -23,7 +23,7 @@ const QHash<QString, Kind> &kinds()
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
-                                          annualTaxKinds(), declarationKinds()}) {
+                                          annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -94,6 +94,9 @@ QStringList viewRights(const QString &kind, const QString &arg)
                                                          QStringLiteral("sales.view")});
         for (const char *name : {"taxrelief", "annualtax", "empdecl", "declset", "paypaid", "sicknote"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+        t.insert(QStringLiteral("correction"), QStringList{QStringLiteral("rep.view"), QStringLiteral("ops.view")});
+        for (const char *name : {"att", "attlink", "retention", "watch"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -3,12 +3,15 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "views/assetviews.h"
+#include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
+#include "views/correctionviews.h"
 #include "views/declarationsplitviews.h"
 #include "views/declarationviews.h"
 #include "views/fileviews.h"
 #include "views/hrviews.h"
+#include "views/integrityviews.h"
 #include "views/ledgeractions.h"
 #include "views/loanviews.h"
 #include "views/nomenclatureviews.h"
@@ -48,6 +51,9 @@ const QList<Verb> &verbTable()
                  tradeVerbs(),
                  loanVerbs(),
                  templateVerbs(),
+                 attachmentVerbs(),
+                 integrityVerbs(),
+                 monthEndVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
                  laterVerbs(),

@@ -54,6 +54,7 @@ void allFiles(const Context &ctx, bool inbox, Table &t)
         t.emptyText = QStringLiteral("Няма прикачени файлове.");
     }
     t.buttons << HeaderButton{QStringLiteral("Срокове"), QStringLiteral("go:rep.ret"), false};
+    t.buttons << HeaderButton{QStringLiteral("Папка"), QStringLiteral("form:watch"), false};
     if (inbox)
         t.buttons << HeaderButton{QStringLiteral("Всички файлове"), QStringLiteral("go:rep.att"), false};
     else
@@ -108,13 +109,26 @@ Builder reportView(const keys::ViewKey &key)
 {
     if (key.name == QLatin1String("att"))
         return attachmentsView;
+    if (key.name == QLatin1String("ret"))
+        return retentionView;
     return {};
 }
 
 QStringList reportNames()
 {
-    return {QStringLiteral("att")};
+    return {QStringLiteral("att"), QStringLiteral("ret")};
 }
+
+// "att:destroy:ID": the content of a file whose keeping period is over.
+QString destroyFile(const Context &c, const QString &key, bool *ok)
+{
+    return finish(AttachmentService(c.db, c.user).destroy(integer(keys::field(key, 2)), c.today),
+                  QStringLiteral("Файлът е унищожен. Записът за него остава."), ok);
+}
+
+const Verb AttachmentVerbList[] = {
+    {"att:destroy:", Verb::Prefix, destroyFile},
+};
 
 } // namespace
 
@@ -146,6 +160,60 @@ Table attachmentsView(const Context &ctx)
     else
         allFiles(ctx, kind == QLatin1String("inbox"), t);
     return t;
+}
+
+Table retentionView(const Context &ctx)
+{
+    const AttachmentService files(ctx.db, ctx.user);
+    Table t;
+    t.title = QStringLiteral("Срокове за съхранение");
+    t.subtitle = QStringLiteral("въвеждат се от фирмата по нейната счетоводна политика · срокът тече от датата в "
+                                "записа на файла");
+    t.emptyText = QStringLiteral("Няма данни за показване.");
+    t.buttons = {HeaderButton{QStringLiteral("Прикачени файлове"), QStringLiteral("go:rep.att"), false},
+                 HeaderButton{QStringLiteral("Нов срок"), QStringLiteral("form:retention:new"), true}};
+    t.columns = {column(QStringLiteral("Код"), 110), column(QStringLiteral("Вид документи / файл"), 0, 2),
+                 column(QStringLiteral("Основание"), 0), column(QStringLiteral("Срок"), 160), column({}, 100)};
+    const QList<RetentionCategory> categories = files.categories();
+    if (categories.isEmpty())
+        t.rows << row({cell({}),
+                       cell(QStringLiteral("Няма въведени срокове. Програмата не носи вградени срокове; добавете ги "
+                                           "с „Нов срок“."),
+                            QStringLiteral("muted")),
+                       cell({}), cell({}), cell({})});
+    for (const RetentionCategory &c : categories)
+        t.rows << row({cell(c.code, QStringLiteral("mono bold")), cell(c.name),
+                       cell(c.basis, QStringLiteral("muted")), cell(QStringLiteral("%1 години").arg(c.years)),
+                       cell({})},
+                      QStringLiteral("retention:") + c.code);
+    const QList<Attachment> expired = files.expired(ctx.today);
+    Row heading;
+    heading.kind = QStringLiteral("section");
+    heading.cells = {cell({}), cell(QStringLiteral("Файлове с изтекъл срок: %1").arg(expired.size())), cell({}),
+                     cell({}), cell({})};
+    t.rows << heading;
+    for (const Attachment &a : expired) {
+        QStringList labels;
+        for (const AttachmentLink &l : a.links)
+            labels << l.label;
+        Row r = row({cell(a.category, QStringLiteral("mono")), cell(a.fileName, QStringLiteral("bold")),
+                     cell(labels.join(QStringLiteral(", ")), QStringLiteral("muted")),
+                     cell(QStringLiteral("изтече на %1").arg(a.keepUntil.toString(QStringLiteral("dd.MM.yyyy"))),
+                          QStringLiteral("warn"))});
+        setButton(r, QStringLiteral("Унищожи"), QStringLiteral("att:destroy:%1").arg(a.id),
+                  Confirm{QStringLiteral("Унищожаване на файл"),
+                          QStringLiteral("Съдържанието на „%1“ ще бъде изтрито окончателно. Записът за файла остава "
+                                         "в одитната следа.")
+                              .arg(a.fileName),
+                          QStringLiteral("Унищожи")});
+        t.rows << r;
+    }
+    return t;
+}
+
+Verbs attachmentVerbs()
+{
+    return AttachmentVerbList;
 }
 
 ViewGroup attachmentViews()

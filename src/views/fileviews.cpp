@@ -13,6 +13,7 @@
 #include "services/policy.h"
 #include "services/settings.h"
 #include "services/users.h"
+#include "views/integrityviews.h"
 #include "views/registry.h"
 #include "views/securityviews.h"
 #include "views/viewrows.h"
@@ -901,6 +902,7 @@ const QHash<QString, Builder> &filePages()
         {QStringLiteral("lp"), legalParams},
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
+        {QStringLiteral("chk"), integrityView},
     };
     return builders;
 }

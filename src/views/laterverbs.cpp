@@ -8,7 +8,6 @@ namespace {
 // its line here and declares the verb beside its views.
 const Verb Later[] = {
     {"saft:reviewed", Verb::Whole, nullptr},
-    {"monthend:", Verb::Prefix, nullptr},
     {"anomaly:ack:", Verb::Prefix, nullptr},
     {"anomaly:reset", Verb::Whole, nullptr},
     {"reminder:done:", Verb::Prefix, nullptr},
@@ -16,8 +15,6 @@ const Verb Later[] = {
     {"docrule:delete:", Verb::Prefix, nullptr},
     {"budgetline:delete:", Verb::Prefix, nullptr},
     {"allocrule:delete:", Verb::Prefix, nullptr},
-    {"att:destroy:", Verb::Prefix, nullptr},
-    {"repair:", Verb::Prefix, nullptr},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
+#include "views/correctionviews.h"
 #include "views/currencyviews.h"
 #include "views/declarationsplitviews.h"
 #include "views/declarationviews.h"
@@ -70,6 +71,8 @@ const QList<ViewGroup> &viewGroups()
         annualTaxViews(),
         attachmentViews(),
         declarationViews(),
+        correctionViews(),
+        monthEndViews(),
     };
     return groups;
 }

@@ -164,7 +164,7 @@ void TestAttachments::fileText_data()
                                          << QStringLiteral("Продажба;1 А;2");
     QTest::newRow("name without a dot") << "LOG" << QByteArray("  one\n\ttwo ") << "one two";
     QTest::newRow("json whole") << "a.json" << QByteArray("{\"k\": [1,\n 2]}") << "{\"k\": [1, 2]}";
-    QTest::newRow("pdf not read yet") << "Report.PDF" << QByteArray("%PDF-1.4 text") << "";
+    QTest::newRow("pdf by its extension, nothing to read") << "Report.PDF" << QByteArray("%PDF-1.4 text") << "";
     QTest::newRow("last extension") << "archive.tar.gz" << QByteArray("tar text") << "";
     QTest::newRow("ends in a dot") << "name.txt." << QByteArray("text") << "";
 }

@@ -59,6 +59,7 @@ private slots:
     void personalData();
     void logo();
     void laterCommandsRefuse();
+    void journalImport();
     void attachments();
 };
 
@@ -294,6 +295,49 @@ void TestFormsFiles::laterCommandsRefuse()
     QCOMPARE(c.forms.importEntries(url, false), 0);
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
     QVERIFY(lastToastIsError(c));
+}
+
+// Journal lines from a CSV file in Windows-1251 and from a workbook's first sheet, as drafts; a bad line refuses
+// the whole file.
+void TestFormsFiles::journalImport()
+{
+    FormCompany c;
+    const QDate day = c.app.periodStart().addDays(4);
+    const QString date = day.toString(QStringLiteral("dd.MM.yyyy"));
+    // "Наем" and "офис" in Windows-1251.
+    const QByteArray cp1251 = "\xe4\xe0\xf2\xe0;\xe2\xe8\xe4;\xed\xee\xec\xe5\xf0;\xee\xf1\xed\xee\xe2\xe0\xed"
+                              "\xe8\xe5;\xe4\xe5\xe1\xe8\xf2;\xea\xf0\xe5\xe4\xe8\xf2;\xf1\xf3\xec\xe0\r\n" +
+                              date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;1200,00;;\xee\xf4\xe8\xf1\r\n" +
+                              date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;300\r\n";
+    const qint64 first = c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
+    QVERIFY(first > 0);
+    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT basis || '|' || status FROM documents WHERE id = ?"), {first}).toString(),
+             QStringLiteral("Наем (№ 7)|draft"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 1"), {first})
+                 .toString(),
+             QStringLiteral("офис"));
+
+    XlsxWriter book;
+    book.rows = {{{QStringLiteral("дата")}, {QStringLiteral("вид")}, {QStringLiteral("номер")}, {QStringLiteral("основание")},
+                  {QStringLiteral("дебит")}, {QStringLiteral("кредит")}, {QStringLiteral("сума")}},
+                 {{date}, {QStringLiteral("МО")}, {QString()}, {QStringLiteral("Заплати")}, {QStringLiteral("604")},
+                  {QStringLiteral("421")}, {QStringLiteral("1955,83")}}};
+    QVERIFY(c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
+    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 1 статии като чернови, сумите са преизчислени от "
+                                          "лева."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries e JOIN documents d ON d.id = e.document_id "
+                                          "WHERE d.basis = 'Заплати'"))
+                 .toLongLong(),
+             100000);
+
+    const QString before = test::snapshot(c.db());
+    const QByteArray bad = (date + QStringLiteral(";МО;1;А;602;503;10\n") + date + QStringLiteral(";МО;2;Б;602;9999;10\n"))
+                               .toUtf8();
+    QCOMPARE(c.forms.importEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Ред 2: няма активна аналитична сметка 602 или 9999."));
+    QCOMPARE(test::snapshot(c.db()), before);
 }
 
 // Files attached to a document, a new version, opening one, and a backup that takes the contents along.

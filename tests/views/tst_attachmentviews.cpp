@@ -3,6 +3,7 @@
 #include "views/viewfixture.h"
 
 #include "services/attachments.h"
+#include "views/actions.h"
 #include "views/attachmentviews.h"
 
 using namespace tuvel;
@@ -46,6 +47,7 @@ private slots:
     void history();
     void sizes_data();
     void sizes();
+    void retention();
 };
 
 void TestAttachmentViews::modes_data()
@@ -54,7 +56,8 @@ void TestAttachmentViews::modes_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("buttons");
     QTest::addColumn<QStringList>("rows");
-    const QStringList all{"Срокове=go:rep.ret", "Входящи (1)=go:rep.att:inbox", "Добави файл=ui:attach:inbox!"};
+    const QStringList all{"Срокове=go:rep.ret", "Папка=form:watch", "Входящи (1)=go:rep.att:inbox",
+                          "Добави файл=ui:attach:inbox!"};
     QTest::newRow("all") << "rep.att" << "Прикачени файлове" << all << QStringList{"вход.txt", "фактура.xml"};
     QTest::newRow("id not above 0") << "rep.att:document:0" << "Прикачени файлове" << all
                                     << QStringList{"вход.txt", "фактура.xml"};
@@ -62,7 +65,8 @@ void TestAttachmentViews::modes_data()
                                         << QStringList{"вход.txt", "фактура.xml"};
     QTest::newRow("inbox, id ignored")
         << "rep.att:inbox:5" << "Входящи файлове"
-        << QStringList{"Срокове=go:rep.ret", "Всички файлове=go:rep.att", "Добави файл=ui:attach:inbox!"}
+        << QStringList{"Срокове=go:rep.ret", "Папка=form:watch", "Всички файлове=go:rep.att",
+                       "Добави файл=ui:attach:inbox!"}
         << QStringList{"вход.txt"};
 }
 
@@ -183,6 +187,61 @@ void TestAttachmentViews::sizes()
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
     QCOMPARE(views::fileSize(bytes), text);
+}
+
+// The keeping periods, then the files whose period has ended, each with its button; today is 15 March 2026.
+void TestAttachmentViews::retention()
+{
+    Files f;
+    f.user = QStringLiteral("Мария");
+    f.db->exec(QStringLiteral("DELETE FROM retention_categories"));
+    views::Table t = f.view(QStringLiteral("rep.ret"));
+    QCOMPARE(t.title, QStringLiteral("Срокове за съхранение"));
+    QCOMPARE(test::buttons(t), (QStringList{"Прикачени файлове=go:rep.att", "Нов срок=form:retention:new!"}));
+    const auto all = [](const views::Table &table) {
+        QList<QStringList> list;
+        for (const views::Row &r : table.rows)
+            list << texts(r);
+        return list;
+    };
+    QCOMPARE(all(t), (QList<QStringList>{
+                            {"", "Няма въведени срокове. Програмата не носи вградени срокове; добавете ги с „Нов срок“.",
+                             "", "", ""},
+                            {"", "Файлове с изтекъл срок: 0", "", "", ""}}));
+
+    f.db->exec(QStringLiteral("INSERT INTO retention_categories (code, name, years, basis, sort) VALUES "
+                              "('ПД', 'Първични документи', 10, 'чл. 12 ЗСч', 10), ('acc', 'Счетоводни', 1, '', 20)"));
+    const qint64 ended = f.add(QStringLiteral("стар.pdf"), "a");
+    const qint64 today = f.add(QStringLiteral("днес.pdf"), "b", QStringLiteral("document"), f.doc);
+    const qint64 linked = f.add(QStringLiteral("фактура.pdf"), "c", QStringLiteral("document"), f.doc);
+    f.add(QStringLiteral("без срок.pdf"), "d");
+    f.db->exec(QStringLiteral("UPDATE attachments SET category = 'acc', keep_from = '2025-03-14' WHERE id IN (?, ?)"),
+               {ended, linked});
+    f.db->exec(QStringLiteral("UPDATE attachments SET category = 'acc', keep_from = '2025-03-15' WHERE id = ?"), {today});
+    t = f.view(QStringLiteral("rep.ret"));
+    QCOMPARE(all(t), (QList<QStringList>{{"ПД", "Първични документи", "чл. 12 ЗСч", "10 години", ""},
+                                            {"acc", "Счетоводни", "", "1 години", ""},
+                                            {"", "Файлове с изтекъл срок: 2", "", "", ""},
+                                            {"acc", "фактура.pdf", "ФП 42", "изтече на 14.03.2026"},
+                                            {"acc", "стар.pdf", "", "изтече на 14.03.2026"}}));
+    QCOMPARE(t.rows[0].rowKey, QStringLiteral("retention:ПД"));
+    QCOMPARE(t.rows[2].kind, QStringLiteral("section"));
+    const views::Row &row = t.rows[4];
+    QCOMPARE(styles(row), (QStringList{"mono", "bold", "muted", "warn"}));
+    QCOMPARE(row.action, QStringLiteral("Унищожи"));
+    QCOMPARE(row.actionKey, QStringLiteral("att:destroy:%1").arg(ended));
+    QCOMPARE(row.confirm.title, QStringLiteral("Унищожаване на файл"));
+    QCOMPARE(row.confirm.text, QStringLiteral("Съдържанието на „стар.pdf“ ще бъде изтрито окончателно. Записът за "
+                                              "файла остава в одитната следа."));
+
+    bool ok = false;
+    QCOMPARE(views::runAction(f.context(row.actionKey), row.actionKey, &ok), QStringLiteral("Файлът е унищожен. Записът за него остава."));
+    QVERIFY(ok);
+    QCOMPARE(f.view(QStringLiteral("rep.ret")).rows.size(), 4);
+    QCOMPARE(views::runAction(f.context(QStringLiteral("x")), QStringLiteral("att:destroy:%1").arg(today), &ok),
+             QStringLiteral("Срокът за съхранение на „днес.pdf“ изтича на 15.03.2026. Дотогава файлът не се "
+                            "унищожава."));
+    QVERIFY(!ok);
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentViews)

@@ -1,0 +1,241 @@
+// Attached files over their life: keeping-period categories and the destruction of contents whose period is over,
+// and the watched folder whose files enter the inbox by themselves.
+
+#include "attachments.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/statementcache.h"
+#include "services/attachmentstore.h"
+#include "support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tuvel {
+
+namespace {
+
+const QString SettingsRight = QStringLiteral("admin.settings");
+const QString WatchKey = QStringLiteral("attachments.watch_folder");
+const QString Processed = QStringLiteral("Обработени");
+constexpr qint64 MaxWatchedBytes = 52'428'800;
+
+bool liveContent(const Database &db, const QString &key)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE sha256 = ? AND destroyed_at IS NULL)"),
+                {key})
+        .toBool();
+}
+
+// Where a taken file goes: "Обработени/name", or "Обработени/base (N).suffix" while that name is taken.
+QString processedTarget(const QDir &folder, const QFileInfo &file)
+{
+    QString target = folder.filePath(Processed + QLatin1Char('/') + file.fileName());
+    for (int n = 2; n <= 999 && QFileInfo::exists(target); ++n) {
+        const QString name = file.suffix().isEmpty()
+                                 ? QStringLiteral("%1 (%2)").arg(file.completeBaseName()).arg(n)
+                                 : QStringLiteral("%1 (%2).%3").arg(file.completeBaseName()).arg(n).arg(file.suffix());
+        target = folder.filePath(Processed + QLatin1Char('/') + name);
+    }
+    return target;
+}
+
+void moveToProcessed(const QDir &folder, const QFileInfo &file)
+{
+    if (!folder.exists(Processed) && !folder.mkdir(Processed))
+        return;
+    QFile::rename(file.absoluteFilePath(), processedTarget(folder, file));
+}
+
+} // namespace
+
+OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool isNew) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, SettingsRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString code = category.code.simplified();
+        const QString name = category.name.simplified();
+        static const QRegularExpression codeRx(QStringLiteral("^[\\p{L}\\p{N}_-]{1,12}$"));
+        if (!codeRx.match(code).hasMatch())
+            return fail(QStringLiteral("Кодът е до 12 букви и цифри."));
+        if (name.isEmpty())
+            return fail(QStringLiteral("Въведете наименование на вида документи."));
+        if (category.years < 1 || category.years > 200)
+            return fail(QStringLiteral("Срокът е в години, от 1 до 200."));
+        const bool exists =
+            db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM retention_categories WHERE code = ?)"), {code})
+                .toBool();
+        if (isNew && exists)
+            return fail(QStringLiteral("Вече има срок с код %1.").arg(code));
+        if (!isNew && !exists)
+            return fail(QStringLiteral("Няма такъв срок."));
+        const QString basis = textNotNull(category.basis.simplified());
+        Transaction tx(db_);
+        if (isNew)
+            db_.exec(QStringLiteral("INSERT INTO retention_categories (code, name, years, basis, sort) VALUES "
+                                    "(?, ?, ?, ?, (SELECT COALESCE(MAX(sort), 0) + 10 FROM retention_categories))"),
+                     {code, name, category.years, basis});
+        else
+            db_.exec(QStringLiteral("UPDATE retention_categories SET name = ?, years = ?, basis = ? WHERE code = ?"),
+                     {name, category.years, basis, code});
+        writeAudit(db_, user_, QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(category.years),
+                   QStringLiteral("retention"), 0);
+        tx.commit();
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<RetentionCategory> AttachmentService::categories() const
+{
+    QList<RetentionCategory> out;
+    db_.each(QStringLiteral("SELECT code, name, years, basis FROM retention_categories ORDER BY sort, name"), {},
+             [&](const SqlRow &r) { out.append({r.text(0), r.text(1), int(r.integer(2)), r.text(3)}); });
+    return out;
+}
+
+QList<Attachment> AttachmentService::expired(const QDate &day) const
+{
+    QList<Attachment> out = load(QStringLiteral("a.destroyed_at IS NULL AND a.category IS NOT NULL"));
+    out.removeIf([&](const Attachment &a) { return !a.keepUntil.isValid() || a.keepUntil >= day; });
+    return out;
+}
+
+OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, SettingsRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const std::optional<Attachment> a = attachment(id);
+        if (!a)
+            return fail(QStringLiteral("Няма такъв прикачен файл."));
+        if (a->destroyedAt.isValid())
+            return fail(QStringLiteral("Файлът вече е унищожен."));
+        const QString until = a->keepUntil.toString(QStringLiteral("dd.MM.yyyy"));
+        if (a->keepUntil.isValid() && a->keepUntil >= today)
+            return fail(QStringLiteral("Срокът за съхранение на „%1“ изтича на %2. Дотогава файлът не се унищожава.")
+                            .arg(a->fileName, until));
+        // A file of a document whose month is not closed yet is still the evidence of books that can change.
+        const QString open =
+            db_.scalar(QStringLiteral(
+                           "SELECT MIN(d.doc_date) FROM attachment_links l JOIN documents d ON d.id = CASE l.entity "
+                           "WHEN 'document' THEN l.entity_id ELSE (SELECT e.document_id FROM entries e WHERE e.id = "
+                           "l.entity_id) END WHERE l.attachment_id = ? AND l.entity IN ('document', 'entry') AND NOT "
+                           "EXISTS (SELECT 1 FROM periods p WHERE p.year = CAST(substr(d.doc_date, 1, 4) AS INTEGER) "
+                           "AND p.month = CAST(substr(d.doc_date, 6, 2) AS INTEGER) AND p.status = 'closed')"),
+                       {id})
+                .toString();
+        if (!open.isEmpty())
+            return fail(QStringLiteral("„%1“ е прикачен към документ от неприключения период %2. Файлът се унищожава "
+                                       "след приключването на периода.")
+                            .arg(a->fileName, fromIsoDate(open).toString(QStringLiteral("MM.yyyy"))));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("UPDATE attachments SET destroyed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', "
+                                "'localtime'), destroyed_by = ? WHERE id = ?"),
+                 {user_, id});
+        const QString end = a->keepUntil.isValid() ? QStringLiteral(", срокът изтече на %1").arg(until)
+                                                   : QStringLiteral(", без срок за съхранение");
+        writeAudit(db_, user_,
+                   QStringLiteral("Унищожен прикачен файл „%1“ (%2 байта, SHA-256 %3)%4")
+                       .arg(a->fileName)
+                       .arg(a->size)
+                       .arg(a->sha256, end),
+                   QStringLiteral("attachment"), id);
+        if (!liveContent(db_, a->sha256)) {
+            QString error;
+            if (!AttachmentStore(db_).remove(a->sha256, &error))
+                return fail(QStringLiteral("Съдържанието не може да бъде изтрито от хранилището: %1").arg(error));
+        }
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QString AttachmentService::watchFolder() const
+{
+    return db_.scalar(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {WatchKey}).toString();
+}
+
+OpResult AttachmentService::setWatchFolder(const QString &folder) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, SettingsRight);
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString path = folder.trimmed();
+        if (!path.isEmpty() && !QFileInfo(path).isDir())
+            return fail(QStringLiteral("Папката „%1“ не съществува.").arg(path));
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET "
+                                "value = excluded.value"),
+                 {WatchKey, textNotNull(path)});
+        writeAudit(db_, user_,
+                   path.isEmpty() ? QStringLiteral("Наблюдаваната папка е изключена")
+                                  : QStringLiteral("Наблюдавана папка: %1").arg(QDir::toNativeSeparators(path)),
+                   QStringLiteral("settings"), 0);
+        tx.commit();
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult AttachmentService::scanWatchFolder() const
+{
+    const QString path = watchFolder();
+    if (path.isEmpty())
+        return fail(QStringLiteral("Не е зададена наблюдавана папка."));
+    const QDir folder(path);
+    if (!folder.exists())
+        return fail(QStringLiteral("Наблюдаваната папка „%1“ не съществува.").arg(QDir::toNativeSeparators(path)));
+    QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
+    std::reverse(files.begin(), files.end()); // oldest first
+    int added = 0;
+    QStringList messages;
+    try {
+        for (const QFileInfo &file : std::as_const(files)) {
+            if (file.fileName().startsWith(QLatin1Char('.')) || file.size() == 0)
+                continue;
+            if (file.size() > MaxWatchedBytes) {
+                messages.append(QStringLiteral("„%1“ е по-голям от 50 MB").arg(file.fileName()));
+                continue;
+            }
+            QFile in(file.absoluteFilePath());
+            if (!in.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = in.readAll();
+            in.close();
+            if (liveContent(db_, AttachmentStore::sha256(bytes))) {
+                moveToProcessed(folder, file);
+                continue;
+            }
+            const OpResult r = add(file.fileName(), bytes, {}, 0, 0, QStringLiteral("наблюдавана папка"));
+            if (!r.error.isEmpty()) {
+                messages.append(r.error);
+                continue;
+            }
+            ++added;
+            moveToProcessed(folder, file);
+        }
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+    if (added > 0)
+        return OpResult{added, {}};
+    if (!messages.isEmpty())
+        return fail(messages.first());
+    return OpResult{0, {}};
+}
+
+} // namespace tuvel

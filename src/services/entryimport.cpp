@@ -1,0 +1,193 @@
+#include "entryimport.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/documentrepository.h"
+#include "core/money.h"
+#include "core/periods.h"
+#include "core/statementcache.h"
+#include "services/documents.h"
+#include "support.h"
+
+#include <QHash>
+
+namespace tuvel {
+
+namespace {
+
+const QString DefaultType = QStringLiteral("МО");
+const QString DefaultBasis = QStringLiteral("Импортирана операция");
+
+struct Doc {
+    QString key;
+    DocumentInput input;
+    QList<EntryLine> lines;
+    qint32 firstLine = 0;
+};
+
+// The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
+// A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
+QStringList fieldsOf(const QString &line)
+{
+    QStringList fields;
+    if (line.contains(QLatin1Char(';')) || line.contains(QLatin1Char('\t'))) {
+        fields = line.split(line.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char('\t'));
+    } else {
+        QString field;
+        bool quoted = false;
+        for (const QChar c : line) {
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (c == QLatin1Char(',') && !quoted)
+                fields << std::exchange(field, {});
+            else
+                field += c;
+        }
+        fields << field;
+    }
+    for (QString &f : fields)
+        f = f.trimmed().remove(QLatin1Char('"'));
+    return fields;
+}
+
+QDate dateOf(const QString &text)
+{
+    const QDate d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+    return d.isValid() ? d : QDate::fromString(text, Qt::ISODate);
+}
+
+} // namespace
+
+EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
+{
+    EntryImportResult result;
+    const auto refuse = [](const QString &error) {
+        EntryImportResult r;
+        r.error = error;
+        return r;
+    };
+    try {
+        const QString denial = access::denied(db_, user_, QStringLiteral("ops.enter"));
+        if (!denial.isEmpty())
+            return refuse(denial);
+        QHash<QString, qint64> partners;
+        db_.each(QStringLiteral("SELECT id, name, COALESCE(eik, '') FROM partners"), {}, [&](const SqlRow &r) {
+            partners.insert(r.text(1).toLower(), r.integer(0));
+            if (!r.text(2).isEmpty())
+                partners.insert(r.text(2), r.integer(0));
+        });
+        const DocumentRepository repository(db_);
+        const PeriodService periods(db_, user_);
+        QHash<QString, bool> usableType;
+        QHash<QString, bool> usableAccount;
+        const auto accountUsable = [&](const QString &code) {
+            const auto it = usableAccount.constFind(code);
+            if (it != usableAccount.cend())
+                return *it;
+            const bool ok = db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> "
+                                                      "'group' AND active = 1)"),
+                                       {code})
+                                .toBool();
+            usableAccount.insert(code, ok);
+            return ok;
+        };
+
+        QList<Doc> docs;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const qint32 lineNo = qint32(i + 1);
+            const QString line = QString(lines[i]).remove(QChar(0xFEFF)).trimmed();
+            if (line.isEmpty())
+                continue;
+            const QStringList f = fieldsOf(line);
+            if (docs.isEmpty() && !f.first().isEmpty() && !f.first().front().isDigit())
+                continue;
+            const auto bad = [&](const QString &reason) { return refuse(QStringLiteral("Ред %1: %2").arg(lineNo).arg(reason)); };
+            if (f.size() < 7)
+                return bad(QStringLiteral("очакват се поне 7 полета: дата;вид;номер;основание;дебит;кредит;сума."));
+            const QDate date = dateOf(f[0]);
+            if (!date.isValid())
+                return bad(QStringLiteral("невалидна дата „%1“ (дд.мм.гггг).").arg(f[0]));
+            if (periods.isClosed(date))
+                return bad(QStringLiteral("периодът %1 е приключен.").arg(date.toString(QStringLiteral("MM.yyyy"))));
+            const QString type = f[1].isEmpty() ? DefaultType : f[1].toUpper();
+            auto known = usableType.constFind(type);
+            if (known == usableType.cend()) {
+                const std::optional<DocType> t = repository.docType(type);
+                known = usableType.insert(type, t && t->numbering == QLatin1String("auto")
+                                                    && type != QLatin1String("СТ") && type != QLatin1String("ПС"));
+            }
+            if (!*known)
+                return bad(QStringLiteral("вид „%1“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
+                                          "автоматична номерация.")
+                               .arg(type));
+            if (!accountUsable(f[4]) || !accountUsable(f[5]))
+                return bad(QStringLiteral("няма активна аналитична сметка %1 или %2.").arg(f[4], f[5]));
+            if (f[4] == f[5])
+                return bad(QStringLiteral("дебит и кредит са една и съща сметка."));
+            const std::optional<Money> typed = Money::parse(f[6]);
+            if (!typed || typed->cents <= 0)
+                return bad(QStringLiteral("невалидна сума „%1“.").arg(f[6]));
+            const Money amount = leva ? eurFromBgn(*typed) : *typed;
+            if (amount.cents == 0)
+                return bad(QStringLiteral("сумата „%1“ лв. е под един евроцент.").arg(f[6]));
+            qint64 partnerId = 0;
+            if (f.size() > 7 && !f[7].isEmpty()) {
+                const auto byName = partners.constFind(f[7].toLower());
+                const auto byEik = partners.constFind(f[7]);
+                if (byName != partners.cend())
+                    partnerId = *byName;
+                else if (byEik != partners.cend())
+                    partnerId = *byEik;
+                else
+                    return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
+            }
+            const QString key = QStringList{isoDate(date), type, f[2], f[3]}.join(QLatin1Char('|'));
+            if (docs.isEmpty() || docs.last().key != key) {
+                Doc d;
+                d.key = key;
+                d.firstLine = lineNo;
+                d.input.typeCode = type;
+                d.input.date = date;
+                d.input.basis = (f[3].isEmpty() ? DefaultBasis : f[3])
+                                + (f[2].isEmpty() ? QString() : QStringLiteral(" (№ %1)").arg(f[2]));
+                d.input.partnerLabel = QStringLiteral("Импорт");
+                docs.append(d);
+            }
+            EntryLine entry;
+            entry.debit = f[4];
+            entry.credit = f[5];
+            entry.amount = amount;
+            entry.note = f.size() > 8 ? f[8] : QString();
+            entry.partnerId = partnerId;
+            docs.last().lines.append(entry);
+        }
+        if (docs.isEmpty())
+            return refuse(QStringLiteral("Файлът няма редове със статии."));
+
+        Transaction tx(db_);
+        DocumentService documents(db_, user_, PostingAccounts{});
+        documents.rightModule = QStringLiteral("ops");
+        for (const Doc &d : std::as_const(docs)) {
+            const OpResult r = documents.saveLines(d.input, d.lines, false);
+            if (!r.error.isEmpty())
+                return refuse(QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error));
+            result.ids.append(r.id);
+            result.entries += qint32(d.lines.size());
+        }
+        result.documents = qint32(docs.size());
+        writeAudit(db_, user_,
+                   QStringLiteral("Импортирани %1 документа (%2 статии) като чернови%3")
+                       .arg(result.documents)
+                       .arg(result.entries)
+                       .arg(leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
+                   QStringLiteral("document"), 0);
+        tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        return refuse(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,32 @@
+#pragma once
+
+// Journal lines from a table (CSV text, or a workbook's first sheet already turned into such text) into draft
+// documents: consecutive lines of one date, type, number and basis make one document. All or nothing.
+
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+
+namespace tuvel {
+
+struct EntryImportResult {
+    qint32 documents = 0;
+    qint32 entries = 0;
+    QList<qint64> ids; // the drafts, in the order of the file
+    QString error;     // empty on success; otherwise nothing was saved
+};
+
+class EntryImport {
+public:
+    EntryImport(const Database &db, QString user) : db_(db), user_(std::move(user)) {}
+
+    // Amounts in leva are converted to euro at the fixed rate when `leva` is set.
+    EntryImportResult importCsv(const QString &text, bool leva) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

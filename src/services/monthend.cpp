@@ -1,0 +1,187 @@
+#include "monthend.h"
+
+#include "core/document.h"
+#include "core/money.h"
+#include "core/periods.h"
+#include "services/assets.h"
+#include "services/currencies.h"
+#include "services/deferrals.h"
+#include "services/templates.h"
+#include "support.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+QDate lastDay(int year, int month)
+{
+    return QDate(year, month, 1).addMonths(1).addDays(-1);
+}
+
+} // namespace
+
+QList<MonthStep> MonthEndService::steps(int year, int month) const
+{
+    const QDate last = lastDay(year, month);
+    const bool closed = PeriodService(db_, user_).isClosed(last);
+    QList<MonthStep> out;
+    const auto add = [&](const QString &key, const QString &title, QString state, QString detail,
+                         const QString &link, qint64 documentId) {
+        if (closed && state == QLatin1String("pending")) {
+            state = QStringLiteral("blocked");
+            detail += QStringLiteral(" · периодът е приключен");
+        }
+        out.append({key, title, detail, state, documentId, link});
+    };
+
+    const AssetService assets{db_, user_};
+    const qint64 depreciation = assets.documentFor(year, month);
+    Money due;
+    int count = 0;
+    for (const FixedAsset &asset : assets.assets()) {
+        const Money amount = assets.dueFor(asset, year, month, false);
+        if (amount.cents > 0) {
+            due.cents += amount.cents;
+            ++count;
+        }
+    }
+    const QString depreciationTitle = QStringLiteral("Амортизации");
+    if (depreciation > 0
+        && db_.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {depreciation}).toString()
+               == QLatin1String("posted"))
+        add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("done"), QStringLiteral("начислени"),
+            QStringLiteral("fa.p"), depreciation);
+    else if (depreciation > 0)
+        add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("pending"),
+            QStringLiteral("ордерът е в чернова"), QStringLiteral("fa.p"), depreciation);
+    else if (due.cents > 0)
+        add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("pending"),
+            QStringLiteral("%1 EUR за %2 актива").arg(due.toString()).arg(count), QStringLiteral("fa.p"), depreciation);
+    else
+        add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("none"),
+            QStringLiteral("няма активи за амортизиране"), QStringLiteral("fa.p"), depreciation);
+
+    const QString deferralsTitle = QStringLiteral("Разсрочени разходи и приходи");
+    const int parts = DeferralService(db_, user_).pending(year, month);
+    if (parts > 0)
+        add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
+            QStringLiteral("%1 части за признаване").arg(parts), QStringLiteral("fs.df"), 0);
+    else if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferrals)")).toBool())
+        add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("done"), QStringLiteral("признати до месеца"),
+            QStringLiteral("fs.df"), 0);
+    else
+        add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("none"), QStringLiteral("няма разсрочвания"),
+            QStringLiteral("fs.df"), 0);
+
+    const TemplateService templates(db_, user_);
+    const QString recurringTitle = QStringLiteral("Периодични операции");
+    const int waiting = templates.pendingRecurring(year, month);
+    const QList<DocTemplate> active = templates.templates(true);
+    const bool monthly = std::any_of(active.cbegin(), active.cend(), [](const DocTemplate &t) { return t.monthly; });
+    if (waiting > 0)
+        add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("pending"),
+            QStringLiteral("%1 шаблона чакат документ за месеца").arg(waiting), QStringLiteral("nom.t"), 0);
+    else if (monthly)
+        add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("done"),
+            QStringLiteral("документите за месеца са създадени"), QStringLiteral("nom.t"), 0);
+    else
+        add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("none"), QStringLiteral("няма месечни шаблони"),
+            QStringLiteral("nom.t"), 0);
+
+    const QString revaluationTitle = QStringLiteral("Преоценка на валутните позиции");
+    const qint64 revaluation =
+        db_.scalar(QStringLiteral("SELECT r.document_id FROM fx_revaluations r JOIN documents d ON d.id = "
+                                  "r.document_id WHERE r.as_of = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
+                                  "FROM documents s WHERE s.storno_of = d.id) LIMIT 1"),
+                   {isoDate(last)})
+            .toLongLong();
+    int withoutRate = 0, differing = 0;
+    Money difference;
+    for (const FxPosition &p : CurrencyService(db_, user_).positions(last)) {
+        if (!p.rate) {
+            ++withoutRate;
+        } else if (p.currentEur.cents != p.bookEur.cents) {
+            ++differing;
+            difference.cents += std::abs(p.currentEur.cents - p.bookEur.cents);
+        }
+    }
+    const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
+    if (withoutRate > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
+            QStringLiteral("няма курс към %1 за %2 позиции").arg(lastText).arg(withoutRate), QStringLiteral("rep.fx"),
+            revaluation);
+    else if (differing > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
+            QStringLiteral("%1 позиции с курсови разлики общо %2 EUR").arg(differing).arg(difference.toString()),
+            QStringLiteral("rep.fx"), revaluation);
+    else if (revaluation > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("done"),
+            QStringLiteral("направена към %1").arg(lastText), QStringLiteral("rep.fx"), revaluation);
+    else
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("none"),
+            QStringLiteral("няма позиции във валута"), QStringLiteral("rep.fx"), revaluation);
+    return out;
+}
+
+int MonthEndService::pending(int year, int month) const
+{
+    const QList<MonthStep> all = steps(year, month);
+    return int(std::count_if(all.cbegin(), all.cend(),
+                             [](const MonthStep &s) { return s.state == QLatin1String("pending"); }));
+}
+
+OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines) const
+{
+    try {
+        const QDate last = lastDay(year, month);
+        const QString label = last.toString(QStringLiteral("MM.yyyy"));
+        if (PeriodService(db_, user_).isClosed(last))
+            return fail(QStringLiteral("Период %1 е приключен.").arg(label));
+        int done = 0;
+        bool anyPending = false;
+        QStringList failures;
+        for (const MonthStep &step : steps(year, month)) {
+            if (step.state != QLatin1String("pending"))
+                continue;
+            anyPending = true;
+            QString error;
+            if (step.key == QLatin1String("depreciation")) {
+                error = AssetService{db_, user_}.accrue(year, month, post).error;
+            } else if (step.key == QLatin1String("deferrals")) {
+                error = DeferralService(db_, user_).run(year, month, post).error;
+            } else if (step.key == QLatin1String("recurring")) {
+                QString text;
+                if (TemplateService(db_, user_).runRecurring(year, month, &text).isEmpty())
+                    error = text.isEmpty() ? QStringLiteral("Няма създадени документи.") : text;
+            } else {
+                error = CurrencyService(db_, user_).revalue(last, post).error;
+            }
+            if (!error.isEmpty()) {
+                const QString line = QStringLiteral("%1: %2").arg(step.title, error);
+                failures << line;
+                if (lines)
+                    *lines << line;
+            } else {
+                ++done;
+                if (lines)
+                    *lines << QStringLiteral("%1: готово").arg(step.title);
+            }
+        }
+        if (done > 0) {
+            if (!failures.isEmpty() && lines)
+                *lines << QStringLiteral("Не са направени: %1").arg(failures.size());
+            return OpResult{done, {}};
+        }
+        if (anyPending)
+            return fail(failures.join(QLatin1Char(' ')));
+        return fail(QStringLiteral("Няма чакащи месечни процедури за %1.").arg(label));
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

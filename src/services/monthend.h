@@ -1,0 +1,39 @@
+#pragma once
+
+// The month's routine procedures: depreciation, deferrals, recurring documents and the revaluation of currency
+// positions. Each belongs to its own service; this one only asks them what is left and runs them in order.
+
+#include "core/database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tuvel {
+
+struct MonthStep {
+    QString key; // "depreciation", "deferrals", "recurring", "revaluation"
+    QString title;
+    QString detail;
+    QString state; // "pending", "done", "none", "blocked"
+    qint64 documentId = 0;
+    QString link; // the view where the procedure is handled by hand
+};
+
+class MonthEndService {
+public:
+    MonthEndService(const Database &db, QString user) : db_(db), user_(std::move(user)) {}
+
+    // The four procedures of the month, in their fixed order.
+    QList<MonthStep> steps(int year, int month) const;
+    int pending(int year, int month) const;
+    // Runs the pending procedures, posted or as drafts; the id is the number that succeeded, and `lines` gets
+    // one line per procedure run.
+    OpResult run(int year, int month, bool post, QStringList *lines = nullptr) const;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

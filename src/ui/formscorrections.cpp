@@ -1,0 +1,77 @@
+// A correction of a past period: a memorial order in the current period for an error of an earlier month.
+
+#include "ui/formkinds.h"
+
+#include "services/corrections.h"
+
+namespace tuvel::forms {
+
+namespace {
+
+// Today when it lies in the current period, else the period's first day.
+QDate inPeriod(const QDate &period, const QDate &today)
+{
+    if (!period.isValid() || (period <= today && today < period.addMonths(1)))
+        return today;
+    return period;
+}
+
+QVariantMap correctionForm(const Env &env, const QString &)
+{
+    const QVariantList accounts = accountOptions(env.db, false);
+    const QDate before = env.period.isValid() ? env.period.addMonths(-1) : QDate::currentDate().addMonths(-1);
+    return describe(QStringLiteral("Корекция от минал период"),
+                    QStringLiteral("статия в текущия период; миналият период не се променя. Грешна статия се обръща "
+                                   "с разменени дебит и кредит."),
+                    QStringLiteral("Създай чернова"),
+                    {withHint(field(QStringLiteral("date"), QStringLiteral("Дата на документа"),
+                                    dateText(inPeriod(env.period, QDate::currentDate())), QStringLiteral("text"), {},
+                                    true),
+                              QStringLiteral("дд.мм.гггг")),
+                     withHint(field(QStringLiteral("period"), QStringLiteral("Грешката е от период"),
+                                    before.toString(QStringLiteral("MM.yyyy")), QStringLiteral("text"), {}, true),
+                              QStringLiteral("мм.гггг")),
+                     field(QStringLiteral("reason"), QStringLiteral("Какво се коригира"), QString()),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), QStringLiteral("combo"), accounts,
+                           true),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), QStringLiteral("combo"),
+                           accounts, true),
+                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), QStringLiteral("text"), {},
+                           true),
+                     field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("0"),
+                           QStringLiteral("combo"), partnerOptions(env.db), true)});
+}
+
+QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap &values)
+{
+    CorrectionInput input;
+    input.date = dateValue(values, QStringLiteral("date"));
+    const QDate month =
+        QDate::fromString(QStringLiteral("01.") + text(values, QStringLiteral("period")), QStringLiteral("dd.M.yyyy"));
+    input.periodYear = month.isValid() ? month.year() : 0;
+    input.periodMonth = month.isValid() ? month.month() : 0;
+    input.reason = text(values, QStringLiteral("reason"));
+    input.debit = text(values, QStringLiteral("debit"));
+    input.credit = text(values, QStringLiteral("credit"));
+    input.partnerId = wholeNumber(values, QStringLiteral("partner"));
+    const std::optional<Money> amount = moneyValue(values, QStringLiteral("amount"));
+    if (!amount) {
+        QVariantMap refusal = error(QStringLiteral("Невалидна сума."));
+        refusal[QStringLiteral("id")] = 0;
+        return refusal;
+    }
+    input.amount = *amount;
+    const OpResult r = CorrectionService(env.db, env.user).create(input);
+    QVariantMap answer = done(env, r, QStringLiteral("Корекцията е създадена като чернова. Проверете я и я осчетоводете."));
+    answer[QStringLiteral("id")] = r.error.isEmpty() ? r.id : 0;
+    return answer;
+}
+
+} // namespace
+
+QList<Kind> correctionKinds()
+{
+    return {{QStringLiteral("correction"), correctionForm, correctionSubmit}};
+}
+
+} // namespace tuvel::forms

@@ -1,0 +1,12 @@
+#pragma once
+
+// The check of the company file in the file backstage ("file.chk"), and the repairs it offers ("repair:KEY").
+
+#include "views/domain.h"
+
+namespace tuvel::views {
+
+Table integrityView(const Context &ctx);
+Verbs integrityVerbs();
+
+} // namespace tuvel::views

@@ -1,0 +1,294 @@
+// Attached files over their life: details and links, keeping-period categories, the destruction of contents and
+// the watched import folder.
+
+#include "testsupport.h"
+
+#include "core/access.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
+
+#include <QDir>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Мария Иванова");
+
+struct Keeping : TempCompany {
+    qint64 doc = 0; // a purchase of 10 March 2025
+
+    Keeping()
+    {
+        doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date) "
+                                      "VALUES ('ФП', 'buy', '0000042', '2025-03-10')"))
+                  .lastInsertId()
+                  .toLongLong();
+    }
+    AttachmentService files(const QString &user = User) const { return AttachmentService(*db, user); }
+    qint64 count(const char *sql) const { return db->scalar(QString::fromUtf8(sql)).toLongLong(); }
+    QString lastAction() const
+    {
+        return db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString();
+    }
+    qint64 add(const QString &name, const QByteArray &bytes, const QString &entity = {}, qint64 id = 0) const
+    {
+        const OpResult r = files().add(name, bytes, entity, id, 0, {});
+        if (!r.ok())
+            qWarning() << r.error;
+        return r.id;
+    }
+    // An active accountant without the administration rights.
+    QString accountant() const
+    {
+        const QString name = QStringLiteral("Стефка Счетоводител");
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO users (login, full_name, role) VALUES ('stefka', ?, "
+                                "'accountant')"),
+                 {name});
+        return name;
+    }
+    void category(const QString &code, int years) const
+    {
+        const OpResult r = files().saveCategory({code, QStringLiteral("Първични документи"), years, {}}, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestAttachmentKeeping : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linkAndUpdate();
+    void categories_data();
+    void categories();
+    void categoryOrderAndChange();
+    void destroy();
+    void destroyShared();
+    void watchFolder();
+    void watchMoves();
+};
+
+void TestAttachmentKeeping::linkAndUpdate()
+{
+    Keeping k;
+    const qint64 id = k.add(QStringLiteral("scan.txt"), "scan");
+    QCOMPARE(k.files().link(id, QStringLiteral("document"), k.doc).id, id);
+    QCOMPARE(k.files().link(id, QStringLiteral("document"), k.doc).id, id);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachment_links"), 1);
+    QCOMPARE(k.lastAction(), QStringLiteral("Файлът „scan.txt“ е прикачен към ФП 42"));
+    QCOMPARE(k.files().link(id, QStringLiteral("Document"), k.doc).error,
+             QStringLiteral("Изберете към какво да се прикачи файлът."));
+    QCOMPARE(k.files().link(id, QStringLiteral("partner"), 999).error,
+             QStringLiteral("Изберете към какво да се прикачи файлът."));
+    QCOMPARE(k.files().link(999, QStringLiteral("document"), k.doc).error, QStringLiteral("Няма такъв прикачен файл."));
+
+    const QDate from(2025, 12, 31);
+    QCOMPARE(k.files().update(id, QStringLiteral("  фактура   за март "), {}, from).id, id);
+    QCOMPARE(k.files().attachment(id)->note, QStringLiteral("фактура за март"));
+    QCOMPARE(k.files().update(id, {}, QStringLiteral("НЯМА"), from).error,
+             QStringLiteral("Няма такъв срок за съхранение."));
+    QCOMPARE(k.files().update(id, {}, {}, QDate()).error, QStringLiteral("Въведете датата, от която тече срокът."));
+    k.category(QStringLiteral("ПД-10"), 10);
+    QVERIFY(k.files().update(id, {}, QStringLiteral("ПД-10"), from).ok());
+    QCOMPARE(k.files().attachment(id)->keepUntil, QDate(2035, 12, 31));
+
+    QCOMPARE(k.files().unlink(id, QStringLiteral("document"), k.doc).id, id);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachment_links"), 0);
+}
+
+void TestAttachmentKeeping::categories_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("years");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Cyrillic, hyphen, digits") << "ПД-10" << "Първични документи" << 10 << "";
+    QTest::newRow("letter, underscore, digit") << "Я_1" << "Ведомости" << 50 << "";
+    QTest::newRow("one year") << "A" << "Оферти" << 1 << "";
+    QTest::newRow("two hundred years") << "B" << "Устав" << 200 << "";
+    QTest::newRow("13 characters") << "ABCDEFGHIJKLM" << "x" << 5 << "Кодът е до 12 букви и цифри.";
+    QTest::newRow("space inside") << "А Б" << "x" << 5 << "Кодът е до 12 букви и цифри.";
+    QTest::newRow("dot") << "A.1" << "x" << 5 << "Кодът е до 12 букви и цифри.";
+    QTest::newRow("no name") << "C" << "   " << 5 << "Въведете наименование на вида документи.";
+    QTest::newRow("zero years") << "C" << "x" << 0 << "Срокът е в години, от 1 до 200.";
+    QTest::newRow("201 years") << "C" << "x" << 201 << "Срокът е в години, от 1 до 200.";
+}
+
+void TestAttachmentKeeping::categories()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(int, years);
+    QFETCH(QString, error);
+    Keeping k;
+    const OpResult r = k.files().saveCategory({QStringLiteral("  ") + code + QStringLiteral(" "), name, years, {}}, true);
+    QCOMPARE(r.error, error);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM retention_categories"), error.isEmpty() ? 1 : 0);
+    if (error.isEmpty()) {
+        QCOMPARE(k.files().categories().first().code, code);
+        QCOMPARE(k.lastAction(), QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(years));
+    }
+}
+
+void TestAttachmentKeeping::categoryOrderAndChange()
+{
+    Keeping k;
+    for (const char *code : {"C", "A", "B"})
+        QVERIFY(k.files().saveCategory({QLatin1String(code), QStringLiteral("Вид"), 5, {}}, true).ok());
+    QCOMPARE(k.db->scalar(QStringLiteral("SELECT group_concat(code || sort, ',') FROM retention_categories")).toString(),
+             QStringLiteral("C10,A20,B30"));
+    QCOMPARE(k.files().saveCategory({QStringLiteral("A"), QStringLiteral("Вид"), 5, {}}, true).error,
+             QStringLiteral("Вече има срок с код A."));
+    QCOMPARE(k.files().saveCategory({QStringLiteral("Z"), QStringLiteral("Вид"), 5, {}}, false).error,
+             QStringLiteral("Няма такъв срок."));
+    QVERIFY(k.files().saveCategory({QStringLiteral("A"), QStringLiteral("Ведомости"), 50, QStringLiteral(" чл. 12 ")},
+                                   false)
+                .ok());
+    const QList<RetentionCategory> list = k.files().categories();
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list.at(1).name, QStringLiteral("Ведомости"));
+    QCOMPARE(list.at(1).years, 50);
+    QCOMPARE(list.at(1).basis, QStringLiteral("чл. 12"));
+
+    const QString stefka = k.accountant();
+    QCOMPARE(k.files(stefka).saveCategory({QStringLiteral("D"), QStringLiteral("Вид"), 5, {}}, true).error,
+             access::denied(*k.db, stefka, QStringLiteral("admin.settings")));
+}
+
+void TestAttachmentKeeping::destroy()
+{
+    Keeping k;
+    k.category(QStringLiteral("ПД-10"), 10);
+    const qint64 kept = k.add(QStringLiteral("фактура.txt"), "invoice", QStringLiteral("document"), k.doc);
+    QVERIFY(k.files().update(kept, {}, QStringLiteral("ПД-10"), QDate(2025, 12, 31)).ok());
+    const qint64 loose = k.add(QStringLiteral("бележка.txt"), "note");
+
+    // The period ends on 31.12.2035: listed and destroyed only from the day after.
+    QVERIFY(k.files().expired(QDate(2035, 12, 31)).isEmpty());
+    QCOMPARE(k.files().expired(QDate(2036, 1, 1)).size(), 1);
+    QCOMPARE(k.files().destroy(kept, QDate(2035, 12, 31)).error,
+             QStringLiteral("Срокът за съхранение на „фактура.txt“ изтича на 31.12.2035. Дотогава файлът не се "
+                            "унищожава."));
+    // Its document's month is still open: the file stays until the month is closed.
+    QCOMPARE(k.files().destroy(kept, QDate(2036, 1, 1)).error,
+             QStringLiteral("„фактура.txt“ е прикачен към документ от неприключения период 03.2025. Файлът се "
+                            "унищожава след приключването на периода."));
+    k.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2025, 3, 'closed')"));
+    const QString key = k.files().attachment(kept)->sha256;
+    QCOMPARE(k.files().destroy(kept, QDate(2036, 1, 1)).id, kept);
+    QCOMPARE(k.lastAction(), QStringLiteral("Унищожен прикачен файл „фактура.txt“ (7 байта, SHA-256 %1), срокът "
+                                            "изтече на 31.12.2035")
+                                 .arg(key));
+    QVERIFY(!AttachmentStore(*k.db).has(key));
+    QVERIFY(k.files().attachment(kept)->destroyedAt.isValid());
+    QVERIFY(k.files().expired(QDate(2040, 1, 1)).isEmpty());
+    QCOMPARE(k.files().destroy(kept, QDate(2036, 1, 1)).error, QStringLiteral("Файлът вече е унищожен."));
+    QCOMPARE(k.files().update(kept, {}, {}, QDate(2025, 1, 1)).error, QStringLiteral("Унищожен файл не се променя."));
+
+    // A file without a keeping period may go at once.
+    QVERIFY(k.files().destroy(loose, QDate(2025, 3, 1)).ok());
+    QVERIFY(k.lastAction().endsWith(QStringLiteral(", без срок за съхранение")));
+    QCOMPARE(k.files().destroy(999, QDate(2025, 3, 1)).error, QStringLiteral("Няма такъв прикачен файл."));
+
+    const qint64 other = k.add(QStringLiteral("друг.txt"), "other");
+    const QString stefka = k.accountant();
+    QCOMPARE(k.files(stefka).destroy(other, QDate(2036, 1, 1)).error,
+             access::denied(*k.db, stefka, QStringLiteral("admin.settings")));
+    QVERIFY(!k.db->scalar(QStringLiteral("SELECT destroyed_at IS NOT NULL FROM attachments WHERE id = ?"), {other})
+                 .toBool());
+}
+
+void TestAttachmentKeeping::destroyShared()
+{
+    Keeping k;
+    const qint64 one = k.add(QStringLiteral("a.txt"), "same bytes");
+    const qint64 two = k.add(QStringLiteral("b.txt"), "same bytes");
+    const QString key = k.files().attachment(one)->sha256;
+    QVERIFY(k.files().destroy(one, QDate(2026, 1, 1)).ok());
+    QVERIFY(AttachmentStore(*k.db).has(key));
+    QCOMPARE(*k.files().content(two), QByteArray("same bytes"));
+    QVERIFY(k.files().destroy(two, QDate(2026, 1, 1)).ok());
+    QVERIFY(!AttachmentStore(*k.db).has(key));
+}
+
+void TestAttachmentKeeping::watchFolder()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QCOMPARE(k.files().scanWatchFolder().error, QStringLiteral("Не е зададена наблюдавана папка."));
+    const QString missing = watched.filePath(QStringLiteral("няма"));
+    QCOMPARE(k.files().setWatchFolder(missing).error, QStringLiteral("Папката „%1“ не съществува.").arg(missing));
+    QCOMPARE(k.files().watchFolder(), QString());
+    QVERIFY(k.files().setWatchFolder(QStringLiteral("  ") + watched.path() + QStringLiteral(" ")).ok());
+    QCOMPARE(k.files().watchFolder(), watched.path());
+    QCOMPARE(k.lastAction(), QStringLiteral("Наблюдавана папка: %1").arg(QDir::toNativeSeparators(watched.path())));
+
+    // Oldest first: of two files with one content the older one enters; an empty file, a dot file and a file over
+    // 50 MB stay.
+    const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
+    const auto put = [&](const QString &name, const QByteArray &bytes, int minutes) {
+        writeFile(watched.filePath(name), bytes);
+        QFile f(watched.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(t0.addSecs(minutes * 60), QFileDevice::FileModificationTime));
+    };
+    put(QStringLiteral("нов.txt"), "same", 2);
+    put(QStringLiteral("стар.txt"), "same", 1);
+    put(QStringLiteral("празен.txt"), {}, 3);
+    put(QStringLiteral(".скрит"), "hidden", 4);
+    put(QStringLiteral("голям.bin"), QByteArray(52'428'801, 'x'), 5);
+    const OpResult r = k.files(access::System).scanWatchFolder();
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.id, 1);
+    const QList<Attachment> inbox = k.files().list(QStringLiteral("inbox"), 0);
+    QCOMPARE(inbox.size(), 1);
+    QCOMPARE(inbox.first().fileName, QStringLiteral("стар.txt"));
+    QCOMPARE(inbox.first().addedBy, access::System);
+    QCOMPARE(inbox.first().source, QStringLiteral("наблюдавана папка"));
+    QCOMPARE(QDir(watched.filePath(QStringLiteral("Обработени"))).entryList(QDir::Files),
+             QStringList({QStringLiteral("нов.txt"), QStringLiteral("стар.txt")}));
+    for (const char *stays : {"празен.txt", ".скрит", "голям.bin"})
+        QVERIFY(QFile::exists(watched.filePath(QString::fromUtf8(stays))));
+
+    // Only the large file is left: the scan fails with its message, and takes nothing twice.
+    QCOMPARE(k.files().scanWatchFolder().error, QStringLiteral("„голям.bin“ е по-голям от 50 MB"));
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
+
+    QVERIFY(k.files().setWatchFolder({}).ok());
+    QCOMPARE(k.lastAction(), QStringLiteral("Наблюдаваната папка е изключена"));
+    QCOMPARE(k.files().watchFolder(), QString());
+    const QString stefka = k.accountant();
+    QCOMPARE(k.files(stefka).setWatchFolder(watched.path()).error,
+             access::denied(*k.db, stefka, QStringLiteral("admin.settings")));
+}
+
+// A name taken in the processed folder, with the number 2 taken too, moves as "name (3).suffix".
+void TestAttachmentKeeping::watchMoves()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(QDir(watched.path()).mkdir(QStringLiteral("Обработени")));
+    writeFile(watched.filePath(QStringLiteral("Обработени/отчет.csv")), "old");
+    writeFile(watched.filePath(QStringLiteral("Обработени/отчет (2).csv")), "older");
+    writeFile(watched.filePath(QStringLiteral("отчет.csv")), "new");
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    QCOMPARE(k.files().scanWatchFolder().id, 1);
+    QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/отчет (3).csv"))), QByteArray("new"));
+    QVERIFY(!QFile::exists(watched.filePath(QStringLiteral("отчет.csv"))));
+    // The processed folder is never read again.
+    QCOMPARE(k.files().scanWatchFolder().id, 0);
+}
+
+QTEST_GUILESS_MAIN(TestAttachmentKeeping)
+
+#include "tst_attachmentkeeping.moc"
