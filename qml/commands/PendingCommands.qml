@@ -18,7 +18,6 @@ CommandSet {
     handlers: [
         { key: "checkUpdate", tier: "single", run: () => unavailable("Проверка за нова версия") },
         { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
-        { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") },
-        { key: "send", run: () => unavailable("Изпрати") }
+        { key: "vies", arg: "rowInt", run: () => unavailable("Проверка VIES") }
     ]
 }

@@ -24,6 +24,7 @@ struct Job {
 // The jobs in the order they run; work that a domain does on its own schedule is one more line here.
 const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
+    {"report mail", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.sendDueReports(now); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
 };
 
@@ -42,7 +43,11 @@ void AppController::startHousekeeping()
 {
     housekeepingTimer_.setParent(this);
     housekeepingTimer_.setInterval(HousekeepingMs);
-    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { runJobs(*this, JobTime::Periodic); });
+    // A tick that comes while a message is being sent waits for the next one.
+    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] {
+        if (!mailBusy_)
+            runJobs(*this, JobTime::Periodic);
+    });
     housekeepingTimer_.start();
 }
 

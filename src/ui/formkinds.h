@@ -68,4 +68,7 @@ QList<Kind> annualTaxKinds();
 // An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
 QList<Kind> declarationKinds();
 
+// The outgoing-mail settings, a document by mail, report mailing schedules and payslips by mail.
+QList<Kind> mailKinds();
+
 } // namespace tuvel::forms

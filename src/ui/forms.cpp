@@ -23,7 +23,7 @@ const QHash<QString, Kind> &kinds()
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
-                                          annualTaxKinds(), declarationKinds()}) {
+                                          annualTaxKinds(), declarationKinds(), mailKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -93,6 +93,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
                                                          QStringLiteral("sales.view")});
         for (const char *name : {"taxrelief", "annualtax", "empdecl", "declset", "paypaid", "sicknote"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+        t.insert(QStringLiteral("mailcfg"), QStringList{QStringLiteral("admin.view"), QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("mail"),
+                 QStringList{QStringLiteral("ops.view"), QStringLiteral("sales.view"), QStringLiteral("buy.view")});
+        for (const char *name : {"repsched", "repsend"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("payslipmail"), QStringList{QStringLiteral("hr.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

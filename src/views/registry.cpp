@@ -16,6 +16,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/productionviews.h"
+#include "views/reportmail.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
@@ -56,6 +57,7 @@ const QList<ViewGroup> &viewGroups()
         productionViews(),
         reportViews(),
         currencyReportViews(),
+        scheduleViews(),
         salesViews(),
         buyViews(),
         accountableViews(),
