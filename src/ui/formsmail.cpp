@@ -140,8 +140,9 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         field(QStringLiteral("pdf"), QStringLiteral("Прикачи PDF"), true, QStringLiteral("check"), {}, true)};
     if (document->kind == DocKind::Sell && document->vatBase) {
         const bool clean = EInvoiceService(env.db, env.user).build(document->id).problems.isEmpty();
+        // Its label does not fit half the dialog's width.
         fields << field(QStringLiteral("ubl"), QStringLiteral("Прикачи електронна фактура (UBL)"), clean,
-                        QStringLiteral("check"), {}, true);
+                        QStringLiteral("check"));
     }
     addPasswordField(env, settings, fields);
     return describe(QStringLiteral("%1 по пощата").arg(document->reference()),
