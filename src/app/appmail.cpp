@@ -46,6 +46,9 @@ void AppController::installMailRunner()
         if (app->mailBusy_)
             return OpResult{0, QStringLiteral("Изпраща се друго писмо. Опитайте отново, когато то замине.")};
         app->mailBusy_ = true;
+        // Sending is not idleness: the session does not end meanwhile.
+        const bool counting = app->idleTimer_.isActive();
+        app->idleTimer_.stop();
         emit app->mailBusyChanged();
         OpResult result;
         QEventLoop loop;
@@ -55,6 +58,8 @@ void AppController::installMailRunner()
         loop.exec();
         worker->wait();
         app->mailBusy_ = false;
+        if (counting)
+            app->idleTimer_.start();
         emit app->mailBusyChanged();
         return result;
     });
