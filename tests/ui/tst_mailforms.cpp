@@ -340,6 +340,80 @@ private slots:
         QCOMPARE(busy.count(), 2);
     }
 
+    void scheduleForms()
+    {
+        MailSession s;
+        QVariantMap values{{"view", "rep.tb"}, {"to", "boss@firma.bg"}, {"frequency", "daily"}, {"day", "17"},
+                           {"period", "month"}, {"format", "csv"}, {"active", true}};
+        QVariantMap answer = s.forms.submit(QStringLiteral("repsched:new"), values);
+        QCOMPARE(answer.value("message").toString(), QStringLiteral("„Оборотна ведомост“ ще се изпраща всеки ден."));
+        QCOMPARE(answer.value("go").toString(), QStringLiteral("rep.sch"));
+        const qint64 id = s.db->scalar(QStringLiteral("SELECT MAX(id) FROM report_schedules")).toLongLong();
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->day, 1);
+
+        values["frequency"] = "weekly";
+        values["day"] = "3";
+        values["remove"] = true;
+        // "remove" on a new schedule removes nothing: it is saved.
+        answer = s.forms.submit(QStringLiteral("repsched:new"), values);
+        QCOMPARE(answer.value("message").toString(),
+                 QStringLiteral("„Оборотна ведомост“ ще се изпраща всяка седмица в сряда."));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 2);
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:%1").arg(id), values).value("message").toString(),
+                 QStringLiteral("Графикът е изтрит."));
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 1);
+        // A view the program cannot mail leaves the new schedule without a title, which is refused.
+        values["view"] = "rep.zz";
+        values.remove("remove");
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:new"), values).value("error").toString(),
+                 QStringLiteral("Изберете справката, която да се изпраща."));
+        QCOMPARE(s.fieldKeys(QStringLiteral("repsched:new")).first(), QStringLiteral("view"));
+        QCOMPARE(s.forms.form(QStringLiteral("repsched:new")).value("fields").toList().first().toMap().value("value"),
+                 QVariant(QStringLiteral("rep.tb")));
+    }
+
+    // A report sent at once with the password stores it for the run; the housekeeping then uses it.
+    void sendNowRemembersThePassword()
+    {
+        TestCertificates certs;
+        QVERIFY(certs.made);
+        SmtpServer server({"--starttls", certs.cert, certs.key, "--login", "ivan", Password, "--only", "LOGIN"});
+        QVERIFY(server.port != 0);
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
+        ReportSchedule sch;
+        sch.viewKey = QStringLiteral("rep.tb");
+        sch.title = QStringLiteral("Оборотна ведомост");
+        sch.recipients = QStringLiteral("boss@firma.bg");
+        sch.frequency = QStringLiteral("daily");
+        const qint64 first = ScheduleService(*s.db, Actor).save(sch).id;
+        sch.recipients = QStringLiteral("second@firma.bg");
+        const qint64 second = ScheduleService(*s.db, Actor).save(sch).id;
+        const QString key = QStringLiteral("repsend:%1").arg(first);
+
+        QCOMPARE(s.fieldKeys(key), QStringList{"password"});
+        QCOMPARE(s.app.sendDueReports(QDateTime::currentDateTime()), 0);
+        QCOMPARE(s.forms.submit(key, {}).value("error").toString(), QStringLiteral("Въведете паролата за пощата."));
+        const QVariantMap answer = s.forms.submit(key, {{"password", Password}});
+        QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
+        QCOMPARE(answer.value("message").toString(), QStringLiteral("„Оборотна ведомост“ е изпратена до boss@firma.bg."));
+        QCOMPARE(s.app.mailPassword(), Password);
+        QVERIFY(s.fieldKeys(key).isEmpty());
+        QCOMPARE(server.received(), 1);
+        // The other schedule is due and now goes without asking; the one just sent is not due again today.
+        QCOMPARE(s.app.sendDueReports(QDateTime::currentDateTime()), 1);
+        QCOMPARE(server.received(), 2);
+        QCOMPARE(server.message(2).value("to").toString(), QStringLiteral("second@firma.bg"));
+        QVERIFY(ScheduleService(*s.db, Actor).load(second)->lastResult.startsWith(QStringLiteral("изпратено")));
+
+        // Switching mail off drops the password.
+        QCOMPARE(s.forms.submit(QStringLiteral("mailcfg"), {{"host", ""}, {"port", ""}}).value("message").toString(),
+                 QStringLiteral("Изпращането по пощата е изключено."));
+        QVERIFY(s.app.mailPassword().isEmpty());
+        QCOMPARE(s.forms.form(key).value("subtitle").toString(),
+                 QStringLiteral("изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“"));
+    }
+
     // The housekeeping mails a due schedule once a day, with the clock given.
     void dueReportsOnTheTimer()
     {
