@@ -93,7 +93,8 @@ QStringList mailAddresses(const QString &text, QString *bad)
     static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
     QStringList kept;
     for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
-        if (!addressPattern().match(part).hasMatch()) {
+        // No mail server takes an address of more than 254 characters.
+        if (part.size() > 254 || !addressPattern().match(part).hasMatch()) {
             if (bad)
                 *bad = part;
             return {};

@@ -12,6 +12,9 @@ namespace tuvel {
 namespace {
 
 const QByteArray Crlf("\r\n");
+constexpr qsizetype MaxPlainHeader = 900;
+// The longest piece of a percent-encoded file name on one line.
+constexpr qsizetype MaxNamePiece = 600;
 
 // Standard base64 in lines of 76 characters, each ended by CRLF; nothing for empty input.
 QByteArray base64Lines(const QByteArray &data)
@@ -30,7 +33,8 @@ QByteArray encodedWords(const QString &text)
 {
     const bool plain =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7F; });
-    if (plain)
+    // A plain text so long that its header line would pass the 998 characters SMTP allows is folded as words too.
+    if (plain && text.size() <= MaxPlainHeader)
         return text.toLatin1();
     QList<QByteArray> words;
     QByteArray chunk;
@@ -59,6 +63,46 @@ QByteArray percentEncoded(const QString &text)
     return text.toUtf8().toPercentEncoding();
 }
 
+// " filename*=UTF-8''…"; a name too long for one line is continued in numbered pieces (RFC 2231), none of them
+// splitting a "%XX".
+QByteArray fileNameParameter(const QString &name)
+{
+    const QByteArray encoded = percentEncoded(name);
+    if (encoded.size() <= MaxNamePiece)
+        return " filename*=UTF-8''" + encoded;
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < encoded.size();) {
+        qsizetype length = std::min(MaxNamePiece, encoded.size() - at);
+        if (at + length < encoded.size()) {
+            const qsizetype percent = encoded.lastIndexOf('%', at + length - 1);
+            if (percent > at + length - 3)
+                length = percent - at;
+        }
+        const QByteArray number = QByteArray::number(pieces.size());
+        pieces << " filename*" + number + "*=" + (pieces.isEmpty() ? "UTF-8''" : "") + encoded.mid(at, length);
+        at += length;
+    }
+    return pieces.join(';' + Crlf);
+}
+
+// The addresses joined with ", ", folded before an address that would take the line past MaxPlainHeader.
+QByteArray recipients(const QStringList &to)
+{
+    QByteArray out;
+    qsizetype line = 4; // "To: "
+    for (const QString &address : to) {
+        const QByteArray bytes = address.toLatin1();
+        if (!out.isEmpty()) {
+            const bool fold = line + 2 + bytes.size() > MaxPlainHeader;
+            out += fold ? "," + Crlf + ' ' : QByteArray(", ");
+            line = fold ? 1 : line + 2;
+        }
+        out += bytes;
+        line += bytes.size();
+    }
+    return out;
+}
+
 QByteArray dateText(const QDateTime &sent)
 {
     const QByteArray date = QLocale::c().toString(sent, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1();
@@ -85,7 +129,7 @@ QByteArray mailMime(const MailSettings &settings, const MailMessage &message, co
     if (!settings.fromName.isEmpty())
         out += encodedWords(settings.fromName) + Crlf + ' ';
     out += '<' + settings.from.toLatin1() + '>' + Crlf;
-    out += "To: " + message.to.join(QStringLiteral(", ")).toLatin1() + Crlf;
+    out += "To: " + recipients(message.to) + Crlf;
     out += "Subject: " + encodedWords(message.subject) + Crlf;
     out += "Message-ID: " + messageId.toLatin1() + Crlf;
     out += "MIME-Version: 1.0" + Crlf;
@@ -100,8 +144,7 @@ QByteArray mailMime(const MailSettings &settings, const MailMessage &message, co
         out += "Content-Type: " + a.mimeType.toLatin1() + ';' + Crlf;
         out += " name=\"" + encodedWords(a.fileName) + '"' + Crlf;
         out += "Content-Transfer-Encoding: base64" + Crlf;
-        out += "Content-Disposition: attachment;" + Crlf;
-        out += " filename*=UTF-8''" + percentEncoded(a.fileName) + Crlf + Crlf;
+        out += "Content-Disposition: attachment;" + Crlf + fileNameParameter(a.fileName) + Crlf + Crlf;
         out += base64Lines(a.data);
     }
     out += "--" + boundary + "--" + Crlf;

@@ -77,6 +77,9 @@ private slots:
         QTest::newRow("one-letter last label") << "a@firma.b" << QStringList() << "a@firma.b";
         QTest::newRow("Cyrillic letter") << "иван@firma.bg" << QStringList() << "иван@firma.bg";
         QTest::newRow("no domain") << "ivan@" << QStringList() << "ivan@";
+        const QString longest = QString(64, QLatin1Char('a')) + "@" + QString(186, QLatin1Char('b')) + ".bg";
+        QTest::newRow("254 characters") << longest << QStringList{longest} << QString();
+        QTest::newRow("255 characters") << "a" + longest << QStringList() << "a" + longest;
     }
     void addresses()
     {
@@ -418,6 +421,28 @@ private slots:
         QCOMPARE(got.value("defects").toArray().size(), 0);
         QCOMPARE(got.value("envelope")["from"].toString(), QStringLiteral("office@vuruzur.bg"));
         QCOMPARE(got.value("envelope")["to"].toArray().size(), 2);
+    }
+
+    // Long headers are folded so that no line passes the 998 characters SMTP allows, and read back whole.
+    void longHeadersStayWithinTheLimit()
+    {
+        test::SmtpServer server;
+        QVERIFY(server.port != 0);
+        MailMessage m;
+        for (int i = 0; i < 60; ++i)
+            m.to << QStringLiteral("recipient.number.%1@example.com").arg(i);
+        m.subject = QStringLiteral("Monthly report ").repeated(80).trimmed();
+        m.body = QStringLiteral("ред\n").repeated(500);
+        const QString name = QStringLiteral("Справка ").repeated(60) + QStringLiteral(".csv");
+        m.attachments << MailAttachment{name, QStringLiteral("text/csv"), QByteArray("a;b\r\n")};
+        QCOMPARE(MailService::sendVia(plain(server.port), m, QString(), 20000).error, QString());
+        const QJsonObject got = server.message(1);
+        QVERIFY(got.value("longestLine").toInt() <= 998);
+        QCOMPARE(got.value("subject").toString(), m.subject);
+        QCOMPARE(got.value("to").toString(), m.to.join(QStringLiteral(", ")));
+        QCOMPARE(got.value("attachments").toArray().at(0)["name"].toString(), name);
+        QCOMPARE(got.value("body").toString(), m.body);
+        QCOMPARE(got.value("envelope")["to"].toArray().size(), 60);
     }
 
     void realServerRefusals()
