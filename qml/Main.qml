@@ -511,7 +511,8 @@ Window {
             difference: App.difference
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
-            progressText: journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
+            progressText: App.mailBusy ? "Изпраща се по пощата…"
+                          : journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
                                                   + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : ""
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")

@@ -62,6 +62,15 @@ CommandSet {
             App.notify(text)
     }
 
+    // Through the company's mail server when it is set, else with the system's mail program.
+    function send() {
+        const id = selectedId()
+        if (main.actions.mailConfigured())
+            main.formDialog.start("mail:" + id)
+        else
+            main.actions.sendByEmail(id)
+    }
+
     handlers: [
         { key: "new:cashIn", tier: "preset", run: () => newFromPreset("new:cashIn") },
         { key: "new:expense", tier: "preset", run: () => newFromPreset("new:expense") },
@@ -82,7 +91,8 @@ CommandSet {
         { key: "creditNote", run: creditNote },
         { key: "storno", run: storno },
         { key: "delete", run: deleteDraft },
-        { key: "post", run: () => main.actions.post(selectedId()) }
+        { key: "post", run: () => main.actions.post(selectedId()) },
+        { key: "send", run: send }
     ]
 
     FileChooser {

@@ -16,7 +16,6 @@ CommandSet {
     }
 
     handlers: [
-        { key: "manual", tier: "single", run: () => unavailable("Ръководство") },
-        { key: "send", run: () => unavailable("Изпрати") }
+        { key: "manual", tier: "single", run: () => unavailable("Ръководство") }
     ]
 }

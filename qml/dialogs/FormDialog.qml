@@ -218,7 +218,7 @@ ModalCard {
         }
         DialogButtons {
             id: buttons
-            okText: dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
+            okText: App.mailBusy ? "Изпраща се…" : dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
             cancelShown: dialog.closable && dialog.spec.closeOnly !== true
             onCancelled: dialog.close()
             onConfirmed: dialog.spec.closeOnly === true ? dialog.close() : dialog.submit()

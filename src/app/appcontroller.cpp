@@ -35,6 +35,7 @@ AppController::AppController(QObject *parent)
     idleTimer_.setInterval(IdleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &AppController::idleExpired);
     startHousekeeping();
+    installMailRunner();
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -63,6 +64,8 @@ AppController *AppController::create(QQmlEngine *, QJSEngine *)
 
 bool AppController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (mailBusy_ && inputWhileSending(event))
+        return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:

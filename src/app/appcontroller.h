@@ -60,6 +60,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString turnoverDebit READ turnoverDebit NOTIFY dataChanged)
     Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
     Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
+    Q_PROPERTY(bool mailBusy READ mailBusy NOTIFY mailBusyChanged)
 
 public:
     explicit AppController(QObject *parent = nullptr);
@@ -104,6 +105,15 @@ public:
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
     void closing();
+    // Mails the report schedules due at the moment, each at most once a day in this run; the number sent.
+    int sendDueReports(const QDateTime &now);
+
+    // The mail password of this run, held in memory only: set by a successful sending, dropped by a refused
+    // sign-in, a change of the mail settings and the opening of a company.
+    QString mailPassword() const { return mailPassword_; }
+    void rememberMailPassword(const QString &password) { mailPassword_ = password; }
+    // While a message is being sent the window paints but takes no input.
+    bool mailBusy() const { return mailBusy_; }
 
     // The folder of company files, set by start-up.
     QString companiesFolder;
@@ -178,10 +188,13 @@ signals:
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
+    void mailBusyChanged();
 
 private:
     void idleExpired();
     void startHousekeeping();
+    // Makes every SMTP dialogue run off this thread while the window keeps painting.
+    void installMailRunner();
     // The status figures, the counts among them when asked for; they are pending otherwise.
     void readFigures(Counting counting);
 
@@ -194,6 +207,7 @@ private:
     QString lastError_;
     QString userName_;
     QString mailPassword_;
+    bool mailBusy_ = false;
     QString userLogin_;
     QString userRole_;
     QStringList rights_;

@@ -6,7 +6,12 @@
 
 #include <QString>
 
+class QEvent;
+
 namespace tuvel::appcontrol {
+
+// Input that a window must not take while a message is being sent (it is dropped, not kept for later).
+bool inputWhileSending(QEvent *event);
 
 // A signed-in session without input for this long ends, when the company asks for it.
 constexpr int IdleMs = 900000;

@@ -28,6 +28,7 @@ struct Job {
 const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
     {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(); }},
+    {"report mail", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.sendDueReports(now); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
 };
 
@@ -45,7 +46,11 @@ void AppController::startHousekeeping()
 {
     housekeepingTimer_.setParent(this);
     housekeepingTimer_.setInterval(HousekeepingMs);
-    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] { housekeep(QDateTime::currentDateTime()); });
+    // A tick that comes while a message is being sent waits for the next one.
+    connect(&housekeepingTimer_, &QTimer::timeout, this, [this] {
+        if (!mailBusy_)
+            housekeep(QDateTime::currentDateTime());
+    });
     housekeepingTimer_.start();
 }
 

@@ -5,7 +5,7 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp and documentpending.cpp (the commands not built yet).
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp, documentmail.cpp and documentpending.cpp (the commands not built yet).
 
 #include <QByteArray>
 #include <QDate>
@@ -17,6 +17,7 @@
 
 namespace tuvel {
 class Database;
+struct Document;
 }
 
 class DocumentActions : public QObject {
@@ -64,6 +65,15 @@ public:
     Q_INVOKABLE bool exportUbl(qint64 id, const QUrl &file);
     // A supplier's UBL invoice entered as a draft purchase; its id, or 0.
     Q_INVOKABLE qint64 importUbl(const QUrl &file);
+
+    // Outgoing mail can go through the company's SMTP server: its server and sender are set.
+    Q_INVOKABLE bool mailConfigured() const;
+    // A posted document's PDF written into the documents folder and the system's mail program opened with the
+    // message; true when the mail program took it.
+    Q_INVOKABLE bool sendByEmail(qint64 id);
+    // The subject and plain-text body of a document's message.
+    static QString mailSubject(const tuvel::Document &document, const QString &company);
+    static QString mailBody(const tuvel::Document &document, const QString &company);
 
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);

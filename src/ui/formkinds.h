@@ -74,5 +74,7 @@ QList<Kind> declarationKinds();
 QList<Kind> correctionKinds();
 // One attached file's details and links, the keeping-period categories and the watched import folder.
 QList<Kind> attachmentKinds();
+// The outgoing-mail settings, a document by mail, report mailing schedules and payslips by mail.
+QList<Kind> mailKinds();
 
 } // namespace tuvel::forms

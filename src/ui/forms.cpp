@@ -23,7 +23,8 @@ const QHash<QString, Kind> &kinds()
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
-                                          annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds()}) {
+                                          annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
+                                          mailKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }
@@ -97,6 +98,12 @@ QStringList viewRights(const QString &kind, const QString &arg)
         t.insert(QStringLiteral("correction"), QStringList{QStringLiteral("rep.view"), QStringLiteral("ops.view")});
         for (const char *name : {"att", "attlink", "retention", "watch"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("mailcfg"), QStringList{QStringLiteral("admin.view"), QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("mail"),
+                 QStringList{QStringLiteral("ops.view"), QStringLiteral("sales.view"), QStringLiteral("buy.view")});
+        for (const char *name : {"repsched", "repsend"})
+            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
+        t.insert(QStringLiteral("payslipmail"), QStringList{QStringLiteral("hr.view")});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -17,6 +17,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/productionviews.h"
+#include "views/reportmail.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
@@ -57,6 +58,7 @@ const QList<ViewGroup> &viewGroups()
         productionViews(),
         reportViews(),
         currencyReportViews(),
+        scheduleViews(),
         salesViews(),
         buyViews(),
         accountableViews(),

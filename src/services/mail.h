@@ -1,0 +1,78 @@
+#pragma once
+
+// Outgoing mail of the company: the SMTP settings (mail.cpp), the composition of a message (mailmime.cpp) and
+// its sending through the company's server (smtp.cpp). The SMTP password is never stored: every sending gets it
+// from its caller.
+
+#include "core/database.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tuvel {
+
+struct MailSettings {
+    QString host;
+    qint32 port = 587;
+    QString security = QStringLiteral("starttls"); // "starttls", "ssl" or "none"
+    QString user;                                  // empty: no sign-in
+    QString from;
+    QString fromName;
+
+    // Server and sender are both set.
+    bool configured() const { return !host.isEmpty() && !from.isEmpty(); }
+};
+
+struct MailAttachment {
+    QString fileName;
+    QString mimeType;
+    QByteArray data;
+};
+
+struct MailMessage {
+    QStringList to;
+    QString subject;
+    QString body;
+    QList<MailAttachment> attachments;
+};
+
+class MailService {
+public:
+    MailService(const Database &db, QString user);
+
+    MailSettings settings() const;
+    // Validates and stores the six settings; right "admin.settings". An empty host switches mail off.
+    OpResult saveSettings(const MailSettings &settings) const;
+
+    // One SMTP dialogue with the settings' server, then one audit record; checks no right.
+    OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId) const;
+    // The dialogue alone: an empty error means the server accepted the message. Every wait is bounded by `timeoutMs`.
+    static OpResult sendVia(const MailSettings &settings, const MailMessage &message, const QString &password,
+                            int timeoutMs);
+
+    // How `send` runs the dialogue: by default on the calling thread. The program installs a runner that keeps its
+    // window painting meanwhile; the runner calls the dialogue once and returns its result.
+    using Runner = std::function<OpResult(const std::function<OpResult()> &dialogue)>;
+    static void setRunner(Runner runner);
+
+    static constexpr int TimeoutMs = 20000;
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+// The addresses of a typed list (split at commas, semicolons and white space), each once, in the order typed.
+// The first part that is no address empties the list and is written to *bad.
+QStringList mailAddresses(const QString &text, QString *bad = nullptr);
+
+// The message bytes that follow the SMTP "DATA" command, with CRLF line ends.
+QByteArray mailMime(const MailSettings &settings, const MailMessage &message, const QDateTime &sent,
+                    const QString &messageId);
+
+} // namespace tuvel

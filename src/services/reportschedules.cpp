@@ -1,0 +1,189 @@
+#include "reportschedules.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "mail.h"
+#include "support.h"
+
+namespace tuvel {
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "id, view_key, title, recipients, frequency, day, period, format, active, COALESCE(last_run, ''), last_result");
+
+ReportSchedule scheduleFrom(const QSqlQuery &q)
+{
+    ReportSchedule s;
+    s.id = q.value(0).toLongLong();
+    s.viewKey = q.value(1).toString();
+    s.title = q.value(2).toString();
+    s.recipients = q.value(3).toString();
+    s.frequency = q.value(4).toString();
+    s.day = q.value(5).toInt();
+    s.period = q.value(6).toString();
+    s.format = q.value(7).toString();
+    s.active = q.value(8).toInt() != 0;
+    s.lastRun = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
+    s.lastResult = q.value(10).toString();
+    return s;
+}
+
+bool oneOf(const QString &value, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char *w) { return value == QLatin1String(w); });
+}
+
+} // namespace
+
+ScheduleService::ScheduleService(const Database &db, QString user)
+    : db_(db)
+    , user_(std::move(user))
+{
+}
+
+OpResult ScheduleService::save(const ReportSchedule &schedule) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        const QString viewKey = schedule.viewKey.simplified();
+        const QString title = schedule.title.simplified();
+        if (viewKey.isEmpty() || title.isEmpty())
+            return fail(QStringLiteral("Изберете справката, която да се изпраща."));
+        QString bad;
+        const QStringList addresses = mailAddresses(schedule.recipients, &bad);
+        if (!bad.isEmpty())
+            return fail(QStringLiteral("„%1“ не е адрес на електронна поща.").arg(bad));
+        if (addresses.isEmpty())
+            return fail(QStringLiteral("Въведете поне един получател."));
+        if (!oneOf(schedule.frequency, {"daily", "weekly", "monthly"}) ||
+            !oneOf(schedule.period, {"prev_month", "month", "ytd"}) || !oneOf(schedule.format, {"xlsx", "pdf", "csv"}))
+            return fail(QStringLiteral("Изберете колко често, за кой период и в какъв формат."));
+        if (schedule.frequency == QLatin1String("weekly") && (schedule.day < 1 || schedule.day > 7))
+            return fail(QStringLiteral("Денят от седмицата е от 1 (понеделник) до 7 (неделя)."));
+        if (schedule.frequency == QLatin1String("monthly") && (schedule.day < 1 || schedule.day > 28))
+            return fail(QStringLiteral("Денят от месеца е от 1 до 28."));
+
+        const QVariantList values{viewKey,          title,           addresses.join(QStringLiteral("; ")),
+                                  schedule.frequency, schedule.day,  schedule.period,
+                                  schedule.format,  schedule.active ? 1 : 0};
+        Transaction tx(db_);
+        qint64 id = schedule.id;
+        if (id < 1) {
+            const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO report_schedules (view_key, title, recipients, "
+                                                        "frequency, day, period, format, active) VALUES (?, ?, ?, ?, "
+                                                        "?, ?, ?, ?)"),
+                                         values);
+            id = q.lastInsertId().toLongLong();
+        } else {
+            db_.exec(QStringLiteral("UPDATE report_schedules SET view_key = ?, title = ?, recipients = ?, frequency = ?, "
+                                    "day = ?, period = ?, format = ?, active = ? WHERE id = ?"),
+                     values + QVariantList{id});
+        }
+        writeAudit(db_, user_,
+                   QStringLiteral("График за изпращане на „%1“ до %2").arg(title, addresses.join(QStringLiteral(", "))),
+                   QStringLiteral("report_schedule"), id);
+        tx.commit();
+        return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<ReportSchedule> ScheduleService::list() const
+{
+    QList<ReportSchedule> out;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT %1 FROM report_schedules ORDER BY title, id").arg(Columns));
+    while (q.next())
+        out << scheduleFrom(q);
+    return out;
+}
+
+std::optional<ReportSchedule> ScheduleService::load(qint64 id) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT %1 FROM report_schedules WHERE id = ?").arg(Columns), {id});
+    if (!q.next())
+        return std::nullopt;
+    return scheduleFrom(q);
+}
+
+OpResult ScheduleService::remove(qint64 id) const
+{
+    try {
+        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        if (!denial.isEmpty())
+            return fail(denial);
+        Transaction tx(db_);
+        db_.exec(QStringLiteral("DELETE FROM report_schedules WHERE id = ?"), {id});
+        writeAudit(db_, user_, QStringLiteral("Изтрит график за изпращане"), QStringLiteral("report_schedule"), id);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QList<ReportSchedule> ScheduleService::due(const QDateTime &now) const
+{
+    QList<ReportSchedule> out;
+    for (const ReportSchedule &s : list()) {
+        if (isDue(s, now))
+            out << s;
+    }
+    return out;
+}
+
+OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QString &result) const
+{
+    try {
+        db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? WHERE id = ?"),
+                 {when.isValid() ? when.toString(Qt::ISODate).left(19) : QStringLiteral(""), result, id});
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool ScheduleService::isDue(const ReportSchedule &schedule, const QDateTime &now)
+{
+    if (!schedule.active)
+        return false;
+    const QDate today = now.date();
+    const QDate last = schedule.lastRun.isValid() ? schedule.lastRun.date() : QDate();
+    QDate target = today;
+    if (schedule.frequency == QLatin1String("weekly"))
+        target = today.addDays(schedule.day - today.dayOfWeek());
+    else if (schedule.frequency != QLatin1String("daily"))
+        target = QDate(today.year(), today.month(), schedule.day);
+    if (!target.isValid() || target > today)
+        return false;
+    return !last.isValid() || last < target;
+}
+
+ReportRange ScheduleService::rangeFor(const ReportSchedule &schedule, const QDate &date)
+{
+    const QDate first(date.year(), date.month(), 1);
+    if (schedule.period == QLatin1String("month"))
+        return ReportRange{first, date};
+    if (schedule.period == QLatin1String("ytd"))
+        return ReportRange{QDate(date.year(), 1, 1), date};
+    return ReportRange{first.addMonths(-1), first.addDays(-1)};
+}
+
+QString ScheduleService::frequencyTitle(const ReportSchedule &schedule)
+{
+    if (schedule.frequency == QLatin1String("daily"))
+        return QStringLiteral("всеки ден");
+    if (schedule.frequency == QLatin1String("weekly")) {
+        static const QStringList days{QStringLiteral("понеделник"), QStringLiteral("вторник"), QStringLiteral("сряда"),
+                                      QStringLiteral("четвъртък"),  QStringLiteral("петък"),   QStringLiteral("събота"),
+                                      QStringLiteral("неделя")};
+        return QStringLiteral("всяка седмица в %1")
+            .arg(schedule.day >= 1 && schedule.day <= 7 ? days.at(schedule.day - 1) : QString());
+    }
+    return QStringLiteral("всеки месец на %1-о число").arg(schedule.day);
+}
+
+} // namespace tuvel

@@ -1,0 +1,56 @@
+#pragma once
+
+// Schedules that mail a report: which report, to whom, how often, for which period and in which format; which of
+// them are due at a moment, and the outcome of each run.
+
+#include "core/database.h"
+#include "services/reportrange.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tuvel {
+
+struct ReportSchedule {
+    qint64 id = 0;
+    QString viewKey;
+    QString title;
+    QString recipients; // "; " between the addresses
+    QString frequency = QStringLiteral("monthly"); // "daily", "weekly" or "monthly"
+    int day = 1;                                   // weekly: 1 (Monday) to 7; monthly: 1 to 28
+    QString period = QStringLiteral("prev_month"); // "prev_month", "month" or "ytd"
+    QString format = QStringLiteral("xlsx");       // "xlsx", "pdf" or "csv"
+    bool active = true;
+    QDateTime lastRun; // invalid: never ran
+    QString lastResult;
+};
+
+class ScheduleService {
+public:
+    ScheduleService(const Database &db, QString user);
+
+    // Adds the schedule (id below 1) or changes it; right "rep.view".
+    OpResult save(const ReportSchedule &schedule) const;
+    QList<ReportSchedule> list() const;
+    std::optional<ReportSchedule> load(qint64 id) const;
+    OpResult remove(qint64 id) const;
+    // The schedules of `list` that are due at the moment.
+    QList<ReportSchedule> due(const QDateTime &now) const;
+    // Records a run: its time (invalid: none) and what came of it. No right, no audit record.
+    OpResult markRun(qint64 id, const QDateTime &when, const QString &result) const;
+
+    static bool isDue(const ReportSchedule &schedule, const QDateTime &now);
+    // The period a run on the date covers.
+    static ReportRange rangeFor(const ReportSchedule &schedule, const QDate &date);
+    // "всеки ден", "всяка седмица в петък", "всеки месец на 5-о число".
+    static QString frequencyTitle(const ReportSchedule &schedule);
+
+private:
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,231 @@
+// Sending one message: an SMTP dialogue with STARTTLS or TLS from the start, AUTH PLAIN or LOGIN, every wait
+// bounded by the time-out; then the audit record of the sending.
+
+#include "mail.h"
+
+#include "core/audit.h"
+#include "support.h"
+
+#include <QDeadlineTimer>
+#include <QHostInfo>
+#include <QSslSocket>
+#include <QUuid>
+
+namespace tuvel {
+
+namespace {
+
+// The longest reply line taken; a server that sends more without a line end is not answering.
+constexpr qsizetype MaxReplyLine = 64 * 1024;
+
+MailService::Runner &installedRunner()
+{
+    static MailService::Runner runner;
+    return runner;
+}
+
+// One dialogue over one socket.
+class Smtp {
+public:
+    explicit Smtp(int timeoutMs)
+        : timeout(timeoutMs)
+    {
+    }
+
+    // The code of the next complete reply, 0 when none came in time; its lines' texts into *texts.
+    int reply(QStringList *texts = nullptr)
+    {
+        const QDeadlineTimer deadline(timeout);
+        QStringList collected;
+        for (;;) {
+            while (!socket.canReadLine()) {
+                if (socket.bytesAvailable() > MaxReplyLine || deadline.hasExpired() ||
+                    !socket.waitForReadyRead(int(deadline.remainingTime())))
+                    return 0;
+            }
+            const QString line = QString::fromUtf8(socket.readLine(MaxReplyLine)).trimmed();
+            collected << line.mid(4);
+            if (line.size() >= 4 && line.at(3) == QLatin1Char('-'))
+                continue;
+            last = line;
+            if (texts)
+                *texts = collected;
+            bool ok = false;
+            const int code = line.left(3).toInt(&ok, 10);
+            return ok ? code : 0;
+        }
+    }
+
+    // Writes the bytes as they are, waiting until all have gone; false when a wait ran out.
+    bool write(const QByteArray &bytes)
+    {
+        if (socket.write(bytes) != bytes.size())
+            return false;
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(timeout))
+                return false;
+        }
+        return true;
+    }
+
+    int command(const QByteArray &line, QStringList *texts = nullptr)
+    {
+        if (!write(line + "\r\n"))
+            return 0;
+        return reply(texts);
+    }
+
+    QString said() const { return last.isEmpty() ? QStringLiteral("няма отговор в срок") : last; }
+
+    QSslSocket socket;
+    int timeout;
+    QString last;
+};
+
+QByteArray ehloLine()
+{
+    const QString name = QHostInfo::localHostName();
+    return "EHLO " + (name.isEmpty() ? QByteArray("localhost") : name.toLatin1());
+}
+
+bool offers(const QStringList &capabilities, const QString &name)
+{
+    return std::any_of(capabilities.cbegin(), capabilities.cend(),
+                       [&](const QString &c) { return c.toUpper().startsWith(name); });
+}
+
+// Empty on success, else the refusal.
+QString signIn(Smtp &smtp, const QStringList &capabilities, const QString &user, const QString &password)
+{
+    if (!smtp.socket.isEncrypted() && !smtp.socket.peerAddress().isLoopback())
+        return QStringLiteral("Връзката не е шифрована и паролата няма да бъде изпратена. Изберете STARTTLS или "
+                              "SSL/TLS в настройките на пощата.");
+    QString mechanisms;
+    for (const QString &c : capabilities) {
+        if (c.toUpper().startsWith(QLatin1String("AUTH")))
+            mechanisms = c.toUpper();
+    }
+    const QString refused = QStringLiteral("Входът в пощенския сървър е отказан. Проверете потребителя и паролата. (%1)");
+    if (mechanisms.isEmpty() || mechanisms.contains(QLatin1String("PLAIN"))) {
+        const QByteArray credentials = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
+        if (smtp.command("AUTH PLAIN " + credentials.toBase64()) != 235)
+            return refused.arg(smtp.said());
+        return {};
+    }
+    if (mechanisms.contains(QLatin1String("LOGIN"))) {
+        if (smtp.command("AUTH LOGIN") != 334 || smtp.command(user.toUtf8().toBase64()) != 334 ||
+            smtp.command(password.toUtf8().toBase64()) != 235)
+            return refused.arg(smtp.said());
+        return {};
+    }
+    return QStringLiteral("Сървърът иска начин на вход, който програмата не поддържа: %1").arg(mechanisms);
+}
+
+QByteArray dotStuffed(QByteArray bytes)
+{
+    bytes.replace("\r\n.", "\r\n..");
+    if (bytes.startsWith('.'))
+        bytes.prepend('.');
+    return bytes;
+}
+
+} // namespace
+
+void MailService::setRunner(Runner runner)
+{
+    installedRunner() = std::move(runner);
+}
+
+OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &message, const QString &password,
+                              int timeoutMs)
+{
+    if (message.to.isEmpty())
+        return fail(QStringLiteral("Въведете получател."));
+    if (!settings.configured())
+        return fail(QStringLiteral("Изходящата поща не е настроена."));
+
+    Smtp smtp(timeoutMs);
+    const quint16 port = quint16(settings.port);
+    if (settings.security == QLatin1String("ssl")) {
+        smtp.socket.connectToHostEncrypted(settings.host, port);
+        if (!smtp.socket.waitForEncrypted(timeoutMs))
+            return fail(QStringLiteral("Няма защитена връзка с %1:%2: %3")
+                            .arg(settings.host)
+                            .arg(settings.port)
+                            .arg(smtp.socket.errorString()));
+    } else {
+        smtp.socket.connectToHost(settings.host, port);
+        if (!smtp.socket.waitForConnected(timeoutMs))
+            return fail(QStringLiteral("Няма връзка с %1:%2: %3")
+                            .arg(settings.host)
+                            .arg(settings.port)
+                            .arg(smtp.socket.errorString()));
+    }
+    if (smtp.reply() != 220)
+        return fail(QStringLiteral("Сървърът не отговори като пощенски сървър: %1").arg(smtp.said()));
+    QStringList capabilities;
+    if (smtp.command(ehloLine(), &capabilities) != 250)
+        return fail(QStringLiteral("Сървърът отказа поздрава: %1").arg(smtp.said()));
+    if (settings.security == QLatin1String("starttls")) {
+        if (!offers(capabilities, QStringLiteral("STARTTLS")))
+            return fail(QStringLiteral("Сървърът не предлага STARTTLS. Изберете „SSL/TLS“ (обикновено порт 465) в "
+                                       "настройките на пощата."));
+        if (smtp.command("STARTTLS") != 220)
+            return fail(QStringLiteral("Сървърът отказа STARTTLS: %1").arg(smtp.said()));
+        smtp.socket.startClientEncryption();
+        if (!smtp.socket.waitForEncrypted(timeoutMs))
+            return fail(QStringLiteral("Защитената връзка не се установи: %1").arg(smtp.socket.errorString()));
+        if (smtp.command(ehloLine(), &capabilities) != 250)
+            return fail(QStringLiteral("Сървърът отказа поздрава след STARTTLS: %1").arg(smtp.said()));
+    }
+    if (!settings.user.isEmpty()) {
+        const QString refusal = signIn(smtp, capabilities, settings.user, password);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+    }
+    if (smtp.command("MAIL FROM:<" + settings.from.toLatin1() + '>') != 250)
+        return fail(QStringLiteral("Сървърът не приема подателя %1: %2").arg(settings.from, smtp.said()));
+    for (const QString &to : message.to) {
+        const int code = smtp.command("RCPT TO:<" + to.toLatin1() + '>');
+        if (code != 250 && code != 251)
+            return fail(QStringLiteral("Сървърът не приема получателя %1: %2").arg(to, smtp.said()));
+    }
+    if (smtp.command("DATA") != 354)
+        return fail(QStringLiteral("Сървърът не приема писмото: %1").arg(smtp.said()));
+    const QString messageId = QStringLiteral("<%1@%2>").arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                            settings.from.section(QLatin1Char('@'), 1));
+    const QByteArray bytes = mailMime(settings, message, QDateTime::currentDateTime(), messageId);
+    if (!smtp.write(dotStuffed(bytes)) || smtp.command(".") != 250)
+        return fail(QStringLiteral("Писмото не беше прието: %1").arg(smtp.said()));
+    smtp.command("QUIT");
+    smtp.socket.disconnectFromHost();
+    return {};
+}
+
+OpResult MailService::send(const MailMessage &message, const QString &password, const QString &note,
+                           qint64 documentId) const
+{
+    try {
+        const MailSettings s = settings();
+        if (!s.configured())
+            return fail(QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“."));
+        const auto dialogue = [&] { return sendVia(s, message, password, TimeoutMs); };
+        const OpResult sent = installedRunner() ? installedRunner()(dialogue) : dialogue();
+        if (!sent.ok())
+            return sent;
+        Transaction tx(db_);
+        writeAudit(db_, user_,
+                   QStringLiteral("Изпратено по пощата%1 до %2 (%3 прикачени)")
+                       .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
+                            message.to.join(QStringLiteral(", ")))
+                       .arg(message.attachments.size()),
+                   documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail"),
+                   documentId > 0 ? documentId : 0);
+        tx.commit();
+        return {};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

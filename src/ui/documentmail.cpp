@@ -1,0 +1,100 @@
+// DocumentActions: a document by e-mail: the subject and body of its message, and the message handed to the
+// system's mail program when the company has no SMTP server set.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "core/audit.h"
+#include "core/documentrepository.h"
+#include "services/company.h"
+#include "services/mail.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using namespace tuvel;
+
+namespace {
+
+// Every UTF-8 byte but letters, digits and "-._~" (and `keep`) as %XX.
+QByteArray linkPart(const QString &text, const QByteArray &keep = {})
+{
+    return text.toUtf8().toPercentEncoding(keep);
+}
+
+} // namespace
+
+bool DocumentActions::mailConfigured() const
+{
+    const Database *db = docactions::openDatabase();
+    return db && MailService(*db, QString()).settings().configured();
+}
+
+QString DocumentActions::mailSubject(const Document &document, const QString &company)
+{
+    return QStringLiteral("%1 от %2 · %3")
+        .arg(document.reference(), document.date.toString(QStringLiteral("dd.MM.yyyy")), company);
+}
+
+QString DocumentActions::mailBody(const Document &document, const QString &company)
+{
+    const QString currency = document.extras.currency;
+    const bool euro = currency.isEmpty() || currency == QLatin1String("EUR");
+    const Money amount = euro ? document.total() : document.fxTotal();
+    QString body = QStringLiteral("Здравейте,\n\nприложено Ви изпращаме %1 от %2 на стойност %3 %4")
+                       .arg(document.reference(), document.date.toString(QStringLiteral("dd.MM.yyyy")),
+                            amount.toString(), euro ? QStringLiteral("EUR") : currency);
+    if (document.dueDate.isValid())
+        body += QStringLiteral(", с падеж %1").arg(document.dueDate.toString(QStringLiteral("dd.MM.yyyy")));
+    return body + QStringLiteral(".\n\nПоздрави,\n%1\n").arg(company);
+}
+
+bool DocumentActions::sendByEmail(qint64 id)
+{
+    AppController *app = AppController::instance();
+    const Database *db = docactions::openDatabase();
+    if (!app || !db)
+        return false;
+    const std::optional<Document> document = DocumentRepository(*db).load(id);
+    if (!document || !document->posted) {
+        app->notifyError(QStringLiteral("Изпраща се само осчетоводен документ."));
+        return false;
+    }
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Tuvel"));
+    const QString path = QDir(folder).filePath(pdfFileName(id));
+    if (!QDir().mkpath(folder) || !writePdf(id, path)) {
+        app->notifyError(
+            QStringLiteral("Документът не може да бъде записан като PDF в %1.").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    const QString address =
+        document->partnerId != 0
+            ? db->scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"), {document->partnerId})
+                  .toString()
+            : QString();
+    const QString company = CompanyService(*db).info().name;
+    const QByteArray link = "mailto:" + linkPart(address, "@") + "?subject=" +
+                            linkPart(mailSubject(*document, company)) + "&body=" + linkPart(mailBody(*document, company));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!QDesktopServices::openUrl(QUrl::fromEncoded(link, QUrl::TolerantMode))) {
+        app->notifyError(
+            QStringLiteral("Няма програма за електронна поща. PDF файлът е в %1.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    Transaction tx(*db);
+    writeAudit(*db, docactions::actingUser(),
+               QStringLiteral("Подготвено изпращане на %1 по имейл%2")
+                   .arg(document->reference(), address.isEmpty() ? QString() : QStringLiteral(" до ") + address),
+               QStringLiteral("document"), id);
+    tx.commit();
+    const QString file = QFileInfo(path).fileName();
+    app->notify(address.isEmpty()
+                    ? QStringLiteral("Контрагентът няма имейл: попълнете получателя и прикачете „%1“ от отворената папка.")
+                          .arg(file)
+                    : QStringLiteral("Писмото до %1 е отворено. Прикачете „%2“ от отворената папка.").arg(address, file));
+    return true;
+}

@@ -1,0 +1,135 @@
+#include "views/reportmail.h"
+
+#include "services/company.h"
+#include "services/mail.h"
+#include "views/export.h"
+#include "views/registry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tuvel::reports {
+
+namespace {
+
+struct Report {
+    const char *key;
+    QString title;
+};
+
+const QList<Report> &builtIn()
+{
+    static const QList<Report> list = {
+        {"rep.tb", QStringLiteral("Оборотна ведомост")},
+        {"fs.b", QStringLiteral("Счетоводен баланс")},
+        {"fs.pl", QStringLiteral("Отчет за приходите и разходите")},
+        {"fs.cf", QStringLiteral("Отчет за паричните потоци")},
+        {"rep.kpi", QStringLiteral("Табло с показатели")},
+        {"rep.cff", QStringLiteral("Прогноза за паричните средства")},
+        {"rep.cmp", QStringLiteral("Приходи и разходи по месеци")},
+        {"sales.age", QStringLiteral("Вземания по клиенти")},
+        {"buy.age", QStringLiteral("Задължения по доставчици")},
+    };
+    return list;
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> sendableViews(const Database &db)
+{
+    QList<std::pair<QString, QString>> out;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM report_templates ORDER BY name, id"));
+    while (q.next())
+        out.append({QStringLiteral("rep.q:%1").arg(q.value(0).toLongLong()), q.value(1).toString()});
+    for (const Report &r : builtIn())
+        out.append({QLatin1String(r.key), r.title});
+    // A report whose view the program does not build yet is not offered.
+    out.removeIf([](const std::pair<QString, QString> &v) { return !views::builderFor(v.first); });
+    return out;
+}
+
+std::optional<Built> build(const Database &db, const QString &user, const ReportSchedule &schedule, const QDate &runDate,
+                           QString *error)
+{
+    const auto failed = [&](const QString &message) -> std::optional<Built> {
+        if (error)
+            *error = message;
+        return std::nullopt;
+    };
+    const views::Builder builder = views::builderFor(schedule.viewKey);
+    if (!builder)
+        return failed(QStringLiteral("Справката „%1“ вече не съществува.").arg(schedule.title));
+    const ReportRange range = ScheduleService::rangeFor(schedule, runDate);
+    const qsizetype colon = schedule.viewKey.indexOf(QLatin1Char(':'));
+    const views::Context ctx{db,
+                             user,
+                             {},
+                             QDate(range.to.year(), range.to.month(), 1),
+                             runDate,
+                             colon < 0 ? QString() : schedule.viewKey.mid(colon + 1),
+                             range.from,
+                             range.to,
+                             false};
+    const views::Table table = builder(ctx);
+    const QString company = CompanyService(db).info().name;
+
+    Built built;
+    if (schedule.format == QLatin1String("pdf")) {
+        const QString refusal = QStringLiteral("Справката не може да бъде записана като PDF.");
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            return failed(refusal);
+        const QString path = dir.filePath(QStringLiteral("report.pdf"));
+        QFile file(path);
+        if (!views::writePdf(table, company, path) || !file.open(QIODevice::ReadOnly))
+            return failed(refusal);
+        built.data = file.readAll();
+        built.mimeType = QStringLiteral("application/pdf");
+    } else if (schedule.format == QLatin1String("csv")) {
+        built.data = views::toCsv(table, company);
+        built.mimeType = QStringLiteral("text/csv");
+    } else {
+        built.data = views::toXlsx(table, company);
+        built.mimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    }
+    if (built.data.isEmpty())
+        return failed(QStringLiteral("Справката е празна и не беше изпратена."));
+    built.fileName = QStringLiteral("%1 %2.%3").arg(schedule.title, range.label(), schedule.format);
+    return built;
+}
+
+OpResult send(const Database &db, const QString &user, const ReportSchedule &schedule, const QString &password,
+              const QDateTime &when)
+{
+    const ScheduleService schedules(db, user);
+    try {
+        QString error;
+        const std::optional<Built> built = build(db, user, schedule, when.date(), &error);
+        if (!built) {
+            schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + error);
+            return OpResult{0, error};
+        }
+        const QString label = ScheduleService::rangeFor(schedule, when.date()).label();
+        const QString company = CompanyService(db).info().name;
+        MailMessage message;
+        message.to = mailAddresses(schedule.recipients);
+        message.subject = QStringLiteral("%1 · %2 · %3").arg(schedule.title, label, company);
+        message.body = QStringLiteral("Здравейте,\n\nприложена е справката „%1“ за периода %2 от счетоводството на "
+                                      "%3.\n\nПисмото е изпратено по график от програмата „Orvexa“.\n")
+                           .arg(schedule.title, label, company);
+        message.attachments << MailAttachment{built->fileName, built->mimeType, built->data};
+        const OpResult sent = MailService(db, user).send(message, password,
+                                                         QStringLiteral("справка „%1“").arg(schedule.title), 0);
+        if (!sent.ok())
+            schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + sent.error);
+        else
+            schedules.markRun(schedule.id, when,
+                              QStringLiteral("изпратено до %1").arg(message.to.join(QStringLiteral(", "))));
+        return sent;
+    } catch (const DbError &e) {
+        schedules.markRun(schedule.id, schedule.lastRun, QStringLiteral("грешка: ") + e.message);
+        return OpResult{0, e.message};
+    }
+}
+
+} // namespace tuvel::reports

@@ -1,0 +1,77 @@
+// The list of report mailing schedules, "rep.sch".
+
+#include "views/reportmail.h"
+
+#include "services/mail.h"
+#include "views/viewrows.h"
+
+namespace tuvel::views {
+
+namespace {
+
+QString periodPhrase(const QString &period)
+{
+    if (period == QLatin1String("month"))
+        return QStringLiteral("текущия месец");
+    if (period == QLatin1String("ytd"))
+        return QStringLiteral("от началото на годината");
+    return QStringLiteral("предходния месец");
+}
+
+QString lastText(const ReportSchedule &s)
+{
+    if (s.lastResult.isEmpty())
+        return QStringLiteral("още не е изпращана");
+    if (!s.lastRun.isValid())
+        return s.lastResult;
+    return s.lastRun.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" · ") + s.lastResult;
+}
+
+Builder scheduleView(const keys::ViewKey &key)
+{
+    if (key.name == QLatin1String("sch"))
+        return reportSchedulesView;
+    return {};
+}
+
+QStringList scheduleNames()
+{
+    return {QStringLiteral("sch")};
+}
+
+} // namespace
+
+Table reportSchedulesView(const Context &ctx)
+{
+    Table t;
+    t.title = QStringLiteral("Графици за изпращане на справки");
+    t.subtitle = QStringLiteral("справките тръгват по пощата, докато програмата е отворена");
+    t.emptyText = QStringLiteral("Няма графици. „Нов график“ избира справка, получатели и колко често да се изпраща.");
+    t.buttons = {HeaderButton{QStringLiteral("Нов график"), QStringLiteral("form:repsched:new"), true},
+                 HeaderButton{QStringLiteral("Изходяща поща"), QStringLiteral("form:mailcfg"), false}};
+    if (!MailService(ctx.db, ctx.user).settings().configured())
+        t.chips << Chip{QStringLiteral("Изходящата поща не е настроена"), true};
+    t.columns = {column(QStringLiteral("Справка"), 0),   column(QStringLiteral("Получатели"), 260),
+                 column(QStringLiteral("Кога"), 210),    column(QStringLiteral("Формат"), 70),
+                 column(QStringLiteral("Последно"), 280), column(QString(), 120)};
+    for (const ReportSchedule &s : ScheduleService(ctx.db, ctx.user).list()) {
+        Row r = row({cell(s.title + QStringLiteral(" · за ") + periodPhrase(s.period),
+                          s.active ? QStringLiteral("bold") : QStringLiteral("muted")),
+                     cell(s.recipients, QStringLiteral("muted")),
+                     s.active ? cell(ScheduleService::frequencyTitle(s)) : cell(QStringLiteral("спрян"), QStringLiteral("warn")),
+                     cell(s.format.toUpper(), QStringLiteral("mono muted")),
+                     cell(lastText(s), s.lastResult.startsWith(QStringLiteral("грешка")) ? QStringLiteral("warn")
+                                                                                       : QStringLiteral("muted"))},
+                    QStringLiteral("repsched:%1").arg(s.id));
+        setButton(r, QStringLiteral("Изпрати сега"), QStringLiteral("form:repsend:%1").arg(s.id));
+        t.rows << r;
+    }
+    return t;
+}
+
+ViewGroup scheduleViews()
+{
+    return {"rep", scheduleView, nullptr, scheduleNames};
+}
+
+} // namespace tuvel::views

@@ -1,0 +1,178 @@
+#include "services/reportschedules.h"
+#include "testsupport.h"
+
+using namespace tuvel;
+
+namespace {
+
+const QString User = QStringLiteral("Мария");
+
+ReportSchedule schedule(const QString &frequency, int day, const QDateTime &lastRun = {})
+{
+    ReportSchedule s;
+    s.viewKey = QStringLiteral("rep.tb");
+    s.title = QStringLiteral("Оборотна ведомост");
+    s.recipients = QStringLiteral("a@firma.bg");
+    s.frequency = frequency;
+    s.day = day;
+    s.lastRun = lastRun;
+    return s;
+}
+
+QDateTime at(int y, int m, int d, int h = 9)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0));
+}
+
+} // namespace
+
+class TestReportSchedules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void due_data()
+    {
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QDateTime>("lastRun");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("daily, never ran") << "daily" << 0 << QDateTime() << at(2026, 3, 5) << true;
+        QTest::newRow("daily, ran this morning") << "daily" << 1 << at(2026, 3, 5, 7) << at(2026, 3, 5, 23) << false;
+        QTest::newRow("daily, ran yesterday late") << "daily" << 1 << at(2026, 3, 4, 23) << at(2026, 3, 5, 0) << true;
+        // 2026-03-02 is a Monday; weekly on Friday, the 6th.
+        QTest::newRow("weekly Fri, on Thursday") << "weekly" << 5 << QDateTime() << at(2026, 3, 5) << false;
+        QTest::newRow("weekly Fri, on Friday") << "weekly" << 5 << at(2026, 2, 27) << at(2026, 3, 6) << true;
+        QTest::newRow("weekly Fri, on Sunday, not yet run") << "weekly" << 5 << at(2026, 2, 27) << at(2026, 3, 8) << true;
+        QTest::newRow("weekly Fri, ran Saturday") << "weekly" << 5 << at(2026, 3, 7) << at(2026, 3, 8) << false;
+        QTest::newRow("weekly Fri, missed, next Monday") << "weekly" << 5 << at(2026, 2, 27) << at(2026, 3, 9) << false;
+        QTest::newRow("monthly 28, on 27 April") << "monthly" << 28 << at(2026, 3, 28) << at(2026, 4, 27) << false;
+        QTest::newRow("monthly 28, on 30 April") << "monthly" << 28 << at(2026, 3, 28) << at(2026, 4, 30) << true;
+        QTest::newRow("monthly 28, on 1 May") << "monthly" << 28 << at(2026, 3, 28) << at(2026, 5, 1) << false;
+        QTest::newRow("monthly 5, ran 10 March") << "monthly" << 5 << at(2026, 3, 10) << at(2026, 3, 31) << false;
+        QTest::newRow("monthly 5, on 5 April") << "monthly" << 5 << at(2026, 3, 10) << at(2026, 4, 5) << true;
+    }
+    void due()
+    {
+        QFETCH(QString, frequency);
+        QFETCH(int, day);
+        QFETCH(QDateTime, lastRun);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, due);
+        ReportSchedule s = schedule(frequency, day, lastRun);
+        QCOMPARE(ScheduleService::isDue(s, now), due);
+        s.active = false;
+        QVERIFY(!ScheduleService::isDue(s, now));
+    }
+
+    void ranges_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QDate>("on");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("prev_month") << "prev_month" << QDate(2026, 3, 15) << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("prev_month 2025") << "prev_month" << QDate(2025, 3, 5) << QDate(2025, 2, 1) << QDate(2025, 2, 28);
+        QTest::newRow("prev_month on 1 January") << "prev_month" << QDate(2026, 1, 1) << QDate(2025, 12, 1)
+                                                 << QDate(2025, 12, 31);
+        QTest::newRow("month") << "month" << QDate(2026, 3, 15) << QDate(2026, 3, 1) << QDate(2026, 3, 15);
+        QTest::newRow("ytd") << "ytd" << QDate(2026, 3, 15) << QDate(2026, 1, 1) << QDate(2026, 3, 15);
+        QTest::newRow("ytd on 1 January") << "ytd" << QDate(2026, 1, 1) << QDate(2026, 1, 1) << QDate(2026, 1, 1);
+        QTest::newRow("month on 1 January") << "month" << QDate(2026, 1, 1) << QDate(2026, 1, 1) << QDate(2026, 1, 1);
+    }
+    void ranges()
+    {
+        QFETCH(QString, period);
+        QFETCH(QDate, on);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        ReportSchedule s;
+        s.period = period;
+        const ReportRange r = ScheduleService::rangeFor(s, on);
+        QCOMPARE(r.from, from);
+        QCOMPARE(r.to, to);
+    }
+
+    void frequencyTitles()
+    {
+        QCOMPARE(ScheduleService::frequencyTitle(schedule(QStringLiteral("daily"), 0)), QStringLiteral("всеки ден"));
+        QCOMPARE(ScheduleService::frequencyTitle(schedule(QStringLiteral("weekly"), 3)),
+                 QStringLiteral("всяка седмица в сряда"));
+        QCOMPARE(ScheduleService::frequencyTitle(schedule(QStringLiteral("weekly"), 9)), QStringLiteral("всяка седмица в "));
+        QCOMPARE(ScheduleService::frequencyTitle(schedule(QStringLiteral("monthly"), 5)),
+                 QStringLiteral("всеки месец на 5-о число"));
+    }
+
+    void saveRefusals_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no title") << "  " << "a@firma.bg" << "daily" << 1 << "xlsx"
+                                  << "Изберете справката, която да се изпраща.";
+        QTest::newRow("bad address") << "T" << "a@firma.bg, b@firma" << "daily" << 1 << "xlsx"
+                                     << "„b@firma“ не е адрес на електронна поща.";
+        QTest::newRow("separators only") << "T" << " ,;; " << "daily" << 1 << "xlsx" << "Въведете поне един получател.";
+        QTest::newRow("format") << "T" << "a@firma.bg" << "daily" << 1 << "XLSX"
+                                << "Изберете колко често, за кой период и в какъв формат.";
+        QTest::newRow("weekly 0") << "T" << "a@firma.bg" << "weekly" << 0 << "pdf"
+                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя).";
+        QTest::newRow("weekly 8") << "T" << "a@firma.bg" << "weekly" << 8 << "pdf"
+                                  << "Денят от седмицата е от 1 (понеделник) до 7 (неделя).";
+        QTest::newRow("monthly 29") << "T" << "a@firma.bg" << "monthly" << 29 << "csv" << "Денят от месеца е от 1 до 28.";
+    }
+    void saveRefusals()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, recipients);
+        QFETCH(QString, frequency);
+        QFETCH(int, day);
+        QFETCH(QString, format);
+        QFETCH(QString, error);
+        test::TempCompany c;
+        ReportSchedule s = schedule(frequency, day);
+        s.title = title;
+        s.recipients = recipients;
+        s.format = format;
+        QCOMPARE(ScheduleService(*c.db, User).save(s).error, error);
+        QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 0);
+    }
+
+    void saveListMarkRemove()
+    {
+        test::TempCompany c;
+        const ScheduleService service(*c.db, User);
+        ReportSchedule s = schedule(QStringLiteral("daily"), 0);
+        s.recipients = QStringLiteral("Ivan@Firma.bg; maria@firma.bg,ivan@firma.bg");
+        s.title = QStringLiteral("  Оборотна   ведомост ");
+        const OpResult saved = service.save(s);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        std::optional<ReportSchedule> stored = service.load(saved.id);
+        QVERIFY(stored);
+        QCOMPARE(stored->recipients, QStringLiteral("Ivan@Firma.bg; maria@firma.bg"));
+        QCOMPARE(stored->title, QStringLiteral("Оборотна ведомост"));
+        QCOMPARE(stored->day, 0);
+        QVERIFY(!stored->lastRun.isValid());
+        QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+                 QStringLiteral("График за изпращане на „Оборотна ведомост“ до Ivan@Firma.bg, maria@firma.bg"));
+
+        QVERIFY(service.markRun(saved.id, at(2026, 3, 5, 9), QStringLiteral("изпратено до Ivan@Firma.bg")).ok());
+        QVERIFY(service.due(at(2026, 3, 5, 18)).isEmpty());
+        QCOMPARE(service.due(at(2026, 3, 6)).size(), 1);
+        // A failed first attempt leaves the last run empty: still never ran.
+        QVERIFY(service.markRun(saved.id, QDateTime(), QStringLiteral("грешка: x")).ok());
+        stored = service.load(saved.id);
+        QVERIFY(!stored->lastRun.isValid());
+        QCOMPARE(stored->lastResult, QStringLiteral("грешка: x"));
+
+        QVERIFY(service.remove(saved.id).ok());
+        QVERIFY(!service.load(saved.id));
+        QVERIFY(service.remove(saved.id).ok());
+    }
+};
+
+QTEST_MAIN(TestReportSchedules)
+#include "tst_reportschedules.moc"
