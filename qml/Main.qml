@@ -510,7 +510,7 @@ Window {
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             progressText: journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
-                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : ""
+                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : App.jobText
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")
             onNoticesClicked: window.selectTab("file", "nt")

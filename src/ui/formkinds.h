@@ -67,5 +67,7 @@ QList<Kind> templateKinds();
 QList<Kind> annualTaxKinds();
 // An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
 QList<Kind> declarationKinds();
+// The company data of the SAF-T file, the agency account of an account, a unit's code and a related party.
+QList<Kind> saftKinds();
 
 } // namespace tuvel::forms

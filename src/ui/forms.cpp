@@ -23,7 +23,7 @@ const QHash<QString, Kind> &kinds()
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
-                                          annualTaxKinds(), declarationKinds()}) {
+                                          annualTaxKinds(), declarationKinds(), saftKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }

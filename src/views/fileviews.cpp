@@ -15,6 +15,7 @@
 #include "services/users.h"
 #include "views/registry.h"
 #include "views/securityviews.h"
+#include "views/stateviews.h"
 #include "views/viewrows.h"
 
 #include <QDir>
@@ -901,6 +902,8 @@ const QHash<QString, Builder> &filePages()
         {QStringLiteral("lp"), legalParams},
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
+        {QStringLiteral("sf"), saftView},
+        {QStringLiteral("sfa"), saftAccountsView},
     };
     return builders;
 }
