@@ -65,7 +65,7 @@ void TestStateViews::saftPage()
         rows << r.cells.first().text.left(24) + QLatin1Char('|') + r.cells.last().text + QLatin1Char('|') + r.actionKey;
     QVERIFY2(rows.at(7).startsWith(QStringLiteral("Последен създаден файл|")), qPrintable(rows.join(QLatin1Char('\n'))));
     QVERIFY(t.rows.at(7).cells.at(1).text.startsWith(QStringLiteral("b.xml · ")));
-    QCOMPARE(rows.mid(8), (QStringList{"За оправяне|За оправяне|", "Сметка 602 „Разходи 602“ н|Спира файла|form:saftacc:602",
+    QCOMPARE(rows.mid(8), (QStringList{"За оправяне|За оправяне|", "Сметка 602 „Разходи 602“|Спира файла|form:saftacc:602",
                                        "Сметките не са сверени с|За преглед|go:file.sfa"}));
 }
 
