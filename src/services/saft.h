@@ -231,6 +231,8 @@ private:
     static QString accountOf(const Lookups &maps, const QString &code);
     static QString unitOf(const Lookups &maps, const QString &unit);
     static QString taxCodeOf(const Lookups &maps, const QString &dealCode);
+    // Adds the partners the file names without a balance of their own, at zero.
+    static void completeParties(Data &data, const QString &receivable, const QString &payable);
     QList<SaftProblem> problemsOf(const Data &data, const Lookups &maps, int year, int month) const;
     QByteArray write(Data &data, const Lookups &maps, int year, int month, SaftStats &stats) const;
 

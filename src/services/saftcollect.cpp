@@ -361,7 +361,11 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     for (const Data::Doc &d : data.documents) {
         sales += d.kind == QLatin1String("sell");
         purchases += d.kind == QLatin1String("buy") || d.kind == QLatin1String("vop");
-        payments += d.kind == QLatin1String("bank") || d.kind == QLatin1String("cash");
+        // Only a bank or cash document that moves money on one of the company's accounts is a payment of the file.
+        if (d.kind == QLatin1String("bank") || d.kind == QLatin1String("cash"))
+            payments += std::any_of(d.lines.cbegin(), d.lines.cend(), [&](const Data::Line &line) {
+                return data.cashAccountCodes.contains(line.debit) || data.cashAccountCodes.contains(line.credit);
+            });
     }
     const QString label = monthLabel(year, month);
     if (data.documents.isEmpty()) {
@@ -376,6 +380,20 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
                     true});
     if (payments == 0)
         out.append({QStringLiteral("През %1 няма плащания, а схемата на файла иска поне едно").arg(label), {}, true});
+    // The schema asks for at least one customer and one supplier as well.
+    Data listed;
+    listed.customerBalances = data.customerBalances;
+    listed.supplierBalances = data.supplierBalances;
+    listed.partners = data.partners;
+    listed.documents = data.documents;
+    completeParties(listed, QString(), QString());
+    if (listed.customerBalances.isEmpty())
+        out.append({QStringLiteral("През %1 във файла няма нито един клиент, а схемата на файла иска поне един").arg(label),
+                    {}, true});
+    if (listed.supplierBalances.isEmpty())
+        out.append(
+            {QStringLiteral("През %1 във файла няма нито един доставчик, а схемата на файла иска поне един").arg(label), {},
+             true});
     return out;
 }
 

@@ -62,6 +62,44 @@ Role roleOf(const Data::Doc &d, const QString &account)
     return Role::None;
 }
 
+// Every partner named on a 40x/41x line or on a sales or purchase document is listed, at zero when it has no
+// balance of its own; a partner listed under any account keeps only its own entries.
+void addParty(Data &d, qint64 partnerId, Role role, const QString &code, const QString &receivable,
+              const QString &payable)
+{
+    QMap<Data::PartyKey, Data::Balance> &list = role == Role::Customer ? d.customerBalances : d.supplierBalances;
+    const auto from = list.lowerBound(Data::PartyKey{partnerId, QString()});
+    if (from != list.end() && from.key().first == partnerId)
+        return;
+    list.insert(Data::PartyKey{partnerId, code.isEmpty() ? (role == Role::Customer ? receivable : payable) : code},
+                Data::Balance{});
+}
+
+void completeParties(Data &d, const QString &receivable, const QString &payable)
+{
+    for (const Data::Doc &doc : std::as_const(d.documents)) {
+        for (const Data::Line &line : doc.lines) {
+            if (line.partnerId <= 0 || !d.partners.contains(line.partnerId))
+                continue;
+            for (const QString *account : {&line.debit, &line.credit}) {
+                const Role role = roleOf(doc, *account);
+                if (role == Role::None)
+                    continue;
+                const bool partnerAccount =
+                    account->startsWith(QLatin1String("40")) || account->startsWith(QLatin1String("41"));
+                addParty(d, line.partnerId, role, partnerAccount ? d.accountMap.value(*account) : QString(), receivable,
+                         payable);
+            }
+        }
+        if (doc.partnerId > 0) {
+            if (isSale(doc))
+                addParty(d, doc.partnerId, Role::Customer, {}, receivable, payable);
+            else if (isPurchase(doc))
+                addParty(d, doc.partnerId, Role::Supplier, {}, receivable, payable);
+        }
+    }
+}
+
 // One side of an entry line that moves money on a bank or cash account.
 struct PayLine {
     const Data::Line *line;
@@ -88,7 +126,7 @@ public:
     {
         receivable_ = receivable;
         payable_ = payable;
-        completeParties();
+        completeParties(d_, receivable_, payable_);
         x_.setAutoFormatting(true);
         x_.setAutoFormattingIndent(1);
         x_.writeStartDocument();
@@ -214,43 +252,6 @@ private:
         }
         text(QStringLiteral("CustomerID"), d_.companySaftId);
         text(QStringLiteral("SupplierID"), d_.companySaftId);
-    }
-
-    // Every partner named on a 40x/41x line or on a sales or purchase document is listed, at zero when it has no
-    // balance of its own.
-    void addParty(qint64 partnerId, Role role, const QString &code)
-    {
-        QMap<Data::PartyKey, Data::Balance> &list =
-            role == Role::Customer ? d_.customerBalances : d_.supplierBalances;
-        const auto from = list.lowerBound(Data::PartyKey{partnerId, QString()});
-        if (from != list.end() && from.key().first == partnerId)
-            return;
-        list.insert(Data::PartyKey{partnerId, code.isEmpty() ? (role == Role::Customer ? receivable_ : payable_) : code},
-                    Data::Balance{});
-    }
-
-    void completeParties()
-    {
-        for (const Data::Doc &doc : std::as_const(d_.documents)) {
-            for (const Data::Line &line : doc.lines) {
-                if (line.partnerId <= 0 || !d_.partners.contains(line.partnerId))
-                    continue;
-                for (const QString *account : {&line.debit, &line.credit}) {
-                    const Role role = roleOf(doc, *account);
-                    if (role == Role::None)
-                        continue;
-                    const bool partnerAccount =
-                        account->startsWith(QLatin1String("40")) || account->startsWith(QLatin1String("41"));
-                    addParty(line.partnerId, role, partnerAccount ? d_.accountMap.value(*account) : QString());
-                }
-            }
-            if (doc.partnerId > 0) {
-                if (isSale(doc))
-                    addParty(doc.partnerId, Role::Customer, {});
-                else if (isPurchase(doc))
-                    addParty(doc.partnerId, Role::Supplier, {});
-            }
-        }
     }
 
     // ---- header
@@ -731,6 +732,11 @@ private:
 };
 
 } // namespace
+
+void SaftService::completeParties(Data &data, const QString &receivable, const QString &payable)
+{
+    tuvel::completeParties(data, receivable, payable);
+}
 
 QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int month, SaftStats &stats) const
 {

@@ -362,9 +362,13 @@ void TestSaft::problems()
     };
     QCOMPARE(texts(), QStringList{"През 03.2026 няма осчетоводени документи||1"});
     b.lines(QStringLiteral("МО"), QDate(2026, 3, 12), {posted(QStringLiteral("603"), QStringLiteral("241"), 1500, {})});
+    // A bank document that moves no money on the company's accounts is no payment of the file.
+    b.lines(QStringLiteral("БИ"), QDate(2026, 3, 12), {posted(QStringLiteral("624"), QStringLiteral("241"), 100, {})});
     QCOMPARE(texts(), (QStringList{"През 03.2026 няма фактури за продажби, а схемата на файла иска поне една||1",
                                    "През 03.2026 няма фактури за покупки, а схемата на файла иска поне една||1",
-                                   "През 03.2026 няма плащания, а схемата на файла иска поне едно||1"}));
+                                   "През 03.2026 няма плащания, а схемата на файла иска поне едно||1",
+                                   "През 03.2026 във файла няма нито един клиент, а схемата на файла иска поне един||1",
+                                   "През 03.2026 във файла няма нито един доставчик, а схемата на файла иска поне един||1"}));
 
     b.month();
     const qint64 nobody = b.partner(QStringLiteral("Без данни"));
@@ -412,6 +416,7 @@ void TestSaft::monthlyFile()
 {
     SaftBooks b;
     b.month();
+    QCOMPARE(b.saft().setRelatedParty(b.german, true, QDate(2025, 1, 1)).error, QString());
     QString error;
     SaftStats stats;
     SaftService saft = b.saft();
@@ -473,6 +478,14 @@ void TestSaft::monthlyFile()
     QCOMPARE(payments.at(1).value(QStringLiteral("PaymentMethod")), QStringLiteral("01"));
     // A partner named only on a stock receipt's 401 line is a supplier at zero... unless it has its own balance.
     QCOMPARE(records(xml, QStringLiteral("Supplier")).size(), 2);
+    for (const auto &c : records(xml, QStringLiteral("Customer"))) {
+        if (c.value(QStringLiteral("CustomerID")) == QLatin1String("11DE123456789")) {
+            QCOMPARE(c.value(QStringLiteral("CompanyStructure/RelatedParty")), QStringLiteral("Y"));
+            QCOMPARE(c.value(QStringLiteral("CompanyStructure/RelatedPartyStartDate")), QStringLiteral("2025-01-01"));
+            QCOMPARE(c.value(QStringLiteral("CompanyStructure/TaxRegistration/TaxRegistrationNumber")),
+                     QStringLiteral("DE123456789"));
+        }
+    }
     QCOMPARE(saft.monthlyFileName(2026, 3), QStringLiteral("175074752_03_2026.xml"));
 }
 
