@@ -5,10 +5,10 @@
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
+#include "services/declarations.h"
 #include "services/settingvalues.h"
 #include "services/vat.h"
 
-#include <QRegularExpression>
 
 namespace tuvel {
 
@@ -49,8 +49,7 @@ QString monthLabel(int year, int month)
 
 bool SaftService::digits(const QString &text, int min, int max)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
-    return text.size() >= min && text.size() <= max && pattern.match(text).hasMatch();
+    return DeclarationService::digits(text, min, max);
 }
 
 QString SaftService::partnerId(const QString &eikIn, const QString &vatIn, const QString &countryIn, qint64 id)
