@@ -5,6 +5,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "services/declarations.h"
 #include "services/saft.h"
@@ -80,6 +81,11 @@ bool docactions::exportSaft(AppController &app, const Database &database, const 
     const int month = argument.section(QLatin1Char('-'), 1, 1).toInt();
     if (year < 1 || month < 1 || month > 12) {
         app.notifyError(QStringLiteral("Няма такъв месец."));
+        return false;
+    }
+    // The file holds the whole of the month's books: only for those who may see the SAF-T page.
+    if (const QString no = access::denied(database, app.userName(), QStringLiteral("admin.view")); !no.isEmpty()) {
+        app.notifyError(no);
         return false;
     }
     auto *job = app.findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);

@@ -1,6 +1,7 @@
 #include "services/saftfixture.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "ui/documentactions.h"
 #include "ui/forms.h"
 
@@ -95,6 +96,18 @@ void TestSaftExport::refusalWritesNothing()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("175074752_03_2026.xml")});
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM declaration_log")).toInt(), 0);
     QCOMPARE(s.app.jobText(), QString());
+
+    // A user who may not see the SAF-T page gets no file either.
+    s.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('guest', 'Гост')"));
+    s.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('guest', 'Гост', 'guest')"));
+    s.app.startSession();
+    s.app.updateRights();
+    s.toasts.clear();
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(s.waitForToast().startsWith(QStringLiteral("error:Нямате право за това действие: ") +
+                                        access::rightTitle(QStringLiteral("admin.view"))));
+    QVERIFY(s.app.jobText().isEmpty());
+    QCOMPARE(bytesOf(file), QByteArray("earlier"));
 }
 
 void TestSaftExport::forms()
