@@ -61,6 +61,8 @@ class AppController : public QObject {
     Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
     Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
     Q_PROPERTY(bool mailBusy READ mailBusy NOTIFY mailBusyChanged)
+    // The progress of work running beside the window, shown in the status bar while it is not empty.
+    Q_PROPERTY(QString jobText READ jobText WRITE setJobText NOTIFY jobTextChanged)
 
 public:
     explicit AppController(QObject *parent = nullptr);
@@ -176,6 +178,8 @@ public:
     Q_INVOKABLE void rememberFile(const QUrl &file);
     // A file of that name in fileFolder; only the name counts, a path in it is dropped.
     Q_INVOKABLE QUrl fileInFolder(const QString &name) const;
+    QString jobText() const { return jobText_; }
+    void setJobText(const QString &text);
 
 signals:
     void companyChanged();
@@ -189,6 +193,7 @@ signals:
     void accessibilityChanged();
     void fileFolderChanged();
     void mailBusyChanged();
+    void jobTextChanged();
 
 private:
     void idleExpired();
@@ -215,6 +220,7 @@ private:
     bool showBgn_ = false;
     QString turnoverBgn_;
     QString periodLabel_;
+    QString jobText_;
     QDate periodStart_;
     bool periodLocked_ = false;
     int draftCount_ = 0;

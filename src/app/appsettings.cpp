@@ -36,6 +36,14 @@ void AppController::notifyNotice(const QString &text)
     emit noticeRequested(text);
 }
 
+void AppController::setJobText(const QString &text)
+{
+    if (text == jobText_)
+        return;
+    jobText_ = text;
+    emit jobTextChanged();
+}
+
 bool AppController::isMac() const
 {
 #ifdef Q_OS_MACOS

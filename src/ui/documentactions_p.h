@@ -24,6 +24,9 @@ QString pathOf(const QUrl &url);
 using DeclarationWriter = bool (*)(AppController &app, const Database &db, const QString &argument,
                                    const QString &folder);
 
+// The month's SAF-T file ("2026-3") written beside the window; true once the writing has started.
+bool exportSaft(AppController &app, const Database &db, const QString &argument, const QString &folder);
+
 // The notice for a declaration kind that is not part of the program yet; false, as nothing was written.
 bool declarationPending(AppController &app);
 

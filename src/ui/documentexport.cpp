@@ -157,6 +157,7 @@ const DeclarationKind declarationKinds[] = {
     {Etz, exportPayrollFile<Etz>},
     {"cert", exportCertificates},
     {Spr73, exportPayrollFile<Spr73>},
+    {"saft", docactions::exportSaft},
 };
 
 } // namespace

@@ -69,6 +69,8 @@ QList<Kind> templateKinds();
 QList<Kind> annualTaxKinds();
 // An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
 QList<Kind> declarationKinds();
+// The company data of the SAF-T file, the agency account of an account, a unit's code and a related party.
+QList<Kind> saftKinds();
 
 // A correction of a past period.
 QList<Kind> correctionKinds();

@@ -24,7 +24,7 @@ const QHash<QString, Kind> &kinds()
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
-                                          mailKinds()}) {
+                                          mailKinds(), saftKinds()}) {
             for (const Kind &k : group)
                 t.insert(k.name, k);
         }

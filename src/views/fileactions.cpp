@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "services/legalparams.h"
 #include "services/roles.h"
+#include "services/saft.h"
 #include "services/settings.h"
 #include "services/users.h"
 
@@ -24,6 +25,12 @@ QString right(const Context &c, const QString &key, bool *ok)
                   QStringLiteral("%1: %2").arg(access::rightTitle(right), grant ? QStringLiteral("разрешено")
                                                                                 : QStringLiteral("забранено")),
                   ok);
+}
+
+QString reviewed(const Context &c, const QString &, bool *ok)
+{
+    return finish(SaftService(c.db, c.user).setAccountsReviewed(true),
+                  QStringLiteral("Съответствието на сметките е отбелязано като прегледано."), ok);
 }
 
 QString applyLegalPackage(const Context &c, const QString &, bool *ok)
@@ -59,6 +66,7 @@ QString setting(const Context &c, const QString &key, bool *ok)
 
 const Verb File[] = {
     {"right:", Verb::Prefix, right},
+    {"saft:reviewed", Verb::Whole, reviewed},
     {"legal:applyBundled", Verb::Whole, applyLegalPackage},
     {"delete:legal:", Verb::Prefix, removeLegalValue},
     {"user:unlock:", Verb::Prefix, unlockUser},

@@ -16,6 +16,7 @@
 #include "views/integrityviews.h"
 #include "views/registry.h"
 #include "views/securityviews.h"
+#include "views/stateviews.h"
 #include "views/viewrows.h"
 
 #include <QDir>
@@ -903,6 +904,8 @@ const QHash<QString, Builder> &filePages()
         {QStringLiteral("lpk"), legalPackage},
         {QStringLiteral("role"), roleView},
         {QStringLiteral("chk"), integrityView},
+        {QStringLiteral("sf"), saftView},
+        {QStringLiteral("sfa"), saftAccountsView},
     };
     return builders;
 }

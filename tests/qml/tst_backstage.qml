@@ -56,8 +56,8 @@ Item {
             return [
                 { tag: "new page", page: "new", newPage: true, table: false, placeholder: false, current: "new" },
                 { tag: "built view", page: "per", newPage: false, table: true, placeholder: false, current: "per" },
-                { tag: "listed page without a view", page: "sf", newPage: false, table: false, placeholder: true,
-                  current: "sf", title: "SAF-T" },
+                { tag: "listed page without a view", page: "nt", newPage: false, table: false, placeholder: true,
+                  current: "nt", title: "Известия и задачи" },
                 { tag: "page off the list", page: "nothing", newPage: false, table: false, placeholder: true,
                   current: "", title: "" }
             ]

@@ -16,7 +16,7 @@ namespace {
 const QStringList Later = {
     QStringLiteral("anomaly:ack:"),   QStringLiteral("anomaly:reset"), QStringLiteral("reminder:done:"),
     QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"), QStringLiteral("repair:"),
-    QStringLiteral("saft:reviewed"),  QStringLiteral("order:"),
+    QStringLiteral("order:"),
 };
 
 bool isLater(const QString &key)
@@ -154,7 +154,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         for (const char *key : {"anomaly:ack:dup:ФА:1", "anomaly:reset", "reminder:done:1", "reminder:delete:1",
-                                "docrule:delete:1", "repair:orphans", "saft:reviewed"})
+                                "docrule:delete:1", "repair:orphans"})
             QTest::newRow(key) << QString::fromUtf8(key);
     }
 

@@ -433,7 +433,7 @@ void TestDocumentActions::subjectUnwritable()
 void TestDocumentActions::kindsNotBuilt_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what : {"exchange:2026", "bi:0", "templates", "saft:2026-3",
+    for (const char *what : {"exchange:2026", "bi:0", "templates",
                              "D1:2026-3", "Subject:employee-1", "subjects:employee-1"})
         QTest::newRow(what) << QString::fromUtf8(what);
 }

@@ -67,7 +67,9 @@ void TestFileViews::dispatch_data()
     QTest::newRow("roles") << "file.roles" << "Роли";
     QTest::newRow("role") << "file.role:auditor" << "Права на роля „Одитор“";
     QTest::newRow("empty part") << "file." << "";
-    QTest::newRow("later page") << "file.sf" << "";
+    QTest::newRow("later page") << "file.bi" << "";
+    QTest::newRow("saft") << "file.sf" << "SAF-T за 03.2026";
+    QTest::newRow("saft accounts") << "file.sfa" << "Сметки за SAF-T";
     QTest::newRow("security") << "file.sec" << "Сигурност";
     QTest::newRow("persons") << "file.gdpr" << "Лични данни";
     QTest::newRow("register") << "file.gdr" << "Регистър на обработванията";
@@ -423,7 +425,7 @@ void TestFileViews::settingsAndExports()
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
     // Only what the program does is ready and has a button: the VAT files, the VIES view, the trial balance, the
-    // company copy, the backups page and the payroll declarations; the rest waits for its feature and says so.
+    // company copy, the backups page, the payroll declarations and the SAF-T page; the rest waits for its feature and says so.
     QStringList ready;
     for (const views::Row &r : exports.rows) {
         const bool done = r.cells[3].text == QStringLiteral("Готово");
@@ -435,7 +437,8 @@ void TestFileViews::settingsAndExports()
             ready << r.actionKey;
     }
     QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("go:rep.tb"),
-                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"), QStringLiteral("go:hr.d")}));
+                                 QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"), QStringLiteral("go:hr.d"),
+                                 QStringLiteral("go:file.sf")}));
 }
 
 void TestFileViews::backups_data()

@@ -1,0 +1,318 @@
+// SaftService: the company settings of the file, the review flag, related parties, the agency's code lists and the
+// company's mappings onto them.
+
+#include "services/saft.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/document.h"
+#include "core/statementcache.h"
+#include "services/settingvalues.h"
+#include "support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace tuvel {
+
+namespace {
+
+const QString Settings = QStringLiteral("admin.settings");
+
+QString stored(const Database &db, const QString &key)
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(value, '') FROM settings WHERE key = ?"), {key}).toString();
+}
+
+// A code list of the resources as code → text: the key and value columns counted from 1, only lines whose first
+// field is `filter` when one is given.
+QHash<QString, QString> table(const QString &path, int key, int value, const QString &filter = {})
+{
+    QHash<QString, QString> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const int need = std::max(key, value);
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < need || (!filter.isEmpty() && fields.first() != filter))
+            continue;
+        out.insert(fields.at(key - 1), fields.at(value - 1));
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- settings
+
+SaftSettings SaftService::settings() const
+{
+    SaftSettings s;
+    s.city = stored(db_, QStringLiteral("saft.city"));
+    s.street = stored(db_, QStringLiteral("saft.street"));
+    s.number = stored(db_, QStringLiteral("saft.number"));
+    s.postcode = stored(db_, QStringLiteral("saft.postcode"));
+    s.region = stored(db_, QStringLiteral("saft.region"));
+    s.contactFirst = stored(db_, QStringLiteral("saft.contact_first"));
+    s.contactLast = stored(db_, QStringLiteral("saft.contact_last"));
+    s.softwareCompany = stored(db_, QStringLiteral("saft.software_company"));
+    const QString group = stored(db_, QStringLiteral("saft.group"));
+    if (group.isEmpty()) {
+        s.group = 5;
+    } else {
+        bool ok = false;
+        const qint32 n = group.toInt(&ok, 10);
+        s.group = std::clamp(ok ? n : 0, 1, 5);
+    }
+    const QString basis = stored(db_, QStringLiteral("saft.basis"));
+    s.basis = basis.isEmpty() ? QStringLiteral("A") : basis;
+    return s;
+}
+
+OpResult SaftService::saveSettings(const SaftSettings &s) const
+{
+    static const QRegularExpression region(QStringLiteral("^BG-[0-9]{2}$"));
+    static const QStringList bases{QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("BANK"),
+                                   QStringLiteral("INSURANCE")};
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    if (s.city.simplified().isEmpty())
+        return fail(QStringLiteral("Въведете населеното място на фирмата: то е задължително във файла."));
+    if (!s.region.trimmed().isEmpty() && !region.match(s.region.trimmed()).hasMatch())
+        return fail(QStringLiteral("Кодът на областта е по ISO 3166-2, например BG-22 за София (столица)."));
+    if (s.group < 1 || s.group > 5)
+        return fail(QStringLiteral("Изберете дали фирмата е част от група."));
+    if (!bases.contains(s.basis))
+        return fail(QStringLiteral("Изберете вида на предприятието."));
+    if (s.contactFirst.simplified().isEmpty() != s.contactLast.simplified().isEmpty())
+        return fail(QStringLiteral("Лицето за контакт е с име и фамилия, или без нито едно от двете."));
+    try {
+        Transaction tx(db_);
+        setSetting(db_, QStringLiteral("saft.city"), s.city.simplified());
+        setSetting(db_, QStringLiteral("saft.street"), s.street.simplified());
+        setSetting(db_, QStringLiteral("saft.number"), s.number.simplified());
+        setSetting(db_, QStringLiteral("saft.postcode"), s.postcode.simplified());
+        setSetting(db_, QStringLiteral("saft.region"), s.region.trimmed());
+        setSetting(db_, QStringLiteral("saft.contact_first"), s.contactFirst.simplified());
+        setSetting(db_, QStringLiteral("saft.contact_last"), s.contactLast.simplified());
+        setSetting(db_, QStringLiteral("saft.group"), QString::number(s.group));
+        setSetting(db_, QStringLiteral("saft.basis"), s.basis);
+        setSetting(db_, QStringLiteral("saft.software_company"), s.softwareCompany.simplified());
+        writeAudit(db_, user_, QStringLiteral("Променени данни за стандартния одитен файл (SAF-T)"));
+        tx.commit();
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+bool SaftService::accountsReviewed() const
+{
+    return stored(db_, QStringLiteral("saft.accounts_reviewed")) == QLatin1String("1");
+}
+
+OpResult SaftService::setAccountsReviewed(bool reviewed) const
+{
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    try {
+        Transaction tx(db_);
+        setSetting(db_, QStringLiteral("saft.accounts_reviewed"), reviewed ? QStringLiteral("1") : QStringLiteral("0"));
+        writeAudit(db_, user_,
+                   reviewed ? QStringLiteral("SAF-T: съответствието на сметките с номенклатурата на НАП е прегледано")
+                            : QStringLiteral("SAF-T: съответствието на сметките чака преглед"));
+        tx.commit();
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult SaftService::setRelatedParty(qint64 partnerId, bool related, const QDate &from) const
+{
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    try {
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
+            return fail(QStringLiteral("Контрагентът не съществува."));
+        db_.exec(QStringLiteral("UPDATE partners SET related_party = ?, related_from = ? WHERE id = ?"),
+                 {related ? 1 : 0, related && from.isValid() ? QVariant(isoDate(from)) : QVariant(), partnerId});
+        return OpResult{partnerId, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+// ---- code lists and mappings
+
+const QHash<QString, QString> &SaftService::nomenclatureAccounts()
+{
+    static const QHash<QString, QString> list = table(QStringLiteral(":/saft/accounts.txt"), 1, 2);
+    return list;
+}
+
+const QHash<QString, QString> &SaftService::nomenclatureUnits()
+{
+    static const QHash<QString, QString> list = table(QStringLiteral(":/saft/units.txt"), 1, 2);
+    return list;
+}
+
+const QHash<QString, QString> &SaftService::nomenclatureTaxCodes()
+{
+    static const QHash<QString, QString> list = table(QStringLiteral(":/saft/taxcodes.txt"), 2, 3, VatType);
+    return list;
+}
+
+SaftService::Lookups SaftService::lookups() const
+{
+    Lookups maps;
+    db_.each(QStringLiteral("SELECT account_code, saft_code FROM saft_accounts"), {},
+             [&](const SqlRow &r) { maps.accounts.insert(r.text(0), r.text(1)); });
+    db_.each(QStringLiteral("SELECT unit, code FROM saft_units"), {},
+             [&](const SqlRow &r) { maps.units.insert(r.text(0), r.text(1)); });
+    db_.each(QStringLiteral("SELECT deal_code, tax_code FROM saft_tax_codes"), {},
+             [&](const SqlRow &r) { maps.taxCodes.insert(r.text(0), r.text(1)); });
+    return maps;
+}
+
+QString SaftService::accountOf(const Lookups &maps, const QString &code)
+{
+    if (const QString chosen = maps.accounts.value(code); !chosen.isEmpty())
+        return chosen;
+    qsizetype n = 0;
+    while (n < code.size() && code.at(n).isDigit())
+        ++n;
+    n = std::min<qsizetype>(n, 5);
+    const QHash<QString, QString> &list = nomenclatureAccounts();
+    for (qsizetype length = n; length >= 3; --length) {
+        const QString prefix = code.left(length);
+        if (list.contains(prefix))
+            return prefix;
+    }
+    return {};
+}
+
+QString SaftService::unitOf(const Lookups &maps, const QString &unit)
+{
+    const QString u = unit.simplified();
+    if (nomenclatureUnits().contains(u))
+        return u;
+    return maps.units.value(u.toLower());
+}
+
+QString SaftService::taxCodeOf(const Lookups &maps, const QString &dealCode)
+{
+    const QString code = maps.taxCodes.value(dealCode);
+    return code.isEmpty() ? NoTaxCode : code;
+}
+
+QString SaftService::accountOf(const QString &code) const
+{
+    Lookups maps;
+    const QString chosen =
+        db_.scalar(QStringLiteral("SELECT saft_code FROM saft_accounts WHERE account_code = ?"), {code}).toString();
+    if (!chosen.isEmpty())
+        maps.accounts.insert(code, chosen);
+    return accountOf(maps, code);
+}
+
+QString SaftService::unitOf(const QString &unit) const
+{
+    const QString u = unit.simplified();
+    if (nomenclatureUnits().contains(u))
+        return u;
+    return db_.scalar(QStringLiteral("SELECT code FROM saft_units WHERE unit = ?"), {u.toLower()}).toString();
+}
+
+QString SaftService::taxCodeOf(const QString &dealCode) const
+{
+    const QString code =
+        db_.scalar(QStringLiteral("SELECT tax_code FROM saft_tax_codes WHERE deal_code = ?"), {dealCode}).toString();
+    return code.isEmpty() ? NoTaxCode : code;
+}
+
+QList<SaftAccountRow> SaftService::accounts() const
+{
+    const Lookups maps = lookups();
+    QList<SaftAccountRow> rows;
+    db_.each(QStringLiteral("SELECT code, name FROM accounts WHERE kind <> 'group' AND active = 1 ORDER BY code"), {},
+             [&](const SqlRow &r) {
+                 SaftAccountRow row;
+                 row.code = r.text(0);
+                 row.name = r.text(1);
+                 row.saftCode = accountOf(maps, row.code);
+                 row.saftName = nomenclatureAccounts().value(row.saftCode);
+                 row.chosen = maps.accounts.contains(row.code);
+                 rows.append(row);
+             });
+    return rows;
+}
+
+OpResult SaftService::mapAccount(const QString &code, const QString &saftCode) const
+{
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    try {
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {code}).toBool())
+            return fail(QStringLiteral("Сметката не съществува."));
+        const QString chosen = saftCode.trimmed();
+        if (!chosen.isEmpty() && !nomenclatureAccounts().contains(chosen))
+            return fail(QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(chosen));
+        Transaction tx(db_);
+        if (chosen.isEmpty())
+            db_.exec(QStringLiteral("DELETE FROM saft_accounts WHERE account_code = ?"), {code});
+        else
+            db_.exec(QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES (?, ?) "
+                                    "ON CONFLICT (account_code) DO UPDATE SET saft_code = excluded.saft_code"),
+                     {code, chosen});
+        writeAudit(db_, user_,
+                   QStringLiteral("SAF-T: сметка %1 се подава като %2")
+                       .arg(code, chosen.isEmpty() ? QStringLiteral("по кода си") : chosen));
+        tx.commit();
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult SaftService::mapUnit(const QString &unit, const QString &code) const
+{
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    const QString u = unit.simplified().toLower();
+    const QString c = code.trimmed().toUpper();
+    if (u.isEmpty() || !nomenclatureUnits().contains(c))
+        return fail(QStringLiteral("Код „%1“ не е в номенклатурата на мерните единици.").arg(c));
+    try {
+        db_.exec(QStringLiteral("INSERT INTO saft_units (unit, code) VALUES (?, ?) "
+                                "ON CONFLICT (unit) DO UPDATE SET code = excluded.code"),
+                 {u, c});
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+OpResult SaftService::mapTaxCode(const QString &dealCode, const QString &taxCode) const
+{
+    if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
+        return fail(no);
+    const QString t = taxCode.trimmed();
+    if (t != NoTaxCode && !nomenclatureTaxCodes().contains(t))
+        return fail(QStringLiteral("Код %1 не е сред кодовете за ДДС в номенклатурата на данъците.").arg(t));
+    try {
+        if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_deals WHERE code = ?)"), {dealCode}).toBool())
+            return fail(QStringLiteral("Няма такъв вид сделка."));
+        db_.exec(QStringLiteral("INSERT INTO saft_tax_codes (deal_code, tax_code) VALUES (?, ?) "
+                                "ON CONFLICT (deal_code) DO UPDATE SET tax_code = excluded.tax_code"),
+                 {dealCode, t});
+        return OpResult{0, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,243 @@
+#pragma once
+
+// The monthly SAF-T audit file for the revenue agency: its company settings, the translation of accounts, units and
+// VAT deals into the agency's code lists, the gathering of a month, its problems and figures, and the XML file.
+
+#include "core/database.h"
+#include "core/money.h"
+#include "services/company.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace tuvel {
+
+// The company facts of the file's header that the books do not hold ("saft." settings).
+struct SaftSettings {
+    QString city;
+    QString street;
+    QString number;
+    QString postcode;
+    QString region; // "BG-" and two digits, or empty
+    QString contactFirst;
+    QString contactLast;
+    qint32 group = 5; // 1..5, 5 = not part of a group
+    QString basis = QStringLiteral("A"); // "A", "P", "BANK", "INSURANCE"
+    QString softwareCompany;
+};
+
+// One finding about a month: the text, a key that leads to the fix (or empty), whether it stops the file.
+struct SaftProblem {
+    QString text;
+    QString link;
+    bool blocking = false;
+};
+
+// The size of one month's file.
+struct SaftStats {
+    qint32 accounts = 0;
+    qint32 customers = 0;
+    qint32 suppliers = 0;
+    qint32 products = 0;
+    qint32 documents = 0;
+    qint32 entryLines = 0;
+    qint32 salesInvoices = 0;
+    qint32 purchaseInvoices = 0;
+    qint32 payments = 0;
+    Money totalDebit;
+    Money totalCredit;
+};
+
+// One account of the company with the agency account it is reported as.
+struct SaftAccountRow {
+    QString code;
+    QString name;
+    QString saftCode;
+    QString saftName;
+    bool chosen = false; // mapped by hand
+};
+
+class SaftService {
+public:
+    // The agency's codes for "no tax".
+    static inline const QString VatType = QStringLiteral("100");
+    static inline const QString NoTaxType = QStringLiteral("000");
+    static inline const QString NoTaxCode = QStringLiteral("000000");
+    // The product code of an invoice line without a stock item.
+    static inline const QString GenericProduct = QStringLiteral("0000");
+
+    // One month of the company, as the file, the problems and the figures read it.
+    struct Data {
+        struct Account {
+            QString code;
+            QString name;
+            QString kind;
+            QString saftCode;
+            Money opening; // debit positive
+            Money closing;
+        };
+        struct Product {
+            QString code;
+            QString name;
+            QString cnCode;
+            QString unit;
+            bool service = true;
+            qint64 itemId = 0;
+        };
+        struct Partner {
+            qint64 id = 0;
+            QString saftId;
+            QString eik;
+            QString name;
+            QString city;
+            QString country;
+            QString address;
+            QString vatNumber;
+            bool related = false;
+            QDate relatedFrom;
+        };
+        struct Balance {
+            Money opening;
+            Money closing;
+        };
+        struct Line {
+            qint64 id = 0;
+            QString debit;
+            QString credit;
+            QString note;
+            QString currency;
+            Money amount;
+            Money fxAmount;
+            qint64 fxRate = 0;
+            qint64 partnerId = 0;
+        };
+        struct TaxEntry {
+            QString dealCode;
+            Money base;
+            Money vat;
+            qint64 rate = 0;
+        };
+        struct InvoiceLine {
+            qint32 lineNo = 0;
+            QString account;
+            QString productCode;
+            QString description;
+            QString unit;
+            bool service = true;
+            qint64 quantity = 1000000;
+            qint64 price = 0;
+            qint64 vatRate = 0;
+            Money base;
+            Money vat;
+            QString dealCode;
+        };
+        struct Doc {
+            qint64 id = 0;
+            QString typeCode;
+            QString kind;
+            QString number;
+            QString basis;
+            QDate date;
+            QDate entered;
+            QDate posted;
+            QDate taxPointDate;
+            qint64 partnerId = 0;
+            bool cashVat = false;
+            Money vatBase;
+            Money vatAmount;
+            QList<Line> lines;
+            QList<TaxEntry> taxes;
+            QList<InvoiceLine> invoiceLines;
+        };
+        using PartyKey = std::pair<qint64, QString>; // partner id, agency account code
+
+        CompanyInfo company;
+        SaftSettings settings;
+        QString companySaftId;
+        QString iban;
+        QString phone;
+        QString email;
+        QList<Account> accounts;
+        QHash<QString, QString> accountMap;
+        QHash<qint64, Partner> partners;
+        QMap<PartyKey, Balance> customerBalances;
+        QMap<PartyKey, Balance> supplierBalances;
+        QList<Product> products;
+        QList<Doc> documents;
+        QSet<QString> cashAccountCodes;
+        QSet<QString> tillCodes;
+    };
+
+    SaftService(const Database &db, QString user)
+        : db_(db)
+        , user_(std::move(user))
+    {
+    }
+
+    // Written into the file's header; the caller may set them before asking for the file.
+    QString softwareId = QStringLiteral("Orvexa");
+    QString softwareVersion = QStringLiteral("1");
+    // Told how far the writing of the file has come, 0 to 100; may be left empty.
+    std::function<void(int)> progress;
+
+    // Settings, the review flag and related parties.
+    SaftSettings settings() const;
+    OpResult saveSettings(const SaftSettings &settings) const;
+    bool accountsReviewed() const;
+    OpResult setAccountsReviewed(bool reviewed) const;
+    OpResult setRelatedParty(qint64 partnerId, bool related, const QDate &from) const;
+
+    // The agency's code lists, read once from the program's resources.
+    static const QHash<QString, QString> &nomenclatureAccounts();
+    static const QHash<QString, QString> &nomenclatureUnits();
+    static const QHash<QString, QString> &nomenclatureTaxCodes();
+    QString accountOf(const QString &code) const;
+    QString unitOf(const QString &unit) const;
+    QString taxCodeOf(const QString &dealCode) const;
+    QList<SaftAccountRow> accounts() const;
+    OpResult mapAccount(const QString &code, const QString &saftCode) const;
+    OpResult mapUnit(const QString &unit, const QString &code) const;
+    OpResult mapTaxCode(const QString &dealCode, const QString &taxCode) const;
+
+    // The month's data; false with the refusal when the company cannot be reported.
+    bool collect(int year, int month, Data &data, QString *error = nullptr) const;
+    static QString partnerId(const QString &eik, const QString &vatNumber, const QString &country, qint64 id);
+    // ASCII digits only, at least `min` and at most `max` of them.
+    static bool digits(const QString &text, int min, int max);
+
+    QList<SaftProblem> problems(int year, int month) const;
+    SaftStats stats(int year, int month) const;
+
+    // The month's file, or empty bytes with the refusal.
+    QByteArray monthly(int year, int month, QString *error = nullptr, SaftStats *stats = nullptr) const;
+    QString monthlyFileName(int year, int month) const;
+
+private:
+    // The mapping tables of the company, read once per month's work.
+    struct Lookups {
+        QHash<QString, QString> accounts;
+        QHash<QString, QString> units;
+        QHash<QString, QString> taxCodes;
+    };
+    Lookups lookups() const;
+    static QString accountOf(const Lookups &maps, const QString &code);
+    static QString unitOf(const Lookups &maps, const QString &unit);
+    static QString taxCodeOf(const Lookups &maps, const QString &dealCode);
+    // Adds the partners the file names without a balance of their own, at zero.
+    static void completeParties(Data &data, const QString &receivable, const QString &payable);
+    QList<SaftProblem> problemsOf(const Data &data, const Lookups &maps, int year, int month) const;
+    QByteArray write(Data &data, const Lookups &maps, int year, int month, SaftStats &stats) const;
+
+    const Database &db_;
+    QString user_;
+};
+
+} // namespace tuvel

@@ -1,0 +1,800 @@
+// SaftService: the monthly audit file as XML: header, master files, general ledger entries and source documents.
+
+#include "services/saft.h"
+
+#include "core/document.h"
+
+#include <QXmlStreamWriter>
+
+namespace tuvel {
+
+namespace {
+
+using Data = SaftService::Data;
+
+QString money(Money m)
+{
+    return m.toPlainString();
+}
+
+// Millionths with at most `n` decimals, cut, not rounded, without trailing zeros.
+QString decimal(qint64 micros, int n)
+{
+    const bool negative = micros < 0;
+    const quint64 m = negative ? quint64(0) - quint64(micros) : quint64(micros);
+    QString frac = QStringLiteral("%1").arg(m % 1000000, 6, 10, QLatin1Char('0')).left(n);
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += QString::number(m / 1000000);
+    if (!frac.isEmpty())
+        out += QLatin1Char('.') + frac;
+    return out;
+}
+
+QString day(const QDate &date)
+{
+    return date.isValid() ? isoDate(date) : QString();
+}
+
+bool isSale(const Data::Doc &d)
+{
+    return d.kind == QLatin1String("sell");
+}
+
+bool isPurchase(const Data::Doc &d)
+{
+    return d.kind == QLatin1String("buy") || d.kind == QLatin1String("vop");
+}
+
+enum class Role { None, Customer, Supplier };
+
+Role roleOf(const Data::Doc &d, const QString &account)
+{
+    if (account.startsWith(QLatin1String("41")))
+        return Role::Customer;
+    if (account.startsWith(QLatin1String("40")))
+        return Role::Supplier;
+    if (isSale(d))
+        return Role::Customer;
+    if (isPurchase(d))
+        return Role::Supplier;
+    return Role::None;
+}
+
+// Every partner named on a 40x/41x line or on a sales or purchase document is listed, at zero when it has no
+// balance of its own; a partner listed under any account keeps only its own entries.
+void addParty(Data &d, qint64 partnerId, Role role, const QString &code, const QString &receivable,
+              const QString &payable)
+{
+    QMap<Data::PartyKey, Data::Balance> &list = role == Role::Customer ? d.customerBalances : d.supplierBalances;
+    const auto from = list.lowerBound(Data::PartyKey{partnerId, QString()});
+    if (from != list.end() && from.key().first == partnerId)
+        return;
+    list.insert(Data::PartyKey{partnerId, code.isEmpty() ? (role == Role::Customer ? receivable : payable) : code},
+                Data::Balance{});
+}
+
+void completeParties(Data &d, const QString &receivable, const QString &payable)
+{
+    for (const Data::Doc &doc : std::as_const(d.documents)) {
+        for (const Data::Line &line : doc.lines) {
+            if (line.partnerId <= 0 || !d.partners.contains(line.partnerId))
+                continue;
+            for (const QString *account : {&line.debit, &line.credit}) {
+                const Role role = roleOf(doc, *account);
+                if (role == Role::None)
+                    continue;
+                const bool partnerAccount =
+                    account->startsWith(QLatin1String("40")) || account->startsWith(QLatin1String("41"));
+                addParty(d, line.partnerId, role, partnerAccount ? d.accountMap.value(*account) : QString(), receivable,
+                         payable);
+            }
+        }
+        if (doc.partnerId > 0) {
+            if (isSale(doc))
+                addParty(d, doc.partnerId, Role::Customer, {}, receivable, payable);
+            else if (isPurchase(doc))
+                addParty(d, doc.partnerId, Role::Supplier, {}, receivable, payable);
+        }
+    }
+}
+
+// One side of an entry line that moves money on a bank or cash account.
+struct PayLine {
+    const Data::Line *line;
+    bool debit;
+};
+
+class Writer {
+public:
+    Writer(const SaftService &service, Data &data, int year, int month, SaftStats &stats,
+           const std::function<QString(const QString &)> &unitOf,
+           const std::function<QString(const QString &)> &taxCodeOf)
+        : s_(service)
+        , d_(data)
+        , year_(year)
+        , month_(month)
+        , stats_(stats)
+        , unitOf_(unitOf)
+        , taxCodeOf_(taxCodeOf)
+        , x_(&bytes_)
+    {
+    }
+
+    QByteArray run(const QString &receivable, const QString &payable)
+    {
+        receivable_ = receivable;
+        payable_ = payable;
+        completeParties(d_, receivable_, payable_);
+        x_.setAutoFormatting(true);
+        x_.setAutoFormattingIndent(1);
+        x_.writeStartDocument();
+        x_.writeDefaultNamespace(QStringLiteral("mf:nra:dgti:dxxxx:declaration:v1"));
+        x_.writeStartElement(QStringLiteral("AuditFile"));
+        header();
+        masterFiles();
+        report(10);
+        ledgerEntries();
+        sourceDocuments();
+        x_.writeEndElement();
+        x_.writeEndDocument();
+        return bytes_;
+    }
+
+private:
+    void report(int percent)
+    {
+        if (s_.progress)
+            s_.progress(percent);
+    }
+
+    void text(const QString &name, const QString &value) { x_.writeTextElement(name, value); }
+    void start(const QString &name) { x_.writeStartElement(name); }
+    void end() { x_.writeEndElement(); }
+
+    // ---- shared groups
+
+    void address(const QString &name, const QString &street, const QString &number, const QString &city,
+                 const QString &postcode, const QString &country)
+    {
+        start(name);
+        if (!street.isEmpty())
+            text(QStringLiteral("StreetName"), street.left(70));
+        if (!number.isEmpty())
+            text(QStringLiteral("Number"), number.left(18));
+        text(QStringLiteral("City"), city.left(35));
+        if (!postcode.isEmpty())
+            text(QStringLiteral("PostalCode"), postcode.left(18));
+        text(QStringLiteral("Country"), country);
+        end();
+    }
+
+    void amount(const QString &name, Money value, const QString &currency = {}, Money fxAmount = {}, qint64 rate = 0)
+    {
+        start(name);
+        text(QStringLiteral("Amount"), money(value));
+        if (!currency.isEmpty() && currency != QLatin1String("EUR") && fxAmount.cents != 0) {
+            text(QStringLiteral("CurrencyCode"), currency);
+            text(QStringLiteral("CurrencyAmount"), money(fxAmount));
+            if (rate > 0)
+                text(QStringLiteral("ExchangeRate"), decimal(rate, 4));
+        } else {
+            text(QStringLiteral("CurrencyCode"), QStringLiteral("EUR"));
+            text(QStringLiteral("CurrencyAmount"), money(value));
+        }
+        end();
+    }
+
+    void noTax()
+    {
+        start(QStringLiteral("TaxInformation"));
+        text(QStringLiteral("TaxType"), SaftService::NoTaxType);
+        text(QStringLiteral("TaxCode"), SaftService::NoTaxCode);
+        amount(QStringLiteral("TaxAmount"), Money{});
+        end();
+    }
+
+    void vatTax(const QString &code, qint64 rate, Money base, Money tax)
+    {
+        start(QStringLiteral("TaxInformation"));
+        text(QStringLiteral("TaxType"), SaftService::VatType);
+        text(QStringLiteral("TaxCode"), code);
+        if (rate >= 0) {
+            text(QStringLiteral("TaxPercentage"), decimal(rate, 2));
+            text(QStringLiteral("TaxBase"), money(base));
+        }
+        amount(QStringLiteral("TaxAmount"), tax);
+        end();
+    }
+
+    void balance(Money opening, Money closing)
+    {
+        if (opening.cents >= 0)
+            text(QStringLiteral("OpeningDebitBalance"), money(opening));
+        else
+            text(QStringLiteral("OpeningCreditBalance"), money(-opening));
+        if (closing.cents >= 0)
+            text(QStringLiteral("ClosingDebitBalance"), money(closing));
+        else
+            text(QStringLiteral("ClosingCreditBalance"), money(-closing));
+    }
+
+    void companyStructure(const Data::Partner &p)
+    {
+        start(QStringLiteral("CompanyStructure"));
+        text(QStringLiteral("RegistrationNumber"),
+             (!p.eik.isEmpty() ? p.eik : !p.vatNumber.isEmpty() ? p.vatNumber : QString::number(p.id)).left(35));
+        text(QStringLiteral("Name"), p.name.left(70));
+        address(QStringLiteral("Address"), p.address, {}, p.city, {}, p.country);
+        if (!p.vatNumber.isEmpty()) {
+            start(QStringLiteral("TaxRegistration"));
+            text(QStringLiteral("TaxRegistrationNumber"), p.vatNumber.left(35));
+            text(QStringLiteral("TaxType"), QStringLiteral("100010"));
+            end();
+        }
+        text(QStringLiteral("RelatedParty"), p.related ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (p.related && p.relatedFrom.isValid())
+            text(QStringLiteral("RelatedPartyStartDate"), day(p.relatedFrom));
+        end();
+    }
+
+    // CustomerID and SupplierID of a document's side.
+    void partyIds(const Data::Doc &doc, const QString &account, qint64 partnerId)
+    {
+        const Role role = roleOf(doc, account);
+        const auto p = d_.partners.constFind(partnerId);
+        if (partnerId > 0 && p != d_.partners.cend() && role != Role::None) {
+            const QString id = p->saftId.left(35);
+            text(QStringLiteral("CustomerID"), role == Role::Customer ? id : QStringLiteral("0"));
+            text(QStringLiteral("SupplierID"), role == Role::Supplier ? id : QStringLiteral("0"));
+            return;
+        }
+        text(QStringLiteral("CustomerID"), d_.companySaftId);
+        text(QStringLiteral("SupplierID"), d_.companySaftId);
+    }
+
+    // ---- header
+
+    void header()
+    {
+        const SaftSettings &st = d_.settings;
+        const CompanyInfo &c = d_.company;
+        start(QStringLiteral("Header"));
+        text(QStringLiteral("AuditFileVersion"), QStringLiteral("1.0.3"));
+        text(QStringLiteral("AuditFileCountry"), QStringLiteral("BG"));
+        if (!st.region.isEmpty())
+            text(QStringLiteral("AuditFileRegion"), st.region);
+        text(QStringLiteral("AuditFileDateCreated"), day(QDate::currentDate()));
+        text(QStringLiteral("SoftwareCompanyName"),
+             (st.softwareCompany.isEmpty() ? s_.softwareId : st.softwareCompany).left(70));
+        text(QStringLiteral("SoftwareID"), s_.softwareId);
+        text(QStringLiteral("SoftwareVersion"), s_.softwareVersion.left(18));
+
+        start(QStringLiteral("Company"));
+        text(QStringLiteral("RegistrationNumber"), c.eik.trimmed());
+        text(QStringLiteral("Name"), c.name.left(70));
+        address(QStringLiteral("Address"), st.street.isEmpty() ? c.address : st.street, st.number, st.city, st.postcode,
+                QStringLiteral("BG"));
+        start(QStringLiteral("Contact"));
+        // Schema 1.0.1 asks for a contact person: without one of its own the file names the representative.
+        QString first = st.contactFirst;
+        QString last = st.contactLast;
+        if (first.isEmpty() || last.isEmpty()) {
+            const QString representative = c.representative.simplified();
+            first = representative.section(QLatin1Char(' '), 0, 0);
+            last = representative.section(QLatin1Char(' '), -1, -1);
+        }
+        {
+            start(QStringLiteral("ContactPerson"));
+            text(QStringLiteral("FirstName"), first.left(35));
+            text(QStringLiteral("LastName"), last.left(70));
+            // Schema 1.0.1 asks for at least one further title; the person has none.
+            text(QStringLiteral("OtherTitles"), QString());
+            end();
+        }
+        if (!d_.phone.isEmpty())
+            text(QStringLiteral("Telephone"), d_.phone.left(18));
+        if (!d_.email.isEmpty())
+            text(QStringLiteral("Email"), d_.email.left(70));
+        end();
+        if (!c.vatNumber.trimmed().isEmpty()) {
+            start(QStringLiteral("TaxRegistration"));
+            text(QStringLiteral("TaxRegistrationNumber"), c.eik.trimmed());
+            text(QStringLiteral("TaxType"), QStringLiteral("100010"));
+            text(QStringLiteral("TaxNumber"), c.vatNumber.trimmed());
+            end();
+        }
+        start(QStringLiteral("BankAccount"));
+        text(QStringLiteral("IBANNumber"), d_.iban.left(35));
+        end();
+        end();
+
+        start(QStringLiteral("Ownership"));
+        text(QStringLiteral("IsPartOfGroup"), QString::number(st.group));
+        for (const char *name : {"UltimateOwnerNameCyrillicBG", "UltimateOwnerUICBG", "UltimateOwnerNameCyrillicForeign",
+                                 "UltimateOwnerNameLatinForeign", "CountryForeign"})
+            text(QLatin1String(name), QStringLiteral("00"));
+        end();
+
+        text(QStringLiteral("DefaultCurrencyCode"), QStringLiteral("EUR"));
+        start(QStringLiteral("SelectionCriteria"));
+        text(QStringLiteral("PeriodStart"), QString::number(month_));
+        text(QStringLiteral("PeriodStartYear"), QString::number(year_));
+        text(QStringLiteral("PeriodEnd"), QString::number(month_));
+        text(QStringLiteral("PeriodEndYear"), QString::number(year_));
+        end();
+        text(QStringLiteral("HeaderComment"), QStringLiteral("M"));
+        text(QStringLiteral("TaxAccountingBasis"), st.basis);
+        end();
+    }
+
+    // ---- master files
+
+    void masterFiles()
+    {
+        start(QStringLiteral("MasterFilesMonthly"));
+        start(QStringLiteral("GeneralLedgerAccounts"));
+        for (const Data::Account &a : std::as_const(d_.accounts)) {
+            start(QStringLiteral("Account"));
+            text(QStringLiteral("AccountID"), a.saftCode);
+            text(QStringLiteral("AccountDescription"), a.name.left(256));
+            text(QStringLiteral("TaxpayerAccountID"), a.code.left(70));
+            const bool active = a.kind == QLatin1String("active") || a.kind == QLatin1String("expense");
+            const bool passive = a.kind == QLatin1String("passive") || a.kind == QLatin1String("income");
+            text(QStringLiteral("AccountType"), active    ? QStringLiteral("Active")
+                                                : passive ? QStringLiteral("Passive")
+                                                          : QStringLiteral("Bifunctional"));
+            balance(a.opening, a.closing);
+            end();
+        }
+        end();
+        parties(QStringLiteral("Customers"), QStringLiteral("Customer"), QStringLiteral("CustomerID"),
+                d_.customerBalances, receivable_);
+        parties(QStringLiteral("Suppliers"), QStringLiteral("Supplier"), QStringLiteral("SupplierID"),
+                d_.supplierBalances, payable_);
+        taxTable();
+        uomTable();
+        start(QStringLiteral("Products"));
+        for (const Data::Product &p : std::as_const(d_.products)) {
+            start(QStringLiteral("Product"));
+            text(QStringLiteral("ProductCode"), p.code.left(70));
+            text(QStringLiteral("GoodsServicesID"), p.service ? QStringLiteral("02") : QStringLiteral("01"));
+            text(QStringLiteral("Description"), p.name.left(256));
+            text(QStringLiteral("ProductCommodityCode"),
+                 SaftService::digits(p.cnCode, 8, 8) ? p.cnCode : QStringLiteral("0"));
+            const QString unit = unitOf_(p.unit);
+            text(QStringLiteral("UOMBase"), unit);
+            text(QStringLiteral("UOMStandard"), unit);
+            text(QStringLiteral("UOMToUOMBaseConversionFactor"), QStringLiteral("1"));
+            end();
+        }
+        end();
+        end();
+    }
+
+    void parties(const QString &listName, const QString &name, const QString &idName,
+                 const QMap<Data::PartyKey, Data::Balance> &list, const QString &fallback)
+    {
+        start(listName);
+        for (auto it = list.cbegin(); it != list.cend(); ++it) {
+            const Data::Partner p = d_.partners.value(it.key().first);
+            start(name);
+            companyStructure(p);
+            text(idName, p.saftId.left(35));
+            text(QStringLiteral("AccountID"), it.key().second.isEmpty() ? fallback : it.key().second);
+            balance(it->opening, it->closing);
+            end();
+        }
+        end();
+    }
+
+    void taxTable()
+    {
+        QSet<QString> set;
+        for (const Data::Doc &doc : std::as_const(d_.documents)) {
+            for (const Data::TaxEntry &t : doc.taxes)
+                set.insert(taxCodeOf_(t.dealCode));
+            for (const Data::InvoiceLine &line : doc.invoiceLines) {
+                if (!line.dealCode.isEmpty())
+                    set.insert(taxCodeOf_(line.dealCode));
+            }
+        }
+        set.remove(SaftService::NoTaxCode);
+        QStringList codes(set.cbegin(), set.cend());
+        std::sort(codes.begin(), codes.end());
+        start(QStringLiteral("TaxTable"));
+        start(QStringLiteral("TaxTableEntry"));
+        if (codes.isEmpty()) {
+            text(QStringLiteral("TaxType"), SaftService::NoTaxType);
+            text(QStringLiteral("Description"), QStringLiteral("Няма приложим данък"));
+            start(QStringLiteral("TaxCodeDetails"));
+            text(QStringLiteral("TaxCode"), SaftService::NoTaxCode);
+            text(QStringLiteral("Country"), QStringLiteral("BG"));
+            end();
+        } else {
+            text(QStringLiteral("TaxType"), SaftService::VatType);
+            text(QStringLiteral("Description"), QStringLiteral("Данък върху добавената стойност"));
+            for (const QString &code : std::as_const(codes)) {
+                start(QStringLiteral("TaxCodeDetails"));
+                text(QStringLiteral("TaxCode"), code);
+                text(QStringLiteral("Description"), SaftService::nomenclatureTaxCodes().value(code).left(256));
+                text(QStringLiteral("Country"), QStringLiteral("BG"));
+                end();
+            }
+        }
+        end();
+        end();
+    }
+
+    void uomTable()
+    {
+        QSet<QString> set;
+        for (const Data::Product &p : std::as_const(d_.products))
+            set.insert(unitOf_(p.unit));
+        QStringList codes(set.cbegin(), set.cend());
+        std::sort(codes.begin(), codes.end());
+        start(QStringLiteral("UOMTable"));
+        for (const QString &code : std::as_const(codes)) {
+            start(QStringLiteral("UOMTableEntry"));
+            text(QStringLiteral("UnitOfMeasure"), code);
+            text(QStringLiteral("Description"), SaftService::nomenclatureUnits().value(code).left(256));
+            end();
+        }
+        end();
+    }
+
+    // ---- general ledger entries
+
+    void ledgerEntries()
+    {
+        Money total;
+        for (const Data::Doc &doc : std::as_const(d_.documents)) {
+            for (const Data::Line &line : doc.lines)
+                total += line.amount;
+        }
+        start(QStringLiteral("GeneralLedgerEntries"));
+        text(QStringLiteral("NumberOfEntries"), QString::number(d_.documents.size()));
+        text(QStringLiteral("TotalDebit"), money(total));
+        text(QStringLiteral("TotalCredit"), money(total));
+        stats_.totalDebit = total;
+        stats_.totalCredit = total;
+        start(QStringLiteral("Journal"));
+        text(QStringLiteral("JournalID"), QStringLiteral("GL"));
+        text(QStringLiteral("Description"), QStringLiteral("Счетоводни записи"));
+        text(QStringLiteral("Type"), QStringLiteral("GLEntry"));
+        const qsizetype count = d_.documents.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            transaction(d_.documents.at(i));
+            if (i % 512 == 0)
+                report(10 + int(70 * i / std::max<qsizetype>(count, 1)));
+        }
+        end();
+        end();
+    }
+
+    void transaction(const Data::Doc &doc)
+    {
+        const QString description = (doc.basis.isEmpty() ? doc.typeCode : doc.basis).left(256);
+        const QString source = (doc.typeCode + QLatin1Char(' ') + doc.number).trimmed().left(35);
+        const QString date = day(doc.date);
+        start(QStringLiteral("Transaction"));
+        text(QStringLiteral("TransactionID"), QString::number(doc.id));
+        text(QStringLiteral("Period"), QString::number(month_));
+        text(QStringLiteral("PeriodYear"), QString::number(year_));
+        text(QStringLiteral("TransactionDate"), date);
+        text(QStringLiteral("TransactionType"), doc.typeCode.left(18));
+        text(QStringLiteral("Description"), description);
+        text(QStringLiteral("SystemEntryDate"), doc.entered.isValid() ? day(doc.entered) : date);
+        text(QStringLiteral("GLPostingDate"), doc.posted.isValid() ? day(doc.posted) : date);
+        partyIds(doc, QString(), doc.partnerId);
+        ++stats_.documents;
+        for (const Data::Line &line : doc.lines) {
+            transactionLine(doc, line, true, description, source);
+            transactionLine(doc, line, false, description, source);
+        }
+        end();
+    }
+
+    void transactionLine(const Data::Doc &doc, const Data::Line &line, bool debit, const QString &description,
+                         const QString &source)
+    {
+        const QString &account = debit ? line.debit : line.credit;
+        start(QStringLiteral("TransactionLine"));
+        text(QStringLiteral("RecordID"),
+             QStringLiteral("%1-%2").arg(line.id).arg(debit ? QLatin1Char('D') : QLatin1Char('C')));
+        text(QStringLiteral("AccountID"), d_.accountMap.value(account));
+        text(QStringLiteral("TaxpayerAccountID"), account.left(70));
+        text(QStringLiteral("SourceDocumentID"), source);
+        partyIds(doc, account, line.partnerId);
+        text(QStringLiteral("Description"), (line.note.isEmpty() ? description : line.note).left(256));
+        amount(debit ? QStringLiteral("DebitAmount") : QStringLiteral("CreditAmount"), line.amount, line.currency,
+               line.fxAmount, line.fxRate);
+        if (!account.startsWith(QLatin1String("453")) || doc.taxes.isEmpty()) {
+            noTax();
+        } else {
+            const Data::TaxEntry *chosen = &doc.taxes.first();
+            for (const Data::TaxEntry &t : doc.taxes) {
+                if (t.vat == line.amount)
+                    chosen = &t;
+            }
+            const QString code = taxCodeOf_(chosen->dealCode);
+            if (code == SaftService::NoTaxCode)
+                noTax();
+            else
+                vatTax(code, chosen->rate, chosen->base, line.amount);
+        }
+        end();
+        ++stats_.entryLines;
+    }
+
+    // ---- source documents
+
+    void sourceDocuments()
+    {
+        start(QStringLiteral("SourceDocumentsMonthly"));
+        invoices(true);
+        report(85);
+        payments();
+        report(90);
+        invoices(false);
+        end();
+        report(100);
+    }
+
+    static bool debitSide(bool sale, Money base) { return sale ? base.cents < 0 : base.cents >= 0; }
+
+    void invoices(bool sale)
+    {
+        QList<const Data::Doc *> docs;
+        Money debit;
+        Money credit;
+        for (const Data::Doc &doc : std::as_const(d_.documents)) {
+            if (sale ? !isSale(doc) : !isPurchase(doc))
+                continue;
+            docs.append(&doc);
+            for (const Data::InvoiceLine &line : doc.invoiceLines) {
+                const Money magnitude{line.base.cents < 0 ? -line.base.cents : line.base.cents};
+                (debitSide(sale, line.base) ? debit : credit) += magnitude;
+            }
+        }
+        start(sale ? QStringLiteral("SalesInvoices") : QStringLiteral("PurchaseInvoices"));
+        text(QStringLiteral("NumberOfEntries"), QString::number(docs.size()));
+        text(QStringLiteral("TotalDebit"), money(debit));
+        text(QStringLiteral("TotalCredit"), money(credit));
+        for (const Data::Doc *doc : std::as_const(docs))
+            invoice(*doc, sale);
+        end();
+    }
+
+    void invoice(const Data::Doc &doc, bool sale)
+    {
+        const QString fallback = sale ? receivable_ : payable_;
+        start(QStringLiteral("Invoice"));
+        text(QStringLiteral("InvoiceNo"), (doc.number.isEmpty() ? QString::number(doc.id) : doc.number).left(70));
+        start(sale ? QStringLiteral("CustomerInfo") : QStringLiteral("SupplierInfo"));
+        if (doc.partnerId > 0) {
+            const Data::Partner p = d_.partners.value(doc.partnerId);
+            text(sale ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"), p.saftId.left(35));
+            text(QStringLiteral("Name"), p.name.left(70));
+            address(QStringLiteral("BillingAddress"), {}, {}, p.city, {}, p.country);
+        } else {
+            text(sale ? QStringLiteral("CustomerID") : QStringLiteral("SupplierID"), d_.companySaftId);
+            text(QStringLiteral("Name"), d_.company.name.left(70));
+            address(QStringLiteral("BillingAddress"), {}, {}, d_.settings.city, {}, QStringLiteral("BG"));
+        }
+        end();
+        text(QStringLiteral("AccountID"), fallback);
+        text(QStringLiteral("Period"), QString::number(month_));
+        text(QStringLiteral("PeriodYear"), QString::number(year_));
+        text(QStringLiteral("InvoiceDate"), day(doc.date));
+        QString type;
+        if (doc.typeCode == QStringLiteral("ПР")) {
+            type = QStringLiteral("09");
+        } else {
+            type = doc.cashVat ? QStringLiteral("1") : QStringLiteral("0");
+            type += doc.typeCode == QStringLiteral("ДИ")   ? QLatin1Char('2')
+                    : doc.typeCode == QStringLiteral("КИ") ? QLatin1Char('3')
+                                                           : QLatin1Char('1');
+        }
+        text(QStringLiteral("InvoiceType"), type);
+        text(QStringLiteral("SelfBillingIndicator"), QStringLiteral("N"));
+        text(QStringLiteral("GLPostingDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
+        text(QStringLiteral("TransactionID"), QString::number(doc.id));
+        Money net;
+        Money vat;
+        for (const Data::InvoiceLine &line : doc.invoiceLines) {
+            net += line.base;
+            vat += line.vat;
+            invoiceLine(doc, line, sale, fallback);
+        }
+        start(QStringLiteral("InvoiceDocumentTotals"));
+        text(QStringLiteral("NetTotal"), money(net));
+        text(QStringLiteral("GrossTotal"), money(net + vat));
+        end();
+        end();
+        ++(sale ? stats_.salesInvoices : stats_.purchaseInvoices);
+    }
+
+    void invoiceLine(const Data::Doc &doc, const Data::InvoiceLine &line, bool sale, const QString &fallback)
+    {
+        const auto abs = [](Money m) { return Money{m.cents < 0 ? -m.cents : m.cents}; };
+        start(QStringLiteral("InvoiceLine"));
+        text(QStringLiteral("LineNumber"), QString::number(line.lineNo));
+        const QString mapped = d_.accountMap.value(line.account);
+        text(QStringLiteral("AccountID"), mapped.isEmpty() ? fallback : mapped);
+        text(QStringLiteral("GoodsServicesID"), line.service ? QStringLiteral("02") : QStringLiteral("01"));
+        text(QStringLiteral("ProductCode"), line.productCode.left(70));
+        text(QStringLiteral("ProductDescription"),
+             (line.description.isEmpty() ? doc.basis : line.description).left(256));
+        text(QStringLiteral("Quantity"), decimal(line.quantity < 0 ? -line.quantity : line.quantity, 6));
+        const QString unit = unitOf_(line.unit);
+        text(QStringLiteral("InvoiceUOM"), unit.isEmpty() ? QStringLiteral("H87") : unit);
+        text(QStringLiteral("UnitPrice"), decimal(roundedDivide(line.price, 10000) * 10000, 2));
+        text(QStringLiteral("TaxPointDate"), doc.taxPointDate.isValid() ? day(doc.taxPointDate) : day(doc.date));
+        text(QStringLiteral("Description"), (!line.description.isEmpty() ? line.description
+                                             : !doc.basis.isEmpty()       ? doc.basis
+                                                                          : doc.typeCode)
+                                                .left(256));
+        amount(QStringLiteral("InvoiceLineAmount"), abs(line.base));
+        text(QStringLiteral("DebitCreditIndicator"), debitSide(sale, line.base) ? QStringLiteral("D")
+                                                                                 : QStringLiteral("C"));
+        const QString code = line.dealCode.isEmpty() ? SaftService::NoTaxCode : taxCodeOf_(line.dealCode);
+        if (code == SaftService::NoTaxCode)
+            noTax();
+        else
+            vatTax(code, line.vatRate, abs(line.base), abs(line.vat));
+        end();
+    }
+
+    void payments()
+    {
+        QList<std::pair<const Data::Doc *, QList<PayLine>>> docs;
+        Money debit;
+        Money credit;
+        qsizetype count = 0;
+        for (const Data::Doc &doc : std::as_const(d_.documents)) {
+            if (doc.kind != QLatin1String("bank") && doc.kind != QLatin1String("cash"))
+                continue;
+            QList<PayLine> lines;
+            for (const Data::Line &line : doc.lines) {
+                if (d_.cashAccountCodes.contains(line.debit)) {
+                    lines.append(PayLine{&line, true});
+                    debit += line.amount;
+                }
+                if (d_.cashAccountCodes.contains(line.credit)) {
+                    lines.append(PayLine{&line, false});
+                    credit += line.amount;
+                }
+            }
+            if (lines.isEmpty())
+                continue;
+            count += lines.size();
+            docs.append({&doc, lines});
+        }
+        start(QStringLiteral("Payments"));
+        text(QStringLiteral("NumberOfEntries"), QString::number(count));
+        text(QStringLiteral("TotalDebit"), money(debit));
+        text(QStringLiteral("TotalCredit"), money(credit));
+        for (const auto &[doc, lines] : std::as_const(docs))
+            payment(*doc, lines);
+        end();
+    }
+
+    void payment(const Data::Doc &doc, const QList<PayLine> &lines)
+    {
+        start(QStringLiteral("Payment"));
+        text(QStringLiteral("PaymentRefNo"),
+             (doc.number.isEmpty() ? QString::number(doc.id) : doc.typeCode + QLatin1Char(' ') + doc.number).left(35));
+        text(QStringLiteral("Period"), QString::number(month_));
+        text(QStringLiteral("PeriodYear"), QString::number(year_));
+        text(QStringLiteral("TransactionID"), QString::number(doc.id));
+        text(QStringLiteral("TransactionDate"), doc.posted.isValid() ? day(doc.posted) : day(doc.date));
+        bool till = false;
+        for (const PayLine &p : lines)
+            till = till || d_.tillCodes.contains(p.debit ? p.line->debit : p.line->credit);
+        text(QStringLiteral("PaymentMethod"), till ? QStringLiteral("01") : QStringLiteral("03"));
+        text(QStringLiteral("Description"), (doc.basis.isEmpty() ? doc.typeCode : doc.basis).left(256));
+        Money gross;
+        int number = 0;
+        for (const PayLine &p : lines) {
+            const Data::Line &line = *p.line;
+            const QString &cashAccount = p.debit ? line.debit : line.credit;
+            const QString &counter = p.debit ? line.credit : line.debit;
+            start(QStringLiteral("PaymentLine"));
+            text(QStringLiteral("LineNumber"), QString::number(++number));
+            text(QStringLiteral("AccountID"), d_.accountMap.value(cashAccount));
+            partyIds(doc, counter, line.partnerId);
+            text(QStringLiteral("Description"), (line.note.isEmpty() ? doc.basis : line.note).left(256));
+            text(QStringLiteral("DebitCreditIndicator"), p.debit ? QStringLiteral("D") : QStringLiteral("C"));
+            amount(QStringLiteral("PaymentLineAmount"), line.amount, line.currency, line.fxAmount, line.fxRate);
+            end();
+            gross += line.amount;
+        }
+        start(QStringLiteral("PaymentDocumentTotals"));
+        text(QStringLiteral("GrossTotal"), money(gross));
+        end();
+        end();
+        ++stats_.payments;
+    }
+
+    const SaftService &s_;
+    Data &d_;
+    int year_;
+    int month_;
+    SaftStats &stats_;
+    const std::function<QString(const QString &)> &unitOf_;
+    const std::function<QString(const QString &)> &taxCodeOf_;
+    QString receivable_;
+    QString payable_;
+    QByteArray bytes_;
+    QXmlStreamWriter x_;
+};
+
+} // namespace
+
+void SaftService::completeParties(Data &data, const QString &receivable, const QString &payable)
+{
+    tuvel::completeParties(data, receivable, payable);
+}
+
+QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int month, SaftStats &stats) const
+{
+    // The units and tax codes met while writing are looked up once each.
+    QHash<QString, QString> units;
+    QHash<QString, QString> taxes;
+    const std::function<QString(const QString &)> unit = [&](const QString &u) {
+        auto it = units.constFind(u);
+        if (it == units.cend())
+            it = units.insert(u, unitOf(maps, u));
+        return *it;
+    };
+    const std::function<QString(const QString &)> tax = [&](const QString &deal) {
+        auto it = taxes.constFind(deal);
+        if (it == taxes.cend())
+            it = taxes.insert(deal, taxCodeOf(maps, deal));
+        return *it;
+    };
+    Writer writer(*this, data, year, month, stats, unit, tax);
+    const QByteArray bytes = writer.run(accountOf(maps, QStringLiteral("411")), accountOf(maps, QStringLiteral("401")));
+    stats.accounts = qint32(data.accounts.size());
+    stats.customers = qint32(data.customerBalances.size());
+    stats.suppliers = qint32(data.supplierBalances.size());
+    stats.products = qint32(data.products.size());
+    return bytes;
+}
+
+QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *stats) const
+{
+    // One gathering serves both the check and the file: nothing changes the books in between.
+    Data data;
+    QString refusal;
+    if (!collect(year, month, data, &refusal)) {
+        if (error)
+            *error = refusal;
+        return {};
+    }
+    const Lookups maps = lookups();
+    for (const SaftProblem &p : problemsOf(data, maps, year, month)) {
+        if (!p.blocking)
+            continue;
+        if (error)
+            *error = p.text.endsWith(QLatin1Char('.')) ? p.text : p.text + QLatin1Char('.');
+        return {};
+    }
+    SaftStats counted;
+    const QByteArray bytes = write(data, maps, year, month, counted);
+    if (stats)
+        *stats = counted;
+    return bytes;
+}
+
+QString SaftService::monthlyFileName(int year, int month) const
+{
+    return QStringLiteral("%1_%2_%3.xml")
+        .arg(CompanyService(db_).info().eik.trimmed())
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(year);
+}
+
+} // namespace tuvel

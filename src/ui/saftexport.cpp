@@ -1,0 +1,140 @@
+// DocumentActions: the monthly SAF-T file, written beside the window on a connection of its own, with its progress in
+// the status bar.
+
+#include "ui/documentactions.h"
+#include "ui/documentactions_p.h"
+
+#include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/database.h"
+#include "services/declarations.h"
+#include "services/saft.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+
+using namespace tuvel;
+
+namespace {
+
+// The one SAF-T file being written, kept by the controller so that the program's end waits for it.
+class SaftJob : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~SaftJob() override
+    {
+        if (thread)
+            thread->wait();
+    }
+    std::unique_ptr<QThread> thread;
+};
+
+struct Outcome {
+    QString error;
+    QString path;
+    QString fileName;
+    int documents = 0;
+};
+
+// Reads the month and writes the file whole or not at all: into a temporary file renamed over the target at the end.
+Outcome writeFile(const QString &company, const QString &login, int year, int month, const QString &folder,
+                  const std::function<void(int)> &progress)
+{
+    Outcome out;
+    try {
+        const std::unique_ptr<Database> db = Database::openReadOnly(company);
+        SaftService saft(*db, login);
+        saft.softwareId = QStringLiteral("Orvexa");
+        saft.softwareVersion = QStringLiteral("1.0.1");
+        saft.progress = progress;
+        SaftStats stats;
+        const QByteArray bytes = saft.monthly(year, month, &out.error, &stats);
+        if (bytes.isEmpty())
+            return out;
+        out.fileName = saft.monthlyFileName(year, month);
+        out.path = QDir(folder).filePath(out.fileName);
+        out.documents = stats.documents;
+        QSaveFile file(out.path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
+    } catch (const DbError &e) {
+        out.error = e.message;
+    }
+    return out;
+}
+
+QString progressText(int percent)
+{
+    return QStringLiteral("Файл SAF-T… %1 %").arg(percent);
+}
+
+} // namespace
+
+bool docactions::exportSaft(AppController &app, const Database &database, const QString &argument,
+                            const QString &folder)
+{
+    const int year = argument.section(QLatin1Char('-'), 0, 0).toInt();
+    const int month = argument.section(QLatin1Char('-'), 1, 1).toInt();
+    if (year < 1 || month < 1 || month > 12) {
+        app.notifyError(QStringLiteral("Няма такъв месец."));
+        return false;
+    }
+    // The file holds the whole of the month's books: only for those who may see the SAF-T page.
+    if (const QString no = access::denied(database, app.userName(), QStringLiteral("admin.view")); !no.isEmpty()) {
+        app.notifyError(no);
+        return false;
+    }
+    auto *job = app.findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!job)
+        job = new SaftJob(&app);
+    if (job->thread) {
+        app.notifyError(QStringLiteral("Файлът SAF-T още се записва."));
+        return false;
+    }
+    const QString company = database.path();
+    const QString login = app.userName();
+    QPointer<AppController> controller(&app);
+    app.setJobText(progressText(0));
+    const auto progress = [controller](int percent) {
+        QMetaObject::invokeMethod(
+            controller, [controller, percent] {
+                if (controller && !controller->jobText().isEmpty())
+                    controller->setJobText(progressText(percent));
+            },
+            Qt::QueuedConnection);
+    };
+    job->thread.reset(QThread::create([=] {
+        const Outcome out = writeFile(company, login, year, month, folder, progress);
+        QMetaObject::invokeMethod(
+            controller, [controller, out, company, year, month] {
+                if (!controller)
+                    return;
+                if (auto *done = controller->findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);
+                    done && done->thread) {
+                    done->thread->wait();
+                    done->thread.reset();
+                }
+                controller->setJobText(QString());
+                if (!out.error.isEmpty()) {
+                    controller->notifyError(out.error);
+                    return;
+                }
+                // Logged in the company it was made from, when that one is still open.
+                if (const Database *db = controller->database(); db && db->path() == company)
+                    DeclarationService(*db, controller->userName())
+                        .logFile(QStringLiteral("SAFTM"), year, month, out.fileName, out.documents);
+                controller->notify(QStringLiteral("Файлът SAF-T е записан: %1 · %2 документа")
+                                       .arg(QDir::toNativeSeparators(out.path), QString::number(out.documents)));
+                emit controller->dataChanged();
+            },
+            Qt::QueuedConnection);
+    }));
+    job->thread->start();
+    return true;
+}
+
+#include "saftexport.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+// The SAF-T pages of the "Файл" backstage: the month's file with what stops it, and the accounts as the revenue
+// agency's chart sees them.
+
+#include "views/table.h"
+
+namespace tuvel::views {
+
+// "file.sf": the current month's file, its size, the last file made and the problems to fix.
+Table saftView(const Context &ctx);
+// "file.sfa": every account with the agency account it is reported as.
+Table saftAccountsView(const Context &ctx);
+
+} // namespace tuvel::views
