@@ -510,7 +510,8 @@ Window {
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             progressText: journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
-                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : ""
+                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
+                                                : actions.importProgress
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")
             onNoticesClicked: window.selectTab("file", "nt")

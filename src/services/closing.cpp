@@ -149,7 +149,7 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
                     {code, next, partner, amount.cents});
             ++count;
         };
-        const QVariant noPartner(QMetaType(QMetaType::LongLong));
+        const QVariant noPartner{QMetaType(QMetaType::LongLong)};
         for (const QString &code : sortedCodes(amounts)) {
             if (!balanceSheet(code))
                 continue;
