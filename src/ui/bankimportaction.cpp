@@ -1,5 +1,5 @@
-// DocumentActions: a bank statement file imported as a draft bank document. The file is read and parsed on a
-// thread of its own, with a line in the status bar meanwhile; the draft is then saved on the interface thread.
+// DocumentActions: a bank statement file imported as a draft bank document. The file is read, parsed and saved on
+// a thread of its own, over a connection of its own to the company file, with a line in the status bar meanwhile.
 
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
@@ -21,19 +21,38 @@ namespace {
 // Statements are small; a larger file is no statement and is not read into memory.
 constexpr qint64 MaxStatementBytes = 64 * 1024 * 1024;
 
-struct FileRead {
-    QString error;
-    StatementFile file;
+struct StatementImport {
+    OpResult result;
+    QStringList notes;
+    qsizetype movements = 0;
 };
 
-FileRead readStatement(const QString &path)
+// The whole import of the file on the calling thread, over a connection of its own to the company file.
+StatementImport importFile(const QString &companyPath, const QString &path, const QString &user)
 {
     QFile in(path);
+    const QString fileName = QFileInfo(path).fileName();
     if (!in.open(QIODevice::ReadOnly))
-        return {QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QFileInfo(path).fileName()), {}};
+        return {{0, QStringLiteral("Файлът %1 не може да бъде отворен.").arg(fileName)}, {}, 0};
     if (in.size() > MaxStatementBytes)
-        return {QStringLiteral("Файлът е твърде голям за банково извлечение."), {}};
-    return {{}, BankService::readFile(in.readAll())};
+        return {{0, QStringLiteral("Файлът е твърде голям за банково извлечение.")}, {}, 0};
+    const StatementFile file = BankService::readFile(in.readAll());
+    if (!file.read.error.isEmpty())
+        return {{0, file.read.error}, {}, 0};
+    StatementImport out;
+    try {
+        const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+        out.result = BankService{*db, user}.importFile(file, fileName, 0, &out.notes);
+        if (out.result.ok()) {
+            if (const std::optional<Document> draft = DocumentRepository(*db).load(out.result.id))
+                out.movements = draft->lines.size();
+        }
+    } catch (const DbError &e) {
+        if (out.result.ok() && out.result.id > 0)
+            return out; // the draft is saved; only its count is missing from the message
+        out.result = OpResult{0, e.message};
+    }
+    return out;
 }
 
 } // namespace
@@ -53,49 +72,42 @@ bool DocumentActions::importStatement(const QUrl &file)
     if (!app || !db)
         return false;
     if (!importProgress_.isEmpty()) {
-        app->notifyError(QStringLiteral("Друго извлечение още се чете. Изчакайте го."));
+        app->notifyError(QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
         return false;
     }
     const QString path = docactions::pathOf(file);
-    const QString fileName = QFileInfo(path).fileName();
     const QString companyPath = db->path();
-    setImportProgress(QStringLiteral("Четене на извлечението %1…").arg(fileName));
-    auto result = std::make_shared<FileRead>();
-    QThread *reader = QThread::create([result, path] { *result = readStatement(path); });
-    connect(reader, &QThread::finished, this, [this, reader, result, fileName, companyPath] {
-        reader->deleteLater();
+    const QString user = docactions::actingUser();
+    setImportProgress(QStringLiteral("Внасяне на извлечението %1…").arg(QFileInfo(path).fileName()));
+    auto done = std::make_shared<StatementImport>();
+    QThread *worker = QThread::create([done, path, companyPath, user] {
+        *done = importFile(companyPath, path, user);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, done, companyPath] {
         setImportProgress(QString());
         AppController *app = AppController::instance();
+        if (!app) {
+            emit statementImported(0);
+            return;
+        }
+        if (!done->result.ok()) {
+            app->notifyError(done->result.error);
+            emit statementImported(0);
+            return;
+        }
+        // The draft is in the file the import began in; another company opened since is not told of it.
         const Database *db = docactions::openDatabase();
-        // A file read for a company that is no longer the open one is dropped.
-        if (!app || !db || db->path() != companyPath) {
-            emit statementImported(0);
-            return;
-        }
-        QStringList notes;
-        const OpResult imported = result->error.isEmpty()
-                                      ? BankService{*db, docactions::actingUser()}.importFile(result->file, fileName, 0,
-                                                                                             &notes)
-                                      : OpResult{0, result->error};
-        if (!imported.ok()) {
-            app->notifyError(imported.error);
-            emit statementImported(0);
-            return;
-        }
-        qsizetype movements = 0;
-        try {
-            if (const std::optional<Document> draft = DocumentRepository(*db).load(imported.id))
-                movements = draft->lines.size();
-        } catch (const DbError &) {
-            // The draft is saved; only its count is missing from the message.
-        }
-        app->documentsModified();
-        QString done = QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(movements);
-        if (!notes.isEmpty())
-            done += QStringLiteral(". ") + notes.join(QLatin1Char(' '));
-        app->notify(done);
-        emit statementImported(imported.id);
+        const bool same = db && db->path() == companyPath;
+        if (same)
+            app->documentsModified();
+        QString message =
+            QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(done->movements);
+        if (!done->notes.isEmpty())
+            message += QStringLiteral(". ") + done->notes.join(QLatin1Char(' '));
+        app->notify(message);
+        emit statementImported(same ? done->result.id : 0);
     });
-    reader->start();
+    worker->start();
     return true;
 }

@@ -185,9 +185,9 @@ void TestFormsBank::statementAndSepaCommands()
     QSignalSpy imported(&actions, &DocumentActions::statementImported);
     QSignalSpy progress(&actions, &DocumentActions::importProgressChanged);
     QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
-    QCOMPARE(actions.importProgress(), QStringLiteral("Четене на извлечението march.csv…"));
+    QCOMPARE(actions.importProgress(), QStringLiteral("Внасяне на извлечението march.csv…"));
     QVERIFY(!actions.importStatement(QUrl::fromLocalFile(csv)));
-    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Друго извлечение още се чете. Изчакайте го."));
+    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
     QVERIFY(imported.wait(30000));
     QVERIFY(imported.last().at(0).toLongLong() > 0);
     QCOMPARE(actions.importProgress(), QString());
