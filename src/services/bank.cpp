@@ -248,6 +248,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (!statement.currency.isEmpty() && statement.currency != QLatin1String("EUR"))
             return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.")
                             .arg(statement.currency));
+        // The write lock first, waited for as every writer waits: what is read below stays current until the end.
+        Transaction tx(db, Transaction::Begin::Immediate);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM bank_statements WHERE iban = ? AND statement_ref = ?)"),
                       {statement.iban, statement.reference})
                 .toBool())
@@ -269,8 +271,6 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (!statement.date.isValid())
             statement.date = QDate::currentDate();
 
-        // The write lock first, waited for as every writer waits: what is read below stays current until the end.
-        Transaction tx(db, Transaction::Begin::Immediate);
         const Ledger ledger(db);
         if (statement.hasOpening && first.isValid()) {
             const Money booked = ledger.balance(account.accountCode, first.addDays(-1));
