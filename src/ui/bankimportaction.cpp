@@ -57,6 +57,12 @@ StatementImport importFile(const QString &companyPath, const QString &path, cons
 
 } // namespace
 
+DocumentActions::~DocumentActions()
+{
+    if (importWorker_)
+        importWorker_->wait();
+}
+
 void DocumentActions::setImportProgress(const QString &text)
 {
     if (importProgress_ == text)
@@ -83,6 +89,7 @@ bool DocumentActions::importStatement(const QUrl &file)
     QThread *worker = QThread::create([done, path, companyPath, user] {
         *done = importFile(companyPath, path, user);
     });
+    importWorker_ = worker;
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, done, companyPath] {
         setImportProgress(QString());

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -27,6 +29,8 @@ class DocumentActions : public QObject {
 
 public:
     using QObject::QObject;
+    // Waits for a statement import under way, so that it ends whole before the program does.
+    ~DocumentActions() override;
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);
@@ -103,4 +107,5 @@ private:
     void setImportProgress(const QString &text);
 
     QString importProgress_;
+    QPointer<QThread> importWorker_;
 };
