@@ -8,10 +8,13 @@
 #include "core/documentrepository.h"
 #include "services/bank.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using namespace tuvel;
@@ -27,8 +30,10 @@ struct StatementImport {
     qsizetype movements = 0;
 };
 
-// The whole import of the file on the calling thread, over a connection of its own to the company file.
-StatementImport importFile(const QString &companyPath, const QString &path, const QString &user)
+// The whole import of the file on the calling thread, over a connection of its own to the company file; `saving`
+// is told the number of movements once the file is read.
+StatementImport importFile(const QString &companyPath, const QString &path, const QString &user,
+                           const std::function<void(qsizetype)> &saving)
 {
     QFile in(path);
     const QString fileName = QFileInfo(path).fileName();
@@ -39,6 +44,7 @@ StatementImport importFile(const QString &companyPath, const QString &path, cons
     const StatementFile file = BankService::readFile(in.readAll());
     if (!file.read.error.isEmpty())
         return {{0, file.read.error}, {}, 0};
+    saving(file.read.statements.value(0).entries.size());
     StatementImport out;
     try {
         const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
@@ -84,10 +90,19 @@ bool DocumentActions::importStatement(const QUrl &file)
     const QString path = docactions::pathOf(file);
     const QString companyPath = db->path();
     const QString user = docactions::actingUser();
-    setImportProgress(QStringLiteral("Внасяне на извлечението %1…").arg(QFileInfo(path).fileName()));
+    setImportProgress(QStringLiteral("Четене на извлечението %1…").arg(QFileInfo(path).fileName()));
+    const QString fileName = QFileInfo(path).fileName();
     auto done = std::make_shared<StatementImport>();
-    QThread *worker = QThread::create([done, path, companyPath, user] {
-        *done = importFile(companyPath, path, user);
+    const QPointer<DocumentActions> self(this);
+    QThread *worker = QThread::create([done, path, companyPath, user, self, fileName] {
+        *done = importFile(companyPath, path, user, [self, fileName](qsizetype movements) {
+            // Told on the interface thread, before the end of the import is.
+            QMetaObject::invokeMethod(qApp, [self, fileName, movements] {
+                if (self && !self->importProgress_.isEmpty())
+                    self->setImportProgress(QStringLiteral("Записване на %1 движения от извлечението %2…")
+                                                .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)), fileName));
+            }, Qt::QueuedConnection);
+        });
     });
     importWorker_ = worker;
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -185,13 +185,17 @@ void TestFormsBank::statementAndSepaCommands()
     QSignalSpy imported(&actions, &DocumentActions::statementImported);
     QSignalSpy progress(&actions, &DocumentActions::importProgressChanged);
     QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
-    QCOMPARE(actions.importProgress(), QStringLiteral("Внасяне на извлечението march.csv…"));
+    QCOMPARE(actions.importProgress(), QStringLiteral("Четене на извлечението march.csv…"));
     QVERIFY(!actions.importStatement(QUrl::fromLocalFile(csv)));
     QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
+    QStringList shown;
+    connect(&actions, &DocumentActions::importProgressChanged, [&] { shown << actions.importProgress(); });
     QVERIFY(imported.wait(30000));
     QVERIFY(imported.last().at(0).toLongLong() > 0);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Записване на 2 движения от извлечението march.csv…"), QString()}));
     QCOMPARE(actions.importProgress(), QString());
-    QCOMPARE(progress.size(), 2);
+    QCOMPARE(progress.size(), 3); // read, saved, done
+
     QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Импортирано извлечение — 2 движения, записани като чернова"));
     QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
     QVERIFY(imported.wait(30000));
