@@ -2,7 +2,7 @@ BUILD ?= build
 export CCACHE_BASEDIR := $(CURDIR)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-asan fuzz bench clean
+.PHONY: deps configure build run test test-asan fuzz fuzz-smoke bench clean
 
 deps:
 	bash scripts/install-deps
@@ -33,6 +33,22 @@ test-asan: deps
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUVEL_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
+
+# Every fuzz target built (with only the libraries it links) and run for FUZZ_SECONDS over its seed corpus, new
+# inputs going to a scratch folder; a crash fails. Part of `.ci/run`.
+FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp))))
+FUZZ_SECONDS ?= 5
+fuzz-smoke: deps
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUVEL_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@scratch=$$(mktemp -d); trap 'rm -rf "$$scratch"' EXIT; \
+	for t in $(FUZZ_TARGETS); do \
+		mkdir -p "$$scratch/$$t"; \
+		echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+		build-fuzz/fuzz/$$t "$$scratch/$$t" fuzz/corpus/$$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 \
+			-timeout=30 -print_final_stats=0 >"$$scratch/$$t.log" 2>&1 \
+			|| { tail -n 60 "$$scratch/$$t.log"; echo "fuzz: $$t failed"; exit 1; }; \
+	done
 
 # The storage layer's speed against bare SQLite, in a Release build of its own; not part of `make test`.
 # BENCH_ARGS passes options, e.g. BENCH_ARGS="--quick" or BENCH_ARGS="--only trial".

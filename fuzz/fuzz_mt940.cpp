@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     (void)tuvel::detectStatementFormat(bytes);
+    (void)tuvel::bankfiles::encodingWarning(bytes);
     const tuvel::StatementRead read = tuvel::readMt940(bytes);
     // Success means at least one statement, each with a date and entries of positive direction-free amounts.
     if (read.error.isEmpty() && read.statements.isEmpty())

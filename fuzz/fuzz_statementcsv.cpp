@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString text = tuvel::decodeBankText(bytes);
+    (void)tuvel::bankfiles::encodingWarning(bytes);
     const tuvel::StatementRead read = tuvel::readStatementCsv(text);
     if (read.error.isEmpty() != (read.statements.size() == 1))
         __builtin_trap();

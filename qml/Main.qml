@@ -513,7 +513,8 @@ Window {
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             progressText: App.mailBusy ? "Изпраща се по пощата…"
                           : journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
-                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0) : App.jobText
+                                                  + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
+                          : actions.importProgress !== "" ? actions.importProgress : App.jobText
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")
             onNoticesClicked: window.selectTab("file", "nt")

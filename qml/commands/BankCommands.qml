@@ -8,11 +8,13 @@ CommandSet {
     objectName: "bankCommands"
 
     // The imported draft is shown in the journal, where it is checked and posted.
-    function importStatement(file) {
-        const id = bank.main.actions.importStatement(file)
-        if (id !== 0) {
-            bank.main.selectTab("ops")
-            bank.main.journal.select(id)
+    Connections {
+        target: bank.main ? bank.main.actions : null
+        function onStatementImported(id) {
+            if (id !== 0) {
+                bank.main.selectTab("ops")
+                bank.main.journal.select(id)
+            }
         }
     }
 
@@ -35,7 +37,7 @@ CommandSet {
         title: "Импорт на банково извлечение (camt.053, MT940 или CSV)"
         fileMode: FileChooser.OpenFile
         nameFilters: ["Банкови извлечения (*.xml *.sta *.mt940 *.940 *.txt *.csv)", "Всички файлове (*)"]
-        onAccepted: bank.importStatement(selectedFile)
+        onAccepted: bank.main.actions.importStatement(selectedFile)
     }
     FileChooser {
         id: sepaDialog

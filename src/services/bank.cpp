@@ -160,26 +160,43 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
 
 } // namespace
 
-OpResult BankService::importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId) const
+StatementFile BankService::readFile(const QByteArray &bytes)
 {
-    StatementRead read;
-    QString formatName;
+    StatementFile file;
     switch (detectStatementFormat(bytes)) {
     case StatementFormat::Camt053:
-        read = readCamt053(bytes);
-        formatName = QStringLiteral("CAMT.053");
-        break;
+        file.read = readCamt053(bytes);
+        file.formatName = QStringLiteral("CAMT.053");
+        return file;
     case StatementFormat::Mt940:
-        read = readMt940(bytes);
-        formatName = QStringLiteral("MT940");
+        file.read = readMt940(bytes);
+        file.formatName = QStringLiteral("MT940");
         break;
     case StatementFormat::Csv:
-        read = readStatementCsv(decodeBankText(bytes));
-        formatName = QStringLiteral("CSV");
+        file.read = readStatementCsv(decodeBankText(bytes));
+        file.formatName = QStringLiteral("CSV");
         break;
     }
+    const QString warning = bankfiles::encodingWarning(bytes);
+    if (!warning.isEmpty())
+        file.notes << warning;
+    return file;
+}
+
+OpResult BankService::importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId,
+                                      QStringList *notes) const
+{
+    return importFile(readFile(bytes), fileName, accountId, notes);
+}
+
+OpResult BankService::importFile(const StatementFile &file, const QString &fileName, qint64 accountId,
+                                 QStringList *notes) const
+{
+    const StatementRead &read = file.read;
+    const QString &formatName = file.formatName;
     if (!read.error.isEmpty())
         return fail(read.error);
+    QStringList found = file.notes;
     if (read.statements.size() != 1)
         return fail(QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.")
                         .arg(read.statements.size()));
@@ -207,7 +224,10 @@ OpResult BankService::importStatement(const QByteArray &bytes, const QString &fi
     } catch (const DbError &e) {
         return fail(e.message);
     }
-    return importParsed(statement, *account, fileName, formatName);
+    const OpResult result = importParsed(statement, *account, fileName, formatName, &found);
+    if (result.ok() && notes)
+        *notes += found;
+    return result;
 }
 
 OpResult BankService::importCamt(const QByteArray &bytes, const QString &fileName) const
@@ -216,8 +236,9 @@ OpResult BankService::importCamt(const QByteArray &bytes, const QString &fileNam
 }
 
 OpResult BankService::importParsed(BankStatement statement, const CashAccount &account, const QString &fileName,
-                                   const QString &formatName) const
+                                   const QString &formatName, QStringList *notes) const
 {
+    QStringList said; // the notes of this statement, added to the caller's
     try {
         if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
             statement.iban = iban::normalize(account.iban);
@@ -227,25 +248,45 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         if (!statement.currency.isEmpty() && statement.currency != QLatin1String("EUR"))
             return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.")
                             .arg(statement.currency));
+        // The write lock first, waited for as every writer waits: what is read below stays current until the end.
+        Transaction tx(db, Transaction::Begin::Immediate);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM bank_statements WHERE iban = ? AND statement_ref = ?)"),
                       {statement.iban, statement.reference})
                 .toBool())
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
         if (statement.entries.isEmpty())
             return fail(QStringLiteral("Извлечението няма движения."));
+        Money movements;
+        QDate first = statement.entries.first().date;
+        for (const StatementEntry &e : statement.entries) {
+            movements += e.credit ? e.amount : -e.amount;
+            if (e.date.isValid() && (!first.isValid() || e.date < first))
+                first = e.date;
+        }
+        if (statement.hasOpening && statement.hasClosing && statement.opening + movements != statement.closing)
+            return fail(QStringLiteral("Салдата на извлечението не се връзват: начално салдо %1 и движения %2 дават "
+                                       "крайно салдо %3, а във файла то е %4.")
+                            .arg(statement.opening.toString(), movements.toString(),
+                                 (statement.opening + movements).toString(), statement.closing.toString()));
         if (!statement.date.isValid())
             statement.date = QDate::currentDate();
-        if (!statement.hasClosing) {
-            statement.closing = Ledger(db).balance(account.accountCode, statement.date);
-            for (const StatementEntry &e : statement.entries)
-                statement.closing += e.credit ? e.amount : -e.amount;
+
+        const Ledger ledger(db);
+        if (statement.hasOpening && first.isValid()) {
+            const Money booked = ledger.balance(account.accountCode, first.addDays(-1));
+            if (booked != statement.opening)
+                said << QStringLiteral("Началното салдо на извлечението %1 се различава от салдото по сметка %2 в "
+                                        "книгите %3: разликата %4 остава за равняването.")
+                             .arg(statement.opening.toString(), account.accountCode, booked.toString(),
+                                  (statement.opening - booked).toString());
         }
+        if (!statement.hasClosing)
+            statement.closing = ledger.balance(account.accountCode, statement.date) + movements;
         Matcher matcher(db);
         Booking booking;
         for (const StatementEntry &e : statement.entries)
             booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
 
-        Transaction tx(db);
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = BankKind;
         DocumentInput input;
@@ -269,8 +310,10 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                        .arg(formatName)
                        .arg(booking.lines.size())
                        .arg(booking.matched),
-                   QStringLiteral("document"), saved.id);
+                   QStringLiteral("document"), saved.id, ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
         tx.commit();
+        if (notes)
+            *notes += said;
         return OpResult{saved.id, {}};
     } catch (const DbError &e) {
         return fail(e.message);

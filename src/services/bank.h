@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -37,16 +38,33 @@ struct Reconciliation {
     Money draft;  // while the statement's document is a draft: its debit less its credit on the account
 };
 
+// A statement file as the readers give it, with the name of its format and what the user should know of its
+// reading (a doubtful encoding).
+struct StatementFile {
+    StatementRead read;
+    QString formatName;
+    QStringList notes;
+};
+
 struct BankService {
     const Database &db;
     QString user;
 
+    // The reading of a file's bytes by the reader of their format: a pure function, run on any thread.
+    static StatementFile readFile(const QByteArray &bytes);
+
     // Reads the file (any of the three formats), chooses the account (by the statement's IBAN, else the
     // given cash account, else the default bank account) and saves the draft; the result's id is the draft's.
-    OpResult importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId) const;
+    // What the user should know of an imported statement (its opening balance against the books, a doubtful
+    // encoding) is added to `notes`, Bulgarian sentences, also kept in the audit record.
+    OpResult importStatement(const QByteArray &bytes, const QString &fileName, qint64 accountId,
+                             QStringList *notes = nullptr) const;
+    // The same for a file already read.
+    OpResult importFile(const StatementFile &file, const QString &fileName, qint64 accountId,
+                        QStringList *notes = nullptr) const;
     OpResult importCamt(const QByteArray &bytes, const QString &fileName) const;
     OpResult importParsed(BankStatement statement, const CashAccount &account, const QString &fileName,
-                          const QString &formatName) const;
+                          const QString &formatName, QStringList *notes = nullptr) const;
 
     // A payment order of the euro remainder of an unpaid payable ("doc:" or "item:" key); the id is the order's.
     OpResult orderPayment(const QString &itemKey) const;

@@ -4,6 +4,7 @@
 #include "services/bankfiles.h"
 
 #include "core/identifiers.h"
+#include "services/xmlinput.h"
 
 #include <QXmlStreamReader>
 
@@ -14,6 +15,7 @@ namespace {
 struct Balance {
     QString type;
     QString amount;
+    QString currency; // of the amount
     bool credit = true;
     QDate date;
 };
@@ -21,6 +23,7 @@ struct Balance {
 struct Entry {
     StatementEntry entry;
     QString amount;
+    QString currency; // of the amount
     QString debtorName;
     QString debtorIban;
     QString creditorName;
@@ -33,25 +36,41 @@ class CamtWalk {
 public:
     StatementRead read;
 
-    void start(QXmlStreamReader &xml)
+    // False when the walk stops with an error.
+    bool start(QXmlStreamReader &xml)
     {
+        if (names_.size() >= xmlinput::MaxDepth) {
+            read.error = xmlinput::depthRefusal();
+            return false;
+        }
         const QString name = xml.name().toString();
         names_.append(name);
         path_ += QLatin1Char('/') + name;
         text_.clear();
         if (name == QLatin1String("Stmt")) {
             statement_ = BankStatement{};
+            statement_.hasClosing = false;
             inStatement_ = true;
         } else if (name == QLatin1String("Bal") && inStatement_ && !inEntry_) {
             balance_ = Balance{};
             inBalance_ = true;
         } else if (name == QLatin1String("Ntry") && inStatement_) {
+            if (++entries_ > MaxStatementEntries) {
+                read.error = bankfiles::tooManyEntries();
+                return false;
+            }
             entry_ = Entry{};
             inEntry_ = true;
-        } else if (name == QLatin1String("Amt") && (inBalance_ || inEntry_) && inStatement_
-                   && statement_.currency.isEmpty()) {
-            statement_.currency = xml.attributes().value(QStringLiteral("Ccy")).toString();
+        } else if (name == QLatin1String("Amt") && (inBalance_ || inEntry_) && inStatement_) {
+            const QString currency = xml.attributes().value(QStringLiteral("Ccy")).toString();
+            if (statement_.currency.isEmpty())
+                statement_.currency = currency;
+            if (inBalance_ && ends(QLatin1StringView("Bal/Amt")))
+                balance_.currency = currency;
+            else if (!inBalance_ && ends(QLatin1StringView("Ntry/Amt")))
+                entry_.currency = currency;
         }
+        return true;
     }
 
     void characters(QStringView text) { text_ += text; }
@@ -140,20 +159,33 @@ private:
             statement_.date = bankfiles::parseIsoDate(text);
     }
 
+    // False with the error when the amount is in another currency than the statement.
+    bool sameCurrency(const QString &amount, const QString &currency)
+    {
+        if (currency.isEmpty() || statement_.currency.isEmpty() || currency == statement_.currency)
+            return true;
+        read.error = QStringLiteral("Сумата %1 е във валута %2, а извлечението е във валута %3.")
+                         .arg(amount, currency, statement_.currency);
+        return false;
+    }
+
     bool endBalance()
     {
         inBalance_ = false;
-        const std::optional<Money> amount = bankfiles::amountOf(balance_.amount);
+        const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(balance_.amount));
         if (!amount) {
             read.error = QStringLiteral("Невалидна сума на салдо: %1").arg(balance_.amount);
             return false;
         }
+        if (!sameCurrency(balance_.amount, balance_.currency))
+            return false;
         const Money signedAmount = balance_.credit ? *amount : -*amount;
         if (balance_.type == QLatin1String("OPBD") || balance_.type == QLatin1String("PRCD")) {
             statement_.opening = signedAmount;
             statement_.hasOpening = true;
         } else if (balance_.type == QLatin1String("CLBD")) {
             statement_.closing = signedAmount;
+            statement_.hasClosing = true;
             if (balance_.date.isValid())
                 statement_.date = balance_.date;
         }
@@ -163,11 +195,13 @@ private:
     bool endEntry()
     {
         inEntry_ = false;
-        const std::optional<Money> amount = bankfiles::amountOf(entry_.amount);
+        const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(entry_.amount));
         if (entry_.amount.isEmpty() || !amount) {
             read.error = QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount);
             return false;
         }
+        if (!sameCurrency(entry_.amount, entry_.currency))
+            return false;
         StatementEntry e = entry_.entry;
         e.amount = *amount < Money{} ? -*amount : *amount;
         e.name = e.credit ? entry_.debtorName : entry_.creditorName;
@@ -186,6 +220,7 @@ private:
     bool inStatement_ = false;
     bool inBalance_ = false;
     bool inEntry_ = false;
+    qsizetype entries_ = 0; // of the whole file
     BankStatement statement_;
     Balance balance_;
     Entry entry_;
@@ -199,8 +234,14 @@ StatementRead readCamt053(const QByteArray &bytes)
     CamtWalk walk;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return StatementRead{{}, xmlinput::dtdRefusal()};
         case QXmlStreamReader::StartElement:
-            walk.start(xml);
+            if (!walk.start(xml)) {
+                walk.read.statements.clear();
+                return walk.read;
+            }
             break;
         case QXmlStreamReader::Characters:
             walk.characters(xml.text());
@@ -217,7 +258,7 @@ StatementRead readCamt053(const QByteArray &bytes)
     }
     StatementRead read;
     if (xml.hasError())
-        read.error = QStringLiteral("Файлът не е валиден XML: %1 (ред %2)").arg(xml.errorString()).arg(xml.lineNumber());
+        read.error = QStringLiteral("Файлът не е валиден XML: %1 (ред %2)").arg(xmlinput::errorText(xml)).arg(xml.lineNumber());
     else if (walk.read.statements.isEmpty())
         read.error = QStringLiteral("Файлът не съдържа банково извлечение (camt.053).");
     else

@@ -68,15 +68,18 @@ QStringList splitCells(const QString &line, QChar delimiter)
     return cells;
 }
 
-QList<QStringList> rowsOf(const QString &text)
+// The rows, at most `limit`: more is not read.
+QList<QStringList> rowsOf(const QString &text, qsizetype limit)
 {
     QList<QStringList> rows;
     QChar delimiter;
-    for (QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+    for (QStringView raw : QStringView(text).tokenize(QLatin1Char('\n'))) {
         QString line = raw.toString();
         line.remove(QChar(0xFEFF)).remove(QLatin1Char('\r'));
         if (line.trimmed().isEmpty())
             continue;
+        if (rows.size() == limit)
+            break;
         if (delimiter.isNull())
             delimiter = line.contains(QLatin1Char(';'))    ? QLatin1Char(';')
                         : line.contains(QLatin1Char('\t')) ? QLatin1Char('\t')
@@ -116,16 +119,30 @@ bool startsWithAny(const QString &text, std::initializer_list<const char *> head
 StatementRead readStatementCsv(const QString &text)
 {
     StatementRead read;
-    const QList<QStringList> rows = rowsOf(text);
+    // The header, the movements and one row more, which tells that there are too many.
+    const QList<QStringList> rows = rowsOf(text, MaxStatementEntries + 2);
+    std::array<int, KindCount> col{};
+    col.fill(-1);
+    if (!rows.isEmpty()) {
+        const QStringList &header = rows.first();
+        for (int k = 0; k < KindCount; ++k)
+            col[k] = columnOf(header, Kind(k), -1);
+        col[Name] = columnOf(header, Name, col[Iban]);
+    }
+    // Text with none of the columns of a statement, or binary bytes: no statement of any format.
+    if (text.contains(QChar(0))
+        || (!rows.isEmpty() && col[Date] < 0 && col[Amount] < 0 && col[Debit] < 0 && col[Credit] < 0)) {
+        read.error = bankfiles::notAStatement();
+        return read;
+    }
     if (rows.size() < 2) {
         read.error = QStringLiteral("Файлът няма заглавен ред и поне едно движение.");
         return read;
     }
-    const QStringList &header = rows.first();
-    std::array<int, KindCount> col{};
-    for (int k = 0; k < KindCount; ++k)
-        col[k] = columnOf(header, Kind(k), -1);
-    col[Name] = columnOf(header, Name, col[Iban]);
+    if (rows.size() > MaxStatementEntries + 1) {
+        read.error = bankfiles::tooManyEntries();
+        return read;
+    }
     const bool debitCredit = col[Debit] >= 0 && col[Credit] >= 0;
     if (col[Date] < 0 || (col[Amount] < 0 && !debitCredit)) {
         read.error = QStringLiteral("В заглавния ред трябва да има колона за дата и колона „Сума“ или колони „Дебит“ и "

@@ -2,6 +2,7 @@
 
 #include "core/identifiers.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -31,10 +32,41 @@ QChar cp1251(uchar b)
     }
 }
 
+// The UTF-16 byte order of the bytes: by the byte-order mark, else by ASCII with zero high bytes at the start.
+std::optional<QStringConverter::Encoding> utf16Of(QByteArrayView bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    if (bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[2] != 0 && bytes[3] == 0)
+        return QStringConverter::Utf16LE;
+    if (bytes.size() >= 4 && bytes[0] == 0 && bytes[1] != 0 && bytes[2] == 0 && bytes[3] != 0)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+bool validUtf8(QByteArrayView bytes)
+{
+    // Stateless: a sequence cut off at the end counts as malformed, so the whole file is read by the table.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
 } // namespace
 
 StatementFormat detectStatementFormat(const QByteArray &bytes)
 {
+    if (const auto utf16 = utf16Of(bytes)) {
+        // The XML reader reads UTF-16 itself; the other formats are looked at in their text.
+        const QString text = decodeBankText(bytes);
+        if (text.trimmed().startsWith(QLatin1Char('<')))
+            return StatementFormat::Camt053;
+        return detectStatementFormat(text.toUtf8());
+    }
     QByteArrayView head = QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 4096));
     while (!head.isEmpty() && isAsciiSpace(head.front()))
         head = head.sliced(1);
@@ -49,6 +81,13 @@ StatementFormat detectStatementFormat(const QByteArray &bytes)
 
 QString decodeBankText(const QByteArray &bytes)
 {
+    if (const auto utf16 = utf16Of(bytes)) {
+        QStringDecoder decoder(*utf16, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
     // Stateless: a sequence cut off at the end counts as malformed, so the whole file is read by the table.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
@@ -79,6 +118,42 @@ std::optional<Money> amountOf(const QString &text)
     if (!amount || amount->cents > Limit || amount->cents < -Limit)
         return std::nullopt;
     return amount;
+}
+
+QString withoutZeroDecimals(const QString &text)
+{
+    static const QRegularExpression extra(QStringLiteral("^([+-]?\\d+[.,]\\d{2})0+$"));
+    const QRegularExpressionMatch m = extra.match(text);
+    return m.hasMatch() ? m.captured(1) : text;
+}
+
+QString tooManyEntries()
+{
+    return QStringLiteral("Файлът е твърде голям за банково извлечение: едно извлечение има най-много %1 движения.")
+        .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxStatementEntries)));
+}
+
+QString notAStatement()
+{
+    return QStringLiteral("Файлът не е банково извлечение във формат camt.053, MT940 или CSV.");
+}
+
+QString encodingWarning(const QByteArray &bytes)
+{
+    if (utf16Of(bytes) || validUtf8(bytes))
+        return {};
+    // A Cyrillic letter in UTF-8 is D0 or D1 followed by a continuation byte: in Windows-1251 text the pair is rare.
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        const uchar lead = uchar(bytes[i]);
+        const uchar next = uchar(bytes[i + 1]);
+        if ((lead == 0xD0 || lead == 0xD1) && next >= 0x80 && next <= 0xBF)
+            ++pairs;
+    }
+    if (pairs == 0)
+        return {};
+    return QStringLiteral("Файлът не е изцяло в UTF-8 и е прочетен като Windows-1251: проверете имената и основанията "
+                          "в черновата.");
 }
 
 QString ibanIn(const QString &text)

@@ -46,8 +46,12 @@ struct StatementRead {
 
 enum class StatementFormat { Camt053 = 0, Mt940 = 1, Csv = 2 };
 
+// The most movements one statement may hold: more than any bank sends in one, few enough to import at once.
+inline constexpr qsizetype MaxStatementEntries = 20'000;
+
 StatementFormat detectStatementFormat(const QByteArray &bytes);
-// UTF-8 when the bytes are valid UTF-8 (a leading byte-order mark dropped), else Windows-1251.
+// UTF-16 when the bytes start with its byte-order mark or with ASCII in it, else UTF-8 when the bytes are valid
+// UTF-8 (a leading byte-order mark dropped), else Windows-1251.
 QString decodeBankText(const QByteArray &bytes);
 
 StatementRead readMt940(const QByteArray &bytes);
@@ -60,8 +64,18 @@ QDate parseIsoDate(const QString &text);
 // Money::parse of a statement amount; amounts beyond ten billion euro are refused, so that the sums of a
 // statement cannot overflow.
 std::optional<Money> amountOf(const QString &text);
+// The decimal text of an amount with more than two decimals cut to two when the rest are zeros; other text as
+// it is, so that an amount that would lose part of a cent stays unreadable.
+QString withoutZeroDecimals(const QString &text);
 // The first valid IBAN written without spaces in the text, upper-cased; empty when none.
 QString ibanIn(const QString &text);
+// The refusal of a statement of more than MaxStatementEntries movements.
+QString tooManyEntries();
+// The refusal of a file that is no statement of any of the three formats.
+QString notAStatement();
+// A warning when `decodeBankText` reads the bytes as Windows-1251 although they hold UTF-8 letters, so that
+// names and details may come out garbled; else empty.
+QString encodingWarning(const QByteArray &bytes);
 } // namespace bankfiles
 
 } // namespace tuvel

@@ -36,6 +36,19 @@ QDate mtDate(const QString &yymmdd)
     return QDate::fromString(QStringLiteral("20") + yymmdd, QStringLiteral("yyyyMMdd"));
 }
 
+// Some banks date month-end interest 30 or 31 February: read as the last day of February.
+QDate mtValueDate(const QString &yymmdd)
+{
+    const QDate date = mtDate(yymmdd);
+    if (date.isValid() || yymmdd.size() != 6 || yymmdd.mid(2, 2) != QLatin1String("02"))
+        return date;
+    const int day = yymmdd.mid(4, 2).toInt();
+    if (day != 30 && day != 31)
+        return date;
+    const QDate first = mtDate(yymmdd.left(4) + QStringLiteral("01"));
+    return first.isValid() ? first.addDays(first.daysInMonth() - 1) : date;
+}
+
 bool mtBalance(const QString &value, Money &amount, QDate &date, QString &currency)
 {
     static const QRegularExpression pattern(QStringLiteral("^([CD])(\\d{6})([A-Z]{3})([\\d,]+)"));
@@ -98,7 +111,7 @@ QString mtLine(const QString &value, StatementEntry &entry)
     const QRegularExpressionMatch m = pattern.match(value.trimmed());
     if (!m.hasMatch())
         return QStringLiteral("Невалидно движение в поле :61: „%1“.").arg(value.left(40));
-    entry.date = mtDate(m.captured(1));
+    entry.date = mtValueDate(m.captured(1));
     const std::optional<Money> amount = mtAmount(m.captured(5));
     if (!entry.date.isValid() || !amount)
         return QStringLiteral("Невалидна дата или сума в поле :61: „%1“.").arg(value.left(40));
@@ -157,7 +170,13 @@ void joinPages(QList<BankStatement> &statements, QStringList &numbers)
 StatementRead readMt940(const QByteArray &bytes)
 {
     StatementRead read;
-    const QList<Field> fields = mtFields(decodeBankText(bytes));
+    const QString text = decodeBankText(bytes);
+    // Counted before the fields are gathered, so that an oversized file is not read whole.
+    if (text.count(QLatin1String("\n:61:")) + (text.startsWith(QLatin1String(":61:")) ? 1 : 0) > MaxStatementEntries) {
+        read.error = bankfiles::tooManyEntries();
+        return read;
+    }
+    const QList<Field> fields = mtFields(text);
     if (fields.isEmpty()) {
         read.error = QStringLiteral("Файлът не е извлечение MT940: няма полета :20:, :25:, :60F:.");
         return read;

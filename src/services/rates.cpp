@@ -3,7 +3,9 @@
 #include "core/audit.h"
 #include "core/document.h"
 #include "services/support.h"
+#include "services/xmlinput.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace tuvel {
@@ -19,23 +21,39 @@ QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
     QXmlStreamReader reader(xml);
     QList<ExchangeRate> rates;
     QDate current;
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("Cube"))
+    int depth = 0;
+    QString refusal;
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    while (!reader.atEnd() && refusal.isEmpty()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            refusal = xmlinput::dtdRefusal();
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (++depth > xmlinput::MaxDepth)
+            refusal = xmlinput::depthRefusal();
+        if (reader.name() != QLatin1String("Cube"))
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
         if (attributes.hasAttribute(QLatin1String("time")))
             current = QDate::fromString(attributes.value(QLatin1String("time")).toString(), Qt::ISODate);
-        if (!current.isValid() || !attributes.hasAttribute(QLatin1String("currency")))
+        const QString currency = attributes.value(QLatin1String("currency")).toString();
+        // A currency is three capital letters; anything else in the file is no rate.
+        if (!current.isValid() || !code.match(currency).hasMatch())
             continue;
         const std::optional<Decimal> rate = Decimal::parse(attributes.value(QLatin1String("rate")).toString());
         if (rate && rate->micros > 0)
-            rates << ExchangeRate{current, attributes.value(QLatin1String("currency")).toString(), *rate};
+            rates << ExchangeRate{current, currency, *rate};
     }
-    if (!reader.hasError() && !rates.isEmpty())
+    if (refusal.isEmpty() && !reader.hasError() && !rates.isEmpty())
         return rates;
     if (error) {
-        *error = reader.hasError() ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(reader.errorString())
-                                   : QStringLiteral("Във файла на ЕЦБ няма курсове.");
+        *error = !refusal.isEmpty() ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(refusal)
+                 : reader.hasError()
+                     ? QStringLiteral("Файлът на ЕЦБ не може да бъде прочетен: %1").arg(xmlinput::errorText(reader))
+                     : QStringLiteral("Във файла на ЕЦБ няма курсове.");
     }
     return {};
 }

@@ -6,6 +6,7 @@
 // checks, writer) and ublreader.cpp (the reader).
 
 #include "core/money.h"
+#include "services/xmlinput.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -122,7 +123,7 @@ inline const QString NsCbc = NsUblRoot + QStringLiteral("CommonBasicComponents-2
 
 // Limits of a received file: larger, deeper or longer is refused before anything is used.
 inline constexpr qsizetype UblMaxBytes = 20 * 1024 * 1024;
-inline constexpr int UblMaxDepth = 64;
+inline constexpr int UblMaxDepth = xmlinput::MaxDepth;
 inline constexpr qsizetype UblMaxText = 10'000; // characters of one value the reader keeps
 
 // The UTF-8 XML of the record, written as it stands; callers check it with ublProblems first.

@@ -5,6 +5,7 @@
 #include "ubl.h"
 
 #include "core/document.h"
+#include "services/xmlinput.h"
 
 #include <QXmlStreamReader>
 
@@ -61,6 +62,7 @@ private:
     QString pending; // text of the open element not yet given to its field
     bool skipping = false; // the open element's text is too long and kept nowhere
     QString taxAmountCurrency;
+    QStringList amountCurrencies; // the currencyID of the amounts, each once; three show a stranger already
 
     bool inside(const QString &name) const { return path.contains(name); }
     bool insideLine() const { return inside(QStringLiteral("InvoiceLine")) || inside(QStringLiteral("CreditNoteLine")); }
@@ -90,8 +92,7 @@ void Reader::read(const QByteArray &bytes)
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            result.error = QStringLiteral("Файлът съдържа декларация на типа на документа (DTD) или същности: "
-                                          "такъв XML не се приема.");
+            result.error = xmlinput::dtdRefusal();
             return;
         case QXmlStreamReader::StartElement:
             flush(false);
@@ -117,12 +118,22 @@ void Reader::read(const QByteArray &bytes)
         return;
     if (xml.hasError()) {
         result.error = QStringLiteral("XML файлът не може да бъде прочетен: %1 (ред %2).")
-                           .arg(xml.errorString())
+                           .arg(xmlinput::errorText(xml))
                            .arg(xml.lineNumber());
         return;
     }
-    if (!root || inv.number.isEmpty() || !inv.issueDate.isValid() || inv.lines.isEmpty())
+    if (!root || inv.number.isEmpty() || !inv.issueDate.isValid() || inv.lines.isEmpty()) {
         result.error = QStringLiteral("Във файла липсва номер, дата или редове на фактурата.");
+        return;
+    }
+    // Amounts are read as the document's currency: one in another (but the VAT currency's) is refused.
+    for (const QString &currency : std::as_const(amountCurrencies)) {
+        if (currency != inv.currency && currency != inv.taxCurrency) {
+            result.error = QStringLiteral("Във файла има суми във валута %1, а фактурата е във валута %2.")
+                               .arg(currency, inv.currency);
+            return;
+        }
+    }
 }
 
 bool Reader::start(const QXmlStreamReader &xml)
@@ -138,11 +149,14 @@ bool Reader::start(const QXmlStreamReader &xml)
         }
         root = true;
     }
-    if (path.size() >= UblMaxDepth) {
-        result.error = QStringLiteral("XML файлът е вложен твърде дълбоко (над %1 нива).").arg(UblMaxDepth);
+    if (path.size() >= xmlinput::MaxDepth) {
+        result.error = xmlinput::depthRefusal();
         return false;
     }
     path.append(name);
+    const QStringView currencyId = xml.attributes().value(QStringLiteral("currencyID"));
+    if (!currencyId.isEmpty() && amountCurrencies.size() < 3 && !amountCurrencies.contains(currencyId))
+        amountCurrencies << currencyId.toString();
     if (isLine(name)) {
         line = UblLine{};
         discountSum = chargeSum = Money{};

@@ -1,4 +1,5 @@
-// DocumentActions: a bank statement file imported as a draft bank document.
+// DocumentActions: a bank statement file imported as a draft bank document. The file is read, parsed and saved on
+// a thread of its own, over a connection of its own to the company file, with a line in the status bar meanwhile.
 
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
@@ -7,8 +8,14 @@
 #include "core/documentrepository.h"
 #include "services/bank.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 using namespace tuvel;
 
@@ -17,38 +24,112 @@ namespace {
 // Statements are small; a larger file is no statement and is not read into memory.
 constexpr qint64 MaxStatementBytes = 64 * 1024 * 1024;
 
+struct StatementImport {
+    OpResult result;
+    QStringList notes;
+    qsizetype movements = 0;
+};
+
+// The whole import of the file on the calling thread, over a connection of its own to the company file; `saving`
+// is told the number of movements once the file is read.
+StatementImport importFile(const QString &companyPath, const QString &path, const QString &user,
+                           const std::function<void(qsizetype)> &saving)
+{
+    QFile in(path);
+    const QString fileName = QFileInfo(path).fileName();
+    if (!in.open(QIODevice::ReadOnly))
+        return {{0, QStringLiteral("Файлът %1 не може да бъде отворен.").arg(fileName)}, {}, 0};
+    if (in.size() > MaxStatementBytes)
+        return {{0, QStringLiteral("Файлът е твърде голям за банково извлечение.")}, {}, 0};
+    const StatementFile file = BankService::readFile(in.readAll());
+    if (!file.read.error.isEmpty())
+        return {{0, file.read.error}, {}, 0};
+    saving(file.read.statements.value(0).entries.size());
+    StatementImport out;
+    try {
+        const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+        out.result = BankService{*db, user}.importFile(file, fileName, 0, &out.notes);
+        if (out.result.ok()) {
+            if (const std::optional<Document> draft = DocumentRepository(*db).load(out.result.id))
+                out.movements = draft->lines.size();
+        }
+    } catch (const DbError &e) {
+        if (out.result.ok() && out.result.id > 0)
+            return out; // the draft is saved; only its count is missing from the message
+        out.result = OpResult{0, e.message};
+    }
+    return out;
+}
+
 } // namespace
 
-qint64 DocumentActions::importStatement(const QUrl &file)
+DocumentActions::~DocumentActions()
+{
+    if (importWorker_)
+        importWorker_->wait();
+}
+
+void DocumentActions::setImportProgress(const QString &text)
+{
+    if (importProgress_ == text)
+        return;
+    importProgress_ = text;
+    emit importProgressChanged();
+}
+
+bool DocumentActions::importStatement(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
-        return 0;
+        return false;
+    if (!importProgress_.isEmpty()) {
+        app->notifyError(QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
+        return false;
+    }
     const QString path = docactions::pathOf(file);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        app->notifyError(QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QFileInfo(path).fileName()));
-        return 0;
-    }
-    if (in.size() > MaxStatementBytes) {
-        app->notifyError(QStringLiteral("Файлът е твърде голям за банково извлечение."));
-        return 0;
-    }
-    const OpResult result =
-        BankService{*db, docactions::actingUser()}.importStatement(in.readAll(), QFileInfo(path).fileName(), 0);
-    if (!result.ok()) {
-        app->notifyError(result.error);
-        return 0;
-    }
-    qsizetype movements = 0;
-    try {
-        if (const std::optional<Document> draft = DocumentRepository(*db).load(result.id))
-            movements = draft->lines.size();
-    } catch (const DbError &) {
-        // The draft is saved; only its count is missing from the message.
-    }
-    app->documentsModified();
-    app->notify(QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(movements));
-    return result.id;
+    const QString companyPath = db->path();
+    const QString user = docactions::actingUser();
+    setImportProgress(QStringLiteral("Четене на извлечението %1…").arg(QFileInfo(path).fileName()));
+    const QString fileName = QFileInfo(path).fileName();
+    auto done = std::make_shared<StatementImport>();
+    const QPointer<DocumentActions> self(this);
+    QThread *worker = QThread::create([done, path, companyPath, user, self, fileName] {
+        *done = importFile(companyPath, path, user, [self, fileName](qsizetype movements) {
+            // Told on the interface thread, before the end of the import is.
+            QMetaObject::invokeMethod(qApp, [self, fileName, movements] {
+                if (self && !self->importProgress_.isEmpty())
+                    self->setImportProgress(QStringLiteral("Записване на %1 движения от извлечението %2…")
+                                                .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)), fileName));
+            }, Qt::QueuedConnection);
+        });
+    });
+    importWorker_ = worker;
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, done, companyPath] {
+        setImportProgress(QString());
+        AppController *app = AppController::instance();
+        if (!app) {
+            emit statementImported(0);
+            return;
+        }
+        if (!done->result.ok()) {
+            app->notifyError(done->result.error);
+            emit statementImported(0);
+            return;
+        }
+        // The draft is in the file the import began in; another company opened since is not told of it.
+        const Database *db = docactions::openDatabase();
+        const bool same = db && db->path() == companyPath;
+        if (same)
+            app->documentsModified();
+        QString message =
+            QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(done->movements);
+        if (!done->notes.isEmpty())
+            message += QStringLiteral(". ") + done->notes.join(QLatin1Char(' '));
+        app->notify(message);
+        emit statementImported(same ? done->result.id : 0);
+    });
+    worker->start();
+    return true;
 }

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QDate>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -23,9 +25,13 @@ struct Document;
 class DocumentActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The status bar's line of a statement file being read; empty when none is.
+    Q_PROPERTY(QString importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     using QObject::QObject;
+    // Waits for a statement import under way, so that it ends whole before the program does.
+    ~DocumentActions() override;
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);
@@ -50,8 +56,10 @@ public:
     // The partner letters, "confirmations" or "reminders", one PDF opened from the temporary folder;
     // true when it was written and opened.
     Q_INVOKABLE bool partnerLetters(const QString &which);
-    // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document; its id, or 0.
-    Q_INVOKABLE qint64 importStatement(const QUrl &file);
+    // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document: the file is read on a thread
+    // of its own, then `statementImported` tells the draft's id, or 0. False when the reading did not start.
+    Q_INVOKABLE bool importStatement(const QUrl &file);
+    QString importProgress() const { return importProgress_; }
 
     // Payments that wait for the SEPA file: payment orders not yet exported and pending budget payments.
     Q_INVOKABLE int pendingPaymentOrders() const;
@@ -100,4 +108,14 @@ public:
 
     // The T-account over a given company file, for callers without the controller.
     static QVariantMap tAccountOf(const tuvel::Database &db, const QString &code, const QDate &from);
+
+signals:
+    void statementImported(qint64 id);
+    void importProgressChanged();
+
+private:
+    void setImportProgress(const QString &text);
+
+    QString importProgress_;
+    QPointer<QThread> importWorker_;
 };

@@ -2,7 +2,11 @@
 
 #include "services/bank.h"
 #include "services/cashaccounts.h"
+#include "services/documents.h"
 #include "services/postingrules.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -73,6 +77,33 @@ struct Bank : LedgerBooks {
     }
     qint64 count(const QString &sql) const { return db->scalar(sql).toLongLong(); }
 };
+
+// An MT940 statement of the account: opening and closing balances (signed cents) and the movements.
+QByteArray mt940(qint64 opening, const QList<qint64> &movements, qint64 closing, const QByteArray &extra = {})
+{
+    const auto balance = [](qint64 cents) {
+        return QByteArray(cents < 0 ? "D" : "C") + QByteArray::number(std::abs(cents) / 100) + ","
+               + QByteArray::number(std::abs(cents) % 100).rightJustified(2, '0');
+    };
+    QByteArray file = ":20:STMT\n:25:" + OwnIban.toLatin1() + "\n:28C:7/1\n:60F:" + balance(opening).insert(1, "260319EUR")
+                      + "\n";
+    for (const qint64 m : movements)
+        file += ":61:2603200320" + balance(m) + "NTRFNONREF\n:86:" + extra + "\n";
+    return file + ":62F:" + balance(closing).insert(1, "260320EUR") + "\n";
+}
+
+// A camt.053 statement of the account with the given balances and one entry (amounts as written).
+QByteArray camt(const char *opening, const char *entry, const char *closing, const char *entryCurrency = "EUR")
+{
+    const auto bal = [](const char *type, const char *amount) {
+        return QByteArray("<Bal><Tp><CdOrPrtry><Cd>") + type + "</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">" + amount
+               + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2026-03-20</Dt></Dt></Bal>";
+    };
+    return "<?xml version=\"1.0\"?><Document><BkToCstmrStmt><Stmt><Id>C-1</Id><Acct><Id><IBAN>" + OwnIban.toLatin1()
+           + "</IBAN></Id><Ccy>EUR</Ccy></Acct>" + bal("OPBD", opening) + bal("CLBD", closing) + "<Ntry><Amt Ccy=\""
+           + entryCurrency + "\">" + entry + "</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2026-03-20</Dt></BookgDt>"
+           "</Ntry></Stmt></BkToCstmrStmt></Document>";
+}
 
 QString itemKey(qint64 id)
 {
@@ -168,15 +199,107 @@ private slots:
         QTest::newRow("no movements") << QString::fromLatin1(":20:A\n:25:%1\n:60F:C260301EUR1,\n:62F:C260320EUR1,\n")
                                              .arg(OwnIban).toUtf8()
                                       << QStringLiteral("Извлечението няма движения.");
+        // Opening and movements must give the closing balance the file states.
+        QTest::newRow("mt940 balances do not add up")
+            << mt940(100000, {367269, -88620, 389243}, 99999999)
+            << QStringLiteral("Салдата на извлечението не се връзват: начално салдо 1\u00A0000,00 и движения 6\u00A0678,92 "
+                              "дават крайно салдо 7\u00A0678,92, а във файла то е 999\u00A0999,99.");
+        QTest::newRow("camt balances do not add up")
+            << camt("50.00", "3672.69", "123456.78")
+            << QStringLiteral("Салдата на извлечението не се връзват: начално салдо 50,00 и движения 3\u00A0672,69 "
+                              "дават крайно салдо 3\u00A0722,69, а във файла то е 123\u00A0456,78.");
+        QTest::newRow("camt entry in usd")
+            << camt("50.00", "3672.69", "3722.69", "USD")
+            << QStringLiteral("Сумата 3672.69 е във валута USD, а извлечението е във валута EUR.");
+        QTest::newRow("no statement at all")
+            << QByteArray("Здравейте,\nприлагам договора.\n")
+            << QStringLiteral("Файлът не е банково извлечение във формат camt.053, MT940 или CSV.");
     }
+    // A refused file leaves the company file byte for byte as it was.
     void refusals()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, error);
         Bank b;
-        const QString before = tuvel::test::snapshot(b.d());
-        QCOMPARE(b.service().importStatement(file, QStringLiteral("x"), 0).error, error);
-        QCOMPARE(tuvel::test::snapshot(b.d()), before);
+        const QByteArray before = tuvel::test::bytesOf(b.path()) + tuvel::test::bytesOf(b.path() + "-wal");
+        QStringList notes;
+        QCOMPARE(b.service().importStatement(file, QStringLiteral("x"), 0, &notes).error, error);
+        QCOMPARE(notes, QStringList());
+        QCOMPARE(tuvel::test::bytesOf(b.path()) + tuvel::test::bytesOf(b.path() + "-wal"), before);
+    }
+
+    // What the user should know of an imported statement comes with it: the opening balance against the books,
+    // a file read as Windows-1251 that held UTF-8 letters; month-end interest dated 30 February is booked.
+    void importNotes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("opening as booked") << mt940(2651710, {-600}, 2651110) << QStringList();
+        QTest::newRow("opening not as booked")
+            << mt940(1000000, {-600}, 999400)
+            << QStringList{QStringLiteral("Началното салдо на извлечението 10\u00A0000,00 се различава от салдото по сметка "
+                                          "503 в книгите 26\u00A0517,10: разликата \u221216\u00A0517,10 остава за "
+                                          "равняването.")};
+        QTest::newRow("utf-8 with a broken byte")
+            << mt940(2651710, {-600}, 2651110, "Такса \xFF")
+            << QStringList{QStringLiteral("Файлът не е изцяло в UTF-8 и е прочетен като Windows-1251: проверете имената "
+                                          "и основанията в черновата.")};
+        QTest::newRow("value date 30 February")
+            << mt940(2651710, {}, 2651110).replace(":62F:", ":61:2602300301DR6,00N024NONREF\n:62F:") << QStringList();
+    }
+    void importNotes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, notes);
+        Bank b;
+        b.document(QDate(2026, 2, 1), {LedgerBooks::line(QStringLiteral("503"), QStringLiteral("411"), 2651710)});
+        QStringList said;
+        const OpResult r = b.service().importStatement(file, QStringLiteral("m.sta"), 0, &said);
+        QCOMPARE(r.error, QString());
+        QCOMPARE(said, notes);
+        for (const QString &note : std::as_const(notes))
+            QVERIFY2(b.lastRecord().details.contains(note), qPrintable(b.lastRecord().details));
+        QCOMPARE(b.lines(r.id).first().cents, 600);
+    }
+
+    // Statements imported while another connection posts documents in a loop wait for the write lock as the
+    // posting does: none is refused as busy.
+    void importWhileAnotherPosts()
+    {
+        Bank b;
+        std::atomic<bool> done = false;
+        std::atomic<int> posted = 0;
+        QStringList posterErrors; // read once the poster has ended
+        std::thread poster([&] {
+            const std::unique_ptr<Database> db = Database::open(b.path());
+            DocumentService service(*db, Actor, PostingAccounts{});
+            DocumentInput in;
+            in.typeCode = QStringLiteral("МО");
+            in.date = QDate(2026, 3, 20);
+            while (!done) {
+                const OpResult r = service.saveLines(in, {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("401"),
+                                                                            100 + posted)},
+                                                     true);
+                if (!r.ok())
+                    posterErrors << r.error;
+                ++posted;
+            }
+        });
+        while (posted == 0)
+            std::this_thread::yield();
+        QStringList errors;
+        constexpr int Imports = 40;
+        for (int i = 1; i <= Imports; ++i) {
+            const OpResult r = b.service().importStatement(
+                Bank::csv({{1000 + i, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}}), QStringLiteral("a.csv"), 0);
+            if (!r.ok())
+                errors << r.error;
+        }
+        done = true;
+        poster.join();
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(posterErrors, QStringList());
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements")), Imports);
     }
 
     void duplicateRefusedAfterDelete()

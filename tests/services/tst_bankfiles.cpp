@@ -2,12 +2,17 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tuvel;
 
 namespace {
+
+const QString TooMany =
+    QStringLiteral("Файлът е твърде голям за банково извлечение: едно извлечение има най-много 20\u00A0000 движения.");
+const QString NoStatement = QStringLiteral("Файлът не е банково извлечение във формат camt.053, MT940 или CSV.");
 
 QByteArray lines(std::initializer_list<const char *> list)
 {
@@ -73,6 +78,20 @@ QByteArray camtStatement(const QByteArray &status, bool partyChoice)
 }
 
 const QByteArray CamtStmt = camtStatement("<Sts>BOOK</Sts>", false);
+
+// The UTF-8 bytes as UTF-16 little-endian, with or without the byte-order mark.
+QByteArray utf16(const QByteArray &utf8, bool bom)
+{
+    QStringEncoder encoder(QStringConverter::Utf16LE,
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(QString::fromUtf8(utf8));
+}
+
+// `count` lines of `line`, each ended by a line feed.
+QByteArray repeated(const QByteArray &line, qsizetype count)
+{
+    return (line + "\n").repeated(count);
+}
 const QByteArray CamtStmt08 = camtStatement("<Sts><Cd>BOOK</Cd></Sts>", true);
 
 } // namespace
@@ -94,6 +113,10 @@ private slots:
         QTest::newRow(":20: and :62F: only") << QByteArray(":20:X\n:62F:C240331EUR1,00\n") << int(StatementFormat::Csv);
         QTest::newRow("csv naming tags") << QByteArray("Дата;Сума;Основание\n01.01.2024;1;:20: :61:\n")
                                          << int(StatementFormat::Mt940);
+        QTest::newRow("utf-16 mt940") << utf16(Mt940Bare, true) << int(StatementFormat::Mt940);
+        QTest::newRow("utf-16 without bom") << utf16(Mt940Bare, false) << int(StatementFormat::Mt940);
+        QTest::newRow("utf-16 xml") << utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Document/>", true)
+                                    << int(StatementFormat::Camt053);
     }
     void detection()
     {
@@ -111,6 +134,7 @@ private slots:
         QTest::newRow("fallback marks") << QByteArray("\xC0\x80\x91\x92\xAB\xBB\x96") << QStringLiteral("А???\"\"-");
         QTest::newRow("1251 that is valid utf-8") << QByteArray("\xD0\x90") << QStringLiteral("А");
         QTest::newRow("cut-off sequence") << QByteArray("ab\xD0") << QStringLiteral("abР");
+        QTest::newRow("utf-16 with bom") << utf16("\xD0\x90\xD0\xB1:20:", true) << QStringLiteral("Аб:20:");
     }
     void decoding()
     {
@@ -218,12 +242,54 @@ private slots:
                                         << QStringLiteral("Невалидна дата или сума в поле :61: „240331D1,005NTRFA“.");
         QTest::newRow("bad closing") << lines({":20:A", ":62F:C241331EUR1,"}) << QStringLiteral("Невалидно крайно салдо в поле :62F:.");
         QTest::newRow("no closing") << lines({":20:A", ":60F:C240101EUR1,"}) << QStringLiteral("В извлечението няма крайно салдо (поле :62F:).");
+        QTest::newRow("too many movements")
+            << ":20:A\n:60F:C240101EUR0,\n" + repeated(":61:240101C1,NTRFA", MaxStatementEntries + 1)
+                   + ":62F:C240101EUR20001,\n"
+            << TooMany;
     }
     void mt940Errors()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, error);
         QCOMPARE(readMt940(file).error, error);
+    }
+
+    // Month-end interest dated 30 or 31 February is read as the last day of February; UTF-16 reads as UTF-8.
+    void mt940BankQuirks()
+    {
+        const QByteArray file = lines({":20:A", ":25:BG80BNBG96611020345678", ":60F:C160229EUR100,00",
+                                       ":61:1602300301DR6,00N024NONREF", ":61:2302310301C1,00NTRFNONREF",
+                                       ":62F:C160301EUR95,00"});
+        const StatementRead read = readMt940(file);
+        QCOMPARE(read.error, QString());
+        const QList<StatementEntry> &e = read.statements.first().entries;
+        QCOMPARE(e.size(), 2);
+        QCOMPARE(e[0].date, QDate(2016, 2, 29));
+        QCOMPARE(e[0].amount, Money{600});
+        QVERIFY(!e[0].credit);
+        QCOMPARE(e[1].date, QDate(2023, 2, 28));
+        QCOMPARE(readMt940(lines({":20:A", ":61:2402320301C1,00NTRFA", ":62F:C240301EUR1,"})).error,
+                 QStringLiteral("Невалидна дата или сума в поле :61: „2402320301C1,00NTRFA“."));
+
+        const StatementRead wide = readMt940(utf16(Mt940Bare, true));
+        QCOMPARE(wide.error, QString());
+        QCOMPARE(wide.statements.first().entries.at(0).name, QStringLiteral("ЕТ АЛФАТРЕЙД"));
+    }
+
+    void encodingWarning_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("utf-8") << QByteArray("ЕТ Алфа") << false;
+        QTest::newRow("windows-1251") << QByteArray("\xC5\xD2 \xC0\xEB\xF4\xE0 \xAB\xC4\xE7\xE8\xBB") << false;
+        QTest::newRow("utf-8 with a broken byte") << QByteArray("ЕТ Алфа \xFF") << true;
+        QTest::newRow("utf-16") << utf16("ЕТ Алфа", true) << false;
+    }
+    void encodingWarning()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, warned);
+        QVERIFY2(bankfiles::encodingWarning(bytes).isEmpty() != warned, bytes.toHex().constData());
     }
 
     void camt_data()
@@ -258,6 +324,24 @@ private slots:
         QCOMPARE(s.entries[1].name, QStringLiteral("Бета АД"));
         QCOMPARE(s.entries[1].iban, QStringLiteral("DE89370400440532013000"));
         QCOMPARE(s.entries[1].date, QDate(2024, 3, 31));
+    }
+
+    // ISO 20022 allows five decimals: zeros beyond the cents are read; a statement without a closing balance
+    // says so, so that its closing is worked out and not taken as zero.
+    void camtDecimalsAndNoClosing()
+    {
+        const QByteArray wide = QByteArray(CamtStmt).replace(">1149.50<", ">1149.50000<").replace(">100.50<", ">100.500<");
+        const StatementRead read = readCamt053(camtFile(Camt02, "", wide));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.statements.first().closing, Money{114950});
+        QVERIFY(read.statements.first().hasClosing);
+        QCOMPARE(read.statements.first().entries.at(1).amount, Money{10050});
+        const qsizetype from = CamtStmt.indexOf("<Bal><Tp><CdOrPrtry><Cd>CLBD");
+        const QByteArray open = QByteArray(CamtStmt).remove(from, CamtStmt.indexOf("<Ntry>") - from);
+        const StatementRead noClosing = readCamt053(camtFile(Camt02, "", open));
+        QCOMPARE(noClosing.error, QString());
+        QVERIFY(!noClosing.statements.first().hasClosing);
+        QVERIFY(noClosing.statements.first().hasOpening);
     }
 
     // The samples are what the published schemas allow, so the reader is tried on the shapes banks must send.
@@ -303,6 +387,29 @@ private slots:
         QTest::newRow("entry without amount")
             << camtFile(ns, "", QByteArray(CamtStmt).replace("<Amt Ccy=\"EUR\">100.50</Amt>", ""))
             << QStringLiteral("Невалидна сума на движение: ");
+        QTest::newRow("entry in another currency")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace("<Amt Ccy=\"EUR\">100.50", "<Amt Ccy=\"USD\">100.50"))
+            << QStringLiteral("Сумата 100.50 е във валута USD, а извлечението е във валута EUR.");
+        QTest::newRow("balance in another currency")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace("<Amt Ccy=\"EUR\">1149.50", "<Amt Ccy=\"BGN\">1149.50"))
+            << QStringLiteral("Сумата 1149.50 е във валута BGN, а извлечението е във валута EUR.");
+        QTest::newRow("part of a cent")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace(">100.50<", ">100.505<"))
+            << QStringLiteral("Невалидна сума на движение: 100.505");
+        QTest::newRow("external entity")
+            << "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                   + camtFile(ns, "", QByteArray(CamtStmt).replace("ф-ра 8", "&x;")).mid(39)
+            << QStringLiteral("Файлът съдържа декларация на типа на документа (DTD) или същности: такъв XML не се приема.");
+        QTest::newRow("200000 levels")
+            << camtFile(ns, "", "<Stmt>" + QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000) + "</Stmt>")
+            << QStringLiteral("XML файлът е вложен твърде дълбоко (над 64 нива).");
+        QTest::newRow("wrongly encoded")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document>\xFF\xFE</Document>")
+            << QStringLiteral("Файлът не е валиден XML: съдържанието е с неправилно кодиране (ред 1)");
+        QTest::newRow("too many movements")
+            << camtFile(ns, "", "<Stmt>" + QByteArray("<Ntry><Amt>1.00</Amt></Ntry>").repeated(MaxStatementEntries + 1)
+                                    + "</Stmt>")
+            << TooMany;
     }
     void camtErrors()
     {
@@ -314,7 +421,7 @@ private slots:
         else if (error == QLatin1String("XML"))
             QVERIFY2(read.error.startsWith(QStringLiteral("Файлът не е валиден XML: ")), qPrintable(read.error));
         else
-            QCOMPARE(read.error, error);
+            QVERIFY2(read.error == error, qPrintable(read.error));
     }
 
     void csv_data()
@@ -375,6 +482,11 @@ private slots:
         QTest::newRow("amount beyond ten billion") << QStringLiteral("Дата;Сума\n01.01.2024;10000000000,01\n")
                                                    << QStringLiteral("Ред 2: невалидна сума „10000000000,01“.");
         QTest::newRow("empty balance") << QStringLiteral("Дата;Сума;Салдо\n01.01.2024;1;\n") << QStringLiteral("Ред 2: невалидно салдо „“.");
+        QTest::newRow("no statement") << QStringLiteral("Уважаеми колеги,\nизпращам ви офертата.\n") << NoStatement;
+        QTest::newRow("binary") << QString::fromLatin1("%PDF-1.4\n\0\0\x01stream\n") << NoStatement;
+        QTest::newRow("too many movements")
+            << QStringLiteral("Дата;Сума\n") + QString::fromUtf8(repeated("01.01.2024;1", MaxStatementEntries + 1))
+            << TooMany;
     }
     void csvErrors()
     {

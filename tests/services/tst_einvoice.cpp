@@ -665,7 +665,8 @@ void TestEInvoice::importCurrency()
     const QByteArray file = supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00",
                                                                                      "120.00"),
                                          invoiceLine("1", "Desk", "1", "100.00", "100"),
-                                         "<cbc:DocumentCurrencyCode>USD</cbc:DocumentCurrencyCode>");
+                                         "<cbc:DocumentCurrencyCode>USD</cbc:DocumentCurrencyCode>")
+                                .replace("currencyID=\"EUR\"", "currencyID=\"USD\"");
     const QString before = snapshot(*d.db);
     const EInvoiceImport missing = d.einvoices().import(file, {});
     QCOMPARE(missing.error, QStringLiteral("Фактурата е в USD, а няма курс към 12.11.2026. Изтеглете курсовете или "
@@ -710,6 +711,15 @@ void TestEInvoice::importRefusalsLeaveNothing_data()
         << supplierFile(party("Върузур", "206183471", "BG"), group("S", "20", "1.00", "0.20", "1.20"),
                         invoiceLine("1", "X", "1", "1.00", "1"))
         << "Продавачът във файла е тази фирма (Върузур): фактурата е издадена от нея и не се внася като покупка.";
+    // Amounts are read in the document's currency: one in another is refused, the currencies named.
+    const QByteArray eur = supplierFile(party("Rodopi", "BG120485761", "BG"), group("S", "20", "100.00", "20.00", "120.00"),
+                                        invoiceLine("1", "Desk", "1", "100.00", "100"));
+    QTest::newRow("usd amounts, no document currency")
+        << QByteArray(eur).replace("currencyID=\"EUR\"", "currencyID=\"USD\"")
+        << "Във файла има суми във валута USD, а фактурата е във валута EUR.";
+    QTest::newRow("one line in usd")
+        << QByteArray(eur).replace("<cbc:PriceAmount currencyID=\"EUR\"", "<cbc:PriceAmount currencyID=\"USD\"")
+        << "Във файла има суми във валута USD, а фактурата е във валута EUR.";
     // A closed month refuses the draft after the partner was added: the partner goes too.
     QTest::newRow("closed month")
         << supplierFile(party("Stara GmbH", "DE999888776", "DE"), group("AE", "0", "1.00", "0.00", "1.00"),

@@ -68,6 +68,23 @@ void TestRates::parse_data()
                              << QStringList{} << "Във файла на ЕЦБ няма курсове.";
     QTest::newRow("html page") << QByteArray("<html><body>Service unavailable</body></html>") << QStringList{}
                                << "Във файла на ЕЦБ няма курсове.";
+    // A currency is three capital letters; a hostile file is refused as the invoice reader refuses it.
+    QTest::newRow("codes that are no currency")
+        << daily("<Cube time='2026-03-14'><Cube currency='&lt;script&gt;' rate='1'/><Cube currency='usd' rate='1.09'/>"
+                 "<Cube currency='USDX' rate='1.09'/><Cube currency='JPY' rate='161.52'/></Cube>")
+        << QStringList{"2026-03-14 JPY 161520000"} << QString();
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>")
+               + daily("<Cube time='2026-03-14'><Cube currency='USD' rate='1.09'/>&e;</Cube>").mid(39)
+        << QStringList{}
+        << "Файлът на ЕЦБ не може да бъде прочетен: Файлът съдържа декларация на типа на документа (DTD) или същности: "
+           "такъв XML не се приема.";
+    QTest::newRow("200000 levels")
+        << daily(QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000)) << QStringList{}
+        << "Файлът на ЕЦБ не може да бъде прочетен: XML файлът е вложен твърде дълбоко (над 64 нива).";
+    QTest::newRow("wrongly encoded")
+        << daily("<Cube time='2026-03-14'><Cube currency='USD' rate='1.09'/>\xFF</Cube>") << QStringList{}
+        << "Файлът на ЕЦБ не може да бъде прочетен: съдържанието е с неправилно кодиране";
 }
 
 void TestRates::parse()
@@ -79,7 +96,7 @@ void TestRates::parse()
     for (const ExchangeRate &r : RateService::parseEcb(xml, &said))
         got << QStringLiteral("%1 %2 %3").arg(r.date.toString(Qt::ISODate), r.currency).arg(r.rate.micros);
     QTEST(got, "rates");
-    QCOMPARE(said, error);
+    QVERIFY2(said == error, qPrintable(said));
 
     // Cut anywhere inside, the file gives nothing and names the reader's complaint, even after rates were read.
     if (error.isEmpty()) {

@@ -181,10 +181,25 @@ void TestFormsBank::statementAndSepaCommands()
     f.write(QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;75.10;Делта;;аванс\n20.03.2026;-3.00;;;такса\n")
                 .toUtf8());
     f.close();
-    const qint64 draft = actions.importStatement(QUrl::fromLocalFile(csv));
-    QVERIFY(draft > 0);
+    // The file is read on a thread of its own, with a line in the status bar meanwhile.
+    QSignalSpy imported(&actions, &DocumentActions::statementImported);
+    QSignalSpy progress(&actions, &DocumentActions::importProgressChanged);
+    QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
+    QCOMPARE(actions.importProgress(), QStringLiteral("Четене на извлечението march.csv…"));
+    QVERIFY(!actions.importStatement(QUrl::fromLocalFile(csv)));
+    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
+    QStringList shown;
+    connect(&actions, &DocumentActions::importProgressChanged, [&] { shown << actions.importProgress(); });
+    QVERIFY(imported.wait(30000));
+    QVERIFY(imported.last().at(0).toLongLong() > 0);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Записване на 2 движения от извлечението march.csv…"), QString()}));
+    QCOMPARE(actions.importProgress(), QString());
+    QCOMPARE(progress.size(), 3); // read, saved, done
+
     QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Импортирано извлечение — 2 движения, записани като чернова"));
-    QCOMPARE(actions.importStatement(QUrl::fromLocalFile(csv)), 0);
+    QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
+    QVERIFY(imported.wait(30000));
+    QCOMPARE(imported.last().at(0).toLongLong(), 0);
 
     QCOMPARE(actions.pendingPaymentOrders(), 0);
     QVERIFY(CashAccountService(c.db(), c.app.userName()).orderBudgetPayment(QStringLiteral("tax"), Money{1000},
