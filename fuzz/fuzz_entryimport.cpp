@@ -1,5 +1,5 @@
-// Journal tables as the journal import reads them, over one company held in memory with a small chart; an input
-// whose first byte is odd is read as a workbook first, as the import command does with an XLSX file.
+// Journal tables as the journal import reads and checks them, over one company held in memory with a small chart;
+// an input whose first byte is odd is read as a workbook first, as the import command does with an XLSX file.
 
 #include "core/database.h"
 #include "core/xlsxreader.h"
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     const QString text = (data[0] & 1) ? tuvel::XlsxReader::toCsv(tuvel::XlsxReader::read(bytes))
                                        : tuvel::decodeBankText(bytes);
-    (void)tuvel::EntryImport(company(), QStringLiteral("fuzz")).importCsv(text, data[0] & 2);
+    (void)tuvel::EntryImport(company(), QStringLiteral("fuzz")).read(text, data[0] & 2);
     return 0;
 }

@@ -1,13 +1,11 @@
 #include "entryimport.h"
 
 #include "core/access.h"
-#include "core/audit.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
-#include "services/documents.h"
 #include "support.h"
 
 #include <QHash>
@@ -18,13 +16,6 @@ namespace {
 
 const QString DefaultType = QStringLiteral("МО");
 const QString DefaultBasis = QStringLiteral("Импортирана операция");
-
-struct Doc {
-    QString key;
-    DocumentInput input;
-    QList<EntryLine> lines;
-    qint32 firstLine = 0;
-};
 
 // The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
 // A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
@@ -59,11 +50,10 @@ QDate dateOf(const QString &text)
 
 } // namespace
 
-EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
+EntryImportRead EntryImport::read(const QString &text, bool leva) const
 {
-    EntryImportResult result;
     const auto refuse = [](const QString &error) {
-        EntryImportResult r;
+        EntryImportRead r;
         r.error = error;
         return r;
     };
@@ -93,7 +83,9 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
             return ok;
         };
 
-        QList<Doc> docs;
+        EntryImportRead out;
+        QList<EntryImportDocument> &docs = out.documents;
+        QString lastKey;
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const qint32 lineNo = qint32(i + 1);
@@ -144,9 +136,9 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                     return bad(QStringLiteral("няма контрагент „%1“ (име или ЕИК).").arg(f[7]));
             }
             const QString key = QStringList{isoDate(date), type, f[2], f[3]}.join(QLatin1Char('|'));
-            if (docs.isEmpty() || docs.last().key != key) {
-                Doc d;
-                d.key = key;
+            if (docs.isEmpty() || lastKey != key) {
+                EntryImportDocument d;
+                lastKey = key;
                 d.firstLine = lineNo;
                 d.input.typeCode = type;
                 d.input.date = date;
@@ -165,26 +157,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         }
         if (docs.isEmpty())
             return refuse(QStringLiteral("Файлът няма редове със статии."));
-
-        Transaction tx(db_);
-        DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("ops");
-        for (const Doc &d : std::as_const(docs)) {
-            const OpResult r = documents.saveLines(d.input, d.lines, false);
-            if (!r.error.isEmpty())
-                return refuse(QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error));
-            result.ids.append(r.id);
-            result.entries += qint32(d.lines.size());
-        }
-        result.documents = qint32(docs.size());
-        writeAudit(db_, user_,
-                   QStringLiteral("Импортирани %1 документа (%2 статии) като чернови%3")
-                       .arg(result.documents)
-                       .arg(result.entries)
-                       .arg(leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
-                   QStringLiteral("document"), 0);
-        tx.commit();
-        return result;
+        return out;
     } catch (const DbError &e) {
         return refuse(e.message);
     }

@@ -4,11 +4,26 @@
 // documents: consecutive lines of one date, type, number and basis make one document. All or nothing.
 
 #include "core/database.h"
+#include "core/document.h"
+#include "services/documents.h"
 
 #include <QList>
 #include <QString>
 
 namespace tuvel {
+
+// One document collected from consecutive lines of the table.
+struct EntryImportDocument {
+    DocumentInput input;
+    QList<EntryLine> lines;
+    qint32 firstLine = 0; // the line of the table it starts on
+};
+
+// The documents of a table checked line by line, or the reason of its first bad line.
+struct EntryImportRead {
+    QList<EntryImportDocument> documents;
+    QString error;
+};
 
 struct EntryImportResult {
     qint32 documents = 0;
@@ -23,6 +38,8 @@ public:
 
     // Amounts in leva are converted to euro at the fixed rate when `leva` is set.
     EntryImportResult importCsv(const QString &text, bool leva) const;
+    // Reads and checks the table without writing anything.
+    EntryImportRead read(const QString &text, bool leva) const;
 
 private:
     const Database &db_;

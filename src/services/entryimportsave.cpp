@@ -1,0 +1,49 @@
+// The journal import's saving: the checked documents as drafts in one transaction, with one audit record.
+
+#include "entryimport.h"
+
+#include "core/audit.h"
+#include "services/documents.h"
+#include "support.h"
+
+namespace tuvel {
+
+EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
+{
+    EntryImportResult result;
+    const EntryImportRead read = this->read(text, leva);
+    if (!read.error.isEmpty()) {
+        result.error = read.error;
+        return result;
+    }
+    try {
+        Transaction tx(db_);
+        DocumentService documents(db_, user_, PostingAccounts{});
+        documents.rightModule = QStringLiteral("ops");
+        for (const EntryImportDocument &d : read.documents) {
+            const OpResult r = documents.saveLines(d.input, d.lines, false);
+            if (!r.error.isEmpty()) {
+                EntryImportResult refused;
+                refused.error = QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error);
+                return refused;
+            }
+            result.ids.append(r.id);
+            result.entries += qint32(d.lines.size());
+        }
+        result.documents = qint32(read.documents.size());
+        writeAudit(db_, user_,
+                   QStringLiteral("Импортирани %1 документа (%2 статии) като чернови%3")
+                       .arg(result.documents)
+                       .arg(result.entries)
+                       .arg(leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
+                   QStringLiteral("document"), 0);
+        tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        EntryImportResult failed;
+        failed.error = e.message;
+        return failed;
+    }
+}
+
+} // namespace tuvel
