@@ -14,6 +14,9 @@ Item {
     readonly property real gap: 14
     readonly property var widths: columnWidths(table.columns, innerWidth)
 
+    // The cut cell under the pointer, whose whole text the tip shows; null when there is none.
+    property Text tipCell: null
+
     signal previewRequested(int docId)
     signal confirmRequested(int row, var confirm)
 
@@ -290,6 +293,7 @@ Item {
                                 opacity: 0.18
                             }
                             Text {
+                                id: cellText
                                 objectName: "cellText"
                                 visible: slot.hasCell
                                 // A heading row of one cell runs over the whole row.
@@ -303,6 +307,16 @@ Item {
                                 font.family: slot.style.indexOf("mono") >= 0 ? Theme.fontMono : Theme.fontUi
                                 font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
                                 font.weight: view.cellWeight(slot.style, row.kind)
+                                // A cut text shows whole in the tip while the pointer is on it.
+                                HoverHandler {
+                                    enabled: cellText.truncated
+                                    onHoveredChanged: {
+                                        if (hovered)
+                                            view.tipCell = cellText
+                                        else if (view.tipCell === cellText)
+                                            view.tipCell = null
+                                    }
+                                }
                                 Component.onCompleted: {
                                     // Tabular figures where the toolkit can set font features (Qt 6.6 on). The
                                     // tools of Qt 6.4 do not know the property, hence the lint directive.
@@ -365,6 +379,32 @@ Item {
                 font.family: Theme.fontUi
                 font.pointSize: Theme.pt(14)
             }
+        }
+    }
+
+    // The tip with the whole text of a cut cell, just below it.
+    Rectangle {
+        id: tip
+        objectName: "cellTip"
+        readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
+        visible: view.tipCell !== null && view.tipCell.truncated
+        z: 10
+        x: Math.max(0, Math.min(place.x, view.width - width))
+        y: place.y + 2 + height > view.height && view.tipCell ? place.y - view.tipCell.height - height - 2 : place.y + 2
+        width: Math.min(tipText.implicitWidth + 20, Math.max(120, view.width - 24))
+        height: tipText.implicitHeight + 12
+        radius: 6
+        color: Theme.text
+        Text {
+            id: tipText
+            x: 10
+            y: 6
+            width: parent.width - 20
+            wrapMode: Text.Wrap
+            text: view.tipCell ? view.tipCell.text : ""
+            color: "white"
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(13)
         }
     }
 }

@@ -132,7 +132,7 @@ void InvoiceLinesModel::fillFromItem(RowData &row, qint64 itemId) const
                 price = 0;
             }
         }
-        row.price = decimalText(price);
+        row.price = price != 0 ? priceText(Decimal{price}) : QString();
         row.rate = Decimal{item->vatRateMicros}.toString();
         row.deal = sale ? item->vatDeal : QString();
         row.account.clear();
@@ -171,7 +171,7 @@ void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
         row.text = line.description;
         row.quantity = line.quantity.toString();
         row.unit = line.unit;
-        row.price = decimalText(line.price.micros);
+        row.price = line.price.micros != 0 ? priceText(line.price) : QString();
         row.discount = decimalText(line.discount.micros);
         row.rate = line.vatRate.toString();
         row.deal = line.dealCode;

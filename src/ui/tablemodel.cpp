@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/tempfiles.h"
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
 #include "views/actions.h"
@@ -148,7 +149,7 @@ QUrl TableModel::suggestedExportUrl(const QString &format) const
 
 bool TableModel::printTable()
 {
-    const QString path = QDir(QDir::tempPath()).filePath(views::exportFileName(table_, QStringLiteral("pdf")));
+    const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
     const bool done = available_ && views::writePdf(table_, companyName(), path)
                       && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (done)

@@ -256,14 +256,14 @@ private slots:
         QVERIFY(form.byLines());
         InvoiceLinesModel *lines = form.invoiceLines();
         QCOMPARE(lines->count(), 1);
-        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("100"));
+        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("100,00"));
         QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::RateRole).toString(), QStringLiteral("9"));
         QCOMPARE(form.total(), QStringLiteral("109,00"));
 
         lines->append();
         lines->setValue(1, QStringLiteral("item"), QString::number(c.coffee));
         QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::TextRole).toString(), QStringLiteral("Кафе на зърна"));
-        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,50"));
         QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::UnitRole).toString(), QStringLiteral("кг"));
         lines->setValue(1, QStringLiteral("quantity"), QStringLiteral("2"));
         QCOMPARE(form.total(), QStringLiteral("139,00"));
