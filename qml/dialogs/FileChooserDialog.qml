@@ -364,6 +364,17 @@ ModalCard {
             }
 
             Text {
+                x: 24
+                width: parent.width - 48
+                visible: dialog.folderMode
+                wrapMode: Text.Wrap
+                text: "„" + dialog.acceptLabel + "“ избира показаната папка; двоен щрак отваря подпапка."
+                color: Theme.textSecondary
+                font.family: Theme.fontUi
+                font.pointSize: Theme.pt(12.5)
+            }
+
+            Text {
                 id: problemText
                 objectName: "chooserProblem"
                 x: 24

@@ -178,6 +178,7 @@ ModalCard {
 
                 DocumentFields {
                     id: fields
+                    objectName: "documentFields"
                     form: docForm
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop

@@ -203,5 +203,25 @@ Item {
             tryCompare(hint, "visible", false)
             menu.close()
         }
+
+        // Ctrl+N on the sales tab starts a sales invoice, whose partners are the customers (a partner that is only
+        // a supplier is left out); a purchase invoice offers the suppliers again.
+        function test_7_salesShortcutAndCustomers() {
+            TestBooks.seedDocuments()
+            main.selectTab("sales")
+            main.requestActivate()
+            tryVerify(() => main.active)
+            keySequence("Ctrl+N")
+            tryCompare(main.newDialog, "opened", true)
+            compare(main.newDialog.form.kind, "sell")
+            const fields = findChild(main.newDialog.contentItem, "documentFields")
+            const names = () => fields.partnerChoices.map(o => String(o.text))
+            verify(names().indexOf("Клиент ООД · BG175074752") >= 0, names().join(", "))
+            verify(names().indexOf("Доставчик ЕООД") < 0, names().join(", "))
+            main.newDialog.form.reset("buy", {})
+            verify(names().indexOf("Доставчик ЕООД") >= 0, names().join(", "))
+            main.newDialog.close()
+            tryCompare(main.newDialog, "opened", false)
+        }
     }
 }
