@@ -152,8 +152,9 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Импортирани са %1 начални салда%2.")
-                    .arg(countOf(r.id, QStringLiteral("ред"), QStringLiteral("реда")))
+    app->notify(QStringLiteral("%1 %2 начални салда%3.")
+                    .arg(nounFor(r.id, QStringLiteral("Импортиран е"), QStringLiteral("Импортирани са")),
+                         countOf(r.id, QStringLiteral("ред"), QStringLiteral("реда")))
                     .arg(bgn ? QStringLiteral(", преизчислени от лева") : QString()));
     return true;
 }

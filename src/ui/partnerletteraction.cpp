@@ -40,11 +40,13 @@ bool DocumentActions::partnerLetters(const QString &which)
     // The file is named in every case: where no viewer opens it, the user still finds it.
     const QString where = QDir::toNativeSeparators(path);
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        app->notifyError(QStringLiteral("Подготвени са %1, но няма програма, която да отвори файла: %2")
-                             .arg(countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
+        app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3")
+                             .arg(nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са")),
+                                  countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
         return false;
     }
-    app->notify(QStringLiteral("Подготвени са %1 за печат или изпращане: %2")
-                    .arg(countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
+    app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3")
+                    .arg(nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са")),
+                         countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
     return true;
 }

@@ -37,8 +37,9 @@ bool DocumentActions::payslips(const QUrl &file)
             app->notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
             return false;
         }
-        app->notify(QStringLiteral("Записани са %1: %2")
-                        .arg(countOf(written, QStringLiteral("фиш"), QStringLiteral("фиша")), QDir::toNativeSeparators(path)));
+        app->notify(QStringLiteral("%1 %2: %3")
+                        .arg(nounFor(written, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                             countOf(written, QStringLiteral("фиш"), QStringLiteral("фиша")), QDir::toNativeSeparators(path)));
         return true;
     } catch (const DbError &e) {
         app->notifyError(e.message);
@@ -59,8 +60,9 @@ bool DocumentActions::salaryFile(const QUrl &file)
         app->notifyError(r.error);
         return false;
     }
-    app->notify(QStringLiteral("Записани са %1 за заплати: %2")
-                    .arg(countOf(r.id, QStringLiteral("превод"), QStringLiteral("превода")), QDir::toNativeSeparators(path)));
+    app->notify(QStringLiteral("%1 %2 за заплати: %3")
+                    .arg(nounFor(r.id, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                         countOf(r.id, QStringLiteral("превод"), QStringLiteral("превода")), QDir::toNativeSeparators(path)));
     return true;
 }
 
