@@ -155,6 +155,8 @@ ModalCard {
 
     onAboutToShow: {
         chosen = false
+        // The first filter each time, as the filters may differ from one opening to the next.
+        filterIndex = 0
         problem = ""
         overwriting = ""
         picked = []
