@@ -95,8 +95,12 @@ Window {
     // The label of the ribbon button or menu entry being run, for the notice of a missing command.
     property string runningLabel: ""
 
-    width: 1280
-    height: 800
+    // The size the window opens at where the screen has room for it.
+    readonly property int defaultWidth: 1280
+    readonly property int defaultHeight: 800
+
+    width: defaultWidth
+    height: defaultHeight
     minimumWidth: 1024
     minimumHeight: 640
     color: Theme.appBackground
@@ -126,6 +130,29 @@ Window {
     function isOpen(maker) {
         const slot = slotOf(maker, false)
         return !!slot && slot.dialog.opened
+    }
+
+    // Where the window opens in a screen's free area (x, y, width, height): at its own size, centred, when that fits;
+    // else over the whole area, maximised, so that the status bar is never below the screen's edge.
+    function placement(area) {
+        if (area.width >= defaultWidth && area.height >= defaultHeight)
+            return { x: area.x + Math.round((area.width - defaultWidth) / 2),
+                     y: area.y + Math.round((area.height - defaultHeight) / 2),
+                     width: defaultWidth, height: defaultHeight, maximised: false }
+        return { x: area.x, y: area.y, width: area.width, height: area.height, maximised: true }
+    }
+
+    // Sets the window's place in its screen's free area; true when it is then to show maximised.
+    function placeOnScreen() {
+        const area = windowAgent.availableArea()
+        if (area.width <= 0 || area.height <= 0)
+            return false
+        const place = placement(area)
+        x = place.x
+        y = place.y
+        width = place.width
+        height = place.height
+        return place.maximised
     }
 
     function can(right) {
@@ -331,6 +358,8 @@ Window {
             windowAgent.setTitleBar(dragBar)
             registerChrome()
         }
+        // On a real screen the window opens inside its free area; the offscreen one keeps the size it is given.
+        const maximised = chromeEnabled && placeOnScreen()
         if (initialTab !== "") {
             const pieces = initialTab.split(".")
             if (pieces.length > 1)
@@ -339,6 +368,8 @@ Window {
                 selectTab(pieces[0])
         }
         visible = true
+        if (maximised)
+            visibility = Window.Maximized
         Qt.callLater(runInitialAction)
         Qt.callLater(requireSignIn)
     }
@@ -573,7 +604,8 @@ Window {
     Shortcut {
         sequence: "Ctrl+N"
         enabled: !window.anyDialogOpen
-        onActivated: window.newDocument("order")
+        // The tab's own document: an invoice on the sales and purchase tabs, a memorial order elsewhere.
+        onActivated: window.newDocument(window.currentTab === "sales" ? "sell" : window.currentTab === "buy" ? "buy" : "order")
     }
     Shortcut {
         sequence: "Esc"

@@ -6,9 +6,14 @@ CommandSet {
     id: payroll
     objectName: "payrollCommands"
 
+    function offer(dialog, file) {
+        dialog.suggest(file)
+        dialog.open()
+    }
+
     handlers: [
-        { key: "payslips", run: () => payslipsDialog.open() },
-        { key: "salaryFile", run: () => salaryDialog.open() }
+        { key: "payslips", run: () => offer(payslipsDialog, payroll.main.actions.suggestedPayslipsUrl()) },
+        { key: "salaryFile", run: () => offer(salaryDialog, payroll.main.actions.suggestedSalaryFileUrl()) }
     ]
 
     FileChooser {

@@ -14,20 +14,89 @@ Item {
     readonly property real gap: 14
     readonly property var widths: columnWidths(table.columns, innerWidth)
 
+    // The cut cell under the pointer, whose whole text the tip shows; null when there is none.
+    property Text tipCell: null
+
     signal previewRequested(int docId)
     signal confirmRequested(int row, var confirm)
 
+    // The shared columns split the room left by the fixed ones by their shares. Where a share is too narrow for
+    // the column's longest text, a fixed column first gives up what its own texts and title do not use; then the
+    // columns whose text needs more than their share get what it needs and the others split the rest by their
+    // shares, as far as the room goes. A text is cut only where there is no room.
     function columnWidths(columns, inner) {
+        const measured = i => Math.ceil(metrics.advanceWidth(String(columns[i].longest || ""))) + 4
+        const share = i => Math.max(1, columns[i].flex)
+        const result = columns.map(c => c.width > 0 ? c.width : 80)
         let fixed = 0
-        let flex = 0
-        for (const c of columns) {
-            if (c.width > 0)
-                fixed += c.width
+        const flexible = []
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i].width > 0)
+                fixed += columns[i].width
             else
-                flex += Math.max(1, c.flex)
+                flexible.push(i)
         }
-        const free = Math.max(0, inner - 2 * padding - gap * Math.max(0, columns.length - 1) - fixed)
-        return columns.map(c => c.width > 0 ? c.width : Math.max(80, free * Math.max(1, c.flex) / Math.max(1, flex)))
+        let free = Math.max(0, inner - 2 * padding - gap * Math.max(0, columns.length - 1) - fixed)
+        const shares = flexible.reduce((sum, i) => sum + share(i), 0)
+        const needs = {}
+        let needed = 0
+        let cut = false
+        for (const i of flexible) {
+            needs[i] = Math.max(80, measured(i))
+            needed += needs[i]
+            result[i] = Math.max(80, free * share(i) / Math.max(1, shares))
+            cut = cut || needs[i] > result[i]
+        }
+        if (!cut)
+            return result
+        if (needed > free) {
+            // What the fixed columns with a title do not use of their width.
+            const slack = []
+            let spare = 0
+            for (let i = 0; i < columns.length; ++i) {
+                const c = columns[i]
+                if (c.width <= 0 || String(c.title) === "")
+                    continue
+                const own = Math.max(48, measured(i), Math.ceil(metrics.advanceWidth(String(c.title).toUpperCase())) + 4)
+                if (own < c.width) {
+                    slack.push({ i: i, spare: c.width - own })
+                    spare += c.width - own
+                }
+            }
+            const taken = Math.min(spare, needed - free)
+            for (const s of slack)
+                result[s.i] = columns[s.i].width - taken * s.spare / spare
+            free += taken
+        }
+        // Where all needs fit, the needy columns get their need; where they do not, the modest ones keep theirs.
+        const fits = needed <= free
+        let left = free
+        let open = flexible.slice()
+        for (;;) {
+            const openShares = open.reduce((sum, i) => sum + share(i), 0)
+            const settled = open.filter(i => fits ? needs[i] > left * share(i) / Math.max(1, openShares)
+                                                  : needs[i] <= left * share(i) / Math.max(1, openShares))
+            if (settled.length === 0) {
+                for (const i of open)
+                    result[i] = Math.max(80, left * share(i) / Math.max(1, openShares))
+                return result
+            }
+            for (const i of settled) {
+                result[i] = needs[i]
+                left -= needs[i]
+            }
+            open = open.filter(i => settled.indexOf(i) < 0)
+            if (open.length === 0)
+                return result
+        }
+    }
+
+    // Measures the longest texts of the shared columns, as a bold cell shows them.
+    FontMetrics {
+        id: metrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
+        font.weight: Font.DemiBold
     }
 
     function cellColor(style, kind) {
@@ -290,6 +359,7 @@ Item {
                                 opacity: 0.18
                             }
                             Text {
+                                id: cellText
                                 objectName: "cellText"
                                 visible: slot.hasCell
                                 // A heading row of one cell runs over the whole row.
@@ -303,6 +373,16 @@ Item {
                                 font.family: slot.style.indexOf("mono") >= 0 ? Theme.fontMono : Theme.fontUi
                                 font.pointSize: Theme.pt(slot.style.indexOf("mono") >= 0 ? 12.5 : 14)
                                 font.weight: view.cellWeight(slot.style, row.kind)
+                                // A cut text shows whole in the tip while the pointer is on it.
+                                HoverHandler {
+                                    enabled: cellText.truncated
+                                    onHoveredChanged: {
+                                        if (hovered)
+                                            view.tipCell = cellText
+                                        else if (view.tipCell === cellText)
+                                            view.tipCell = null
+                                    }
+                                }
                                 Component.onCompleted: {
                                     // Tabular figures where the toolkit can set font features (Qt 6.6 on). The
                                     // tools of Qt 6.4 do not know the property, hence the lint directive.
@@ -365,6 +445,32 @@ Item {
                 font.family: Theme.fontUi
                 font.pointSize: Theme.pt(14)
             }
+        }
+    }
+
+    // The tip with the whole text of a cut cell, just below it.
+    Rectangle {
+        id: tip
+        objectName: "cellTip"
+        readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
+        visible: view.tipCell !== null && view.tipCell.truncated
+        z: 10
+        x: Math.max(0, Math.min(place.x, view.width - width))
+        y: place.y + 2 + height > view.height && view.tipCell ? place.y - view.tipCell.height - height - 2 : place.y + 2
+        width: Math.min(tipText.implicitWidth + 20, Math.max(120, view.width - 24))
+        height: tipText.implicitHeight + 12
+        radius: 6
+        color: Theme.text
+        Text {
+            id: tipText
+            x: 10
+            y: 6
+            width: parent.width - 20
+            wrapMode: Text.Wrap
+            text: view.tipCell ? view.tipCell.text : ""
+            color: "white"
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(13)
         }
     }
 }

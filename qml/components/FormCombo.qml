@@ -68,9 +68,27 @@ Column {
         else
             start = shown.findIndex(o => String(o.value) === shownValue)
         popup.parent = box
+        popup.textWidth = widestOption()
         popup.open()
         list.currentIndex = Math.max(0, start)
         list.positionViewAtIndex(list.currentIndex, ListView.Center)
+    }
+
+    // The width of the longest option text (of the first few hundred), so that the list shows them whole.
+    function widestOption() {
+        let widest = 0
+        const count = Math.min(options.length, 300)
+        for (let i = 0; i < count; ++i) {
+            metrics.text = String(options[i].text)
+            widest = Math.max(widest, metrics.advanceWidth)
+        }
+        return widest
+    }
+
+    TextMetrics {
+        id: metrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
     }
 
     function choose(index) {
@@ -145,6 +163,7 @@ Column {
         }
 
         Text {
+            id: shownText
             anchors.left: parent.left
             anchors.leftMargin: 10
             anchors.right: arrow.left
@@ -167,20 +186,30 @@ Column {
         }
 
         HoverArea {
+            id: boxArea
             onClicked: {
                 box.forceActiveFocus()
                 combo.open("")
             }
         }
 
+        // A choice cut for want of room shows whole while the pointer rests on it.
+        ToolTip.visible: boxArea.containsMouse && shownText.truncated && !popup.visible
+        ToolTip.delay: 500
+        ToolTip.text: combo.displayText
+
         // Hung on the box only while open: on Qt 6.4 a closed popup that stays attached to an item of a
         // repeater's delegate crashes when the delegate is destroyed.
         Popup {
             id: popup
 
+            // The widest option's text, measured when the list opens.
+            property real textWidth: 0
+
             parent: null
             y: box.height + 3
-            width: Math.max(box.width, 250)
+            // As wide as the options need, within the window (the margins keep it inside).
+            width: Math.min(Math.max(box.width, 250, textWidth + 36), combo.Window.window ? combo.Window.window.width - 16 : 800)
             margins: 8
             padding: 4
             focus: true

@@ -184,23 +184,5 @@ Rectangle {
             font.pointSize: Theme.pt(12.5)
             font.weight: Font.DemiBold
         }
-
-        Item {
-            Layout.fillHeight: true
-        }
-
-        Text {
-            objectName: "formError"
-            Layout.fillWidth: true
-            visible: panel.form.error !== ""
-            wrapMode: Text.WordWrap
-            text: panel.form.error
-            color: Theme.error
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(12.5)
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
     }
 }

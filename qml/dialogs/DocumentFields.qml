@@ -15,6 +15,17 @@ GridLayout {
         { value: "с карта", text: "с карта" },
         { value: "с прихващане", text: "с прихващане" }
     ]
+    // A sale is made to a customer: partners that are only suppliers are left out, but never the one chosen.
+    readonly property var partnerChoices: {
+        const options = form.partnerOptions
+        if (["sell", "quote", "proforma", "sales_order"].indexOf(form.kind) < 0)
+            return options
+        const chosen = String(form.partnerId)
+        return options.filter(o => {
+            const role = String(o.role || "").toLowerCase()
+            return o.value === chosen || role.indexOf("доставчик") < 0 || role.indexOf("клиент") >= 0
+        })
+    }
 
     columns: 2
     columnSpacing: 12
@@ -103,7 +114,7 @@ GridLayout {
         Layout.columnSpan: 2
         visible: fields.form.isInvoice || fields.form.isTrade
         label: "Контрагент"
-        options: fields.form.partnerOptions
+        options: fields.partnerChoices
         value: String(fields.form.partnerId)
         onPicked: (value) => {
             fields.form.partnerId = parseInt(value, 10) || 0

@@ -42,6 +42,7 @@ ModalCard {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
+        parentWindow: dialog.parent ? dialog.parent.Window.window : null
         onAccepted: dialog.actions.exportPdf(dialog.docId, selectedFile)
     }
 

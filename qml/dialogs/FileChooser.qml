@@ -5,11 +5,10 @@ import Tuvel
 
 // The program's file dialog, made on first open: it starts in the folder used last (else the home folder), its
 // button says what it does, and the folder of the file chosen is remembered. The dialog comes from a file of its
-// own, so that the file dialogs are imported only when one is first opened.
+// own, so that it is made only when one is first opened.
 QtObject {
     id: chooser
 
-    // As the file dialog's modes.
     enum FileMode { OpenFile, OpenFiles, SaveFile }
 
     property string title
@@ -17,8 +16,8 @@ QtObject {
     property var nameFilters: []
     property string defaultSuffix
     property url currentFile
-    // The window it opens over; the command sets give theirs, else the dialog finds its own.
-    property Window parentWindow: null
+    // The window it opens over; the command sets give theirs.
+    property var parentWindow: null
     readonly property url currentFolder: App.fileFolder
     readonly property string acceptLabel: fileMode === FileChooser.SaveFile ? "Запиши" : "Отвори"
     readonly property string rejectLabel: "Отказ"
@@ -38,12 +37,17 @@ QtObject {
 
     function open() {
         if (!dialog) {
-            const settings = parentWindow ? { chooser: chooser, parentWindow: parentWindow } : { chooser: chooser }
+            const settings = { chooser: chooser, folderMode: false }
+            if (parentWindow)
+                settings.parent = parentWindow.contentItem
             dialog = Qt.createComponent(Qt.resolvedUrl("FileChooserDialog.qml")).createObject(chooser, settings)
         }
+        dialog.title = title
+        dialog.fileMode = fileMode
+        dialog.nameFilters = nameFilters
+        dialog.defaultSuffix = defaultSuffix
         dialog.currentFolder = App.fileFolder
-        if (String(currentFile) !== "")
-            dialog.currentFile = currentFile
+        dialog.currentFile = currentFile
         dialog.open()
     }
 }

@@ -165,7 +165,8 @@ ModalCard {
                                 readonly property string label: field.label !== undefined ? String(field.label) : ""
 
                                 width: slot.width
-                                height: 34
+                                // A label longer than the field wraps onto more lines, inside the dialog.
+                                height: Math.max(34, checkLabel.implicitHeight + 14)
 
                                 Accessible.role: Accessible.CheckBox
                                 Accessible.name: label
@@ -193,7 +194,10 @@ ModalCard {
                                         }
                                     }
                                     Text {
+                                        id: checkLabel
                                         anchors.verticalCenter: parent.verticalCenter
+                                        width: check.width - 28
+                                        wrapMode: Text.WordWrap
                                         text: check.label
                                         color: Theme.text
                                         font.family: Theme.fontUi

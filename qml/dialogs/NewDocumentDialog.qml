@@ -178,6 +178,7 @@ ModalCard {
 
                 DocumentFields {
                     id: fields
+                    objectName: "documentFields"
                     form: docForm
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
@@ -192,9 +193,11 @@ ModalCard {
             }
         }
 
+        // The footer, always in sight: a refused save says why beside the buttons, however far the body scrolls.
         Rectangle {
+            id: footer
             Layout.fillWidth: true
-            Layout.preferredHeight: 61
+            Layout.preferredHeight: Math.max(61, formError.implicitHeight + 24)
             color: "#f7f9f8"
             radius: 14
 
@@ -214,7 +217,25 @@ ModalCard {
                 color: Theme.borderSoft
             }
 
+            Text {
+                id: formError
+                objectName: "formError"
+                x: 22
+                width: footerButtons.x - 22 - 16
+                anchors.verticalCenter: parent.verticalCenter
+                visible: docForm.error !== ""
+                wrapMode: Text.WordWrap
+                text: docForm.error
+                color: Theme.error
+                font.family: Theme.fontUi
+                font.pointSize: Theme.pt(12.5)
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+
             Row {
+                id: footerButtons
                 anchors.right: parent.right
                 anchors.rightMargin: 22
                 anchors.verticalCenter: parent.verticalCenter

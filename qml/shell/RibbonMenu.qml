@@ -17,12 +17,22 @@ Item {
     Popup {
         id: menu
         objectName: "moreMenu"
+
+        // The height left below the button down to the window's bottom edge, taken when the menu opens.
+        property real room: 600
+
         x: slot.width - width
         y: slot.height + 6
         width: 290
+        // A menu taller than the window keeps its frame inside the window and scrolls within it.
+        height: Math.min(list.contentHeight + topPadding + bottomPadding, room)
         padding: 4
         modal: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onAboutToShow: {
+            const window = slot.Window.window
+            room = window ? Math.max(120, window.height - slot.mapToItem(null, 0, slot.height + 6).y - 8) : 600
+        }
         onOpened: list.forceActiveFocus()
 
         background: Rectangle {
@@ -42,6 +52,7 @@ Item {
             anchors.fill: parent
             implicitHeight: contentHeight
             implicitWidth: 282
+            clip: true
             model: slot.main.more ? slot.main.more : []
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationWraps: false
@@ -89,6 +100,32 @@ Item {
                     enabled: !item.off
                     onClicked: list.run(item.index)
                 }
+            }
+        }
+
+        ViewScrollBar {
+            flickable: list
+            alwaysOn: true
+        }
+
+        // The hint that more entries lie below: a fading edge with an arrow, until the list is scrolled to its end.
+        Rectangle {
+            objectName: "moreHint"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 26
+            visible: list.contentHeight > list.height && !list.atYEnd
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.6; color: Theme.surface }
+            }
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                name: "keyboard_arrow_down"
+                size: 18
+                color: Theme.textSecondary
             }
         }
     }

@@ -66,9 +66,11 @@ Rectangle {
         }
         Text {
             id: label
+            objectName: "toastText"
             anchors.verticalCenter: parent.verticalCenter
+            // A longer text wraps onto more lines: nothing of what it says is cut.
             width: Math.min(implicitWidth, 700)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             color: "white"
             font.family: Theme.fontUi
             font.pointSize: Theme.pt(13.5)

@@ -9,6 +9,9 @@ Item {
     required property JournalModel journal
     required property DocumentActions actions
     property bool tAccountOn: false
+    // The two-part cell under the pointer whose text is cut; the tip shows it whole.
+    property Item tipCell: null
+    property string tipText: ""
 
     signal previewRequested(int docId)
 
@@ -43,6 +46,17 @@ Item {
         property string second
         property bool secondMono: false
         height: 32
+        HoverHandler {
+            enabled: firstText.truncated || secondText.truncated
+            onHoveredChanged: {
+                if (hovered) {
+                    view.tipText = two.first + " " + two.second
+                    view.tipCell = two
+                } else if (view.tipCell === two) {
+                    view.tipCell = null
+                }
+            }
+        }
         Text {
             id: firstText
             anchors.verticalCenter: parent.verticalCenter
@@ -55,6 +69,7 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            id: secondText
             x: firstText.width + 5
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, two.width - x - 8)
@@ -356,6 +371,30 @@ Item {
                 debitCode: view.journal.selectedDebit
                 creditCode: view.journal.selectedCredit
             }
+        }
+    }
+
+    Rectangle {
+        objectName: "journalTip"
+        readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
+        visible: view.tipCell !== null
+        z: 10
+        x: Math.max(0, Math.min(place.x, view.width - width))
+        y: place.y + 2
+        width: Math.min(tip.implicitWidth + 20, view.width - 24)
+        height: tip.implicitHeight + 12
+        radius: 6
+        color: Theme.text
+        Text {
+            id: tip
+            x: 10
+            y: 6
+            width: parent.width - 20
+            wrapMode: Text.Wrap
+            text: view.tipText
+            color: "white"
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(13)
         }
     }
 }

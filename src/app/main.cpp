@@ -139,10 +139,75 @@ void finishSmokeTest()
     }
 }
 
+
+// The program's name and version, as the help and version texts show them.
+void setIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+}
+
+// The command-line options, added to the parser in their order after the standard help and version options.
+struct Options {
+    explicit Options(QCommandLineParser &parser)
+    {
+        parser.setApplicationDescription(QStringLiteral("Orvexa — счетоводен софтуер"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(smokeTest);
+        parser.addOption(screenshot);
+        parser.addOption(tab);
+        parser.addOption(dataDir);
+        parser.addOption(action);
+        parser.addOption(firstFrame);
+    }
+
+    const QCommandLineOption smokeTest{QStringLiteral("smoke-test"),
+                                       QStringLiteral("Load the UI, fail on any QML warning, then quit.")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"), QStringLiteral("Render the window to <file> and quit."),
+                                        QStringLiteral("file")};
+    const QCommandLineOption tab{QStringLiteral("tab"), QStringLiteral("Open with tab <key> selected (e.g. ops, vat, file)."),
+                                 QStringLiteral("key")};
+    const QCommandLineOption dataDir{QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder with company files (default: the user's application data folder; "
+                                                    "can also be set with TUVEL_DATA_DIR)."),
+                                     QStringLiteral("dir")};
+    const QCommandLineOption action{QStringLiteral("action"),
+                                    QStringLiteral("Open in a given state for screenshots: new:<kind>, preview, taccount, storno."),
+                                    QStringLiteral("action")};
+    const QCommandLineOption firstFrame{
+        QStringLiteral("first-frame"),
+        QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring).")};
+};
+
+// True when the command line asks only for the help or version text or is not understood: the parser then answers
+// over a plain core application, which needs no display, and ends the program as it always does.
+bool answeredWithoutDisplay(int &argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser probe;
+    const Options options(probe);
+    if (probe.parse(arguments) && !probe.isSet(QStringLiteral("help")) && !probe.isSet(QStringLiteral("help-all"))
+        && !probe.isSet(QStringLiteral("version")))
+        return false;
+    QCoreApplication core(argc, argv);
+    setIdentity();
+    QCommandLineParser parser;
+    const Options answering(parser);
+    parser.process(core);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help, version and a bad command line need no display: they are answered before the GUI application exists.
+    if (answeredWithoutDisplay(argc, argv))
+        return 0;
 #if defined(TUVEL_FONTCONFIG)
     // Fontconfig reads the system's configuration and font lists the first time a font is added, a good part of the
     // start: it reads them on a thread of its own from the first moment, before the application object exists, and
@@ -155,43 +220,13 @@ int main(int argc, char *argv[])
     applyZoom(argc, argv);
 
     QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    setIdentity();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Orvexa — счетоводен софтуер"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption smokeTestOption(QStringLiteral("smoke-test"),
-                                             QStringLiteral("Load the UI, fail on any QML warning, then quit."));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-                                              QStringLiteral("Render the window to <file> and quit."),
-                                              QStringLiteral("file"));
-    const QCommandLineOption tabOption(QStringLiteral("tab"),
-                                       QStringLiteral("Open with tab <key> selected (e.g. ops, vat, file)."),
-                                       QStringLiteral("key"));
-    const QCommandLineOption dataDirOption(
-        QStringLiteral("data-dir"),
-        QStringLiteral("Folder with company files (default: the user's application data folder; "
-                       "can also be set with TUVEL_DATA_DIR)."),
-        QStringLiteral("dir"));
-    const QCommandLineOption actionOption(
-        QStringLiteral("action"),
-        QStringLiteral("Open in a given state for screenshots: new:<kind>, preview, taccount, storno."),
-        QStringLiteral("action"));
-    parser.addOption(smokeTestOption);
-    parser.addOption(screenshotOption);
-    parser.addOption(tabOption);
-    parser.addOption(dataDirOption);
-    parser.addOption(actionOption);
-    const QCommandLineOption firstFrameOption(
-        QStringLiteral("first-frame"),
-        QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring)."));
-    parser.addOption(firstFrameOption);
+    const Options options(parser);
     parser.process(app);
 
-    const bool smokeTest = parser.isSet(smokeTestOption);
+    const bool smokeTest = parser.isSet(options.smokeTest);
     if (smokeTest)
         previousMessageHandler = qInstallMessageHandler(smokeMessageHandler);
 
@@ -199,7 +234,7 @@ int main(int argc, char *argv[])
     AppController controller;
     // The company opens on a thread of its own while this one and the engine's loader make the interface; the
     // controller has it before the interface first reads it.
-    controller.companiesFolder = companiesFolder(parser.value(dataDirOption));
+    controller.companiesFolder = companiesFolder(parser.value(options.dataDir));
     tuvel::Background<OpenedCompany> startCompany([folder = controller.companiesFolder, thread = app.thread()] {
         return tuvel::openStartCompanyFile(folder, thread);
     });
@@ -238,8 +273,8 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
     engine.setInitialProperties({
-        {QStringLiteral("initialTab"), parser.value(tabOption)},
-        {QStringLiteral("initialAction"), parser.value(actionOption)},
+        {QStringLiteral("initialTab"), parser.value(options.tab)},
+        {QStringLiteral("initialAction"), parser.value(options.action)},
     });
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
@@ -256,12 +291,12 @@ int main(int argc, char *argv[])
         return 1;
     const QPointer<QQuickWindow> window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
-    if (parser.isSet(screenshotOption)) {
-        const QString file = parser.value(screenshotOption);
+    if (parser.isSet(options.screenshot)) {
+        const QString file = parser.value(options.screenshot);
         QTimer::singleShot(1200, &app, [window, file] { saveScreenshot(window, file); });
     } else if (smokeTest) {
         QTimer::singleShot(800, &app, finishSmokeTest);
-    } else if (parser.isSet(firstFrameOption) && window) {
+    } else if (parser.isSet(options.firstFrame) && window) {
         tuvel::reportFirstFrame(window);
     }
     if (window) {

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QPlatformSurfaceEvent>
 #include <QQuickWindow>
+#include <QScreen>
 
 // Written by the build for the module "QWindowKit".
 void qml_register_types_QWindowKit();
@@ -40,6 +41,12 @@ WindowAgent::~WindowAgent()
 {
     if (m_watched)
         m_watched->removeEventFilter(this);
+}
+
+QRect WindowAgent::availableArea() const
+{
+    const QScreen *screen = m_window ? m_window->screen() : nullptr;
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 bool WindowAgent::setup(QQuickWindow *window)

@@ -39,6 +39,9 @@ public:
     Q_INVOKABLE void setSystemButton(QWK::WindowAgent::SystemButton button, QQuickItem *item);
     Q_INVOKABLE void setHitTestVisible(QQuickItem *item, bool visible = true);
     Q_INVOKABLE void setSystemButtonArea(QQuickItem *item);
+    // The free area of the window's screen (without the system's panels), in device-independent pixels;
+    // empty before setup.
+    Q_INVOKABLE QRect availableArea() const;
 
     QQuickWindow *window() const { return m_window; }
     QQuickItem *titleBar() const { return m_titleBar; }

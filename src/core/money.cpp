@@ -176,6 +176,42 @@ QString Decimal::toString() const
     return text;
 }
 
+namespace {
+
+// Grouped by thousands with no-break spaces, a decimal comma, at least `places` decimals and no trailing zeros
+// beyond them.
+QString fixedText(Decimal value, int places)
+{
+    const quint64 m = magnitude(value.micros);
+    const QString digits = QString::number(m / 1000000);
+    QString text;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += QChar(0x00A0);
+        text += digits.at(i);
+    }
+    QString fraction = QStringLiteral("%1").arg(m % 1000000, 6, 10, QLatin1Char('0'));
+    while (fraction.size() > places && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += QLatin1Char(',') + fraction;
+    if (value.micros < 0)
+        text.prepend(QChar(0x2212));
+    return text;
+}
+
+} // namespace
+
+QString priceText(Decimal price)
+{
+    return fixedText(price, 2);
+}
+
+QString rateText(Decimal rate)
+{
+    return fixedText(rate, 4);
+}
+
 std::optional<Decimal> Decimal::parse(const QString &text)
 {
     if (const auto v = parseFixed(text, 6))

@@ -55,6 +55,11 @@ struct Money {
     static std::optional<Money> parse(const QString &text);
 };
 
+// A price with at least two decimals and every finer place it has: "150,00", "1 742,50", "0,125".
+QString priceText(Decimal price);
+// An exchange rate with at least four decimals: "1,1000", "1,95583".
+QString rateText(Decimal rate);
+
 // Leva cents to euro cents at the fixed rate 1.95583.
 Money eurFromBgn(Money bgn);
 // Euro cents to leva cents at the fixed rate 1.95583, rounded half away from zero.

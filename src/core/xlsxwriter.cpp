@@ -2,6 +2,7 @@
 
 #include "zip.h"
 
+#include <QDate>
 #include <QSaveFile>
 
 namespace tuvel {
@@ -38,6 +39,7 @@ const char WorkbookRels[] =
 
 const char Styles[] =
     XML_DECL "<styleSheet xmlns=\"" NS_MAIN "\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/></numFmts>"
     "<fonts count=\"2\">"
     "<font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
     "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font>"
@@ -48,11 +50,13 @@ const char Styles[] =
     "</fills>"
     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"4\">"
+    "<cellXfs count=\"6\">"
     "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
     "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
     "<xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
     "<xf numFmtId=\"4\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\" applyFont=\"1\"/>"
     "</cellXfs>"
     "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
@@ -133,9 +137,18 @@ QByteArray XlsxWriter::sheetXml() const
             if (!cell.value.isValid() || (isText && cell.value.toString().isEmpty()))
                 continue;
             const QString ref = columnName(i) + rowNumber;
-            const int format = cell.bold && cell.number ? 3 : cell.bold ? 1 : cell.number ? 2 : 0;
+            const bool isDate = cell.value.typeId() == QMetaType::QDate;
+            const int format = isDate ? (cell.bold ? 5 : 4)
+                               : cell.bold && cell.number ? 3 : cell.bold ? 1 : cell.number ? 2 : 0;
             const QString style = format ? QStringLiteral(" s=\"%1\"").arg(format) : QString();
-            if (isText && !cell.number) {
+            if (isDate) {
+                // A date is its serial day number (days since 30.12.1899) in the date format.
+                const QDate day = cell.value.toDate();
+                if (!day.isValid())
+                    continue;
+                x += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>")
+                         .arg(ref, style, QString::number(QDate(1899, 12, 30).daysTo(day)));
+            } else if (isText && !cell.number) {
                 x += QStringLiteral("<c r=\"%1\" t=\"inlineStr\"%2><is><t xml:space=\"preserve\">%3</t></is></c>")
                          .arg(ref, style, xmlEscape(cell.value.toString()));
             } else {

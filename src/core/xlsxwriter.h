@@ -1,6 +1,6 @@
 #pragma once
 
-// A one-sheet XLSX workbook: inline strings, four cell formats (plain, bold, amount, bold amount),
+// A one-sheet XLSX workbook: inline strings, six cell formats (plain, bold, amount, bold amount, date, bold date),
 // column widths and frozen top rows, packed as stored ZIP entries.
 
 #include <QByteArray>
@@ -12,7 +12,8 @@ namespace tuvel {
 
 struct XlsxWriter {
     struct Cell {
-        QVariant value; // text, double or another value written through its text; null leaves the cell out
+        QVariant value; // text, double, a QDate (a date cell "dd.mm.yyyy") or another value written through its
+                        // text; null leaves the cell out
         bool bold = false;
         bool number = false; // amount format "#,##0.00"; the value is written as a number even when a text
     };

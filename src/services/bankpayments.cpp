@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "services/cashaccounts.h"
 #include "services/company.h"
 #include "services/receivables.h"
@@ -190,9 +191,9 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         const QString toBudget =
             budgetIds.isEmpty() ? QString() : QStringLiteral(", от тях %1 към бюджета").arg(budgetIds.size());
         writeAudit(db, user,
-                   QStringLiteral("Създаден SEPA файл с %1 плащания от сметка %2%3")
-                       .arg(batch.payments.size())
-                       .arg(iban::format(account->iban), toBudget),
+                   QStringLiteral("Създаден SEPA файл с %1 от сметка %2%3")
+                       .arg(countOf(batch.payments.size(), QStringLiteral("плащане"), QStringLiteral("плащания")),
+                            iban::format(account->iban), toBudget),
                    QStringLiteral("payment_order"), 0);
         tx.commit();
         return OpResult{qint64(batch.payments.size()), {}};

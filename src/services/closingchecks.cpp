@@ -4,6 +4,7 @@
 
 #include "core/ledger.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
@@ -166,7 +167,7 @@ void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range
     else
         out.add(title, ClosingCheck::Warn,
                 QStringLiteral("%1: %2")
-                    .arg(codes.size() == 1 ? QStringLiteral("Сметка") : QStringLiteral("Сметки"), firstOf(codes, 6)),
+                    .arg(nounFor(codes.size(), QStringLiteral("Сметка"), QStringLiteral("Сметки")), firstOf(codes, 6)),
                 QStringLiteral("Оборотна ведомост"), QStringLiteral("go:rep.tb"));
 
     const QList<QString> kept = reports.partnerAccounts();
@@ -183,9 +184,8 @@ void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range
         out.add(partnerTitle, ClosingCheck::Ok, Done);
     else
         out.add(partnerTitle, ClosingCheck::Warn,
-                QStringLiteral("%1 %2 с обратно салдо")
-                    .arg(count)
-                    .arg(count == 1 ? QStringLiteral("контрагент") : QStringLiteral("контрагенти")),
+                QStringLiteral("%1 с обратно салдо")
+                    .arg(countOf(count, QStringLiteral("контрагент"), QStringLiteral("контрагенти"))),
                 QStringLiteral("Картони"), QStringLiteral("go:rep.pc"));
 }
 
@@ -265,9 +265,8 @@ void scheduleChecks(const ClosingService &s, Lines &out, int year, int month, co
             out.add(title, ClosingCheck::Ok, Done);
         else
             out.add(title, ClosingCheck::Warn,
-                    QStringLiteral("%1 %2 с настъпил падеж")
-                        .arg(n)
-                        .arg(n == 1 ? QStringLiteral("вноска") : QStringLiteral("вноски")),
+                    QStringLiteral("%1 с настъпил падеж")
+                        .arg(countOf(n, QStringLiteral("вноска"), QStringLiteral("вноски"))),
                     QStringLiteral("Погасителни планове"), QStringLiteral("go:bank.ln"));
     }
 }
@@ -335,9 +334,8 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
         out.add(draftTitle, ClosingCheck::Ok, Done);
     else
         out.add(draftTitle, ClosingCheck::Warn,
-                QStringLiteral("%1 %2 за осчетоводяване")
-                    .arg(drafts)
-                    .arg(drafts == 1 ? QStringLiteral("чернова") : QStringLiteral("чернови")),
+                QStringLiteral("%1 за осчетоводяване")
+                    .arg(countOf(drafts, QStringLiteral("чернова"), QStringLiteral("чернови"))),
                 QStringLiteral("Към журнала"), QStringLiteral("go:ops.j"));
     documentCheck(db, out, period, QStringLiteral("d.type_code = 'ВЗ'"),
                   {QStringLiteral("Заплатите за месеца са осчетоводени"), QStringLiteral("Ведомостта е чернова"),
@@ -355,9 +353,8 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     const int cashVat = CashVatService{db, user}.pending(year, month);
     if (cashVat > 0)
         out.add(QStringLiteral("Плащанията по фактури с касова отчетност имат протокол"), ClosingCheck::Warn,
-                QStringLiteral("%1 %2 без протокол")
-                    .arg(cashVat)
-                    .arg(cashVat == 1 ? QStringLiteral("плащане") : QStringLiteral("плащания")),
+                QStringLiteral("%1 без протокол")
+                    .arg(countOf(cashVat, QStringLiteral("плащане"), QStringLiteral("плащания"))),
                 QStringLiteral("Касова отчетност"), QStringLiteral("go:vat.ca"));
     currencyCheck(*this, out, last);
     stockChecks(*this, out, last, false);

@@ -239,7 +239,7 @@ QString LegalParamService::problem(const QString &kind, const QString &value)
     if (kind == QLatin1String("percent") || kind == QLatin1String("number")) {
         const auto number = Decimal::parse(v);
         if (!number || number->micros < 0)
-            return QStringLiteral("Въведете неотрицателно число с десетична точка.");
+            return QStringLiteral("Въведете неотрицателно число с десетична запетая или точка, например 10,5.");
         if (kind == QLatin1String("percent") && number->micros > 100000000)
             return QStringLiteral("Процентът е между 0 и 100.");
         return {};

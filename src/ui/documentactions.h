@@ -99,6 +99,9 @@ public:
     Q_INVOKABLE bool payslips(const QUrl &file);
     // The bank file that pays the net pays of the working month's posted payroll; true when written.
     Q_INVOKABLE bool salaryFile(const QUrl &file);
+    // The names the two are offered under, with the working month: "Фишове 11.2026.pdf", "Заплати 11.2026.xml".
+    Q_INVOKABLE QUrl suggestedPayslipsUrl() const;
+    Q_INVOKABLE QUrl suggestedSalaryFileUrl() const;
 
     // Writes the document's A4 PDF to the path; false when there is nothing to write or the file was not written.
     bool writePdf(qint64 id, const QString &path) const;

@@ -482,7 +482,7 @@ void DocumentForm::pickCurrency(const QString &code)
         if (!on.isValid())
             on = QDate::currentDate();
         if (const std::optional<CurrencyRate> r = CurrencyService(*db).rate(currency_, on))
-            fxRate_ = r->rate.toString();
+            fxRate_ = rateText(r->rate);
     }
     invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
     emit fieldsChanged();
@@ -816,8 +816,14 @@ qint64 DocumentForm::save(bool post)
     } catch (const DbError &e) {
         qWarning("Cannot read the saved document: %s", e.message.toLocal8Bit().constData());
     }
-    const QString message = (post ? QStringLiteral("Осчетоводен документ ") : QStringLiteral("Записана чернова "))
-                            + (stored ? stored->reference() : QString());
+    QString message = (post ? QStringLiteral("Осчетоводен документ ") : QStringLiteral("Записана чернова "))
+                      + (stored ? stored->reference() : QString());
+    // The journal shows the current period only: a document of another month is said where it will show.
+    const QDate period = formsession::periodStart();
+    if (stored && period.isValid() && stored->date.isValid()
+        && (stored->date < period || stored->date >= period.addMonths(1)))
+        message += QStringLiteral(". Той е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
+                       .arg(stored->date.toString(QStringLiteral("MM.yyyy")));
     formsession::rememberUndo(post ? QStringLiteral("posted") : QStringLiteral("draft"), id,
                               stored ? stored->reference() : QStringLiteral("Документът"));
     formsession::documentsModified();

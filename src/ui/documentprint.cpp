@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/tempfiles.h"
 #include "views/documentprinting.h"
 
 #include <QDesktopServices>
@@ -59,7 +60,7 @@ bool DocumentActions::openTradePdf(qint64 tradeId)
         const QString name = p->tradePdfFileName(tradeId);
         if (name.isEmpty())
             return false;
-        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+        const QString path = privateTempFile(name);
         if (p->writeTradePdf(tradeId, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             return true;
         app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
@@ -96,7 +97,7 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 
 bool DocumentActions::print(qint64 id)
 {
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(pdfFileName(id));
+    const QString path = privateTempFile(pdfFileName(id));
     const bool ok = writePdf(id, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (AppController *app = AppController::instance()) {
         if (ok)

@@ -5,6 +5,8 @@
 
 #include "app/appcontroller.h"
 #include "core/audit.h"
+#include "core/plural.h"
+#include "core/tempfiles.h"
 #include "core/xlsxreader.h"
 #include "services/attachments.h"
 #include "services/bankfiles.h"
@@ -152,8 +154,9 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Импортирани са %1 реда начални салда%2.")
-                    .arg(r.id)
+    app->notify(QStringLiteral("%1 %2 начални салда%3.")
+                    .arg(nounFor(r.id, QStringLiteral("Импортиран е"), QStringLiteral("Импортирани са")),
+                         countOf(r.id, QStringLiteral("ред"), QStringLiteral("реда")))
                     .arg(bgn ? QStringLiteral(", преизчислени от лева") : QString()));
     return true;
 }
@@ -348,6 +351,6 @@ QString Forms::openedAttachmentPath(qint64 attachmentId, const QString &fileName
 {
     // The name is stored without folders; a separator left in an old record cannot lead out of the folder.
     const QString name = QString(fileName).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QStringLiteral("orx-files/%1-%2").arg(attachmentId).arg(name));
+    const QString folder = privateTempFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("orx-files/%1-%2").arg(attachmentId).arg(name));
 }

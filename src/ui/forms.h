@@ -39,6 +39,6 @@ public:
     Q_INVOKABLE bool attachVersion(const QString &file, qint64 attachmentId);
     // Writes the content to a temporary file and opens it with the system's program.
     Q_INVOKABLE bool openAttachment(qint64 attachmentId);
-    // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the temporary folder.
+    // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the program's private temporary folder.
     static QString openedAttachmentPath(qint64 attachmentId, const QString &fileName);
 };

@@ -16,9 +16,10 @@ const QString Text = QStringLiteral("text");
 const QString Combo = QStringLiteral("combo");
 const QString Check = QStringLiteral("check");
 
-QString today()
+// The date that the forms of an asset start with, as every form: today, but never after the period's end.
+QString workingDay(const Env &env)
 {
-    return dateText(QDate::currentDate());
+    return dateText(env.workingDate());
 }
 
 QVariantList objectOptions(const Database &db)
@@ -188,7 +189,7 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                                        "данъчната (ЗКПО, чл. 63), от следващия месец. Фактурата за тях се въвежда "
                                        "отделно по сметката на актива."),
                         QStringLiteral("Добави"),
-                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), today()),
+                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                          field(QStringLiteral("amount"), QStringLiteral("Стойност, EUR"), QString(), Text, {}, true),
                          field(QStringLiteral("note"), QStringLiteral("Какво е направено"), QString())});
     if (kind == QLatin1String("assetrevalue"))
@@ -198,7 +199,7 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                                        "(ЗКПО, чл. 61).")
                             .arg(a.accountCode),
                         Order,
-                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), today()),
+                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                          hintField(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(),
                                    QStringLiteral("с минус за обезценка")),
                          field(QStringLiteral("account"), QStringLiteral("Сметка на резерва или на разхода"), QString(),
@@ -210,7 +211,7 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                                        "готовия актив; амортизацията започва от следващия месец")
                             .arg(a.accountCode),
                         Order,
-                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), today()),
+                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                          field(QStringLiteral("account"), QStringLiteral("Сметка на актива"), QString(), Combo,
                                sectionTwoOptions(env.db, {a.accountCode, a.depreciationCode}), true),
                          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, Check, {}, true)});
@@ -223,7 +224,7 @@ QVariantMap moneyFormsOf(const Env &env, const FixedAsset &a, const QString &hea
                                    "амортизация. При продажба фактурата към купувача се издава отделно.")
                         .arg(a.depreciationCode, a.accountCode),
                     Order,
-                    {dateField(QStringLiteral("date"), QStringLiteral("Дата"), today()),
+                    {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                      field(QStringLiteral("why"), QStringLiteral("Причина"), QStringLiteral("scrap"), Combo, reasons, true),
                      field(QStringLiteral("account"), QStringLiteral("Сметка за балансовата стойност"), QString(), Combo,
                            accountOptions(env.db, false), true),
@@ -239,7 +240,7 @@ QVariantMap lifeFormOf(const Env &env, const FixedAsset &a, const QString &kind)
         return describe(QStringLiteral("Преместване на ") + heading,
                         QStringLiteral("новото място и отговорно лице; старите остават в историята на актива"),
                         QStringLiteral("Премести"),
-                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), today()),
+                        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), workingDay(env)),
                          field(QStringLiteral("object"), QStringLiteral("Обект"), QString::number(a.objectId), Combo,
                                objectOptions(env.db), true),
                          field(QStringLiteral("location"), QStringLiteral("Място в обекта"), a.location, Text, {}, true),
@@ -367,7 +368,7 @@ QVariantMap countForm(const Env &env, const QString &)
                     QStringLiteral("взима активите на обекта или на отговорното лице по регистъра (или всички, ако не "
                                    "изберете нищо); след това отбелязвате намерените"),
                     QStringLiteral("Започни"),
-                    {dateField(QStringLiteral("date"), QStringLiteral("Към дата"), today()),
+                    {dateField(QStringLiteral("date"), QStringLiteral("Към дата"), workingDay(env)),
                      field(QStringLiteral("object"), QStringLiteral("Обект"), QStringLiteral("0"), Combo,
                            objectOptions(env.db), true),
                      field(QStringLiteral("custodian"), QStringLiteral("Отговорно лице"), QStringLiteral("0"), Combo,

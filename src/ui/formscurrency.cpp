@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/plural.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
 #include "services/settlements.h"
@@ -162,7 +163,7 @@ QVariantMap payForm(const Env &env, const QString &arg)
          field(QStringLiteral("amount"), QStringLiteral("Сума, %1").arg(item->currency), fxLeft.toString(),
                QStringLiteral("text"), {}, true),
          hintField(QStringLiteral("rate"), QStringLiteral("Курс: %1 за 1 EUR").arg(item->currency),
-                   rate ? rate->rate.toString() : QString(), rate ? QString() : QStringLiteral("няма курс за датата")),
+                   rate ? rateText(rate->rate) : QString(), rate ? QString() : QStringLiteral("няма курс за датата")),
          withHint(field(QStringLiteral("eur"), QStringLiteral("Сума в евро по извлечението (вместо курса)"), QString()),
                   QStringLiteral("празно = по курса"))});
 }
@@ -219,10 +220,10 @@ QVariantMap revalueForm(const Env &env, const QString &)
         subtitle = QStringLiteral("за някоя валута няма курс към %1: изтеглете курсовете или въведете курса")
                        .arg(dateText(day));
     else
-        subtitle = QStringLiteral("%1 позиции · резултат по курса към %2: %3 EUR. Създава се един мемориален ордер; "
+        subtitle = QStringLiteral("%1 · резултат по курса към %2: %3 EUR. Създава се един мемориален ордер; "
                                   "неплатените фактури се водят нататък по новата стойност.")
-                       .arg(positions.size())
-                       .arg(dateText(day), outcome.toString());
+                       .arg(countOf(positions.size(), QStringLiteral("позиция"), QStringLiteral("позиции")),
+                            dateText(day), outcome.toString());
     return describe(QStringLiteral("Преоценка на валутните позиции"), subtitle, QStringLiteral("Създай ордера"),
                     {hintField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(day), DatePlaceholder),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"),

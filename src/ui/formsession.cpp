@@ -4,6 +4,12 @@
 
 namespace formsession {
 
+QDate periodStart()
+{
+    const AppController *app = AppController::instance();
+    return app ? app->periodStart() : QDate();
+}
+
 const tuvel::Database *database()
 {
     const AppController *app = AppController::instance();

@@ -3,6 +3,7 @@
 // The open company and the signed-in user as the document-entry models reach them through the
 // application controller.
 
+#include <QDate>
 #include <QString>
 
 namespace tuvel {
@@ -13,6 +14,8 @@ namespace formsession {
 
 // Null without a controller or an open company.
 const tuvel::Database *database();
+// The first day of the current period's month; invalid without a controller.
+QDate periodStart();
 // Empty without a controller.
 QString userName();
 // An error toast; nothing without a controller.

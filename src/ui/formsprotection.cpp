@@ -43,7 +43,8 @@ QVariantMap legalForm(const Env &env, const QString &arg)
     const int year = env.period.year();
     return describe(QStringLiteral("Стойност на законов параметър"),
                     QStringLiteral("важи от посочената дата нататък; по-ранните стойности остават за по-ранните периоди. "
-                                   "Числата са с десетична точка, датите ГГГГ-ММ-ДД, срокът в годината ММ-ДД."),
+                                   "Число се пише с десетична запетая или точка (10,5), списък от дати като ГГГГ-ММ-ДД, "
+                                   "разделени със запетая, срок в годината като ММ-ДД, а „В сила от“ като ДД.ММ.ГГГГ."),
                     Save,
                     {field(QStringLiteral("key"), QStringLiteral("Параметър"), key, QStringLiteral("combo"), options),
                      dateField(QStringLiteral("from"), QStringLiteral("В сила от"),

@@ -16,7 +16,7 @@ const QString QtyRefusal = QStringLiteral("Невалидно количеств
 
 QString priceText(qint64 micros)
 {
-    return micros == 0 ? QString() : Decimal{micros}.toString();
+    return micros == 0 ? QString() : tuvel::priceText(Decimal{micros});
 }
 
 QVariantMap itemForm(const Env &env, const QString &arg)

@@ -59,7 +59,7 @@ QVariantMap priceItemForm(const Env &env, const QString &)
                         QStringLiteral("%1 · %2 · каталог %3")
                             .arg(item.code, item.name,
                                  item.salePriceMicros == 0 ? QStringLiteral("—")
-                                                           : Decimal{item.salePriceMicros}.toString()));
+                                                           : priceText(Decimal{item.salePriceMicros})));
     }
     return describe(QStringLiteral("Цена в листата"),
                     QStringLiteral("съществуваща цена за същото количество се заменя; нулева цена маха реда"), Save,

@@ -161,7 +161,7 @@ void InvoiceLinesModel::fillPrice(RowData &row, qint64 itemId, qint64 catalogueM
             price = 0;
         }
     }
-    row.price = decimalText(price);
+    row.price = price != 0 ? priceText(Decimal{price}) : QString();
 }
 
 void InvoiceLinesModel::reloadOptions()
@@ -194,7 +194,7 @@ void InvoiceLinesModel::setLines(const QList<DocLine> &lines)
         row.text = line.description;
         row.quantity = line.quantity.toString();
         row.unit = line.unit;
-        row.price = decimalText(line.price.micros);
+        row.price = line.price.micros != 0 ? priceText(line.price) : QString();
         row.priceTyped = true; // a stored price stays when the quantity changes
         row.discount = decimalText(line.discount.micros);
         row.rate = line.vatRate.toString();

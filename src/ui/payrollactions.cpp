@@ -5,10 +5,12 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/plural.h"
 #include "services/payroll.h"
 #include "views/letters.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 using namespace tuvel;
 
@@ -35,7 +37,9 @@ bool DocumentActions::payslips(const QUrl &file)
             app->notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path)));
             return false;
         }
-        app->notify(QStringLiteral("Записани са %1 фиша: %2").arg(written).arg(QDir::toNativeSeparators(path)));
+        app->notify(QStringLiteral("%1 %2: %3")
+                        .arg(nounFor(written, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                             countOf(written, QStringLiteral("фиш"), QStringLiteral("фиша")), QDir::toNativeSeparators(path)));
         return true;
     } catch (const DbError &e) {
         app->notifyError(e.message);
@@ -56,6 +60,30 @@ bool DocumentActions::salaryFile(const QUrl &file)
         app->notifyError(r.error);
         return false;
     }
-    app->notify(QStringLiteral("Записани са %1 превода за заплати: %2").arg(r.id).arg(QDir::toNativeSeparators(path)));
+    app->notify(QStringLiteral("%1 %2 за заплати: %3")
+                    .arg(nounFor(r.id, QStringLiteral("Записан е"), QStringLiteral("Записани са")),
+                         countOf(r.id, QStringLiteral("превод"), QStringLiteral("превода")), QDir::toNativeSeparators(path)));
     return true;
+}
+
+namespace {
+
+QUrl monthFile(const QString &name)
+{
+    const AppController *app = AppController::instance();
+    const QDate month = app ? app->periodStart() : QDate::currentDate();
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(documents.filePath(name.arg(month.toString(QStringLiteral("MM.yyyy")))));
+}
+
+} // namespace
+
+QUrl DocumentActions::suggestedPayslipsUrl() const
+{
+    return monthFile(QStringLiteral("Фишове %1.pdf"));
+}
+
+QUrl DocumentActions::suggestedSalaryFileUrl() const
+{
+    return monthFile(QStringLiteral("Заплати %1.xml"));
 }

@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/plural.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
 
@@ -46,6 +47,7 @@ bool DocumentActions::exportSepa(const QUrl &file)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Създаден SEPA файл с %1 плащания: %2").arg(r.id).arg(QDir::toNativeSeparators(path)));
+    app->notify(QStringLiteral("Създаден SEPA файл с %1: %2")
+                    .arg(countOf(r.id, QStringLiteral("плащане"), QStringLiteral("плащания")), QDir::toNativeSeparators(path)));
     return r.id > 0;
 }

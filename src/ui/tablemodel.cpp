@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/tempfiles.h"
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
 #include "views/actions.h"
@@ -148,7 +149,7 @@ QUrl TableModel::suggestedExportUrl(const QString &format) const
 
 bool TableModel::printTable()
 {
-    const QString path = QDir(QDir::tempPath()).filePath(views::exportFileName(table_, QStringLiteral("pdf")));
+    const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
     const bool done = available_ && views::writePdf(table_, companyName(), path)
                       && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (done)
@@ -263,12 +264,28 @@ void TableModel::setBgn(bool on)
 
 QVariantList TableModel::columns() const
 {
+    // The longest text of each column (over the first rows; a heading that runs over the whole row is left out),
+    // so that the view gives the shared width to the columns that need it.
+    QStringList longest(table_.columns.size());
+    const qsizetype sampled = std::min<qsizetype>(table_.rows.size(), 500);
+    for (qsizetype r = 0; r < sampled; ++r) {
+        const views::Row &row = table_.rows.at(r);
+        if (row.kind == QLatin1String("section") && row.cells.size() == 1)
+            continue;
+        for (qsizetype i = 0; i < std::min(row.cells.size(), longest.size()); ++i) {
+            if (row.cells.at(i).text.size() > longest.at(i).size())
+                longest[i] = row.cells.at(i).text;
+        }
+    }
     QVariantList list;
-    for (const views::Column &c : table_.columns)
+    for (qsizetype i = 0; i < table_.columns.size(); ++i) {
+        const views::Column &c = table_.columns.at(i);
         list.append(QVariantMap{{QStringLiteral("title"), c.title},
                                 {QStringLiteral("width"), c.width},
                                 {QStringLiteral("flex"), c.flex},
-                                {QStringLiteral("right"), c.right}});
+                                {QStringLiteral("right"), c.right},
+                                {QStringLiteral("longest"), longest.at(i)}});
+    }
     return list;
 }
 

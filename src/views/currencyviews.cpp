@@ -28,7 +28,7 @@ Table currenciesView(const Context &ctx)
             continue;
         const std::optional<CurrencyRate> rate = service.rate(c.code, ctx.today);
         t.rows << row({cell(c.code, QStringLiteral("mono bold")), cell(c.name),
-                       rate ? cell(rate->rate.toString(), QStringLiteral("right mono"))
+                       rate ? cell(rateText(rate->rate), QStringLiteral("right mono"))
                             : cell(QStringLiteral("няма"), QStringLiteral("right muted")),
                        cell(rate ? date(rate->date) : QString(), QStringLiteral("mono")),
                        cell(rate ? rate->source : QString(), QStringLiteral("muted")),
@@ -63,7 +63,7 @@ Table ratesView(const Context &ctx)
                                            {r.currency, isoDate(r.date)})
                                    .toString();
         const Decimal unit{roundedDivide(1'000'000'000'000, r.rate.micros)};
-        t.rows << row({cell(r.currency, QStringLiteral("mono bold")), cell(r.rate.toString(), QStringLiteral("right")),
+        t.rows << row({cell(r.currency, QStringLiteral("mono bold")), cell(rateText(r.rate), QStringLiteral("right")),
                        cell(unit.toString(), QStringLiteral("right muted")), cell(date(r.date), QStringLiteral("mono")),
                        cell(source == QStringLiteral("ръчно") ? QStringLiteral("въведен на ръка")
                                                              : QStringLiteral("Европейска централна банка"),
@@ -89,7 +89,7 @@ Row positionRow(const FxPosition &p, Money *favourableSum, Money *unfavourableSu
     *(favourable ? favourableSum : unfavourableSum) += size;
     Row r = row({cell(p.label, QStringLiteral("bold")), cell(p.currency, QStringLiteral("mono")),
                  cell(p.fxAmount.toString(), QStringLiteral("right")), cell(p.bookEur.toString(), QStringLiteral("right")),
-                 p.rate ? cell(p.rate->rate.toString(), QStringLiteral("right mono"))
+                 p.rate ? cell(rateText(p.rate->rate), QStringLiteral("right mono"))
                         : cell(QStringLiteral("няма курс"), QStringLiteral("right danger")),
                  cell(p.rate ? p.currentEur.toString() : QString(), QStringLiteral("right")),
                  cell(difference.cents == 0 ? QString() : signedAmount(favourable, size),

@@ -1,6 +1,7 @@
 #include "views/declarationviews.h"
 
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 #include "views/viewrows.h"
@@ -223,8 +224,9 @@ QString orderPayments(const Context &c, const QString &key, bool *ok)
     const Period p = yearMonth(key.mid(int(qstrlen("declpay:"))));
     const OpResult r = DeclarationService(c.db, c.user).orderPayments(p.year, p.month);
     return finish(r,
-                  QStringLiteral("Наредени са %1 плащания към бюджета. Те влизат в следващия SEPA файл за банката.")
-                      .arg(r.id),
+                  r.id == 1 ? QStringLiteral("Наредено е 1 плащане към бюджета. То влиза в следващия SEPA файл за банката.")
+                            : QStringLiteral("Наредени са %1 към бюджета. Те влизат в следващия SEPA файл за банката.")
+                                  .arg(countOf(r.id, QStringLiteral("плащане"), QStringLiteral("плащания"))),
                   ok);
 }
 

@@ -108,13 +108,6 @@ QString invoiceFoot(const Document &doc, const QString &representative, const Do
     return items.join(QStringLiteral(" · "));
 }
 
-// A price of whole cents in the money form (12,50), any other in the decimal form (0,125).
-QString priceText(Decimal price)
-{
-    if (price.micros % 10'000 == 0)
-        return Money{price.micros / 10'000}.toString();
-    return price.toString();
-}
 
 // The two boxes under the title: the parties of an invoice, else the company and the basis.
 QVariantList boxesOf(const Database &database, const Document &doc, const CompanyInfo &company, const Layout &layout)

@@ -102,6 +102,14 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// A cell that holds a date alone, "dd.MM.yyyy", as that date; any other text gives an invalid date.
+QDate dateOf(const QString &text)
+{
+    if (text.size() != 10 || text.at(2) != QLatin1Char('.') || text.at(5) != QLatin1Char('.'))
+        return {};
+    return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
 } // namespace
 
 QString exportFileName(const Table &table, const QString &extension)
@@ -191,6 +199,8 @@ QByteArray toXlsx(const Table &table, const QString &company)
                 cells << XlsxWriter::Cell{amount->toPlainString(), bold, true};
             else if (const auto sided = sidedAmountOf(table, c, i))
                 cells << XlsxWriter::Cell{sided->toPlainString(), bold, true};
+            else if (const QDate day = dateOf(c.text); day.isValid())
+                cells << XlsxWriter::Cell{day, bold, false};
             else
                 cells << text(QString(c.text).remove(QChar(0x2003)), bold);
         }

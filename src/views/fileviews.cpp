@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/money.h"
+#include "core/plural.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -488,9 +489,8 @@ Table companies(const Context &ctx)
     const QString open = ctx.db.path().isEmpty() ? QString() : QFileInfo(ctx.db.path()).absoluteFilePath();
     Table t;
     t.title = QStringLiteral("Фирми");
-    t.subtitle = QStringLiteral("%1 %2 · %3")
-                     .arg(QString::number(entries.size()),
-                          entries.size() == 1 ? QStringLiteral("фирма") : QStringLiteral("фирми"),
+    t.subtitle = QStringLiteral("%1 · %2")
+                     .arg(countOf(entries.size(), QStringLiteral("фирма"), QStringLiteral("фирми")),
                           QDir::toNativeSeparators(folder));
     t.columns = {column(QStringLiteral("Фирма"), 0), column(QStringLiteral("ЕИК"), 120),
                  column(QStringLiteral("Счетоводна база"), 150), column(QStringLiteral("Период"), 110),

@@ -40,7 +40,7 @@ Table catalogueTable(const Context &ctx)
                  column(QStringLiteral("Вид"), 80),          column(QStringLiteral("Мярка"), 70),
                  column(QStringLiteral("Продажна"), 110, 1, true), column(QStringLiteral("Покупна"), 110, 1, true),
                  column(QStringLiteral("ДДС"), 60, 1, true), column(QStringLiteral("Сметки"), 150)};
-    const auto price = [](qint64 micros) { return micros == 0 ? QString() : Decimal{micros}.toString(); };
+    const auto price = [](qint64 micros) { return micros == 0 ? QString() : priceText(Decimal{micros}); };
     for (const StockItem &item : stock.items()) {
         if (!matches(ctx, {item.code, item.name}))
             continue;

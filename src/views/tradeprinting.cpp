@@ -43,7 +43,7 @@ QString linesHtml(const TradeDoc &doc)
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td align=\"right\">%3</td><td>%4</td><td align=\"right\">%5</td>"
                                "<td align=\"right\">%6</td><td align=\"right\">%7 %</td><td align=\"right\">%8</td></tr>")
                     .arg(++n)
-                    .arg(esc(l.description), esc(l.quantity.toString()), esc(l.unit), esc(l.price.toString()),
+                    .arg(esc(l.description), esc(l.quantity.toString()), esc(l.unit), esc(priceText(l.price)),
                          l.discount.micros == 0 ? QString() : esc(l.discount.toString() + QStringLiteral(" %")),
                          esc(l.vatRate.toString()), esc(l.base.toString()));
     }

@@ -1,6 +1,7 @@
 #include "views/tradeviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/pricing.h"
 #include "services/trade.h"
 #include "views/domain.h"
@@ -82,7 +83,7 @@ Table tradeList(const Context &ctx, const QStringList &kinds, const QString &tit
             last = service.matchSummary(doc.id);
         } else {
             const qsizetype count = service.invoices(doc.id).size();
-            last = count > 0 ? QStringLiteral("%1 фактури").arg(count) : Dash;
+            last = count > 0 ? countOf(count, QStringLiteral("фактура"), QStringLiteral("фактури")) : Dash;
         }
         Row r;
         r.cells << cell(date(doc.docDate), QStringLiteral("mono")) << cell(doc.reference(), QStringLiteral("bold"))
@@ -255,7 +256,7 @@ Table tradeDocView(const Context &ctx)
         if (purchase)
             r.cells << cell(quantityText(s.delivered), QStringLiteral("right"));
         r.cells << cell(quantityText(s.invoiced), QStringLiteral("right"))
-                << cell(s.line.price.toString(), QStringLiteral("right"))
+                << cell(priceText(s.line.price), QStringLiteral("right"))
                 << cell(s.line.base.toString(), QStringLiteral("right"))
                 << cell(quote ? QString() : s.note.isEmpty() ? QStringLiteral("съвпада") : s.note,
                         s.note.isEmpty() ? QStringLiteral("ok") : QStringLiteral("warn"));
@@ -317,7 +318,7 @@ Table priceListsView(const Context &ctx)
         t.rows << row({cell(item.item),
                        cell(item.minQty.micros == 0 ? QStringLiteral("всяко") : item.minQty.toString(),
                             QStringLiteral("right")),
-                       cell(item.price.toString(), QStringLiteral("right bold"))});
+                       cell(priceText(item.price), QStringLiteral("right bold"))});
     }
     return t;
 }

@@ -94,7 +94,7 @@ void convertToReportCurrency(Table &table, const Context &ctx)
     if (leva)
         table.subtitle += QStringLiteral(" · в лева по 1,95583");
     else
-        table.subtitle += QStringLiteral(" · в %1 по курс %2 от %3").arg(currency, rate->rate.toString(), date(rate->date));
+        table.subtitle += QStringLiteral(" · в %1 по курс %2 от %3").arg(currency, rateText(rate->rate), date(rate->date));
     for (Column &column : table.columns)
         column.title.replace(QLatin1String("EUR"), currency);
 }

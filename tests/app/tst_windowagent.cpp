@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -67,6 +68,10 @@ private slots:
         QVERIFY(!m_agent->isDragPoint(QPointF(150, 20)));
         QVERIFY(!m_agent->isDragPoint(QPointF(350, 20)));
         QVERIFY(!m_agent->isDragPoint(QPointF(50, 100)));
+
+        // The free area of the window's own screen, for placing the window inside it.
+        QCOMPARE(m_agent->availableArea(), m_window->screen()->availableGeometry());
+        QCOMPARE(QWK::WindowAgent().availableArea(), QRect());
 
         // A control taken out of the clickable set is part of the drag area again.
         m_agent->setHitTestVisible(m_window->findChild<QQuickItem *>(QStringLiteral("field")), false);

@@ -88,10 +88,21 @@ Item {
                 { tag: "width wins over flex", inner: 974, columns: [{ title: "", width: 90, flex: 3, right: false }, flex(1)],
                   widths: [90, 974 - 36 - 14 - 90] },
                 { tag: "no columns", inner: 974, columns: [], widths: [] },
+                // A shared column whose longest text needs more than its share gets it from the other shared
+                // column and from what a fixed column with a title leaves unused; a short text keeps its share.
+                { tag: "a long text takes the room it needs", inner: 700,
+                  columns: [{ title: "Име", width: 0, flex: 1, right: false, longest: "Архитектурно бюро Лъч ЕООД, клон Пловдив" },
+                            { title: "Бел.", width: 0, flex: 1, right: false, longest: "ок" },
+                            { title: "Плащане", width: 200, flex: 0, right: false, longest: "Платена" }],
+                  check: got => got[0] > 300 && got[1] === 80 && got[2] < 200 && got[0] + got[1] + got[2] === 700 - 36 - 28 },
             ]
         }
         function test_columnWidths(data) {
             const got = dataView.columnWidths(data.columns, data.inner)
+            if (data.check) {
+                verify(data.check(got), JSON.stringify(got))
+                return
+            }
             compare(got.length, data.widths.length)
             for (let i = 0; i < got.length; ++i)
                 fuzzyCompare(got[i], data.widths[i], 0.001)

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtTest
 import Tuvel
 
 Item {
-    width: 400
-    height: 300
+    id: scene
+    width: 900
+    height: 700
 
     FileChooser {
         id: saving
@@ -18,13 +18,7 @@ Item {
 
     TestCase {
         name: "FileChooser"
-
-        // The chooser's modes are the file dialog's, handed to it as they are.
-        function test_modesAreTheDialogs() {
-            compare(FileChooser.OpenFile, FileDialog.OpenFile)
-            compare(FileChooser.OpenFiles, FileDialog.OpenFiles)
-            compare(FileChooser.SaveFile, FileDialog.SaveFile)
-        }
+        when: windowShown
 
         function test_buttonSaysWhatItDoes() {
             compare(saving.acceptLabel, "Запиши")
@@ -43,12 +37,13 @@ Item {
         // The dialog itself is made on first open only, with what the chooser says.
         function test_dialogMadeOnFirstOpen() {
             compare(opening.dialog, null)
+            opening.parentWindow = scene.Window.window
             opening.title = "Импорт"
             opening.open()
             verify(opening.dialog !== null)
             compare(opening.dialog.title, "Импорт")
             compare(opening.dialog.acceptLabel, "Отвори")
-            compare(opening.dialog.fileMode, FileDialog.OpenFile)
+            compare(opening.dialog.fileMode, FileChooser.OpenFile)
             const first = opening.dialog
             opening.dialog.close()
             opening.open()

@@ -274,7 +274,9 @@ Item {
             compare(box.Accessible.description, "453 Разчети за ДДС")
             compare(box.border.color, Theme.inputBorder)
             combo.open("")
-            compare(popup.width, 250)
+            // At least 250 wide, and wider where the longest option needs it ("702 Приходи от продажби на стоки").
+            verify(popup.textWidth > 214)
+            compare(popup.width, popup.textWidth + 36)
             compare(popup.y, 37)
             compare(query().Accessible.name, "Търсене в Сметка")
             compare(query().placeholderText, "търсене…")

@@ -225,7 +225,7 @@ void TestBankPayments::exportSkipsMissingItems()
     b.cash().orderBudgetPayment(QStringLiteral("tax"), Money{700}, QStringLiteral("ДДС"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).id, 1);
     QCOMPARE(b.bank().pendingOrderCount(), 1);
-    QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 1 плащания от сметка BG80 BNBG 9661 1020 3456 78, "
+    QCOMPARE(b.lastRecord().action, QStringLiteral("Създаден SEPA файл с 1 плащане от сметка BG80 BNBG 9661 1020 3456 78, "
                                                    "от тях 1 към бюджета"));
 }
 

@@ -194,7 +194,7 @@ void TestDemo::createsDemoCompany()
     QCOMPARE(d.count(QStringLiteral("SELECT vat_rate_micros FROM documents WHERE number = '0000004817'")), 20000000);
 
     QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM periods WHERE year = 2026 AND status = 'closed' "
-                                    "AND closed_by = 'Димитър Петров' AND month <= 10")),
+                                    "AND closed_by = 'Димитър Петров' AND closed_at IS NOT NULL AND month <= 10")),
              10);
     QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM periods WHERE year = 2026 AND status = 'open'")), 2);
     QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE user_name = 'Система' AND entity = "

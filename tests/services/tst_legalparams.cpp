@@ -146,7 +146,7 @@ void TestLegalParams::problem_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error");
-    const QString number = QStringLiteral("Въведете неотрицателно число с десетична точка.");
+    const QString number = QStringLiteral("Въведете неотрицателно число с десетична запетая или точка, например 10,5.");
     const QString range = QStringLiteral("Процентът е между 0 и 100.");
     const QString amount = QStringLiteral("Въведете сума с две десетични цифри.");
     const QString day = QStringLiteral("Въведете ден от месеца, от 1 до 31.");

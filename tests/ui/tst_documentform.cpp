@@ -256,14 +256,14 @@ private slots:
         QVERIFY(form.byLines());
         InvoiceLinesModel *lines = form.invoiceLines();
         QCOMPARE(lines->count(), 1);
-        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("100"));
+        QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("100,00"));
         QCOMPARE(lines->data(lines->index(0), InvoiceLinesModel::RateRole).toString(), QStringLiteral("9"));
         QCOMPARE(form.total(), QStringLiteral("109,00"));
 
         lines->append();
         lines->setValue(1, QStringLiteral("item"), QString::number(c.coffee));
         QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::TextRole).toString(), QStringLiteral("Кафе на зърна"));
-        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::PriceRole).toString(), QStringLiteral("12,50"));
         QCOMPARE(lines->data(lines->index(1), InvoiceLinesModel::UnitRole).toString(), QStringLiteral("кг"));
         lines->setValue(1, QStringLiteral("quantity"), QStringLiteral("2"));
         QCOMPARE(form.total(), QStringLiteral("139,00"));
@@ -450,6 +450,17 @@ private slots:
         QCOMPARE(c.app->undoLabel().isEmpty(), false);
         QVERIFY2(form.save(true) > 0, qPrintable(form.error()));
         QVERIFY(saved.last().at(1).toString().startsWith(QStringLiteral("Осчетоводен документ ПКО ")));
+        QVERIFY(!saved.last().at(1).toString().contains(QStringLiteral("период")));
+
+        // A document of a later month than the one shown says where it will show.
+        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("@cash")},
+                                            {QStringLiteral("credit"), QStringLiteral("411")}});
+        form.setDate(QStringLiteral("10.04.2026"));
+        form.setAmount(QStringLiteral("5"));
+        QVERIFY2(form.save(true) > 0, qPrintable(form.error()));
+        QVERIFY2(saved.last().at(1).toString().endsWith(
+                     QStringLiteral(". Той е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период.")),
+                 qPrintable(saved.last().at(1).toString()));
 
         // Paying out more than the register holds is refused by the service, with its own text.
         form.reset(QStringLiteral("cash"));

@@ -3,6 +3,8 @@
 #include "services/assetlife.h"
 #include "services/assets.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using tuvel::test::FormCompany;
 
@@ -113,6 +115,11 @@ void TestFormsAssets::lifeForms()
              QStringLiteral("2"));
     QCOMPARE(c.field(QStringLiteral("assetmove:1"), QStringLiteral("object")).value(QStringLiteral("value")).toString(),
              QStringLiteral("0"));
+
+    // The documents of an asset start on the working day, as every form: today, but never after the period's end.
+    const QString workingDay = std::min(QDate::currentDate(), c.app.periodEnd()).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const char *kind : {"assetimprove:1", "assetrevalue:1", "assetcommission:1", "assetmove:1"})
+        QCOMPARE(c.field(QLatin1String(kind), QStringLiteral("date")).value(QStringLiteral("value")).toString(), workingDay);
 
     c.refused(QStringLiteral("assetimprove:1"), {{QStringLiteral("date"), QStringLiteral("15.05.2025")}},
               QStringLiteral("Невалидна сума."));

@@ -209,7 +209,7 @@ void TestFormsBank::statementAndSepaCommands()
     const QString sepa = c.dir.filePath(QStringLiteral("sepa.xml"));
     QVERIFY(actions.exportSepa(QUrl::fromLocalFile(sepa)));
     QCOMPARE(c.toasts.last().at(0).toString(),
-             QStringLiteral("Създаден SEPA файл с 1 плащания: %1").arg(QDir::toNativeSeparators(sepa)));
+             QStringLiteral("Създаден SEPA файл с 1 плащане: %1").arg(QDir::toNativeSeparators(sepa)));
     QVERIFY(QFile::exists(sepa));
     QCOMPARE(actions.pendingPaymentOrders(), 0);
     QVERIFY(!actions.exportSepa(QUrl::fromLocalFile(sepa)));

@@ -68,7 +68,7 @@ void TestFormsStock::itemCard()
     QCOMPARE(q.value(4).toLongLong(), 12'500'000);
     QCOMPARE(q.value(5).toLongLong(), 20'000'000);
     const QString key = QStringLiteral("item:%1").arg(q.value(0).toLongLong());
-    QCOMPARE(c.field(key, QStringLiteral("sale")).value(QStringLiteral("value")).toString(), QStringLiteral("12,5"));
+    QCOMPARE(c.field(key, QStringLiteral("sale")).value(QStringLiteral("value")).toString(), QStringLiteral("12,50"));
     QCOMPARE(c.field(key, QStringLiteral("mass")).value(QStringLiteral("value")).toString(), QStringLiteral("1,25"));
 
     r = c.submit(QStringLiteral("item:new:service"),

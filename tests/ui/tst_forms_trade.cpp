@@ -91,7 +91,7 @@ private slots:
         const qint64 list = PricingService(c.db(), c.app.userName()).saveList(l).id;
         const QString key = QStringLiteral("pricelistitem:%1").arg(list);
         const QVariantList options = c.field(key, QStringLiteral("item")).value("options").toList();
-        QVERIFY(options.contains(QVariant(forms::option(QString::number(c.coffee), QStringLiteral("К1 · Кафе · каталог 12,5")))));
+        QVERIFY(options.contains(QVariant(forms::option(QString::number(c.coffee), QStringLiteral("К1 · Кафе · каталог 12,50")))));
         QVERIFY(options.contains(QVariant(forms::option(QString::number(c.tea), QStringLiteral("Ч1 · Чай · каталог —")))));
 
         c.refused(key, {{"item", QString::number(c.coffee)}, {"min", "abc"}, {"price", "1"}},

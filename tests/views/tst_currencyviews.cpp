@@ -93,7 +93,7 @@ void TestCurrencyViews::rates()
     QCOMPARE(t.subtitle, QStringLiteral("към 12.03.2026 · единици валута за 1 EUR · лев: 1,95583"));
     QCOMPARE(buttons(t).last(), QStringLiteral("Изтегли курсове от ЕЦБ=ui:fetchRates"));
     // 10^12 / 1,955,830 = 511,291.88 millionths.
-    QCOMPARE(rowsOf(t), (QList<QStringList>{{"GBP", "0,85", "1,176471", "12.03.2026", "въведен на ръка"},
+    QCOMPARE(rowsOf(t), (QList<QStringList>{{"GBP", "0,8500", "1,176471", "12.03.2026", "въведен на ръка"},
                                              {"USD", "1,95583", "0,511292", "13.03.2026", "Европейска централна банка"}}));
     b.filter = QStringLiteral("Us");
     QCOMPARE(rowsOf(views::ratesView(b.context())).size(), 1);
@@ -127,7 +127,7 @@ void TestCurrencyViews::positions()
     QCOMPARE(t.rows[0].kind, QStringLiteral("section"));
     QCOMPARE(texts(t.rows[0]), QStringList{"Вземания от клиенти"});
     QCOMPARE(texts(t.rows[1]), (QStringList{QStringLiteral("Акме · ФА 1"), "USD", Money{100000}.toString(),
-                                            Money{90909}.toString(), "1,05", Money{95238}.toString(), plus}));
+                                            Money{90909}.toString(), "1,0500", Money{95238}.toString(), plus}));
     QCOMPARE(t.rows[1].cells[6].style, QStringLiteral("right ok"));
     QCOMPARE(t.rows[1].actionKey, QStringLiteral("form:fxpay:doc:%1").arg(sale));
     QCOMPARE(t.rows[1].action, QStringLiteral("Постъпление"));

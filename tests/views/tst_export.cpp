@@ -279,13 +279,34 @@ void TestExport::xlsxReadsBack()
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"C7\" s=\"2\"><v>20.00</v></c>")));
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"C9\" t=\"inlineStr\" s=\"1\">")));
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"D9\" t=\"inlineStr\" s=\"1\">")));
-    QVERIFY(sheet.contains(QStringLiteral("<c r=\"A10\" t=\"inlineStr\" s=\"1\">")));
+    // A cell that is a date alone is a date cell: its serial day number in the date format, bold in a bold row.
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"A10\" s=\"5\"><v>%1</v></c>").arg(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 12)))));
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"A5\" t=\"inlineStr\"><is>")));
 
-    // Other programs' readers: the ZIP test of Python and xmllint on the sheet.
+    // Other programs' readers: the ZIP test of Python, openpyxl on the cells and xmllint on the sheet.
     if (const std::optional<bool> accepted = ziptest::pythonAccepts(bytes))
         QVERIFY(*accepted);
     QTemporaryDir dir;
+    const QString bookPath = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile book(bookPath);
+    QVERIFY(book.open(QIODevice::WriteOnly) && book.write(bytes) == bytes.size());
+    book.close();
+    int hasOpenpyxl = -1;
+    run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, &hasOpenpyxl);
+    if (hasOpenpyxl == 0) {
+        int read = -1;
+        const QString cells = run(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"),
+                                   QStringLiteral("import sys, openpyxl\n"
+                                                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                  "for ref in ('A10', 'C5'):\n"
+                                                  "    c = ws[ref]\n"
+                                                  "    print(ref, type(c.value).__name__, c.value, c.number_format)\n"),
+                                   bookPath},
+                                  &read);
+        QCOMPARE(read, 0);
+        QCOMPARE(cells, QStringLiteral("A10 datetime 2026-03-12 00:00:00 dd.mm.yyyy\nC5 float 1234.5 #,##0.00\n"));
+    }
     const QString sheetPath = dir.filePath(QStringLiteral("sheet.xml"));
     QFile f(sheetPath);
     QVERIFY(f.open(QIODevice::WriteOnly) && f.write(sheet.toUtf8()) > 0);

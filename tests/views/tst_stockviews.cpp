@@ -94,7 +94,7 @@ void TestStockViews::catalogue()
     const QList<QStringList> rows = rowsOf(t);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0], (QStringList{"М1", "Кръгла маса", "стока", "бр", "", "", "20 %", "304 · 702"}));
-    QCOMPARE(rows[1], (QStringList{"У1", "Монтаж (неактивна)", "услуга", "бр", "12,5", "", "0 %", "602 · 703"}));
+    QCOMPARE(rows[1], (QStringList{"У1", "Монтаж (неактивна)", "услуга", "бр", "12,50", "", "0 %", "602 · 703"}));
     QVERIFY(t.rows[0].rowKey.startsWith(QStringLiteral("item:")));
 
     c.filter = QStringLiteral(" маса ");

@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(t.chips.first().text, QStringLiteral("40,50 EUR с ДДС"));
         QCOMPARE(t.columns.size(), 8);
         QCOMPARE(texts(t.rows.at(0)).at(1), QStringLiteral("Клиент ООД · 10.03.2026 · отворена"));
-        QCOMPARE(texts(t.rows.at(1)), (QStringList{"1", "Кафе · отстъпка 10 %", "3 бр.", "", "", "12,5", "33,75",
+        QCOMPARE(texts(t.rows.at(1)), (QStringList{"1", "Кафе · отстъпка 10 %", "3 бр.", "", "", "12,50", "33,75",
                                                    "чака доставка на 3"}));
         QCOMPARE(texts(t.rows.at(2)), (QStringList{"", "Без ДДС 33,75 · ДДС 6,75", "", "", "", "", "40,50", "до петък"}));
 
@@ -254,7 +254,7 @@ private slots:
 
         t = b.view(QStringLiteral("sales.pl"), QString::number(list));
         QCOMPARE(t.title, QStringLiteral("Ценова листа „Едро“"));
-        QCOMPARE(rowsOf(t), (QList<QStringList>{{"С1 · Кафе на зърна", "всяко", "12,5"}, {"С1 · Кафе на зърна", "10", "11"}}));
+        QCOMPARE(rowsOf(t), (QList<QStringList>{{"С1 · Кафе на зърна", "всяко", "12,50"}, {"С1 · Кафе на зърна", "10", "11,00"}}));
         t = b.view(QStringLiteral("sales.pl"), QStringLiteral("999"));
         QCOMPARE(t.title, QStringLiteral("Ценова листа „“"));
         QVERIFY(t.rows.isEmpty());
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(html.indexOf(QStringLiteral("ДОСТАВЧИК")) < html.indexOf(QStringLiteral("ПОЛУЧАТЕЛ")));
         // 4 × 10,00 − 2,5 % = 39,00; VAT 7,80.
         QVERIFY(html.contains(QStringLiteral("<td>1</td><td>Мляно &lt;кафе&gt;</td><td align=\"right\">4</td><td>кг</td>"
-                                             "<td align=\"right\">10</td><td align=\"right\">2,5 %</td>"
+                                             "<td align=\"right\">10,00</td><td align=\"right\">2,5 %</td>"
                                              "<td align=\"right\">20 %</td><td align=\"right\">39,00</td>")));
         QVERIFY(html.contains(QStringLiteral("<td>Общо, EUR</td><td align=\"right\">46,80</td>")));
         QVERIFY(html.contains(QStringLiteral("Офертата е валидна до 31.03.2026 · доставка &amp; монтаж · Съставил: Иван Петров")));

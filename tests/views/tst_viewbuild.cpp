@@ -137,7 +137,7 @@ void TestViewBuild::otherCurrency()
                               "('2026-03-27', 'USD', 1080000), ('2026-04-01', 'USD', 2000000), ('2026-03-02', 'GBP', 900000)"));
     const views::Table t = views::buildView(QStringLiteral("fs.b"), report, c.context(), true).table;
     QCOMPARE(t.rows[0].cells[2].text, QStringLiteral("1\u00a0080,00"));
-    QCOMPARE(t.subtitle, QStringLiteral("03.2026 · в USD по курс 1,08 от 27.03.2026"));
+    QCOMPARE(t.subtitle, QStringLiteral("03.2026 · в USD по курс 1,0800 от 27.03.2026"));
     QCOMPARE(t.columns[2].title, QStringLiteral("Общо, USD"));
 
     // A custom range ends before the rate was fixed.

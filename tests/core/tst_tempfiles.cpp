@@ -1,0 +1,60 @@
+#include "core/plural.h"
+#include "core/tempfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace tuvel;
+
+class TestTempFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The folder is the user's alone, inside the temporary folder, and the same for the whole run.
+    void folderIsPrivate()
+    {
+        const QString folder = privateTempFolder();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                    | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(privateTempFolder(), folder);
+    }
+
+    // A second batch of the same letters gets a name of its own; a folder in the name never leads elsewhere.
+    void namesNeverRepeat()
+    {
+        const QString first = privateTempFile(QStringLiteral("Напомняне за плащане.pdf"));
+        const QString second = privateTempFile(QStringLiteral("Напомняне за плащане.pdf"));
+        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("Напомняне за плащане.pdf"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("Напомняне за плащане (2).pdf"));
+        QCOMPARE(QFileInfo(first).absolutePath(), privateTempFolder());
+        const QString escaping = privateTempFile(QStringLiteral("../../etc/passwd"));
+        QCOMPARE(QFileInfo(escaping).absolutePath(), privateTempFolder());
+        QCOMPARE(QFileInfo(escaping).fileName(), QStringLiteral("passwd"));
+        QCOMPARE(QFileInfo(privateTempFile(QStringLiteral(".."))).absolutePath(), privateTempFolder());
+    }
+
+    void countWordsAgree_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << 1 << QStringLiteral("1 писмо");
+        QTest::newRow("two") << 2 << QStringLiteral("2 писма");
+        QTest::newRow("none") << 0 << QStringLiteral("0 писма");
+        QTest::newRow("eleven") << 11 << QStringLiteral("11 писма");
+        QTest::newRow("twenty-one") << 21 << QStringLiteral("21 писма");
+    }
+    void countWordsAgree()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(countOf(n, QStringLiteral("писмо"), QStringLiteral("писма")), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTempFiles)
+
+#include "tst_tempfiles.moc"
