@@ -1,8 +1,7 @@
 import Tuvel
 
-// The program's command table: the handlers of the action keys, one set per domain; the stand-ins of features not
-// built yet last. The main window makes it from this file of its own once it has shown its first frame, which so
-// waits for none of the sets.
+// The program's command table: the handlers of the action keys, one set per domain. The main window makes it from
+// this file of its own once it has shown its first frame, which so waits for none of the sets.
 CommandTable {
     objectName: "commands"
     DocumentCommands {}
@@ -19,5 +18,4 @@ CommandTable {
     EInvoiceCommands {}
     PayrollCommands {}
     OnlineCommands {}
-    PendingCommands {}
 }

@@ -72,6 +72,7 @@ CommandSet {
     }
 
     handlers: [
+        { key: "manual", tier: "single", run: () => main.actions.openManual() },
         { key: "new:cashIn", tier: "preset", run: () => newFromPreset("new:cashIn") },
         { key: "new:expense", tier: "preset", run: () => newFromPreset("new:expense") },
         { key: "new:advance", tier: "preset", run: () => newFromPreset("new:advance") },

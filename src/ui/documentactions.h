@@ -85,6 +85,10 @@ public:
 
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);
+    // The user manual as an HTML page in the user's application data folder, opened by the system.
+    Q_INVOKABLE bool openManual();
+    // The manual's Markdown resource rendered as an HTML page; empty when the resource cannot be read.
+    static QString manualHtml();
 
     // The month's VAT files for the revenue agency; true when all were written.
     Q_INVOKABLE bool exportNapFiles(const QUrl &folder);

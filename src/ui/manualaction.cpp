@@ -1,0 +1,43 @@
+// DocumentActions: the user manual, rendered from its Markdown resource into an HTML page that the system opens.
+
+#include "ui/documentactions.h"
+
+#include "app/appcontroller.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QUrl>
+
+QString DocumentActions::manualHtml()
+{
+    QFile file(QStringLiteral(":/docs/rukovodstvo.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QTextDocument doc;
+    doc.setMarkdown(QString::fromUtf8(file.readAll()), QTextDocument::MarkdownDialectGitHub);
+    return doc.toHtml().replace(
+        QStringLiteral("<head>"),
+        QStringLiteral("<head><title>Orvexa: ръководство за потребителя</title><style>body { max-width: 52em; margin: "
+                       "2em auto; padding: 0 1.5em; font-family: -apple-system, 'Segoe UI', sans-serif; line-height: "
+                       "1.5; } table { border-collapse: collapse; } td, th { border: 1px solid #bbb; padding: 0.3em "
+                       "0.7em; }</style>"));
+}
+
+bool DocumentActions::openManual()
+{
+    const QString html = manualHtml();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = QDir(folder).filePath(QStringLiteral("rukovodstvo.html"));
+    QFile out(path);
+    if (!html.isEmpty() && QDir().mkpath(folder) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && out.write(html.toUtf8()) > 0) {
+        out.close();
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    if (AppController *app = AppController::instance())
+        app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
