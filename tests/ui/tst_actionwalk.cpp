@@ -15,7 +15,7 @@ namespace {
 // The verbs whose services come later: their keys still answer as unknown ones.
 const QStringList Later = {
     QStringLiteral("anomaly:ack:"),   QStringLiteral("anomaly:reset"), QStringLiteral("reminder:done:"),
-    QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"), QStringLiteral("repair:"),
+    QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"),
     QStringLiteral("order:"),
 };
 
@@ -154,7 +154,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         for (const char *key : {"anomaly:ack:dup:ФА:1", "anomaly:reset", "reminder:done:1", "reminder:delete:1",
-                                "docrule:delete:1", "repair:orphans"})
+                                "docrule:delete:1"})
             QTest::newRow(key) << QString::fromUtf8(key);
     }
 

@@ -288,12 +288,12 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("price");
         // The customer's price list: 12,50 from any quantity, 11 from 10 kg.
-        QTest::newRow("item, then 12") << QStringList{"item", "quantity:12"} << "11";
-        QTest::newRow("12, then the item") << QStringList{"quantity:12", "item"} << "11";
-        QTest::newRow("back below the break") << QStringList{"item", "quantity:12", "quantity:5"} << "12,5";
+        QTest::newRow("item, then 12") << QStringList{"item", "quantity:12"} << "11,00";
+        QTest::newRow("12, then the item") << QStringList{"quantity:12", "item"} << "11,00";
+        QTest::newRow("back below the break") << QStringList{"item", "quantity:12", "quantity:5"} << "12,50";
         QTest::newRow("a typed price stays") << QStringList{"item", "price:13", "quantity:12"} << "13";
         QTest::newRow("a cleared price follows again")
-            << QStringList{"item", "price:13", "price:", "quantity:12"} << "11";
+            << QStringList{"item", "price:13", "price:", "quantity:12"} << "11,00";
     }
 
     void priceFollowsTheQuantity()

@@ -129,13 +129,12 @@ private slots:
         QCOMPARE(probeRuns, runs);
     }
 
-    // Keys that match no verb, verbs matched case-sensitively and whole, and verbs not run by this program yet.
+    // Keys that match no verb, and verbs matched case-sensitively and whole.
     void unknownKeys_data()
     {
         QTest::addColumn<QString>("key");
         for (const char *key :
-             {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed",
-              "monthend:run:2026-3", "monthend:post:2026-3", "book:what"})
+             {"", "hello", "close:2025-12", "Close", "POST:1", "closex", " post:1", "vat:filed", "book:what"})
             QTest::newRow(key[0] ? key : "empty") << QString::fromUtf8(key);
     }
 
