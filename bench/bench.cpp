@@ -109,6 +109,14 @@ void printGrowth(const Figure &tenth, Figure full)
     full.print();
 }
 
+bool atTwoSizes(int size, const std::function<Sized(int size)> &run)
+{
+    const Sized tenth = run(size / 10);
+    const Sized full = run(size);
+    printGrowth(tenth.figure, full.figure);
+    return tenth.ok && full.ok;
+}
+
 Figure alternatingParts(const QString &name, const QString &unit, int count, const PartFunction &prepare,
                         const PartFunction &program, const PartFunction &floor, bool wallTime)
 {

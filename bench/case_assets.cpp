@@ -271,11 +271,6 @@ void floorAccrue(Floor &floor, int year, int month)
     floor.exec("COMMIT");
 }
 
-struct Sized {
-    Figure figure;
-    bool ok = true;
-};
-
 Sized depreciationOf(const Options &options, int count)
 {
     const QString path = freshPath(options.dataDir, QStringLiteral("assets.orx"));
@@ -313,11 +308,7 @@ Sized depreciationOf(const Options &options, int count)
                                        "(SELECT SUM(e.amount_cents) FROM entries e JOIN documents doc "
                                        "ON doc.id = e.document_id WHERE doc.status = 'posted') "
                                        "FROM asset_depreciation d");
-    const QVariantList program = programRow(*Database::open(path), sql);
-    const QVariantList floorRow = programRow(*Database::open(floorPath), sql);
-    result.ok = result.ok && sameRows(result.figure.name, program, floorRow);
-    removeCompanyFile(path);
-    removeCompanyFile(floorPath);
+    result.ok = sameInFiles(result.figure.name, path, floorPath, sql) && result.ok;
     return result;
 }
 
@@ -325,11 +316,7 @@ Sized depreciationOf(const Options &options, int count)
 
 BENCH_CASE(depreciation, "monthly depreciation", 48)
 {
-    const int count = options.quick ? 2000 : 10000;
-    const Sized tenth = depreciationOf(options, count / 10);
-    const Sized full = depreciationOf(options, count);
-    printGrowth(tenth.figure, full.figure);
-    return tenth.ok && full.ok;
+    return atTwoSizes(options.quick ? 2000 : 10000, [&](int count) { return depreciationOf(options, count); });
 }
 
 } // namespace tuvel::bench

@@ -240,11 +240,6 @@ void floorImport(Floor &floor, const QByteArray &csv)
     floor.exec("COMMIT");
 }
 
-struct Sized {
-    Figure figure;
-    bool ok = true;
-};
-
 Sized importOf(const Options &options, int movements, int invoices)
 {
     const QString path = freshPath(options.dataDir, QStringLiteral("bank.orx"));
@@ -285,11 +280,7 @@ Sized importOf(const Options &options, int movements, int invoices)
         "(SELECT COUNT(*) || ' ' || SUM(amount_cents) || ' ' || SUM(invoice_doc_id * line_no) FROM settlements), "
         "(SELECT SUM(closing_cents) FROM bank_statements) FROM entries e "
         "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'БИ'");
-    const QVariantList program = programRow(*Database::open(path), check);
-    const QVariantList floorRow = programRow(*Database::open(floorPath), check);
-    result.ok = result.ok && sameRows(result.figure.name, program, floorRow);
-    removeCompanyFile(path);
-    removeCompanyFile(floorPath);
+    result.ok = sameInFiles(result.figure.name, path, floorPath, check) && result.ok;
     return result;
 }
 
@@ -297,10 +288,9 @@ Sized importOf(const Options &options, int movements, int invoices)
 
 BENCH_CASE(bankImport, "bank statement import", 47)
 {
-    const Sized tenth = importOf(options, 500, 1000);
-    const Sized full = importOf(options, 5000, 10000);
-    printGrowth(tenth.figure, full.figure);
-    return tenth.ok && full.ok;
+    // Twice as many open invoices as movements.
+    return atTwoSizes(options.quick ? 2000 : 5000,
+                      [&](int movements) { return importOf(options, movements, 2 * movements); });
 }
 
 } // namespace tuvel::bench

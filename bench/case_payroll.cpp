@@ -283,11 +283,6 @@ QList<FloorRow> floorPayroll(Floor &floor, int year, int month)
     return rows;
 }
 
-struct Sized {
-    Figure figure;
-    bool ok = true;
-};
-
 Sized payrollOf(const Options &options, int count)
 {
     const QString path = filledCompany(options.dataDir, QStringLiteral("payroll.orx"),
@@ -344,11 +339,7 @@ Sized payrollOf(const Options &options, int count)
 
 BENCH_CASE(payroll, "payroll of a month", 50)
 {
-    const int count = options.quick ? 200 : 1000;
-    const Sized tenth = payrollOf(options, count / 10);
-    const Sized full = payrollOf(options, count);
-    printGrowth(tenth.figure, full.figure);
-    return tenth.ok && full.ok;
+    return atTwoSizes(options.quick ? 200 : 1000, [&](int count) { return payrollOf(options, count); });
 }
 
 } // namespace tuvel::bench

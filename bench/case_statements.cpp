@@ -84,11 +84,6 @@ FloorStatements floorStatements(Floor &floor)
     return out;
 }
 
-struct Sized {
-    Figure figure;
-    bool ok = true;
-};
-
 Sized statementsOf(const Options &options, int lines)
 {
     const QString path = filledCompany(options.dataDir, QStringLiteral("statements.orx"),
@@ -134,11 +129,7 @@ Sized statementsOf(const Options &options, int lines)
 
 BENCH_CASE(statements, "balance sheet and income statement", 21)
 {
-    const int lines = options.quick ? 200000 : 1000000;
-    const Sized tenth = statementsOf(options, lines / 10);
-    const Sized full = statementsOf(options, lines);
-    printGrowth(tenth.figure, full.figure);
-    return tenth.ok && full.ok;
+    return atTwoSizes(options.quick ? 200000 : 1000000, [&](int lines) { return statementsOf(options, lines); });
 }
 
 } // namespace tuvel::bench

@@ -268,11 +268,6 @@ QVariantList checkOf(const FloorBooks &b)
     return values;
 }
 
-struct Sized {
-    Figure figure;
-    bool ok = true;
-};
-
 Sized vatMonthOf(const Options &options, int count)
 {
     const QString path = filledCompany(options.dataDir, QStringLiteral("vat.orx"),
@@ -308,11 +303,7 @@ Sized vatMonthOf(const Options &options, int count)
 
 BENCH_CASE(vatMonth, "VAT month", 49)
 {
-    const int count = options.quick ? 4000 : 20000;
-    const Sized tenth = vatMonthOf(options, count / 10);
-    const Sized full = vatMonthOf(options, count);
-    printGrowth(tenth.figure, full.figure);
-    return tenth.ok && full.ok;
+    return atTwoSizes(options.quick ? 4000 : 20000, [&](int count) { return vatMonthOf(options, count); });
 }
 
 } // namespace tuvel::bench

@@ -30,5 +30,7 @@ void fillJournal(const QString &path, int documents);
 void fillLedger(const QString &path, int lines);
 // The values of the first row of a query run through the program.
 QVariantList programRow(const Database &db, const QString &sql);
+// Compares the first rows of the query on the program's file and on the floor's, then removes both files.
+bool sameInFiles(const QString &what, const QString &path, const QString &floorPath, const QString &sql);
 
 } // namespace tuvel::bench

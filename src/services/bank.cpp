@@ -37,9 +37,13 @@ public:
             if (!byIban_.contains(key))
                 byIban_.insert(key, q.value(0).toLongLong());
         }
-        const SettlementService settlements{db};
-        receivables_ = euroOnly(settlements.items(SettlementSide::Receivable, true));
-        payables_ = euroOnly(settlements.items(SettlementSide::Payable, true));
+        // Both sides in one read, each in its own order.
+        QList<OpenItem> receivable;
+        QList<OpenItem> payable;
+        for (OpenItem &item : SettlementService::unsettled(SettlementService{db}.load(std::nullopt, QString())))
+            (item.side == SettlementSide::Receivable ? receivable : payable).append(std::move(item));
+        receivables_ = euroOnly(std::move(receivable));
+        payables_ = euroOnly(std::move(payable));
     }
 
     // The partner of the entry, or nullptr.

@@ -269,8 +269,11 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
 QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly) const
 {
     QList<OpenItem> all = load(side, QString());
-    if (!openOnly)
-        return all;
+    return openOnly ? unsettled(std::move(all)) : all;
+}
+
+QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
+{
     QList<OpenItem> open;
     for (OpenItem &item : all) {
         if (item.reversed)

@@ -78,6 +78,8 @@ struct SettlementService {
     QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key) const;
     // The items of one side; with openOnly only those neither reversed nor fully paid.
     QList<OpenItem> items(SettlementSide side, bool openOnly) const;
+    // The items neither reversed nor fully paid.
+    static QList<OpenItem> unsettled(QList<OpenItem> items);
     // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
     // Reads the items of the rows' keys into readItems ahead of their look-ups: for many keys every item in one
