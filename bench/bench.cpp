@@ -93,6 +93,30 @@ Figure medianFigure(const QString &name, const QString &unit, const QList<double
     return f;
 }
 
+void printGrowth(const Figure &tenth, Figure full)
+{
+    const auto perUnit = [](double ms, qint64 units) { return units > 0 ? ms / double(units) : 0.0; };
+    const auto grown = [&](double fullMs, double tenthMs) {
+        const double before = perUnit(tenthMs, tenth.units);
+        return before > 0 ? perUnit(fullMs, full.units) / before : 0.0;
+    };
+    tenth.print();
+    const QString growth = QStringLiteral("per %1 at the full size / at one tenth: program %2, floor %3")
+                               .arg(full.unit)
+                               .arg(grown(full.programMs, tenth.programMs), 0, 'f', 2)
+                               .arg(grown(full.floorMs, tenth.floorMs), 0, 'f', 2);
+    full.note = full.note.isEmpty() ? growth : full.note + QStringLiteral("; ") + growth;
+    full.print();
+}
+
+bool atTwoSizes(int size, const std::function<Sized(int size)> &run)
+{
+    const Sized tenth = run(size / 10);
+    const Sized full = run(size);
+    printGrowth(tenth.figure, full.figure);
+    return tenth.ok && full.ok;
+}
+
 Figure alternatingParts(const QString &name, const QString &unit, int count, const PartFunction &prepare,
                         const PartFunction &program, const PartFunction &floor, bool wallTime)
 {

@@ -58,6 +58,18 @@ struct Figure {
 Figure medianFigure(const QString &name, const QString &unit, const QList<double> &program, const QList<double> &floor,
                     const QString &note = {});
 
+// Prints a case's figures at one tenth of its size and at the full size; the full size's note says how the cost
+// per unit grew from the tenth (1.00: linear in the size).
+void printGrowth(const Figure &tenth, Figure full);
+
+// A case's figure at one size and whether both sides' results agreed.
+struct Sized {
+    Figure figure;
+    bool ok = true;
+};
+// Runs a case at one tenth of `size` and at `size` and prints both with the growth; true when both agreed.
+bool atTwoSizes(int size, const std::function<Sized(int size)> &run);
+
 // The work of a bulk case, given the range [first, last) of its units.
 using PartFunction = std::function<void(int first, int last)>;
 // Runs `count` units in a hundred parts, the program's and the floor's part taking turns so that both see the

@@ -1,6 +1,9 @@
-// A bank statement of 5,000 movements imported as one draft: the bank service (reading the file, finding
-// partners, matching and saving the document) against the floor's insert of the same document, journal lines
-// and statement row.
+// A bank statement imported as one draft against open sales invoices: four in five of its movements are
+// payments naming an invoice of their partner. The bank service (reading the CSV, finding partners, matching the
+// invoices, saving the document with its settlements) against the floor, which parses the same CSV, finds each
+// partner by its case-folded name, reads the open invoices with what is paid of them once and finds the invoice
+// by its number among the partner's, and writes the same document, journal lines, settlements and statement
+// row. Run at one tenth (500 movements, 1,000 open invoices) and at the full size (5,000 and 10,000).
 
 #include "bench.h"
 #include "company.h"
@@ -9,6 +12,7 @@
 #include "services/bank.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <cstdio>
 
@@ -16,101 +20,277 @@ namespace tuvel::bench {
 
 namespace {
 
-// A CSV statement of the day: incoming payments from the partners, every fifth an outgoing one.
-QByteArray statementCsv(const QDate &date, int movements)
+const char *const BankAccountSql = "INSERT INTO cash_accounts (kind, name, account_code, is_default) "
+                                   "VALUES ('bank', 'Банка', '503', 1)";
+
+// The invoice paid by movement m: spread over all of them.
+qint64 invoiceOf(int m, int invoices)
+{
+    return 1 + (qint64(m) * 7919) % invoices;
+}
+
+qint64 invoiceTotal(qint64 n)
+{
+    const qint64 base = 10000 + (n * 7919) % 500000;
+    return base + base / 5;
+}
+
+// `invoices` posted sales invoices of February 2026, numbered 1 … n, to the partners in turn.
+void fillInvoices(const QString &path, int invoices)
+{
+    Floor floor(path);
+    floor.exec(BankAccountSql);
+    floor.exec("BEGIN");
+    Floor::Statement document(floor.handle(),
+                              "INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, basis, "
+                              "vat_base_cents, vat_amount_cents, vat_rate_micros) "
+                              "VALUES ('ФА', 'sell', ?, ?, ?, ?, 'Стоки', ?, ?, 20000000)");
+    Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
+                                          "amount_cents, partner_id) VALUES (?, ?, '411', ?, ?, ?)");
+    for (qint64 n = 1; n <= invoices; ++n) {
+        const qint64 base = 10000 + (n * 7919) % 500000;
+        const qint64 partner = 1 + n % Partners;
+        document.bind(1, QByteArray::number(n).rightJustified(10, '0')).bind(2, n);
+        document.bind(3, QDate(2026, 2, 1).addDays(int(n * 28 / invoices)).toString(Qt::ISODate).toUtf8());
+        document.bind(4, partner).bind(5, base).bind(6, base / 5);
+        document.step();
+        document.done();
+        const qint64 id = floor.lastInsertId();
+        line.bind(1, id).bind(2, 1).bind(3, QByteArray("702")).bind(4, base).bind(5, partner);
+        line.step();
+        line.done();
+        line.bind(1, id).bind(2, 2).bind(3, QByteArray("4532")).bind(4, base / 5).bind(5, partner);
+        line.step();
+        line.done();
+    }
+    floor.exec("UPDATE documents SET status = 'posted', posted_by = 'bench'");
+    floor.exec("DELETE FROM audit_pending");
+    floor.exec("COMMIT");
+    floor.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// A CSV statement of the day: four in five movements pay an invoice in full and name it, the others are
+// payments from or to a partner that name none.
+QByteArray statementCsv(const QDate &date, int movements, int invoices)
 {
     QByteArray text = "Дата;Сума;Контрагент;Основание\n";
     const QByteArray day = date.toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
     for (int m = 0; m < movements; ++m) {
-        const int partner = 1 + m % Partners;
-        const QByteArray amount = QByteArray::number(100 + m % 900) + "," + QByteArray::number(10 + m % 90);
-        text += day + ";" + (m % 5 == 4 ? "-" : "") + amount + ";Партньор " + QByteArray::number(partner)
-              + " ООД;плащане " + QByteArray::number(m) + "\n";
+        const bool paying = m % 5 != 4;
+        const qint64 n = invoiceOf(m, invoices);
+        const qint64 partner = paying ? 1 + n % Partners : 1 + m % Partners;
+        const qint64 cents = paying ? invoiceTotal(n) : (100 + m % 900) * 100 + 10 + m % 90;
+        const QByteArray amount = QByteArray::number(cents / 100) + "," + QByteArray::number(cents % 100).rightJustified(2, '0');
+        text += day + ";" + (m % 10 == 9 ? "-" : "") + amount + ";Партньор " + QByteArray::number(partner) + " ООД;";
+        text += paying ? "плащане по фактура " + QByteArray::number(n).rightJustified(10, '0') : QByteArray("аванс");
+        text += "\n";
     }
     return text;
 }
 
-void floorImport(Floor &floor, const QDate &date, int movements)
+struct FloorInvoice {
+    qint64 id = 0;
+    qint64 partner = 0;
+    QString partnerName;
+    QString number;
+    qint64 room = 0;
+};
+
+// The floor's import: parse, find, match, write.
+void floorImport(Floor &floor, const QByteArray &csv)
 {
+    // The CSV: date, amount, counterparty, details.
+    struct Movement {
+        QDate date;
+        qint64 cents = 0;
+        bool credit = true;
+        QString name;
+        QString details;
+    };
+    QList<Movement> movements;
+    const QString text = QString::fromUtf8(csv);
+    const QList<QStringView> rows = QStringView(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QList<QStringView> cells = rows.at(r).split(QLatin1Char(';'));
+        Movement m;
+        m.date = QDate::fromString(cells.value(0).toString(), QStringLiteral("dd.MM.yyyy"));
+        QStringView amount = cells.value(1);
+        m.credit = !amount.startsWith(QLatin1Char('-'));
+        if (!m.credit)
+            amount = amount.sliced(1);
+        const qsizetype comma = amount.indexOf(QLatin1Char(','));
+        m.cents = amount.first(comma).toLongLong() * 100 + amount.sliced(comma + 1).toLongLong();
+        m.name = cells.value(2).toString();
+        m.details = cells.value(3).toString();
+        movements << m;
+    }
+    const QDate date = movements.last().date;
     const QByteArray iso = date.toString(Qt::ISODate).toUtf8();
-    floor.exec("BEGIN");
+
+    // Partners by their case-folded name, the first of a name; their open invoices by number without zeros.
+    QHash<QString, qint64> partners;
+    QHash<qint64, QString> names;
+    {
+        Floor::Statement q(floor.handle(), "SELECT id, name FROM partners ORDER BY name, id");
+        while (q.step()) {
+            const QString name = QString::fromUtf8(q.utf8(1));
+            names.insert(q.integer(0), name);
+            const QString folded = name.toCaseFolded();
+            if (!partners.contains(folded))
+                partners.insert(folded, q.integer(0));
+        }
+        q.done();
+    }
+    QHash<QPair<qint64, QString>, FloorInvoice> invoices;
+    {
+        Floor::Statement q(floor.handle(),
+                           "SELECT d.id, d.partner_id, COALESCE(d.number, ''), "
+                           "d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) - COALESCE((SELECT SUM(s.amount_cents) "
+                           "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = d.id "
+                           "AND p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = p.id)), 0) "
+                           "FROM documents d WHERE d.status = 'posted' AND d.kind = 'sell' AND d.storno_of IS NULL "
+                           "AND d.vat_base_cents IS NOT NULL AND d.currency IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                           "ORDER BY COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date, 1");
+        while (q.step()) {
+            FloorInvoice i;
+            i.id = q.integer(0);
+            i.partner = q.integer(1);
+            i.partnerName = names.value(i.partner);
+            i.number = QString::fromUtf8(q.utf8(2));
+            i.room = q.integer(3);
+            QString key = i.number;
+            while (key.size() > 1 && key.startsWith(QLatin1Char('0')))
+                key.remove(0, 1);
+            if (i.room > 0 && !invoices.contains({i.partner, key}))
+                invoices.insert({i.partner, key}, i);
+        }
+        q.done();
+    }
+
+    floor.exec("BEGIN IMMEDIATE");
+    Floor::Statement closing(floor.handle(),
+                             "SELECT COALESCE((SELECT SUM(amount_cents) FROM opening_balances WHERE account_code = '503' "
+                             "AND fiscal_year = ?1), 0) + COALESCE(SUM(CASE WHEN e.debit_code = '503' THEN e.amount_cents "
+                             "ELSE -e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
+                             "WHERE (e.debit_code = '503' OR e.credit_code = '503') AND d.status = 'posted' "
+                             "AND d.doc_date >= ?2 AND d.doc_date <= ?3");
+    closing.bind(1, date.year()).bind(2, QByteArray::number(date.year()) + "-01-01").bind(3, iso);
+    closing.step();
+    qint64 balance = closing.integer(0);
+    closing.done();
     Floor::Statement document(floor.handle(), "INSERT INTO documents (type_code, kind, doc_date, partner_label, basis) "
-                                              "VALUES ('БИ', 'bank', ?, 'Банка', 'Импорт от CSV')");
-    document.bind(1, iso);
+                                              "VALUES ('БИ', 'bank', ?, 'Банка', ?)");
+    document.bind(1, iso).bind(2, ("Импорт от CSV за " + date.toString(QStringLiteral("dd.MM.yyyy"))).toUtf8());
     document.step();
     document.done();
     const qint64 id = floor.lastInsertId();
     Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents, partner_id, note) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (int m = 0; m < movements; ++m) {
-        const int partner = 1 + m % Partners;
-        const bool out = m % 5 == 4;
-        line.bind(1, id).bind(2, m + 1).bind(3, out ? "401" : "503").bind(4, out ? "503" : "411");
-        line.bind(5, (100 + m % 900) * 100 + 10 + m % 90).bind(6, partner);
-        line.bind(7, (out ? "Плащане към " : "Постъпление от ") + QByteArray("Партньор ") + QByteArray::number(partner)
-                         + " ООД");
+    Floor::Statement settlement(floor.handle(), "INSERT INTO settlements (payment_doc_id, line_no, invoice_doc_id, "
+                                                "amount_cents) VALUES (?, ?, ?, ?)");
+    QHash<qint64, qint64> settled;
+    for (qsizetype n = 0; n < movements.size(); ++n) {
+        const Movement &m = movements.at(n);
+        balance += m.credit ? m.cents : -m.cents;
+        const qint64 partner = partners.value(m.name.toCaseFolded());
+        // The invoice: a run of digits in the details naming an open invoice of the partner.
+        const FloorInvoice *invoice = nullptr;
+        if (m.credit && partner != 0) {
+            for (qsizetype at = 0; at < m.details.size() && !invoice; ++at) {
+                if (!m.details.at(at).isDigit())
+                    continue;
+                qsizetype end = at;
+                while (end < m.details.size() && m.details.at(end).isDigit())
+                    ++end;
+                QStringView digits = QStringView(m.details).sliced(at, end - at);
+                while (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+                    digits = digits.sliced(1);
+                const auto found = invoices.constFind({partner, digits.toString()});
+                if (found != invoices.constEnd() && found->room > settled.value(found->id))
+                    invoice = &*found;
+                at = end;
+            }
+        }
+        const QString who = names.value(partner);
+        const QString note = !m.credit ? QStringLiteral("Плащане към %1").arg(who)
+            : invoice                  ? QStringLiteral("Постъпление от %1 по ф-ра %2").arg(invoice->partnerName, invoice->number)
+                                       : QStringLiteral("Постъпление от %1").arg(who);
+        line.bind(1, id).bind(2, n + 1).bind(3, m.credit ? "503" : "401").bind(4, m.credit ? "411" : "503");
+        line.bind(5, m.cents).bind(6, partner).bind(7, note.toUtf8());
         line.step();
         line.done();
+        if (invoice) {
+            const qint64 amount = std::min(m.cents, invoice->room - settled.value(invoice->id));
+            settled[invoice->id] += amount;
+            settlement.bind(1, id).bind(2, n + 1).bind(3, invoice->id).bind(4, amount);
+            settlement.step();
+            settlement.done();
+        }
     }
+    const QString reference = QStringLiteral("CSV %1–%1 · %2 движения")
+                                  .arg(date.toString(QStringLiteral("dd.MM.yyyy")))
+                                  .arg(movements.size());
     Floor::Statement statement(floor.handle(), "INSERT INTO bank_statements (document_id, account_code, iban, "
                                                "statement_ref, statement_date, closing_cents, file_name, imported_by) "
-                                               "VALUES (?, '503', 'сметка 503', ?, ?, 0, 'bank.csv', 'bench')");
-    statement.bind(1, id).bind(2, iso).bind(3, iso);
+                                               "VALUES (?, '503', 'сметка 503', ?, ?, ?, 'bank.csv', 'bench')");
+    statement.bind(1, id).bind(2, reference.toUtf8()).bind(3, iso).bind(4, balance);
     statement.step();
     statement.done();
     floor.exec("COMMIT");
 }
 
-const char *const BankAccountSql = "INSERT INTO cash_accounts (kind, name, account_code, is_default) "
-                                   "VALUES ('bank', 'Банка', '503', 1)";
+Sized importOf(const Options &options, int movements, int invoices)
+{
+    const QString path = freshPath(options.dataDir, QStringLiteral("bank.orx"));
+    const QString floorPath = freshPath(options.dataDir, QStringLiteral("bankfloor.orx"));
+    for (const QString &file : {path, floorPath}) {
+        makeCompany(file);
+        fillInvoices(file, invoices);
+    }
+    Sized result;
+    QList<double> programTimes;
+    QList<double> floorTimes;
+    {
+        auto db = Database::open(path);
+        Floor floor(floorPath);
+        for (int round = 0, rounds = options.quick ? 3 : 5; round < rounds; ++round) {
+            const QByteArray file = statementCsv(QDate(2026, 3, 2).addDays(round), movements, invoices);
+            CpuTimer timer;
+            timer.start();
+            const OpResult r =
+                BankService{*db, QStringLiteral("bench")}.importStatement(file, QStringLiteral("bank.csv"), 0);
+            programTimes << timer.elapsedMs();
+            if (!r.ok()) {
+                std::printf("bank import refused: %s\n", qPrintable(r.error));
+                result.ok = false;
+                break;
+            }
+            timer.start();
+            floorImport(floor, file);
+            floorTimes << timer.elapsedMs();
+        }
+    }
+    result.figure = medianFigure(
+        QStringLiteral("import of %1 movements, %2 open invoices").arg(movements).arg(invoices),
+        QStringLiteral("movement"), programTimes, floorTimes, QStringLiteral("processor time"));
+    result.figure.units = movements;
+    const QString check = QStringLiteral(
+        "SELECT COUNT(*), SUM(e.amount_cents), SUM(e.partner_id), SUM(length(e.note)), "
+        "(SELECT COUNT(*) || ' ' || SUM(amount_cents) || ' ' || SUM(invoice_doc_id * line_no) FROM settlements), "
+        "(SELECT SUM(closing_cents) FROM bank_statements) FROM entries e "
+        "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'БИ'");
+    result.ok = sameInFiles(result.figure.name, path, floorPath, check) && result.ok;
+    return result;
+}
 
 } // namespace
 
 BENCH_CASE(bankImport, "bank statement import", 47)
 {
-    const int movements = 5000;
-    const int rounds = options.quick ? 3 : 5;
-    const QString path = freshPath(options.dataDir, QStringLiteral("bank.orx"));
-    const QString floorPath = freshPath(options.dataDir, QStringLiteral("bankfloor.orx"));
-    makeCompany(path);
-    makeCompany(floorPath);
-    auto db = Database::open(path);
-    db->exec(QString::fromUtf8(BankAccountSql));
-    Floor floor(floorPath);
-    floor.exec(BankAccountSql);
-
-    QList<double> programTimes;
-    QList<double> floorTimes;
-    bool ok = true;
-    for (int round = 0; round < rounds; ++round) {
-        const QDate date = QDate(2026, 3, 2).addDays(round);
-        const QByteArray file = statementCsv(date, movements);
-        CpuTimer timer;
-        timer.start();
-        const OpResult r = BankService{*db, QStringLiteral("bench")}.importStatement(file, QStringLiteral("bank.csv"), 0);
-        programTimes << timer.elapsedMs();
-        if (!r.ok()) {
-            std::printf("bank import refused: %s\n", qPrintable(r.error));
-            ok = false;
-            break;
-        }
-        timer.start();
-        floorImport(floor, date, movements);
-        floorTimes << timer.elapsedMs();
-    }
-    Figure f = medianFigure(QStringLiteral("import of a statement of %1 movements").arg(movements),
-                            QStringLiteral("movement"), programTimes, floorTimes, QStringLiteral("processor time"));
-    f.units = movements;
-    f.note += QStringLiteral("; whole import %1 ms").arg(median(programTimes), 0, 'f', 1);
-    f.print();
-    const QString check = QStringLiteral("SELECT COUNT(*), SUM(e.amount_cents), SUM(e.partner_id) FROM entries e "
-                                         "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'БИ'");
-    const QVariantList program = programRow(*db, check);
-    db.reset();
-    const QVariantList floorRow = programRow(*Database::open(floorPath), check);
-    removeCompanyFile(path);
-    removeCompanyFile(floorPath);
-    return ok && sameRows(QStringLiteral("bank statement lines"), program, floorRow);
+    // Twice as many open invoices as movements.
+    return atTwoSizes(options.quick ? 2000 : 5000,
+                      [&](int movements) { return importOf(options, movements, 2 * movements); });
 }
 
 } // namespace tuvel::bench

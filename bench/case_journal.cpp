@@ -1,9 +1,10 @@
 // The journal of a busy year: 100,000 documents with their journal lines loaded into the journal model, then
 // filtered by a word as the user types it. The floor is fair: it reads the same rows and columns as the model,
 // with the same two statements (the documents with their partner, status, reversal and totals, then their lines
-// in the same order, matched to them in one walk), through the bare sqlite3 API into plain records, and tests
-// the same word on them field by field, as a hand-written filter would (no text is joined per document). It
-// reads everything at once where the model reads in steps to keep the window responsive. Also prints the memory
+// in the same order, matched to them in one walk), through the bare sqlite3 API into plain records, and prepares
+// the same search text as the model (each document's number, basis, partner, type and lines' accounts and notes,
+// case-folded, one document after the other), in which the filter looks for the word in one pass. It reads
+// everything at once where the model reads in steps to keep the window responsive. Also prints the memory
 // the loaded journal holds, measured from a model that holds nothing, so that only what the documents add is
 // counted.
 
@@ -16,6 +17,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QStringMatcher>
 
 #include <cstdio>
 #include <malloc.h>
@@ -69,13 +71,20 @@ struct FloorDocument {
     QString createdBy;
     QString postedBy;
     QList<FloorLine> lines;
+    qsizetype search = 0; // where its search text starts
+};
+
+struct FloorJournal {
+    QList<FloorDocument> docs;
+    QString search; // the case-folded search text of every document, one after the other
 };
 
 // The year's documents, then their lines, each in one statement in the journal's order (date, id): the
 // columns and rows the journal model reads, the way it reads them, in one pass where the model reads in steps.
-QList<FloorDocument> floorLoad(Floor &floor)
+FloorJournal floorLoad(Floor &floor)
 {
-    QList<FloorDocument> docs;
+    FloorJournal journal;
+    QList<FloorDocument> &docs = journal.docs;
     std::vector<char> totalOfLines;
     Floor::Statement d(floor.handle(),
                        "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
@@ -121,22 +130,35 @@ QList<FloorDocument> floorLoad(Floor &floor)
             doc.total += l.integer(3);
     }
     l.done();
-    return docs;
+    const QChar space(QLatin1Char(' '));
+    QString &search = journal.search;
+    for (FloorDocument &doc : docs) {
+        doc.search = search.size();
+        search.append(doc.number).append(space).append(doc.basis).append(space).append(doc.partner).append(space);
+        search.append(doc.type);
+        for (const FloorLine &line : std::as_const(doc.lines))
+            search.append(space).append(line.debit).append(space).append(line.credit).append(space).append(line.note);
+        search.append(QLatin1Char('\n'));
+    }
+    search = search.toCaseFolded();
+    return journal;
 }
 
-// The floor's filter: the word in one of the document's texts or its lines' accounts and notes, field by field.
-int floorFilter(const QList<FloorDocument> &docs, const QString &word)
+// The floor's filter: the documents whose search text holds the word, in one pass over the prepared text.
+int floorFilter(const FloorJournal &journal, const QString &word)
 {
     int count = 0;
-    const auto has = [&](const QString &field) { return field.contains(word, Qt::CaseInsensitive); };
-    for (const FloorDocument &doc : docs) {
-        bool found = has(doc.partner) || has(doc.basis) || has(doc.number) || has(doc.type);
-        for (qsizetype l = 0; !found && l < doc.lines.size(); ++l) {
-            const FloorLine &line = doc.lines.at(l);
-            found = has(line.debit) || has(line.credit) || has(line.note);
-        }
-        if (found)
-            ++count;
+    const QStringMatcher matcher(word.toCaseFolded(), Qt::CaseSensitive);
+    const QList<FloorDocument> &docs = journal.docs;
+    qsizetype at = 0;
+    qsizetype pos = 0;
+    while (!docs.isEmpty() && (pos = matcher.indexIn(journal.search, pos)) >= 0) {
+        while (at + 1 < docs.size() && docs.at(at + 1).search <= pos)
+            ++at;
+        ++count;
+        if (at + 1 == docs.size())
+            break;
+        pos = docs.at(at + 1).search;
     }
     return count;
 }
@@ -199,11 +221,11 @@ BENCH_CASE(journal, "journal of a busy year", 75)
             programShown = model.documentCount();
 
             clock.start();
-            const QList<FloorDocument> docs = floorLoad(floor);
+            const FloorJournal journal = floorLoad(floor);
             floorLoadTimes << elapsedMs(clock);
-            floorLoaded = int(docs.size());
+            floorLoaded = int(journal.docs.size());
             clock.start();
-            floorShown = floorFilter(docs, word);
+            floorShown = floorFilter(journal, word);
             floorFilterTimes << elapsedMs(clock);
         }
         const Figure load = medianFigure(QStringLiteral("journal load, %1 documents").arg(documents),

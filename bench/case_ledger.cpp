@@ -15,10 +15,6 @@
 
 namespace tuvel::bench {
 
-namespace {
-
-// Fills a company file with posted documents of 2 to 4 lines, the bare way, until it holds `lines` lines
-// dated in 2025, and a year's opening balances.
 void fillLedger(const QString &path, int lines)
 {
     Floor floor(path);
@@ -61,6 +57,8 @@ void fillLedger(const QString &path, int lines)
     floor.exec("COMMIT");
     floor.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
+
+namespace {
 
 // The floor's two GROUP BY queries of a year, one per side, into `sums`.
 void floorTurnovers(Floor::Statement &debit, Floor::Statement &credit, QMap<QString, QPair<qint64, qint64>> &sums)

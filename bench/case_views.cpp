@@ -1,7 +1,7 @@
-// Building a view and serving its rows through the table model, as the interface shows it. The floor here is
-// the builder alone, its table read field by field: what the model adds over it is the price of the road.
-// In leva the floor converts the same amount cells itself, the plain way (parse, convert, format), so that
-// both sides do the same work.
+// Building a view and serving its rows through the table model, as the interface shows it. The report of many
+// rows is read from the company file: its floor reads the same columns through the bare sqlite3 API and makes
+// the same cell texts (in leva it converts the amounts itself, from the cents), read field by field. The
+// largest registered view is built from no table (the help texts), so its floor is its builder alone.
 
 #include "bench.h"
 #include "company.h"
@@ -10,32 +10,49 @@
 #include "app/appcontroller.h"
 #include "core/database.h"
 #include "core/money.h"
+#include "core/statementcache.h"
 #include "ui/tablemodel.h"
 #include "views/registry.h"
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace tuvel::bench {
 
-// A trial balance of many accounts: the size of the largest report a company file can ask for.
-views::Table bigReport(const views::Context &)
+namespace {
+
+const QString ReportSql =
+    QStringLiteral("SELECT code, name, debit_cents, credit_cents FROM bench_report ORDER BY code");
+
+QList<views::Column> reportColumns()
+{
+    return {views::Column{QStringLiteral("Сметка"), 90, 1, false}, views::Column{QStringLiteral("Име"), 0, 2, false},
+            views::Column{QStringLiteral("Дебит, EUR"), 130, 1, true},
+            views::Column{QStringLiteral("Кредит, EUR"), 130, 1, true},
+            views::Column{QStringLiteral("Салдо, EUR"), 150, 1, true}};
+}
+
+} // namespace
+
+// A trial balance of many accounts, read from the company file: the size of the largest report a company file
+// can ask for.
+views::Table bigReport(const views::Context &ctx)
 {
     views::Table t;
     t.title = QStringLiteral("Оборотна ведомост");
-    t.columns = {views::Column{QStringLiteral("Сметка"), 90, 1, false}, views::Column{QStringLiteral("Име"), 0, 2, false},
-                 views::Column{QStringLiteral("Дебит, EUR"), 130, 1, true}, views::Column{QStringLiteral("Кредит, EUR"), 130, 1, true},
-                 views::Column{QStringLiteral("Салдо, EUR"), 150, 1, true}};
+    t.columns = reportColumns();
     t.rows.reserve(BigRows);
-    for (int i = 0; i < BigRows; ++i) {
+    ctx.db.each(ReportSql, {}, [&](const SqlRow &q) {
+        const QString code = q.text(0);
+        const qint64 debit = q.integer(2);
+        const qint64 credit = q.integer(3);
         views::Row row;
-        row.rowKey = QStringLiteral("account:%1").arg(i);
-        row.cells = {views::cell(QString::number(100000 + i), QStringLiteral("mono")),
-                     views::cell(QStringLiteral("Сметка %1").arg(i)),
-                     views::cell(Money{qint64(i) * 137}.toString()),
-                     views::cell(Money{qint64(i) * 41}.toString()),
-                     views::cell(views::balanceText(qint64(i) * 96))};
+        row.rowKey = QStringLiteral("account:") + code;
+        row.cells = {views::cell(code, QStringLiteral("mono")), views::cell(q.text(1)),
+                     views::cell(Money{debit}.toString()), views::cell(Money{credit}.toString()),
+                     views::cell(views::balanceText(debit - credit))};
         t.rows.append(std::move(row));
-    }
+    });
     return t;
 }
 
@@ -52,6 +69,14 @@ ViewCompany::ViewCompany(const QString &dataDir, const QString &fileName)
         const auto file = Database::open(path_);
         file->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Бенчмарк')"));
         file->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
+        file->exec(QStringLiteral("CREATE TABLE bench_report (code TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                                  "debit_cents INTEGER NOT NULL, credit_cents INTEGER NOT NULL)"));
+        Transaction tx(*file);
+        for (int i = 0; i < BigRows; ++i)
+            file->exec(QStringLiteral("INSERT INTO bench_report VALUES (?, ?, ?, ?)"),
+                       {QString::number(100000 + i), QStringLiteral("Сметка %1").arg(i), qint64(i) * 137,
+                        qint64(i) * 41});
+        tx.commit();
     }
     app_ = std::make_unique<AppController>();
     if (!app_->openCompany(path_, false))
@@ -103,24 +128,36 @@ QVariantList showTable(const views::Table &table)
     return {int(table.rows.size()), cells, last};
 }
 
-// The amounts of the right-aligned columns in leva, with their "Дт"/"Кт" kept.
-void toLevaPlainly(views::Table &table)
+// The floor of the report: its columns read through the bare sqlite3 API into the same cells, in leva converted
+// from the cents.
+views::Table bareReport(sqlite3 *db, bool leva)
 {
-    for (views::Row &row : table.rows) {
-        for (qsizetype i = 0; i < row.cells.size() && i < table.columns.size(); ++i) {
-            views::Cell &c = row.cells[i];
-            if (!table.columns.at(i).right || c.text.isEmpty())
-                continue;
-            const bool side = c.text.endsWith(QStringLiteral(" Дт")) || c.text.endsWith(QStringLiteral(" Кт"));
-            const QString suffix = side ? c.text.right(3) : QString();
-            if (const std::optional<Money> amount = Money::parse(side ? c.text.chopped(3) : c.text))
-                c.text = toBgn(*amount).toString() + suffix;
-        }
+    views::Table t;
+    t.title = QStringLiteral("Оборотна ведомост");
+    t.columns = reportColumns();
+    t.rows.reserve(BigRows);
+    Floor::Statement q(db, ReportSql.toUtf8().constData());
+    const auto amount = [&](qint64 cents) { return (leva ? toBgn(Money{cents}) : Money{cents}).toString(); };
+    while (q.step()) {
+        const QString code = QString::fromUtf8(q.utf8(0));
+        const qint64 debit = q.integer(2);
+        const qint64 credit = q.integer(3);
+        const qint64 balance = debit - credit;
+        views::Row row;
+        row.rowKey = QStringLiteral("account:") + code;
+        QString balanceCell = views::balanceText(balance);
+        if (leva && balance != 0)
+            balanceCell = toBgn(Money{std::abs(balance)}).toString() + balanceCell.right(3);
+        row.cells = {views::cell(code, QStringLiteral("mono")), views::cell(QString::fromUtf8(q.utf8(1))),
+                     views::cell(amount(debit)), views::cell(amount(credit)), views::cell(balanceCell)};
+        t.rows.append(std::move(row));
     }
+    q.done();
+    return t;
 }
 
 bool measure(const QString &name, const QString &key, bool secondCurrency, const views::Builder &builder,
-             const Database &db, int rounds)
+             const Database &db, int rounds, sqlite3 *bare = nullptr)
 {
     QList<double> programTimes;
     QList<double> floorTimes;
@@ -139,9 +176,7 @@ bool measure(const QString &name, const QString &key, bool secondCurrency, const
         timer.start();
         {
             const views::Context ctx{db, {}, {}, QDate(2026, 3, 1), QDate::currentDate(), {}, {}, {}, false};
-            views::Table table = builder(ctx);
-            if (secondCurrency)
-                toLevaPlainly(table);
+            const views::Table table = bare ? bareReport(bare, secondCurrency) : builder(ctx);
             floorValues = showTable(table);
         }
         floorTimes << timer.elapsedMs();
@@ -186,11 +221,12 @@ BENCH_CASE(views, "building and showing a view", 70)
             && ok;
 
         TableModel::setBuilderLookup(withBigReport);
+        Floor bare(company.path());
         ok = measure(QStringLiteral("report of %1 rows").arg(BigRows), QStringLiteral("rep.big"), false, bigReport, db,
-                     rounds)
+                     rounds, bare.handle())
             && ok;
         ok = measure(QStringLiteral("report of %1 rows in leva").arg(BigRows), QStringLiteral("rep.big"), true, bigReport,
-                     db, rounds)
+                     db, rounds, bare.handle())
             && ok;
         TableModel::setBuilderLookup(nullptr);
     }

@@ -102,4 +102,13 @@ QVariantList programRow(const Database &db, const QString &sql)
     return values;
 }
 
+bool sameInFiles(const QString &what, const QString &path, const QString &floorPath, const QString &sql)
+{
+    const QVariantList program = programRow(*Database::open(path), sql);
+    const QVariantList floor = programRow(*Database::open(floorPath), sql);
+    removeCompanyFile(path);
+    removeCompanyFile(floorPath);
+    return sameRows(what, program, floor);
+}
+
 } // namespace tuvel::bench

@@ -18,7 +18,8 @@ namespace tuvel::bench {
 
 constexpr int BigRows = 100000;
 
-// A trial balance of `BigRows` accounts under the view key "rep.big".
+// A trial balance of `BigRows` accounts under the view key "rep.big", read from the company file's table
+// "bench_report" that ViewCompany fills.
 views::Table bigReport(const views::Context &);
 // The view registry with "rep.big" added.
 views::Builder withBigReport(const QString &key);
@@ -34,6 +35,7 @@ public:
 
     // Null when the file could not be opened.
     const Database *db() const;
+    const QString &path() const { return path_; }
 
 private:
     QString path_;

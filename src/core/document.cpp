@@ -132,7 +132,9 @@ QString isoDate(const QDate &date)
 
 QDate fromIsoDate(const QString &text)
 {
-    // The stored form read from its digits; anything else through the slower general reading.
+    // No date at all; the stored form read from its digits; anything else through the slower general reading.
+    if (text.isEmpty())
+        return {};
     const auto digits = [&](qsizetype from, qsizetype count) {
         int value = 0;
         for (qsizetype i = from; i < from + count; ++i) {

@@ -109,29 +109,39 @@ QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate 
         : QStringLiteral("SUM(e.amount_cents)");
     const QString linePartner =
         byPartner ? QStringLiteral("COALESCE(e.partner_id, d.partner_id, -1)") : QStringLiteral("-1");
-    const QString side = QStringLiteral("SELECT e.%1_code AS code, %2 AS partner, 0 AS opening, %3 AS prior, "
-                                        "%4 AS debit, %5 AS credit FROM documents d JOIN entries e "
-                                        "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?4 "
-                                        "AND d.doc_date <= ?5 GROUP BY 1, 2");
-    const QString debitSide = side.arg(QStringLiteral("debit"), linePartner, before, within, QStringLiteral("0"));
-    const QString creditSide =
-        side.arg(QStringLiteral("credit"), linePartner, QLatin1Char('-') + before, QStringLiteral("0"), within);
-    QSqlQuery q = db_.exec(
-        QStringLiteral("SELECT code, partner, SUM(opening) + SUM(prior), SUM(debit), SUM(credit) FROM ("
-                       "SELECT account_code AS code, %1 AS partner, SUM(amount_cents) AS opening, 0 AS prior, "
-                       "0 AS debit, 0 AS credit FROM opening_balances WHERE fiscal_year = ?1 GROUP BY 1, 2 "
-                       "UNION ALL %2 UNION ALL %3) GROUP BY code, partner ORDER BY code, partner")
-            .arg(byPartner ? QStringLiteral("COALESCE(partner_id, -1)") : QStringLiteral("-1"), debitSide,
-                 creditSide),
-        {from.year(), isoDate(from), isoDate(to), scan.first, scan.last});
     QMap<QString, AccountTurnover> result;
-    while (q.next()) {
-        const QString code = q.value(0).toString();
-        AccountTurnover &t = result[byPartner ? partnerKey(code, q.value(1).toLongLong()) : code];
-        t.opening = Money{q.value(2).toLongLong()};
-        t.debit = Money{q.value(3).toLongLong()};
-        t.credit = Money{q.value(4).toLongLong()};
-    }
+    // Keys are made once per code and partner, however many rows name them.
+    QHash<QPair<QByteArray, qint64>, AccountTurnover *> found;
+    const auto at = [&](const SqlRow &q, int column, qint64 partner) -> AccountTurnover & {
+        const QByteArrayView code = q.utf8(column);
+        const auto it = found.constFind({QByteArray::fromRawData(code.data(), code.size()), partner});
+        if (it != found.constEnd())
+            return **it;
+        const QString text = QString::fromUtf8(code);
+        AccountTurnover *t = &result[byPartner ? partnerKey(text, partner) : text];
+        found.insert({code.toByteArray(), partner}, t);
+        return *t;
+    };
+    db_.each(QStringLiteral("SELECT account_code, %1, SUM(amount_cents) FROM opening_balances WHERE fiscal_year = ?1 "
+                            "GROUP BY 1, 2")
+                 .arg(byPartner ? QStringLiteral("COALESCE(partner_id, -1)") : QStringLiteral("-1")),
+             {from.year()}, [&](const SqlRow &q) { at(q, 0, q.integer(1)).opening += Money{q.integer(2)}; });
+    // Both sides of every line in one pass: the debit and credit codes grouped together.
+    db_.each(QStringLiteral("SELECT e.debit_code, e.credit_code, %1, %2, %3 FROM documents d JOIN entries e "
+                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?4 "
+                            "AND d.doc_date <= ?5 GROUP BY 1, 2, 3")
+                 .arg(linePartner, before, within),
+             {from.year(), isoDate(from), isoDate(to), scan.first, scan.last}, [&](const SqlRow &q) {
+                 const qint64 partner = q.integer(2);
+                 const Money prior{q.integer(3)};
+                 const Money amount{q.integer(4)};
+                 AccountTurnover &debit = at(q, 0, partner);
+                 debit.opening += prior;
+                 debit.debit += amount;
+                 AccountTurnover &credit = at(q, 1, partner);
+                 credit.opening -= prior;
+                 credit.credit += amount;
+             });
     return result;
 }
 

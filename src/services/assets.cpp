@@ -6,12 +6,15 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/sharedtexts.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
 #include "policy.h"
 #include "documents.h"
 #include "support.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -55,7 +58,9 @@ QDate lastDay(int year, int month)
 
 QList<FixedAsset> AssetService::assets() const
 {
-    QSqlQuery q = db.exec(QStringLiteral(
+    QList<FixedAsset> list;
+    SharedTexts shared;
+    db.each(QStringLiteral(
         "SELECT a.id, a.inventory_no, a.name, a.account_code, a.depreciation_code, a.expense_code, a.tax_category, "
         "a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, a.opening_accumulated_cents, "
         "a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), COALESCE(a.disposed_on, ''), a.kind, "
@@ -63,41 +68,39 @@ QList<FixedAsset> AssetService::assets() const
         "COALESCE(e.name, ''), a.method, a.factor_micros, a.units_total_micros, a.salvage_cents, a.disposal_kind, "
         "a.disposal_book_cents, a.disposal_tax_cents "
         "FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = a.custodian_id "
-        "ORDER BY a.inventory_no"));
-    QList<FixedAsset> list;
-    while (q.next()) {
+        "ORDER BY a.inventory_no"), {}, [&](const SqlRow &q) {
         FixedAsset a;
-        a.id = q.value(0).toLongLong();
-        a.inventoryNo = q.value(1).toString();
-        a.name = q.value(2).toString();
-        a.accountCode = q.value(3).toString();
-        a.depreciationCode = q.value(4).toString();
-        a.expenseCode = q.value(5).toString();
-        a.taxCategory = q.value(6).toString();
-        a.commissionedOn = fromIsoDate(q.value(7).toString());
-        a.cost = Money{q.value(8).toLongLong()};
-        a.rate = Decimal{q.value(9).toLongLong()};
-        a.taxRate = Decimal{q.value(10).toLongLong()};
-        a.openingAccumulated = Money{q.value(11).toLongLong()};
-        a.openingTaxAccumulated = Money{q.value(12).toLongLong()};
-        a.openingUntil = fromIsoDate(q.value(13).toString());
-        a.disposedOn = fromIsoDate(q.value(14).toString());
-        a.kind = q.value(15).toString();
-        a.groupName = q.value(16).toString();
-        a.objectId = q.value(17).toLongLong();
-        a.objectName = q.value(18).toString();
-        a.location = q.value(19).toString();
-        a.custodianId = q.value(20).toLongLong();
-        a.custodianName = q.value(21).toString();
-        a.method = q.value(22).toString();
-        a.factor = Decimal{q.value(23).toLongLong()};
-        a.unitsTotal = Decimal{q.value(24).toLongLong()};
-        a.salvage = Money{q.value(25).toLongLong()};
-        a.disposalKind = q.value(26).toString();
-        a.disposalBook = Money{q.value(27).toLongLong()};
-        a.disposalTax = Money{q.value(28).toLongLong()};
-        list << a;
-    }
+        a.id = q.integer(0);
+        a.inventoryNo = q.text(1);
+        a.name = q.text(2);
+        a.accountCode = shared.text(q, 3);
+        a.depreciationCode = shared.text(q, 4);
+        a.expenseCode = shared.text(q, 5);
+        a.taxCategory = shared.text(q, 6);
+        a.commissionedOn = fromIsoDate(q.text(7));
+        a.cost = Money{q.integer(8)};
+        a.rate = Decimal{q.integer(9)};
+        a.taxRate = Decimal{q.integer(10)};
+        a.openingAccumulated = Money{q.integer(11)};
+        a.openingTaxAccumulated = Money{q.integer(12)};
+        a.openingUntil = fromIsoDate(q.text(13));
+        a.disposedOn = fromIsoDate(q.text(14));
+        a.kind = shared.text(q, 15);
+        a.groupName = shared.text(q, 16);
+        a.objectId = q.integer(17);
+        a.objectName = shared.text(q, 18);
+        a.location = shared.text(q, 19);
+        a.custodianId = q.integer(20);
+        a.custodianName = shared.text(q, 21);
+        a.method = shared.text(q, 22);
+        a.factor = Decimal{q.integer(23)};
+        a.unitsTotal = Decimal{q.integer(24)};
+        a.salvage = Money{q.integer(25)};
+        a.disposalKind = shared.text(q, 26);
+        a.disposalBook = Money{q.integer(27)};
+        a.disposalTax = Money{q.integer(28)};
+        list << std::move(a);
+    });
     return list;
 }
 
@@ -260,7 +263,18 @@ Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int mon
     return Money{posted} + (tax ? asset.openingTaxAccumulated : asset.openingAccumulated);
 }
 
-Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
+namespace {
+
+// What a month's due amount reads besides the asset itself.
+struct MonthFacts {
+    bool suspended = false;
+    Money value;      // the value at the first day of the month
+    qint64 units = 0; // the units of the month, for an asset depreciated by units
+};
+
+// The depreciation due for the month from what was read of it.
+Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear,
+              const std::function<MonthFacts()> &read)
 {
     const int i = monthIndex(year, month);
     if (asset.kind == QLatin1String("construction"))
@@ -276,15 +290,16 @@ Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool t
         if (disposed == i && (tax || !asset.disposalKind.isEmpty()))
             return {};
     }
-    if (suspended(asset, year, month, tax))
+    const MonthFacts facts = read();
+    if (facts.suspended)
         return {};
 
-    const Money value = costAt(asset, year, month, tax);
+    const Money value = facts.value;
     if (tax) {
         const Money room = value - before;
         if (room.cents <= 0)
             return {};
-        const Money x = monthlyOf(value, asset.taxRate);
+        const Money x = AssetService::monthlyOf(value, asset.taxRate);
         return x.cents <= 0 ? Money{} : std::min(x, room);
     }
 
@@ -293,22 +308,103 @@ Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool t
         return {};
     Money x;
     if (asset.method == QLatin1String("linear")) {
-        x = monthlyOf(value, asset.rate);
+        x = AssetService::monthlyOf(value, asset.rate);
     } else if (asset.method == QLatin1String("declining")) {
         // The base stays for the whole year; in the commissioning year it is the full value.
         const Money base = year == asset.commissionedOn.year() ? value : value - beforeYear;
         const qint64 effective = mulDivRound(asset.rate.micros, asset.factor.micros, 1000000);
         x = Money{mulDivRound(base.cents, effective, 1200000000)};
     } else {
-        const qint64 units =
-            db.scalar(QStringLiteral("SELECT units_micros FROM asset_units WHERE asset_id = ? AND year = ? AND month = ?"),
-                      {asset.id, year, month})
-                .toLongLong();
-        if (units < 1 || asset.unitsTotal.micros < 1)
+        if (facts.units < 1 || asset.unitsTotal.micros < 1)
             return {};
-        x = Money{mulDivRound((value - asset.salvage).cents, units, asset.unitsTotal.micros)};
+        x = Money{mulDivRound((value - asset.salvage).cents, facts.units, asset.unitsTotal.micros)};
     }
     return x.cents > 0 ? std::min(x, room) : Money{};
+}
+
+// Two sums of every asset: of the accounting book and of the tax book.
+using BookSums = QHash<qint64, std::pair<qint64, qint64>>;
+
+BookSums sumsByAsset(const Database &db, const QString &sql, const QVariantList &values)
+{
+    BookSums sums;
+    db.each(sql, values, [&](const SqlRow &q) { sums.insert(q.integer(0), {q.integer(1), q.integer(2)}); });
+    return sums;
+}
+
+// What the due amounts of one month read, for every asset at once.
+struct MonthReads {
+    BookSums suspended; // any suspension; one in the tax book too
+    BookSums events;    // the value's changes before the month
+    BookSums before;    // the posted accruals before the month
+    BookSums beforeYear;
+    QHash<qint64, qint64> units;
+
+    MonthReads(const Database &db, int year, int month)
+    {
+        suspended = sumsByAsset(db,
+                                QStringLiteral("SELECT asset_id, 1, MAX(tax_too = 1) FROM asset_suspensions "
+                                               "WHERE from_date <= ? AND (until_date IS NULL OR until_date >= ?) "
+                                               "GROUP BY asset_id"),
+                                {isoDate(lastDay(year, month)), isoDate(firstDay(year, month))});
+        events = sumsByAsset(db,
+                             QStringLiteral("SELECT asset_id, SUM(amount_cents), "
+                                            "SUM(CASE WHEN kind = 'improvement' THEN amount_cents ELSE 0 END) "
+                                            "FROM asset_events WHERE event_date < ? "
+                                            "AND kind IN ('improvement', 'revaluation', 'impairment') GROUP BY asset_id"),
+                             {isoDate(firstDay(year, month))});
+        // Only posted accruals count that are no storno and were not reversed.
+        const QString posted = QStringLiteral(
+            "SELECT d.asset_id, SUM(d.amount_cents), SUM(d.tax_cents) FROM asset_depreciation d "
+            "JOIN documents doc ON doc.id = d.document_id "
+            "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = 'posted' AND doc.storno_of IS NULL "
+            "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) GROUP BY d.asset_id");
+        before = sumsByAsset(db, posted, {monthIndex(year, month) - 1});
+        beforeYear = sumsByAsset(db, posted, {monthIndex(year, 1) - 1});
+        db.each(QStringLiteral("SELECT asset_id, units_micros FROM asset_units WHERE year = ? AND month = ?"),
+                {year, month}, [&](const SqlRow &q) { units.insert(q.integer(0), q.integer(1)); });
+    }
+
+    static qint64 side(const BookSums &sums, qint64 id, bool tax)
+    {
+        const auto it = sums.constFind(id);
+        return it == sums.constEnd() ? 0 : tax ? it->second : it->first;
+    }
+
+    Money accumulated(const BookSums &sums, const FixedAsset &asset, bool tax) const
+    {
+        return Money{side(sums, asset.id, tax)} + (tax ? asset.openingTaxAccumulated : asset.openingAccumulated);
+    }
+
+    Money due(const FixedAsset &asset, int year, int month, bool tax) const
+    {
+        return dueFrom(asset, year, month, tax, accumulated(before, asset, tax), accumulated(beforeYear, asset, tax),
+                       [&] {
+                           const auto s = suspended.constFind(asset.id);
+                           return MonthFacts{s != suspended.constEnd() && (!tax || s->second != 0),
+                                             asset.cost + Money{side(events, asset.id, tax)},
+                                             units.value(asset.id)};
+                       });
+    }
+};
+
+} // namespace
+
+Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
+{
+    return dueFrom(asset, year, month, tax, before, beforeYear, [&] {
+        MonthFacts facts;
+        facts.suspended = suspended(asset, year, month, tax);
+        if (facts.suspended)
+            return facts;
+        facts.value = costAt(asset, year, month, tax);
+        if (!tax && asset.method != QLatin1String("linear") && asset.method != QLatin1String("declining"))
+            facts.units = db.scalar(QStringLiteral("SELECT units_micros FROM asset_units WHERE asset_id = ? AND year = ? "
+                                                   "AND month = ?"),
+                                    {asset.id, year, month})
+                              .toLongLong();
+        return facts;
+    });
 }
 
 Money AssetService::dueFor(const FixedAsset &asset, int year, int month, bool tax) const
@@ -411,9 +507,10 @@ OpResult AssetService::accrue(int year, int month, bool post) const
 
         QList<Due> dues;
         std::map<std::pair<QString, QString>, Money> pairs;
+        const MonthReads reads(db, year, month);
         for (const FixedAsset &a : assets()) {
-            const Money amount = dueFor(a, year, month, false);
-            const Money tax = dueFor(a, year, month, true);
+            const Money amount = reads.due(a, year, month, false);
+            const Money tax = reads.due(a, year, month, true);
             if (amount.cents != 0 || tax.cents != 0)
                 dues << Due{a.id, amount, tax};
             if (amount.cents > 0)

@@ -26,7 +26,10 @@ public:
     {
         for (const Partner &p : ReferenceRepository(db).partners()) {
             partners_.insert(p.id, p);
-            order_ << p.id;
+            // The first partner of a name, as a comparison of the names without case finds it.
+            const QString key = foldedName(p.name);
+            if (!byName_.contains(key))
+                byName_.insert(key, p.id);
         }
         QSqlQuery q = db.exec(QStringLiteral("SELECT id, iban FROM partners WHERE iban IS NOT NULL AND iban <> ''"));
         while (q.next()) {
@@ -34,9 +37,13 @@ public:
             if (!byIban_.contains(key))
                 byIban_.insert(key, q.value(0).toLongLong());
         }
-        const SettlementService settlements{db};
-        receivables_ = euroOnly(settlements.items(SettlementSide::Receivable, true));
-        payables_ = euroOnly(settlements.items(SettlementSide::Payable, true));
+        // Both sides in one read, each in its own order.
+        QList<OpenItem> receivable;
+        QList<OpenItem> payable;
+        for (OpenItem &item : SettlementService::unsettled(SettlementService{db}.load(std::nullopt, QString())))
+            (item.side == SettlementSide::Receivable ? receivable : payable).append(std::move(item));
+        receivables_ = euroOnly(std::move(receivable));
+        payables_ = euroOnly(std::move(payable));
     }
 
     // The partner of the entry, or nullptr.
@@ -49,25 +56,45 @@ public:
         }
         if (e.name.isEmpty())
             return nullptr;
-        for (const qint64 id : order_) {
-            const Partner &p = *partners_.constFind(id);
-            if (p.name.compare(e.name, Qt::CaseInsensitive) == 0)
-                return &p;
-        }
-        return nullptr;
+        const auto id = byName_.constFind(foldedName(e.name));
+        if (id == byName_.constEnd())
+            return nullptr;
+        const auto it = partners_.constFind(*id);
+        return it == partners_.constEnd() ? nullptr : &*it;
     }
 
-    // The open item the entry pays, or nullptr.
+    // The open item the entry pays, or nullptr: the first of the side's items (of the partner, when known) with
+    // room left whose number the details name.
     const OpenItem *itemOf(const StatementEntry &e, const Partner *partner)
     {
-        for (const OpenItem &item : e.credit ? receivables_ : payables_) {
-            if (partner && item.partnerId != partner->id)
+        Items &items = e.credit ? receivables_ : payables_;
+        const auto fits = [&](qsizetype i) {
+            const OpenItem &item = items.list.at(i);
+            return (!partner || item.partnerId == partner->id) && room(item) > settled.value(item.key);
+        };
+        qsizetype best = -1;
+        for (const QString &run : digitRuns(e.details)) {
+            const auto found = items.byNumber.constFind(run);
+            if (found == items.byNumber.constEnd())
                 continue;
-            if (room(item) <= settled.value(item.key) || !numberIn(item, e.details))
-                continue;
-            return &item;
+            for (const qsizetype i : *found) {
+                if (best >= 0 && i >= best)
+                    break;
+                if (fits(i)) {
+                    best = i;
+                    break;
+                }
+            }
         }
-        return nullptr;
+        for (const qsizetype i : std::as_const(items.otherNumbers)) {
+            if (best >= 0 && i > best)
+                break;
+            if (fits(i) && numberIn(items.list.at(i), e.details)) {
+                best = i;
+                break;
+            }
+        }
+        return best < 0 ? nullptr : &items.list.at(best);
     }
 
     static Money room(const OpenItem &item) { return item.reversed ? Money{} : item.amount - item.paid; }
@@ -76,10 +103,88 @@ public:
     QHash<QString, Money> settled;
 
 private:
-    static QList<OpenItem> euroOnly(QList<OpenItem> items)
+    // A side's open items in euro, in the order they are matched, with the places of those whose number is all
+    // digits by that number without leading zeros; the others are looked for in the details one by one.
+    struct Items {
+        QList<OpenItem> list;
+        QHash<QString, QList<qsizetype>> byNumber;
+        QList<qsizetype> otherNumbers;
+    };
+
+    static Items euroOnly(QList<OpenItem> items)
     {
         items.removeIf([](const OpenItem &i) { return !i.currency.isEmpty(); });
-        return items;
+        Items result;
+        result.list = std::move(items);
+        for (qsizetype i = 0; i < result.list.size(); ++i) {
+            const QString number = withoutZeros(result.list.at(i).number);
+            if (number.isEmpty())
+                continue;
+            const QList<QString> runs = digitRuns(number);
+            if (runs.size() == 1 && runs.first().size() == number.size())
+                result.byNumber[number].append(i);
+            else
+                result.otherNumbers.append(i);
+        }
+        return result;
+    }
+
+    static QString withoutZeros(QString number)
+    {
+        while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
+            number.remove(0, 1);
+        return number;
+    }
+
+    // The whole runs of digits in a text, each without its leading zeros: an all-digit number is named in the
+    // text exactly when it is one of them (a match of "0*number" between non-digits).
+    static QList<QString> digitRuns(const QString &text)
+    {
+        QList<QString> runs;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool digit = i < text.size() && codePointAt(text, i).isDigit;
+            if (digit && start < 0)
+                start = i;
+            if (!digit && start >= 0) {
+                runs.append(withoutZeros(text.sliced(start, i - start)));
+                start = -1;
+            }
+            if (i < text.size() && codePointAt(text, i).wide)
+                ++i;
+        }
+        return runs;
+    }
+
+    struct CodePoint {
+        bool isDigit = false;
+        bool wide = false; // a surrogate pair
+    };
+
+    static CodePoint codePointAt(const QString &text, qsizetype i)
+    {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            return {QChar::isDigit(QChar::surrogateToUcs4(c, text.at(i + 1))), true};
+        return {c.isDigit(), false};
+    }
+
+    // A name as compared without case: each character folded, as QString::compare folds them.
+    static QString foldedName(const QString &name)
+    {
+        QString folded;
+        folded.reserve(name.size());
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            const QChar c = name.at(i);
+            if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+                const char32_t u = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)));
+                folded.append(QChar(QChar::highSurrogate(u))).append(QChar(QChar::lowSurrogate(u)));
+                ++i;
+            } else {
+                folded.append(c.toCaseFolded());
+            }
+        }
+        return folded;
     }
 
     bool numberIn(const OpenItem &item, const QString &details)
@@ -98,10 +203,10 @@ private:
     }
 
     QHash<qint64, Partner> partners_;
-    QList<qint64> order_;
+    QHash<QString, qint64> byName_;
     QHash<QString, qint64> byIban_;
-    QList<OpenItem> receivables_;
-    QList<OpenItem> payables_;
+    Items receivables_;
+    Items payables_;
     QHash<QString, QRegularExpression> patterns_;
 };
 

@@ -120,6 +120,7 @@ void DocumentService::assignSettlementPartners(QList<EntryLine> &lines, const QL
                                                SettlementService::ReadItems &readItems) const
 {
     const SettlementService service{database, &readItems};
+    service.readAhead(settlements);
     for (const SettlementInput &s : settlements) {
         if (s.lineNo < 1 || s.lineNo > lines.size())
             throw DbError(QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(s.lineNo));

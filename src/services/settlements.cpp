@@ -1,9 +1,12 @@
 #include "settlements.h"
 
 #include "core/document.h"
+#include "core/sharedtexts.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <utility>
 
@@ -79,24 +82,24 @@ const QString OpeningItems = QStringLiteral(
     "COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date "
     "FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
 
-OpenItem readItem(const QSqlQuery &q)
+OpenItem readItem(const SqlRow &q, SharedTexts &shared)
 {
     OpenItem item;
-    item.key = q.value(0).toString();
-    item.docId = q.value(1).toLongLong();
-    item.itemId = q.value(2).toLongLong();
-    item.side = q.value(3).toString() == QLatin1String("R") ? SettlementSide::Receivable : SettlementSide::Payable;
-    item.partnerId = q.value(4).toLongLong();
-    item.partnerName = q.value(5).toString();
-    item.partnerIban = q.value(6).toString();
-    item.typeCode = q.value(7).toString();
-    item.number = q.value(8).toString();
-    item.docDate = fromIsoDate(q.value(9).toString());
-    item.dueDate = fromIsoDate(q.value(10).toString());
-    item.amount = Money{q.value(11).toLongLong()};
-    item.reversed = q.value(12).toLongLong() != 0;
-    item.currency = q.value(13).toString();
-    item.fxAmount = Money{q.value(14).toLongLong()};
+    item.key = q.text(0);
+    item.docId = q.integer(1);
+    item.itemId = q.integer(2);
+    item.side = q.utf8(3) == QByteArrayView("R") ? SettlementSide::Receivable : SettlementSide::Payable;
+    item.partnerId = q.integer(4);
+    item.partnerName = shared.text(q, 5);
+    item.partnerIban = shared.text(q, 6);
+    item.typeCode = shared.text(q, 7);
+    item.number = q.text(8);
+    item.docDate = fromIsoDate(shared.text(q, 9));
+    item.dueDate = fromIsoDate(shared.text(q, 10));
+    item.amount = Money{q.integer(11)};
+    item.reversed = q.integer(12) != 0;
+    item.currency = shared.text(q, 13);
+    item.fxAmount = Money{q.integer(14)};
     return item;
 }
 
@@ -111,19 +114,37 @@ struct Orders {
     bool exported = false;
 };
 
-// The condition on a table's two id columns for one key, or none for all keys.
-QString rowFilter(const std::optional<KeyRef> &ref, const QString &alias)
-{
-    if (!ref)
-        return {};
-    return QStringLiteral(" WHERE %1.%2 = ?")
-        .arg(alias, ref->invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id"));
-}
+// The items one read is limited to, by the ids of their invoices and opening items; none: every item.
+struct KeyFilter {
+    bool all = true;
+    QList<qint64> invoices;
+    QList<qint64> items;
+    QStringList keys;
+    QDate asOf; // revaluations dated after it do not count; invalid: all do
 
-QVariantList rowValues(const std::optional<KeyRef> &ref)
-{
-    return ref ? QVariantList{ref->id} : QVariantList{};
-}
+    static QString json(const QList<qint64> &ids)
+    {
+        QStringList texts;
+        for (const qint64 id : ids)
+            texts << QString::number(id);
+        return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+
+    // The condition on a table's two id columns, or none for every item.
+    QString rows(const QString &alias) const
+    {
+        if (all)
+            return {};
+        return QStringLiteral(" WHERE %1.invoice_doc_id IN (SELECT value FROM json_each(?)) "
+                              "OR %1.open_item_id IN (SELECT value FROM json_each(?))")
+            .arg(alias);
+    }
+
+    QVariantList rowValues() const
+    {
+        return all ? QVariantList{} : QVariantList{json(invoices), json(items)};
+    }
+};
 
 } // namespace
 
@@ -137,110 +158,130 @@ QString OpenItem::reference() const
     return doc.reference();
 }
 
+namespace {
+QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter);
+} // namespace
+
 QList<OpenItem> SettlementService::load(std::optional<SettlementSide> side, const QString &key,
                                         const QDate &asOf) const
 {
     // One key reads only its own rows; the result is the same as filtering the whole tables.
-    std::optional<KeyRef> ref;
+    KeyFilter filter;
     if (!key.isEmpty()) {
-        ref = parseKey(key);
+        const std::optional<KeyRef> ref = parseKey(key);
         if (!ref)
             return {};
+        filter.all = false;
+        (ref->invoice ? filter.invoices : filter.items) << ref->id;
+        filter.keys << key;
     }
+    filter.asOf = asOf;
+    return loadOf(*this, side, filter);
+}
 
+namespace {
+
+QList<OpenItem> loadOf(const SettlementService &service, std::optional<SettlementSide> side, const KeyFilter &filter)
+{
+    const Database &db = service.db;
     QStringList parts;
     QVariantList values;
-    if (!ref || ref->invoice) {
+    if (filter.all || !filter.invoices.isEmpty()) {
         QString sql = InvoiceItems;
         if (side)
             sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND d.kind = 'sell'")
                                                        : QStringLiteral(" AND d.kind IN ('buy', 'vop')");
-        if (ref) {
-            sql += QStringLiteral(" AND d.id = ?");
-            values << ref->id;
+        if (!filter.all) {
+            sql += QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
+            values << KeyFilter::json(filter.invoices);
         }
         parts << sql;
     }
-    if (!ref || !ref->invoice) {
+    if (filter.all || !filter.items.isEmpty()) {
         QString sql = OpeningItems;
         if (side)
             sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND substr(o.account_code, 1, 2) = '41'")
                                                        : QStringLiteral(" AND substr(o.account_code, 1, 2) <> '41'");
-        if (ref) {
-            sql += QStringLiteral(" AND o.id = ?");
-            values << ref->id;
+        if (!filter.all) {
+            sql += QStringLiteral(" AND o.id IN (SELECT value FROM json_each(?))");
+            values << KeyFilter::json(filter.items);
         }
         parts << sql;
     }
 
     QHash<QString, Sums> sums;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, "
-                                         "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
-                                         "SUM(CASE WHEN d.status = 'draft' THEN s.amount_cents ELSE 0 END), "
-                                         "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
-                                         "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
-                                  .arg(RowKey.arg(QStringLiteral("s")), Effective)
-                              + rowFilter(ref, QStringLiteral("s")) + QStringLiteral(" GROUP BY 1"),
-                          rowValues(ref));
-    while (q.next()) {
-        sums.insert(q.value(0).toString(),
-                    Sums{Money{q.value(1).toLongLong()}, Money{q.value(2).toLongLong()}, Money{q.value(3).toLongLong()}});
-    }
+    db.each(QStringLiteral("SELECT %1, "
+                           "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
+                           "SUM(CASE WHEN d.status = 'draft' THEN s.amount_cents ELSE 0 END), "
+                           "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
+                           "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
+                    .arg(RowKey.arg(QStringLiteral("s")), Effective)
+                + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1"),
+            filter.rowValues(), [&](const SqlRow &q) {
+                sums.insert(q.text(0), Sums{Money{q.integer(1)}, Money{q.integer(2)}, Money{q.integer(3)}});
+            });
 
     QHash<QString, Money> revaluations;
+    QStringList keys = filter.keys;
+    for (QString &k : keys)
+        k = QStringLiteral("\"%1\"").arg(k);
     QVariantList revaluationValues;
-    if (ref)
-        revaluationValues << key;
-    if (asOf.isValid())
-        revaluationValues << isoDate(asOf);
-    q = db.exec(QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
-                               "JOIN documents d ON d.id = v.document_id WHERE ")
-                    + Effective + (ref ? QStringLiteral(" AND v.item_key = ?") : QString())
-                    + (asOf.isValid() ? QStringLiteral(" AND d.doc_date <= ?") : QString())
-                    + QStringLiteral(" GROUP BY v.item_key"),
-                revaluationValues);
-    while (q.next())
-        revaluations.insert(q.value(0).toString(), Money{q.value(1).toLongLong()});
+    if (!filter.all)
+        revaluationValues << QLatin1Char('[') + keys.join(QLatin1Char(',')) + QLatin1Char(']');
+    if (filter.asOf.isValid())
+        revaluationValues << isoDate(filter.asOf);
+    db.each(QStringLiteral("SELECT v.item_key, SUM(v.amount_cents) FROM fx_revaluations v "
+                           "JOIN documents d ON d.id = v.document_id WHERE ")
+                + Effective
+                + (filter.all ? QString() : QStringLiteral(" AND v.item_key IN (SELECT value FROM json_each(?))"))
+                + (filter.asOf.isValid() ? QStringLiteral(" AND d.doc_date <= ?") : QString())
+                + QStringLiteral(" GROUP BY v.item_key"),
+            revaluationValues, [&](const SqlRow &q) { revaluations.insert(q.text(0), Money{q.integer(1)}); });
 
     QHash<QString, Orders> orders;
-    q = db.exec(QStringLiteral("SELECT %1, MAX(o.exported_at IS NULL), MAX(o.exported_at IS NOT NULL) "
-                               "FROM payment_orders o")
-                        .arg(RowKey.arg(QStringLiteral("o")))
-                    + rowFilter(ref, QStringLiteral("o")) + QStringLiteral(" GROUP BY 1"),
-                rowValues(ref));
-    while (q.next())
-        orders.insert(q.value(0).toString(), Orders{q.value(1).toLongLong() != 0, q.value(2).toLongLong() != 0});
+    db.each(QStringLiteral("SELECT %1, MAX(o.exported_at IS NULL), MAX(o.exported_at IS NOT NULL) "
+                           "FROM payment_orders o")
+                    .arg(RowKey.arg(QStringLiteral("o")))
+                + filter.rows(QStringLiteral("o")) + QStringLiteral(" GROUP BY 1"),
+            filter.rowValues(),
+            [&](const SqlRow &q) { orders.insert(q.text(0), Orders{q.integer(1) != 0, q.integer(2) != 0}); });
 
     QList<OpenItem> result;
-    q = db.exec(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values);
-    while (q.next()) {
-        OpenItem item = readItem(q);
-        const auto s = sums.constFind(item.key);
-        if (s != sums.constEnd()) {
-            item.paid = s->paid;
-            item.pending = s->pending;
-        }
-        if (!item.currency.isEmpty()) {
-            if (s != sums.constEnd())
-                item.fxPaid = s->fxPaid;
-            item.revalued = revaluations.value(item.key);
-            item.amount += item.revalued;
-        }
-        const auto o = orders.constFind(item.key);
-        if (o != orders.constEnd()) {
-            item.ordered = o->ordered;
-            item.exported = o->exported;
-        }
-        result.append(std::move(item));
-    }
+    SharedTexts shared;
+    db.each(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values,
+            [&](const SqlRow &q) {
+                OpenItem item = readItem(q, shared);
+                const auto s = sums.constFind(item.key);
+                if (s != sums.constEnd()) {
+                    item.paid = s->paid;
+                    item.pending = s->pending;
+                }
+                if (!item.currency.isEmpty()) {
+                    if (s != sums.constEnd())
+                        item.fxPaid = s->fxPaid;
+                    item.revalued = revaluations.value(item.key);
+                    item.amount += item.revalued;
+                }
+                const auto o = orders.constFind(item.key);
+                if (o != orders.constEnd()) {
+                    item.ordered = o->ordered;
+                    item.exported = o->exported;
+                }
+                result.append(std::move(item));
+            });
     return result;
 }
+
+} // namespace
 
 QList<OpenItem> SettlementService::items(SettlementSide side, bool openOnly, const QDate &asOf) const
 {
     QList<OpenItem> all = load(side, QString(), asOf);
-    if (!openOnly)
-        return all;
+    return openOnly ? unsettled(std::move(all)) : all;
+}
+
+QList<OpenItem> SettlementService::unsettled(QList<OpenItem> all)
+{
     QList<OpenItem> open;
     for (OpenItem &item : all) {
         if (item.reversed)
@@ -268,6 +309,36 @@ std::optional<OpenItem> SettlementService::item(const QString &key) const
     if (readItems)
         readItems->insert(key, result);
     return result;
+}
+
+void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
+{
+    if (!readItems)
+        return;
+    KeyFilter filter;
+    filter.all = false;
+    QSet<QString> wanted;
+    for (const SettlementInput &input : inputs) {
+        if (input.key.isEmpty() || readItems->contains(input.key) || wanted.contains(input.key))
+            continue;
+        const std::optional<KeyRef> ref = parseKey(input.key);
+        if (!ref)
+            continue;
+        wanted.insert(input.key);
+        (ref->invoice ? filter.invoices : filter.items) << ref->id;
+        filter.keys << input.key;
+    }
+    // One key is read as its look-up reads it.
+    if (wanted.size() < 2)
+        return;
+    for (OpenItem &item : loadOf(*this, std::nullopt, filter)) {
+        if (wanted.remove(item.key)) {
+            const QString key = item.key;
+            readItems->insert(key, std::move(item));
+        }
+    }
+    for (const QString &key : std::as_const(wanted))
+        readItems->insert(key, std::nullopt);
 }
 
 QHash<qint64, OpenItem> SettlementService::invoiceItems() const
@@ -348,28 +419,51 @@ bool isEuro(const QString &currency)
     return currency.isEmpty() || currency == QLatin1String("EUR");
 }
 
-// The account an item stands on: the opening item's own, or the partner account the invoice posted to.
-QString itemAccount(const Database &db, const OpenItem &item)
+// The accounts the items stand on, by key: an opening item's own, or the partner account its invoice posted to
+// first (else 411 or 401); the invoices' accounts in one statement per side.
+QHash<QString, QString> itemAccounts(const Database &db, const QList<OpenItem> &items)
 {
-    const bool receivable = item.side == SettlementSide::Receivable;
-    if (item.itemId > 0)
-        return db.scalar(QStringLiteral("SELECT account_code FROM open_items WHERE id = ?"), {item.itemId}).toString();
-    const QVariant code = db.scalar(
-        receivable ? QStringLiteral("SELECT debit_code FROM entries WHERE document_id = ? "
-                                    "AND substr(debit_code, 1, 2) = '41' ORDER BY line_no LIMIT 1")
-                   : QStringLiteral("SELECT credit_code FROM entries WHERE document_id = ? "
-                                    "AND substr(credit_code, 1, 2) = '40' ORDER BY line_no LIMIT 1"),
-        {item.docId});
-    if (!code.isNull())
-        return code.toString();
-    return receivable ? QStringLiteral("411") : QStringLiteral("401");
+    QHash<QString, QString> accounts;
+    QHash<qint64, QString> receivableKeys;
+    QHash<qint64, QString> payableKeys;
+    for (const OpenItem &item : items) {
+        const bool receivable = item.side == SettlementSide::Receivable;
+        if (item.itemId > 0) {
+            accounts.insert(item.key, db.scalar(QStringLiteral("SELECT account_code FROM open_items WHERE id = ?"),
+                                                {item.itemId})
+                                          .toString());
+            continue;
+        }
+        accounts.insert(item.key, receivable ? QStringLiteral("411") : QStringLiteral("401"));
+        (receivable ? receivableKeys : payableKeys).insert(item.docId, item.key);
+    }
+    for (const bool receivable : {true, false}) {
+        const QHash<qint64, QString> &keys = receivable ? receivableKeys : payableKeys;
+        if (keys.isEmpty())
+            continue;
+        QStringList ids;
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            ids << QString::number(it.key());
+        const QString ofDocuments = QStringLiteral("[") + ids.join(QLatin1Char(',')) + QLatin1Char(']');
+        // The first line of each invoice on a partner account: the lowest line number of the document.
+        const QString sql = receivable
+            ? QStringLiteral("SELECT document_id, debit_code, MIN(line_no) FROM entries WHERE document_id IN "
+                             "(SELECT value FROM json_each(?)) AND substr(debit_code, 1, 2) = '41' GROUP BY document_id")
+            : QStringLiteral("SELECT document_id, credit_code, MIN(line_no) FROM entries WHERE document_id IN "
+                             "(SELECT value FROM json_each(?)) AND substr(credit_code, 1, 2) = '40' GROUP BY document_id");
+        db.each(sql, {ofDocuments}, [&](const SqlRow &q) {
+            const auto key = keys.constFind(q.integer(0));
+            if (key != keys.constEnd())
+                accounts.insert(*key, q.text(1));
+        });
+    }
+    return accounts;
 }
 
 // Empty, or why the journal line cannot pay the item at all.
-QString lineRefusal(const Database &db, const Document &payment, qint32 lineNo, const OpenItem &item)
+QString lineRefusal(const Document &payment, qint32 lineNo, const OpenItem &item, const QString &account)
 {
     const EntryLine &line = payment.lines.at(lineNo - 1);
-    const QString account = itemAccount(db, item);
     if (item.side == SettlementSide::Receivable && line.credit != account) {
         return QStringLiteral("Ред %1 не плаща вземането по %2: плащането от клиента кредитира сметка %3, а редът "
                               "е Дт %4 Кт %5.")
@@ -425,13 +519,24 @@ QString lineProblemOf(const SettlementService &service, const Document &payment,
 {
     QMap<qint32, Settled> byLine;
     QMap<qint32, QString> currencyOf;
+    // The items of the rows up to the first that is refused, and the accounts they stand on.
+    QList<OpenItem> reached;
+    for (const SettlementInput &row : rows) {
+        if (row.lineNo < 1 || row.lineNo > payment.lines.size())
+            break;
+        const std::optional<OpenItem> &item = itemOf(service, items, row.key);
+        if (!item)
+            break;
+        reached.append(*item);
+    }
+    const QHash<QString, QString> accounts = itemAccounts(service.db, reached);
     for (const SettlementInput &row : rows) {
         if (row.lineNo < 1 || row.lineNo > payment.lines.size())
             return QStringLiteral("Плащането сочи несъществуващ ред %1.").arg(row.lineNo);
         const std::optional<OpenItem> &found = itemOf(service, items, row.key);
         if (!found)
             return QStringLiteral("Фактурата за плащане не е намерена.");
-        const QString refusal = lineRefusal(service.db, payment, row.lineNo, *found);
+        const QString refusal = lineRefusal(payment, row.lineNo, *found, accounts.value(found->key));
         if (!refusal.isEmpty())
             return refusal;
         Settled &sum = byLine[row.lineNo];

@@ -79,8 +79,13 @@ struct SettlementService {
     QList<OpenItem> load(std::optional<SettlementSide> side, const QString &key, const QDate &asOf = {}) const;
     // The items of one side; with openOnly only those neither reversed nor fully paid.
     QList<OpenItem> items(SettlementSide side, bool openOnly, const QDate &asOf = {}) const;
+    // The items neither reversed nor fully paid.
+    static QList<OpenItem> unsettled(QList<OpenItem> items);
     // The one item of a key, kept in readItems when given.
     std::optional<OpenItem> item(const QString &key) const;
+    // Reads the items of the rows' keys into readItems ahead of their look-ups: for many keys every item in one
+    // read instead of each in its own.
+    void readAhead(const QList<SettlementInput> &inputs) const;
     // Every invoice item of both sides by document id, paid and reversed ones included.
     QHash<qint64, OpenItem> invoiceItems() const;
     // Replaces the settlement rows of a draft payment document inside the caller's transaction;

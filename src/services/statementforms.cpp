@@ -5,10 +5,13 @@
 
 #include "reports.h"
 
+#include "core/statementcache.h"
+
 #include <QMap>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tuvel {
 
@@ -72,36 +75,53 @@ void addBalanceRows(const Database &db, Values &values, const QList<MapRow> &row
 Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool secondBook)
 {
     QMap<QString, Amounts> turnovers; // opening stays 0
-    const auto addSums = [&](QSqlQuery q) {
-        while (q.next()) {
-            const Money amount{q.value(2).toLongLong()};
-            turnovers[q.value(0).toString()].debit += amount;
-            turnovers[q.value(1).toString()].credit += amount;
-        }
-    };
     const QVariantList dates{iso(range.from), iso(range.to)};
-    addSums(db.exec(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM ledger_lines "
-                                   "WHERE type_code <> 'ПС' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                    dates));
-    if (secondBook)
-        addSums(db.exec(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
-                                       "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
-                        dates));
-
     Values values;
     const QString taxLine = QStringLiteral("14200");
-    QSqlQuery tax = db.exec(QStringLiteral("SELECT note, debit_code, credit_code, amount_cents FROM ledger_lines "
-                                           "WHERE doc_date BETWEEN ? AND ? AND basis LIKE 'Корпоративен данък за %' "
-                                           "AND note IN (?, ?)"),
-                            dates + QVariantList{TaxAccrued, TaxReduced});
-    while (tax.next()) {
-        const bool accrued = tax.value(0).toString() == TaxAccrued;
-        const Money amount{tax.value(3).toLongLong()};
-        const QString account = tax.value(accrued ? 1 : 2).toString();
-        values.add(taxLine, accrued ? amount : -amount, account);
+    // One pass over the range's lines: their sums by debit and credit, apart for the openings' documents, and
+    // each profit-tax line on its own (its entry's id, negative when the tax is reduced).
+    struct TaxLine {
+        qint64 entry;
+        QString debit;
+        QString credit;
+        Money amount;
+    };
+    QList<TaxLine> taxLines;
+    db.each(QStringLiteral("SELECT debit_code, credit_code, type_code <> 'ПС', "
+                           "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
+                           "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents) "
+                           "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4"),
+            dates + QVariantList{TaxAccrued, TaxReduced, QStringLiteral("Корпоративен данък за %")},
+            [&](const SqlRow &q) {
+                const Money amount{q.integer(4)};
+                const QString debit = q.text(0);
+                const QString credit = q.text(1);
+                if (q.integer(2) != 0) {
+                    turnovers[debit].debit += amount;
+                    turnovers[credit].credit += amount;
+                }
+                if (q.integer(3) != 0)
+                    taxLines.append({q.integer(3), debit, credit, amount});
+            });
+    if (secondBook) {
+        db.each(QStringLiteral("SELECT debit_code, credit_code, SUM(amount_cents) FROM book_adjustments "
+                               "WHERE kind = 'adjust' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                dates, [&](const SqlRow &q) {
+                    const Money amount{q.integer(2)};
+                    turnovers[q.text(0)].debit += amount;
+                    turnovers[q.text(1)].credit += amount;
+                });
+    }
+    // The tax lines in the order of their entries.
+    std::sort(taxLines.begin(), taxLines.end(),
+              [](const TaxLine &a, const TaxLine &b) { return std::abs(a.entry) < std::abs(b.entry); });
+    for (const TaxLine &line : std::as_const(taxLines)) {
+        const bool accrued = line.entry > 0;
+        const QString &account = accrued ? line.debit : line.credit;
+        values.add(taxLine, accrued ? line.amount : -line.amount, account);
         if (account.startsWith(QLatin1Char('6')) || account.startsWith(QLatin1Char('7'))) {
             Amounts &a = turnovers[account];
-            (accrued ? a.debit : a.credit) -= amount;
+            (accrued ? a.debit : a.credit) -= line.amount;
         }
     }
 

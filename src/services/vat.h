@@ -100,6 +100,13 @@ struct VatReturn {
     Money cell(const QString &code) const { return cells.value(code); }
 };
 
+// A month's ledgers and the return made of them.
+struct VatFiling {
+    VatLedger sales;
+    VatLedger purchases;
+    VatReturn vatReturn;
+};
+
 // The ledgers of a month held against the turnovers of 4532 and 4531.
 struct VatCheck {
     Money ledgerVat;
@@ -160,6 +167,8 @@ struct VatService {
     QList<ViesRow> vies(int year, int month) const;
 
     VatReturn vatReturn(int year, int month) const;
+    // The month's two ledgers and its return, from one read of its VAT entries.
+    VatFiling books(int year, int month) const;
     VatCheck check(int year, int month) const;
     // Marks the month as filed with the revenue agency, or withdraws the mark (latest month first).
     OpResult setFiled(int year, int month, bool filed, const QString &login) const;

@@ -4,6 +4,7 @@
 
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/sharedtexts.h"
 
 #include <QHash>
 #include <QStringList>
@@ -43,7 +44,10 @@ Catalogue catalogue(const VatService &vat)
 QList<VatDoc> load(const Database &db, int year, int month)
 {
     QList<VatDoc> docs;
-    QSqlQuery q = db.exec(
+    SharedTexts shared;
+    QByteArray lastDay;
+    QDate day;
+    db.each(
         QStringLiteral(
             "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
             "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
@@ -52,34 +56,37 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
             "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
             "WHERE v.period = ? AND d.status = 'posted' ORDER BY d.doc_date, d.id, v.id"),
-        {ym(year, month)});
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        if (docs.isEmpty() || docs.last().id != id) {
-            VatDoc doc;
-            doc.id = id;
-            doc.typeCode = q.value(1).toString();
-            doc.kind = q.value(2).toString();
-            doc.number = q.value(3).toString();
-            doc.date = fromIsoDate(q.value(4).toString());
-            doc.basis = q.value(5).toString();
-            doc.partnerName = q.value(6).toString();
-            doc.vatNumber = q.value(7).toString();
-            doc.eik = q.value(8).toString();
-            doc.storno = q.value(9).toLongLong() != 0;
-            docs.append(doc);
-        }
-        VatEntry e;
-        e.dealCode = q.value(10).toString();
-        e.base = Money{q.value(11).toLongLong()};
-        e.vat = Money{q.value(12).toLongLong()};
-        e.rate = Decimal{q.value(13).toLongLong()};
-        if (!q.value(14).isNull())
-            e.deductible = Money{q.value(14).toLongLong()};
-        e.docCode = q.value(15).toString();
-        e.inReturn = q.value(16).toLongLong() != 0;
-        docs.last().entries.append(e);
-    }
+        {ym(year, month)}, [&](const SqlRow &q) {
+            const qint64 id = q.integer(0);
+            if (docs.isEmpty() || docs.last().id != id) {
+                VatDoc doc;
+                doc.id = id;
+                doc.typeCode = shared.text(q, 1);
+                doc.kind = shared.text(q, 2);
+                doc.number = q.text(3);
+                if (q.utf8(4) != QByteArrayView(lastDay)) {
+                    lastDay = q.utf8(4).toByteArray();
+                    day = fromIsoDate(QString::fromUtf8(lastDay));
+                }
+                doc.date = day;
+                doc.basis = shared.text(q, 5);
+                doc.partnerName = shared.text(q, 6);
+                doc.vatNumber = shared.text(q, 7);
+                doc.eik = shared.text(q, 8);
+                doc.storno = q.integer(9) != 0;
+                docs.append(std::move(doc));
+            }
+            VatEntry e;
+            e.dealCode = shared.text(q, 10);
+            e.base = Money{q.integer(11)};
+            e.vat = Money{q.integer(12)};
+            e.rate = Decimal{q.integer(13)};
+            if (!q.isNull(14))
+                e.deductible = Money{q.integer(14)};
+            e.docCode = shared.text(q, 15);
+            e.inReturn = q.integer(16) != 0;
+            docs.last().entries.append(std::move(e));
+        });
     return docs;
 }
 
@@ -151,28 +158,44 @@ bool placePurchase(const VatDeal &deal, const VatEntry &e, QMap<qint32, Money> &
     return true;
 }
 
-VatLedger ledger(const VatService &vat, int year, int month, Placing place, bool sales)
+// Adds the document's row to the ledger when one of its entries reaches it.
+void addRow(VatLedger &ledger, VatLedgerRow row, const VatDoc &doc, const Catalogue &deals, Placing place, bool sales)
+{
+    bool reached = false;
+    for (const VatEntry &e : doc.entries) {
+        const auto it = deals.constFind(e.dealCode);
+        if (it != deals.constEnd() && place(*it, e, row.amounts))
+            reached = true;
+    }
+    if (!reached)
+        return;
+    if (sales) {
+        row.amounts[9] += Money{};
+        row.amounts[10] += Money{};
+    }
+    row.no = qint32(ledger.rows.size()) + 1;
+    ledger.rows.append(std::move(row));
+}
+
+struct Ledgers {
+    VatLedger sales;
+    VatLedger purchases;
+};
+
+// The month's ledgers asked for, from one read of its VAT entries.
+Ledgers ledgers(const VatService &vat, int year, int month, bool sales, bool purchases)
 {
     const Catalogue deals = catalogue(vat);
-    VatLedger result;
+    Ledgers result;
     for (const VatDoc &doc : load(vat.db, year, month)) {
-        VatLedgerRow row = rowFor(doc);
-        bool reached = false;
-        for (const VatEntry &e : doc.entries) {
-            const auto it = deals.constFind(e.dealCode);
-            if (it != deals.constEnd() && place(*it, e, row.amounts))
-                reached = true;
-        }
-        if (!reached)
-            continue;
-        if (sales) {
-            row.amounts[9] += Money{};
-            row.amounts[10] += Money{};
-        }
-        row.no = qint32(result.rows.size()) + 1;
-        result.rows.append(row);
+        const VatLedgerRow row = rowFor(doc);
+        if (sales)
+            addRow(result.sales, row, doc, deals, &placeSale, true);
+        if (purchases)
+            addRow(result.purchases, row, doc, deals, &placePurchase, false);
     }
-    addTotals(result);
+    addTotals(result.sales);
+    addTotals(result.purchases);
     return result;
 }
 
@@ -191,12 +214,12 @@ Money stornoSum(const Database &db, const QString &column, const QString &accoun
 
 VatLedger VatService::salesLedger(int year, int month) const
 {
-    return ledger(*this, year, month, &placeSale, true);
+    return ledgers(*this, year, month, true, false).sales;
 }
 
 VatLedger VatService::purchaseLedger(int year, int month) const
 {
-    return ledger(*this, year, month, &placePurchase, false);
+    return ledgers(*this, year, month, false, true).purchases;
 }
 
 QList<ViesRow> VatService::vies(int year, int month) const
@@ -230,9 +253,16 @@ QList<ViesRow> VatService::vies(int year, int month) const
 
 VatReturn VatService::vatReturn(int year, int month) const
 {
-    const VatLedger sales = salesLedger(year, month);
-    const VatLedger purchases = purchaseLedger(year, month);
-    VatReturn r;
+    return books(year, month).vatReturn;
+}
+
+VatFiling VatService::books(int year, int month) const
+{
+    Ledgers both = ledgers(*this, year, month, true, true);
+    VatFiling result{std::move(both.sales), std::move(both.purchases), {}};
+    const VatLedger &sales = result.sales;
+    const VatLedger &purchases = result.purchases;
+    VatReturn &r = result.vatReturn;
     r.year = year;
     r.month = month;
     r.salesRows = qint32(sales.rows.size());
@@ -268,15 +298,16 @@ VatReturn VatService::vatReturn(int year, int month) const
     c[QStringLiteral("40")] = credit;
     c[QStringLiteral("50")] = charged > credit ? charged - credit : Money{};
     c[QStringLiteral("60")] = credit > charged ? credit - charged : Money{};
-    return r;
+    return result;
 }
 
 VatCheck VatService::check(int year, int month) const
 {
     const QDate from(year, month, 1);
     const QDate to = from.isValid() ? from.addMonths(1).addDays(-1) : QDate();
-    const VatLedger sales = salesLedger(year, month);
-    const VatLedger purchases = purchaseLedger(year, month);
+    const Ledgers both = ledgers(*this, year, month, true, true);
+    const VatLedger &sales = both.sales;
+    const VatLedger &purchases = both.purchases;
     VatCheck c;
     c.ledgerVat = sales.total(10);
     c.ledgerCredit = purchases.total(11) + purchases.total(14);
@@ -286,11 +317,11 @@ VatCheck VatService::check(int year, int month) const
                                                      "d.status = 'posted' AND v.in_return = 1 AND k.purchase_vat = 13"),
                                       {ym(year, month)})
                                 .toLongLong()};
-    const Ledger books(db);
+    const Ledger accountBooks(db);
     const QString output = QStringLiteral("4532");
     const QString input = QStringLiteral("4531");
-    c.accountVat = books.turnover(output, from, to).credit - stornoSum(db, QStringLiteral("debit_code"), output, from, to);
-    c.accountCredit = books.turnover(input, from, to).debit - stornoSum(db, QStringLiteral("credit_code"), input, from, to);
+    c.accountVat = accountBooks.turnover(output, from, to).credit - stornoSum(db, QStringLiteral("debit_code"), output, from, to);
+    c.accountCredit = accountBooks.turnover(input, from, to).debit - stornoSum(db, QStringLiteral("credit_code"), input, from, to);
     return c;
 }
 

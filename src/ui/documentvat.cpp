@@ -66,9 +66,8 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
             return false;
         }
     }
-    const VatLedger purchases = vat.purchaseLedger(year, month);
-    const VatLedger sales = vat.salesLedger(year, month);
-    const NapFiles files = buildNapFiles(header, vat.vatReturn(year, month), sales, purchases, vies);
+    const VatFiling books = vat.books(year, month);
+    const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
 
     const QList<std::pair<QString, QByteArray>> outputs = {
         {QStringLiteral("DEKLAR.TXT"), files.deklar},

@@ -95,6 +95,7 @@ private slots:
     void titles();
     void refusals();
     void suspendAndResume();
+    void monthForEveryAsset();
     void transferAndEvents();
     void commissioning();
     void revaluationLimits();
@@ -320,6 +321,54 @@ void TestAssetLife::suspendAndResume()
     QCOMPARE(l.resume(id, QDate(2025, 5, 1)).error, QStringLiteral("Активът няма консервация без край."));
     QCOMPARE(l.resume(id, QDate(2025, 9, 10)).id, newer.id);
     QCOMPARE(l.resume(id, QDate(2025, 9, 10)).id, older.id);
+}
+
+// The month's accrual of a register gives each asset what it is due on its own: suspended in one book or both,
+// improved, declining, by units, with an accrual posted before.
+void TestAssetLife::monthForEveryAsset()
+{
+    Life b;
+    const qint64 plain = b.add(QStringLiteral("A"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 suspended = b.add(QStringLiteral("B"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 bothBooks = b.add(QStringLiteral("C"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 improved = b.add(QStringLiteral("D"), Money{1200000}, QDate(2025, 1, 5));
+    const qint64 declining = b.add(QStringLiteral("E"), Money{2400000}, QDate(2024, 6, 5));
+    const qint64 units = b.add(QStringLiteral("F"), Money{1000000}, QDate(2025, 1, 5));
+    b.db->exec(QStringLiteral("UPDATE fixed_assets SET method = 'declining' WHERE id = ?"), {declining});
+    b.db->exec(QStringLiteral("UPDATE fixed_assets SET method = 'units', units_total_micros = 100000000 WHERE id = ?"),
+               {units});
+    b.db->exec(QStringLiteral("INSERT INTO asset_units (asset_id, year, month, units_micros) VALUES (?, 2025, 5, 5000000)"),
+               {units});
+    const AssetLife l = b.life();
+    QVERIFY(l.suspend(suspended, QDate(2025, 5, 1), QDate(), false, {}).ok());
+    QVERIFY(l.suspend(bothBooks, QDate(2025, 5, 1), QDate(), true, {}).ok());
+    QVERIFY(l.improve(improved, QDate(2025, 3, 2), Money{120000}, {}).ok());
+    QVERIFY(b.assets().accrue(2025, 4, true).ok());
+
+    const AssetService s = b.assets();
+    QHash<qint64, std::pair<qint64, qint64>> due;
+    for (const FixedAsset &a : s.assets())
+        due.insert(a.id, {s.dueFor(a, 2025, 5, false).cents, s.dueFor(a, 2025, 5, true).cents});
+    QVERIFY(s.accrue(2025, 5, true).ok());
+    QHash<qint64, std::pair<qint64, qint64>> accrued;
+    QSqlQuery q = b.db->exec(QStringLiteral("SELECT asset_id, amount_cents, tax_cents FROM asset_depreciation "
+                                            "WHERE year = 2025 AND month = 5"));
+    while (q.next())
+        accrued.insert(q.value(0).toLongLong(), {q.value(1).toLongLong(), q.value(2).toLongLong()});
+    for (auto it = due.cbegin(); it != due.cend(); ++it) {
+        if (it->first != 0 || it->second != 0)
+            QCOMPARE(accrued.value(it.key()), *it);
+        else
+            QVERIFY(!accrued.contains(it.key()));
+    }
+    // By hand: 12,000.00 at 20 % a year is 200.00 a month, at 30 % in the tax book 300.00; the improvement of
+    // 1,200.00 adds 20.00 and 30.00; the units asset wears 5 of its 100 units of 10,000.00.
+    QCOMPARE(accrued.value(plain), std::make_pair(qint64(20000), qint64(30000)));
+    QCOMPARE(accrued.value(suspended), std::make_pair(qint64(0), qint64(30000)));
+    QVERIFY(!accrued.contains(bothBooks));
+    QCOMPARE(accrued.value(improved), std::make_pair(qint64(22000), qint64(33000)));
+    QCOMPARE(accrued.value(units).first, qint64(50000));
+    QVERIFY(accrued.value(declining).first > 0);
 }
 
 void TestAssetLife::transferAndEvents()

@@ -153,6 +153,24 @@ private slots:
         QCOMPARE(b.lastRecord().entityId, r.id);
     }
 
+    // The partner is found by its name in any case; a number with letters is found where it stands whole.
+    void matchesNamesInAnyCaseAndLetteredNumbers()
+    {
+        Bank b;
+        const qint64 lettered = b.openItem(b.beta, QStringLiteral("411"), QStringLiteral("Ф-12"),
+                                           QStringLiteral("2026-01-10"), {}, 8000);
+        const QByteArray file = Bank::csv({{2000, QStringLiteral("БЕТА ад"), QString(), QStringLiteral("по Ф-123")},
+                                           {3000, QStringLiteral("бета АД"), QString(), QStringLiteral("по Ф-12.")}});
+        const OpResult r = b.service().importStatement(file, QStringLiteral("b.csv"), 0);
+        QCOMPARE(r.error, QString());
+        const auto lines = b.lines(r.id);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].partner, b.beta);
+        QCOMPARE(lines[0].note, QStringLiteral("Постъпление от Бета АД"));
+        QCOMPARE(lines[1].note, QStringLiteral("Постъпление от Бета АД по ф-ра Ф-12"));
+        QCOMPARE(b.settled(r.id).value(itemKey(lettered)), 3000);
+    }
+
     void partialPaymentsAndNoMatch()
     {
         Bank b;
