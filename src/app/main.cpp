@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -181,17 +182,18 @@ struct Options {
         QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring).")};
 };
 
-// True when the command line asks only for the help or version text or is not understood: the parser then answers
-// over a plain core application, which needs no display, and ends the program as it always does.
+// True when the command line asks for the help or version text: the parser then answers over a plain core
+// application, which needs no display, and ends the program as it always does. Any other line, one with Qt's own
+// options such as "-platform" or "-qwindowgeometry" among them, is read once the GUI application has taken those.
 bool answeredWithoutDisplay(int &argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser probe;
-    const Options options(probe);
-    if (probe.parse(arguments) && !probe.isSet(QStringLiteral("help")) && !probe.isSet(QStringLiteral("help-all"))
-        && !probe.isSet(QStringLiteral("version")))
+    const QStringList answered{QStringLiteral("-h"), QStringLiteral("--help"), QStringLiteral("-?"),
+                               QStringLiteral("--help-all"), QStringLiteral("-v"), QStringLiteral("--version")};
+    if (std::none_of(arguments.cbegin() + 1, arguments.cend(),
+                     [&](const QString &a) { return answered.contains(a); }))
         return false;
     QCoreApplication core(argc, argv);
     setIdentity();
