@@ -5,7 +5,8 @@ import Tuvel
 // A key is recognised in a fixed order of tiers: the presets, the early prefixes, the single keys,
 // the later prefixes and the verbs; within a tier, in the order of the sets and of their handlers.
 // A stand-in gives way to a real handler that would take any of its keys, or it any of the real one's.
-// A handler hidden by an earlier one is reported in `conflicts` and on the console.
+// A handler hidden by an earlier one, or with the key of an earlier one, is reported in `conflicts` and on the
+// console.
 QtObject {
     id: commandTable
 
@@ -16,7 +17,7 @@ QtObject {
     readonly property var index: buildIndex()
     // The handlers in the order of recognition.
     readonly property var rules: index.rules
-    // Texts naming a handler that an earlier one hides, or that has an unknown tier.
+    // Texts naming a handler that an earlier one hides or has the key of, or that has an unknown tier.
     readonly property var conflicts: index.conflicts
     // Texts naming a stand-in whose feature has its real handler: the stand-in is to be deleted.
     readonly property var superseded: index.superseded
@@ -94,6 +95,10 @@ QtObject {
             for (let i = 0; i < j; ++i) {
                 if (hides(rules[i], rules[j])) {
                     conflicts.push(describe(rules[j]) + " is hidden by " + describe(rules[i]))
+                    break
+                }
+                if (rules[i].key === rules[j].key) {
+                    conflicts.push(describe(rules[j]) + " has the key of " + describe(rules[i]))
                     break
                 }
             }

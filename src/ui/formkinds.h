@@ -5,6 +5,7 @@
 #include "ui/formkit.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace tuvel::forms {
 
@@ -78,5 +79,8 @@ QList<Kind> correctionKinds();
 QList<Kind> attachmentKinds();
 // The outgoing-mail settings, a document by mail, report mailing schedules and payslips by mail.
 QList<Kind> mailKinds();
+
+// The name of every kind of the lists above, in the order of the form table; a name twice is a fault.
+QStringList kindNames();
 
 } // namespace tuvel::forms

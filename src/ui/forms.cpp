@@ -13,21 +13,28 @@ using namespace tuvel::forms;
 
 namespace {
 
-const QHash<QString, Kind> &kinds()
+// Every kind of every group, in order.
+QList<Kind> kindList()
 {
-    static const QHash<QString, Kind> table = [] {
-        QHash<QString, Kind> t;
-        for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
+    QList<Kind> all;
+    for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
                                           protectionKinds(), vatKinds(), vatRegimeKinds(), assetKinds(), stockKinds(),
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
-                                          mailKinds(), saftKinds()}) {
-            for (const Kind &k : group)
-                t.insert(k.name, k);
-        }
+                                          mailKinds(), saftKinds()})
+        all += group;
+    return all;
+}
+
+const QHash<QString, Kind> &kinds()
+{
+    static const QHash<QString, Kind> table = [] {
+        QHash<QString, Kind> t;
+        for (const Kind &k : kindList())
+            t.insert(k.name, k);
         return t;
     }();
     return table;
@@ -129,6 +136,14 @@ bool mayDescribe(const AppController &app, const QString &kind, const QString &a
 }
 
 } // namespace
+
+QStringList tuvel::forms::kindNames()
+{
+    QStringList names;
+    for (const Kind &k : kindList())
+        names << k.name;
+    return names;
+}
 
 Forms::Forms(QObject *parent)
     : QObject(parent)

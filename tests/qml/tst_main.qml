@@ -10,7 +10,7 @@ Item {
         Main {}
     }
 
-    // A table of two sets, a stand-in set first, whose handlers each test fills in.
+    // A table of three sets, a stand-in set first and two domains, whose handlers each test fills in.
     Component {
         id: tableComponent
         CommandTable {
@@ -21,6 +21,9 @@ Item {
             }
             CommandSet {
                 objectName: "domain"
+            }
+            CommandSet {
+                objectName: "other"
             }
         }
     }
@@ -147,13 +150,23 @@ Item {
                   conflicts: 0 },
                 { tag: "unknown tier", standIns: [], domain: [{ key: "post", tier: "late", run: run }], conflicts: 1 },
                 { tag: "stand-ins hiding each other", standIns: [{ key: "a:", tier: "prefix", run: run },
-                                                                 { key: "a:b", run: run }], domain: [], conflicts: 1 }
+                                                                 { key: "a:b", run: run }], domain: [], conflicts: 1 },
+                { tag: "one key in two domains", standIns: [], domain: [{ key: "post", run: run }],
+                  other: [{ key: "post", tier: "single", run: run }], conflicts: 1 },
+                { tag: "one prefix in two domains", standIns: [], domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
+                  other: [{ key: "pay:", tier: "prefix", run: run }], conflicts: 1 },
+                { tag: "a single key and a later prefix of one key", standIns: [],
+                  domain: [{ key: "pay:", tier: "laterPrefix", run: run }], other: [{ key: "pay:", tier: "single", run: run }],
+                  conflicts: 1 },
+                { tag: "two domains apart", standIns: [], domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
+                  other: [{ key: "pay", run: run }], conflicts: 0 }
             ]
         }
         function test_tableRefusesHiddenHandlers(data) {
             const table = createTemporaryObject(tableComponent, testCase)
             table.sets[0].handlers = data.standIns
             table.sets[1].handlers = data.domain
+            table.sets[2].handlers = data.other || []
             compare(table.conflicts.length, data.conflicts, JSON.stringify(table.conflicts))
         }
 

@@ -1,11 +1,50 @@
 #include "testsupport.h"
 
+#include "core/access.h"
 #include "core/periods.h"
 #include "views/registry.h"
 #include "views/table.h"
 #include "views/viewprefs.h"
 
 using namespace tuvel;
+
+namespace {
+
+// The faults of a list of tab groups: "key: group index → other index" for a view a group lists that another
+// group of its tab builds too, "key: not built" for one its own group does not build, and "key: right" for one
+// whose right is not in the catalogue.
+QStringList claims(const QList<views::ViewGroup> &groups)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const views::ViewGroup &g = groups[i];
+        if (!g.names)
+            continue;
+        for (const QString &name : g.names()) {
+            const QString key = QLatin1String(g.group) + QLatin1Char('.') + name;
+            const views::keys::ViewKey parts = views::keys::viewKey(key);
+            if (!g.builder(parts))
+                found << key + QStringLiteral(": not built");
+            for (qsizetype j = 0; j < groups.size(); ++j) {
+                if (j != i && qstrcmp(groups[j].group, g.group) == 0 && groups[j].builder(parts))
+                    found << QStringLiteral("%1: group %2 → %3").arg(key).arg(i).arg(j);
+            }
+            const QString right = g.right ? g.right(parts) : parts.group + QStringLiteral(".view");
+            if (!right.isEmpty() && !access::isKnown(right))
+                found << key + QStringLiteral(": ") + right;
+        }
+    }
+    return found;
+}
+
+views::Builder anyView(const views::keys::ViewKey &key)
+{
+    if (key.name != QLatin1String("a"))
+        return {};
+    return [](const views::Context &) { return views::Table(); };
+}
+
+} // namespace
 
 class TestViewTable : public QObject {
     Q_OBJECT
@@ -18,6 +57,7 @@ private slots:
     void rights();
     void builders_data();
     void builders();
+    void oneDomainPerView();
     void prefsPerUserAndView();
     void prefsCleanAndDelete();
 };
@@ -107,6 +147,23 @@ void TestViewTable::builders()
     QFETCH(QString, key);
     QFETCH(bool, exists);
     QCOMPARE(bool(views::builderFor(key)), exists);
+}
+
+// Each view a domain lists is built by that domain alone, whatever the order of the groups, and asks for a right
+// of the catalogue.
+void TestViewTable::oneDomainPerView()
+{
+    QCOMPARE(claims(views::viewGroups()), QStringList());
+    QVERIFY(views::viewKeys().size() > 50);
+    // The check sees one view claimed by two domains of a tab, a listed view nobody builds and an unknown right.
+    const auto listed = [] { return QStringList{QStringLiteral("a"), QStringLiteral("b")}; };
+    const auto onlyA = [] { return QStringList{QStringLiteral("a")}; };
+    const auto open = [](const views::keys::ViewKey &) { return QString(); };
+    const auto unknown = [](const views::keys::ViewKey &) { return QStringLiteral("x.look"); };
+    const QList<views::ViewGroup> wrong = {{"x", anyView, open, listed}, {"y", anyView, unknown, onlyA},
+                                           {"x", anyView, nullptr, nullptr}};
+    QCOMPARE(claims(wrong), (QStringList{QStringLiteral("x.a: group 0 → 2"), QStringLiteral("x.b: not built"),
+                                         QStringLiteral("y.a: x.look")}));
 }
 
 void TestViewTable::prefsPerUserAndView()

@@ -1,0 +1,160 @@
+# Fails when the code asks for a right that is not in the rights catalogue of core/access.cpp: a right handed to
+# access::denied, access::can, can or rights().contains, a right constant ("const QString Right = ..."), the right
+# of a verb ({"key", Verb::Whole, run, "right"}), and the rights a right function returns (one named ...Right or
+# ...Rights, or named as the right of a view group).
+# Usage: cmake -DSRC=<the src folder> -P rights.cmake
+cmake_minimum_required(VERSION 3.24)
+
+# The catalogue: every module has "view", the modules with entry operations "enter", "delete" and "post", and some
+# operations of their own.
+file(READ "${SRC}/core/access.cpp" _access)
+string(REGEX MATCHALL "\\{\"[a-z]+\", QStringLiteral\\(\"[^\"]*\"\\), (true|false)\\}" _modules "${_access}")
+string(REGEX MATCH "QList<Right> catalogue\\(\\)[^}]*\\}[^}]*\\}" _catalogue "${_access}")
+string(FIND "${_catalogue}" "hasEntryOps" _split)
+string(SUBSTRING "${_catalogue}" 0 ${_split} _always)
+string(SUBSTRING "${_catalogue}" ${_split} -1 _entry)
+string(REGEX MATCHALL "make\\(m, \"[a-z_]+\"" _always "${_always}")
+string(REGEX MATCHALL "make\\(m, \"[a-z_]+\"" _entry "${_entry}")
+string(REGEX MATCH "ownOperations\\(const QString &module\\)\n\\{.*\n\\}\n" _own "${_access}")
+string(FIND "${_own}" "\n}\n" _end)
+string(SUBSTRING "${_own}" 0 ${_end} _own)
+string(REGEX MATCHALL "QLatin1String\\(\"[a-z]+\"\\)\\)[^;]*;" _own "${_own}")
+
+# The first group of every match of the pattern.
+function(_names out text pattern)
+    string(REGEX MATCHALL "${pattern}" _found "${text}")
+    set(_list "")
+    foreach(_f ${_found})
+        string(REGEX REPLACE "${pattern}" "\\1" _f "${_f}")
+        list(APPEND _list "${_f}")
+    endforeach()
+    set(${out} "${_list}" PARENT_SCOPE)
+endfunction()
+
+_names(_always "${_always}" "make\\(m, \"([a-z_]+)\"")
+_names(_entry "${_entry}" "make\\(m, \"([a-z_]+)\"")
+set(_known "")
+foreach(_m ${_modules})
+    string(REGEX REPLACE "^\\{\"([a-z]+)\".*, (true|false)\\}$" "\\1;\\2" _m "${_m}")
+    list(GET _m 0 _module)
+    list(GET _m 1 _hasEntry)
+    set(_ops ${_always})
+    if(_hasEntry STREQUAL "true")
+        list(APPEND _ops ${_entry})
+    endif()
+    foreach(_o ${_own})
+        if(_o MATCHES "^QLatin1String\\(\"${_module}\"\\)")
+            _names(_more "${_o}" "\\{\"([a-z_]+)\",")
+            list(APPEND _ops ${_more})
+        endif()
+    endforeach()
+    foreach(_op ${_ops})
+        list(APPEND _known "${_module}.${_op}")
+    endforeach()
+endforeach()
+list(LENGTH _known _count)
+list(LENGTH _always _viewOps)
+list(LENGTH _entry _entryOps)
+if(_count LESS 20 OR _viewOps EQUAL 0 OR _entryOps EQUAL 0 OR NOT _own)
+    message(FATAL_ERROR "The rights catalogue of core/access.cpp could not be read (${_count} rights found): "
+                        "the catalogue changed its shape, and this test must read the new one.")
+endif()
+
+# Where the code names a right. A match that holds a quoted "module.operation" names that right; the verb's
+# match is its right alone, whatever its shape.
+string(ASCII 1 _semicolon)
+set(_asks
+    "access::(denied|can)\\([^${_semicolon}]*"
+    "(^|[^A-Za-z_])(can|firstNotHeld|notHeld)\\([^${_semicolon}]*"
+    "rights\\(\\)\\.contains\\([^${_semicolon}]*"
+    "QString ([A-Za-z]*Right|Enter|Post|View|Delete|Approve|Close) = QStringLiteral\\(\"[^\"]*\"\\)"
+    "\\{\"[^\"]*\",[ \n]*(Verb::)?(Prefix|Whole),[ \n]*[A-Za-z_:]+,[ \n]*\"[^\"]*\"\\}")
+set(_rightShape "\"[a-z]+\\.[a-z_]+\"")
+
+set(_faults "")
+
+# Appends to the variable `faults` every right the text names that the catalogue does not have; `offset` is where
+# the text starts in `content`, for the line of each right.
+function(_check faults content offset text whole)
+    if(whole)
+        string(REGEX REPLACE ".*,[ \n]*(\"[^\"]*\")\\}$" "\\1" _rights "${text}")
+    else()
+        string(REGEX MATCHALL "${_rightShape}" _rights "${text}")
+    endif()
+    set(_found "${${faults}}")
+    # Each right is looked for after the one before it, for its own line.
+    set(_rest "${text}")
+    set(_from ${offset})
+    foreach(_r ${_rights})
+        string(FIND "${_rest}" "${_r}" _in)
+        string(LENGTH "${_r}" _len)
+        math(EXPR _end "${_from} + ${_in}")
+        math(EXPR _skip "${_in} + ${_len}")
+        string(SUBSTRING "${_rest}" ${_skip} -1 _rest)
+        math(EXPR _from "${_from} + ${_skip}")
+        string(REGEX REPLACE "^\"(.*)\"$" "\\1" _name "${_r}")
+        list(FIND _known "${_name}" _at)
+        if(_at LESS 0)
+            string(SUBSTRING "${content}" 0 ${_end} _before)
+            string(REGEX MATCHALL "\n" _lines "${_before}")
+            list(LENGTH _lines _line)
+            math(EXPR _line "${_line} + 1")
+            file(RELATIVE_PATH _rel "${SRC}" "${_file}")
+            string(APPEND _found "  ${_rel}:${_line}: ${_name}\n")
+        endif()
+    endforeach()
+    set(${faults} "${_found}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE _files "${SRC}/*.h" "${SRC}/*.cpp")
+foreach(_file ${_files})
+    # Semicolons and square brackets would split the text as a list: a call's arguments end at its statement's
+    # semicolon, kept as another character.
+    file(READ "${_file}" _content)
+    string(REPLACE ";" "${_semicolon}" _content "${_content}")
+    string(REGEX REPLACE "[][]" "|" _content "${_content}")
+    foreach(_ask ${_asks})
+        set(_whole FALSE)
+        if(_ask MATCHES "Prefix")
+            set(_whole TRUE)
+        endif()
+        set(_rest "${_content}")
+        set(_base 0)
+        while(TRUE)
+            string(REGEX MATCH "${_ask}" _m "${_rest}")
+            if(_m STREQUAL "")
+                break()
+            endif()
+            string(FIND "${_rest}" "${_m}" _pos)
+            math(EXPR _at "${_base} + ${_pos}")
+            _check(_faults "${_content}" ${_at} "${_m}" ${_whole})
+            string(LENGTH "${_m}" _len)
+            math(EXPR _next "${_pos} + ${_len}")
+            string(SUBSTRING "${_rest}" ${_next} -1 _rest)
+            math(EXPR _base "${_base} + ${_next}")
+        endwhile()
+    endforeach()
+
+    # The bodies of the right functions: one named for what it returns, or the right of a view group.
+    _names(_functions "${_content}" "QString[A-Za-z]* ([A-Za-z]*Rights?)\\([^)]*\\)\n\\{")
+    _names(_groupRights "${_content}" "\\{\"[a-z]+\", *[A-Za-z_]+, *([A-Za-z_]+), *[A-Za-z_]+\\}")
+    list(APPEND _functions ${_groupRights})
+    list(REMOVE_ITEM _functions nullptr)
+    list(REMOVE_DUPLICATES _functions)
+    foreach(_f ${_functions})
+        string(REGEX MATCH "QString(List)? ${_f}\\([^)]*\\)\n\\{" _head "${_content}")
+        if(_head STREQUAL "")
+            continue()
+        endif()
+        string(FIND "${_content}" "${_head}" _pos)
+        string(SUBSTRING "${_content}" ${_pos} -1 _body)
+        string(FIND "${_body}" "\n}\n" _end)
+        string(SUBSTRING "${_body}" 0 ${_end} _body)
+        _check(_faults "${_content}" ${_pos} "${_body}" FALSE)
+    endforeach()
+endforeach()
+
+if(_faults)
+    message(FATAL_ERROR "Rights that are not in the rights catalogue:\n${_faults}")
+endif()
+message(STATUS "Every right the code asks for is one of the ${_count} of the catalogue.")
