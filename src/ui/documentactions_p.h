@@ -24,6 +24,9 @@ QString pathOf(const QUrl &url);
 using DeclarationWriter = bool (*)(AppController &app, const Database &db, const QString &argument,
                                    const QString &folder);
 
+// The import templates and the guide to the exchange formats into "Образци за импорт" inside the folder.
+bool exportTemplates(AppController &app, const Database &db, const QString &argument, const QString &folder);
+
 // The notice for a declaration kind that is not part of the program yet; false, as nothing was written.
 bool declarationPending(AppController &app);
 
