@@ -92,6 +92,29 @@ std::optional<qint64> millionths(const QString &text, qint64 empty)
     return d ? std::optional<qint64>(d->micros) : std::nullopt;
 }
 
+// Takes the data rows of the table in order, in one transaction: `take` adds the row to the result or gives the
+// refusal that ends the import with nothing saved.
+template <typename Take>
+ImportResult eachRow(const Database &db, const QString &text, Take take)
+{
+    const QList<QStringList> rows = ExchangeService::csvRows(text);
+    if (rows.size() < 2)
+        return refused(NoDataRows);
+    try {
+        Transaction tx(db);
+        ImportResult result;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QString refusal = take(rows[i], i + 1, result);
+            if (!refusal.isEmpty())
+                return refused(refusal);
+        }
+        tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        return refused(e.message);
+    }
+}
+
 } // namespace
 
 QList<QStringList> ExchangeService::csvRows(const QString &text)
@@ -126,85 +149,61 @@ qint64 ExchangeService::partnerOf(const Database &db, const QString &eik, const 
 
 ImportResult ExchangeService::importPartners(const QString &text) const
 {
-    const QList<QStringList> rows = csvRows(text);
-    if (rows.size() < 2)
-        return refused(NoDataRows);
-    try {
-        Transaction tx(db);
-        const PartnerService partners{db, user};
-        ImportResult result;
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            const QStringList &row = rows[i];
-            const qsizetype rowNo = i + 1;
-            PartnerInput p;
-            p.name = fieldAt(row, 0).simplified();
-            if (p.name.isEmpty())
-                return refused(QStringLiteral("Ред %1: липсва име на контрагента.").arg(rowNo));
-            p.role = fieldAt(row, 1).isEmpty() ? QStringLiteral("Клиент") : fieldAt(row, 1);
-            p.eik = fieldAt(row, 2);
-            p.vatNumber = fieldAt(row, 3);
-            // VAT numbers are stored normalised: "BG 123 456 789" names the partner stored as "BG123456789".
-            if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
-                continue;
-            p.city = fieldAt(row, 4);
-            p.country = fieldAt(row, 5).isEmpty() ? QStringLiteral("BG") : fieldAt(row, 5).toUpper();
-            p.address = fieldAt(row, 6);
-            p.email = fieldAt(row, 7);
-            p.iban = fieldAt(row, 8);
-            const OpResult saved = partners.save(p);
-            if (!saved.ok())
-                return refused(QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error));
-            ++result.partners;
-        }
-        tx.commit();
-        return result;
-    } catch (const DbError &e) {
-        return refused(e.message);
-    }
+    const PartnerService partners{db, user};
+    return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
+        PartnerInput p;
+        p.name = fieldAt(row, 0).simplified();
+        if (p.name.isEmpty())
+            return QStringLiteral("Ред %1: липсва име на контрагента.").arg(rowNo);
+        p.role = fieldAt(row, 1).isEmpty() ? QStringLiteral("Клиент") : fieldAt(row, 1);
+        p.eik = fieldAt(row, 2);
+        p.vatNumber = fieldAt(row, 3);
+        // VAT numbers are stored normalised: "BG 123 456 789" names the partner stored as "BG123456789".
+        if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
+            return QString();
+        p.city = fieldAt(row, 4);
+        p.country = fieldAt(row, 5).isEmpty() ? QStringLiteral("BG") : fieldAt(row, 5).toUpper();
+        p.address = fieldAt(row, 6);
+        p.email = fieldAt(row, 7);
+        p.iban = fieldAt(row, 8);
+        const OpResult saved = partners.save(p);
+        if (!saved.ok())
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+        ++result.partners;
+        return QString();
+    });
 }
 
 ImportResult ExchangeService::importItems(const QString &text) const
 {
-    const QList<QStringList> rows = csvRows(text);
-    if (rows.size() < 2)
-        return refused(NoDataRows);
-    try {
-        Transaction tx(db);
-        const StockService stock{db, user};
-        ImportResult result;
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            const QStringList &row = rows[i];
-            const qsizetype rowNo = i + 1;
-            StockItem item;
-            item.code = fieldAt(row, 0);
-            item.name = fieldAt(row, 1).simplified();
-            if (item.code.isEmpty() || item.name.isEmpty())
-                return refused(QStringLiteral("Ред %1: липсва код или наименование.").arg(rowNo));
-            if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
-                continue;
-            const QString kind = fieldAt(row, 2).toLower();
-            item.kind = kind.startsWith(QStringLiteral("усл")) || kind == QLatin1String("service") ? QStringLiteral("service")
-                                                                                                   : QStringLiteral("goods");
-            if (!fieldAt(row, 3).isEmpty())
-                item.unit = fieldAt(row, 3);
-            const std::optional<qint64> sale = millionths(fieldAt(row, 4), 0);
-            const std::optional<qint64> purchase = millionths(fieldAt(row, 5), 0);
-            const std::optional<qint64> rate = millionths(fieldAt(row, 6), 20'000'000);
-            if (!sale || !purchase || !rate)
-                return refused(QStringLiteral("Ред %1: цените и ставката на ДДС са числа.").arg(rowNo));
-            item.salePriceMicros = *sale;
-            item.purchasePriceMicros = *purchase;
-            item.vatRateMicros = *rate;
-            const OpResult saved = stock.saveItem(item);
-            if (!saved.ok())
-                return refused(QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error));
-            ++result.items;
-        }
-        tx.commit();
-        return result;
-    } catch (const DbError &e) {
-        return refused(e.message);
-    }
+    const StockService stock{db, user};
+    return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
+        StockItem item;
+        item.code = fieldAt(row, 0);
+        item.name = fieldAt(row, 1).simplified();
+        if (item.code.isEmpty() || item.name.isEmpty())
+            return QStringLiteral("Ред %1: липсва код или наименование.").arg(rowNo);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
+            return QString();
+        const QString kind = fieldAt(row, 2).toLower();
+        item.kind = kind.startsWith(QStringLiteral("усл")) || kind == QLatin1String("service") ? QStringLiteral("service")
+                                                                                               : QStringLiteral("goods");
+        if (!fieldAt(row, 3).isEmpty())
+            item.unit = fieldAt(row, 3);
+        const std::optional<qint64> sale = millionths(fieldAt(row, 4), 0);
+        const std::optional<qint64> purchase = millionths(fieldAt(row, 5), 0);
+        const std::optional<qint64> rate = millionths(fieldAt(row, 6), 20'000'000);
+        if (!sale || !purchase || !rate)
+            return QStringLiteral("Ред %1: цените и ставката на ДДС са числа.").arg(rowNo);
+        item.salePriceMicros = *sale;
+        item.purchasePriceMicros = *purchase;
+        item.vatRateMicros = *rate;
+        const OpResult saved = stock.saveItem(item);
+        if (!saved.ok())
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+        ++result.items;
+        return QString();
+    });
 }
 
 QString ExchangeService::partnersTemplate()

@@ -61,11 +61,9 @@ private slots:
     void rows_data();
     void rows();
     void partners();
-    void partnerRefusals_data();
-    void partnerRefusals();
     void items();
-    void itemRefusals_data();
-    void itemRefusals();
+    void refusals_data();
+    void refusals();
     void templates();
 };
 
@@ -129,9 +127,9 @@ void TestExchangeCsv::partners()
     QCOMPARE(again.partners, 0);
 }
 
-void TestExchangeCsv::partnerRefusals_data()
+void TestExchangeCsv::refusals_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text"); // a goods table when it starts with the goods header
     QTest::addColumn<bool>("auditor");
     QTest::addColumn<QString>("error");
 
@@ -155,22 +153,26 @@ void TestExchangeCsv::partnerRefusals_data()
     QTest::newRow("bad row after blank lines") << PartnersHead + QStringLiteral("\n\n") + ok + QStringLiteral("\nX;;1\n")
                                                << false << QStringLiteral("Ред 3: ЕИК трябва да има 9 или 13 цифри.");
     QTest::newRow("no right") << PartnersHead + ok << true << QString();
-}
 
-void TestExchangeCsv::partnerRefusals()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, auditor);
-    QFETCH(QString, error);
-    Exchange e;
-    const QString user = auditor ? e.auditor() : User;
-    if (auditor)
-        error = QStringLiteral("Ред 2: ") + access::denied(*e.db, user, QStringLiteral("nom.partners"));
-    const QString before = withoutRefusals(*e.db);
-    const ImportResult r = e.service(user).importPartners(text);
-    QCOMPARE(r.error, error);
-    QCOMPARE(r.partners, 0);
-    QCOMPARE(withoutRefusals(*e.db), before);
+    const QString item = QStringLiteral("С9;Нова стока;;;10\n");
+    const QString notNumbers = QStringLiteral("Ред 3: цените и ставката на ДДС са числа.");
+    QTest::newRow("goods: header only")
+        << ItemsHead << false << QStringLiteral("Файлът няма редове с данни под заглавния ред.");
+    QTest::newRow("goods: no code")
+        << ItemsHead + item + QStringLiteral(";Стол\n") << false << QStringLiteral("Ред 3: липсва код или наименование.");
+    QTest::newRow("goods: no name")
+        << ItemsHead + item + QStringLiteral("С8;  \n") << false << QStringLiteral("Ред 3: липсва код или наименование.");
+    QTest::newRow("goods: thousands point and decimal comma")
+        << ItemsHead + item + QStringLiteral("С8;Стол;;;1.200,00\n") << false << notNumbers;
+    QTest::newRow("goods: seven decimals")
+        << ItemsHead + item + QStringLiteral("С8;Стол;;;;0,0000001\n") << false << notNumbers;
+    QTest::newRow("goods: rate as a word")
+        << ItemsHead + item + QStringLiteral("С8;Стол;;;;;двадесет\n") << false << notNumbers;
+    QTest::newRow("goods: rate above 100")
+        << ItemsHead + item + QStringLiteral("С8;Стол;;;;;150\n") << false << QStringLiteral("Ред 3: Невалидна ставка на ДДС.");
+    QTest::newRow("goods: negative price")
+        << ItemsHead + item + QStringLiteral("С8;Стол;;;-1\n") << false << QStringLiteral("Ред 3: Цената не може да е отрицателна.");
+    QTest::newRow("goods: no right") << ItemsHead + item << true << QString();
 }
 
 void TestExchangeCsv::items()
@@ -200,43 +202,20 @@ void TestExchangeCsv::items()
     QCOMPARE(e.itemRow(QStringLiteral("С4")), QStringLiteral("Шкаф|goods|бр|1250400000|0|20000000|304|average|1"));
 }
 
-void TestExchangeCsv::itemRefusals_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("auditor");
-    QTest::addColumn<QString>("error");
-
-    const QString ok = QStringLiteral("С9;Нова стока;;;10\n");
-    const QString notNumbers = QStringLiteral("Ред 3: цените и ставката на ДДС са числа.");
-    QTest::newRow("header only") << ItemsHead << false << QStringLiteral("Файлът няма редове с данни под заглавния ред.");
-    QTest::newRow("no code") << ItemsHead + ok + QStringLiteral(";Стол\n") << false
-                             << QStringLiteral("Ред 3: липсва код или наименование.");
-    QTest::newRow("no name") << ItemsHead + ok + QStringLiteral("С8;  \n") << false
-                             << QStringLiteral("Ред 3: липсва код или наименование.");
-    QTest::newRow("thousands point and decimal comma") << ItemsHead + ok + QStringLiteral("С8;Стол;;;1.200,00\n") << false
-                                                       << notNumbers;
-    QTest::newRow("seven decimals") << ItemsHead + ok + QStringLiteral("С8;Стол;;;;0,0000001\n") << false << notNumbers;
-    QTest::newRow("rate as a word") << ItemsHead + ok + QStringLiteral("С8;Стол;;;;;двадесет\n") << false << notNumbers;
-    QTest::newRow("rate above 100") << ItemsHead + ok + QStringLiteral("С8;Стол;;;;;150\n") << false
-                                    << QStringLiteral("Ред 3: Невалидна ставка на ДДС.");
-    QTest::newRow("negative price") << ItemsHead + ok + QStringLiteral("С8;Стол;;;-1\n") << false
-                                    << QStringLiteral("Ред 3: Цената не може да е отрицателна.");
-    QTest::newRow("no right") << ItemsHead + ok << true << QString();
-}
-
-void TestExchangeCsv::itemRefusals()
+void TestExchangeCsv::refusals()
 {
     QFETCH(QString, text);
     QFETCH(bool, auditor);
     QFETCH(QString, error);
+    const bool items = text.startsWith(ItemsHead);
     Exchange e;
     const QString user = auditor ? e.auditor() : User;
     if (auditor)
-        error = QStringLiteral("Ред 2: ") + access::denied(*e.db, user, QStringLiteral("inv.enter"));
+        error = QStringLiteral("Ред 2: ") + access::denied(*e.db, user, items ? QStringLiteral("inv.enter") : QStringLiteral("nom.partners"));
     const QString before = withoutRefusals(*e.db);
-    const ImportResult r = e.service(user).importItems(text);
+    const ImportResult r = items ? e.service(user).importItems(text) : e.service(user).importPartners(text);
     QCOMPARE(r.error, error);
-    QCOMPARE(r.items, 0);
+    QCOMPARE(r.partners + r.items, 0);
     QCOMPARE(withoutRefusals(*e.db), before);
 }
 
