@@ -26,6 +26,8 @@ using DeclarationWriter = bool (*)(AppController &app, const Database &db, const
 
 // The month's SAF-T file ("2026-3") written beside the window; true once the writing has started.
 bool exportSaft(AppController &app, const Database &db, const QString &argument, const QString &folder);
+// The import templates and the guide to the exchange formats into "Образци за импорт" inside the folder.
+bool exportTemplates(AppController &app, const Database &db, const QString &argument, const QString &folder);
 
 // The notice for a declaration kind that is not part of the program yet; false, as nothing was written.
 bool declarationPending(AppController &app);

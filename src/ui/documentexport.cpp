@@ -156,6 +156,7 @@ const DeclarationKind declarationKinds[] = {
     {D6Tax, exportPayrollFile<D6Tax>},
     {Etz, exportPayrollFile<Etz>},
     {"cert", exportCertificates},
+    {"templates", docactions::exportTemplates},
     {Spr73, exportPayrollFile<Spr73>},
     {"saft", docactions::exportSaft},
 };

@@ -12,6 +12,7 @@
 #include "services/bankfiles.h"
 #include "services/entryimport.h"
 #include "services/attachmentstore.h"
+#include "services/exchange.h"
 #include "services/chart.h"
 #include "services/companyregistry.h"
 #include "services/legalparams.h"
@@ -161,11 +162,29 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
     return true;
 }
 
-bool Forms::importData(const QString &, const QString &)
+bool Forms::importData(const QString &kind, const QString &file)
 {
-    if (AppController *app = withCompany())
+    AppController *app = withCompany();
+    if (!app)
+        return false;
+    const bool partners = kind == QLatin1String("partners");
+    if (!partners && kind != QLatin1String("items")) {
         app->notifyError(NotAvailable);
-    return false;
+        return false;
+    }
+    const std::optional<QString> table = readTable(app, file);
+    if (!table)
+        return false;
+    const ExchangeService exchange{*app->database(), app->userName()};
+    const ImportResult r = partners ? exchange.importPartners(*table) : exchange.importItems(*table);
+    if (!r.error.isEmpty()) {
+        app->notifyError(r.error + QStringLiteral(" Нищо не е записано."));
+        return false;
+    }
+    app->documentsModified();
+    app->notify(partners ? QStringLiteral("Добавени са %1 контрагента.").arg(r.partners)
+                         : QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items));
+    return true;
 }
 
 qint64 Forms::importEntries(const QString &file, bool bgn)

@@ -3,6 +3,7 @@
 #include "ui/documentactions.h"
 
 #include "core/access.h"
+#include "services/exchange.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -117,6 +118,7 @@ private slots:
     void kindsNotBuilt();
     void statementFiles();
     void payrollDeclarationFiles();
+    void importTemplates();
 };
 
 void TestDocumentActions::initTestCase()
@@ -433,7 +435,7 @@ void TestDocumentActions::subjectUnwritable()
 void TestDocumentActions::kindsNotBuilt_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what : {"exchange:2026", "bi:0", "templates",
+    for (const char *what : {"exchange:2026", "bi:0", "Templates:0",
                              "D1:2026-3", "Subject:employee-1", "subjects:employee-1"})
         QTest::newRow(what) << QString::fromUtf8(what);
 }
@@ -518,6 +520,50 @@ void TestDocumentActions::payrollDeclarationFiles()
                                       + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
                                       + " · записи: 1"});
     QCOMPARE(folder.files(), QStringList{sub});
+}
+
+
+// The two templates with a byte-order mark and the guide as it is compiled in, in "Образци за импорт"; an earlier
+// set is replaced, and a folder that cannot be made is refused.
+void TestDocumentActions::importTemplates()
+{
+    JournalSession s;
+    DocumentActions actions;
+    ChosenFolder folder;
+    const QString target = QDir(folder.path).filePath(QStringLiteral("Образци за импорт"));
+    QVERIFY(QDir().mkpath(target));
+    QFile old(QDir(target).filePath(QStringLiteral("kontragenti.csv")));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("стар образец с дълъг текст") > 0);
+    old.close();
+
+    Recorder said(s.app);
+    QVERIFY(actions.exportDeclaration(QStringLiteral("templates:0"), folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:Образците и описанието на форматите са в " + QDir::toNativeSeparators(target)});
+    QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("kontragenti.csv"), QStringLiteral("stoki-i-uslugi.csv"),
+                          QStringLiteral("Формати за обмен.md")}));
+    const auto bytes = [&](const QString &name) {
+        QFile f(QDir(target).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QCOMPARE(bytes(QStringLiteral("kontragenti.csv")), "\xEF\xBB\xBF" + ExchangeService::partnersTemplate().toUtf8());
+    QCOMPARE(bytes(QStringLiteral("stoki-i-uslugi.csv")),
+             "\xEF\xBB\xBF" + QStringLiteral("код;наименование;вид;мярка;продажна цена;покупна цена;ДДС %\r\n"
+                                            "С100;Офис стол;стока;бр;120,00;80,00;20\r\n"
+                                            "У100;Монтаж;услуга;ч;30,00;;20\r\n")
+                                 .toUtf8());
+    QFile guide(QStringLiteral(":/docs/obmen-na-danni.md"));
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    QCOMPARE(bytes(QStringLiteral("Формати за обмен.md")), guide.readAll());
+
+    said.events.clear();
+    const QString file = QDir(folder.path).filePath(QStringLiteral("файл"));
+    QFile plain(file);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("templates:0"), QUrl::fromLocalFile(file)));
+    QCOMPARE(said.events, QStringList{"error:Образците не могат да бъдат записани в „" +
+                                      QDir::toNativeSeparators(QDir(file).filePath(QStringLiteral("Образци за импорт"))) + "“."});
 }
 
 QTEST_MAIN(TestDocumentActions)

@@ -59,6 +59,7 @@ private slots:
     void personalData();
     void logo();
     void laterCommandsRefuse();
+    void tableImports();
     void journalImport();
     void attachments();
 };
@@ -293,8 +294,56 @@ void TestFormsFiles::laterCommandsRefuse()
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
     QCOMPARE(c.forms.importEntries(url, false), 0);
-    QVERIFY(!c.forms.importData(QStringLiteral("partners"), url));
+    QVERIFY(!c.forms.importData(QStringLiteral("exchange"), url));
+    QCOMPARE(lastToast(c), QStringLiteral("Тази команда още не е налична в програмата."));
     QVERIFY(lastToastIsError(c));
+}
+
+// Partners and goods and services from a Windows-1251 CSV file, a UTF-8 one with a byte-order mark and commas,
+// and a workbook's first sheet; a bad row refuses the whole file and leaves the company file as it was.
+void TestFormsFiles::tableImports()
+{
+    FormCompany c;
+    // "Изток ЕООД;Доставчик" in Windows-1251.
+    const QByteArray cp1251 = "name;role;eik\r\n\xc8\xe7\xf2\xee\xea \xc5\xce\xce\xc4;\xc4\xee\xf1\xf2\xe0\xe2\xf7"
+                              "\xe8\xea;204123454\r\n";
+    QVERIFY(c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QVERIFY(!lastToastIsError(c));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE eik = '204123454'")).toString(),
+             QStringLiteral("Доставчик"));
+
+    const QByteArray commas = "\xEF\xBB\xBF" + QStringLiteral("име,роля,ЕИК\n\"Юг, АД\",,101001005\nИзток ЕООД,,204123454\n").toUtf8();
+    QVERIFY(c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE name = 'Юг, АД'")).toString(), QStringLiteral("Клиент"));
+
+    XlsxWriter book;
+    book.rows = {{{QStringLiteral("код")}, {QStringLiteral("наименование")}, {QStringLiteral("вид")}, {QStringLiteral("мярка")},
+                  {QStringLiteral("цена")}},
+                 {{QStringLiteral("С1")}, {QStringLiteral("Стол; офис")}, {QString()}, {QString()}, {QStringLiteral("12,5")}},
+                 {{QStringLiteral("У1")}, {QStringLiteral("Монтаж")}, {QStringLiteral("услуга")}, {QStringLiteral("ч")}, {QString()}}};
+    QVERIFY(c.forms.importData(QStringLiteral("items"), writeFile(c.dir, QStringLiteral("стоки.xlsx"), book.toBytes())));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 2 стоки и услуги."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || '|' || kind || '|' || sale_price_micros FROM stock_items "
+                                          "WHERE code = 'С1'"))
+                 .toString(),
+             QStringLiteral("Стол, офис|goods|12500000"));
+
+    const QString before = test::snapshot(c.db());
+    const QString bad = writeFile(c.dir, QStringLiteral("грешен.csv"),
+                                  QStringLiteral("име;роля;ЕИК;ДДС;град;държава;адрес;имейл;IBAN\n"
+                                                 "Нова ООД;;;;;;;;BG80BNBG96611020345678\n"
+                                                 "Друга ООД;;;;;;;;BG81BNBG96611020345678\n")
+                                      .toUtf8());
+    QVERIFY(!c.forms.importData(QStringLiteral("partners"), bad));
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Ред 3: IBAN BG81BNBG96611020345678 е невалиден. Нищо не е записано."));
+    QVERIFY(!c.forms.importData(QStringLiteral("items"), writeFile(c.dir, QStringLiteral("празен.csv"), "код;име\n\n")));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът няма редове с данни под заглавния ред. Нищо не е записано."));
+    QVERIFY(!c.forms.importData(QStringLiteral("items"), QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.csv"))).toString()));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът не може да бъде прочетен."));
+    QCOMPARE(test::snapshot(c.db()), before);
 }
 
 // Journal lines from a CSV file in Windows-1251 and from a workbook's first sheet, as drafts; a bad line refuses

@@ -1,0 +1,228 @@
+// The CSV imports of partners and of goods and services, their templates and the description of the formats.
+
+#include "exchange.h"
+
+#include "core/identifiers.h"
+#include "core/money.h"
+#include "core/recordkinds.h"
+#include "services/partners.h"
+#include "services/stock.h"
+
+#include <QFile>
+
+#include <optional>
+
+namespace tuvel {
+
+namespace {
+
+const QString NoDataRows = QStringLiteral("Файлът няма редове с данни под заглавния ред.");
+
+ImportResult refused(const QString &error)
+{
+    ImportResult r;
+    r.error = error;
+    return r;
+}
+
+// The rows of the text with the given separator, by the rules of `csvRows`.
+QList<QStringList> rowsWith(const QString &text, QChar separator)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    bool fresh = true; // nothing of the current field read yet
+    const auto endField = [&] {
+        row << field.trimmed();
+        field.clear();
+        fresh = true;
+    };
+    const auto endRow = [&] {
+        endField();
+        if (row.size() > 1 || !row.first().isEmpty())
+            rows << row;
+        row.clear();
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c != QLatin1Char('"'))
+                field += c;
+            else if (i + 1 < n && text[i + 1] == QLatin1Char('"'))
+                field += text[++i];
+            else
+                quoted = false;
+            continue;
+        }
+        if (fresh && c == QLatin1Char('"')) {
+            quoted = true;
+            fresh = false;
+            continue;
+        }
+        fresh = false;
+        if (c == separator) {
+            endField();
+        } else if (c == QLatin1Char('\n')) {
+            endRow();
+        } else if (c == QLatin1Char('\r')) {
+            endRow();
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else {
+            field += c;
+        }
+    }
+    endRow();
+    return rows;
+}
+
+QString fieldAt(const QStringList &row, qsizetype column)
+{
+    return row.value(column);
+}
+
+// A price or rate in millionths; the default for an empty text, nothing when the text is not a number.
+std::optional<qint64> millionths(const QString &text, qint64 empty)
+{
+    if (text.isEmpty())
+        return empty;
+    const std::optional<Decimal> d = Decimal::parse(text);
+    return d ? std::optional<qint64>(d->micros) : std::nullopt;
+}
+
+// Takes the data rows of the table in order, in one transaction: `take` adds the row to the result or gives the
+// refusal that ends the import with nothing saved.
+template <typename Take>
+ImportResult eachRow(const Database &db, const QString &text, Take take)
+{
+    const QList<QStringList> rows = ExchangeService::csvRows(text);
+    if (rows.size() < 2)
+        return refused(NoDataRows);
+    try {
+        Transaction tx(db);
+        ImportResult result;
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            const QString refusal = take(rows[i], i + 1, result);
+            if (!refusal.isEmpty())
+                return refused(refusal);
+        }
+        tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        return refused(e.message);
+    }
+}
+
+} // namespace
+
+QList<QStringList> ExchangeService::csvRows(const QString &text)
+{
+    QList<QStringList> rows = rowsWith(text, QLatin1Char(';'));
+    if (!rows.isEmpty() && rows.first().size() == 1 && rows.first().first().contains(QLatin1Char(','))) {
+        QList<QStringList> commaRows = rowsWith(text, QLatin1Char(','));
+        if (commaRows.first().size() > 1)
+            return commaRows;
+    }
+    return rows;
+}
+
+qint64 ExchangeService::partnerOf(const Database &db, const QString &eik, const QString &vatNumber, const QString &name)
+{
+    const auto smallest = [&](const char *column, const QString &value) {
+        return db.scalar(QStringLiteral("SELECT MIN(id) FROM partners WHERE %1 = ?").arg(QLatin1String(column)), {value})
+            .toLongLong();
+    };
+    if (!eik.isEmpty()) {
+        if (const qint64 id = smallest("eik", eik))
+            return id;
+    }
+    if (!vatNumber.isEmpty()) {
+        if (const qint64 id = smallest("vat_number", vatNumber))
+            return id;
+    }
+    if (name.isEmpty() || !eik.isEmpty() || !vatNumber.isEmpty())
+        return 0;
+    return smallest("name", name);
+}
+
+ImportResult ExchangeService::importPartners(const QString &text) const
+{
+    const PartnerService partners{db, user};
+    return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
+        PartnerInput p;
+        p.name = fieldAt(row, 0).simplified();
+        if (p.name.isEmpty())
+            return QStringLiteral("Ред %1: липсва име на контрагента.").arg(rowNo);
+        p.role = fieldAt(row, 1).isEmpty() ? QStringLiteral("Клиент") : fieldAt(row, 1);
+        p.eik = fieldAt(row, 2);
+        p.vatNumber = fieldAt(row, 3);
+        // VAT numbers are stored normalised: "BG 123 456 789" names the partner stored as "BG123456789".
+        if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
+            return QString();
+        p.city = fieldAt(row, 4);
+        p.country = fieldAt(row, 5).isEmpty() ? QStringLiteral("BG") : fieldAt(row, 5).toUpper();
+        p.address = fieldAt(row, 6);
+        p.email = fieldAt(row, 7);
+        p.iban = fieldAt(row, 8);
+        const OpResult saved = partners.save(p);
+        if (!saved.ok())
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+        ++result.partners;
+        return QString();
+    });
+}
+
+ImportResult ExchangeService::importItems(const QString &text) const
+{
+    const StockService stock{db, user};
+    return eachRow(db, text, [&](const QStringList &row, qsizetype rowNo, ImportResult &result) {
+        StockItem item;
+        item.code = fieldAt(row, 0);
+        item.name = fieldAt(row, 1).simplified();
+        if (item.code.isEmpty() || item.name.isEmpty())
+            return QStringLiteral("Ред %1: липсва код или наименование.").arg(rowNo);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)"), {item.code}).toBool())
+            return QString();
+        const QString kind = fieldAt(row, 2).toLower();
+        item.kind = kind.startsWith(QStringLiteral("усл")) || kind == QLatin1String("service") ? QStringLiteral("service")
+                                                                                               : QStringLiteral("goods");
+        if (!fieldAt(row, 3).isEmpty())
+            item.unit = fieldAt(row, 3);
+        const std::optional<qint64> sale = millionths(fieldAt(row, 4), 0);
+        const std::optional<qint64> purchase = millionths(fieldAt(row, 5), 0);
+        const std::optional<qint64> rate = millionths(fieldAt(row, 6), 20'000'000);
+        if (!sale || !purchase || !rate)
+            return QStringLiteral("Ред %1: цените и ставката на ДДС са числа.").arg(rowNo);
+        item.salePriceMicros = *sale;
+        item.purchasePriceMicros = *purchase;
+        item.vatRateMicros = *rate;
+        const OpResult saved = stock.saveItem(item);
+        if (!saved.ok())
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+        ++result.items;
+        return QString();
+    });
+}
+
+QString ExchangeService::partnersTemplate()
+{
+    return QStringLiteral("име;роля;ЕИК;ДДС номер;град;държава;адрес;имейл;IBAN\r\n"
+                          "Примерна фирма ООД;Клиент;;;София;BG;бул. „Витоша“ 1;office@example.com;\r\n");
+}
+
+QString ExchangeService::itemsTemplate()
+{
+    return QStringLiteral("код;наименование;вид;мярка;продажна цена;покупна цена;ДДС %\r\n"
+                          "С100;Офис стол;стока;бр;120,00;80,00;20\r\n"
+                          "У100;Монтаж;услуга;ч;30,00;;20\r\n");
+}
+
+QByteArray ExchangeService::formatsDescription()
+{
+    QFile file(QStringLiteral(":/docs/obmen-na-danni.md"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace tuvel
