@@ -5,11 +5,15 @@
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
+#include "core/ledger.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "policy.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "support.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <map>
@@ -439,5 +443,60 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         return fail(e.message);
     }
 }
+
+namespace {
+
+// A purchase whose value the register still holds stays: its storno would leave the asset account below the
+// gross value of the assets in use on it.
+QString assetReversal(const PostingContext &context, const Document &source)
+{
+    const Database &db = context.database;
+    QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
+    for (const EntryLine &line : source.lines) {
+        taken[line.debit] += line.amount.cents;
+        taken[line.credit] -= line.amount.cents;
+    }
+    const AssetService assets{db, context.user};
+    QList<FixedAsset> live;
+    for (const FixedAsset &a : assets.assets()) {
+        if (!a.disposedOn.isValid() && taken.value(a.accountCode) > 0)
+            live << a;
+    }
+    if (live.isEmpty())
+        return {};
+    QDate last = fromIsoDate(db.scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents WHERE status = 'posted'"))
+                                 .toString());
+    if (!last.isValid() || last < source.date)
+        last = source.date;
+    const Ledger books(db);
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        Money gross;
+        QStringList numbers;
+        for (const FixedAsset &a : std::as_const(live)) {
+            if (a.accountCode != it.key())
+                continue;
+            gross += assets.costAt(a, 9999, 12, false);
+            numbers << a.inventoryNo;
+        }
+        if (numbers.isEmpty())
+            continue;
+        const Money before = books.balance(it.key(), QDate(last.year(), 12, 31));
+        const Money after = before - Money{it.value()};
+        if (after >= gross || before < gross)
+            continue;
+        return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
+                              "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
+                              "заменя, после сторнирайте %5.")
+            .arg(it.key(), after.toString(), numbers.join(QStringLiteral(", ")), gross.toString(), source.reference());
+    }
+    return {};
+}
+
+} // namespace
+
+extern const PostingEffect assetEffect;
+const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
 } // namespace tuvel

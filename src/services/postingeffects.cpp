@@ -10,7 +10,9 @@ namespace tuvel {
     X(creditLimitEffect)                                                                                              \
     X(cashVatEffect)                                                                                                  \
     X(partialCreditEffect)                                                                                            \
-    X(stockEffect)
+    X(stockEffect)                                                                                                    \
+    X(productionEffect)                                                                                               \
+    X(assetEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)
@@ -75,6 +77,18 @@ void post(const PostingContext &context, const Document &doc)
         if (effect->post)
             effect->post(context, doc);
     }
+}
+
+QString reversalCheck(const PostingContext &context, const Document &source)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!effect->reversalCheck)
+            continue;
+        const QString refusal = effect->reversalCheck(context, source);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)

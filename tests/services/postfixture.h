@@ -83,9 +83,10 @@ struct PostBooks : DocBooks {
         QStringList out;
         for (const QString &table : std::as_const(tables)) {
             QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            const int columns = q.record().count();
             while (q.next()) {
                 QStringList row{table};
-                for (int c = 0; c < q.record().count(); ++c)
+                for (int c = 0; c < columns; ++c)
                     row << q.value(c).toString();
                 out << row.join(QLatin1Char('|'));
             }
