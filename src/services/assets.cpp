@@ -1,5 +1,6 @@
 #include "assets.h"
 
+#include "assetlife.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -451,6 +452,15 @@ namespace {
 QString assetReversal(const PostingContext &context, const Document &source)
 {
     const Database &db = context.database;
+    // The register keeps an event whatever becomes of its document.
+    QSqlQuery event = db.exec(QStringLiteral("SELECT e.kind, a.inventory_no FROM asset_events e JOIN fixed_assets a "
+                                             "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
+                              {source.id});
+    if (event.next()) {
+        return QStringLiteral("%1 е документ на събитие „%2“ на актив %3 и не се сторнира: събитието остава в "
+                              "регистъра. Поправете го с ново събитие на актива.")
+            .arg(source.reference(), AssetLife::eventTitle(event.value(0).toString()), event.value(1).toString());
+    }
     QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
     for (const EntryLine &line : source.lines) {
         taken[line.debit] += line.amount.cents;

@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/currencies.h"
 #include "services/production.h"
@@ -29,6 +30,7 @@ struct OpenBooks : PostBooks {
         for (const char *code : {"204", "303", "309"})
             account(QString::fromLatin1(code), QStringLiteral("active"));
         account(QStringLiteral("241"), QStringLiteral("passive"));
+        account(QStringLiteral("112"), QStringLiteral("passive"));
         account(QStringLiteral("603"), QStringLiteral("expense"));
         account(QStringLiteral("624"), QStringLiteral("expense"));
         account(QStringLiteral("724"), QStringLiteral("income"));
@@ -43,6 +45,7 @@ struct OpenBooks : PostBooks {
     }
     ProductionService production() const { return ProductionService{d(), QStringLiteral("Иван Петров")}; }
     AssetService assets() const { return AssetService{d(), QStringLiteral("Иван Петров")}; }
+    AssetLife assetLife() const { return AssetLife{d(), QStringLiteral("Иван Петров")}; }
     CurrencyService currencies() const { return CurrencyService{d(), QStringLiteral("Иван Петров")}; }
     VatService vat() const { return VatService{d(), QStringLiteral("Иван Петров")}; }
 
@@ -549,6 +552,11 @@ void TestOpenItems::reversals_data()
         << "След сторното по сметка 204 остават 0,00 EUR, а активите по нея в регистъра (ДА-F-1) са за 5\u00A0000,00 EUR. "
            "Активът остава, докато е в регистъра: осчетоводете първо покупката, която го заменя, после сторнирайте ФП F-1."
         << QStringList{"before 204=500000 241=-20833 603=20833", "after 204=500000 401=-600000"};
+    QTest::newRow("storno of the revaluation of a fixed asset")
+        << "asset revaluation"
+        << "МО 1 е документ на събитие „Преоценка“ на актив ДА-F-1 и не се сторнира: събитието остава в регистъра. "
+           "Поправете го с ново събитие на актива."
+        << QStringList{"before 204=600000 112=-100000"};
     // 2 at 10,00 and 2 at 30,00; 2 sold at the average 20,00 each take 40,00.
     QTest::newRow("storno of a purchase partly sold at average cost")
         << "average"
@@ -643,6 +651,11 @@ void TestOpenItems::reversals()
             ok(s.save(in, true));
             return s.storno(bill, Day.addDays(30));
         };
+    } else if (scenario == QLatin1String("asset revaluation")) {
+        ok(b.assetPurchase(500000, QStringLiteral("F-1"), QDate(2026, 3, 2)));
+        const qint64 asset = b.assets().assets().value(0).id;
+        const qint64 doc = ok(b.assetLife().revalue(asset, Day, Money{100000}, QStringLiteral("112"), true));
+        step = [&, doc] { return s.storno(doc, Day); };
     } else if (scenario == QLatin1String("average")) {
         const qint64 first = ok(b.purchase(2, 1000, QStringLiteral("F-1"), Day));
         ok(b.purchase(2, 3000, QStringLiteral("F-2"), Day));
@@ -691,7 +704,7 @@ void TestOpenItems::randomSequences()
     QStringList refusals;
     QDate day(2026, 3, 1);
 
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
         if (pick(3) == 0)
             day = day.addDays(1);
         const QDate date = pick(8) == 0 ? day.addDays(-pick(4)) : day;
@@ -838,7 +851,11 @@ void TestOpenItems::randomSequences()
         }
         case 14:
             what = QStringLiteral("дълготраен актив");
-            r = b.assetPurchase(10000 + pick(500000), QStringLiteral("A-%1").arg(step), date);
+            if (const QList<FixedAsset> held = b.assets().assets(); !held.isEmpty() && pick(3) == 0)
+                r = b.assetLife().revalue(held.at(pick(held.size())).id, date, Money{1000 + pick(100000)},
+                                          QStringLiteral("112"), true);
+            else
+                r = b.assetPurchase(10000 + pick(500000), QStringLiteral("A-%1").arg(step), date);
             if (r.ok())
                 others << r.id;
             break;
@@ -879,7 +896,8 @@ void TestOpenItems::randomSequences()
     for (const QString &text : {QStringLiteral("е по-голяма от остатъка"), QStringLiteral("Сторнирайте първо плащанията"),
                                 QStringLiteral("а сторното изписва"), QStringLiteral("а се продават"),
                                 QStringLiteral("е преоценена с"), QStringLiteral("документ на производствена поръчка"),
-                                QStringLiteral("активите по нея в регистъра")}) {
+                                QStringLiteral("активите по нея в регистъра"),
+                                QStringLiteral("документ на събитие")}) {
         QVERIFY2(std::any_of(refusals.cbegin(), refusals.cend(), [&](const QString &r) { return r.contains(text); }),
                  qPrintable(text));
     }
