@@ -24,6 +24,20 @@ namespace {
 const PostingEffect *const effects[] = {TUVEL_POSTING_EFFECTS(TUVEL_LIST_EFFECT)};
 #undef TUVEL_LIST_EFFECT
 
+// The first refusal that a hook of the effects gives for the document.
+QString firstRefusal(QString (*PostingEffect::*hook)(const PostingContext &, const Document &),
+                     const PostingContext &context, const Document &doc)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!(effect->*hook))
+            continue;
+        const QString refusal = (effect->*hook)(context, doc);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
+
 } // namespace
 
 namespace postingeffects {
@@ -61,14 +75,7 @@ QString draft(const PostingContext &context, DraftChange &change)
 
 QString check(const PostingContext &context, const Document &doc)
 {
-    for (const PostingEffect *effect : effects) {
-        if (!effect->check)
-            continue;
-        const QString refusal = effect->check(context, doc);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return {};
+    return firstRefusal(&PostingEffect::check, context, doc);
 }
 
 void post(const PostingContext &context, const Document &doc)
@@ -81,14 +88,7 @@ void post(const PostingContext &context, const Document &doc)
 
 QString reversalCheck(const PostingContext &context, const Document &source)
 {
-    for (const PostingEffect *effect : effects) {
-        if (!effect->reversalCheck)
-            continue;
-        const QString refusal = effect->reversalCheck(context, source);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return {};
+    return firstRefusal(&PostingEffect::reversalCheck, context, source);
 }
 
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)

@@ -191,7 +191,10 @@ struct OpenBooks : PostBooks {
         QHash<QString, qint64> stockAccounts{{QStringLiteral("304"), 0}, {QStringLiteral("303"), 0}};
         for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
             if ((it->first == 0) != (it->second == 0))
-                return QStringLiteral("стока %1: наличност %2 и стойност %3").arg(it.key()).arg(it->first).arg(it->second);
+                return QStringLiteral("стока %1: наличност %2 и стойност %3")
+                    .arg(it.key())
+                    .arg(it->first)
+                    .arg(it->second);
             stockAccounts[it.key() == product ? QStringLiteral("303") : QStringLiteral("304")] += it->second;
         }
         for (auto it = stockAccounts.cbegin(); it != stockAccounts.cend(); ++it) {
@@ -206,7 +209,9 @@ struct OpenBooks : PostBooks {
             return QStringLiteral("незавършеното производство е %1, а %2 е %3").arg(wip).arg(Wip).arg(ledger(Wip));
         for (const ProductionOrder &o : production().orders(false)) {
             if (o.done && o.materialsCents + o.costsCents != o.outputCents)
-                return QStringLiteral("приключената %1 държи %2").arg(o.orderNo).arg(o.materialsCents + o.costsCents - o.outputCents);
+                return QStringLiteral("приключената %1 държи %2")
+                    .arg(o.orderNo)
+                    .arg(o.materialsCents + o.costsCents - o.outputCents);
         }
 
         // The register agrees with the asset and depreciation accounts.
@@ -608,7 +613,10 @@ void TestOpenItems::reversals()
                 value = stockOf(b.goods);
             } else if (key == QLatin1String("order")) {
                 const ProductionOrder o = p.orders(false).value(0);
-                value = QStringLiteral("%1/%2/%3").arg(o.done ? "done" : "open").arg(o.producedQtyMilli / 1000).arg(o.outputCents);
+                value = QStringLiteral("%1/%2/%3")
+                            .arg(o.done ? "done" : "open")
+                            .arg(o.producedQtyMilli / 1000)
+                            .arg(o.outputCents);
             } else if (key.startsWith(QLatin1String("20")) && key.contains(QLatin1Char('-'))) {
                 const VatCheck c = b.vat().check(key.left(4).toInt(), key.mid(5).toInt());
                 value = QStringLiteral("%1/%2").arg(c.ledgerCredit.cents).arg(c.accountCredit.cents);
