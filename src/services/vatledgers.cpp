@@ -181,13 +181,14 @@ VatLedger ledger(const VatService &vat, int year, int month, Placing place, bool
 Money declaredTurnover(const Database &db, const QString &column, const QString &other, const QString &account,
                        const QString &period, const QDate &from, const QDate &to)
 {
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.%1 = ?1 THEN e.amount_cents ELSE 0 END) - "
+    return Money{db.scalar(QStringLiteral("WITH declared (id) AS (SELECT document_id FROM vat_entries WHERE period = ?2 "
+                                          "UNION SELECT d.id FROM documents d WHERE d.doc_date BETWEEN ?3 AND ?4 "
+                                          "AND NOT EXISTS (SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)) "
+                                          "SELECT COALESCE(SUM(CASE WHEN e.%1 = ?1 THEN e.amount_cents ELSE 0 END) - "
                                           "SUM(CASE WHEN e.%2 = ?1 AND d.storno_of IS NOT NULL THEN e.amount_cents "
-                                          "ELSE 0 END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
-                                          "WHERE (e.debit_code = ?1 OR e.credit_code = ?1) AND d.status = 'posted' "
-                                          "AND (d.id IN (SELECT document_id FROM vat_entries WHERE period = ?2) "
-                                          "OR (d.doc_date BETWEEN ?3 AND ?4 AND NOT EXISTS "
-                                          "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)))")
+                                          "ELSE 0 END), 0) FROM declared k JOIN documents d ON d.id = k.id "
+                                          "JOIN entries e ON e.document_id = d.id WHERE d.status = 'posted' "
+                                          "AND (e.debit_code = ?1 OR e.credit_code = ?1)")
                                .arg(column, other),
                            {account, period, isoDate(from), isoDate(to)})
                      .toLongLong()};
