@@ -27,8 +27,10 @@ struct OpenBooks : PostBooks {
     OpenBooks()
     {
         db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code) VALUES ('cash', 'Каса', '501')"));
-        for (const char *code : {"204", "303", "309"})
+        for (const char *code : {"204", "303", "309", "504"})
             account(QString::fromLatin1(code), QStringLiteral("active"));
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency) "
+                                "VALUES ('bank', 'Банка USD', '504', 'USD')"));
         account(QStringLiteral("241"), QStringLiteral("passive"));
         account(QStringLiteral("112"), QStringLiteral("passive"));
         account(QStringLiteral("603"), QStringLiteral("expense"));
@@ -153,10 +155,11 @@ struct OpenBooks : PostBooks {
                     return QStringLiteral("%1 е сторнирана и има плащания %2").arg(item.key, item.paid.toString());
                 continue;
             }
+            // An item in a currency is paid at the euro value it is carried at, revaluations included.
             const qint64 gross = count(QStringLiteral("SELECT vat_base_cents + COALESCE(vat_amount_cents, 0) "
                                                       "FROM documents WHERE id = ?"),
                                        {item.docId});
-            if (item.paid.cents > gross)
+            if (item.fxAmount.cents == 0 && item.paid.cents > gross)
                 return QStringLiteral("%1 е платена %2 над %3").arg(item.key, item.paid.toString()).arg(gross);
             QHash<qint64, qint64> &side = item.side == SettlementSide::Receivable ? owed : owing;
             side[item.partnerId] += (item.amount - item.paid).cents;
@@ -172,8 +175,8 @@ struct OpenBooks : PostBooks {
         if (owing != payables)
             return QStringLiteral("задълженията не съвпадат с 401");
 
-        // No item below zero on any day, none with a value and no quantity or a quantity and no value, and each
-        // stock account holds the value of its items.
+        // No item below zero on any day, none with a value and no quantity, and each stock account holds the value
+        // of its items. Goods may come in at no value (a completion before the order's costs are charged).
         QSqlQuery q = db->exec(QStringLiteral(
             "SELECT item, day, SUM(qty), SUM(value) FROM (SELECT m.item_id AS item, m.move_date AS day, "
             "m.qty_milli AS qty, m.value_cents AS value FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id "
@@ -190,7 +193,7 @@ struct OpenBooks : PostBooks {
         }
         QHash<QString, qint64> stockAccounts{{QStringLiteral("304"), 0}, {QStringLiteral("303"), 0}};
         for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
-            if ((it->first == 0) != (it->second == 0))
+            if (it->first == 0 && it->second != 0)
                 return QStringLiteral("стока %1: наличност %2 и стойност %3")
                     .arg(it.key())
                     .arg(it->first)
@@ -719,7 +722,7 @@ void TestOpenItems::randomSequences()
         const QString before = b.content();
         QString what;
         OpResult r{0, QStringLiteral("-")};
-        switch (pick(18)) {
+        switch (pick(19)) {
         case 0:
         case 1: {
             what = QStringLiteral("продажба");
@@ -823,6 +826,23 @@ void TestOpenItems::randomSequences()
             if (r.ok())
                 sales << r.id;
             break;
+        case 18: {
+            what = QStringLiteral("плащане във валута");
+            QList<OpenItem> open;
+            for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+                if (!item.currency.isEmpty() && item.currency != QLatin1String("EUR"))
+                    open << item;
+            }
+            if (open.isEmpty())
+                break;
+            const OpenItem item = open.at(pick(open.size()));
+            const qint64 left = (item.fxAmount - item.fxPaid).cents;
+            r = b.currencies().pay(item.key, date, 2, Money{pick(4) == 0 ? left : 1 + pick(left)},
+                                   Decimal{1'050'000 + pick(200'000)}, true, std::nullopt);
+            if (r.ok())
+                others << r.id;
+            break;
+        }
         case 11:
             what = QStringLiteral("преоценка");
             r = b.revalue(date, 1'050'000 + pick(200'000));
@@ -873,7 +893,7 @@ void TestOpenItems::randomSequences()
             if (r.ok())
                 others << r.id;
             break;
-        default: {
+        case 17: {
             what = QStringLiteral("подаване на ДДС");
             const QDate month = day.addMonths(-1);
             r = b.vat().setFiled(month.year(), month.month(), true, QStringLiteral("Иван Петров"));
@@ -897,7 +917,8 @@ void TestOpenItems::randomSequences()
     for (const QString &kind : {QStringLiteral("продажба"), QStringLiteral("покупка"), QStringLiteral("плащане"),
                                 QStringLiteral("осчетоводяване на чернова"), QStringLiteral("сторно"),
                                 QStringLiteral("кредитно известие"), QStringLiteral("известие с редове"),
-                                QStringLiteral("продажба във валута"), QStringLiteral("преоценка"),
+                                QStringLiteral("продажба във валута"), QStringLiteral("плащане във валута"),
+                                QStringLiteral("преоценка"),
                                 QStringLiteral("производство"), QStringLiteral("дълготраен актив"),
                                 QStringLiteral("амортизация"), QStringLiteral("подаване на ДДС")})
         QVERIFY2(done.value(kind) > 0, qPrintable(kind));
