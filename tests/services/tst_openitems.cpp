@@ -719,7 +719,7 @@ void TestOpenItems::randomSequences()
         if (pick(3) == 0)
             day = day.addDays(1);
         const QDate date = pick(8) == 0 ? day.addDays(-pick(4)) : day;
-        const QString before = b.content();
+        QString before = b.content();
         QString what;
         OpResult r{0, QStringLiteral("-")};
         switch (pick(19)) {
@@ -845,7 +845,11 @@ void TestOpenItems::randomSequences()
         }
         case 11:
             what = QStringLiteral("преоценка");
-            r = b.revalue(date, 1'050'000 + pick(200'000));
+            // The day's rate is stored first; the revaluation's refusal leaves no more than that.
+            if (!b.currencies().setRate(QStringLiteral("USD"), date, Decimal{1'050'000 + pick(200'000)}).ok())
+                break;
+            before = b.content();
+            r = b.currencies().revalue(date, true);
             if (r.ok())
                 others << r.id;
             break;
