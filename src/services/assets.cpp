@@ -6,7 +6,6 @@
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
-#include "core/ledger.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "policy.h"
@@ -474,11 +473,6 @@ QString assetReversal(const PostingContext &context, const Document &source)
     }
     if (live.isEmpty())
         return {};
-    QDate last = fromIsoDate(db.scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents WHERE status = 'posted'"))
-                                 .toString());
-    if (!last.isValid() || last < source.date)
-        last = source.date;
-    const Ledger books(db);
     for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
         if (it.value() <= 0)
             continue;
@@ -492,7 +486,15 @@ QString assetReversal(const PostingContext &context, const Document &source)
         }
         if (numbers.isEmpty())
             continue;
-        const Money before = books.balance(it.key(), QDate(last.year(), 12, 31));
+        // The balance over all the books: the first year's opening and every posted line since.
+        const Money before{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                                                    "WHERE account_code = ?1 AND fiscal_year = (SELECT MIN(fiscal_year) "
+                                                    "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
+                                                    "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
+                                                    "FROM entries e JOIN documents d ON d.id = e.document_id "
+                                                    "WHERE d.status = 'posted' AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
+                                     {it.key()})
+                               .toLongLong()};
         const Money after = before - Money{it.value()};
         if (after >= gross || before < gross)
             continue;
