@@ -1,5 +1,6 @@
 #include "assets.h"
 
+#include "assetlife.h"
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
@@ -11,7 +12,10 @@
 #include "core/statementcache.h"
 #include "policy.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "support.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <functional>
@@ -554,5 +558,72 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         return fail(e.message);
     }
 }
+
+namespace {
+
+// A purchase whose value the register still holds stays: its storno would leave the asset account below the
+// gross value of the assets in use on it.
+QString assetReversal(const PostingContext &context, const Document &source)
+{
+    const Database &db = context.database;
+    // The register keeps an event whatever becomes of its document.
+    QSqlQuery event = db.exec(QStringLiteral("SELECT e.kind, a.inventory_no FROM asset_events e JOIN fixed_assets a "
+                                             "ON a.id = e.asset_id WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
+                              {source.id});
+    if (event.next()) {
+        return QStringLiteral("%1 е документ на събитие „%2“ на актив %3 и не се сторнира: събитието остава в "
+                              "регистъра. Поправете го с ново събитие на актива.")
+            .arg(source.reference(), AssetLife::eventTitle(event.value(0).toString()), event.value(1).toString());
+    }
+    QMap<QString, qint64> taken; // what the storno takes off each account, debit positive
+    for (const EntryLine &line : source.lines) {
+        taken[line.debit] += line.amount.cents;
+        taken[line.credit] -= line.amount.cents;
+    }
+    const AssetService assets{db, context.user};
+    QList<FixedAsset> live;
+    for (const FixedAsset &a : assets.assets()) {
+        if (!a.disposedOn.isValid() && taken.value(a.accountCode) > 0)
+            live << a;
+    }
+    if (live.isEmpty())
+        return {};
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        if (it.value() <= 0)
+            continue;
+        Money gross;
+        QStringList numbers;
+        for (const FixedAsset &a : std::as_const(live)) {
+            if (a.accountCode != it.key())
+                continue;
+            gross += assets.costAt(a, 9999, 12, false);
+            numbers << a.inventoryNo;
+        }
+        if (numbers.isEmpty())
+            continue;
+        // The balance over all the books: the first year's opening and every posted line since.
+        const Money before{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM opening_balances "
+                                                    "WHERE account_code = ?1 AND fiscal_year = (SELECT MIN(fiscal_year) "
+                                                    "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
+                                                    "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
+                                                    "FROM entries e JOIN documents d ON d.id = e.document_id "
+                                                    "WHERE d.status = 'posted' AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
+                                     {it.key()})
+                               .toLongLong()};
+        const Money after = before - Money{it.value()};
+        if (after >= gross || before < gross)
+            continue;
+        return QStringLiteral("След сторното по сметка %1 остават %2 EUR, а активите по нея в регистъра (%3) са за "
+                              "%4 EUR. Активът остава, докато е в регистъра: осчетоводете първо покупката, която го "
+                              "заменя, после сторнирайте %5.")
+            .arg(it.key(), after.toString(), numbers.join(QStringLiteral(", ")), gross.toString(), source.reference());
+    }
+    return {};
+}
+
+} // namespace
+
+extern const PostingEffect assetEffect;
+const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
 } // namespace tuvel

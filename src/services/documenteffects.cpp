@@ -35,6 +35,12 @@ QString settlementProblem(const PostingContext &context, const Document &doc)
     return SettlementService{context.database, context.readItems}.postingProblem(doc);
 }
 
+// A document whose open item is paid or credited is reversed after its payments and notes.
+QString settlementReversal(const PostingContext &context, const Document &source)
+{
+    return SettlementService{context.database}.reversalProblem(source.id);
+}
+
 QString creditProblem(const PostingContext &context, const Document &doc)
 {
     return ReceivablesService{context.database, context.user}.creditProblem(doc);
@@ -156,7 +162,7 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
 } // namespace
 
 const PostingEffect cashLimitEffect{.check = &cashProblem};
-const PostingEffect settlementEffect{.check = &settlementProblem};
+const PostingEffect settlementEffect{.check = &settlementProblem, .reversalCheck = &settlementReversal};
 const PostingEffect creditLimitEffect{.check = &creditProblem};
 const PostingEffect cashVatEffect{.defaultDeal = &cashVatDeal, .draft = &cashVatDraft};
 const PostingEffect partialCreditEffect{.creditShare = &creditCoefficient};

@@ -98,7 +98,7 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         std::optional<Document> invoice;
         QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
         if (refusal.isEmpty())
-            refusal = SettlementService{database}.reversalProblem(invoiceId);
+            refusal = postingeffects::reversalCheck(contextOf(*this), *invoice);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<DocType> type = repository.docType(CreditType);

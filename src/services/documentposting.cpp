@@ -152,7 +152,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         refusal = opensYear ? QString() : checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);
-        refusal = SettlementService{database}.reversalProblem(source->id);
+        refusal = postingeffects::reversalCheck(contextOf(*this), *source);
         if (!refusal.isEmpty())
             return fail(refusal);
 

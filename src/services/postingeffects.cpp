@@ -10,7 +10,9 @@ namespace tuvel {
     X(creditLimitEffect)                                                                                              \
     X(cashVatEffect)                                                                                                  \
     X(partialCreditEffect)                                                                                            \
-    X(stockEffect)
+    X(stockEffect)                                                                                                    \
+    X(productionEffect)                                                                                               \
+    X(assetEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)
@@ -21,6 +23,20 @@ namespace {
 #define TUVEL_LIST_EFFECT(name) &name,
 const PostingEffect *const effects[] = {TUVEL_POSTING_EFFECTS(TUVEL_LIST_EFFECT)};
 #undef TUVEL_LIST_EFFECT
+
+// The first refusal that a hook of the effects gives for the document.
+QString firstRefusal(QString (*PostingEffect::*hook)(const PostingContext &, const Document &),
+                     const PostingContext &context, const Document &doc)
+{
+    for (const PostingEffect *effect : effects) {
+        if (!(effect->*hook))
+            continue;
+        const QString refusal = (effect->*hook)(context, doc);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -59,14 +75,7 @@ QString draft(const PostingContext &context, DraftChange &change)
 
 QString check(const PostingContext &context, const Document &doc)
 {
-    for (const PostingEffect *effect : effects) {
-        if (!effect->check)
-            continue;
-        const QString refusal = effect->check(context, doc);
-        if (!refusal.isEmpty())
-            return refusal;
-    }
-    return {};
+    return firstRefusal(&PostingEffect::check, context, doc);
 }
 
 void post(const PostingContext &context, const Document &doc)
@@ -75,6 +84,11 @@ void post(const PostingContext &context, const Document &doc)
         if (effect->post)
             effect->post(context, doc);
     }
+}
+
+QString reversalCheck(const PostingContext &context, const Document &source)
+{
+    return firstRefusal(&PostingEffect::reversalCheck, context, source);
 }
 
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date)

@@ -54,6 +54,8 @@ struct PostingEffect {
     QString (*check)(const PostingContext &, const Document &) = nullptr;
     // Writes what posting the document means for the effect.
     void (*post)(const PostingContext &, const Document &) = nullptr;
+    // The refusal of reversing the posted source document; empty when the effect allows it.
+    QString (*reversalCheck)(const PostingContext &, const Document &source) = nullptr;
     // Counters the effect of the source document in its reversal dated date.
     void (*reverse)(const PostingContext &, qint64 sourceId, qint64 reversalId, const QDate &date) = nullptr;
     // Takes back what a credit note of lines returns of the invoice.
@@ -68,6 +70,7 @@ std::optional<Decimal> creditShare(const PostingContext &context, int year);
 QString draft(const PostingContext &context, DraftChange &change);
 QString check(const PostingContext &context, const Document &doc);
 void post(const PostingContext &context, const Document &doc);
+QString reversalCheck(const PostingContext &context, const Document &source);
 void reverse(const PostingContext &context, qint64 sourceId, qint64 reversalId, const QDate &date);
 void returnLines(const PostingContext &context, const Document &note, qint64 invoiceId);
 

@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "stock.h"
 #include "support.h"
 #include "warehousingparts.h"
@@ -269,5 +270,31 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         return fail(ProductionTooLarge);
     }
 }
+
+namespace {
+
+// An order's entries are never taken back and a closed order never reopens, so its documents stay.
+QString productionReversal(const PostingContext &context, const Document &source)
+{
+    QSqlQuery q = context.database.exec(QStringLiteral("SELECT o.order_no, o.status FROM production_entries e "
+                                                       "JOIN production_orders o ON o.id = e.order_id "
+                                                       "WHERE e.document_id = ? ORDER BY e.id LIMIT 1"),
+                                        {source.id});
+    if (!q.next())
+        return {};
+    const QString order = q.value(0).toString();
+    const bool done = q.value(1).toString() == QLatin1String("done");
+    return QStringLiteral("%1 е документ на производствена поръчка %2 и не се сторнира: %3")
+        .arg(source.reference(), order,
+             done ? QStringLiteral("поръчката е приключена и не се отваря отново. Поправете с нов складов документ или "
+                                   "мемориален ордер.")
+                  : QStringLiteral("поправете поръчката със следващите ѝ документи (изписване, разход или готова "
+                                   "продукция), а стоката — с нов складов документ."));
+}
+
+} // namespace
+
+extern const PostingEffect productionEffect;
+const PostingEffect productionEffect{.reversalCheck = &productionReversal};
 
 } // namespace tuvel

@@ -614,8 +614,22 @@ QString SettlementService::reversalProblem(qint64 documentId) const
                               "документа.")
             .arg(found->reference(), found->paid.toString());
     }
+    // A revaluation that stays would leave its difference on the partner's account without an item.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
+                                         "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND ")
+                              + Effective + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
+                          {found->key});
+    if (q.next()) {
+        Document revaluation;
+        revaluation.typeCode = q.value(0).toString();
+        revaluation.number = q.value(1).toString();
+        return QStringLiteral("%1 е преоценена с %2 от %3. Сторнирайте първо преоценката, после документа, и "
+                              "преоценете отново.")
+            .arg(found->reference(), revaluation.reference(),
+                 fromIsoDate(q.value(2).toString()).toString(QStringLiteral("dd.MM.yyyy")));
+    }
     // A credit note that stays would leave its amount on the partner's account without an item.
-    QSqlQuery q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
+    q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
                                          "WHERE c.related_doc_id = ? AND c.type_code = 'КИ' AND c.status = 'posted' "
                                          "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
                                          "ORDER BY c.id LIMIT 1"),

@@ -151,14 +151,18 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
 // The first day from `from` on at which the counted moves, the document's own included, leave less than
 // nothing of the item where the document takes something out: a quantity in a warehouse and lot, or the
 // item's value. What was there without the document is given for the message.
+// With `stranded`, also the first day at which the document leaves the item with a value and no quantity, or a
+// quantity and no value, where without it the two went together: `held` is then the quantity, `taken` the value.
 struct Shortage {
     QDate date;
     bool byValue = false;
     qint64 held = 0;  // thousandths, or cents for a value
     qint64 taken = 0; // what the document takes out, the same unit
+    bool stranded = false;
 };
 
-std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate &from, qint64 documentId)
+std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate &from, qint64 documentId,
+                                 bool stranded = false)
 {
     struct Day {
         QMap<QString, qint64> quantity; // by "warehouse|lot"
@@ -203,6 +207,16 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
         }
         if (ownValue < 0 && value < 0)
             return Shortage{fromIsoDate(day.key()), true, value - ownValue, -ownValue};
+        if (!stranded)
+            continue;
+        qint64 held = 0;
+        qint64 own = 0;
+        for (auto it = quantity.cbegin(); it != quantity.cend(); ++it)
+            held += it.value();
+        for (auto it = ownQuantity.cbegin(); it != ownQuantity.cend(); ++it)
+            own += it.value();
+        if ((held == 0) != (value == 0) && (held - own == 0) == (value - ownValue == 0))
+            return Shortage{fromIsoDate(day.key()), false, held, value, true};
     }
     return std::nullopt;
 }
@@ -647,8 +661,14 @@ void StockService::applyStock(const Document &doc) const
                                    "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'issue')"),
                     {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId)});
         }
-        // A sale dated before later issues must not take what those issues have already taken.
-        if (const std::optional<Shortage> s = shortage(db, it->id, doc.date, doc.id); s && !s->byValue) {
+        // A sale dated before later issues must not take what those issues have already taken, nor leave a later
+        // change of the value without the goods it belongs to.
+        if (const std::optional<Shortage> s = shortage(db, it->id, doc.date, doc.id, true); s && s->stranded) {
+            throw DbError(QStringLiteral("След продажбата наличността на %1 към %2 е %3 %4 за %5 EUR: по-късна промяна "
+                                         "на стойността остава без стока. Датирайте продажбата след нея.")
+                              .arg(it->name, s->date.toString(QStringLiteral("dd.MM.yyyy")), formatQty(s->held),
+                                   it->unit, Money{s->taken}.toString()));
+        } else if (s && !s->byValue) {
             throw DbError(QStringLiteral("Наличност на %1 към %2: %3 %4, а се продават %5. Заприходете стоката или "
                                          "изключете изписването при продажба от „Склад › Още“.")
                               .arg(it->name, s->date.toString(QStringLiteral("dd.MM.yyyy")),
@@ -669,13 +689,20 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                           {newId});
     while (q.next()) {
         const qint64 itemId = q.value(0).toLongLong();
-        const std::optional<Shortage> s = shortage(db, itemId, date, newId);
+        const std::optional<Shortage> s = shortage(db, itemId, date, newId, true);
         if (!s)
             continue;
         const std::optional<StockItem> it = item(itemId);
         const QString name = it ? it->name : QString();
         const QString day = s->date.toString(QStringLiteral("dd.MM.yyyy"));
         const QString tail = QStringLiteral(" Стоката вече е изписана; сторнирайте първо продажбата или изписването.");
+        if (s->stranded) {
+            throw DbError(QStringLiteral("След сторното наличността на %1 към %2 е %3 %4 за %5 EUR: количеството и "
+                                         "стойността не се изчерпват заедно, защото изписаното е оценено със "
+                                         "стойността на тази доставка.")
+                              .arg(name, day, formatQty(s->held), it ? it->unit : QString(), Money{s->taken}.toString())
+                          + tail);
+        }
         if (s->byValue) {
             throw DbError(QStringLiteral("Стойност на %1 към %2: %3 EUR, а сторното изписва %4 EUR.")
                               .arg(name, day, Money{s->held}.toString(), Money{s->taken}.toString())

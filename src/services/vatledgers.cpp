@@ -3,7 +3,6 @@
 #include "vat.h"
 
 #include "core/document.h"
-#include "core/ledger.h"
 #include "core/sharedtexts.h"
 
 #include <QHash>
@@ -199,14 +198,22 @@ Ledgers ledgers(const VatService &vat, int year, int month, bool sales, bool pur
     return result;
 }
 
-// The sum of the posted storno lines of the period that carry the account in the column.
-Money stornoSum(const Database &db, const QString &column, const QString &account, const QDate &from, const QDate &to)
+// The turnover of the account on the side of the column, less the storno lines on the other side, over the posted
+// documents declared in the month: those whose VAT entries are in its period, and those without VAT entries dated
+// in it. A document dated in a filed month and declared in a later one counts where its ledger row stands.
+Money declaredTurnover(const Database &db, const QString &column, const QString &other, const QString &account,
+                       const QString &period, const QDate &from, const QDate &to)
 {
-    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
-                                          "ON d.id = e.document_id WHERE e.%1 = ? AND d.status = 'posted' AND "
-                                          "d.storno_of IS NOT NULL AND d.doc_date BETWEEN ? AND ?")
-                               .arg(column),
-                           {account, isoDate(from), isoDate(to)})
+    return Money{db.scalar(QStringLiteral("WITH declared (id) AS (SELECT document_id FROM vat_entries WHERE period = ?2 "
+                                          "UNION SELECT d.id FROM documents d WHERE d.doc_date BETWEEN ?3 AND ?4 "
+                                          "AND NOT EXISTS (SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)) "
+                                          "SELECT COALESCE(SUM(CASE WHEN e.%1 = ?1 THEN e.amount_cents ELSE 0 END) - "
+                                          "SUM(CASE WHEN e.%2 = ?1 AND d.storno_of IS NOT NULL THEN e.amount_cents "
+                                          "ELSE 0 END), 0) FROM declared k JOIN documents d ON d.id = k.id "
+                                          "JOIN entries e ON e.document_id = d.id WHERE d.status = 'posted' "
+                                          "AND (e.debit_code = ?1 OR e.credit_code = ?1)")
+                               .arg(column, other),
+                           {account, period, isoDate(from), isoDate(to)})
                      .toLongLong()};
 }
 
@@ -317,11 +324,10 @@ VatCheck VatService::check(int year, int month) const
                                                      "d.status = 'posted' AND v.in_return = 1 AND k.purchase_vat = 13"),
                                       {ym(year, month)})
                                 .toLongLong()};
-    const Ledger accountBooks(db);
-    const QString output = QStringLiteral("4532");
-    const QString input = QStringLiteral("4531");
-    c.accountVat = accountBooks.turnover(output, from, to).credit - stornoSum(db, QStringLiteral("debit_code"), output, from, to);
-    c.accountCredit = accountBooks.turnover(input, from, to).debit - stornoSum(db, QStringLiteral("credit_code"), input, from, to);
+    const QString debit = QStringLiteral("debit_code");
+    const QString credit = QStringLiteral("credit_code");
+    c.accountVat = declaredTurnover(db, credit, debit, QStringLiteral("4532"), ym(year, month), from, to);
+    c.accountCredit = declaredTurnover(db, debit, credit, QStringLiteral("4531"), ym(year, month), from, to);
     return c;
 }
 

@@ -80,17 +80,21 @@ struct PostBooks : DocBooks {
         QSqlQuery t = db->exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
         while (t.next())
             tables << t.value(0).toString();
-        QStringList out;
+        QString out;
         for (const QString &table : std::as_const(tables)) {
             QSqlQuery q = db->exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            const int columns = q.record().count();
             while (q.next()) {
-                QStringList row{table};
-                for (int c = 0; c < q.record().count(); ++c)
-                    row << q.value(c).toString();
-                out << row.join(QLatin1Char('|'));
+                if (!out.isEmpty())
+                    out += QLatin1Char('\n');
+                out += table;
+                for (int c = 0; c < columns; ++c) {
+                    out += QLatin1Char('|');
+                    out += q.value(c).toString();
+                }
             }
         }
-        return out.join(QLatin1Char('\n'));
+        return out;
     }
 
     // Posted debits less credits of an account.

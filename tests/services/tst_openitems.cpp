@@ -1,5 +1,10 @@
 #include "postfixture.h"
 
+#include "services/assetlife.h"
+#include "services/assets.h"
+#include "services/currencies.h"
+#include "services/production.h"
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -11,11 +16,72 @@ namespace {
 
 const QString Reason = QStringLiteral("корекция");
 
-// Books with goods, a cash register and builders of the documents that move open items and stock.
+const QString Wip = QStringLiteral("309");
+
+// Books with goods, a cash register, a product made of the goods, fixed assets on 204 and builders of the
+// documents that move open items, stock, production and the register.
 struct OpenBooks : PostBooks {
+    qint64 product = 0; // Смес on 303, made of 2 кг of coffee
+    qint64 recipe = 0;
+
     OpenBooks()
     {
         db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code) VALUES ('cash', 'Каса', '501')"));
+        for (const char *code : {"204", "303", "309", "504"})
+            account(QString::fromLatin1(code), QStringLiteral("active"));
+        db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, currency) "
+                                "VALUES ('bank', 'Банка USD', '504', 'USD')"));
+        account(QStringLiteral("241"), QStringLiteral("passive"));
+        account(QStringLiteral("112"), QStringLiteral("passive"));
+        account(QStringLiteral("603"), QStringLiteral("expense"));
+        account(QStringLiteral("624"), QStringLiteral("expense"));
+        account(QStringLiteral("724"), QStringLiteral("income"));
+        product = item(QStringLiteral("П1"), QStringLiteral("Смес"), QStringLiteral("goods"), 40'000'000, 0);
+        db->exec(QStringLiteral("UPDATE stock_items SET account_code = '303' WHERE id = ?"), {product});
+        Recipe r;
+        r.itemId = product;
+        r.name = QStringLiteral("Смес");
+        r.outputQtyMilli = 1000;
+        recipe = production().saveRecipe(r).id;
+        production().saveLine(recipe, goods, 2000, Decimal{0});
+    }
+    ProductionService production() const { return ProductionService{d(), QStringLiteral("Иван Петров")}; }
+    AssetService assets() const { return AssetService{d(), QStringLiteral("Иван Петров")}; }
+    AssetLife assetLife() const { return AssetLife{d(), QStringLiteral("Иван Петров")}; }
+    CurrencyService currencies() const { return CurrencyService{d(), QStringLiteral("Иван Петров")}; }
+    VatService vat() const { return VatService{d(), QStringLiteral("Иван Петров")}; }
+
+    // A posted sale to Бета of a base in cents of USD at the rate in millionths.
+    OpResult fxSale(qint64 base, qint64 rate, const QDate &date)
+    {
+        DocumentInput in = single(QStringLiteral("ФА"), bgPlain, QStringLiteral("702"), base);
+        in.date = date;
+        in.extras.currency = QStringLiteral("USD");
+        in.extras.fxRate = Decimal{rate};
+        return service().save(in, true);
+    }
+    // A revaluation of the currency positions posted at the rate of the day.
+    OpResult revalue(const QDate &date, qint64 rate)
+    {
+        const OpResult set = currencies().setRate(QStringLiteral("USD"), date, Decimal{rate});
+        return set.ok() ? currencies().revalue(date, true) : set;
+    }
+    // A purchase of a fixed asset on 204 for the base in cents, and the asset registered from it at 50 % a year.
+    OpResult assetPurchase(qint64 base, const QString &number, const QDate &date)
+    {
+        DocumentInput in = single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("204"), base, number);
+        in.date = date;
+        const OpResult bought = service().save(in, true);
+        if (!bought.ok())
+            return bought;
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("ДА-") + number;
+        a.name = QStringLiteral("Машина");
+        a.commissionedOn = date;
+        a.cost = Money{base};
+        a.rate = Decimal{50'000'000};
+        const OpResult registered = assets().save(a);
+        return registered.ok() ? bought : registered;
     }
 
     static DocLine coffee(qint64 item, qint64 units, qint64 priceCents)
@@ -89,10 +155,11 @@ struct OpenBooks : PostBooks {
                     return QStringLiteral("%1 е сторнирана и има плащания %2").arg(item.key, item.paid.toString());
                 continue;
             }
+            // An item in a currency is paid at the euro value it is carried at, revaluations included.
             const qint64 gross = count(QStringLiteral("SELECT vat_base_cents + COALESCE(vat_amount_cents, 0) "
                                                       "FROM documents WHERE id = ?"),
                                        {item.docId});
-            if (item.paid.cents > gross)
+            if (item.fxAmount.cents == 0 && item.paid.cents > gross)
                 return QStringLiteral("%1 е платена %2 над %3").arg(item.key, item.paid.toString()).arg(gross);
             QHash<qint64, qint64> &side = item.side == SettlementSide::Receivable ? owed : owing;
             side[item.partnerId] += (item.amount - item.paid).cents;
@@ -108,20 +175,72 @@ struct OpenBooks : PostBooks {
         if (owing != payables)
             return QStringLiteral("задълженията не съвпадат с 401");
 
-        // No stock below zero on any day, and the stock account holds the stock's value.
-        QSqlQuery q = db->exec(QStringLiteral("SELECT m.move_date, SUM(m.qty_milli), SUM(m.value_cents) FROM stock_moves m "
-                                              "JOIN documents d ON d.id = m.document_id WHERE d.status = 'posted' "
-                                              "GROUP BY m.move_date ORDER BY m.move_date"));
-        qint64 quantity = 0;
-        qint64 value = 0;
+        // No item below zero on any day, none with a value and no quantity, and each stock account holds the value
+        // of its items. Goods may come in at no value (a completion before the order's costs are charged).
+        QSqlQuery q = db->exec(QStringLiteral(
+            "SELECT item, day, SUM(qty), SUM(value) FROM (SELECT m.item_id AS item, m.move_date AS day, "
+            "m.qty_milli AS qty, m.value_cents AS value FROM stock_moves m LEFT JOIN documents d ON d.id = m.document_id "
+            "WHERE m.document_id IS NULL OR d.status = 'posted' UNION ALL SELECT a.item_id, a.adj_date, 0, a.value_cents "
+            "FROM stock_adjustments a LEFT JOIN documents d ON d.id = a.document_id "
+            "WHERE a.document_id IS NULL OR d.status = 'posted') GROUP BY item, day ORDER BY item, day"));
+        QHash<qint64, std::pair<qint64, qint64>> stock;
         while (q.next()) {
-            quantity += q.value(1).toLongLong();
-            value += q.value(2).toLongLong();
+            auto &[quantity, value] = stock[q.value(0).toLongLong()];
+            quantity += q.value(2).toLongLong();
+            value += q.value(3).toLongLong();
             if (quantity < 0 || value < 0)
-                return QStringLiteral("наличност %1 и стойност %2 към %3").arg(quantity).arg(value).arg(q.value(0).toString());
+                return QStringLiteral("наличност %1 и стойност %2 към %3").arg(quantity).arg(value).arg(q.value(1).toString());
         }
-        if (ledger(QStringLiteral("304")) != value)
-            return QStringLiteral("304 е %1, а стоката струва %2").arg(ledger(QStringLiteral("304"))).arg(value);
+        QHash<QString, qint64> stockAccounts{{QStringLiteral("304"), 0}, {QStringLiteral("303"), 0}};
+        for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
+            if (it->first == 0 && it->second != 0)
+                return QStringLiteral("стока %1: наличност %2 и стойност %3")
+                    .arg(it.key())
+                    .arg(it->first)
+                    .arg(it->second);
+            stockAccounts[it.key() == product ? QStringLiteral("303") : QStringLiteral("304")] += it->second;
+        }
+        for (auto it = stockAccounts.cbegin(); it != stockAccounts.cend(); ++it) {
+            if (ledger(it.key()) != it.value())
+                return QStringLiteral("%1 е %2, а стоката струва %3").arg(it.key()).arg(ledger(it.key())).arg(it.value());
+        }
+
+        // The work in progress of the orders is on their account, and a closed order holds none.
+        const qint64 wip = count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN kind = 'output' THEN -amount_cents "
+                                                "ELSE amount_cents END), 0) FROM production_entries"));
+        if (wip != ledger(Wip))
+            return QStringLiteral("незавършеното производство е %1, а %2 е %3").arg(wip).arg(Wip).arg(ledger(Wip));
+        for (const ProductionOrder &o : production().orders(false)) {
+            if (o.done && o.materialsCents + o.costsCents != o.outputCents)
+                return QStringLiteral("приключената %1 държи %2")
+                    .arg(o.orderNo)
+                    .arg(o.materialsCents + o.costsCents - o.outputCents);
+        }
+
+        // The register agrees with the asset and depreciation accounts.
+        Money gross;
+        Money accumulated;
+        for (const AssetState &a : assets().register_(2099, 12)) {
+            gross += a.cost;
+            accumulated += a.accumulated;
+        }
+        if (gross.cents != ledger(QStringLiteral("204")) || accumulated.cents != -ledger(QStringLiteral("241")))
+            return QStringLiteral("регистърът е %1 и %2, а 204 и 241 са %3 и %4")
+                .arg(gross.cents)
+                .arg(accumulated.cents)
+                .arg(ledger(QStringLiteral("204")))
+                .arg(-ledger(QStringLiteral("241")));
+
+        // The ledgers agree with the VAT accounts in every month that has either.
+        q = db->exec(QStringLiteral("SELECT period FROM vat_entries UNION SELECT substr(d.doc_date, 1, 7) FROM documents d "
+                                    "JOIN entries e ON e.document_id = d.id WHERE e.debit_code IN ('4531', '4532') "
+                                    "OR e.credit_code IN ('4531', '4532')"));
+        while (q.next()) {
+            const QDate month = QDate::fromString(q.value(0).toString() + QStringLiteral("-01"), Qt::ISODate);
+            const VatCheck check = vat().check(month.year(), month.month());
+            if (!check.agrees())
+                return QStringLiteral("%1: %2").arg(q.value(0).toString(), check.message());
+        }
 
         // Every posted invoice owes its total on the partner account; a reversal undoes its source on every account.
         q = db->exec(QStringLiteral(
@@ -160,6 +279,8 @@ class TestOpenItems : public QObject {
 private slots:
     void faults_data();
     void faults();
+    void reversals_data();
+    void reversals();
     void randomSequences();
 };
 
@@ -208,6 +329,10 @@ void TestOpenItems::faults_data()
         << "back-dated sale"
         << "Наличност на Кафе на зърна към 20.03.2026: 0 кг, а се продават 5. Заприходете стоката или изключете "
            "изписването при продажба от „Склад › Още“.";
+    QTest::newRow("sale dated before the closing of the order that made the goods")
+        << "before closing"
+        << "След продажбата наличността на Смес към 12.03.2026 е 0 кг за 10,00 EUR: по-късна промяна на стойността "
+           "остава без стока. Датирайте продажбата след нея.";
     QTest::newRow("cash payment split into lines of one partner")
         << "cash split"
         << "Плащането в брой от 6\u00A0000,00 EUR достига ограничението от 5\u00A0112,92 EUR (Закон за ограничаване на "
@@ -353,6 +478,21 @@ void TestOpenItems::faults()
              ok(b.goodsSale(10, QDate(2026, 3, 20)));
              return [&] { return b.goodsSale(5, QDate(2026, 3, 10)); };
          }},
+        {QStringLiteral("before closing"),
+         [&]() -> Step {
+             ok(b.purchase(2, 1550, QStringLiteral("F-1")));
+             const qint64 order = ok(b.production().start(b.recipe, Day, 1000, 1, Wip, {}));
+             ok(b.production().issueMaterials(order, Day, {}));
+             ok(b.production().complete(order, Day, 1000, false, {}, QDate()));
+             ok(b.production().chargeCost(order, Day.addDays(2), QStringLiteral("Труд"), Money{1000},
+                                          QStringLiteral("602")));
+             ok(b.production().complete(order, Day.addDays(2), 0, true, {}, QDate()));
+             return [&] {
+                 DocumentInput in = invoice(b.bgPlain, {OpenBooks::coffee(b.product, 1, 4000)}, Day.addDays(1));
+                 in.typeCode = QStringLiteral("ФА");
+                 return s.save(in, true);
+             };
+         }},
         {QStringLiteral("cash split"),
          [&]() -> Step {
              return [&] {
@@ -388,6 +528,175 @@ void TestOpenItems::faults()
     QCOMPARE(b.broken(), QString());
 }
 
+void TestOpenItems::reversals_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("figures"); // after the step and, on a refusal, after the way out it names
+
+    // 1 200,00 USD at 1,17 are 1 025,64 EUR (854,70 + 170,94); at 1,12 they are 1 071,43: 45,79 more.
+    const QString revalued = QStringLiteral("ФА 1 е преоценена с МО 1 от 30.11.2026. Сторнирайте първо преоценката, "
+                                            "после документа, и преоценете отново.");
+    QTest::newRow("storno of a revalued currency invoice")
+        << "revalued storno" << revalued
+        << QStringList{"before 411=107143 724=-4579", "after 411=0 724=0 702=0 4532=0"};
+    QTest::newRow("full credit note of a revalued currency invoice")
+        << "revalued credit" << revalued
+        << QStringList{"before 411=107143 724=-4579", "after 411=0 724=0 702=0 4532=0"};
+    // 2 кг of coffee at 15,50 go into one Смес: the closed order gave 31,00.
+    QTest::newRow("storno of the completion of a closed order")
+        << "completion"
+        << "СР 2 е документ на производствена поръчка ПП-2026-0001 и не се сторнира: поръчката е приключена и не се "
+           "отваря отново. Поправете с нов складов документ или мемориален ордер."
+        << QStringList{"before 309=0 303=3100 304=0 order=done/1/3100"};
+    QTest::newRow("storno of a labour order of an open order")
+        << "labour"
+        << "МО 1 е документ на производствена поръчка ПП-2026-0001 и не се сторнира: поправете поръчката със следващите "
+           "ѝ документи (изписване, разход или готова продукция), а стоката — с нов складов документ."
+        << QStringList{"before 309=4100 602=-1000 order=open/0/0"};
+    // 5 000,00 at 50 % a year: 208,33 a month.
+    QTest::newRow("storno of the purchase of a fixed asset")
+        << "asset"
+        << "След сторното по сметка 204 остават 0,00 EUR, а активите по нея в регистъра (ДА-F-1) са за 5\u00A0000,00 EUR. "
+           "Активът остава, докато е в регистъра: осчетоводете първо покупката, която го заменя, после сторнирайте ФП F-1."
+        << QStringList{"before 204=500000 241=-20833 603=20833", "after 204=500000 401=-600000"};
+    QTest::newRow("storno of the revaluation of a fixed asset")
+        << "asset revaluation"
+        << "МО 1 е документ на събитие „Преоценка“ на актив ДА-F-1 и не се сторнира: събитието остава в регистъра. "
+           "Поправете го с ново събитие на актива."
+        << QStringList{"before 204=600000 112=-100000"};
+    // 2 at 10,00 and 2 at 30,00; 2 sold at the average 20,00 each take 40,00.
+    QTest::newRow("storno of a purchase partly sold at average cost")
+        << "average"
+        << "След сторното наличността на Кафе на зърна към 12.03.2026 е 0 кг за 20,00 EUR: количеството и стойността не "
+           "се изчерпват заедно, защото изписаното е оценено със стойността на тази доставка. Стоката вече е изписана; "
+           "сторнирайте първо продажбата или изписването."
+        << QStringList{"before 304=4000 coffee=2000/4000", "after 304=6000 coffee=2000/6000"};
+    // 10,00 of input VAT declared in November, 20,00 dated in November after it was filed and declared in December.
+    QTest::newRow("purchase dated in a filed month")
+        << "filed month" << ""
+        << QStringList{"vat 2026-11=1000/1000 2026-12=2000/2000"};
+}
+
+void TestOpenItems::reversals()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QString, error);
+    QFETCH(QStringList, figures);
+    OpenBooks b;
+    DocumentService s = b.service();
+    ProductionService p = b.production();
+    const auto ok = [](const OpResult &r) {
+        if (!r.ok())
+            qFatal("setup: %s", qPrintable(r.error));
+        return r.id;
+    };
+    const QDate november(2026, 11, 10);
+    const QDate end(2026, 11, 30);
+    const QDate december(2026, 12, 2);
+    const auto stockOf = [&](qint64 item) {
+        const qint64 quantity = b.count(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m JOIN "
+                                                       "documents d ON d.id = m.document_id WHERE m.item_id = ? AND "
+                                                       "d.status = 'posted'"),
+                                        {item});
+        const qint64 value = b.count(QStringLiteral("SELECT COALESCE(SUM(m.value_cents), 0) FROM stock_moves m JOIN "
+                                                    "documents d ON d.id = m.document_id WHERE m.item_id = ? AND "
+                                                    "d.status = 'posted'"),
+                                     {item});
+        return QStringLiteral("%1/%2").arg(quantity).arg(value);
+    };
+    // "label key=value ...": accounts by code, the stock of the coffee, the one order, the VAT check by month.
+    const auto measure = [&](const QString &wanted) {
+        QStringList parts = wanted.split(QLatin1Char(' '));
+        QStringList out{parts.takeFirst()};
+        for (const QString &part : std::as_const(parts)) {
+            const QString key = part.section(QLatin1Char('='), 0, 0);
+            QString value;
+            if (key == QLatin1String("coffee")) {
+                value = stockOf(b.goods);
+            } else if (key == QLatin1String("order")) {
+                const ProductionOrder o = p.orders(false).value(0);
+                value = QStringLiteral("%1/%2/%3")
+                            .arg(o.done ? "done" : "open")
+                            .arg(o.producedQtyMilli / 1000)
+                            .arg(o.outputCents);
+            } else if (key.startsWith(QLatin1String("20")) && key.contains(QLatin1Char('-'))) {
+                const VatCheck c = b.vat().check(key.left(4).toInt(), key.mid(5).toInt());
+                value = QStringLiteral("%1/%2").arg(c.ledgerCredit.cents).arg(c.accountCredit.cents);
+            } else {
+                value = QString::number(b.ledger(key));
+            }
+            out << key + QLatin1Char('=') + value;
+        }
+        return out.join(QLatin1Char(' '));
+    };
+
+    using Step = std::function<OpResult()>;
+    Step step;
+    Step wayOut; // what the refusal says to do first, then the step again
+    if (scenario.startsWith(QLatin1String("revalued"))) {
+        const qint64 sale = ok(b.fxSale(100000, 1'170'000, november));
+        const qint64 revaluation = ok(b.revalue(end, 1'120'000));
+        const bool credit = scenario.endsWith(QLatin1String("credit"));
+        step = [&, sale, credit] { return credit ? s.creditNote(sale, december) : s.storno(sale, december); };
+        wayOut = [&, revaluation, step] {
+            ok(s.storno(revaluation, december));
+            return step();
+        };
+    } else if (scenario == QLatin1String("completion") || scenario == QLatin1String("labour")) {
+        ok(b.purchase(2, 1550, QStringLiteral("F-1")));
+        const qint64 order = ok(p.start(b.recipe, Day, 1000, 1, Wip, {}));
+        ok(p.issueMaterials(order, Day, {}));
+        const qint64 doc = scenario == QLatin1String("labour")
+            ? ok(p.chargeCost(order, Day, QStringLiteral("Труд"), Money{1000}, QStringLiteral("602")))
+            : ok(p.complete(order, Day, 1000, true, {}, QDate()));
+        step = [&, doc] { return s.storno(doc, Day); };
+    } else if (scenario == QLatin1String("asset")) {
+        const qint64 bill = ok(b.assetPurchase(500000, QStringLiteral("F-1"), QDate(2026, 3, 2)));
+        ok(b.assets().accrue(2026, 4, true));
+        step = [&, bill] { return s.storno(bill, Day.addDays(30)); };
+        wayOut = [&, bill] {
+            DocumentInput in = PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("204"), 500000,
+                                                 QStringLiteral("F-2"));
+            in.date = Day.addDays(30);
+            ok(s.save(in, true));
+            return s.storno(bill, Day.addDays(30));
+        };
+    } else if (scenario == QLatin1String("asset revaluation")) {
+        ok(b.assetPurchase(500000, QStringLiteral("F-1"), QDate(2026, 3, 2)));
+        const qint64 asset = b.assets().assets().value(0).id;
+        const qint64 doc = ok(b.assetLife().revalue(asset, Day, Money{100000}, QStringLiteral("112"), true));
+        step = [&, doc] { return s.storno(doc, Day); };
+    } else if (scenario == QLatin1String("average")) {
+        const qint64 first = ok(b.purchase(2, 1000, QStringLiteral("F-1"), Day));
+        ok(b.purchase(2, 3000, QStringLiteral("F-2"), Day));
+        const qint64 sale = ok(b.goodsSale(2, Day.addDays(1)));
+        step = [&, first] { return s.storno(first, Day.addDays(2)); };
+        wayOut = [&, sale, step] {
+            ok(s.storno(sale, Day.addDays(2)));
+            return step();
+        };
+    } else {
+        ok(b.purchase(1, 5000, QStringLiteral("F-1"), QDate(2026, 11, 5)));
+        ok(b.vat().setFiled(2026, 11, true, QStringLiteral("Иван Петров")));
+        step = [&] { return b.purchase(1, 10000, QStringLiteral("F-2"), QDate(2026, 11, 20)); };
+    }
+
+    const QString before = b.content();
+    const OpResult result = step();
+    QCOMPARE(result.error, error);
+    if (!error.isEmpty())
+        QCOMPARE(b.content(), before);
+    QCOMPARE(b.broken(), QString());
+    QCOMPARE(measure(figures.value(0)), figures.value(0));
+    if (figures.size() > 1) {
+        const OpResult after = wayOut();
+        QVERIFY2(after.ok(), qPrintable(after.error));
+        QCOMPARE(b.broken(), QString());
+        QCOMPARE(measure(figures.value(1)), figures.value(1));
+    }
+}
+
 void TestOpenItems::randomSequences()
 {
     OpenBooks b;
@@ -399,27 +708,30 @@ void TestOpenItems::randomSequences()
     QList<qint64> sales;    // posted sales invoices
     QList<qint64> purchases;
     QList<qint64> reversible;
+    QList<qint64> others; // revaluations, production documents, asset purchases and accruals
     QList<qint64> drafts;
     QHash<QString, int> done;
     QHash<QString, int> refused;
     QStringList refusals;
     QDate day(2026, 3, 1);
 
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
         if (pick(3) == 0)
             day = day.addDays(1);
         const QDate date = pick(8) == 0 ? day.addDays(-pick(4)) : day;
-        const QString before = b.content();
+        QString before = b.content();
         QString what;
         OpResult r{0, QStringLiteral("-")};
-        switch (pick(10)) {
+        switch (pick(19)) {
         case 0:
         case 1: {
             what = QStringLiteral("продажба");
             DocumentInput in = invoice(partners.at(pick(2)), {}, date);
             in.typeCode = QStringLiteral("ФА");
-            in.lines = {pick(2) == 0 ? OpenBooks::coffee(b.goods, 1 + pick(4), 1250)
-                                     : goodsLine(QStringLiteral("Услуга"), 1'000'000, (100 + pick(20000)) * 10'000)};
+            const qint64 sold = pick(3);
+            in.lines = {sold == 0   ? OpenBooks::coffee(b.goods, 1 + pick(4), 1250)
+                        : sold == 1 ? OpenBooks::coffee(b.product, 1, 4000)
+                                    : goodsLine(QStringLiteral("Услуга"), 1'000'000, (100 + pick(20000)) * 10'000)};
             r = s.save(in, true);
             if (r.ok())
                 sales << r.id;
@@ -474,10 +786,15 @@ void TestOpenItems::randomSequences()
             }
             break;
         case 6:
+        case 16:
             what = QStringLiteral("сторно");
             if (!reversible.isEmpty()) {
-                // Purchases half of the time, so that goods already sold are reversed too.
-                const QList<qint64> &from = !purchases.isEmpty() && pick(2) == 0 ? purchases : reversible;
+                // Purchases and the documents of revaluations, production and assets a third of the time each,
+                // so that goods already sold, revalued invoices and registered assets are reversed too.
+                const qint64 choice = pick(3);
+                const QList<qint64> &from = choice == 0 && !purchases.isEmpty() ? purchases
+                    : choice == 1 && !others.isEmpty()                          ? others
+                                                                                : reversible;
                 r = s.storno(from.at(pick(from.size())), date);
             }
             break;
@@ -496,13 +813,96 @@ void TestOpenItems::randomSequences()
                 r = pick(3) == 0 ? s.debitNoteLines(sale, date, lines, Reason) : s.creditNoteLines(sale, date, lines, Reason);
             }
             break;
-        default:
+        case 9:
             what = QStringLiteral("изтриване на чернова");
             if (!drafts.isEmpty()) {
                 const qint64 id = drafts.takeAt(pick(drafts.size()));
                 r = s.deleteDraft(id);
             }
             break;
+        case 10:
+            what = QStringLiteral("продажба във валута");
+            r = b.fxSale(10000 + pick(200000), 1'100'000 + pick(150'000), date);
+            if (r.ok())
+                sales << r.id;
+            break;
+        case 18: {
+            what = QStringLiteral("плащане във валута");
+            QList<OpenItem> open;
+            for (const OpenItem &item : b.settlements().items(SettlementSide::Receivable, true)) {
+                if (!item.currency.isEmpty() && item.currency != QLatin1String("EUR"))
+                    open << item;
+            }
+            if (open.isEmpty())
+                break;
+            const OpenItem item = open.at(pick(open.size()));
+            const qint64 left = (item.fxAmount - item.fxPaid).cents;
+            r = b.currencies().pay(item.key, date, 2, Money{pick(4) == 0 ? left : 1 + pick(left)},
+                                   Decimal{1'050'000 + pick(200'000)}, true, std::nullopt);
+            if (r.ok())
+                others << r.id;
+            break;
+        }
+        case 11:
+            what = QStringLiteral("преоценка");
+            // The day's rate is stored first; the revaluation's refusal leaves no more than that.
+            if (!b.currencies().setRate(QStringLiteral("USD"), date, Decimal{1'050'000 + pick(200'000)}).ok())
+                break;
+            before = b.content();
+            r = b.currencies().revalue(date, true);
+            if (r.ok())
+                others << r.id;
+            break;
+        case 12:
+        case 13: {
+            what = QStringLiteral("производство");
+            const QList<ProductionOrder> open = b.production().orders(true);
+            if (open.isEmpty() || pick(4) == 0) {
+                r = b.production().start(b.recipe, date, 1000 * (1 + pick(3)), 1, Wip, {});
+                r.id = 0; // an order, not a document
+                break;
+            }
+            const qint64 order = open.at(pick(open.size())).id;
+            switch (pick(3)) {
+            case 0:
+                r = b.production().issueMaterials(order, date, {});
+                break;
+            case 1:
+                r = b.production().chargeCost(order, date, QStringLiteral("Труд"), Money{100 + pick(3000)},
+                                              QStringLiteral("602"));
+                break;
+            default: {
+                const bool close = pick(2) == 0;
+                r = b.production().complete(order, date, close && pick(2) == 0 ? 0 : 1000, close, {}, QDate());
+                break;
+            }
+            }
+            if (r.ok() && r.id > 0)
+                others << r.id;
+            break;
+        }
+        case 14:
+            what = QStringLiteral("дълготраен актив");
+            if (const QList<FixedAsset> held = b.assets().assets(); !held.isEmpty() && pick(3) == 0)
+                r = b.assetLife().revalue(held.at(pick(held.size())).id, date, Money{1000 + pick(100000)},
+                                          QStringLiteral("112"), true);
+            else
+                r = b.assetPurchase(10000 + pick(500000), QStringLiteral("A-%1").arg(step), date);
+            if (r.ok())
+                others << r.id;
+            break;
+        case 15:
+            what = QStringLiteral("амортизация");
+            r = b.assets().accrue(day.year(), day.month(), true);
+            if (r.ok())
+                others << r.id;
+            break;
+        case 17: {
+            what = QStringLiteral("подаване на ДДС");
+            const QDate month = day.addMonths(-1);
+            r = b.vat().setFiled(month.year(), month.month(), true, QStringLiteral("Иван Петров"));
+            break;
+        }
         }
         if (r.ok()) {
             ++done[what];
@@ -520,10 +920,17 @@ void TestOpenItems::randomSequences()
     // The sequence went through every kind of operation and hit refusals along the way.
     for (const QString &kind : {QStringLiteral("продажба"), QStringLiteral("покупка"), QStringLiteral("плащане"),
                                 QStringLiteral("осчетоводяване на чернова"), QStringLiteral("сторно"),
-                                QStringLiteral("кредитно известие"), QStringLiteral("известие с редове")})
+                                QStringLiteral("кредитно известие"), QStringLiteral("известие с редове"),
+                                QStringLiteral("продажба във валута"), QStringLiteral("плащане във валута"),
+                                QStringLiteral("преоценка"),
+                                QStringLiteral("производство"), QStringLiteral("дълготраен актив"),
+                                QStringLiteral("амортизация"), QStringLiteral("подаване на ДДС")})
         QVERIFY2(done.value(kind) > 0, qPrintable(kind));
     for (const QString &text : {QStringLiteral("е по-голяма от остатъка"), QStringLiteral("Сторнирайте първо плащанията"),
-                                QStringLiteral("а сторното изписва"), QStringLiteral("а се продават")}) {
+                                QStringLiteral("а сторното изписва"), QStringLiteral("а се продават"),
+                                QStringLiteral("е преоценена с"), QStringLiteral("документ на производствена поръчка"),
+                                QStringLiteral("активите по нея в регистъра"),
+                                QStringLiteral("документ на събитие")}) {
         QVERIFY2(std::any_of(refusals.cbegin(), refusals.cend(), [&](const QString &r) { return r.contains(text); }),
                  qPrintable(text));
     }
