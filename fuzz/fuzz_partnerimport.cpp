@@ -1,40 +1,18 @@
-// Partner tables as the partner import reads them, over one company held in memory; an input whose first byte is odd is read as a
-// workbook first, as the import command does with an XLSX file. Each run is rolled back, so every input meets the
-// same company.
+// Partner tables as the partner import reads them, over one company held in memory; an input whose first byte is odd
+// is read as a workbook first, as the import command does with an XLSX file. Each run is rolled back, so every input
+// meets the same company.
 
-#include "core/database.h"
-#include "core/xlsxreader.h"
-#include "services/bankfiles.h"
+#include "fuzztable.h"
 #include "services/exchange.h"
-
-#include <QByteArray>
-#include <QString>
-
-#include <cstddef>
-#include <cstdint>
-
-namespace {
-
-const tuvel::Database &company()
-{
-    static const auto db = [] {
-        auto d = tuvel::Database::openInMemory();
-        d->exec(QStringLiteral("INSERT INTO partners (name, eik, vat_number) VALUES ('Родопи ООД', '131234568', 'BG131234568')"));
-        return d;
-    }();
-    return *db;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    static const auto company = tuvel::fuzz::memoryCompany(
+        {"INSERT INTO partners (name, eik, vat_number) VALUES ('Родопи ООД', '131234568', 'BG131234568')"});
     if (size == 0)
         return 0;
-    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    const QString text = (data[0] & 1) ? tuvel::XlsxReader::toCsv(tuvel::XlsxReader::read(bytes))
-                                       : tuvel::decodeBankText(bytes);
-    const tuvel::Transaction scope(company());
-    (void)tuvel::ExchangeService{company(), QStringLiteral("fuzz")}.importPartners(text);
+    const QString text = tuvel::fuzz::tableText(data, size);
+    const tuvel::Transaction scope(*company);
+    (void)tuvel::ExchangeService{*company, QStringLiteral("fuzz")}.importPartners(text);
     return 0;
 }

@@ -329,30 +329,15 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
 
 OpResult AttachmentService::link(qint64 id, const QString &entity, qint64 entityId) const
 {
-    try {
-        const QString denial = access::denied(db_, user_, Right);
-        if (!denial.isEmpty())
-            return fail(denial);
-        const std::optional<Attachment> a = attachment(id);
-        if (!a)
-            return fail(QStringLiteral("Няма такъв прикачен файл."));
-        if (!entities().contains(entity) || !entityExists(db_, entity, entityId))
-            return fail(QStringLiteral("Изберете към какво да се прикачи файлът."));
-        Transaction tx(db_);
-        db_.exec(QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) "
-                                "VALUES (?, ?, ?)"),
-                 {id, entity, entityId});
-        writeAudit(db_, user_,
-                   QStringLiteral("Файлът „%1“ е прикачен към %2").arg(a->fileName, labelOf(db_, entity, entityId)),
-                   QStringLiteral("attachment"), id);
-        tx.commit();
-        return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    return changeLink(id, entity, entityId, true);
 }
 
 OpResult AttachmentService::unlink(qint64 id, const QString &entity, qint64 entityId) const
+{
+    return changeLink(id, entity, entityId, false);
+}
+
+OpResult AttachmentService::changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const
 {
     try {
         const QString denial = access::denied(db_, user_, Right);
@@ -361,12 +346,19 @@ OpResult AttachmentService::unlink(qint64 id, const QString &entity, qint64 enti
         const std::optional<Attachment> a = attachment(id);
         if (!a)
             return fail(QStringLiteral("Няма такъв прикачен файл."));
+        // A link goes only to a thing that exists; taking one away checks nothing more.
+        if (add && (!entities().contains(entity) || !entityExists(db_, entity, entityId)))
+            return fail(QStringLiteral("Изберете към какво да се прикачи файлът."));
         Transaction tx(db_);
-        db_.exec(QStringLiteral("DELETE FROM attachment_links WHERE attachment_id = ? AND entity = ? AND entity_id = ?"),
+        db_.exec(add ? QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) "
+                                      "VALUES (?, ?, ?)")
+                     : QStringLiteral("DELETE FROM attachment_links WHERE attachment_id = ? AND entity = ? AND "
+                                      "entity_id = ?"),
                  {id, entity, entityId});
-        writeAudit(db_, user_,
-                   QStringLiteral("Файлът „%1“ е откачен от %2").arg(a->fileName, labelOf(db_, entity, entityId)),
-                   QStringLiteral("attachment"), id);
+        const QString action = add ? QStringLiteral("Файлът „%1“ е прикачен към %2")
+                                   : QStringLiteral("Файлът „%1“ е откачен от %2");
+        writeAudit(db_, user_, action.arg(a->fileName, labelOf(db_, entity, entityId)), QStringLiteral("attachment"),
+                   id);
         tx.commit();
         return OpResult{id, {}};
     } catch (const DbError &e) {

@@ -103,6 +103,8 @@ public:
     OpResult scanWatchFolder() const;
 
 private:
+    OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;
+
     const Database &db_;
     QString user_;
 };

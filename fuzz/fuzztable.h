@@ -1,0 +1,35 @@
+#pragma once
+
+// What the fuzz targets of the table imports share: an input read as the import commands read a chosen file, and a
+// company held in memory that stays for the whole run.
+
+#include "core/database.h"
+#include "core/xlsxreader.h"
+#include "services/bankfiles.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace tuvel::fuzz {
+
+// The bytes after the first one: a workbook's first sheet when the first byte is odd, else a text file.
+inline QString tableText(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    return (data[0] & 1) ? XlsxReader::toCsv(XlsxReader::read(bytes)) : decodeBankText(bytes);
+}
+
+// A company in memory made once with these statements.
+inline std::unique_ptr<Database> memoryCompany(std::initializer_list<const char *> statements)
+{
+    auto db = Database::openInMemory();
+    for (const char *sql : statements)
+        db->exec(QString::fromUtf8(sql));
+    return db;
+}
+
+} // namespace tuvel::fuzz
