@@ -66,7 +66,7 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
         Transaction tx(db_);
         qint64 written = 0;
         for (const ExchangeRate &r : rates) {
-            if (r.currency == QLatin1String("BGN") || !r.date.isValid() || r.rate.micros <= 0)
+            if (!r.date.isValid() || r.rate.micros <= 0)
                 continue;
             const QString day = isoDate(r.date);
             const bool same = db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM exchange_rates WHERE rate_date = ? "

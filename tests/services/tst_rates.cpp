@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "services/currencies.h"
 #include "services/rates.h"
 
 #include <QFile>
@@ -120,15 +121,19 @@ void TestRates::storeOnce()
     const qint64 audits = count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log"));
     const OpResult first = service.store(day);
     QVERIFY(first.ok());
-    QCOMPARE(first.id, 2);
-    // The bank's rate replaces the one entered by hand; the lev keeps its fixed rate and is not stored.
-    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM exchange_rates")), 2);
+    QCOMPARE(first.id, 3);
+    // The bank's rate replaces the one entered by hand; every currency of the file is stored as it comes, the lev
+    // included, while the lev's rate stays the fixed one.
+    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM exchange_rates")), 3);
+    QCOMPARE(c.db->scalar(QStringLiteral("SELECT rate_micros FROM exchange_rates WHERE currency = 'BGN'")).toLongLong(),
+             1955800);
+    QCOMPARE(CurrencyService(*c.db).rate(QStringLiteral("BGN"), QDate(2026, 3, 14))->rate.micros, 1955830);
     QCOMPARE(c.db->scalar(QStringLiteral("SELECT rate_micros || source FROM exchange_rates WHERE currency = 'USD'"))
                  .toString(),
              QStringLiteral("1090000ЕЦБ"));
     QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), audits + 1);
     QCOMPARE(c.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
-             QStringLiteral("Изтеглени курсове на ЕЦБ към 14.03.2026 (2 валути)"));
+             QStringLiteral("Изтеглени курсове на ЕЦБ към 14.03.2026 (3 валути)"));
 
     // The same day again changes nothing at all.
     const QString before = test::snapshot(*c.db);

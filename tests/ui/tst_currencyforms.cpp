@@ -74,9 +74,9 @@ void TestCurrencyForms::fetchStoresEachDayOnce()
     QVERIFY(!client.busy());
     QCOMPARE(server.paths, QStringList{RatesClient::feedPath()});
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    // 31 rates in the file, the lev among them: it keeps its fixed rate.
-    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Изтеглени 30 курса на ЕЦБ към 08.07.2022."));
-    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 30);
+    // 31 rates in the file, the lev among them: all are stored as they come, and the lev keeps its fixed rate.
+    QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("Изтеглени 31 курса на ЕЦБ към 08.07.2022."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 31);
     QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("USD"), QDate(2022, 7, 11))->rate, Decimal{1016300});
     QCOMPARE(CurrencyService(c.db()).rate(QStringLiteral("BGN"), QDate(2022, 7, 11))->rate, Decimal{1955830});
 
