@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -117,13 +117,28 @@ struct SmtpServer {
 // 354 the message is read up to its "." line, which is then answered like a command.
 struct ScriptedServer {
     QByteArray greeting = "220 scripted ESMTP\r\n";
-    // While set, the greeting waits.
-    std::atomic<bool> hold{false};
+    // While held, the greeting waits until `release`.
+    bool held = false;
+    std::condition_variable released;
     QList<QPair<QByteArray, QByteArray>> replies;
     quint16 port = 0;
     QList<QByteArray> lines; // every line received, the message's included
     std::mutex mutex;
     std::thread thread;
+
+    void hold()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            held = false;
+        }
+        released.notify_all();
+    }
 
     void start()
     {
@@ -136,8 +151,10 @@ struct ScriptedServer {
             if (!server.waitForNewConnection(30000))
                 return;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            for (int i = 0; hold && i < 3000; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [this] { return !held; });
+            }
             if (!greeting.isEmpty()) {
                 socket->write(greeting);
                 socket->waitForBytesWritten(5000);
@@ -177,6 +194,7 @@ struct ScriptedServer {
     }
     ~ScriptedServer()
     {
+        release();
         if (thread.joinable())
             thread.join();
     }

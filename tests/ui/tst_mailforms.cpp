@@ -317,7 +317,7 @@ private slots:
     void windowPaintsWhileSending()
     {
         ScriptedServer server;
-        server.hold = true;
+        server.hold();
         server.replies = {{"EHLO", "250 scripted\r\n"}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 ok\r\n"},
                           {"DATA", "354 go\r\n"}, {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
         server.start();
@@ -328,7 +328,7 @@ private slots:
         // Only an event loop running during the sending lets the server greet.
         QTimer::singleShot(0, &s.app, [&] {
             busyMeanwhile = s.app.mailBusy();
-            server.hold = false;
+            server.release();
         });
         MailMessage m;
         m.to = {QStringLiteral("a@firma.bg")};
