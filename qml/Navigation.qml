@@ -159,8 +159,8 @@ QtObject {
             u: { title: "Мерни единици", sub: "", stage: 12 },
             ob: { title: "Обекти", sub: "", stage: 12 },
             an: { title: "Аналитични признаци", sub: "", stage: 14 },
-            prj: { title: "Проекти и договори", sub: "", stage: 28 },
-            alc: { title: "Разпределение на общи разходи", sub: "", stage: 28 },
+            prj: { title: "Проекти и договори", sub: "" },
+            alc: { title: "Разпределение на общи разходи", sub: "" },
             map: { title: "Съответствие на сметки", sub: "", stage: 14 },
             pt: { title: "Условия на плащане", sub: "", stage: 20 },
             cur: { title: "Валути", sub: "", stage: 21 }

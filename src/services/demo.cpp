@@ -4,6 +4,7 @@
 #include "cashaccounts.h"
 #include "company.h"
 #include "demoadditions.h"
+#include "demoprojects.h"
 #include "payroll.h"
 #include "postingrules.h"
 #include "support.h"
@@ -97,6 +98,7 @@ public:
         for (const QJsonValue &value : arrayOf(seed_, "documents"))
             writeDocument(value.toObject());
         writeStock();
+        demo::addProjects(db_);
         const qint64 electricity = idIn(documents_, QStringLiteral("ФП 0000004817"));
         if (electricity != 0) {
             db_.exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, last_period) "

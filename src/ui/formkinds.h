@@ -64,6 +64,8 @@ QList<Kind> tradeKinds();
 QList<Kind> noteKinds();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 QList<Kind> loanKinds();
+// Projects and contracts, a project's budget line, revenue by completion, and cost allocation rules.
+QList<Kind> projectKinds();
 // Document templates: a draft from a template and the template's settings.
 QList<Kind> templateKinds();
 // A tax relief a person declared for the year, and the annual equalisation of the income tax.

@@ -22,7 +22,7 @@ QList<Kind> kindList()
                                           stockMoveKinds(), currencyKinds(), receivableKinds(), bankKinds(),
                                           taxKinds(), productionKinds(),
                                           statementKinds(), personnelKinds(), payrollKinds(),
-                                          tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
+                                          tradeKinds(), noteKinds(), loanKinds(), projectKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
                                           mailKinds(), saftKinds()})
         all += group;
@@ -96,6 +96,8 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
         for (const char *name : {"loan", "loandraw", "loanpay", "loanrate"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
+        for (const char *name : {"project", "budgetline", "recognise", "allocrule"})
+            t.insert(QLatin1String(name), nomenclature);
         for (const char *name : {"accrual", "deferral"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
         t.insert(QStringLiteral("template"), QStringList{QStringLiteral("ops.view"), QStringLiteral("nom.view"),

@@ -19,6 +19,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/productionviews.h"
+#include "views/projectviews.h"
 #include "views/salesviews.h"
 #include "views/taxviews.h"
 #include "views/templateviews.h"
@@ -50,6 +51,7 @@ const QList<Verb> &verbTable()
                  payrollVerbs(),
                  tradeVerbs(),
                  loanVerbs(),
+                 projectVerbs(),
                  templateVerbs(),
                  attachmentVerbs(),
                  integrityVerbs(),

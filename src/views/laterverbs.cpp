@@ -12,8 +12,6 @@ const Verb Later[] = {
     {"reminder:done:", Verb::Prefix, nullptr},
     {"reminder:delete:", Verb::Prefix, nullptr},
     {"docrule:delete:", Verb::Prefix, nullptr},
-    {"budgetline:delete:", Verb::Prefix, nullptr},
-    {"allocrule:delete:", Verb::Prefix, nullptr},
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "views/vatviews.h"
 #include "views/stockviews.h"
 #include "views/productionviews.h"
+#include "views/projectviews.h"
 #include "views/reportmail.h"
 #include "views/reportviews.h"
 #include "views/salesviews.h"
@@ -69,6 +70,7 @@ const QList<ViewGroup> &viewGroups()
         payrollViews(),
         loanViews(),
         deferralViews(),
+        projectViews(),
         declarationContractViews(),
         annualTaxViews(),
         attachmentViews(),

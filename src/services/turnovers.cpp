@@ -1,0 +1,55 @@
+#include "services/projects.h"
+
+#include "core/document.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace tuvel {
+
+QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
+                                  const QDate &to, const QString &where, const QList<QVariant> &params)
+{
+    static const QString Template = QStringLiteral(
+        "SELECT COALESCE(%1, 0), "
+        "SUM(CASE WHEN l.credit_code LIKE '7%' THEN l.amount_cents ELSE 0 END) - "
+        "SUM(CASE WHEN l.debit_code LIKE '7%' AND l.credit_code NOT LIKE '2%' AND l.credit_code NOT LIKE '3%' "
+        "THEN l.amount_cents ELSE 0 END), "
+        "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND (l.credit_code LIKE '2%' OR "
+        "l.credit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) - "
+        "SUM(CASE WHEN l.credit_code LIKE '6%' THEN l.amount_cents ELSE 0 END) "
+        "FROM ledger_lines l%2 WHERE l.type_code <> 'ПС' AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
+        "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
+    QVariantList values{isoDate(from), isoDate(to)};
+    values.append(params);
+    QHash<qint64, Turnover> out;
+    QSqlQuery q = db.exec(Template.arg(key, join, where), values);
+    while (q.next()) {
+        Turnover &t = out[q.value(0).toLongLong()];
+        t.revenue += Money{q.value(1).toLongLong()};
+        t.cost += Money{q.value(2).toLongLong()};
+    }
+    return out;
+}
+
+QString dimJoin(qint64 dimensionId)
+{
+    return QStringLiteral(" LEFT JOIN entry_dims ed ON ed.entry_id = l.entry_id AND ed.dimension_id = %1")
+        .arg(dimensionId);
+}
+
+QStringList prefixes(const QString &text, QString *bad)
+{
+    static const QRegularExpression Separators(QStringLiteral("[,;\\s]+"));
+    QStringList out;
+    for (const QString &part : text.split(Separators, Qt::SkipEmptyParts)) {
+        const bool digits = std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c.isDigit(); });
+        if (digits)
+            out.append(part);
+        else if (bad && bad->isEmpty())
+            *bad = part;
+    }
+    return out;
+}
+
+} // namespace tuvel
