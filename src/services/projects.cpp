@@ -251,7 +251,9 @@ ProjectState ProjectService::state(const Project &project, const QDate &upTo) co
     if (project.completion) {
         s.completion = project.completion;
     } else if (project.plannedCost.cents > 0) {
-        s.completion = Decimal{std::min(mulDivRound(s.cost.cents, Whole, project.plannedCost.cents), Whole)};
+        // Capped before dividing, so that a cost far beyond a tiny plan cannot overflow the quotient.
+        const qint64 cost = std::clamp(s.cost.cents, qint64(0), project.plannedCost.cents);
+        s.completion = Decimal{mulDivRound(cost, Whole, project.plannedCost.cents)};
     }
     if (s.completion) {
         if (s.completion->micros < 0)

@@ -376,6 +376,8 @@ void TestProjects::completionRules_data()
     QTest::newRow("negative cost") << qint64(800'000) << qint64(-1) << qint64(-10'000) << qint64(0) << qint64(0);
     QTest::newRow("entered wins") << qint64(800'000) << qint64(40'000'000) << qint64(200'000) << qint64(40'000'000)
                                   << qint64(400'000);
+    QTest::newRow("tiny plan, huge cost") << qint64(1) << qint64(-1) << qint64(9'000'000'000'000) << qint64(100'000'000)
+                                          << qint64(1'000'000);
     QTest::newRow("nothing planned") << qint64(0) << qint64(-1) << qint64(200'000) << qint64(-1) << qint64(0);
 }
 
