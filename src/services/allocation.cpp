@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <stdexcept>
+
 namespace tuvel {
 
 namespace {
@@ -249,7 +251,8 @@ QHash<qint64, Money> AllocationService::allocated(qint64 dimensionId, const Repo
             else if (rule.keyKind == Direct)
                 w = std::max<qint64>(figures.value(t.valueId).cost.cents, 0);
             weights << w;
-            sum += w;
+            if (__builtin_add_overflow(sum, w, &sum))
+                throw std::overflow_error("Allocation weights overflow");
         }
         if (sum <= 0)
             continue;
