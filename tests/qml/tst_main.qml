@@ -100,8 +100,13 @@ Item {
             keys.push(...Navigation.common.map(entry => entry.action))
             const missing = keys.filter(k => k && !commands.parse(k, "").handler)
             compare(missing, [])
-            for (const set of commands.setList())
+            // Every handler of every set runs something: none is a stand-in of a command to come.
+            for (const set of commands.setList()) {
                 verify(set.main === main, set.objectName)
+                verify(!set.pending, set.objectName)
+                for (const handler of set.handlers)
+                    verify(typeof handler.run === "function", set.objectName + " " + handler.key)
+            }
         }
 
         // The command table is made after the first frame; an action run before then makes it at once.
