@@ -266,8 +266,6 @@ Window {
             } finally {
                 runningLabel = ""
             }
-        } else {
-            App.notifyNotice(Navigation.stageMessage(b.label, b.stage))
         }
     }
 

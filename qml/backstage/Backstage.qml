@@ -212,7 +212,6 @@ Item {
                     anchors.fill: parent
                     visible: root.page !== "new" && !root.table.available
                     title: root.current ? root.current.label : ""
-                    stage: root.current && root.current.stage ? root.current.stage : 0
                 }
             }
         }

@@ -7,7 +7,10 @@ CommandSet {
     objectName: "assetCommands"
 
     handlers: [
-        { key: "assetLabels", run: () => labelsDialog.open() }
+        { key: "assetLabels", run: () => {
+            labelsDialog.suggest(assets.main.actions.suggestedAssetLabelsUrl())
+            labelsDialog.open()
+        } }
     ]
 
     FileChooser {

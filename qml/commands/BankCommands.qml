@@ -28,7 +28,10 @@ CommandSet {
     }
 
     handlers: [
-        { key: "camt", run: () => statementDialog.open() },
+        { key: "camt", run: () => {
+            statementDialog.startFolder = bank.main.actions.samplesFolder()
+            statementDialog.open()
+        } },
         { key: "sepa", run: sepa }
     ]
 

@@ -16,6 +16,8 @@ QtObject {
     property var nameFilters: []
     property string defaultSuffix
     property url currentFile
+    // A folder to start in instead of the one used last; empty for none.
+    property url startFolder
     // The window it opens over; the command sets give theirs.
     property var parentWindow: null
     readonly property url currentFolder: App.fileFolder
@@ -46,7 +48,7 @@ QtObject {
         dialog.fileMode = fileMode
         dialog.nameFilters = nameFilters
         dialog.defaultSuffix = defaultSuffix
-        dialog.currentFolder = App.fileFolder
+        dialog.currentFolder = String(startFolder) !== "" ? startFolder : App.fileFolder
         dialog.currentFile = currentFile
         dialog.open()
     }

@@ -127,6 +127,7 @@ ModalCard {
                             FormField {
                                 readonly property var field: slot.modelData
 
+                                objectName: "textField"
                                 width: slot.width
                                 label: field.label !== undefined ? String(field.label) : ""
                                 text: dialog.shownText(field.key)
@@ -148,6 +149,7 @@ ModalCard {
                             FormCombo {
                                 readonly property var field: slot.modelData
 
+                                objectName: "comboField"
                                 width: slot.width
                                 label: field.label !== undefined ? String(field.label) : ""
                                 options: field.options !== undefined ? field.options : []
@@ -164,6 +166,7 @@ ModalCard {
                                 readonly property bool checked: !!dialog.values[field.key]
                                 readonly property string label: field.label !== undefined ? String(field.label) : ""
 
+                                objectName: "checkField"
                                 width: slot.width
                                 // A label longer than the field wraps onto more lines, inside the dialog.
                                 height: Math.max(34, checkLabel.implicitHeight + 14)

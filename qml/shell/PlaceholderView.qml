@@ -1,15 +1,13 @@
 import QtQuick
 import Tuvel
 
-// The card shown for a view without a table: its heading and a short empty-state message.
+// The card shown for a key that no view answers: its heading and a plain message.
 Item {
     id: root
 
     property string title
     property string subtitle
-    property int stage: 0
-    readonly property string message: stage > 0 ? "Този изглед се добавя в етап " + stage + " от плана."
-                                                : "Няма данни за показване."
+    readonly property string message: "Няма такъв изглед."
 
     Rectangle {
         anchors.fill: parent

@@ -119,6 +119,9 @@ public:
         writeAudit(db_, access::System, QStringLiteral("Създадена демонстрационна фирма %1").arg(info.name),
                    QStringLiteral("company"));
         VatService{db_, {}}.ensureAllEntries();
+        demo::addTrade(db_);
+        demo::addProduction(db_);
+        demo::addBooksAndSaft(db_);
     }
 
 private:

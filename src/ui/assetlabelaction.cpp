@@ -1,4 +1,4 @@
-// DocumentActions: the label sheet of the fixed assets.
+// DocumentActions: the label sheet of the fixed assets, and the folder of the sample files.
 
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
@@ -6,7 +6,11 @@
 #include "app/appcontroller.h"
 #include "views/assetlabels.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace tuvel;
 
@@ -25,4 +29,24 @@ bool DocumentActions::assetLabels(const QUrl &file)
         return false;
     app->notify(QStringLiteral("Записани са етикети за %1 актива: %2").arg(written).arg(QDir::toNativeSeparators(path)));
     return true;
+}
+
+QUrl DocumentActions::suggestedAssetLabelsUrl() const
+{
+    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return QUrl::fromLocalFile(documents.filePath(
+        QStringLiteral("Етикети на активите %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))));
+}
+
+QUrl DocumentActions::samplesFolder() const
+{
+    QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))};
+#ifdef TUVEL_SAMPLES_DIR
+    candidates << QStringLiteral(TUVEL_SAMPLES_DIR);
+#endif
+    for (const QString &folder : std::as_const(candidates)) {
+        if (QFileInfo(folder).isDir())
+            return QUrl::fromLocalFile(folder);
+    }
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }

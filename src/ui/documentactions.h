@@ -85,6 +85,10 @@ public:
 
     // The label sheet of the fixed assets in use; true when it was written.
     Q_INVOKABLE bool assetLabels(const QUrl &file);
+    // "Етикети на активите dd.MM.yyyy.pdf" of today in the documents folder.
+    Q_INVOKABLE QUrl suggestedAssetLabelsUrl() const;
+    // The sample files beside the program, else those of the source tree, else the documents folder.
+    Q_INVOKABLE QUrl samplesFolder() const;
     // The user manual as an HTML page in the user's application data folder, opened by the system.
     Q_INVOKABLE bool openManual();
     // The manual's Markdown resource rendered as an HTML page; empty when the resource cannot be read.

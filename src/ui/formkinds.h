@@ -84,5 +84,7 @@ QList<Kind> mailKinds();
 
 // The name of every kind of the lists above, in the order of the form table; a name twice is a fault.
 QStringList kindNames();
+// The kinds of the lists above, in the order of the form table.
+QList<Kind> allKinds();
 
 } // namespace tuvel::forms

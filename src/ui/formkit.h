@@ -38,13 +38,22 @@ QDate workingDate(const QDate &period, const QDate &today);
 
 // ---- descriptions ----
 
-QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
-                     bool closable = true);
-QVariantMap field(const QString &key, const QString &label, const QVariant &value, const QString &type = QStringLiteral("text"),
-                  const QVariantList &options = {}, bool half = false);
-QVariantMap option(const QString &value, const QString &text);
+// A form's description: "title", "subtitle", "ok", "fields" (a list of FieldSpec) and "closable"; the empty map
+// when the form is not available.
+using FormSpec = QVariantMap;
+// One field: "key", "label", "value", "type" ("text", "combo", "check", "password"), "options" (a list of
+// FormOption), "half", "readOnly" and "placeholder".
+using FieldSpec = QVariantMap;
+// One choice of a combo: "value" and "text".
+using FormOption = QVariantMap;
+
+FormSpec describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
+                  bool closable = true);
+FieldSpec field(const QString &key, const QString &label, const QVariant &value,
+                const QString &type = QStringLiteral("text"), const QVariantList &options = {}, bool half = false);
+FormOption option(const QString &value, const QString &text);
 // The close-only form: the usual title, what is missing, and nothing to fill in.
-QVariantMap closeOnly(const QString &title, const QString &subtitle);
+FormSpec closeOnly(const QString &title, const QString &subtitle);
 
 // "dd.MM.yyyy"; empty for an invalid date.
 QString dateText(const QDate &day);
@@ -65,15 +74,15 @@ QVariantList partnerOptions(const Database &db);
 QVariantList unitOptions(const Database &db, const QString &current);
 QVariantList paymentTermOptions(const Database &db, qint64 partnerId);
 // The first option whose value is the text, or an empty map.
-QVariantMap findOption(const QVariantList &options, const QString &value);
+FormOption findOption(const QVariantList &options, const QString &value);
 
-QVariantMap docDateField(const Env &env, const QString &label);
-QVariantMap defaultDateField(const Env &env, const QString &key, const QString &label);
-QVariantMap dateField(const QString &key, const QString &label, const QString &date);
-QVariantMap decimalField(const QString &key, const QString &label, Decimal value);
-QVariantMap hintField(const QString &key, const QString &label, const QString &value, const QString &placeholder);
-QVariantMap readOnly(QVariantMap field);
-QVariantMap withHint(QVariantMap field, const QString &placeholder);
+FieldSpec docDateField(const Env &env, const QString &label);
+FieldSpec defaultDateField(const Env &env, const QString &key, const QString &label);
+FieldSpec dateField(const QString &key, const QString &label, const QString &date);
+FieldSpec decimalField(const QString &key, const QString &label, Decimal value);
+FieldSpec hintField(const QString &key, const QString &label, const QString &value, const QString &placeholder);
+FieldSpec readOnly(FieldSpec field);
+FieldSpec withHint(FieldSpec field, const QString &placeholder);
 
 // Later sign-ins first, never-signed-in last; the chief accountant first among equals. Stable.
 void recentSignInFirst(QList<User> &users);

@@ -139,6 +139,11 @@ bool mayDescribe(const AppController &app, const QString &kind, const QString &a
 
 } // namespace
 
+QList<tuvel::forms::Kind> tuvel::forms::allKinds()
+{
+    return kindList();
+}
+
 QStringList tuvel::forms::kindNames()
 {
     QStringList names;

@@ -68,22 +68,23 @@ bool DocumentActions::salaryFile(const QUrl &file)
 
 namespace {
 
-QUrl monthFile(const QString &name)
+// The name with the working month in the given form, in the documents folder.
+QUrl monthFile(const QString &name, const QString &monthFormat)
 {
     const AppController *app = AppController::instance();
     const QDate month = app ? app->periodStart() : QDate::currentDate();
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    return QUrl::fromLocalFile(documents.filePath(name.arg(month.toString(QStringLiteral("MM.yyyy")))));
+    return QUrl::fromLocalFile(documents.filePath(name.arg(month.toString(monthFormat))));
 }
 
 } // namespace
 
 QUrl DocumentActions::suggestedPayslipsUrl() const
 {
-    return monthFile(QStringLiteral("Фишове %1.pdf"));
+    return monthFile(QStringLiteral("Фишове %1.pdf"), QStringLiteral("MM-yyyy"));
 }
 
 QUrl DocumentActions::suggestedSalaryFileUrl() const
 {
-    return monthFile(QStringLiteral("Заплати %1.xml"));
+    return monthFile(QStringLiteral("заплати-%1.xml"), QStringLiteral("yyyy-MM"));
 }

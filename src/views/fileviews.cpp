@@ -913,7 +913,7 @@ const QHash<QString, Builder> &filePages()
 // The whole name after "file." names the page: "file.users.x" is no page.
 Builder filePage(const keys::ViewKey &key)
 {
-    return filePages().value(key.name);
+    return fileBuilder(key.name);
 }
 
 QStringList filePageNames()
@@ -934,6 +934,11 @@ QString filePageRight(const keys::ViewKey &key)
 }
 
 } // namespace
+
+Builder fileBuilder(const QString &name)
+{
+    return filePages().value(name);
+}
 
 ViewGroup fileViews()
 {

@@ -12,6 +12,10 @@ namespace tuvel::views {
 
 // The pages of the "file" group ("file.users").
 ViewGroup fileViews();
+// The builder of one page, by the part of its key after "file." and before any ":" ("audit" of "file.audit:12"),
+// compared whole and case-sensitively; empty for a name that is no page. Pages that other domains register as a
+// "file" group of their own are found by the registry, not here.
+Builder fileBuilder(const QString &name);
 // The verbs of the pages (views/fileactions.cpp).
 Verbs fileVerbs();
 

@@ -10,6 +10,8 @@ namespace tuvel::views {
 
 // The views of the "help" group ("help.g"), open to everyone.
 ViewGroup helpViews();
+// The builder of one of the five views "g", "k", "n", "a" and "l"; empty for any other text.
+Builder helpBuilder(const QString &view);
 Table guide(const Context &ctx);
 // A key combination in the platform's own notation, with spaces for "+".
 QString shortcut(const QString &keys);

@@ -56,23 +56,19 @@ Item {
             return [
                 { tag: "new page", page: "new", newPage: true, table: false, placeholder: false, current: "new" },
                 { tag: "built view", page: "per", newPage: false, table: true, placeholder: false, current: "per" },
-                { tag: "listed page without a view", page: "nt", newPage: false, table: false, placeholder: true,
-                  current: "nt", title: "Известия и задачи" },
                 { tag: "page off the list", page: "nothing", newPage: false, table: false, placeholder: true,
                   current: "", title: "" }
             ]
         }
         function test_pagesShowTheirView(data) {
             backstage.page = data.page
-            if (data.page === "per" && !fileTable.available)
-                skip("the periods view is not built in this program yet")
             compare(findChild(backstage, "newPage").visible, data.newPage)
             compare(findChild(backstage, "pageTable").visible, data.table)
             const placeholder = findChild(backstage, "pagePlaceholder")
             compare(placeholder.visible, data.placeholder)
             if (data.placeholder) {
                 compare(placeholder.title, data.title)
-                compare(placeholder.message, "Няма данни за показване.")
+                compare(placeholder.message, "Няма такъв изглед.")
             }
             compare(backstage.current ? backstage.current.key : "", data.current)
             if (data.current !== "")

@@ -268,15 +268,9 @@ Item {
             tryCompare(toast, "width", 760)
         }
 
-        function test_placeholder_data() {
-            return [
-                { tag: "stage", stage: 19, text: "Този изглед се добавя в етап 19 от плана." },
-                { tag: "no stage", stage: 0, text: "Няма данни за показване." }
-            ]
-        }
-        function test_placeholder(data) {
-            const p = createTemporaryObject(placeholderComponent, scene, { title: "Оферти", stage: data.stage })
-            compare(findChild(p, "placeholderMessage").text, data.text)
+        function test_placeholder() {
+            const p = createTemporaryObject(placeholderComponent, scene, { title: "Оферти" })
+            compare(findChild(p, "placeholderMessage").text, "Няма такъв изглед.")
         }
 
         function test_viewWindow() {

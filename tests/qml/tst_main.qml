@@ -100,8 +100,13 @@ Item {
             keys.push(...Navigation.common.map(entry => entry.action))
             const missing = keys.filter(k => k && !commands.parse(k, "").handler)
             compare(missing, [])
-            for (const set of commands.setList())
+            // Every handler of every set runs something: none is a stand-in of a command to come.
+            for (const set of commands.setList()) {
                 verify(set.main === main, set.objectName)
+                verify(!set.pending, set.objectName)
+                for (const handler of set.handlers)
+                    verify(typeof handler.run === "function", set.objectName + " " + handler.key)
+            }
         }
 
         // The command table is made after the first frame; an action run before then makes it at once.
@@ -301,31 +306,31 @@ Item {
             compare(main.conditions.bgn, false)
         }
 
-        function test_noticeForCommandsWithoutTarget() {
+        function test_commandsReachTheirTargets() {
             const toast = findChild(main, "toast")
-            main.runRibbonButton({ icon: "document_scanner", label: "От скан" })
-            compare(toast.text, "„От скан“ е предвидено за следваща версия.")
-            // A notice, not a success.
-            verify(toast.notice && !toast.error)
-            main.runRibbonButton({ label: "Пробна", stage: 19 })
-            compare(toast.text, "„Пробна“ се добавя в етап 19 от плана.")
-            verify(toast.notice)
+            // "От скан" opens the incoming files, where scanned invoices wait to be attached.
+            let scan = null
+            for (const group of Navigation.ribbons.buy)
+                scan = scan || group.buttons.find(b => b.label === "От скан")
+            main.runRibbonButton(scan)
+            compare(main.currentTab, "rep")
+            compare(main.currentSubView, "att")
+            compare(main.viewParams["rep.att"], "inbox")
+            verify(main.mainTable.available)
             // The SEPA file with nothing waiting for the bank: an error, and no chooser.
             main.runAction("sepa")
             compare(toast.text, "Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
             verify(toast.error)
             App.notify("Готово.")
             verify(!toast.notice && !toast.error)
-            main.runRibbonButton({ label: "Сравнение", go: ["rep", "cmp"] })
+            main.runRibbonButton({ label: "Оборотна ведомост", go: ["rep", "tb"] })
             compare(main.currentTab, "rep")
-            compare(main.currentSubView, "cmp")
-            // A view without a table shows its placeholder with its entry.
+            compare(main.currentSubView, "tb")
+            // A key no view answers shows the plain card.
+            main.selectTab("rep", "nosuchview")
             const placeholder = findChild(main.contentItem, "placeholder")
-            if (!main.mainTable.available) {
-                verify(placeholder.visible)
-                compare(placeholder.title, "Сравнение на периоди")
-                compare(placeholder.stage, 27)
-            }
+            tryVerify(() => placeholder && placeholder.visible)
+            compare(findChild(placeholder, "placeholderMessage").text, "Няма такъв изглед.")
         }
 
         // The folder commands reach the document actions: the notice for a kind not built yet, the VAT files' own

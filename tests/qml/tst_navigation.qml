@@ -53,7 +53,7 @@ Item {
                 verify(views[Navigation.defaultViews[tab.key]], tab.key)
                 for (const key in views) {
                     ++count
-                    verify(views[key].stage === undefined || views[key].stage >= 2, tab.key + "." + key)
+                    verify(views[key].title !== "", tab.key + "." + key)
                 }
             }
             compare(count, 122)
@@ -76,7 +76,7 @@ Item {
                     const known = Navigation.views[c.tab][r.view] !== undefined
                     verify(known || c.tab + "." + r.view === "fs.bk", c.tab + "." + r.view)
                 } else if (r.go) {
-                    verify(Navigation.views[r.go[0]][r.go[1]], r.go.join("."))
+                    verify(Navigation.views[r.go[0]][viewName(r.go[1])], r.go.join("."))
                 } else if (r.action) {
                     ++actions
                     const parsed = main.parseAction(r.action, "")
@@ -84,40 +84,43 @@ Item {
                     if (parsed.rule === "form:")
                         verify(parsed.arg !== "", r.action)
                 } else {
-                    // Only "От скан" has no command: its click shows the notice of a later version.
-                    compare(r.label, "От скан")
+                    fail("„" + r.label + "“ has no command")
                 }
             }
             compare(actions, 100)     // 65 ribbon buttons, 32 menu entries and the 3 common ones
         }
 
-        function test_everyViewIsBuiltOrHasItsPlaceholder() {
-            const missing = []
-            for (const tab in Navigation.views) {
-                for (const key in Navigation.views[tab]) {
-                    if (tab === "ops")
-                        continue       // the journal, outside the table model
-                    probe.view = tab + "." + key
-                    if (!probe.available)
-                        missing.push(tab + "." + key)
-                    // Without a table the placeholder shows the entry's heading and stage.
-                    verify(Navigation.views[tab][key].title !== "")
-                }
+        // The views that other branches are building right now; the merger empties this list as they land.
+        readonly property var builtElsewhere: ["rep.ad", "rep.q", "rep.cmp", "rep.kpi", "rep.cff", "rep.seg", "nom.dr",
+                                               "file.nt"]
+
+        // Every view of every tab, every page of the backstage and every view a command opens is built by the
+        // registry: none shows the card of a key no view answers.
+        function test_everyViewIsBuilt() {
+            const keys = []
+            for (const tab in Navigation.views)
+                for (const key in Navigation.views[tab])
+                    if (tab !== "ops")       // the journal, outside the table model
+                        keys.push(tab + "." + key)
+            for (const page of Navigation.backstage)
+                if (page.key !== "new" && page.key !== "exit")
+                    keys.push("file." + page.key)
+            for (const c of commands()) {
+                if (c.record.view && c.tab !== "ops")
+                    keys.push(c.tab + "." + c.record.view)
+                else if (c.record.go && c.record.go[0] !== "ops")
+                    keys.push(c.record.go[0] + "." + c.record.go[1])
             }
-            console.info("views shown by their placeholder:", missing.length)
+            const unbuilt = []
+            for (const key of keys) {
+                if (builtElsewhere.indexOf(viewName(key)) >= 0)
+                    continue
+                probe.view = key
+                if (!probe.available && unbuilt.indexOf(key) < 0)
+                    unbuilt.push(key)
+            }
+            compare(unbuilt, [])
         }
 
-        function test_stageMessage_data() {
-            return [
-                { tag: "no stage", label: "От скан", stage: undefined, text: "„От скан“ е предвидено за следваща версия." },
-                { tag: "stage 0", label: "От скан", stage: 0, text: "„От скан“ е предвидено за следваща версия." },
-                { tag: "stage", label: "Оферти", stage: 19, text: "„Оферти“ се добавя в етап 19 от плана." },
-                { tag: "large stage, no grouping", label: "X", stage: 1234, text: "„X“ се добавя в етап 1234 от плана." },
-                { tag: "empty label", label: "", stage: 0, text: "„“ е предвидено за следваща версия." }
-            ]
-        }
-        function test_stageMessage(data) {
-            compare(Navigation.stageMessage(data.label, data.stage), data.text)
-        }
     }
 }

@@ -315,8 +315,8 @@ private slots:
         }
         done = true;
         poster.join();
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(posterErrors, QStringList());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QVERIFY2(posterErrors.isEmpty(), qPrintable(posterErrors.join(QLatin1Char('\n'))));
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements")), Imports);
     }
 

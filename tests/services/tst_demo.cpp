@@ -117,6 +117,7 @@ private slots:
     void payrollAndDepreciationFollowTheirCalculations();
     void secondCallChangesNothing();
     void seedVariants();
+    void seedWithoutGoodsSupplier();
     void brokenSeedLeavesNoCompany_data();
     void brokenSeedLeavesNoCompany();
     void unreadableSeed();
@@ -333,6 +334,65 @@ void TestDemo::demoCarriesWhatItsFeaturesUse_data()
         << qint64(3);
     QTest::newRow("the manager's contract") << "SELECT COUNT(*) FROM employees WHERE contract_kind = 'management'"
                                             << qint64(1);
+    QTest::newRow("every goods item sells above its purchase price")
+        << "SELECT COUNT(*) FROM stock_items WHERE code BETWEEN 'С001' AND 'С005' AND sale_price_micros > "
+           "purchase_price_micros AND purchase_price_micros > 0 AND sale_price_micros % 1000000 = 0"
+        << qint64(5);
+    QTest::newRow("two services, transport without a sale price")
+        << "SELECT COUNT(*) * 10 + SUM(sale_price_micros IS NULL AND code = 'У002') FROM stock_items "
+           "WHERE kind = 'service'"
+        << qint64(21);
+    // 6 chairs and one fitting to the first customer, valid for a month.
+    QTest::newRow("the quote")
+        << "SELECT d.number * 1000 + COUNT(l.id) * 100 + SUM(l.quantity_micros) / 1000000 FROM trade_docs d "
+           "JOIN trade_lines l ON l.trade_doc_id = d.id JOIN partners p ON p.id = d.partner_id WHERE d.kind = 'quote' "
+           "AND p.name = 'Офис Плюс ЕООД' AND d.valid_until = '2026-12-18' AND d.status = 'open'"
+        << qint64(1000 + 200 + 7);
+    // Ordered 20 + 5, delivered 12 + 5 on 17.11.2026.
+    QTest::newRow("the order's delivery")
+        << "SELECT SUM(r.quantity_micros) / 1000000 * 100 + COUNT(*) FROM trade_receipts r JOIN trade_lines l "
+           "ON l.id = r.trade_line_id JOIN trade_docs d ON d.id = l.trade_doc_id WHERE d.kind = 'purchase_order' "
+           "AND r.receipt_date = '2026-11-17' AND r.note = 'стокова разписка 0457'"
+        << qint64(1700 + 2);
+    QTest::newRow("the price list's two breaks for the chair")
+        << "SELECT SUM(i.price_micros) / 1000000 FROM price_list_items i JOIN price_lists l ON l.id = i.price_list_id "
+           "JOIN stock_items s ON s.id = i.item_id WHERE l.name = 'Търговци на едро' AND s.code = 'С001'"
+        << qint64(122 + 115);
+    QTest::newRow("the second customer's term and limit")
+        << "SELECT t.days * 100000000 + p.credit_limit_cents FROM partners p JOIN payment_terms t "
+           "ON t.id = p.payment_term_id WHERE p.name = 'Архитектурно бюро Лъч ЕООД'"
+        << qint64(14) * 100000000 + 2500000;
+    QTest::newRow("profit-tax advances") << "SELECT forecast_cents FROM tax_advances WHERE year = 2026 AND kind = 'auto'"
+                                         << qint64(6000000);
+    // A desk and a drawer unit, 25.00 of labour.
+    QTest::newRow("the product's recipe")
+        << "SELECT COUNT(l.id) * 10000 + (SELECT SUM(amount_cents) FROM recipe_costs) FROM recipes r "
+           "JOIN recipe_lines l ON l.recipe_id = r.id JOIN stock_items s ON s.id = r.item_id WHERE s.code = 'П001'"
+        << qint64(20000 + 2500);
+    QTest::newRow("goods in one group, the chair with its barcode")
+        << "SELECT COUNT(*) * 10 + SUM(barcode = '3800765432108' AND code = 'С001') FROM stock_items "
+           "WHERE kind = 'goods' AND group_name = 'Офис мебели'"
+        << qint64(61);
+    QTest::newRow("assets placed with the manager")
+        << "SELECT COUNT(*) FROM fixed_assets WHERE location = 'Офис София' AND custodian_id = 1 AND group_name <> ''"
+        << qint64(3);
+    QTest::newRow("the second book on") << "SELECT CAST(value AS INTEGER) FROM settings WHERE key = 'books.second'"
+                                        << qint64(1);
+    QTest::newRow("second-book adjustments")
+        << "SELECT SUM(CASE debit_code WHEN '241' THEN amount_cents ELSE -amount_cents END) FROM book_adjustments "
+           "WHERE doc_date = '2026-11-30' AND created_by = 'Система'"
+        << qint64(15000 - 4000);
+    // 1650.00 + 100.00 from December.
+    QTest::newRow("the salary agreement")
+        << "SELECT a.salary_cents FROM employee_agreements a JOIN employees e ON e.id = a.employee_id "
+           "WHERE e.name = 'Мария Иванова' AND a.change_date = '2026-12-01' AND a.position = e.position"
+        << qint64(175000);
+    // The codes the agency's list lacks or gives another meaning, the profit tax among the other taxes.
+    QTest::newRow("the SAF-T accounts")
+        << "SELECT COUNT(*) * 10 + SUM(account_code = '691' AND saft_code = '60605') FROM saft_accounts" << qint64(111);
+    QTest::newRow("the SAF-T address") << "SELECT COUNT(*) FROM settings WHERE (key, value) IN (VALUES ('saft.city', "
+                                          "'София'), ('saft.postcode', '1000'), ('saft.region', 'BG-22'))"
+                                       << qint64(3);
 }
 
 void TestDemo::demoCarriesWhatItsFeaturesUse()
@@ -403,6 +463,21 @@ void TestDemo::seedVariants()
     QCOMPARE(d.count(QStringLiteral("SELECT qty_milli * 100000 + value_cents FROM stock_moves m JOIN stock_items i "
                                     "ON i.id = m.item_id WHERE i.code = 'С005' AND m.document_id IS NULL")),
              Q_INT64_C(2500) * 100000 + 9625);
+}
+
+// Without the goods supplier there is no order to deliver against: no trade documents and no price list.
+void TestDemo::seedWithoutGoodsSupplier()
+{
+    // The supplier under another name everywhere the seed names it.
+    QByteArray json = QJsonDocument(demoSeed()).toJson();
+    json.replace(demo::GoodsSupplier.toUtf8(), QByteArrayLiteral("Мебели Родопи АД"));
+    QVERIFY(!json.contains(demo::GoodsSupplier.toUtf8()));
+    const QByteArray seed = json;
+    Demo d;
+    QCOMPARE(d.createFrom(seed).error, QString());
+    QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM trade_docs")), 0);
+    QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM price_lists")), 0);
+    QCOMPARE(d.count(QStringLiteral("SELECT COUNT(*) FROM tax_advances")), 1);
 }
 
 void TestDemo::brokenSeedLeavesNoCompany_data()

@@ -587,38 +587,27 @@ void TestSaft::figuresAgreeWithBooks()
     }
 }
 
-// The demo company's month, once its SAF-T data is filled in and its accounts are mapped.
+// The demo company's month as it comes: its SAF-T address and account mapping need nothing more.
 void TestSaft::demoCompany()
 {
     TempCompany c;
     QCOMPARE(CompanyService(*c.db).createDemo().error, QString());
-    const SaftService saft(*c.db, QStringLiteral("Мария Георгиева"));
     const QDate month = QDate::fromString(c.db->scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents WHERE "
                                                                       "status = 'posted'"))
                                               .toString(),
                                           Qt::ISODate);
     QVERIFY(month.isValid());
-    const auto blocking = [&] {
-        QStringList out;
-        for (const SaftProblem &p : saft.problems(month.year(), month.month()))
-            if (p.blocking)
-                out << p.text;
-        return out;
-    };
     const QString login = c.db->scalar(QStringLiteral("SELECT full_name FROM users WHERE role = 'chief_accountant'"))
                               .toString();
     const SaftService admin(*c.db, login);
-    SaftSettings s = admin.settings();
-    s.city = QStringLiteral("София");
-    QCOMPARE(admin.saveSettings(s).error, QString());
-    for (const SaftAccountRow &row : admin.accounts()) {
-        if (row.saftCode.isEmpty())
-            QCOMPARE(admin.mapAccount(row.code, row.code.startsWith(QLatin1Char('6')) ? QStringLiteral("60201")
-                                                                                       : QStringLiteral("709"))
-                         .error,
-                     QString());
-    }
-    QCOMPARE(blocking(), QStringList());
+    QStringList blocking;
+    for (const SaftProblem &p : admin.problems(month.year(), month.month()))
+        if (p.blocking)
+            blocking << p.text;
+    QCOMPARE(blocking, QStringList());
+    // Every account of the demo's books has its own line of the agency's list.
+    for (const SaftAccountRow &row : admin.accounts())
+        QVERIFY2(!row.saftCode.isEmpty(), qPrintable(row.code));
     QString error;
     const QByteArray xml = admin.monthly(month.year(), month.month(), &error);
     QCOMPARE(error, QString());

@@ -110,6 +110,7 @@ private slots:
     void refusals();
     void pdf();
     void pdfNames();
+    void suggestedNames();
     void subjectExport_data();
     void subjectExport();
     void subjectRefusals();
@@ -320,6 +321,28 @@ void TestDocumentActions::pdfNames()
     QCOMPARE(actions.pdfFileName(4711), QStringLiteral("document.pdf"));
     QCOMPARE(actions.suggestedPdfUrl(draft).fileName(), QStringLiteral("МО чернова.pdf"));
     QVERIFY(actions.suggestedPdfUrl(draft).isLocalFile());
+}
+
+// The proposed files of the save dialogs in the documents folder, and the folder of the sample statements.
+void TestDocumentActions::suggestedNames()
+{
+    JournalSession s;
+    DocumentActions actions;
+    const QString month = s.app.periodStart().toString(QStringLiteral("yyyy-MM"));
+    QCOMPARE(actions.suggestedSalaryFileUrl().fileName(), QStringLiteral("заплати-%1.xml").arg(month));
+    QCOMPARE(actions.suggestedPayslipsUrl().fileName(),
+             QStringLiteral("Фишове %1.pdf").arg(s.app.periodStart().toString(QStringLiteral("MM-yyyy"))));
+    const QUrl labels = actions.suggestedAssetLabelsUrl();
+    QVERIFY(labels.isLocalFile());
+    QCOMPARE(labels.fileName(),
+             QStringLiteral("Етикети на активите %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(QFileInfo(labels.toLocalFile()).absolutePath(),
+             QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+    // Beside the tests there is no samples folder: the source tree's is taken.
+    const QUrl samples = actions.samplesFolder();
+    QVERIFY(samples.isLocalFile());
+    QVERIFY2(QFileInfo::exists(QDir(samples.toLocalFile()).filePath(QStringLiteral("izvlechenie.csv"))),
+             qPrintable(samples.toLocalFile()));
 }
 
 void TestDocumentActions::subjectExport_data()

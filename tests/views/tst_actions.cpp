@@ -2,7 +2,11 @@
 
 #include "core/access.h"
 #include "core/periods.h"
+#include "services/company.h"
 #include "views/actions.h"
+#include "views/registry.h"
+
+#include <QRegularExpression>
 
 using namespace tuvel;
 
@@ -36,6 +40,34 @@ QStringList shadows(const QList<views::Verb> &verbs)
         }
     }
     return found;
+}
+
+// The views and verbs that other branches are building right now; the merger empties this list as they land.
+const QStringList BuiltElsewhere = {
+    QStringLiteral("rep.ad"),  QStringLiteral("rep.q"),   QStringLiteral("rep.cmp"), QStringLiteral("rep.kpi"),
+    QStringLiteral("rep.cff"), QStringLiteral("rep.seg"), QStringLiteral("nom.dr"),  QStringLiteral("file.nt"),
+};
+const QStringList VerbsBuiltElsewhere = {
+    QStringLiteral("anomaly:"), QStringLiteral("reminder:"), QStringLiteral("docrule:"),
+};
+
+// Words of a notice that a feature comes later.
+const QRegularExpression LaterStage(QStringLiteral("се добавя в етап|етап \\d+ от плана|следваща версия|още не е налич"));
+
+// The keys the table model routes itself; any other goes to the verbs.
+bool routedByTheInterface(const QString &key)
+{
+    for (const char *prefix : {"go:", "form:", "ui:", "company:", "license:", "session:"}) {
+        if (key.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
+// The view key without its parameter: "fa.cnt" of "fa.cnt:3".
+QString viewOf(const QString &key)
+{
+    return key.section(QLatin1Char(':'), 0, 0);
 }
 
 int probeRuns = 0;
@@ -87,6 +119,87 @@ private slots:
             {"closed", views::Verb::Whole, nullptr},
         };
         QCOMPARE(shadows(wrong), (QStringList{QStringLiteral("delete: → delete:role:"), QStringLiteral("close → close")}));
+    }
+
+    // Every view of the registry over the demo company: built, with no notice of a later stage in any text, and
+    // every button, row action and link of it reaching a view or a verb that runs.
+    void demoWalk()
+    {
+        test::TempCompany c;
+        QCOMPARE(CompanyService(*c.db).createDemo().error, QString());
+        const QString user = c.db->scalar(QStringLiteral("SELECT full_name FROM users WHERE role = 'chief_accountant'"))
+                                 .toString();
+        const QDate period = QDate::fromString(
+            c.db->scalar(QStringLiteral("SELECT MIN(printf('%04d-%02d-01', year, month)) FROM periods "
+                                        "WHERE status = 'open'"))
+                .toString(),
+            Qt::ISODate);
+        QVERIFY(period.isValid());
+        QStringList later;
+        QStringList deadEnds;
+        const auto look = [&](const QString &where, const QString &text) {
+            if (LaterStage.match(text).hasMatch())
+                later << where + QStringLiteral(": ") + text;
+        };
+        const auto follow = [&](const QString &where, const QString &key) {
+            if (key.isEmpty())
+                return;
+            QString target;
+            if (key.startsWith(QLatin1String("go:")))
+                target = viewOf(key.mid(3));
+            if (!target.isEmpty()) {
+                if (!views::builderFor(key.mid(3)) && !BuiltElsewhere.contains(target) && !target.startsWith(u"ops."))
+                    deadEnds << where + QStringLiteral(" → ") + key;
+                return;
+            }
+            if (routedByTheInterface(key))
+                return;
+            for (const QString &prefix : VerbsBuiltElsewhere) {
+                if (key.startsWith(prefix))
+                    return;
+            }
+            for (const views::Verb &verb : views::verbTable()) {
+                if (verb.matches(key)) {
+                    if (!verb.run)
+                        deadEnds << where + QStringLiteral(" → ") + key + QStringLiteral(" (stand-in)");
+                    return;
+                }
+            }
+            deadEnds << where + QStringLiteral(" → ") + key + QStringLiteral(" (no verb)");
+        };
+        const QStringList keys = views::viewKeys();
+        QVERIFY(keys.size() > 100);
+        for (const QString &key : keys) {
+            const views::Builder builder = views::builderFor(key);
+            QVERIFY2(builder, qPrintable(key));
+            const views::Context ctx{*c.db, user, {}, period, period.addDays(14), {}, {}, {}, false};
+            const views::Table t = builder(ctx);
+            look(key, t.title + QLatin1Char(' ') + t.subtitle + QLatin1Char(' ') + t.emptyText);
+            for (const views::HeaderButton &b : t.buttons) {
+                look(key, b.label);
+                follow(key + QStringLiteral(" [") + b.label + QLatin1Char(']'), b.key);
+            }
+            for (const views::Chip &chip : t.chips)
+                look(key, chip.text);
+            for (const views::Row &r : t.rows) {
+                for (const views::Cell &cell : r.cells)
+                    look(key, cell.text);
+                follow(key + QStringLiteral(" [") + r.action + QLatin1Char(']'), r.actionKey);
+                if (!r.link.isEmpty() && !views::builderFor(r.link) && !BuiltElsewhere.contains(viewOf(r.link)))
+                    deadEnds << key + QStringLiteral(" link → ") + r.link;
+            }
+        }
+        QCOMPARE(later, QStringList());
+        QCOMPARE(deadEnds, QStringList());
+        // Only the verbs of the branches still to land stand in for their domain.
+        for (const views::Verb &verb : views::verbTable()) {
+            if (verb.run)
+                continue;
+            const QString text = QString::fromLatin1(verb.text);
+            QVERIFY2(std::any_of(VerbsBuiltElsewhere.begin(), VerbsBuiltElsewhere.end(),
+                                 [&](const QString &p) { return text.startsWith(p); }),
+                     qPrintable(text));
+        }
     }
 
     // A verb that names a right runs only for a user who holds it; a stand-in ends the search; a failed read after

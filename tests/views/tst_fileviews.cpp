@@ -35,6 +35,7 @@ class TestFileViews : public QObject {
 private slots:
     void dispatch_data();
     void dispatch();
+    void fileBuilderByName();
     void rightGuards_data();
     void rightGuards();
     void auditSummaries_data();
@@ -89,6 +90,19 @@ void TestFileViews::dispatch()
     test::ViewCompany c;
     QCOMPARE(bool(views::builderFor(key)), !title.isEmpty());
     QCOMPARE(c.view(key).title, title);
+}
+
+// The page's name whole and in its case; the parameter is the registry's, never part of the name.
+void TestFileViews::fileBuilderByName()
+{
+    for (const char *name : {"open", "co", "per", "users", "audit", "exp", "set", "chk", "sf", "sec", "gdpr", "gdr",
+                             "sfa", "bak", "roles", "signins", "pol", "lp", "lpk", "role"})
+        QVERIFY2(views::fileBuilder(QString::fromLatin1(name)), name);
+    for (const char *name : {"user", "Audit", "", "audit:3", "users.x"})
+        QVERIFY2(!views::fileBuilder(QString::fromLatin1(name)), name);
+    test::ViewCompany c;
+    const views::Context ctx{*c.db, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false};
+    QVERIFY(views::fileBuilder(QStringLiteral("roles"))(ctx).title != views::fileBuilder(QStringLiteral("role"))(ctx).title);
 }
 
 void TestFileViews::rightGuards_data()

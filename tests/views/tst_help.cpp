@@ -115,11 +115,15 @@ void TestHelp::guideTable()
     QCOMPARE(saft.cells[2].text, QStringLiteral("„Файл › SAF-T“: месечният файл, какво липсва и връзката на сметките с номенклатурата."));
     QVERIFY(saft.cells[2].style.isEmpty());
 
-    // What the guide says of the export page is what the page offers: no NAP files, SEPA file or migration.
-    for (const views::Row &r : t.rows) {
-        for (const char *absent : {"Файлове за НАП", "SEPA файл", "Миграция и обмен"})
-            QVERIFY2(!r.cells[2].text.contains(QString::fromUtf8(absent)), qPrintable(r.cells[2].text));
-    }
+    // The topics name the buttons the ribbons and pages offer.
+    QCOMPARE(t.rows.at(1).cells[2].text, QStringLiteral("„Файл › Експорт и интеграции › Миграция и обмен на данни“, стъпка по стъпка."));
+    QCOMPARE(t.rows.at(10).cells[2].text, QStringLiteral("„Задължения › Нареди“ подготвя преводите; „SEPA файл“ ги записва за банката."));
+    QCOMPARE(t.rows.at(13).cells[2].text, QStringLiteral("Дневниците и справка-декларацията за месеца; „Файлове за НАП“ записва файловете."));
+    // Five views, each by its whole letter.
+    for (const char *view : {"g", "k", "n", "a", "l"})
+        QVERIFY2(views::helpBuilder(QString::fromLatin1(view)), view);
+    for (const char *view : {"x", "gk", "", "G"})
+        QVERIFY2(!views::helpBuilder(QString::fromLatin1(view)), view);
 }
 
 void TestHelp::keys()
