@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUrl>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -48,6 +49,7 @@ class TestExchangeBi : public QObject {
 private slots:
     void csv();
     void python();
+    void libreOffice();
     void readOnly();
     void folder();
 };
@@ -117,6 +119,27 @@ print(json.dumps({
     QCOMPARE(got.value("debit702").toDouble(), 0.0);
     QCOMPARE(got.value("notes").toVariant().toStringList(), (QStringList{"ред\nвтори", ""}));
     QCOMPARE(got.value("partner").toString(), QStringLiteral("Алфа; Бета ООД"));
+}
+
+// LibreOffice reads the amounts as numbers: written back as CSV, 1000000.0 comes out as the number 1000000.
+void TestExchangeBi::libreOffice()
+{
+    const QString office = QStringLiteral("/usr/bin/soffice");
+    if (!QFileInfo::exists(office))
+        QSKIP("no LibreOffice on this machine");
+    BiBooks b;
+    QTemporaryDir out;
+    QCOMPARE(b.service().exportBi(out.path()).error, QString());
+    QProcess p;
+    p.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(out.filePath(QStringLiteral("profile"))).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1,,1033"),
+                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033"),
+                     QStringLiteral("--outdir"), out.filePath(QStringLiteral("back")), out.filePath(QStringLiteral("bi_documents.csv"))});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    const QList<QByteArray> lines = bytesOf(out.filePath(QStringLiteral("back/bi_documents.csv"))).split('\n');
+    QVERIFY(lines.size() >= 2);
+    QVERIFY2(lines.at(1).endsWith(",0,0,,0,1000000.05"), lines.at(1).constData());
 }
 
 // The views answer over a connection that cannot write, as a BI tool opens the file.
