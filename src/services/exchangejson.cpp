@@ -367,8 +367,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes) const
         return refused(no);
     if (const QString shape = shapeProblem(bytes); !shape.isEmpty())
         return refused(shape);
+    // An editor may have put a byte-order mark before the text.
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (!doc.isObject())
         return refused(QStringLiteral("Файлът не е JSON: %1.").arg(parseError.errorString()));
     const QJsonObject top = doc.object();

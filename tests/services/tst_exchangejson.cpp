@@ -296,8 +296,8 @@ void TestExchangeJson::reading()
              1);
     QVERIFY(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")) > audits);
 
-    // Only the format and the version: nothing to add, still one record of the import.
-    const ImportResult bare = ExchangeService{*b.db, User}.importJson(R"({"format": "orx-exchange"})");
+    // Only the format, after a byte-order mark: nothing to add, still one record of the import.
+    const ImportResult bare = ExchangeService{*b.db, User}.importJson("\xEF\xBB\xBF" R"({"format": "orx-exchange"})");
     QCOMPARE(bare.error, QString());
     QCOMPARE(bare.accounts + bare.partners + bare.items + bare.documents, 0);
     QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
