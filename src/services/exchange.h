@@ -1,11 +1,12 @@
 #pragma once
 
-// Moving company data in and out: the CSV imports of partners and of goods and services, with their templates
-// and the description of the exchange formats.
+// Moving company data in and out: the exchange file between two company files, the CSV imports of partners and
+// of goods and services with their templates and the description of the formats, and the BI views as CSV.
 
 #include "core/database.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,9 +22,35 @@ struct ImportResult {
     QString error; // empty on success, else the refusal shown to the user
 };
 
+// One BI view of the company file with its description and current row count.
+struct BiView {
+    QString name;
+    QString description;
+    qint32 rows = 0;
+};
+
 struct ExchangeService {
     const Database &db;
     QString user;
+
+    // The exchange file ("orx-exchange", version 1) of the chart, the partners, the goods and services and the
+    // documents dated from `from` to `to` with their journal lines; reversed documents and their stornos are left
+    // out. Reads only.
+    QByteArray exportJson(const QDate &from, const QDate &to) const;
+    // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
+    // document as a new draft with the same journal lines; all in one transaction or nothing.
+    ImportResult importJson(const QByteArray &bytes) const;
+    // A millionths value as a decimal text without trailing zeros: 12500000 gives "12.5".
+    static QString micros(qint64 value);
+    // An ISO "yyyy-MM-dd" or a "dd.MM.yyyy" date; invalid when neither.
+    static QDate dateOf(const QString &text);
+
+    // The BI views in their fixed order, with their row counts.
+    QList<BiView> biViews() const;
+    // One BI view as CSV (UTF-8 with a byte-order mark, ";", CR LF); empty for any other name.
+    QByteArray viewCsv(const QString &name) const;
+    // Every BI view as "<name>.csv" into the folder; the id is the number of files written.
+    OpResult exportBi(const QString &folder) const;
 
     // Partners from a table (name; role; EIK; VAT number; city; country; address; e-mail; IBAN); known ones are
     // skipped, the rest saved in one transaction or none.

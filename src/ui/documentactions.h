@@ -5,7 +5,7 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp, documentmail.cpp and documentpending.cpp (the commands not built yet).
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp and documentmail.cpp.
 
 #include <QByteArray>
 #include <QDate>

@@ -28,8 +28,9 @@ using DeclarationWriter = bool (*)(AppController &app, const Database &db, const
 bool exportSaft(AppController &app, const Database &db, const QString &argument, const QString &folder);
 // The import templates and the guide to the exchange formats into "Образци за импорт" inside the folder.
 bool exportTemplates(AppController &app, const Database &db, const QString &argument, const QString &folder);
-
-// The notice for a declaration kind that is not part of the program yet; false, as nothing was written.
-bool declarationPending(AppController &app);
+// The exchange file of the year in the argument as "orx-obmen-<year>.json" in the folder.
+bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder);
+// The BI views as CSV files into "Orvexa BI" inside the folder.
+bool exportBiViews(AppController &app, const Database &db, const QString &argument, const QString &folder);
 
 } // namespace tuvel::docactions

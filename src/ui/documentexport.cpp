@@ -119,12 +119,13 @@ bool exportCertificates(AppController &app, const Database &database, const QStr
     return true;
 }
 
-// A payroll declaration file of the kind into its subfolder of the chosen folder, logged by the service.
-template <const char *Kind>
-bool exportPayrollFile(AppController &app, const Database &database, const QString &argument, const QString &folder)
+// A payroll declaration file of the kind into its subfolder of the chosen folder, logged by the service; the
+// service answers any kind it does not write with its own refusal.
+bool exportPayrollFile(AppController &app, const Database &database, const QString &kind, const QString &argument,
+                       const QString &folder)
 {
-    const DeclarationExport out = DeclarationService{database, app.userName()}.exportTo(
-        QLatin1String(Kind), argument, folder, QDate::currentDate());
+    const DeclarationExport out = DeclarationService{database, app.userName()}.exportTo(kind, argument, folder,
+                                                                                        QDate::currentDate());
     if (!out.error.isEmpty()) {
         app.notifyError(out.error);
         return false;
@@ -135,29 +136,21 @@ bool exportPayrollFile(AppController &app, const Database &database, const QStri
     return true;
 }
 
-constexpr char D1[] = "d1";
-constexpr char D6[] = "d6";
-constexpr char D6Tax[] = "d6tax";
-constexpr char Etz[] = "etz";
-constexpr char Spr73[] = "spr73";
-
 struct DeclarationKind {
     const char *kind; // the part of the request before ":"
     docactions::DeclarationWriter write;
 };
 
-// The kinds of files written so far; a domain adds its own line. Any other kind shows its pending notice.
+// The kinds of files other than the payroll declarations; a domain adds its own line. Any other kind is a payroll
+// declaration file.
 const DeclarationKind declarationKinds[] = {
     {"subject", exportSubject},
     {"gfo", exportPackage},
     {"nsi", exportStatistics},
-    {D1, exportPayrollFile<D1>},
-    {D6, exportPayrollFile<D6>},
-    {D6Tax, exportPayrollFile<D6Tax>},
-    {Etz, exportPayrollFile<Etz>},
     {"cert", exportCertificates},
+    {"exchange", docactions::exportExchange},
+    {"bi", docactions::exportBiViews},
     {"templates", docactions::exportTemplates},
-    {Spr73, exportPayrollFile<Spr73>},
     {"saft", docactions::exportSaft},
 };
 
@@ -179,5 +172,10 @@ bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
             return false;
         }
     }
-    return docactions::declarationPending(*app);
+    try {
+        return exportPayrollFile(*app, *app->database(), kind, argument, docactions::pathOf(folder));
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
 }

@@ -5,6 +5,7 @@
 #include "app/appcontroller.h"
 #include "services/exchange.h"
 
+#include <QDate>
 #include <QDir>
 #include <QSaveFile>
 
@@ -31,6 +32,38 @@ bool exportTemplates(AppController &app, const Database &, const QString &, cons
         return false;
     }
     app.notify(QStringLiteral("Образците и описанието на форматите са в %1").arg(native));
+    return true;
+}
+
+bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
+{
+    // The file is named by the year as a number, so the request's text never reaches the path.
+    bool ok = false;
+    int year = argument.toInt(&ok, 10);
+    if (!ok)
+        year = 0;
+    const QString path = QDir(folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(year));
+    const QString native = QDir::toNativeSeparators(path);
+    const QByteArray bytes = ExchangeService{db, app.userName()}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
+    // Whole or not at all: a failed write leaves an earlier file of that name as it was.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
+        return false;
+    }
+    app.notify(QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(native));
+    return true;
+}
+
+bool exportBiViews(AppController &app, const Database &db, const QString &, const QString &folder)
+{
+    const QString target = QDir(folder).filePath(QStringLiteral("Orvexa BI"));
+    const OpResult r = ExchangeService{db, app.userName()}.exportBi(target);
+    if (!r.ok()) {
+        app.notifyError(r.error);
+        return false;
+    }
+    app.notify(QStringLiteral("Записани са %1 таблици в %2").arg(r.id).arg(QDir::toNativeSeparators(target)));
     return true;
 }
 

@@ -77,8 +77,8 @@ std::optional<QString> readTable(AppController *app, const QString &url)
     return XlsxReader::toCsv(rows);
 }
 
-// The refusal of a command whose service the program does not have yet.
-const QString NotAvailable = QStringLiteral("Тази команда още не е налична в програмата.");
+// The largest exchange file read: a year of a large company is far below it.
+constexpr qint64 MaxExchangeFile = qint64(1) << 30;
 
 } // namespace
 
@@ -167,23 +167,44 @@ bool Forms::importData(const QString &kind, const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
-    const bool partners = kind == QLatin1String("partners");
-    if (!partners && kind != QLatin1String("items")) {
-        app->notifyError(NotAvailable);
-        return false;
-    }
-    const std::optional<QString> table = readTable(app, file);
-    if (!table)
-        return false;
     const ExchangeService exchange{*app->database(), app->userName()};
-    const ImportResult r = partners ? exchange.importPartners(*table) : exchange.importItems(*table);
+    ImportResult r;
+    QString done;
+    if (kind == QLatin1String("exchange")) {
+        QFile f(pathOf(file));
+        if (!f.open(QIODevice::ReadOnly)) {
+            app->notifyError(Unreadable);
+            return false;
+        }
+        if (f.size() > MaxExchangeFile) {
+            app->notifyError(QStringLiteral("Файлът е по-голям от 1 GB и не е файл за обмен. Нищо не е записано."));
+            return false;
+        }
+        r = exchange.importJson(f.readAll());
+        done = QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
+                   .arg(r.accounts)
+                   .arg(r.partners)
+                   .arg(r.items)
+                   .arg(r.documents);
+    } else {
+        const bool partners = kind == QLatin1String("partners");
+        if (!partners && kind != QLatin1String("items")) {
+            app->notifyError(QStringLiteral("Непознат вид данни за импорт."));
+            return false;
+        }
+        const std::optional<QString> table = readTable(app, file);
+        if (!table)
+            return false;
+        r = partners ? exchange.importPartners(*table) : exchange.importItems(*table);
+        done = partners ? QStringLiteral("Добавени са %1 контрагента.").arg(r.partners)
+                        : QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
+    }
     if (!r.error.isEmpty()) {
         app->notifyError(r.error + QStringLiteral(" Нищо не е записано."));
         return false;
     }
     app->documentsModified();
-    app->notify(partners ? QStringLiteral("Добавени са %1 контрагента.").arg(r.partners)
-                         : QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items));
+    app->notify(done);
     return true;
 }
 

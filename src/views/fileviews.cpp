@@ -906,6 +906,8 @@ const QHash<QString, Builder> &filePages()
         {QStringLiteral("chk"), integrityView},
         {QStringLiteral("sf"), saftView},
         {QStringLiteral("sfa"), saftAccountsView},
+        {QStringLiteral("bi"), biView},
+        {QStringLiteral("mig"), migrationView},
     };
     return builders;
 }

@@ -333,15 +333,15 @@ Item {
             compare(findChild(placeholder, "placeholderMessage").text, "Няма такъв изглед.")
         }
 
-        // The folder commands reach the document actions: the notice for a kind not built yet, the VAT files' own
-        // error, and the personal-data export's own answer for a person the company does not hold.
+        // The folder commands reach the document actions: the refusal of a kind no service writes, the VAT files'
+        // own error, and the personal-data export's own answer for a person the company does not hold.
         function test_folderExports() {
             const toast = findChild(main, "toast")
             const actions = findChild(main, "actions")
             verify(actions)
-            compare(actions.exportDeclaration("bi:0", "file:///nowhere/Папка с данни"), false)
-            compare(toast.text, "„Файл за НАП“ е предвидено за следваща версия.")
-            verify(toast.notice)
+            compare(actions.exportDeclaration("Exchange:2026", "file:///nowhere/Папка с данни"), false)
+            compare(toast.text, "Непознат вид файл.")
+            verify(toast.error)
             // The VAT files cannot go into a folder that does not exist.
             compare(actions.exportNapFiles("file:///nowhere/Папка с данни"), false)
             verify(toast.error)

@@ -247,7 +247,7 @@ void TestExchangeCsv::templates()
     const QByteArray guide = ExchangeService::formatsDescription();
     QVERIFY(!guide.startsWith("\xEF\xBB\xBF"));
     const QString text = QString::fromUtf8(guide);
-    for (const char *word : {"Orvexa", ".orx", "дд.мм.гггг", "гггг-мм-дд"})
+    for (const char *word : {"Orvexa", ".orx", "дд.мм.гггг", "гггг-мм-дд", "orx-exchange", "bi_ledger", "bi_invoice_lines"})
         QVERIFY2(text.contains(QString::fromUtf8(word)), word);
 }
 

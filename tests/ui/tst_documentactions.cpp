@@ -115,8 +115,9 @@ private slots:
     void subjectExport();
     void subjectRefusals();
     void subjectUnwritable();
-    void kindsNotBuilt_data();
-    void kindsNotBuilt();
+    void unknownKinds_data();
+    void unknownKinds();
+    void exchangeAndBiFiles();
     void statementFiles();
     void payrollDeclarationFiles();
     void importTemplates();
@@ -455,15 +456,15 @@ void TestDocumentActions::subjectUnwritable()
     QCOMPARE(exportRecords(s), QStringList());
 }
 
-void TestDocumentActions::kindsNotBuilt_data()
+void TestDocumentActions::unknownKinds_data()
 {
     QTest::addColumn<QString>("what");
-    for (const char *what : {"exchange:2026", "bi:0", "Templates:0",
-                             "D1:2026-3", "Subject:employee-1", "subjects:employee-1"})
+    for (const char *what : {"Templates:0", "D1:2026-3", "Subject:employee-1", "subjects:employee-1", "Exchange:2026"})
         QTest::newRow(what) << QString::fromUtf8(what);
 }
 
-void TestDocumentActions::kindsNotBuilt()
+// Kinds are told apart exactly: any other goes to the payroll declarations, which know no such file.
+void TestDocumentActions::unknownKinds()
 {
     QFETCH(QString, what);
     JournalSession s;
@@ -471,10 +472,33 @@ void TestDocumentActions::kindsNotBuilt()
     addPerson(s, QStringLiteral("employee"), QStringLiteral("Мария Петрова"));
     ChosenFolder folder;
     Recorder said(s.app);
-    // The notice of a command not built yet, never a success.
     QVERIFY(!actions.exportDeclaration(what, folder.url()));
-    QCOMPARE(said.events, QStringList{"notice:„Файл за НАП“ е предвидено за следваща версия."});
+    QCOMPARE(said.events, QStringList{"error:Непознат вид файл."});
     QCOMPARE(folder.files(), QStringList());
+}
+
+// The exchange file of a year under the year as a number, and the BI views into "Orvexa BI".
+void TestDocumentActions::exchangeAndBiFiles()
+{
+    JournalSession s;
+    DocumentActions actions;
+    ChosenFolder folder;
+    Recorder said(s.app);
+    const QString file = QDir(folder.path).filePath(QStringLiteral("orx-obmen-2026.json"));
+    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:2026"), folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:Данните за 2026 г. са записани: " + QDir::toNativeSeparators(file)});
+    QCOMPARE(test::bytesOf(file), (ExchangeService{s.d(), s.app.userName()}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31))));
+    said.events.clear();
+    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:../../x"), folder.url()));
+    QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("orx-obmen-0.json"))));
+
+    said.events.clear();
+    const QString bi = QDir(folder.path).filePath(QStringLiteral("Orvexa BI"));
+    QVERIFY(actions.exportDeclaration(QStringLiteral("bi:0"), folder.url()));
+    QCOMPARE(said.events, QStringList{"toast:Записани са 5 таблици в " + QDir::toNativeSeparators(bi)});
+    QCOMPARE(QDir(bi).entryList(QDir::Files, QDir::Name),
+             (QStringList{"bi_account_months.csv", "bi_documents.csv", "bi_invoice_lines.csv", "bi_ledger.csv",
+                          "bi_partners.csv"}));
 }
 
 // The year's statements into "ГФО <year>" as PDF with their Cyrillic text and embedded fonts, and into

@@ -58,7 +58,7 @@ private slots:
     void sealedArchives();
     void personalData();
     void logo();
-    void laterCommandsRefuse();
+    void exchangeImport();
     void tableImports();
     void journalImport();
     void attachments();
@@ -289,14 +289,40 @@ void TestFormsFiles::logo()
     QCOMPARE(test::snapshot(c.db()), before);
 }
 
-void TestFormsFiles::laterCommandsRefuse()
+// An exchange file read as the file chooser hands it over; a refused one leaves the company file as it was.
+void TestFormsFiles::exchangeImport()
 {
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
     QCOMPARE(c.forms.importEntries(url, false), 0);
+    const QByteArray before = test::bytesOf(c.path);
+    const QString snapshot = test::snapshot(c.db());
     QVERIFY(!c.forms.importData(QStringLiteral("exchange"), url));
-    QCOMPARE(lastToast(c), QStringLiteral("Тази команда още не е налична в програмата."));
     QVERIFY(lastToastIsError(c));
+    QVERIFY2(lastToast(c).startsWith(QStringLiteral("Файлът не е JSON: ")), qPrintable(lastToast(c)));
+    QVERIFY(lastToast(c).endsWith(QStringLiteral(" Нищо не е записано.")));
+    QVERIFY(!c.forms.importData(QStringLiteral("exchange"),
+                                writeFile(c.dir, QStringLiteral("v2.json"), R"({"format": "orx-exchange", "version": 2})")));
+    QCOMPARE(lastToast(c), QStringLiteral("Файлът е от по-нова версия на формата (2). Нищо не е записано."));
+    QVERIFY(!c.forms.importData(QStringLiteral("other"), url));
+    QCOMPARE(lastToast(c), QStringLiteral("Непознат вид данни за импорт."));
+    QCOMPARE(test::snapshot(c.db()), snapshot);
+    QCOMPARE(test::bytesOf(c.path), before);
+
+    const QString date = c.app.periodStart().addDays(2).toString(Qt::ISODate);
+    const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1,
+        "partners": [{"name": "Изток ЕООД", "eik": "204123454"}],
+        "documents": [{"type": "МО", "date": "%1", "basis": "Наем", "partner": "Изток ЕООД", "partner_eik": "204123454",
+                       "lines": [{"debit": "602", "credit": "503", "amount": "1200.00", "note": ""}]}]})")
+                                .arg(date)
+                                .toUtf8();
+    QVERIFY(c.forms.importData(QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
+    QVERIFY(!lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 1 контрагента, 0 стоки и услуги и 1 документа като чернови."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
+                                          "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
+                 .toString(),
+             QStringLiteral("draft|Изток ЕООД|120000"));
 }
 
 // Partners and goods and services from a Windows-1251 CSV file, a UTF-8 one with a byte-order mark and commas,

@@ -68,7 +68,9 @@ void TestFileViews::dispatch_data()
     QTest::newRow("roles") << "file.roles" << "Роли";
     QTest::newRow("role") << "file.role:auditor" << "Права на роля „Одитор“";
     QTest::newRow("empty part") << "file." << "";
-    QTest::newRow("later page") << "file.bi" << "";
+    QTest::newRow("bi") << "file.bi" << "Изгледи за BI инструменти";
+    QTest::newRow("migration") << "file.mig" << "Миграция и обмен на данни";
+    QTest::newRow("later page") << "file.xyz" << "";
     QTest::newRow("saft") << "file.sf" << "SAF-T за 03.2026";
     QTest::newRow("saft accounts") << "file.sfa" << "Сметки за SAF-T";
     QTest::newRow("security") << "file.sec" << "Сигурност";
@@ -120,6 +122,8 @@ void TestFileViews::rightGuards_data()
     QTest::newRow("company list is open") << "file.open" << QStringList{} << true;
     QTest::newRow("chart") << "nom.ch" << QStringList{"admin.view"} << false;
     QTest::newRow("partners") << "nom.p" << QStringList{"nom.view"} << true;
+    QTest::newRow("bi needs admin.view") << "file.bi" << QStringList{"rep.view"} << false;
+    QTest::newRow("migration with admin.view") << "file.mig" << QStringList{"admin.view"} << true;
 }
 
 void TestFileViews::rightGuards()
@@ -439,7 +443,8 @@ void TestFileViews::settingsAndExports()
     const views::Table exports = c.view(QStringLiteral("file.exp"));
     QCOMPARE(exports.rows.size(), 10);
     // Only what the program does is ready and has a button: the VAT files, the VIES view, the trial balance, the
-    // company copy, the backups page, the payroll declarations and the SAF-T page; the rest waits for its feature and says so.
+    // company copy, the backups page, the payroll declarations, the SAF-T, migration and BI pages; the rest waits for its
+    // feature and says so.
     QStringList ready;
     for (const views::Row &r : exports.rows) {
         const bool done = r.cells[3].text == QStringLiteral("Готово");
@@ -452,7 +457,7 @@ void TestFileViews::settingsAndExports()
     }
     QCOMPARE(ready, (QStringList{QStringLiteral("ui:napFiles"), QStringLiteral("go:vat.v"), QStringLiteral("go:rep.tb"),
                                  QStringLiteral("ui:backup"), QStringLiteral("go:file.bak"), QStringLiteral("go:hr.d"),
-                                 QStringLiteral("go:file.sf")}));
+                                 QStringLiteral("go:file.sf"), QStringLiteral("go:file.mig"), QStringLiteral("go:file.bi")}));
 }
 
 void TestFileViews::backups_data()

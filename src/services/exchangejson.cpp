@@ -1,0 +1,546 @@
+// The exchange file: the chart, partners, goods and services and a period's documents written out as JSON, and
+// read into another company, adding only what it lacks.
+
+#include "exchange.h"
+
+#include "core/access.h"
+#include "core/audit.h"
+#include "core/identifiers.h"
+#include "core/money.h"
+#include "core/recordkinds.h"
+#include "core/statementcache.h"
+#include "services/company.h"
+#include "services/documents.h"
+#include "services/partners.h"
+#include "services/stock.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+const QString Format = QStringLiteral("orx-exchange");
+constexpr int Version = 1;
+
+// The deepest nesting and the longest text an exchange file may hold; the format itself nests four levels.
+constexpr int MaxDepth = 32;
+constexpr qsizetype MaxText = 64 * 1024;
+
+// Writes the indented JSON of QJsonDocument::Indented while reading rows, without building the tree. Keys are
+// given in ascending order by the caller.
+class JsonOut {
+public:
+    QByteArray bytes;
+
+    void open(char bracket)
+    {
+        bytes += bracket;
+        bytes += '\n';
+        ++depth_;
+        first_ = true;
+    }
+    void close(char bracket)
+    {
+        if (!first_)
+            bytes += '\n';
+        --depth_;
+        indent();
+        bytes += bracket;
+        first_ = false;
+    }
+    // The next member of an object: its key, then the caller writes the value.
+    void key(const char *name)
+    {
+        element();
+        bytes += '"';
+        bytes += name;
+        bytes += "\": ";
+    }
+    // The next element of an array.
+    void element()
+    {
+        if (!first_)
+            bytes += ",\n";
+        first_ = false;
+        indent();
+    }
+    void text(QByteArrayView utf8)
+    {
+        bytes += '"';
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x20 && c != '"' && c != '\\') {
+                bytes += c;
+                continue;
+            }
+            bytes += '\\';
+            switch (c) {
+            case '"': bytes += '"'; break;
+            case '\\': bytes += '\\'; break;
+            case '\b': bytes += 'b'; break;
+            case '\f': bytes += 'f'; break;
+            case '\n': bytes += 'n'; break;
+            case '\r': bytes += 'r'; break;
+            case '\t': bytes += 't'; break;
+            default:
+                bytes += "u00";
+                bytes += "0123456789abcdef"[u >> 4];
+                bytes += "0123456789abcdef"[u & 0xf];
+            }
+        }
+        bytes += '"';
+    }
+    void text(const QString &value) { text(QByteArrayView(value.toUtf8())); }
+    void member(const char *name, QByteArrayView utf8)
+    {
+        key(name);
+        text(utf8);
+    }
+    void member(const char *name, const QByteArray &utf8) { member(name, QByteArrayView(utf8)); }
+    void member(const char *name, const QString &value)
+    {
+        key(name);
+        text(value);
+    }
+
+private:
+    void indent() { bytes.append(4 * depth_, ' '); }
+
+    int depth_ = 0;
+    bool first_ = true;
+};
+
+// An amount as "-1200.00": the sign, the whole euros, two digits of cents.
+QString amountText(qint64 cents)
+{
+    const quint64 whole = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+// A document of the period without its lines, held until the query of the documents is done.
+struct Head {
+    qint64 id = 0;
+    QByteArray type, number, date, status, partner, partnerEik, partnerVat, basis, due;
+};
+
+QByteArray bytesAt(const SqlRow &row, int column)
+{
+    return row.utf8(column).toByteArray();
+}
+
+ImportResult refused(const QString &error)
+{
+    ImportResult r;
+    r.error = error;
+    return r;
+}
+
+// What makes the bytes no file of this format before they are parsed: nesting deeper than the format could ever
+// need, or a text longer than any field holds. Empty when neither.
+QString shapeProblem(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inText = false;
+    qsizetype textStart = 0;
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const char c = bytes[i];
+        if (inText) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inText = false;
+            if (i - textStart > MaxText)
+                return QStringLiteral("Файлът не е във формата за обмен: съдържа текст, по-дълъг от %1 знака.")
+                    .arg(MaxText);
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+            textStart = i;
+        } else if (c == '{' || c == '[') {
+            if (++depth > MaxDepth)
+                return QStringLiteral("Файлът не е във формата за обмен: влагането е по-дълбоко от %1 нива.")
+                    .arg(MaxDepth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return {};
+}
+
+// A missing array, or a value that is not one, reads as an empty array.
+QJsonArray arrayOf(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).toArray();
+}
+
+QString field(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+const QStringList &kinds()
+{
+    static const QStringList list = {QStringLiteral("group"),  QStringLiteral("active"),  QStringLiteral("passive"),
+                                     QStringLiteral("active_passive"), QStringLiteral("expense"),
+                                     QStringLiteral("income"), QStringLiteral("off_balance")};
+    return list;
+}
+
+// A decimal text in millionths, or the fallback when it is empty or not a number.
+qint64 millionthsOr(const QString &text, qint64 fallback)
+{
+    const std::optional<Decimal> d = Decimal::parse(text.trimmed());
+    return d ? d->micros : fallback;
+}
+
+bool exists(const Database &db, const char *sql, const QString &value)
+{
+    return db.scalar(QString::fromLatin1(sql), {value}).toBool();
+}
+
+// The kind and numbering of a document type of the receiving company.
+struct TypeRow {
+    QString kind;
+    QString numbering;
+};
+
+} // namespace
+
+QString ExchangeService::micros(qint64 value)
+{
+    QString text = QString::number(double(value) / 1'000'000.0, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QDate ExchangeService::dateOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QDate iso = QDate::fromString(t, Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+}
+
+QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
+{
+    const QString fromText = from.toString(Qt::ISODate);
+    const QString toText = to.toString(Qt::ISODate);
+    const CompanyInfo company = CompanyService(db).info();
+
+    JsonOut j;
+    j.open('{');
+
+    j.key("accounts");
+    j.open('[');
+    db.each(QStringLiteral("SELECT code, kind, name, parent_code FROM accounts ORDER BY code"), {}, [&](const SqlRow &r) {
+        j.element();
+        j.open('{');
+        j.member("code", r.utf8(0));
+        j.member("kind", r.utf8(1));
+        j.member("name", r.utf8(2));
+        j.member("parent", r.utf8(3));
+        j.close('}');
+    });
+    j.close(']');
+
+    j.key("company");
+    j.open('{');
+    j.member("eik", company.eik);
+    j.member("name", company.name);
+    j.member("vat", company.vatNumber);
+    j.close('}');
+
+    // The documents' heads first, their lines after the query of the documents is done.
+    QList<Head> heads;
+    db.each(QStringLiteral("SELECT d.id, d.type_code, d.number, d.doc_date, d.status, COALESCE(p.name, d.partner_label), "
+                           "p.eik, p.vat_number, d.basis, d.due_date FROM documents d "
+                           "LEFT JOIN partners p ON p.id = d.partner_id "
+                           "WHERE d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                           "ORDER BY d.doc_date, d.id"),
+            {fromText, toText}, [&](const SqlRow &r) {
+                heads.append(Head{r.integer(0), bytesAt(r, 1), bytesAt(r, 2), bytesAt(r, 3), bytesAt(r, 4), bytesAt(r, 5),
+                                  bytesAt(r, 6), bytesAt(r, 7), bytesAt(r, 8), bytesAt(r, 9)});
+            });
+    j.key("documents");
+    j.open('[');
+    const QString linesSql = QStringLiteral("SELECT amount_cents, credit_code, debit_code, note FROM entries "
+                                            "WHERE document_id = ? ORDER BY line_no, id");
+    for (const Head &h : std::as_const(heads)) {
+        j.element();
+        j.open('{');
+        j.member("basis", h.basis);
+        j.member("date", h.date);
+        j.member("due", h.due);
+        j.key("lines");
+        j.open('[');
+        db.each(linesSql, {h.id}, [&](const SqlRow &r) {
+            j.element();
+            j.open('{');
+            j.member("amount", amountText(r.integer(0)));
+            j.member("credit", r.utf8(1));
+            j.member("debit", r.utf8(2));
+            j.member("note", r.utf8(3));
+            j.close('}');
+        });
+        j.close(']');
+        j.member("number", h.number);
+        j.member("partner", h.partner);
+        j.member("partner_eik", h.partnerEik);
+        j.member("partner_vat", h.partnerVat);
+        j.member("status", h.status);
+        j.member("type", h.type);
+        j.close('}');
+    }
+    j.close(']');
+    heads.clear();
+
+    j.member("exported", QDate::currentDate().toString(Qt::ISODate));
+    j.member("format", Format);
+
+    j.key("items");
+    j.open('[');
+    db.each(QStringLiteral("SELECT code, kind, name, purchase_price_micros, sale_price_micros, unit, vat_rate_micros "
+                           "FROM stock_items ORDER BY code"),
+            {}, [&](const SqlRow &r) {
+                j.element();
+                j.open('{');
+                j.member("code", r.utf8(0));
+                j.member("kind", r.utf8(1));
+                j.member("name", r.utf8(2));
+                j.member("purchase_price", micros(r.isNull(3) ? 0 : r.integer(3)));
+                j.member("sale_price", micros(r.isNull(4) ? 0 : r.integer(4)));
+                j.member("unit", r.utf8(5));
+                j.member("vat_rate", micros(r.isNull(6) ? 20'000'000 : r.integer(6)));
+                j.close('}');
+            });
+    j.close(']');
+
+    j.key("partners");
+    j.open('[');
+    db.each(QStringLiteral("SELECT address, city, country, eik, email, iban, name, role, vat_number FROM partners "
+                           "ORDER BY id"),
+            {}, [&](const SqlRow &r) {
+                j.element();
+                j.open('{');
+                j.member("address", r.utf8(0));
+                j.member("city", r.utf8(1));
+                j.member("country", r.utf8(2));
+                j.member("eik", r.utf8(3));
+                j.member("email", r.utf8(4));
+                j.member("iban", r.utf8(5));
+                j.member("name", r.utf8(6));
+                j.member("role", r.utf8(7));
+                j.member("vat", r.utf8(8));
+                j.close('}');
+            });
+    j.close(']');
+
+    j.key("period");
+    j.open('{');
+    j.member("from", fromText);
+    j.member("to", toText);
+    j.close('}');
+
+    j.key("version");
+    j.bytes += QByteArray::number(Version);
+    j.close('}');
+    j.bytes += '\n';
+    return std::move(j.bytes);
+}
+
+ImportResult ExchangeService::importJson(const QByteArray &bytes) const
+{
+    if (const QString no = access::denied(db, user, QStringLiteral("ops.enter")); !no.isEmpty())
+        return refused(no);
+    if (const QString shape = shapeProblem(bytes); !shape.isEmpty())
+        return refused(shape);
+    // An editor may have put a byte-order mark before the text.
+    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (!doc.isObject())
+        return refused(QStringLiteral("Файлът не е JSON: %1.").arg(parseError.errorString()));
+    const QJsonObject top = doc.object();
+    if (top.value(QLatin1String("format")).toString() != Format)
+        return refused(QStringLiteral("Файлът не е във формата за обмен на „Orvexa“ (липсва \"format\": \"orx-exchange\")."));
+    const int version = top.value(QLatin1String("version")).toInt(0);
+    if (version > Version)
+        return refused(QStringLiteral("Файлът е от по-нова версия на формата (%1).").arg(version));
+
+    try {
+        Transaction tx(db);
+        ImportResult result;
+
+        // Shorter codes first, so that a parent comes before its children.
+        QList<QJsonObject> accounts;
+        for (const QJsonValue &v : arrayOf(top, QStringLiteral("accounts")))
+            accounts.append(v.toObject());
+        std::stable_sort(accounts.begin(), accounts.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            const QString x = field(a, "code").trimmed();
+            const QString y = field(b, "code").trimmed();
+            return x.size() != y.size() ? x.size() < y.size() : x < y;
+        });
+        for (const QJsonObject &a : std::as_const(accounts)) {
+            const QString code = field(a, "code").trimmed();
+            if (code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code))
+                continue;
+            const QString name = field(a, "name").simplified();
+            const QString kind = field(a, "kind");
+            if (name.isEmpty() || !kinds().contains(kind))
+                return refused(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(code, kind));
+            const QString parent = field(a, "parent").trimmed();
+            const bool withParent =
+                !parent.isEmpty() && exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", parent);
+            db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
+                    {code, withParent ? QVariant(parent) : QVariant(), name, kind});
+            ++result.accounts;
+        }
+
+        const PartnerService partners{db, user};
+        for (const QJsonValue &v : arrayOf(top, QStringLiteral("partners"))) {
+            const QJsonObject o = v.toObject();
+            PartnerInput p;
+            p.name = field(o, "name").simplified();
+            if (p.name.isEmpty())
+                continue;
+            p.eik = field(o, "eik").trimmed();
+            p.vatNumber = field(o, "vat").trimmed();
+            if (partnerOf(db, p.eik, ids::normalizeVat(p.vatNumber), p.name) != 0)
+                continue;
+            p.role = field(o, "role").isEmpty() ? QStringLiteral("Клиент") : field(o, "role");
+            p.country = field(o, "country").isEmpty() ? QStringLiteral("BG") : field(o, "country");
+            p.city = field(o, "city");
+            p.address = field(o, "address");
+            p.email = field(o, "email");
+            p.iban = field(o, "iban");
+            const OpResult saved = partners.save(p);
+            if (!saved.ok())
+                return refused(QStringLiteral("Контрагент „%1“: %2").arg(p.name, saved.error));
+            ++result.partners;
+        }
+
+        const StockService stock{db, user};
+        for (const QJsonValue &v : arrayOf(top, QStringLiteral("items"))) {
+            const QJsonObject o = v.toObject();
+            StockItem item;
+            item.code = field(o, "code").trimmed();
+            if (item.code.isEmpty() || exists(db, "SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ?)", item.code))
+                continue;
+            item.name = field(o, "name").simplified();
+            item.kind = field(o, "kind") == QLatin1String("service") ? QStringLiteral("service") : QStringLiteral("goods");
+            if (!field(o, "unit").isEmpty())
+                item.unit = field(o, "unit");
+            item.salePriceMicros = millionthsOr(field(o, "sale_price"), 0);
+            item.purchasePriceMicros = millionthsOr(field(o, "purchase_price"), 0);
+            item.vatRateMicros = millionthsOr(field(o, "vat_rate"), 20'000'000);
+            const OpResult saved = stock.saveItem(item);
+            if (!saved.ok())
+                return refused(QStringLiteral("Стока или услуга %1: %2").arg(item.code, saved.error));
+            ++result.items;
+        }
+
+        DocumentService documents(db, user,
+                                  PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                                  QStringLiteral("4532")});
+        QHash<QString, std::optional<TypeRow>> types;
+        int ordinal = 0;
+        for (const QJsonValue &v : arrayOf(top, QStringLiteral("documents"))) {
+            const QJsonObject o = v.toObject();
+            const QString type = field(o, "type");
+            const QString number = field(o, "number").trimmed();
+            const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(type, field(o, "number"));
+
+            auto known = types.find(type);
+            if (known == types.end()) {
+                std::optional<TypeRow> t;
+                QSqlQuery q = db.exec(QStringLiteral("SELECT kind, numbering FROM doc_types WHERE code = ?"), {type});
+                if (q.next())
+                    t = TypeRow{q.value(0).toString(), q.value(1).toString()};
+                known = types.insert(type, t);
+            }
+            if (!*known)
+                return refused(QStringLiteral("%1: няма вид документ „%2“.").arg(label, type));
+
+            DocumentInput input;
+            input.date = dateOf(field(o, "date"));
+            if (!input.date.isValid())
+                return refused(QStringLiteral("%1: невалидна дата.").arg(label));
+            const QString basis = field(o, "basis").simplified();
+            const TypeRow &t = **known;
+            const bool invoice = t.kind == QLatin1String("sell") || t.kind == QLatin1String("buy") || t.kind == QLatin1String("vop");
+            if (invoice || t.numbering != QLatin1String("auto")) {
+                input.typeCode = QStringLiteral("МО");
+                input.basis = QStringLiteral("%1 %2: %3").arg(type, number, basis).simplified();
+            } else {
+                input.typeCode = type;
+                input.basis = (number.isEmpty() ? basis : basis + QStringLiteral(" (№ %1 в изходните данни)").arg(number))
+                                  .trimmed();
+            }
+            input.dueDate = dateOf(field(o, "due"));
+
+            const QString eik = field(o, "partner_eik").trimmed();
+            const QString vat = ids::normalizeVat(field(o, "partner_vat").trimmed());
+            const QString partner = field(o, "partner").simplified();
+            input.partnerId = partnerOf(db, eik, vat, partner);
+            // A partner named by its identifiers must be in the file or in the company: another one is never taken
+            // for it, and dropping it would lose the link.
+            if (input.partnerId == 0 && (!eik.isEmpty() || !vat.isEmpty()))
+                return refused(QStringLiteral("%1: контрагентът „%2“ (%3) не е нито във файла, нито във фирмата.")
+                                   .arg(label, partner, eik.isEmpty() ? vat : eik));
+            if (input.partnerId == 0)
+                input.partnerLabel = partner;
+
+            QList<EntryLine> lines;
+            for (const QJsonValue &lv : o.value(QLatin1String("lines")).toArray()) {
+                const QJsonObject l = lv.toObject();
+                const QString amountText = field(l, "amount");
+                const std::optional<Money> amount = Money::parse(amountText);
+                if (!amount)
+                    return refused(QStringLiteral("%1: невалидна сума „%2“.").arg(label, amountText));
+                EntryLine line;
+                line.debit = field(l, "debit").trimmed();
+                line.credit = field(l, "credit").trimmed();
+                line.amount = *amount;
+                // A red line (a negative amount) books as the same line turned round, which the drafts take.
+                if (line.amount.cents < 0) {
+                    std::swap(line.debit, line.credit);
+                    line.amount = -line.amount;
+                }
+                line.note = field(l, "note");
+                lines.append(line);
+            }
+            if (lines.isEmpty())
+                return refused(QStringLiteral("%1: няма статии.").arg(label));
+            const OpResult saved = documents.saveLines(input, lines, false);
+            if (!saved.ok())
+                return refused(QStringLiteral("%1: %2").arg(label, saved.error));
+            ++result.documents;
+        }
+
+        writeAudit(db, user,
+                   QStringLiteral("Импорт на данни за обмен: %1 сметки, %2 контрагента, %3 стоки и услуги, %4 документа")
+                       .arg(result.accounts)
+                       .arg(result.partners)
+                       .arg(result.items)
+                       .arg(result.documents));
+        tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        return refused(e.message);
+    }
+}
+
+} // namespace tuvel

@@ -1,0 +1,370 @@
+// The exchange file: the demo company's year out and into an empty company, the file's shape, what reading adds
+// and what it refuses with the company file left as it was.
+
+#include "bookfixture.h"
+
+#include "core/access.h"
+#include "services/company.h"
+#include "services/documents.h"
+#include "services/exchange.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Мария Георгиева");
+
+QList<QStringList> rowsOf(const Database &db, const QString &sql)
+{
+    QList<QStringList> rows;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString();
+        rows << row;
+    }
+    return rows;
+}
+
+const QString Accounts = QStringLiteral("SELECT code, name, kind, COALESCE(parent_code, '') FROM accounts ORDER BY code");
+const QString Partners = QStringLiteral(
+    "SELECT name, COALESCE(role, ''), COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(city, ''), country, "
+    "COALESCE(address, ''), COALESCE(email, ''), COALESCE(iban, '') FROM partners ORDER BY name");
+const QString Items = QStringLiteral("SELECT code, name, kind, unit, COALESCE(sale_price_micros, 0), "
+                                     "COALESCE(purchase_price_micros, 0), COALESCE(vat_rate_micros, 20000000) "
+                                     "FROM stock_items ORDER BY code");
+
+// Each document as its date, partner and journal lines, in the order given.
+QList<QStringList> documentsOf(const Database &db, const QString &where)
+{
+    QList<QStringList> docs;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
+                                         "COALESCE(p.eik, '') FROM documents d LEFT JOIN partners p ON p.id = d.partner_id ") +
+                          where);
+    while (q.next()) {
+        QStringList doc{q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        QSqlQuery lines = db.exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries "
+                                                 "WHERE document_id = ? ORDER BY line_no, id"),
+                                  {q.value(0)});
+        while (lines.next())
+            doc << QStringLiteral("%1>%2 %3 %4").arg(lines.value(0).toString(), lines.value(1).toString(),
+                                                     lines.value(2).toString(), lines.value(3).toString());
+        docs << doc;
+    }
+    return docs;
+}
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson();
+}
+
+// A small file of the format around the given documents.
+QJsonObject fileWith(const QJsonArray &documents, const QJsonArray &accounts = {}, const QJsonArray &partners = {})
+{
+    return QJsonObject{{"format", "orx-exchange"}, {"version", 1}, {"accounts", accounts}, {"partners", partners},
+                       {"documents", documents}};
+}
+
+QJsonObject document(const QString &type, const QString &number, const QJsonArray &lines)
+{
+    return QJsonObject{{"type", type}, {"number", number}, {"date", "2026-03-10"}, {"basis", "Продажба"}, {"lines", lines}};
+}
+
+QJsonObject line(const QString &debit, const QString &credit, const QJsonValue &amount)
+{
+    return QJsonObject{{"debit", debit}, {"credit", credit}, {"amount", amount}, {"note", ""}};
+}
+
+// The small chart with the accounts the documents of these tests use.
+void chart(Books &b)
+{
+    b.smallChart();
+    b.account(QStringLiteral("411"), QStringLiteral("active"), QStringLiteral("41"));
+    b.account(QStringLiteral("702"), QStringLiteral("income"), QStringLiteral("70"));
+    b.account(QStringLiteral("503"), QStringLiteral("active"), QStringLiteral("5"));
+    b.account(QStringLiteral("30"), QStringLiteral("group"), QStringLiteral("3"));
+    b.account(QStringLiteral("304"), QStringLiteral("active"), QStringLiteral("30"));
+}
+
+} // namespace
+
+class TestExchangeJson : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip();
+    void writing_data();
+    void writing();
+    void reading();
+    void refusals_data();
+    void refusals();
+};
+
+// The demo company's year read into an empty company gives the same records, the documents as drafts; a second
+// reading adds the documents again and nothing else.
+void TestExchangeJson::roundTrip()
+{
+    TempCompany demo;
+    QCOMPARE(CompanyService(*demo.db).createDemo().error, QString());
+    const int year = QDate::fromString(demo.db->scalar(QStringLiteral("SELECT MAX(doc_date) FROM documents")).toString(),
+                                       Qt::ISODate)
+                         .year();
+    const QByteArray file = ExchangeService{*demo.db, User}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
+    // Our writer gives what Qt's indented JSON would.
+    QCOMPARE(file, QJsonDocument::fromJson(file).toJson(QJsonDocument::Indented));
+
+    const QString kept = QStringLiteral("WHERE d.doc_date BETWEEN '%1-01-01' AND '%1-12-31' AND d.storno_of IS NULL "
+                                        "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                                        "ORDER BY d.doc_date, d.id")
+                             .arg(year);
+    const QList<QStringList> expected = documentsOf(*demo.db, kept);
+    QVERIFY(expected.size() > 10);
+    QVERIFY(demo.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of IS NOT NULL")).toInt() > 0
+            || expected.size() == demo.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt());
+
+    TempCompany fresh;
+    const ImportResult r = ExchangeService{*fresh.db, User}.importJson(file);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(rowsOf(*fresh.db, Accounts), rowsOf(*demo.db, Accounts));
+    QCOMPARE(rowsOf(*fresh.db, Partners), rowsOf(*demo.db, Partners));
+    QCOMPARE(rowsOf(*fresh.db, Items), rowsOf(*demo.db, Items));
+    QCOMPARE(documentsOf(*fresh.db, QStringLiteral("ORDER BY d.id")), expected);
+    QCOMPARE(r.accounts, fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM accounts")).toInt());
+    QCOMPARE(r.partners, fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM partners")).toInt());
+    QCOMPARE(r.items, fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM stock_items")).toInt());
+    QCOMPARE(r.documents, expected.size());
+    QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status <> 'draft'")).toInt(), 0);
+    // An invoice comes in as a memorial order with its number in the basis.
+    const QJsonArray docs = QJsonDocument::fromJson(file).object().value("documents").toArray();
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        const QJsonObject d = docs.at(i).toObject();
+        if (d.value("type").toString() != QLatin1String("ФА"))
+            continue;
+        const qint64 id = fresh.db->scalar(QStringLiteral("SELECT id FROM documents ORDER BY id LIMIT 1 OFFSET ?"), {i}).toLongLong();
+        QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT type_code FROM documents WHERE id = ?"), {id}).toString(),
+                 QStringLiteral("МО"));
+        QCOMPARE(fresh.db->scalar(QStringLiteral("SELECT basis FROM documents WHERE id = ?"), {id}).toString(),
+                 QStringLiteral("ФА %1: %2").arg(d.value("number").toString(), d.value("basis").toString()).simplified());
+        break;
+    }
+
+    const ImportResult again = ExchangeService{*fresh.db, User}.importJson(file);
+    QCOMPARE(again.error, QString());
+    QCOMPARE(again.accounts + again.partners + again.items, 0);
+    QCOMPARE(again.documents, r.documents);
+    QCOMPARE(rowsOf(*fresh.db, Accounts), rowsOf(*demo.db, Accounts));
+    QCOMPARE(rowsOf(*fresh.db, Partners), rowsOf(*demo.db, Partners));
+    QCOMPARE(rowsOf(*fresh.db, Items), rowsOf(*demo.db, Items));
+}
+
+void TestExchangeJson::writing_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("cents") << qint64(41250) << "412.50";
+    QTest::newRow("five cents") << qint64(5) << "0.05";
+    QTest::newRow("negative") << qint64(-7) << "-0.07";
+    QTest::newRow("a million") << qint64(100000000) << "1000000.00";
+}
+
+// The file of a small company: the rules of amounts, prices, free-text partners, stornos and the empty period.
+void TestExchangeJson::writing()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, amount);
+    Books b;
+    chart(b);
+    const qint64 partner = b.partner(QStringLiteral("Родопи \"Юг\" ООД\t\\"), QStringLiteral("131234568"));
+    b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name, kind, unit, account_code, sale_price_micros, "
+                              "purchase_price_micros, vat_rate_micros) VALUES ('С1', 'Стол', 'goods', 'бр', '304', 120000000, "
+                              "12500000, 9000000), ('У1', 'Монтаж', 'service', 'ч', '304', -1500000, NULL, 20000000)"));
+    const auto doc = [&](const QString &date, const QString &status, const QVariant &partnerId, const QVariant &label,
+                         const QVariant &stornoOf) {
+        b.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date, partner_id, partner_label, basis, "
+                                  "storno_of) VALUES ('МО', 'order', ?, ?, ?, 'Основание', ?)"),
+                   {date, partnerId, label, stornoOf});
+        const qint64 id = b.db->scalar(QStringLiteral("SELECT MAX(id) FROM documents")).toLongLong();
+        b.db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note) "
+                                  "VALUES (?, 1, '411', '702', ?, 'ред\n1')"),
+                   {id, cents});
+        if (status == QLatin1String("posted"))
+            b.db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = ? WHERE id = ?"), {QString::number(id), id});
+        return id;
+    };
+    doc(QStringLiteral("2026-03-02"), QStringLiteral("draft"), QVariant(), QStringLiteral("Случаен клиент"), QVariant());
+    const qint64 reversed = doc(QStringLiteral("2026-03-01"), QStringLiteral("posted"), partner, QVariant(), QVariant());
+    doc(QStringLiteral("2026-03-05"), QStringLiteral("posted"), QVariant(), QVariant(), reversed);
+    const qint64 outside = doc(QStringLiteral("2025-12-30"), QStringLiteral("posted"), partner, QVariant(), QVariant());
+    doc(QStringLiteral("2026-01-03"), QStringLiteral("posted"), QVariant(), QVariant(), outside);
+    doc(QStringLiteral("2026-02-01"), QStringLiteral("posted"), partner, QVariant(), QVariant());
+
+    const ExchangeService service{*b.db, User};
+    const QByteArray file = service.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31));
+    QCOMPARE(file, QJsonDocument::fromJson(file).toJson(QJsonDocument::Indented));
+    QCOMPARE(service.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31)), file);
+    const QJsonObject top = QJsonDocument::fromJson(file).object();
+    QCOMPARE(top.keys(), (QStringList{"accounts", "company", "documents", "exported", "format", "items", "partners",
+                                      "period", "version"}));
+    QCOMPARE(top.value("version").toInt(), 1);
+    QCOMPARE(top.value("period").toObject(), (QJsonObject{{"from", "2026-01-01"}, {"to", "2026-12-31"}}));
+    QCOMPARE(top.value("accounts").toArray().size(), b.count(QStringLiteral("SELECT COUNT(*) FROM accounts")));
+    QCOMPARE(top.value("items").toArray().at(0).toObject(),
+             (QJsonObject{{"code", "С1"}, {"name", "Стол"}, {"kind", "goods"}, {"unit", "бр"}, {"sale_price", "120"},
+                          {"purchase_price", "12.5"}, {"vat_rate", "9"}}));
+    QCOMPARE(top.value("items").toArray().at(1).toObject().value("sale_price").toString(), QStringLiteral("-1.5"));
+    QCOMPARE(top.value("items").toArray().at(1).toObject().value("purchase_price").toString(), QStringLiteral("0"));
+    QCOMPARE(top.value("items").toArray().at(1).toObject().value("vat_rate").toString(), QStringLiteral("20"));
+
+    // Only the February invoice and the March draft: the reversed ones and their stornos stay out.
+    const QJsonArray docs = top.value("documents").toArray();
+    QCOMPARE(docs.size(), 2);
+    const QJsonObject posted = docs.at(0).toObject();
+    QCOMPARE(posted.value("date").toString(), QStringLiteral("2026-02-01"));
+    QCOMPARE(posted.value("partner").toString(), QStringLiteral("Родопи \"Юг\" ООД\t\\"));
+    QCOMPARE(posted.value("partner_eik").toString(), QStringLiteral("131234568"));
+    QCOMPARE(posted.value("status").toString(), QStringLiteral("posted"));
+    QCOMPARE(posted.value("lines").toArray().at(0).toObject(),
+             (QJsonObject{{"debit", "411"}, {"credit", "702"}, {"amount", amount}, {"note", "ред\n1"}}));
+    const QJsonObject draft = docs.at(1).toObject();
+    QCOMPARE(draft.value("number").toString(), QString());
+    QCOMPARE(draft.value("partner").toString(), QStringLiteral("Случаен клиент"));
+    QCOMPARE(draft.value("partner_eik").toString() + draft.value("partner_vat").toString(), QString());
+
+    const QJsonObject empty = QJsonDocument::fromJson(service.exportJson(QDate(2027, 1, 1), QDate(2027, 12, 31))).object();
+    QCOMPARE(empty.value("documents").toArray().size(), 0);
+    QCOMPARE(empty.value("partners").toArray().size(), 1);
+    QCOMPARE(ExchangeService::micros(20'000'000), QStringLiteral("20"));
+    QCOMPARE(ExchangeService::micros(0), QStringLiteral("0"));
+}
+
+// What reading adds and how: parents before children, known records kept, invoices as memorial orders, automatically
+// numbered types kept with the number in the basis.
+void TestExchangeJson::reading()
+{
+    Books b;
+    chart(b);
+    const qint64 rodopi = b.partner(QStringLiteral("Родопи ООД"), QStringLiteral("131234568"));
+    const QString name702 = b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '702'")).toString();
+    const QJsonArray accounts{
+        QJsonObject{{"code", "4111"}, {"name", "Клиенти в страната"}, {"kind", "active"}, {"parent", "411"}},
+        QJsonObject{{"code", "6999"}, {"name", "Без родител"}, {"kind", "expense"}, {"parent", "69"}},
+        QJsonObject{{"code", "702"}, {"name", "Друго име"}, {"kind", "непознат"}},
+        QJsonObject{{"code", "41"}, {"name", "Вземания"}, {"kind", "group"}},
+    };
+    const QJsonArray partners{
+        QJsonObject{{"name", "Друго име ООД"}, {"eik", "131234568"}},
+        QJsonObject{{"name", "Нов   клиент"}, {"vat", "BG204123454"}, {"country", ""}},
+    };
+    QJsonObject top = fileWith(
+        QJsonArray{document("ФА", "12", QJsonArray{line("4111", "702", "120.00")}),
+                   QJsonObject{{"type", "БИ"}, {"number", "15"}, {"date", "10.03.2026"}, {"basis", "Извлечение"},
+                               {"partner", "Родопи ООД"}, {"partner_eik", "131234568"},
+                               {"lines", QJsonArray{line("503", "4111", "-0.05")}}}},
+        accounts, partners);
+    top.insert("version", "1");
+    top.insert("items", QJsonArray{QJsonObject{{"code", "У1"}, {"name", "Монтаж"}, {"kind", "Service"}, {"unit", ""},
+                                               {"sale_price", "30,5"}, {"vat_rate", "x"}}});
+    const qint64 audits = b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    const ImportResult r = ExchangeService{*b.db, User}.importJson(json(top));
+    QCOMPARE(r.error, QString());
+    QCOMPARE(QList<int>({r.accounts, r.partners, r.items, r.documents}), QList<int>({2, 1, 1, 2}));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '4111'")).toString(), QStringLiteral("411"));
+    QVERIFY(b.db->scalar(QStringLiteral("SELECT parent_code FROM accounts WHERE code = '6999'")).isNull());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '702'")).toString(), name702);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT country || '|' || vat_number FROM partners WHERE name = 'Нов клиент'")).toString(),
+             QStringLiteral("BG|BG204123454"));
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT kind || '|' || unit || '|' || sale_price_micros || '|' || vat_rate_micros "
+                                         "FROM stock_items WHERE code = 'У1'")).toString(),
+             QStringLiteral("goods|бр|30500000|20000000"));
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT type_code, status, basis, doc_date, COALESCE(partner_id, 0), COALESCE(number, '') "
+                                          "FROM documents ORDER BY id")),
+             (QList<QStringList>{{"МО", "draft", "ФА 12: Продажба", "2026-03-10", "0", ""},
+                                 {"БИ", "draft", "Извлечение (№ 15 в изходните данни)", "2026-03-10",
+                                  QString::number(rodopi), ""}}));
+    // The red line of the statement comes in turned round.
+    QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries ORDER BY id")),
+             (QList<QStringList>{{"4111", "702", "12000"}, {"4111", "503", "5"}}));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"),
+                     {QStringLiteral("Импорт на данни за обмен: 2 сметки, 1 контрагента, 1 стоки и услуги, 2 документа")}),
+             1);
+    QVERIFY(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")) > audits);
+
+    // Only the format, after a byte-order mark: nothing to add, still one record of the import.
+    const ImportResult bare = ExchangeService{*b.db, User}.importJson("\xEF\xBB\xBF" R"({"format": "orx-exchange"})");
+    QCOMPARE(bare.error, QString());
+    QCOMPARE(bare.accounts + bare.partners + bare.items + bare.documents, 0);
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, 0 документа"));
+}
+
+void TestExchangeJson::refusals_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error"); // the beginning of the refusal
+
+    const QJsonArray good{line("411", "702", "10.00")};
+    QTest::newRow("not JSON") << QByteArray("format: orx") << "Файлът не е JSON: ";
+    QTest::newRow("an array") << QByteArray("[]") << "Файлът не е JSON: no error occurred.";
+    QTest::newRow("another format") << json({{"format", "orx-export"}, {"version", 1}})
+                                    << "Файлът не е във формата за обмен на „Orvexa“ (липсва \"format\": \"orx-exchange\").";
+    QTest::newRow("newer version") << json({{"format", "orx-exchange"}, {"version", 2}})
+                                   << "Файлът е от по-нова версия на формата (2).";
+    const QByteArray whole = json(fileWith(QJsonArray{document("МО", "", good)}));
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << "Файлът не е JSON: ";
+    QTest::newRow("unknown account") << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("999", "702", "1.00")})}))
+                                     << "Документ 1 (МО ): ";
+    QJsonObject stranger = document("ФА", "3", good);
+    stranger.insert("partner", "Непознат ООД");
+    stranger.insert("partner_eik", "204123454");
+    QTest::newRow("unknown partner") << json(fileWith(QJsonArray{stranger}))
+                                     << "Документ 1 (ФА 3): контрагентът „Непознат ООД“ (204123454) не е нито във файла, нито във фирмата.";
+    QTest::newRow("no such type") << json(fileWith(QJsonArray{document("ЖЖ", "1", good)}))
+                                  << "Документ 1 (ЖЖ 1): няма вид документ „ЖЖ“.";
+    QTest::newRow("amount as a number") << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("411", "702", 10)})}))
+                                        << "Документ 1 (МО ): невалидна сума „“.";
+    QTest::newRow("no lines") << json(fileWith(QJsonArray{document("МО", "", {})})) << "Документ 1 (МО ): няма статии.";
+    QJsonObject undated = document("МО", "", good);
+    undated.insert("date", "31.02.2026");
+    QTest::newRow("bad date") << json(fileWith(QJsonArray{undated})) << "Документ 1 (МО ): невалидна дата.";
+    // The last document fails: the accounts, partner and the first draft of the file go too.
+    QTest::newRow("last document fails")
+        << json(fileWith(QJsonArray{document("МО", "", good), document("МО", "", QJsonArray{line("411", "702", "1,234")})},
+                         QJsonArray{QJsonObject{{"code", "4119"}, {"name", "Нова"}, {"kind", "active"}, {"parent", "411"}}},
+                         QJsonArray{QJsonObject{{"name", "Нов ООД"}}}))
+        << "Документ 2 (МО ): невалидна сума „1,234“.";
+    QTest::newRow("new account without a name")
+        << json(fileWith({}, QJsonArray{QJsonObject{{"code", "4119"}, {"kind", "active"}}}))
+        << "Сметка 4119 е без наименование или с непознат вид „active“.";
+    QTest::newRow("deep nesting") << QByteArray(100000, '[') << "Файлът не е във формата за обмен: влагането";
+    QByteArray huge = R"({"format": "orx-exchange", "accounts": [{"code": ")";
+    huge.append(200 * 1024 * 1024, 'A');
+    huge.append(R"("}]})");
+    QTest::newRow("200 MB text") << huge << "Файлът не е във формата за обмен: съдържа текст";
+}
+
+// A refused file leaves the company file byte for byte as it was.
+void TestExchangeJson::refusals()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    Books b;
+    chart(b);
+    b.partner(QStringLiteral("Родопи ООД"), QStringLiteral("131234568"));
+    const QString before = snapshot(*b.db);
+    const QByteArray bytes = bytesOf(b.path());
+    const ImportResult r = ExchangeService{*b.db, User}.importJson(file);
+    QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
+    QCOMPARE(QList<int>({r.accounts, r.partners, r.items, r.documents}), QList<int>({0, 0, 0, 0}));
+    QCOMPARE(snapshot(*b.db), before);
+    QCOMPARE(bytesOf(b.path()), bytes);
+}
+
+QTEST_GUILESS_MAIN(TestExchangeJson)
+#include "tst_exchangejson.moc"
