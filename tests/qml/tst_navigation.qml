@@ -53,7 +53,8 @@ Item {
                 verify(views[Navigation.defaultViews[tab.key]], tab.key)
                 for (const key in views) {
                     ++count
-                    verify(views[key].stage >= 2, tab.key + "." + key)
+                    // A view that is built needs no plan stage for its placeholder.
+                    verify(views[key].stage === undefined || views[key].stage >= 2, tab.key + "." + key)
                 }
             }
             compare(count, 122)
