@@ -107,19 +107,33 @@ QList<std::pair<QString, QString>> ReportBuilder::measures()
 
 QList<ReportBuilder::Field> ReportBuilder::fieldDefs() const
 {
+    const QString orDash = QStringLiteral("COALESCE((SELECT name FROM %1 WHERE id = %2), '%3')");
+    const auto named = [&](const char *table) { return orDash.arg(QLatin1String(table), QStringLiteral("%1"), Dash); };
+    const QString same = QStringLiteral("%1");
     QList<Field> out = {
-        {QStringLiteral("account"), QStringLiteral("Сметка"), QStringLiteral("m.account || ' ' || COALESCE(a.name, '')"), {}},
-        {QStringLiteral("group"), QStringLiteral("Група сметки (2 знака)"), QStringLiteral("substr(m.account, 1, 2)"), {}},
-        {QStringLiteral("class"), QStringLiteral("Раздел на сметкоплана"), QStringLiteral("substr(m.account, 1, 1)"), {}},
-        {QStringLiteral("counter"), QStringLiteral("Кореспондираща сметка"), QStringLiteral("m.counter"), {}},
-        {QStringLiteral("month"), QStringLiteral("Месец"), QStringLiteral("substr(m.doc_date, 1, 7)"), {}},
-        {QStringLiteral("date"), QStringLiteral("Дата"), QStringLiteral("m.doc_date"), {}},
-        {QStringLiteral("doctype"), QStringLiteral("Вид документ"), QStringLiteral("m.type_code"), {}},
-        {QStringLiteral("document"), QStringLiteral("Документ"), QStringLiteral("m.type_code || ' ' || m.number"), {}},
-        {QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("COALESCE(p.name, '%1')").arg(Dash), {}},
-        {QStringLiteral("note"), QStringLiteral("Основание"), QStringLiteral("COALESCE(NULLIF(m.note, ''), m.basis, '')"), {}},
-        {QStringLiteral("item"), QStringLiteral("Стока или услуга"), QStringLiteral("COALESCE(i.name, '%1')").arg(Dash), {}},
-        {QStringLiteral("employee"), QStringLiteral("Служител"), QStringLiteral("COALESCE(e.name, '%1')").arg(Dash), {}},
+        {QStringLiteral("account"), QStringLiteral("Сметка"), QStringLiteral("m.account || ' ' || COALESCE(a.name, '')"), {},
+         QStringLiteral("m.account"), QStringLiteral("%1 || ' ' || COALESCE((SELECT name FROM accounts WHERE code = %1), '')")},
+        {QStringLiteral("group"), QStringLiteral("Група сметки (2 знака)"), QStringLiteral("substr(m.account, 1, 2)"), {},
+         QStringLiteral("substr(m.account, 1, 2)"), same},
+        {QStringLiteral("class"), QStringLiteral("Раздел на сметкоплана"), QStringLiteral("substr(m.account, 1, 1)"), {},
+         QStringLiteral("substr(m.account, 1, 1)"), same},
+        {QStringLiteral("counter"), QStringLiteral("Кореспондираща сметка"), QStringLiteral("m.counter"), {},
+         QStringLiteral("m.counter"), same},
+        {QStringLiteral("month"), QStringLiteral("Месец"), QStringLiteral("substr(m.doc_date, 1, 7)"), {},
+         QStringLiteral("substr(m.doc_date, 1, 7)"), same},
+        {QStringLiteral("date"), QStringLiteral("Дата"), QStringLiteral("m.doc_date"), {}, QStringLiteral("m.doc_date"), same},
+        {QStringLiteral("doctype"), QStringLiteral("Вид документ"), QStringLiteral("m.type_code"), {},
+         QStringLiteral("m.type_code"), same},
+        {QStringLiteral("document"), QStringLiteral("Документ"), QStringLiteral("m.type_code || ' ' || m.number"), {},
+         QStringLiteral("m.type_code || ' ' || m.number"), same},
+        {QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("COALESCE(p.name, '%1')").arg(Dash), {},
+         QStringLiteral("m.partner_id"), named("partners")},
+        {QStringLiteral("note"), QStringLiteral("Основание"), QStringLiteral("COALESCE(NULLIF(m.note, ''), m.basis, '')"), {},
+         QStringLiteral("COALESCE(NULLIF(m.note, ''), m.basis, '')"), same},
+        {QStringLiteral("item"), QStringLiteral("Стока или услуга"), QStringLiteral("COALESCE(i.name, '%1')").arg(Dash), {},
+         QStringLiteral("m.item_id"), named("stock_items")},
+        {QStringLiteral("employee"), QStringLiteral("Служител"), QStringLiteral("COALESCE(e.name, '%1')").arg(Dash), {},
+         QStringLiteral("m.employee_id"), named("employees")},
     };
     QSqlQuery q = db_.exec(QStringLiteral("SELECT id, name FROM dimensions ORDER BY sort, id"));
     while (q.next()) {
@@ -128,7 +142,8 @@ QList<ReportBuilder::Field> ReportBuilder::fieldDefs() const
                     QStringLiteral("COALESCE(dv%1.name, '%2')").arg(id, Dash),
                     QStringLiteral(" LEFT JOIN entry_dims ed%1 ON ed%1.entry_id = m.entry_id AND ed%1.dimension_id = %1"
                                    " LEFT JOIN dimension_values dv%1 ON dv%1.id = ed%1.value_id")
-                        .arg(id)});
+                        .arg(id),
+                    QStringLiteral("ed%1.value_id").arg(id), named("dimension_values")});
     }
     return out;
 }
@@ -177,13 +192,18 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
         return result;
 
     const QList<Field> defs = fieldDefs();
-    QStringList selects;
+    QStringList raws;
+    QStringList shown;
     QString joins;
     for (const QString &key : spec.groups) {
         const auto f = std::find_if(defs.cbegin(), defs.cend(), [&](const Field &d) { return d.key == key; });
-        selects.append(f->expression);
+        const QString column = QStringLiteral("q.g%1").arg(raws.size() + 1);
+        raws.append(f->raw + QStringLiteral(" AS g%1").arg(raws.size() + 1));
+        shown.append(QString(f->shown).replace(QLatin1String("%1"), column));
         result.groupTitles.append(f->title);
-        joins += f->join;
+        // Only the entry_dims part of a dimension's join is needed to read its raw value.
+        const qsizetype names = f->join.indexOf(QLatin1String(" LEFT JOIN dimension_values"));
+        joins += names < 0 ? f->join : f->join.left(names);
     }
     const QList<std::pair<QString, QString>> all = measures();
     for (const QString &key : spec.measures) {
@@ -222,34 +242,27 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
         params << pattern << pattern << pattern;
     }
     QStringList numbers;
-    for (qsizetype i = 1; i <= selects.size(); ++i)
+    for (qsizetype i = 1; i <= raws.size(); ++i)
         numbers.append(QString::number(i));
 
-    // The name joins are kept only when a chosen field reads them; each matches at most one row, so leaving one out
-    // changes no group and no sum. "Only one document" and "only one account" are told by MIN = MAX.
-    const QString selectList = selects.join(QStringLiteral(", "));
-    QString nameJoins;
-    if (selectList.contains(QLatin1String("a.name")))
-        nameJoins += QStringLiteral(" LEFT JOIN accounts a ON a.code = m.account");
-    if (selectList.contains(QLatin1String("p.name")))
-        nameJoins += QStringLiteral(" LEFT JOIN partners p ON p.id = m.partner_id");
-    if (selectList.contains(QLatin1String("i.name")))
-        nameJoins += QStringLiteral(" LEFT JOIN stock_items i ON i.id = m.item_id");
-    if (selectList.contains(QLatin1String("e.name")))
-        nameJoins += QStringLiteral(" LEFT JOIN employees e ON e.id = m.employee_id");
+    // The sides are summed by the raw values of the fields first (codes and ids), and those few sums by what is
+    // shown: the same groups, sums and order as grouping the sides by the shown texts, without reading a name for
+    // every side. "Only one document" and "only one account" are told by MIN = MAX.
     const QString sql = QStringLiteral(
         "WITH moves AS (SELECT entry_id, document_id, doc_date, type_code, number, basis, note, partner_id, item_id, "
         "employee_id, debit_code AS account, credit_code AS counter, amount_cents AS debit, 0 AS credit FROM ledger_lines "
         "UNION ALL SELECT entry_id, document_id, doc_date, type_code, number, basis, note, partner_id, item_id, "
         "employee_id, credit_code, debit_code, 0, amount_cents FROM ledger_lines) "
-        "SELECT %1, SUM(m.debit), SUM(m.credit), COUNT(*), MIN(m.document_id), MAX(m.document_id), MIN(m.account), "
-        "MAX(m.account) FROM moves m%2%3 WHERE %4 GROUP BY %5 ORDER BY %5")
-                            .arg(selectList, nameJoins, joins, conditions.join(QStringLiteral(" AND ")),
-                                 numbers.join(QStringLiteral(", ")));
+        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) FROM "
+        "(SELECT %2, SUM(m.debit) AS d, SUM(m.credit) AS c, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
+        "MAX(m.document_id) AS dmax, MIN(m.account) AS amin, MAX(m.account) AS amax FROM moves m%3 WHERE %4 "
+        "GROUP BY %5) q GROUP BY %5 ORDER BY %5")
+                            .arg(shown.join(QStringLiteral(", ")), raws.join(QStringLiteral(", ")), joins,
+                                 conditions.join(QStringLiteral(" AND ")), numbers.join(QStringLiteral(", ")));
 
     for (qsizetype i = 0; i < spec.measures.size(); ++i)
         result.totals.append(0);
-    const int n = int(selects.size());
+    const int n = int(raws.size());
     QSqlQuery q = db_.exec(sql, params);
     while (q.next()) {
         ReportRow row;

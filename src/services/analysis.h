@@ -62,6 +62,11 @@ public:
         QString title;
         QString expression; // over the alias m of the debit and credit sides
         QString join;       // appended to the fixed joins
+        // How a run reads it: the lines are summed by `raw` (over m and `join`) first, and those sums by `shown`,
+        // `expression` written over the raw value ("%1"); `shown` is a function of `raw`, so both give the groups
+        // and the order of `expression` itself.
+        QString raw;
+        QString shown;
     };
 
     static QList<std::pair<QString, QString>> measures();
