@@ -245,20 +245,25 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
     for (qsizetype i = 1; i <= raws.size(); ++i)
         numbers.append(QString::number(i));
 
-    // The sides are summed by the raw values of the fields first (codes and ids), and those few sums by what is
-    // shown: the same groups, sums and order as grouping the sides by the shown texts, without reading a name for
-    // every side. "Only one document" and "only one account" are told by MIN = MAX.
-    const QString sql = QStringLiteral(
-        "WITH moves AS (SELECT entry_id, document_id, doc_date, type_code, number, basis, note, partner_id, item_id, "
-        "employee_id, debit_code AS account, credit_code AS counter, amount_cents AS debit, 0 AS credit FROM ledger_lines "
-        "UNION ALL SELECT entry_id, document_id, doc_date, type_code, number, basis, note, partner_id, item_id, "
-        "employee_id, credit_code, debit_code, 0, amount_cents FROM ledger_lines) "
-        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) FROM "
-        "(SELECT %2, SUM(m.debit) AS d, SUM(m.credit) AS c, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
-        "MAX(m.document_id) AS dmax, MIN(m.account) AS amin, MAX(m.account) AS amax FROM moves m%3 WHERE %4 "
-        "GROUP BY %5) q GROUP BY %5 ORDER BY %5")
-                            .arg(shown.join(QStringLiteral(", ")), raws.join(QStringLiteral(", ")), joins,
-                                 conditions.join(QStringLiteral(" AND ")), numbers.join(QStringLiteral(", ")));
+    // Each side is summed by the raw values of the fields (codes and ids) in a grouped query of its own, and those
+    // few sums by what is shown: the same groups, sums and order as grouping all sides by the shown texts at once,
+    // without a name read for every side. "Only one document" and "only one account" are told by MIN = MAX.
+    const QString side = QStringLiteral(
+        "SELECT %1, SUM(m.debit) AS d, SUM(m.credit) AS c, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
+        "MAX(m.document_id) AS dmax, MIN(m.account) AS amin, MAX(m.account) AS amax FROM %2 m%3 WHERE %4 GROUP BY %5")
+                             .arg(raws.join(QStringLiteral(", ")), QStringLiteral("%1"), joins,
+                                  conditions.join(QStringLiteral(" AND ")), numbers.join(QStringLiteral(", ")));
+    const QString sql =
+        QStringLiteral("WITH debits AS (SELECT entry_id, document_id, doc_date, type_code, number, basis, note, "
+                       "partner_id, item_id, employee_id, debit_code AS account, credit_code AS counter, amount_cents AS "
+                       "debit, 0 AS credit FROM ledger_lines), credits AS (SELECT entry_id, document_id, doc_date, "
+                       "type_code, number, basis, note, partner_id, item_id, employee_id, credit_code AS account, "
+                       "debit_code AS counter, 0 AS debit, amount_cents AS credit FROM ledger_lines) "
+                       "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) "
+                       "FROM (%2 UNION ALL %3) q GROUP BY %4 ORDER BY %4")
+            .arg(shown.join(QStringLiteral(", ")), QString(side).replace(QLatin1String("%1"), QLatin1String("debits")),
+                 QString(side).replace(QLatin1String("%1"), QLatin1String("credits")), numbers.join(QStringLiteral(", ")));
+    params += QVariantList(params);
 
     for (qsizetype i = 0; i < spec.measures.size(); ++i)
         result.totals.append(0);
