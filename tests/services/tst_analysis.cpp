@@ -196,6 +196,14 @@ private slots:
         QVERIFY(coffee.rows.first().documentId > 0);
         QCOMPARE(coffee.rows.first().amounts, QList<qint64>{-700});
 
+        // Names by id, "—" for lines without one; the note falls back on the basis, then on nothing.
+        f.doc(QStringLiteral("МО"), QDate(2026, 5, 5), 0, {}, {f.tagged("702", "401", 100)});
+        ReportSpec names;
+        names.groups = {QStringLiteral("partner"), QStringLiteral("note"), QStringLiteral("item")};
+        names.measures = {QStringLiteral("debit"), QStringLiteral("count")};
+        names.accounts = QStringLiteral("702");
+        QCOMPARE(rowTexts(f.builder().run(names, Year2026)), (QStringList{"Алфа ЕООД|гориво|—|800|1", "—||—|100|1"}));
+
         // A range without lines: titles, no rows, zero totals.
         const ReportResult none = f.builder().run(spec, ReportRange{QDate(2030, 1, 1), QDate(2030, 1, 31)});
         QCOMPARE(none.groupTitles.size(), 2);
