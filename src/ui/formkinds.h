@@ -82,6 +82,8 @@ QList<Kind> attachmentKinds();
 // The outgoing-mail settings, a document by mail, report mailing schedules and payslips by mail.
 QList<Kind> mailKinds();
 
+// The user's own turnover reports and their deletion.
+QList<Kind> analysisKinds();
 // The name of every kind of the lists above, in the order of the form table; a name twice is a fault.
 QStringList kindNames();
 // The kinds of the lists above, in the order of the form table.

@@ -24,7 +24,7 @@ QList<Kind> kindList()
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), projectKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
-                                          mailKinds(), saftKinds()})
+                                          mailKinds(), saftKinds(), analysisKinds()})
         all += group;
     return all;
 }
@@ -110,7 +110,7 @@ QStringList viewRights(const QString &kind, const QString &arg)
         t.insert(QStringLiteral("mailcfg"), QStringList{QStringLiteral("admin.view"), QStringLiteral("rep.view")});
         t.insert(QStringLiteral("mail"),
                  QStringList{QStringLiteral("ops.view"), QStringLiteral("sales.view"), QStringLiteral("buy.view")});
-        for (const char *name : {"repsched", "repsend"})
+        for (const char *name : {"repsched", "repsend", "report", "reportdel"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
         t.insert(QStringLiteral("payslipmail"), QStringList{QStringLiteral("hr.view")});
         return t;

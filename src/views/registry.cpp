@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "views/analysisviews.h"
 #include "views/annualtaxview.h"
 #include "views/assetviews.h"
 #include "views/attachmentviews.h"
@@ -58,6 +59,7 @@ const QList<ViewGroup> &viewGroups()
         stockViews(),
         productionViews(),
         reportViews(),
+        analysisViews(),
         currencyReportViews(),
         scheduleViews(),
         salesViews(),

@@ -1,5 +1,6 @@
 #include "views/reportmail.h"
 
+#include "services/analysis.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
@@ -57,7 +58,10 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
         return std::nullopt;
     };
     const views::Builder builder = views::builderFor(schedule.viewKey);
-    if (!builder)
+    // A saved report that was deleted would otherwise mail the list of reports in its place.
+    const bool savedReport = schedule.viewKey.startsWith(QLatin1String("rep.q:"));
+    if (!builder
+        || (savedReport && !ReportBuilder(db, QString()).load(schedule.viewKey.mid(6).toLongLong())))
         return failed(QStringLiteral("Справката „%1“ вече не съществува.").arg(schedule.title));
     const ReportRange range = ScheduleService::rangeFor(schedule, runDate);
     const qsizetype colon = schedule.viewKey.indexOf(QLatin1Char(':'));

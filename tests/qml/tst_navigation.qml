@@ -91,8 +91,7 @@ Item {
         }
 
         // The views that other branches are building right now; the merger empties this list as they land.
-        readonly property var builtElsewhere: ["rep.ad", "rep.q", "rep.cmp", "rep.kpi", "rep.cff", "rep.seg", "nom.dr",
-                                               "file.nt"]
+        readonly property var builtElsewhere: ["rep.ad", "nom.dr", "file.nt"]
 
         // Every view of every tab, every page of the backstage and every view a command opens is built by the
         // registry: none shows the card of a key no view answers.

@@ -45,10 +45,9 @@ const QStringList Catalogue = {
 };
 
 // The forms of the domains that other branches are building right now; the merger empties this list as they land:
-// the automation pages (document rules, reminders, scheduled tasks and the statement folder),
-// and the report generator's templates.
+// the automation pages (document rules, reminders, scheduled tasks and the statement folder).
 const QStringList BuiltElsewhere = {
-    "docrule", "reminder", "task", "stmtfolder", "report", "reportdel",
+    "docrule", "reminder", "task", "stmtfolder",
 };
 
 } // namespace

@@ -44,8 +44,9 @@ QStringList shadows(const QList<views::Verb> &verbs)
 
 // The views and verbs that other branches are building right now; the merger empties this list as they land.
 const QStringList BuiltElsewhere = {
-    QStringLiteral("rep.ad"),  QStringLiteral("rep.q"),   QStringLiteral("rep.cmp"), QStringLiteral("rep.kpi"),
-    QStringLiteral("rep.cff"), QStringLiteral("rep.seg"), QStringLiteral("nom.dr"),  QStringLiteral("file.nt"),
+    QStringLiteral("rep.ad"),
+    QStringLiteral("nom.dr"),
+    QStringLiteral("file.nt"),
 };
 const QStringList VerbsBuiltElsewhere = {
     QStringLiteral("anomaly:"), QStringLiteral("reminder:"), QStringLiteral("docrule:"),
