@@ -1,6 +1,7 @@
 // E-invoice import: a supplier's UBL invoice taken in as a draft purchase, the supplier found or added and the
 // file attached to the draft, all in one transaction.
 
+#include "core/doctypes.h"
 #include "einvoice.h"
 
 #include "core/audit.h"
@@ -269,7 +270,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const bool foreignVat = taxed && country != QLatin1String("BG");
 
         DocumentInput in;
-        in.typeCode = reverse ? QStringLiteral("ПР") : QStringLiteral("ФП");
+        in.typeCode = reverse ? doctype::ReverseCharge : doctype::PurchaseInvoice;
         out.error = fillInput(db_, user_, inv, partnerId, in, notes);
         if (!out.error.isEmpty())
             return out;

@@ -156,7 +156,7 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
                                 const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto definition = def(key);
@@ -185,7 +185,7 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
 OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QVariantList where = {key, isoDate(validFrom)};
@@ -374,7 +374,7 @@ LegalPackage LegalParamService::preview(const QByteArray &bytes) const
 OpResult LegalParamService::apply(const QByteArray &bytes) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const LegalPackage package = preview(bytes);

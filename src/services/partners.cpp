@@ -15,7 +15,7 @@ namespace tuvel {
 namespace {
 
 const QString Entity = QStringLiteral("partner");
-const QString PartnersRight = QStringLiteral("nom.partners");
+const QString PartnersRight = rights::NomPartners;
 
 QString unreadableReply()
 {

@@ -1,5 +1,6 @@
 // The profit tax service's advance payments, tax on expenses and tax withheld at source.
 
+#include "core/doctypes.h"
 #include "profittax.h"
 
 #include "core/access.h"
@@ -212,7 +213,7 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
                                   .arg(year));
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = Internal;
         input.basis = ExpenseBasis.arg(year);
@@ -290,7 +291,7 @@ OpResult ProfitTaxService::withhold(const Withholding &income, const QString &ex
         const QString description = text(income.description);
 
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = income.payDate;
         input.partnerId = income.partnerId;
         input.partnerLabel = Internal;

@@ -1,6 +1,7 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "core/referencerepository.h"
@@ -133,7 +134,7 @@ QString DocumentForm::title() const
         const QString name = TradeService::kindName(kind_);
         return tradeId_ != 0 ? QStringLiteral("Промяна на %1").arg(name.toLower()) : name;
     }
-    if (presetType_ == QStringLiteral("АО"))
+    if (presetType_ == doctype::AdvanceReport)
         return editId_ != 0 ? QStringLiteral("Промяна на авансов отчет") : QStringLiteral("Авансов отчет");
     return editId_ != 0 ? QStringLiteral("Промяна на чернова") : QStringLiteral("Нов документ");
 }
@@ -172,7 +173,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     presetType_.clear();
     traits_ = documentKindTraits(kind);
     if (!traits_)
-        traits_ = documentKindTraits(QStringLiteral("order"));
+        traits_ = documentKindTraits(dockind::Order);
     kind_ = traits_->kind;
     editId_ = 0;
     if (multi_) {
@@ -769,7 +770,7 @@ qint64 DocumentForm::save(bool post)
             setError(problem);
             return 0;
         }
-        if (presetType_ == QStringLiteral("АО")) {
+        if (presetType_ == doctype::AdvanceReport) {
             for (const EntryLine &l : entries) {
                 if (l.employeeId > 0) {
                     in.line.employeeId = l.employeeId;
@@ -929,7 +930,7 @@ bool DocumentForm::load(qint64 id)
 
         reset(kindKey, QVariantMap());
         editId_ = id;
-        presetType_ = doc->typeCode == QStringLiteral("АО") ? doc->typeCode : QString();
+        presetType_ = doc->typeCode == doctype::AdvanceReport ? doc->typeCode : QString();
         date_ = doc->date.toString(DateFormat);
         number_ = doc->number;
         basis_ = doc->basis;

@@ -1,6 +1,7 @@
 #include "ui/forms.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "ui/formkinds.h"
 #include "views/keys.h"
 
@@ -45,10 +46,10 @@ const QHash<QString, Kind> &kinds()
 QStringList viewRights(const QString &kind, const QString &arg)
 {
     static const QHash<QString, QStringList> rights = [] {
-        const QStringList admin{QStringLiteral("admin.view")};
-        const QStringList nomenclature{QStringLiteral("nom.view")};
-        const QStringList partners{QStringLiteral("nom.view"), QStringLiteral("nom.partners"),
-                                   QStringLiteral("sales.view"), QStringLiteral("buy.view"), QStringLiteral("bank.view")};
+        const QStringList admin{rights::AdminView};
+        const QStringList nomenclature{rights::NomView};
+        const QStringList partners{rights::NomView, rights::NomPartners,
+                                   rights::SalesView, rights::BuyView, rights::BankView};
         QHash<QString, QStringList> t;
         for (const char *name : {"company", "user", "role", "policy", "security", "napsubmitter", "legal", "backup",
                                  "encbackup", "decbackup", "gdprreg", "gdprkeep", "gdprerase"})
@@ -58,59 +59,59 @@ QStringList viewRights(const QString &kind, const QString &arg)
             t.insert(QLatin1String(name), nomenclature);
         for (const char *name : {"partner", "payterm", "creditctl"})
             t.insert(QLatin1String(name), partners);
-        t.insert(QStringLiteral("vatdeal"), QStringList{QStringLiteral("vat.view")});
+        t.insert(QStringLiteral("vatdeal"), QStringList{rights::VatView});
         for (const char *name : {"asset", "assetplace", "assetimprove", "assetrevalue", "assetmove", "assetsuspend",
                                  "assetcommission", "assetunits", "assetdispose", "assetcount", "assetscan",
                                  "assetcountclose"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("fa.view")});
+            t.insert(QLatin1String(name), QStringList{rights::FaView});
         for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
                                  "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
-            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
+            t.insert(QLatin1String(name), {rights::InvView});
         for (const char *name : {"recipe", "recipeline", "recipecost", "prodorder", "prodissue", "prodcost", "proddone"})
-            t.insert(QLatin1String(name), {QStringLiteral("inv.view")});
+            t.insert(QLatin1String(name), {rights::InvView});
         for (const char *name : {"currency", "rate"})
             t.insert(QLatin1String(name), nomenclature);
         for (const char *name : {"fxaccounts", "fxrevalue", "report2"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
-        t.insert(QStringLiteral("fxpay"), QStringList{QStringLiteral("rep.view"), QStringLiteral("sales.view"),
-                                                      QStringLiteral("buy.view"), QStringLiteral("bank.view")});
-        t.insert(QStringLiteral("vatcash"), QStringList{QStringLiteral("vat.view")});
-        t.insert(QStringLiteral("vatcoef"), QStringList{QStringLiteral("vat.view")});
-        t.insert(QStringLiteral("vatannual"), QStringList{QStringLiteral("vat.view")});
-        t.insert(QStringLiteral("oss"), QStringList{QStringLiteral("vat.view")});
-        t.insert(QStringLiteral("ossrate"), QStringList{QStringLiteral("vat.view")});
-        t.insert(QStringLiteral("customs"), QStringList{QStringLiteral("vat.view"), QStringLiteral("buy.view")});
+            t.insert(QLatin1String(name), QStringList{rights::RepView});
+        t.insert(QStringLiteral("fxpay"), QStringList{rights::RepView, rights::SalesView,
+                                                      rights::BuyView, rights::BankView});
+        t.insert(QStringLiteral("vatcash"), QStringList{rights::VatView});
+        t.insert(QStringLiteral("vatcoef"), QStringList{rights::VatView});
+        t.insert(QStringLiteral("vatannual"), QStringList{rights::VatView});
+        t.insert(QStringLiteral("oss"), QStringList{rights::VatView});
+        t.insert(QStringLiteral("ossrate"), QStringList{rights::VatView});
+        t.insert(QStringLiteral("customs"), QStringList{rights::VatView, rights::BuyView});
         for (const char *name : {"cashacc", "cashctl", "possettle", "budgetacc"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
-        t.insert(QStringLiteral("budgetpay"), QStringList{QStringLiteral("bank.view"), QStringLiteral("vat.view")});
+            t.insert(QLatin1String(name), QStringList{rights::BankView});
+        t.insert(QStringLiteral("budgetpay"), QStringList{rights::BankView, rights::VatView});
         for (const char *name :
              {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold", "fmap", "fmapreset"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
+            t.insert(QLatin1String(name), QStringList{rights::FsView});
         for (const char *name : {"employee", "empfile", "termination", "agreement", "absence", "leaveprov", "payentry",
                                  "payelement", "insprofile", "tzpb"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+            t.insert(QLatin1String(name), QStringList{rights::HrView});
         for (const char *name : {"inssplit", "etzcode"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
+            t.insert(QLatin1String(name), QStringList{rights::HrView});
         for (const char *name :
              {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive", "note"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("sales.view"), QStringLiteral("buy.view")});
+            t.insert(QLatin1String(name), QStringList{rights::SalesView, rights::BuyView});
         for (const char *name : {"loan", "loandraw", "loanpay", "loanrate"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("bank.view")});
+            t.insert(QLatin1String(name), QStringList{rights::BankView});
         for (const char *name : {"accrual", "deferral"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("fs.view")});
-        t.insert(QStringLiteral("template"), QStringList{QStringLiteral("ops.view"), QStringLiteral("nom.view"),
-                                                         QStringLiteral("sales.view")});
+            t.insert(QLatin1String(name), QStringList{rights::FsView});
+        t.insert(QStringLiteral("template"), QStringList{rights::OpsView, rights::NomView,
+                                                         rights::SalesView});
         for (const char *name : {"taxrelief", "annualtax", "empdecl", "declset", "paypaid", "sicknote"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("hr.view")});
-        t.insert(QStringLiteral("correction"), QStringList{QStringLiteral("rep.view"), QStringLiteral("ops.view")});
+            t.insert(QLatin1String(name), QStringList{rights::HrView});
+        t.insert(QStringLiteral("correction"), QStringList{rights::RepView, rights::OpsView});
         for (const char *name : {"att", "attlink", "retention", "watch"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
-        t.insert(QStringLiteral("mailcfg"), QStringList{QStringLiteral("admin.view"), QStringLiteral("rep.view")});
+            t.insert(QLatin1String(name), QStringList{rights::RepView});
+        t.insert(QStringLiteral("mailcfg"), QStringList{rights::AdminView, rights::RepView});
         t.insert(QStringLiteral("mail"),
-                 QStringList{QStringLiteral("ops.view"), QStringLiteral("sales.view"), QStringLiteral("buy.view")});
+                 QStringList{rights::OpsView, rights::SalesView, rights::BuyView});
         for (const char *name : {"repsched", "repsend"})
-            t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
-        t.insert(QStringLiteral("payslipmail"), QStringList{QStringLiteral("hr.view")});
+            t.insert(QLatin1String(name), QStringList{rights::RepView});
+        t.insert(QStringLiteral("payslipmail"), QStringList{rights::HrView});
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
@@ -129,7 +130,7 @@ bool mayDescribe(const AppController &app, const QString &kind, const QString &a
                                       ->scalar(QStringLiteral("SELECT full_name FROM users WHERE id = ?"), {id})
                                       .toString()
                                 : QString();
-        return (!name.isEmpty() && name == app.userName()) || app.can(QStringLiteral("admin.users"));
+        return (!name.isEmpty() && name == app.userName()) || app.can(rights::AdminUsers);
     }
     const QStringList rights = viewRights(kind, arg);
     return rights.isEmpty() || std::any_of(rights.cbegin(), rights.cend(), [&](const QString &r) { return app.can(r); });

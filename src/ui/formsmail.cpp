@@ -156,7 +156,7 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!document || !document->posted || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {"ops.view", "sales.view", "buy.view"});
+    const QString denial = mayNotSend(env, {rights::OpsView, rights::SalesView, rights::BuyView});
     if (!denial.isEmpty())
         return error(denial);
 
@@ -303,7 +303,7 @@ QVariantMap repsendSubmit(const Env &env, const QString &arg, const QVariantMap 
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!s || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {"rep.view"});
+    const QString denial = mayNotSend(env, {rights::RepView});
     if (!denial.isEmpty())
         return error(denial);
     const QString password = passwordFor(env, values);
@@ -357,7 +357,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!settings.configured())
         return error(QStringLiteral("Изходящата поща не е настроена."));
-    const QString denial = mayNotSend(env, {"hr.view"});
+    const QString denial = mayNotSend(env, {rights::HrView});
     if (!denial.isEmpty())
         return error(denial);
     QString password = passwordFor(env, values);

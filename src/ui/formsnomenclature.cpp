@@ -1,5 +1,6 @@
 // Company objects, units of measure, extra number ranges and the next number of a series.
 
+#include "core/doctypes.h"
 #include "ui/formkinds.h"
 
 #include "services/numbering.h"
@@ -83,7 +84,7 @@ QVariantMap rangeForm(const Env &env, const QString &)
                     QStringLiteral("втори кочан номера за същия вид документ, например за друг обект. Номерата ѝ са над "
                                    "използваните досега и не се застъпват с друга серия."),
                     QStringLiteral("Създай"),
-                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), QStringLiteral("ФА"), QStringLiteral("combo"), types,
+                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), doctype::SalesInvoice, QStringLiteral("combo"), types,
                            true),
                      field(QStringLiteral("name"), QStringLiteral("Име на серията"), QString(), QStringLiteral("text"), {}, true),
                      field(QStringLiteral("first"), QStringLiteral("Първи номер"), QString(), QStringLiteral("text"), {}, true),

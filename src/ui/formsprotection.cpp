@@ -133,7 +133,7 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
 QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const QString password = rawText(values, QStringLiteral("password"));
-    const QString refusal = access::denied(env.db, env.user, QStringLiteral("admin.backup"));
+    const QString refusal = access::denied(env.db, env.user, rights::AdminBackup);
     if (!refusal.isEmpty())
         return error(refusal);
     QString name = text(values, QStringLiteral("name"));

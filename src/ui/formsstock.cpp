@@ -1,5 +1,6 @@
 // Stock items, their warehouse data and warehouses.
 
+#include "core/doctypes.h"
 #include "ui/formkinds.h"
 
 #include "core/referencerepository.h"
@@ -33,7 +34,7 @@ QVariantMap itemForm(const Env &env, const QString &arg)
     QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")), option(QStringLiteral("9"), QStringLiteral("9 %")),
                        option(QStringLiteral("0"), QStringLiteral("0 %"))};
     QVariantList deals{option(QString(), QStringLiteral("по ставката и държавата на клиента"))};
-    for (const VatDeal &deal : VatService{env.db, env.user}.deals(QStringLiteral("sell"), true))
+    for (const VatDeal &deal : VatService{env.db, env.user}.deals(dockind::Sell, true))
         deals << option(deal.code, deal.name);
     QVariantList income{option(QString(), goods ? QStringLiteral("702 по подразбиране") : QStringLiteral("703 по подразбиране"))};
     QVariantList expense{option(QString(), QStringLiteral("602 по подразбиране"))};

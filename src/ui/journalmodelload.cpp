@@ -1,6 +1,7 @@
 // Reading the journal in steps: each step reads the next documents after the last one read, in the journal's
 // order (date, id), then their lines, and appends their rows.
 
+#include "core/access.h"
 #include "ui/journalmodel.h"
 
 #include "app/appcontroller.h"
@@ -134,7 +135,7 @@ void JournalModel::reload()
     anyToRead_ = false;
     AppController *app = AppController::instance();
     const Database *db = app ? app->database() : nullptr;
-    if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
+    if (!db || !app->rights().contains(rights::OpsView)) {
         endEmpty();
         return;
     }

@@ -1,6 +1,7 @@
 // The accountable persons: what the employees received and accounted for on account 422, and the period's
 // expense reports.
 
+#include "core/doctypes.h"
 #include "views/salesviews.h"
 
 #include "core/database.h"
@@ -28,7 +29,7 @@ void addExpenseReports(const Context &ctx, Table &t)
             t.rows << section(QStringLiteral("Авансови отчети за периода"));
         first = false;
         const QString employee = q.value(6).toString();
-        const bool posted = q.value(4).toString() == QLatin1String("posted");
+        const bool posted = q.value(4).toString() == docstatus::Posted;
         Row r = row({cell(QStringLiteral("АО %1 · %2").arg(q.value(1).toString(),
                                                            employee.isEmpty() ? q.value(3).toString() : employee)),
                      cell(date(fromIsoDate(q.value(2).toString())), QStringLiteral("mono")), cell({}),

@@ -1,6 +1,7 @@
 #include "views/documentprinting.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
@@ -280,9 +281,9 @@ QString titleOf(const Document &doc, bool english)
 {
     QString title = documentTitle(doc.typeCode).toUpper();
     if (english) {
-        if (doc.typeCode == QStringLiteral("КИ"))
+        if (doc.typeCode == doctype::CreditNote)
             title += QStringLiteral(" / CREDIT NOTE");
-        else if (doc.typeCode == QStringLiteral("ДИ"))
+        else if (doc.typeCode == doctype::DebitNote)
             title += QStringLiteral(" / DEBIT NOTE");
         else
             title += QStringLiteral(" / INVOICE");

@@ -1,5 +1,6 @@
 #include "views/statementviews.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
@@ -131,7 +132,7 @@ QString removeMapRow(const Context &c, const QString &key, bool *ok)
 
 // The presentation is the company's, so anyone who may see the statements may switch it.
 const Verb Statements[] = {
-    {"forms:short", Verb::Whole, switchShortForm, "fs.view"},
+    {"forms:short", Verb::Whole, switchShortForm, rights::FsView},
     {"fmap:remove:", Verb::Prefix, removeMapRow},
 };
 
