@@ -12,10 +12,7 @@
 using namespace tuvel;
 using namespace tuvel::forms;
 
-namespace {
-
-// Every kind of every group, in order.
-QList<Kind> kindList()
+QList<Kind> tuvel::forms::allKinds()
 {
     QList<Kind> all;
     for (const QList<Kind> &group : {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(),
@@ -30,99 +27,23 @@ QList<Kind> kindList()
     return all;
 }
 
+namespace {
+
 const QHash<QString, Kind> &kinds()
 {
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
-        for (const Kind &k : kindList())
+        for (const Kind &k : allKinds())
             t.insert(k.name, k);
         return t;
     }();
     return table;
 }
 
-// The rights of which the user needs one to be shown the form: those of the view the form belongs to; none for
-// sign-in, accessibility, columns and a new company.
-QStringList viewRights(const QString &kind, const QString &arg)
-{
-    static const QHash<QString, QStringList> rights = [] {
-        const QStringList admin{rights::AdminView};
-        const QStringList nomenclature{rights::NomView};
-        const QStringList partners{rights::NomView, rights::NomPartners,
-                                   rights::SalesView, rights::BuyView, rights::BankView};
-        QHash<QString, QStringList> t;
-        for (const char *name : {"company", "user", "role", "policy", "security", "napsubmitter", "legal", "backup",
-                                 "encbackup", "decbackup", "gdprreg", "gdprkeep", "gdprerase"})
-            t.insert(QLatin1String(name), admin);
-        for (const char *name : {"account", "accmap", "maptransfer", "dimension", "dimvalue", "anfeature", "opening",
-                                 "rule", "object", "unit", "range", "series"})
-            t.insert(QLatin1String(name), nomenclature);
-        for (const char *name : {"partner", "payterm", "creditctl"})
-            t.insert(QLatin1String(name), partners);
-        t.insert(QStringLiteral("vatdeal"), QStringList{rights::VatView});
-        for (const char *name : {"asset", "assetplace", "assetimprove", "assetrevalue", "assetmove", "assetsuspend",
-                                 "assetcommission", "assetunits", "assetdispose", "assetcount", "assetscan",
-                                 "assetcountclose"})
-            t.insert(QLatin1String(name), QStringList{rights::FaView});
-        for (const char *name : {"item", "itemstock", "warehouse", "stockin", "stockcosts", "stockout", "stockback",
-                                 "stockmove", "stockcount", "stockdown", "stockreserve", "stockissue"})
-            t.insert(QLatin1String(name), {rights::InvView});
-        for (const char *name : {"recipe", "recipeline", "recipecost", "prodorder", "prodissue", "prodcost", "proddone"})
-            t.insert(QLatin1String(name), {rights::InvView});
-        for (const char *name : {"currency", "rate"})
-            t.insert(QLatin1String(name), nomenclature);
-        for (const char *name : {"fxaccounts", "fxrevalue", "report2"})
-            t.insert(QLatin1String(name), QStringList{rights::RepView});
-        t.insert(QStringLiteral("fxpay"), QStringList{rights::RepView, rights::SalesView,
-                                                      rights::BuyView, rights::BankView});
-        t.insert(QStringLiteral("vatcash"), QStringList{rights::VatView});
-        t.insert(QStringLiteral("vatcoef"), QStringList{rights::VatView});
-        t.insert(QStringLiteral("vatannual"), QStringList{rights::VatView});
-        t.insert(QStringLiteral("oss"), QStringList{rights::VatView});
-        t.insert(QStringLiteral("ossrate"), QStringList{rights::VatView});
-        t.insert(QStringLiteral("customs"), QStringList{rights::VatView, rights::BuyView});
-        for (const char *name : {"cashacc", "cashctl", "possettle", "budgetacc"})
-            t.insert(QLatin1String(name), QStringList{rights::BankView});
-        t.insert(QStringLiteral("budgetpay"), QStringList{rights::BankView, rights::VatView});
-        for (const char *name :
-             {"taxadj", "taxaccrue", "taxexpaccrue", "taxforecast", "taxexp", "withhold", "fmap", "fmapreset"})
-            t.insert(QLatin1String(name), QStringList{rights::FsView});
-        for (const char *name : {"employee", "empfile", "termination", "agreement", "absence", "leaveprov", "payentry",
-                                 "payelement", "insprofile", "tzpb"})
-            t.insert(QLatin1String(name), QStringList{rights::HrView});
-        for (const char *name : {"inssplit", "etzcode"})
-            t.insert(QLatin1String(name), QStringList{rights::HrView});
-        for (const char *name :
-             {"pricelist", "pricelistitem", "tradeinvoice", "tradeadvance", "tradereceive", "note"})
-            t.insert(QLatin1String(name), QStringList{rights::SalesView, rights::BuyView});
-        for (const char *name : {"loan", "loandraw", "loanpay", "loanrate"})
-            t.insert(QLatin1String(name), QStringList{rights::BankView});
-        for (const char *name : {"accrual", "deferral"})
-            t.insert(QLatin1String(name), QStringList{rights::FsView});
-        t.insert(QStringLiteral("template"), QStringList{rights::OpsView, rights::NomView,
-                                                         rights::SalesView});
-        for (const char *name : {"taxrelief", "annualtax", "empdecl", "declset", "paypaid", "sicknote"})
-            t.insert(QLatin1String(name), QStringList{rights::HrView});
-        t.insert(QStringLiteral("correction"), QStringList{rights::RepView, rights::OpsView});
-        for (const char *name : {"att", "attlink", "retention", "watch"})
-            t.insert(QLatin1String(name), QStringList{rights::RepView});
-        t.insert(QStringLiteral("mailcfg"), QStringList{rights::AdminView, rights::RepView});
-        t.insert(QStringLiteral("mail"),
-                 QStringList{rights::OpsView, rights::SalesView, rights::BuyView});
-        for (const char *name : {"repsched", "repsend"})
-            t.insert(QLatin1String(name), QStringList{rights::RepView});
-        t.insert(QStringLiteral("payslipmail"), QStringList{rights::HrView});
-        return t;
-    }();
-    if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
-        return {};
-    return rights.value(kind);
-}
-
 // Whether the signed-in user may be shown the form.
-bool mayDescribe(const AppController &app, const QString &kind, const QString &arg)
+bool mayDescribe(const AppController &app, const Kind &kind, const QString &arg)
 {
-    if (kind == QLatin1String("totp")) {
+    if (kind.name == QLatin1String("totp")) {
         // The key of a second factor is shown to its own user and to the one who manages users.
         bool ok = false;
         const qint64 id = arg.toLongLong(&ok);
@@ -132,8 +53,11 @@ bool mayDescribe(const AppController &app, const QString &kind, const QString &a
                                 : QString();
         return (!name.isEmpty() && name == app.userName()) || app.can(rights::AdminUsers);
     }
-    const QStringList rights = viewRights(kind, arg);
-    return rights.isEmpty() || std::any_of(rights.cbegin(), rights.cend(), [&](const QString &r) { return app.can(r); });
+    // A new company is made before any user is signed in to it.
+    if (kind.name == QLatin1String("company") && arg.startsWith(QLatin1String("new")))
+        return true;
+    return kind.rights.isEmpty()
+           || std::any_of(kind.rights.cbegin(), kind.rights.cend(), [&](const QString &r) { return app.can(r); });
 }
 
 } // namespace
@@ -141,7 +65,7 @@ bool mayDescribe(const AppController &app, const QString &kind, const QString &a
 QStringList tuvel::forms::kindNames()
 {
     QStringList names;
-    for (const Kind &k : kindList())
+    for (const Kind &k : allKinds())
         names << k.name;
     return names;
 }
@@ -162,7 +86,7 @@ QVariantMap Forms::form(const QString &key) const
         return {};
     // A failure to read the company file must not leave through the interface's call.
     try {
-        if (!mayDescribe(*app, kind, arg))
+        if (!mayDescribe(*app, *it, arg))
             return {};
         return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
     } catch (const DbError &) {

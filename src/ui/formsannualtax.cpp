@@ -1,5 +1,6 @@
 // The annual tax forms: a relief a person declared for the year, and the equalisation of the year.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "services/declarations.h"
@@ -106,8 +107,8 @@ QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &
 
 QList<Kind> annualTaxKinds()
 {
-    return {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit},
-            {QStringLiteral("annualtax"), settleForm, settleSubmit}};
+    return {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}},
+            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

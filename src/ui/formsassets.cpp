@@ -1,5 +1,6 @@
 // Fixed assets: the asset card, the events of its life and asset stocktakes.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/referencerepository.h"
@@ -426,18 +427,18 @@ constexpr char Dispose[] = "assetdispose";
 QList<Kind> assetKinds()
 {
     return {
-        {QStringLiteral("asset"), assetForm, assetSubmit},
-        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>},
-        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>},
-        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>},
-        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>},
-        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>},
-        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>},
-        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>},
-        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>},
-        {QStringLiteral("assetcount"), countForm, countSubmit},
-        {QStringLiteral("assetscan"), scanForm, scanSubmit},
-        {QStringLiteral("assetcountclose"), closeForm, closeSubmit},
+        {QStringLiteral("asset"), assetForm, assetSubmit, {rights::FaView}},
+        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>, {rights::FaView}},
+        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>, {rights::FaView}},
+        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>, {rights::FaView}},
+        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>, {rights::FaView}},
+        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>, {rights::FaView}},
+        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>, {rights::FaView}},
+        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>, {rights::FaView}},
+        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>, {rights::FaView}},
+        {QStringLiteral("assetcount"), countForm, countSubmit, {rights::FaView}},
+        {QStringLiteral("assetscan"), scanForm, scanSubmit, {rights::FaView}},
+        {QStringLiteral("assetcountclose"), closeForm, closeSubmit, {rights::FaView}},
     };
 }
 

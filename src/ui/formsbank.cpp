@@ -1,3 +1,4 @@
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/identifiers.h"
@@ -223,11 +224,11 @@ QVariantMap budgetpaySubmit(const Env &env, const QString &, const QVariantMap &
 QList<Kind> bankKinds()
 {
     return {
-        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit},
-        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit},
-        {QStringLiteral("possettle"), possettleForm, possettleSubmit},
-        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit},
-        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit},
+        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit, {rights::BankView}},
+        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit, {rights::BankView}},
+        {QStringLiteral("possettle"), possettleForm, possettleSubmit, {rights::BankView}},
+        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit, {rights::BankView}},
+        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit, {rights::BankView, rights::VatView}},
     };
 }
 

@@ -1,5 +1,6 @@
 // A correction of a past period: a memorial order in the current period for an error of an earlier month.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "services/corrections.h"
@@ -71,7 +72,7 @@ QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap 
 
 QList<Kind> correctionKinds()
 {
-    return {{QStringLiteral("correction"), correctionForm, correctionSubmit}};
+    return {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}}};
 }
 
 } // namespace tuvel::forms

@@ -1,6 +1,7 @@
 // The forms of the payroll declarations: an employee's declaration data, the company's declaration settings, the
 // day the salaries of a month were paid and the sick note of an absence.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/document.h"
@@ -183,10 +184,10 @@ QVariantMap sicknoteSubmit(const Env &env, const QString &arg, const QVariantMap
 
 QList<Kind> declarationKinds()
 {
-    return {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit},
-            {QStringLiteral("declset"), declsetForm, declsetSubmit},
-            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit},
-            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit}};
+    return {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}},
+            {QStringLiteral("declset"), declsetForm, declsetSubmit, {rights::HrView}},
+            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit, {rights::HrView}},
+            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

@@ -1,5 +1,6 @@
 // The declaration forms of the contribution split by fund and of the basis code of a salary annex.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/database.h"
@@ -87,7 +88,7 @@ QVariantMap basisSubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 QList<Kind> declarationSplitKinds()
 {
-    return {{QStringLiteral("inssplit"), splitForm, splitSubmit}, {QStringLiteral("etzcode"), basisForm, basisSubmit}};
+    return {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}}, {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

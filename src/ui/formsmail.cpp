@@ -422,11 +422,11 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
 
 QList<Kind> mailKinds()
 {
-    return {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit},
-            {QStringLiteral("mail"), mailForm, mailSubmit},
-            {QStringLiteral("repsched"), repschedForm, repschedSubmit},
-            {QStringLiteral("repsend"), repsendForm, repsendSubmit},
-            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit}};
+    return {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}},
+            {QStringLiteral("mail"), mailForm, mailSubmit, {rights::OpsView, rights::SalesView, rights::BuyView}},
+            {QStringLiteral("repsched"), repschedForm, repschedSubmit, {rights::RepView}},
+            {QStringLiteral("repsend"), repsendForm, repsendSubmit, {rights::RepView}},
+            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

@@ -1,5 +1,6 @@
 // Company objects, units of measure, extra number ranges and the next number of a series.
 
+#include "core/access.h"
 #include "core/doctypes.h"
 #include "ui/formkinds.h"
 
@@ -127,10 +128,10 @@ QVariantMap seriesSubmit(const Env &env, const QString &arg, const QVariantMap &
 QList<Kind> nomenclatureKinds()
 {
     return {
-        {QStringLiteral("object"), objectForm, objectSubmit},
-        {QStringLiteral("unit"), unitForm, unitSubmit},
-        {QStringLiteral("range"), rangeForm, rangeSubmit},
-        {QStringLiteral("series"), seriesForm, seriesSubmit},
+        {QStringLiteral("object"), objectForm, objectSubmit, {rights::NomView}},
+        {QStringLiteral("unit"), unitForm, unitSubmit, {rights::NomView}},
+        {QStringLiteral("range"), rangeForm, rangeSubmit, {rights::NomView}},
+        {QStringLiteral("series"), seriesForm, seriesSubmit, {rights::NomView}},
     };
 }
 

@@ -1,5 +1,6 @@
 // The credit or debit note with chosen lines to a posted sales invoice.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/documentrepository.h"
@@ -99,7 +100,7 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 QList<Kind> noteKinds()
 {
-    return {{QStringLiteral("note"), noteForm, noteSubmit}};
+    return {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}}};
 }
 
 } // namespace tuvel::forms

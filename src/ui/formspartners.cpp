@@ -1,5 +1,6 @@
 // The partner card with its terms, payment terms and the credit-limit block.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/audit.h"
@@ -231,10 +232,12 @@ QVariantMap creditctlSubmit(const Env &env, const QString &, const QVariantMap &
 
 QList<Kind> partnerKinds()
 {
+    // The partner lists are shown in the nomenclatures, sales, purchases and the bank.
+    const QStringList partners{rights::NomView, rights::NomPartners, rights::SalesView, rights::BuyView, rights::BankView};
     return {
-        {QStringLiteral("partner"), partnerForm, partnerSubmit},
-        {QStringLiteral("payterm"), paytermForm, paytermSubmit},
-        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit},
+        {QStringLiteral("partner"), partnerForm, partnerSubmit, partners},
+        {QStringLiteral("payterm"), paytermForm, paytermSubmit, partners},
+        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit, partners},
     };
 }
 

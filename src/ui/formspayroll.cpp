@@ -1,5 +1,6 @@
 // The payroll forms: a pay entry of the month, a pay element, an insurance profile and the company's TZPB rate.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/periods.h"
@@ -168,10 +169,10 @@ QVariantMap tzpbSubmit(const Env &env, const QString &, const QVariantMap &value
 
 QList<Kind> payrollKinds()
 {
-    return {{QStringLiteral("payentry"), entryForm, entrySubmit},
-            {QStringLiteral("payelement"), elementForm, elementSubmit},
-            {QStringLiteral("insprofile"), profileForm, profileSubmit},
-            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit}};
+    return {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}},
+            {QStringLiteral("payelement"), elementForm, elementSubmit, {rights::HrView}},
+            {QStringLiteral("insprofile"), profileForm, profileSubmit, {rights::HrView}},
+            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

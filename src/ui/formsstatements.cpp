@@ -1,5 +1,6 @@
 // The mapping of accounts to the lines of the financial statements: a new row and the return to the shipped rows.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "services/statementforms.h"
@@ -65,8 +66,8 @@ QVariantMap fmapresetSubmit(const Env &env, const QString &form, const QVariantM
 QList<Kind> statementKinds()
 {
     return {
-        {QStringLiteral("fmap"), fmapForm, fmapSubmit},
-        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit},
+        {QStringLiteral("fmap"), fmapForm, fmapSubmit, {rights::FsView}},
+        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit, {rights::FsView}},
     };
 }
 

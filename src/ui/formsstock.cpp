@@ -1,5 +1,6 @@
 // Stock items, their warehouse data and warehouses.
 
+#include "core/access.h"
 #include "core/doctypes.h"
 #include "ui/formkinds.h"
 
@@ -238,9 +239,9 @@ QVariantMap warehouseSubmit(const Env &env, const QString &arg, const QVariantMa
 QList<Kind> stockKinds()
 {
     return {
-        {QStringLiteral("item"), itemForm, itemSubmit},
-        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit},
-        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit},
+        {QStringLiteral("item"), itemForm, itemSubmit, {rights::InvView}},
+        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit, {rights::InvView}},
+        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit, {rights::InvView}},
     };
 }
 

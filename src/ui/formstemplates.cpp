@@ -1,5 +1,6 @@
 // Document templates: a new draft from a template, and a template's own settings.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/documentrepository.h"
@@ -106,7 +107,7 @@ QVariantMap templateSubmit(const Env &env, const QString &arg, const QVariantMap
 
 QList<Kind> templateKinds()
 {
-    return {{QStringLiteral("template"), templateForm, templateSubmit}};
+    return {{QStringLiteral("template"), templateForm, templateSubmit, {rights::OpsView, rights::NomView, rights::SalesView}}};
 }
 
 } // namespace tuvel::forms

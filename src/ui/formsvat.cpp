@@ -1,5 +1,6 @@
 // The VAT forms: the deal of a document.
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 #include "core/documentrepository.h"
@@ -44,7 +45,7 @@ QVariantMap dealSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 QList<Kind> vatKinds()
 {
-    return {{QStringLiteral("vatdeal"), dealForm, dealSubmit}};
+    return {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}}};
 }
 
 } // namespace tuvel::forms
