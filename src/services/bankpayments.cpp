@@ -1,11 +1,11 @@
 // Payment orders of supplier invoices, the SEPA file that carries them with the budget payments to the bank,
 // and the reconciliation of a bank account with its latest statement.
 
-#include "core/doctypes.h"
 #include "services/bank.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"

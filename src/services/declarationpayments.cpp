@@ -1,9 +1,9 @@
 // After a month's payroll: the day the salaries were paid, the payment orders of its contributions and tax to the
 // budget, and the sick and maternity leaves with their sick notes for the social-security institute.
 
-#include "core/access.h"
 #include "services/declarations.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/periods.h"

@@ -1,9 +1,9 @@
 // The posting effects of the services that documents reach: cash and credit limits, cash VAT, partial tax
 // credit and stock.
 
-#include "core/doctypes.h"
 #include "postingeffects.h"
 
+#include "core/doctypes.h"
 #include "core/posting.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"

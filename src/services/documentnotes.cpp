@@ -1,7 +1,7 @@
-#include "core/doctypes.h"
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/support.h"

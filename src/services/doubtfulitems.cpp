@@ -1,9 +1,9 @@
 // Ageing of open items, accountable persons, and the impairment and write-off of doubtful items.
 
-#include "core/doctypes.h"
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
 #include "documents.h"

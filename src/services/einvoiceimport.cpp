@@ -1,10 +1,10 @@
 // E-invoice import: a supplier's UBL invoice taken in as a draft purchase, the supplier found or added and the
 // file attached to the draft, all in one transaction.
 
-#include "core/doctypes.h"
 #include "einvoice.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "services/attachments.h"

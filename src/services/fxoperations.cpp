@@ -1,9 +1,9 @@
 // Payments of open items in a currency and the revaluation of currency positions.
 
-#include "core/doctypes.h"
 #include "services/currencies.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
 #include "services/cashaccounts.h"

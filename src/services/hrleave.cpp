@@ -1,10 +1,10 @@
 // Absences, paid-leave balances, the timesheet, termination figures and the leave provision.
 
-#include "core/doctypes.h"
 #include "hr.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/sqlvalues.h"
 #include "documents.h"

@@ -1,9 +1,9 @@
 // Late-payment interest of overdue receivables and its charging with a memorial order.
 
-#include "core/doctypes.h"
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
 #include "documents.h"

@@ -101,6 +101,15 @@ std::optional<QString> value(const Database &db, const QString &key, const QDate
     return textNotNull(q.value(0).toString());
 }
 
+std::optional<QString> latest(const Database &db, const QString &key)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT value FROM legal_params WHERE key = ? ORDER BY valid_from DESC LIMIT 1"),
+                          {key});
+    if (!q.next())
+        return std::nullopt;
+    return textNotNull(q.value(0).toString());
+}
+
 Decimal decimal(const Database &db, const QString &key, const QDate &date)
 {
     if (const auto text = value(db, key, date)) {

@@ -1,10 +1,10 @@
 // The payroll document of a month: its stored lines, its journal and the salary-transfer file.
 
-#include "core/doctypes.h"
 #include "payroll.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
 #include "core/posting.h"

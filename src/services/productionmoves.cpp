@@ -1,8 +1,8 @@
-#include "core/doctypes.h"
 #include "production.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "documents.h"

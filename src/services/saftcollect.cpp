@@ -1,8 +1,8 @@
 // SaftService: the gathering of one month of the books, and the problems and figures of the month.
 
-#include "core/doctypes.h"
 #include "services/saft.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"

@@ -1,8 +1,8 @@
 // SaftService: the monthly audit file as XML: header, master files, general ledger entries and source documents.
 
-#include "core/doctypes.h"
 #include "services/saft.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 
 #include <QXmlStreamWriter>

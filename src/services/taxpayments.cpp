@@ -1,10 +1,10 @@
 // The profit tax service's advance payments, tax on expenses and tax withheld at source.
 
-#include "core/doctypes.h"
 #include "profittax.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
 #include "services/legalparams.h"

@@ -1,12 +1,12 @@
 // Deliveries against purchase orders, advance and final invoices made from trade documents, and the matching of
 // ordered, delivered and invoiced quantities.
 
-#include "core/access.h"
-#include "core/doctypes.h"
 #include "trade.h"
 
 #include "chart.h"
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "documents.h"
 #include "receivables.h"
 #include "support.h"

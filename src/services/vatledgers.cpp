@@ -1,8 +1,8 @@
 // The VAT ledgers, the VIES rows, the return and the ledger check of a month.
 
-#include "core/doctypes.h"
 #include "vat.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
 

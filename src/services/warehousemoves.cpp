@@ -1,8 +1,8 @@
-#include "core/doctypes.h"
 #include "warehousing.h"
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"

@@ -7,7 +7,9 @@
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
+#include "services/legalparams.h"
 #include "services/numbering.h"
+#include "services/partners.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/trade.h"
@@ -424,9 +426,7 @@ bool DocumentForm::applyPartnerRule()
     const bool applied = applyRuleSilently();
     const Database *db = formsession::database();
     if (isInvoice() && partnerId_ > 0 && db) {
-        const QString own = db->scalar(QStringLiteral("SELECT COALESCE(currency, '') FROM partners WHERE id = ?"),
-                                       {partnerId_})
-                                .toString();
+        const QString own = PartnerService{*db, {}}.contact(partnerId_).currency;
         if (!own.isEmpty() && own != currency())
             pickCurrency(own);
     }
@@ -726,10 +726,8 @@ void DocumentForm::updatePreview()
         }
 
         if (traits_->cashLimit) {
-            const std::optional<Money> limit = Money::parse(
-                db->scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
-                                          "ORDER BY valid_from DESC LIMIT 1"))
-                    .toString());
+            const std::optional<Money> limit =
+                Money::parse(legal::latest(*db, QStringLiteral("cash.payment_limit")).value_or(QString()));
             if (limit && Money::parse(amount_).value_or(Money{}) >= *limit)
                 warning_ = QStringLiteral("Плащането в брой е над ограничението от %1 EUR. Проверете дали е допустимо.")
                                .arg(limit->toString());

@@ -10,9 +10,9 @@
 #include "services/policy.h"
 #include "services/roles.h"
 #include "services/users.h"
+#include "services/viewprefs.h"
 #include "views/keys.h"
 #include "views/registry.h"
-#include "views/viewprefs.h"
 
 namespace tuvel::forms {
 

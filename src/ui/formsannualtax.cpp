@@ -1,8 +1,8 @@
 // The annual tax forms: a relief a person declared for the year, and the equalisation of the year.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/declarations.h"
 
 #include <QVariant>

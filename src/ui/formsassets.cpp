@@ -1,8 +1,8 @@
 // Fixed assets: the asset card, the events of its life and asset stocktakes.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"

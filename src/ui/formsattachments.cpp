@@ -1,8 +1,8 @@
 // Attached files: one file's details, linking it to a record, the keeping-period categories and the watched folder.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"

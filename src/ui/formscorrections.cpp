@@ -1,8 +1,8 @@
 // A correction of a past period: a memorial order in the current period for an error of an earlier month.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/corrections.h"
 
 namespace tuvel::forms {

@@ -1,9 +1,9 @@
 // Currencies, exchange rates entered by hand, the accounts of exchange differences, the second currency of the
 // reports, payments of open items in a currency and the revaluation of currency positions.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/plural.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"

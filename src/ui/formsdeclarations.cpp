@@ -1,9 +1,9 @@
 // The forms of the payroll declarations: an employee's declaration data, the company's declaration settings, the
 // day the salaries of a month were paid and the sick note of an absence.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "core/periods.h"
 #include "services/declarations.h"

@@ -1,8 +1,8 @@
 // The declaration forms of the contribution split by fund and of the basis code of a salary annex.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "services/declarations.h"
 

@@ -1,9 +1,9 @@
 // Accounts with their analytic features, the old-to-new account map, dimensions and their values, opening
 // balances and posting rules.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/referencerepository.h"
 #include "services/analytics.h"
 #include "services/books.h"

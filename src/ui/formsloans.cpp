@@ -1,8 +1,8 @@
 // Loan contracts with their drawdown, instalments and rate changes; deferrals and accruals with reversal.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"

@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "services/einvoice.h"
 #include "services/mail.h"
+#include "services/partners.h"
 #include "services/payroll.h"
 #include "services/reportschedules.h"
 #include "ui/documentactions.h"
@@ -127,9 +128,7 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
 
     const QString to = document->partnerId != 0
-                           ? env.db.scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"),
-                                           {document->partnerId})
-                                 .toString()
+                           ? PartnerService{env.db, {}}.contact(document->partnerId).email
                            : QString();
     const QString company = CompanyService(env.db).info().name;
     QVariantList fields{

@@ -1,9 +1,9 @@
 // Company objects, units of measure, extra number ranges and the next number of a series.
 
-#include "core/access.h"
-#include "core/doctypes.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+#include "core/doctypes.h"
 #include "services/numbering.h"
 #include "services/objects.h"
 

@@ -1,8 +1,8 @@
 // The credit or debit note with chosen lines to a posted sales invoice.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
 

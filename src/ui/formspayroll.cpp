@@ -1,8 +1,8 @@
 // The payroll forms: a pay entry of the month, a pay element, an insurance profile and the company's TZPB rate.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/periods.h"
 #include "services/hr.h"
 #include "services/payroll.h"

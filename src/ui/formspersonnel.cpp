@@ -1,9 +1,9 @@
 // The personnel forms: the employee card, the employee file, termination figures, the salary annex, an absence and
 // the unused-leave provision.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 

@@ -1,8 +1,8 @@
 // Production: recipes, their materials and costs, and the operations of a production order.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/production.h"
 #include "services/stock.h"
 #include "services/warehousing.h"

@@ -1,8 +1,8 @@
 // The mapping of accounts to the lines of the financial statements: a new row and the return to the shipped rows.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/statementforms.h"
 
 namespace tuvel::forms {

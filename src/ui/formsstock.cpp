@@ -1,9 +1,9 @@
 // Stock items, their warehouse data and warehouses.
 
-#include "core/access.h"
-#include "core/doctypes.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/stock.h"
 #include "services/vat.h"

@@ -1,8 +1,8 @@
 // Stock operations: receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/stock.h"
 #include "services/warehousing.h"

@@ -1,9 +1,9 @@
 // Corporate taxes: adjustments of the result, the accruals of the profit tax and of the tax on expenses, the forecast
 // of the advance payments, the accounts taxed on their expenses and incomes with tax withheld at source.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/profittax.h"
 
 #include <limits>

@@ -1,8 +1,8 @@
 // Document templates: a new draft from a template, and a template's own settings.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/templates.h"
 

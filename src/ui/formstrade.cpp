@@ -1,8 +1,8 @@
 // Price lists and their prices, and the delivery, final invoice and advance invoice of a trade document.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/pricing.h"
 #include "services/stock.h"
 #include "services/trade.h"

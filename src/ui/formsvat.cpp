@@ -1,8 +1,8 @@
 // The VAT forms: the deal of a document.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/vat.h"
 

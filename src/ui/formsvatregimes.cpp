@@ -1,9 +1,9 @@
 // The forms of the special VAT regimes: the cash-accounting regime, the partial-credit coefficient and its annual
 // adjustment, OSS sales and rates, and the import customs declaration.
 
-#include "core/access.h"
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/cashvat.h"
 #include "services/customs.h"
 #include "services/oss.h"

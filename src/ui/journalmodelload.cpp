@@ -1,10 +1,10 @@
 // Reading the journal in steps: each step reads the next documents after the last one read, in the journal's
 // order (date, id), then their lines, and appends their rows.
 
-#include "core/access.h"
 #include "ui/journalmodel.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/documentquery.h"
 #include "core/referencerepository.h"

@@ -1,10 +1,10 @@
 // The accountable persons: what the employees received and accounted for on account 422, and the period's
 // expense reports.
 
-#include "core/doctypes.h"
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/receivables.h"
 #include "views/viewrows.h"

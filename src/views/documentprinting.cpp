@@ -6,6 +6,7 @@
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/logo.h"
+#include "services/partners.h"
 #include "services/vat.h"
 #include "views/export.h"
 
@@ -66,9 +67,7 @@ Layout layoutOf(const Database &database, const Document &doc)
         layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
     layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
     if (layout.invoice && doc.kind == DocKind::Sell && doc.partnerId > 0)
-        layout.english = database.scalar(QStringLiteral("SELECT language FROM partners WHERE id = ?"), {doc.partnerId})
-                             .toString()
-                         == QStringLiteral("en");
+        layout.english = PartnerService{database, {}}.contact(doc.partnerId).language == QLatin1String("en");
     layout.detailed = !doc.docLines.isEmpty();
     return layout;
 }

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "services/company.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
 #include "views/viewrows.h"
@@ -190,8 +191,7 @@ QString label(const QString &text, const ReportRange &range)
 
 QString secondBookNote(const Database &db)
 {
-    const bool mss = db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString()
-                     == QStringLiteral("МСС");
+    const bool mss = CompanyService(db).info().accountingBasis == QStringLiteral("МСС");
     return QStringLiteral(" · втора книга по %1").arg(mss ? QStringLiteral("НСС") : QStringLiteral("МСС"));
 }
 
