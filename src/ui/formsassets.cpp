@@ -23,15 +23,6 @@ QString workingDay(const Env &env)
     return dateText(env.workingDate());
 }
 
-QVariantList objectOptions(const Database &db)
-{
-    QVariantList options{option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, code || ' ' || name FROM objects WHERE active = 1 ORDER BY code"));
-    while (q.next())
-        options << option(q.value(0).toString(), q.value(1).toString());
-    return options;
-}
-
 QVariantList employeeOptions(const Database &db)
 {
     QVariantList options{option(QStringLiteral("0"), QStringLiteral("—"))};

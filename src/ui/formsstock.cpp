@@ -207,10 +207,7 @@ QVariantMap warehouseForm(const Env &env, const QString &arg)
                 warehouse = w;
         }
     }
-    QVariantList objects{option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = env.db.exec(QStringLiteral("SELECT id, code || ' ' || name FROM objects WHERE active = 1 ORDER BY code"));
-    while (q.next())
-        objects << option(q.value(0).toString(), q.value(1).toString());
+    const QVariantList objects = objectOptions(env.db);
     return describe(warehouse.id == 0 ? QStringLiteral("Нов склад") : QStringLiteral("Склад %1").arg(warehouse.code),
                     QStringLiteral("складовете водят количествата; стойността на стоката е обща за фирмата"), Save,
                     {field(QStringLiteral("code"), QStringLiteral("Код"), warehouse.code, QStringLiteral("text"), {}, true),
