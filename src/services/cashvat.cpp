@@ -111,11 +111,11 @@ Money shareOf(Money amount, Money paid, Money total)
 
 QString protocolDeal(const QString &code)
 {
-    if (code == QLatin1String("20К"))
+    if (code == QStringLiteral("20К"))
         return QStringLiteral("20");
-    if (code == QLatin1String("09К"))
+    if (code == QStringLiteral("09К"))
         return QStringLiteral("09");
-    if (code == QLatin1String("ПДКК"))
+    if (code == QStringLiteral("ПДКК"))
         return QStringLiteral("ПДК");
     return code;
 }
