@@ -1,4 +1,7 @@
-# Fails when the code asks for a right that is not in the rights catalogue of core/access.cpp: a right handed to
+# Fails when the code asks for a right that is not in the rights catalogue of core/access.cpp, when the constants of
+# core/access.h (namespace rights) and the catalogue differ, when code outside them names a right by a literal
+# instead of its constant, or when QML asks can("...") for a key outside the catalogue. It also reads the asks that
+# still hold a literal: a right handed to
 # access::denied, access::can, can or rights().contains, a right constant ("const QString Right = ..."), the right
 # of a verb ({"key", Verb::Whole, run, "right"}), and the rights a right function returns (one named ...Right or
 # ...Rights, or named as the right of a view group).
@@ -151,6 +154,76 @@ foreach(_file ${_files})
         string(FIND "${_body}" "\n}\n" _end)
         string(SUBSTRING "${_body}" 0 ${_end} _body)
         _check(_faults "${_content}" ${_pos} "${_body}" FALSE)
+    endforeach()
+endforeach()
+
+# The constants of core/access.h (namespace rights) are the catalogue, one each.
+file(READ "${SRC}/core/access.h" _header)
+string(REPLACE "[]" "" _header "${_header}")
+string(REGEX MATCHALL "inline constexpr char [A-Za-z]+ = \"[a-z]+\\.[a-z_]+\"" _constants "${_header}")
+set(_named "")
+foreach(_c ${_constants})
+    string(REGEX REPLACE "^inline constexpr char ([A-Za-z]+) = \"([^\"]*)\"$" "\\1;\\2" _c "${_c}")
+    list(GET _c 0 _constant)
+    list(GET _c 1 _right)
+    list(APPEND _named "${_right}")
+    if(NOT _right IN_LIST _known)
+        string(APPEND _faults "  core/access.h: rights::${_constant} is \"${_right}\", not a right of the catalogue\n")
+    endif()
+endforeach()
+foreach(_k ${_known})
+    if(NOT _k IN_LIST _named)
+        string(APPEND _faults "  core/access.h: no constant for the right ${_k}\n")
+    endif()
+endforeach()
+
+# Outside the catalogue and its constants, code names a right only through a constant: a literal of the shape
+# "module.operation" with a module and an operation of the catalogue is a fault (comments aside).
+set(_operations "")
+foreach(_k ${_known})
+    string(REGEX REPLACE "^[a-z]+\\." "" _op "${_k}")
+    list(APPEND _operations "${_op}")
+endforeach()
+list(REMOVE_DUPLICATES _operations)
+set(_moduleNames "")
+foreach(_m ${_modules})
+    string(REGEX REPLACE "^\\{\"([a-z]+)\".*$" "\\1" _m "${_m}")
+    list(APPEND _moduleNames "${_m}")
+endforeach()
+list(JOIN _operations "|" _opAlternatives)
+list(JOIN _moduleNames "|" _moduleAlternatives)
+set(_literal "\"(${_moduleAlternatives})\\.(${_opAlternatives})\"")
+foreach(_file ${_files})
+    file(RELATIVE_PATH _rel "${SRC}" "${_file}")
+    if(_rel STREQUAL "core/access.h")
+        continue()
+    endif()
+    file(READ "${_file}" _lines)
+    string(REPLACE ";" "${_semicolon}" _lines "${_lines}")
+    string(REGEX REPLACE "[][]" "|" _lines "${_lines}")
+    string(REPLACE "\n" ";" _lines "${_lines}")
+    set(_line 0)
+    foreach(_text IN LISTS _lines)
+        math(EXPR _line "${_line} + 1")
+        string(REGEX REPLACE "(^|[ \t])//.*$" "" _text "${_text}")
+        string(REGEX MATCHALL "${_literal}" _bare "${_text}")
+        foreach(_b ${_bare})
+            string(APPEND _faults "  ${_rel}:${_line}: ${_b} is a literal; name it by its rights:: constant\n")
+        endforeach()
+    endforeach()
+endforeach()
+
+# QML asks by the key itself: each must be a right of the catalogue.
+file(GLOB_RECURSE _qml "${SRC}/../qml/*.qml")
+foreach(_file ${_qml})
+    file(READ "${_file}" _content)
+    string(REGEX MATCHALL "[^A-Za-z_]can\\(\"[^\"]*\"\\)" _asked "${_content}")
+    foreach(_a ${_asked})
+        string(REGEX REPLACE "^.can\\(\"([^\"]*)\"\\)$" "\\1" _a "${_a}")
+        if(NOT _a IN_LIST _known)
+            file(RELATIVE_PATH _rel "${SRC}/.." "${_file}")
+            string(APPEND _faults "  ${_rel}: ${_a}\n")
+        endif()
     endforeach()
 endforeach()
 

@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/companyregistry.h"
 #include "services/settings.h"
@@ -113,7 +114,7 @@ bool AppController::restoreBackup(const QString &backupPath)
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
-    if (!can(QStringLiteral("admin.backup"))) {
+    if (!can(rights::AdminBackup)) {
         notifyError(QStringLiteral("Нямате право да възстановявате от архив."));
         return false;
     }

@@ -162,11 +162,11 @@ bool AppController::canEdit() const
 
 bool AppController::canClose() const
 {
-    return can(QStringLiteral("fs.close"));
+    return can(rights::FsClose);
 }
 
 bool AppController::canAdmin() const
 {
-    return can(QStringLiteral("admin.users")) || can(QStringLiteral("admin.settings"))
-           || can(QStringLiteral("admin.company")) || can(QStringLiteral("nom.manage"));
+    return can(rights::AdminUsers) || can(rights::AdminSettings)
+           || can(rights::AdminCompany) || can(rights::NomManage);
 }

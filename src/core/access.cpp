@@ -1,6 +1,7 @@
 #include "access.h"
 
 #include "audit.h"
+#include "core/doctypes.h"
 #include "database.h"
 
 #include <QSqlQuery>
@@ -123,17 +124,17 @@ QString rightTitle(const QString &right)
 
 QString moduleOf(const QString &typeCode, const QString &kind)
 {
-    if (kind == QLatin1String("sell"))
+    if (kind == dockind::Sell)
         return QStringLiteral("sales");
-    if (kind == QLatin1String("bank") || kind == QLatin1String("cash"))
+    if (kind == dockind::Bank || kind == dockind::Cash)
         return QStringLiteral("bank");
-    if (kind == QLatin1String("buy"))
+    if (kind == dockind::Buy)
         return QStringLiteral("buy");
-    if (kind == QLatin1String("vop"))
+    if (kind == dockind::Vop)
         return QStringLiteral("vat");
-    if (typeCode == QStringLiteral("ВЗ"))
+    if (typeCode == doctype::Payroll)
         return QStringLiteral("hr");
-    if (typeCode == QStringLiteral("СР"))
+    if (typeCode == doctype::StockReceipt)
         return QStringLiteral("inv");
     return QStringLiteral("ops");
 }

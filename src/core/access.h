@@ -8,6 +8,56 @@ namespace tuvel {
 
 class Database;
 
+// The rights of the catalogue, one constant each: code names a right only through these, so a misspelt right
+// does not compile. The `rights` test checks that they and the catalogue of access.cpp are the same set.
+namespace rights {
+inline constexpr char OpsView[] = "ops.view";
+inline constexpr char OpsEnter[] = "ops.enter";
+inline constexpr char OpsDelete[] = "ops.delete";
+inline constexpr char OpsPost[] = "ops.post";
+inline constexpr char SalesView[] = "sales.view";
+inline constexpr char SalesEnter[] = "sales.enter";
+inline constexpr char SalesDelete[] = "sales.delete";
+inline constexpr char SalesPost[] = "sales.post";
+inline constexpr char BuyView[] = "buy.view";
+inline constexpr char BuyEnter[] = "buy.enter";
+inline constexpr char BuyDelete[] = "buy.delete";
+inline constexpr char BuyPost[] = "buy.post";
+inline constexpr char BankView[] = "bank.view";
+inline constexpr char BankEnter[] = "bank.enter";
+inline constexpr char BankDelete[] = "bank.delete";
+inline constexpr char BankPost[] = "bank.post";
+inline constexpr char BankApprove[] = "bank.approve";
+inline constexpr char VatView[] = "vat.view";
+inline constexpr char VatEnter[] = "vat.enter";
+inline constexpr char VatDelete[] = "vat.delete";
+inline constexpr char VatPost[] = "vat.post";
+inline constexpr char FaView[] = "fa.view";
+inline constexpr char FaEnter[] = "fa.enter";
+inline constexpr char FaDelete[] = "fa.delete";
+inline constexpr char FaPost[] = "fa.post";
+inline constexpr char InvView[] = "inv.view";
+inline constexpr char InvEnter[] = "inv.enter";
+inline constexpr char InvDelete[] = "inv.delete";
+inline constexpr char InvPost[] = "inv.post";
+inline constexpr char HrView[] = "hr.view";
+inline constexpr char HrEnter[] = "hr.enter";
+inline constexpr char HrDelete[] = "hr.delete";
+inline constexpr char HrPost[] = "hr.post";
+inline constexpr char RepView[] = "rep.view";
+inline constexpr char FsView[] = "fs.view";
+inline constexpr char FsClose[] = "fs.close";
+inline constexpr char NomView[] = "nom.view";
+inline constexpr char NomPartners[] = "nom.partners";
+inline constexpr char NomManage[] = "nom.manage";
+inline constexpr char AdminView[] = "admin.view";
+inline constexpr char AdminAudit[] = "admin.audit";
+inline constexpr char AdminCompany[] = "admin.company";
+inline constexpr char AdminUsers[] = "admin.users";
+inline constexpr char AdminSettings[] = "admin.settings";
+inline constexpr char AdminBackup[] = "admin.backup";
+} // namespace rights
+
 namespace access {
 
 // The program's own actor; it holds every right.

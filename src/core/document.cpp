@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include "core/doctypes.h"
+
 #include <QHash>
 
 #include <array>
@@ -105,17 +107,17 @@ bool DocType::isAuto() const
 QString documentTitle(const QString &typeCode)
 {
     static const QHash<QString, QString> titles{
-        {QStringLiteral("ФА"), QStringLiteral("Фактура")},
-        {QStringLiteral("ФП"), QStringLiteral("Фактура")},
-        {QStringLiteral("ПР"), QStringLiteral("Протокол по чл. 117")},
-        {QStringLiteral("БИ"), QStringLiteral("Банково извлечение")},
-        {QStringLiteral("ПКО"), QStringLiteral("Приходен касов ордер")},
-        {QStringLiteral("РКО"), QStringLiteral("Разходен касов ордер")},
-        {QStringLiteral("МО"), QStringLiteral("Мемориален ордер")},
-        {QStringLiteral("ВЗ"), QStringLiteral("Ведомост за заплати")},
-        {QStringLiteral("СР"), QStringLiteral("Складова разписка")},
-        {QStringLiteral("СТ"), QStringLiteral("Сторно")},
-        {QStringLiteral("КИ"), QStringLiteral("Кредитно известие")},
+        {doctype::SalesInvoice, QStringLiteral("Фактура")},
+        {doctype::PurchaseInvoice, QStringLiteral("Фактура")},
+        {doctype::ReverseCharge, QStringLiteral("Протокол по чл. 117")},
+        {doctype::BankStatement, QStringLiteral("Банково извлечение")},
+        {doctype::CashReceipt, QStringLiteral("Приходен касов ордер")},
+        {doctype::CashPayment, QStringLiteral("Разходен касов ордер")},
+        {doctype::Memorial, QStringLiteral("Мемориален ордер")},
+        {doctype::Payroll, QStringLiteral("Ведомост за заплати")},
+        {doctype::StockReceipt, QStringLiteral("Складова разписка")},
+        {doctype::Storno, QStringLiteral("Сторно")},
+        {doctype::CreditNote, QStringLiteral("Кредитно известие")},
     };
     return titles.value(typeCode, typeCode);
 }

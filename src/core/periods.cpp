@@ -2,13 +2,14 @@
 
 #include "access.h"
 #include "audit.h"
+#include "core/access.h"
 #include "document.h"
 
 namespace tuvel {
 
 namespace {
 
-const QString CloseRight = QStringLiteral("fs.close");
+const QString CloseRight = rights::FsClose;
 
 Period monthOf(qint32 year, qint32 month)
 {

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "documents.h"
 #include "reports.h"
 #include "support.h"
@@ -16,7 +17,7 @@ namespace tuvel {
 
 namespace {
 
-const QString ManageRight = QStringLiteral("nom.manage");
+const QString ManageRight = rights::NomManage;
 const QString AccountEntity = QStringLiteral("account");
 
 // The account exists, takes entries and, when asked, is active.
@@ -158,7 +159,7 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
 
         Transaction tx(db);
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Прехвърляне на салда по таблицата за съответствие на сметките");

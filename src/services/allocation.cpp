@@ -127,7 +127,7 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
 {
     static const QStringList kinds = {Fixed, ByRevenue, Direct};
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("nom.manage"));
+        const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = rule.name.simplified();
@@ -195,7 +195,7 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
 OpResult AllocationService::remove(qint64 id) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("nom.manage"));
+        const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
         Transaction tx(db_);

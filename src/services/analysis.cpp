@@ -320,7 +320,7 @@ std::optional<ReportSpec> ReportBuilder::load(qint64 id) const
 OpResult ReportBuilder::save(const ReportSpec &spec) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = spec.name.simplified();
@@ -355,7 +355,7 @@ OpResult ReportBuilder::save(const ReportSpec &spec) const
 OpResult ReportBuilder::remove(qint64 id) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
         Transaction tx(db_);

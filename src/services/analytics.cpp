@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "support.h"
 
 #include <QHash>
@@ -14,7 +15,7 @@ namespace tuvel {
 namespace {
 
 const QString DimPrefix = QStringLiteral("dim:");
-const QString ManageRight = QStringLiteral("nom.manage");
+const QString ManageRight = rights::NomManage;
 const QString ValueEntity = QStringLiteral("dimension_value");
 
 QString dimKey(qint64 dimensionId)
@@ -213,7 +214,7 @@ void AnalyticsService::apply(QList<EntryLine> &lines, const EntryLine &t) const
 
 QString AnalyticsService::missing(const Document &document) const
 {
-    if (document.typeCode == QStringLiteral("ПС") || document.typeCode == QStringLiteral("СТ"))
+    if (document.typeCode == doctype::Closing || document.typeCode == doctype::Storno)
         return {};
     QMultiHash<QString, QString> required;
     QSqlQuery q = db.exec(QStringLiteral("SELECT account_code, feature FROM account_features WHERE required = 1"));

@@ -49,7 +49,7 @@ QList<AssetCount> readCounts(const Database &db, const QString &tail, const QVar
 OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!date.isValid())
@@ -135,7 +135,7 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
 OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<AssetCount> c = count(countId);
@@ -190,7 +190,7 @@ OpResult AssetLife::markByCode(qint64 countId, const QString &code) const
 OpResult AssetLife::closeCount(qint64 countId) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!count(countId))

@@ -4,6 +4,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "core/document.h"
 #include "core/ledger.h"
@@ -71,7 +72,7 @@ DocumentService postingService(const Database &db, const QString &user)
 DocumentInput order(const QDate &date, const QString &basis)
 {
     DocumentInput input;
-    input.typeCode = QStringLiteral("МО");
+    input.typeCode = doctype::Memorial;
     input.date = date;
     input.partnerLabel = QStringLiteral("Вътрешен документ");
     input.basis = basis;
@@ -168,7 +169,7 @@ QString AssetLife::disposalTitle(const QString &reason)
 OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
@@ -190,7 +191,7 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
 OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
@@ -232,7 +233,7 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
 OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!date.isValid())
@@ -257,7 +258,7 @@ OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
 OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
@@ -277,7 +278,7 @@ OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units)
 OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<FixedAsset> a = AssetService{db, user}.asset(assetId);
@@ -326,7 +327,7 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
                              qint64 custodianId, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const AssetService assets{db, user};
@@ -392,7 +393,7 @@ QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDa
 OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString &account, bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const AssetService assets{db, user};
@@ -428,7 +429,7 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
 OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const AssetService assets{db, user};
@@ -468,7 +469,7 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
                             bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const AssetService assets{db, user};

@@ -4,6 +4,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
@@ -120,7 +121,7 @@ std::optional<FixedAsset> AssetService::asset(qint64 id) const
 OpResult AssetService::save(const FixedAsset &input) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.enter"));
+        const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
 
@@ -494,7 +495,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         Money tax;
     };
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("fa.post"));
+        const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         DocumentService documents(db, user, PostingAccounts{});
@@ -531,7 +532,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
                 return removed;
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = QDate(year, month, 1).addMonths(1).addDays(-1);
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Амортизации за м. %1").arg(label);

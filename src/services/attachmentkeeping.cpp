@@ -19,7 +19,7 @@ namespace tuvel {
 
 namespace {
 
-const QString SettingsRight = QStringLiteral("admin.settings");
+const QString SettingsRight = rights::AdminSettings;
 const QString WatchKey = QStringLiteral("attachments.watch_folder");
 const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;

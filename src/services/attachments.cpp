@@ -17,7 +17,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("ops.enter");
+const QString Right = rights::OpsEnter;
 constexpr qint64 MaxBytes = 52'428'800;
 constexpr qsizetype MaxText = 2'097'152;
 constexpr int MaxChain = 1000;

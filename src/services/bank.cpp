@@ -1,6 +1,8 @@
 #include "services/bank.h"
 
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/referencerepository.h"
@@ -305,7 +307,7 @@ OpResult BankService::importFile(const StatementFile &file, const QString &fileN
     if (read.statements.size() != 1)
         return fail(QStringLiteral("Файлът съдържа %1 извлечения; импортирайте ги поотделно.")
                         .arg(read.statements.size()));
-    const QString refusal = access::denied(db, user, QStringLiteral("bank.enter"));
+    const QString refusal = access::denied(db, user, rights::BankEnter);
     if (!refusal.isEmpty())
         return fail(refusal);
     const BankStatement &statement = read.statements.first();
@@ -395,7 +397,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = BankKind;
         DocumentInput input;
-        input.typeCode = QStringLiteral("БИ");
+        input.typeCode = doctype::BankStatement;
         input.date = statement.date;
         input.partnerLabel = account.name.isEmpty() ? QStringLiteral("Разплащателна сметка") : account.name;
         input.basis = QStringLiteral("Импорт от %1 за %2").arg(formatName, statement.date.toString(QStringLiteral("dd.MM.yyyy")));

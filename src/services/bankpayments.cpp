@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
@@ -22,7 +23,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Enter = QStringLiteral("bank.enter");
+const QString Enter = rights::BankEnter;
 
 struct PendingOrder {
     qint64 id = 0;
@@ -219,7 +220,7 @@ Reconciliation BankService::reconcile(const QString &accountCode) const
     r.closing = Money{q.value(2).toLongLong()};
     r.fileName = q.value(3).toString();
     r.booked = Ledger(db).balance(accountCode, r.statementDate);
-    if (q.value(4).toString() == QLatin1String("draft")) {
+    if (q.value(4).toString() == docstatus::Draft) {
         r.draft = Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ? THEN amount_cents ELSE 0 END), 0) "
                                                  "- COALESCE(SUM(CASE WHEN credit_code = ? THEN amount_cents ELSE 0 END), 0) "
                                                  "FROM entries WHERE document_id = ?"),

@@ -1,5 +1,6 @@
 #include "books.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/closing.h"
 #include "services/reports.h"
@@ -13,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("fs.close");
+const QString Right = rights::FsClose;
 const QString ResultAccount = QStringLiteral("123");
 
 const QString Projection = QStringLiteral(
@@ -73,7 +74,7 @@ bool BookService::kept() const
 OpResult BookService::setKept(bool on) const
 {
     try {
-        const QString denial = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString denial = access::denied(db, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         if (!on && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM book_adjustments)")).toBool())

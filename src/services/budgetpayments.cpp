@@ -13,7 +13,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Enter = QStringLiteral("bank.enter");
+const QString Enter = rights::BankEnter;
 
 bool budgetAccountExists(const Database &db, const QString &code)
 {
@@ -35,7 +35,7 @@ QList<BudgetAccount> CashAccountService::budgetAccounts() const
 OpResult CashAccountService::saveBudgetAccount(const QString &code, const QString &ibanText) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString normalized = iban::normalize(ibanText);

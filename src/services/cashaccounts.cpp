@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "documents.h"
@@ -139,7 +140,7 @@ OpResult CashAccountService::save(const CashAccount &account) const
     static const QStringList kinds{Bank, Cash, Pos};
     static const QRegularExpression currencyRx(QStringLiteral("^[A-Z]{3}$"));
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.company"));
+        const QString refusal = access::denied(db, user, rights::AdminCompany);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!kinds.contains(account.kind))
@@ -256,7 +257,7 @@ bool CashAccountService::blocksLimit() const
 OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
@@ -277,7 +278,7 @@ OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) co
 
 QString CashAccountService::cashProblem(const Document &doc) const
 {
-    if (doc.typeCode == QStringLiteral("СТ") || doc.typeCode == QStringLiteral("ПС"))
+    if (doc.typeCode == doctype::Storno || doc.typeCode == doctype::Closing)
         return {};
     const QList<CashAccount> registers = accounts(Cash, false);
     if (registers.isEmpty())
@@ -327,7 +328,7 @@ QString CashAccountService::cashProblem(const Document &doc) const
 PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate &date, Money amount, Money fee) const
 {
     PosSettlement result;
-    const QString refusal = access::denied(db, user, QStringLiteral("bank.enter"));
+    const QString refusal = access::denied(db, user, rights::BankEnter);
     if (!refusal.isEmpty()) {
         result.error = refusal;
         return result;
@@ -371,7 +372,7 @@ PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate
         charge.note = QStringLiteral("Такса за плащания с карти");
         result.lines.append(charge);
     }
-    result.typeCode = QStringLiteral("БИ");
+    result.typeCode = doctype::BankStatement;
     result.date = date;
     result.partnerLabel = bank->name;
     result.basis = QStringLiteral("Отчитане на плащанията с карти · %1").arg(pos->name);

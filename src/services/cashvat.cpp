@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
 #include "documents.h"
@@ -110,11 +111,11 @@ Money shareOf(Money amount, Money paid, Money total)
 
 QString protocolDeal(const QString &code)
 {
-    if (code == QLatin1String("20К"))
+    if (code == QStringLiteral("20К"))
         return QStringLiteral("20");
-    if (code == QLatin1String("09К"))
+    if (code == QStringLiteral("09К"))
         return QStringLiteral("09");
-    if (code == QLatin1String("ПДКК"))
+    if (code == QStringLiteral("ПДКК"))
         return QStringLiteral("ПДК");
     return code;
 }
@@ -125,7 +126,7 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
                                    const QString &deferredInput) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (from.isValid() && from.day() != 1)
@@ -199,7 +200,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
     const qint64 partner = db.scalar(QStringLiteral("SELECT COALESCE(partner_id, 0) FROM documents WHERE id = ?"), {item.id})
                                .toLongLong();
     DocumentInput input;
-    input.typeCode = QStringLiteral("ПК");
+    input.typeCode = doctype::CashVatProtocol;
     input.date = payment.date;
     input.partnerId = partner;
     input.basis = (item.sale ? QStringLiteral("Протокол по чл. 151в, ал. 3 ЗДДС към %1 от %2: плащане %3 с %4, изискуем данък %5")
@@ -237,7 +238,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
 OpResult CashVatService::issueProtocols(int year, int month) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QDate end = monthEnd(year, month);

@@ -16,7 +16,7 @@ namespace tuvel {
 namespace {
 
 const QString Group = QStringLiteral("group");
-const QString ManageRight = QStringLiteral("nom.manage");
+const QString ManageRight = rights::NomManage;
 
 // Whether the caller's transaction still stands. Some storage failures make SQLite roll the whole
 // transaction back; the lines after it would then each be committed on their own.

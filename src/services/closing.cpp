@@ -1,6 +1,8 @@
 #include "closing.h"
 
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/documents.h"
 #include "services/reports.h"
@@ -55,7 +57,7 @@ bool ClosingService::yearClosed(int year) const
 OpResult ClosingService::closeYear(int year) const
 {
     try {
-        const QString denial = access::denied(db, user, QStringLiteral("fs.close"));
+        const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
         if (yearClosed(year))
@@ -93,7 +95,7 @@ OpResult ClosingService::closeYear(int year) const
         documents.rightModule = QStringLiteral("fs");
         documents.rightOperation = QStringLiteral("close");
         DocumentInput input;
-        input.typeCode = QStringLiteral("ПС");
+        input.typeCode = doctype::Closing;
         input.date = range.to;
         input.basis = QStringLiteral("Приключване на приходите и разходите за %1 г.").arg(year);
         return documents.saveLines(input, lines, true);
@@ -105,7 +107,7 @@ OpResult ClosingService::closeYear(int year) const
 OpResult ClosingService::carryForward(int year, bool provisional) const
 {
     try {
-        const QString denial = access::denied(db, user, QStringLiteral("fs.close"));
+        const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
         const ReportRange range = wholeYear(year);

@@ -2,6 +2,7 @@
 
 #include "closing.h"
 
+#include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/periods.h"
 #include "core/plural.h"
@@ -41,7 +42,7 @@ std::pair<qint64, qint64> find(const Database &db, const QString &condition, con
     qint64 posted = 0;
     qint64 draft = 0;
     while (q.next()) {
-        qint64 &slot = q.value(1).toString() == QLatin1String("posted") ? posted : draft;
+        qint64 &slot = q.value(1).toString() == docstatus::Posted ? posted : draft;
         if (slot == 0)
             slot = q.value(0).toLongLong();
     }

@@ -14,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("admin.company");
+const QString Right = rights::AdminCompany;
 const QString SubmitterPrefix = QStringLiteral("nap.submitter.");
 
 const QRegularExpression &idRule()

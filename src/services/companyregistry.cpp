@@ -292,7 +292,7 @@ int CompanyRegistry::backupIntervalHours(const Database &db)
 OpResult CompanyRegistry::setBackupIntervalHours(const Database &db, const QString &user, int hours)
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (hours < 0 || hours > 24)

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/documents.h"
@@ -12,7 +13,7 @@ namespace tuvel {
 OpResult CorrectionService::create(const CorrectionInput &input) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("ops.enter"));
+        const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
         if (!input.date.isValid())
@@ -31,7 +32,7 @@ OpResult CorrectionService::create(const CorrectionInput &input) const
                                        "и кредитът."));
         const QString month = corrected.toString(QStringLiteral("MM.yyyy"));
         DocumentInput doc;
-        doc.typeCode = QStringLiteral("МО");
+        doc.typeCode = doctype::Memorial;
         doc.date = input.date;
         doc.partnerId = input.partnerId;
         doc.partnerLabel = QStringLiteral("Корекция");
@@ -77,7 +78,7 @@ QList<Correction> CorrectionService::corrections(const QDate &from, const QDate 
                  const QString period = r.text(4);
                  c.period = period.mid(5, 2) + QLatin1Char('.') + period.left(4);
                  c.reason = r.text(5);
-                 c.posted = r.text(6) == QLatin1String("posted");
+                 c.posted = r.text(6) == docstatus::Posted;
                  c.accounts = r.text(7);
                  c.amount = Money{r.integer(8)};
                  out.append(c);

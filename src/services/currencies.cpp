@@ -14,8 +14,8 @@ namespace tuvel {
 
 namespace {
 
-const QString NomRight = QStringLiteral("nom.manage");
-const QString SettingsRight = QStringLiteral("admin.settings");
+const QString NomRight = rights::NomManage;
+const QString SettingsRight = rights::AdminSettings;
 const QString GainKey = QStringLiteral("fx.gain_account");
 const QString LossKey = QStringLiteral("fx.loss_account");
 const QString ReportKey = QStringLiteral("report.currency2");

@@ -1,6 +1,7 @@
 #include "customs.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -74,7 +75,7 @@ QList<EntryLine> declarationLines(const CustomsDeclaration &c)
 OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("buy.enter"));
+        const QString refusal = access::denied(db, user, rights::BuyEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString number = c.number.simplified();
@@ -83,7 +84,7 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
             return fail(error);
 
         DocumentInput input;
-        input.typeCode = QStringLiteral("МД");
+        input.typeCode = doctype::CustomsDeclaration;
         input.date = c.date;
         input.partnerId = c.partnerId;
         input.partnerLabel = QStringLiteral("Митница");

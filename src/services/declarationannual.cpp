@@ -1,7 +1,9 @@
 // The annual equalisation of the income tax, the reliefs the persons declare for it, its settlement and the
 // annual income report under art. 73.
 
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
@@ -174,7 +176,7 @@ QList<TaxRelief> DeclarationService::reliefs(int year) const
 
 OpResult DeclarationService::addRelief(const TaxRelief &relief) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     if (!reliefKinds().contains(relief.kind) || relief.amount_cents.cents <= 0 || relief.year < 2000)
         return fail(QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула."));
@@ -200,7 +202,7 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
 
 OpResult DeclarationService::removeRelief(qint64 id) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     try {
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tax_reliefs r JOIN annual_tax a ON a.year = r.year "
@@ -274,7 +276,7 @@ QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
 
 OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool post) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.post")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrPost); !no.isEmpty())
         return fail(no);
     if (!date.isValid() || date <= QDate(year, 12, 31))
         return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
@@ -309,7 +311,7 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
         qint64 documentId = 0;
         if (!lines.isEmpty()) {
             DocumentInput input;
-            input.typeCode = QStringLiteral("МО");
+            input.typeCode = doctype::Memorial;
             input.date = date;
             input.partnerLabel = QStringLiteral("Вътрешен документ");
             input.basis = QStringLiteral("Годишно изравняване на данъка по чл. 49 ЗДДФЛ за %1 г.").arg(year);

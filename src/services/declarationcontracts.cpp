@@ -1,6 +1,7 @@
 // The notifications of employment contracts: derived from the personnel data on every read, written into the
 // register's XML file, and marked when submitted.
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
@@ -238,7 +239,7 @@ QByteArray DeclarationService::employmentFile(const QList<EmploymentRecord> &rec
 
 OpResult DeclarationService::markSent(const QList<EmploymentRecord> &records, const QDate &day) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     if (!day.isValid())
         return fail(QStringLiteral("Въведете деня на подаване."));
@@ -260,7 +261,7 @@ OpResult DeclarationService::markSent(const QList<EmploymentRecord> &records, co
 
 OpResult DeclarationService::unmarkSent(qint64 employeeId, int kind, qint64 refId) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     try {
         db_.exec(QStringLiteral("DELETE FROM employment_records_sent WHERE employee_id = ? AND doc_type = ? AND "
@@ -274,7 +275,7 @@ OpResult DeclarationService::unmarkSent(qint64 employeeId, int kind, qint64 refI
 
 OpResult DeclarationService::setAgreementBasis(qint64 agreementId, const QString &code) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     const QString trimmed = code.trimmed();
     if (!exactly(trimmed, 3))

@@ -1,5 +1,6 @@
 // Writing the declaration files and their log.
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/declarations.h"
 #include "services/support.h"
@@ -23,7 +24,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
                                                const QDate &date) const
 {
     DeclarationExport out;
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty()) {
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty()) {
         out.error = no;
         return out;
     }

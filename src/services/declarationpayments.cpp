@@ -3,6 +3,7 @@
 
 #include "services/declarations.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/periods.h"
@@ -43,7 +44,7 @@ QDate DeclarationService::paidOn(int year, int month) const
 OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) const
 {
     try {
-        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+        if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
         if (!PayrollService{db_, login_}.payroll(year, month).posted)
             return fail(notPosted(year, month));
@@ -73,7 +74,7 @@ bool DeclarationService::paymentsOrdered(int year, int month) const
 OpResult DeclarationService::orderPayments(int year, int month) const
 {
     try {
-        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.post")); !no.isEmpty())
+        if (const QString no = access::denied(db_, login_, rights::HrPost); !no.isEmpty())
             return fail(no);
         if (!PayrollService{db_, login_}.payroll(year, month).posted)
             return fail(notPosted(year, month));
@@ -154,7 +155,7 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
 OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number, const QDate &date) const
 {
     try {
-        if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+        if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE id = ? AND kind IN ('sick', "
                                        "'maternity'))"),

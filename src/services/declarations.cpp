@@ -1,5 +1,6 @@
 #include "services/declarations.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/periods.h"
 #include "services/declarationparts.h"
@@ -165,7 +166,7 @@ InsuredData DeclarationService::insured(qint64 employeeId) const
 
 OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &data) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     try {
         const QString name =
@@ -248,7 +249,7 @@ DeclarationSettings DeclarationService::settings() const
 
 OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     const QString source = s.source_eik.trimmed();
     const QString kid = s.kid.trimmed();

@@ -1,5 +1,6 @@
 // The split of the contribution rates by fund: the overview of every kind of insured person and its editing.
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -63,7 +64,7 @@ QList<SplitRow> DeclarationService::splits(const QDate &date) const
 OpResult DeclarationService::saveSplit(const QString &profile, const QString &cohort, const QDate &date,
                                        const FundRates &r) const
 {
-    if (const QString no = access::denied(db_, login_, QStringLiteral("hr.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
     try {
         const bool known =

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/schedule.h"
 #include "services/chart.h"
@@ -12,7 +13,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("ops.enter");
+const QString Right = rights::OpsEnter;
 const QString Missing = QStringLiteral("Няма такова разсрочване.");
 const QString Internal = QStringLiteral("Вътрешен документ");
 
@@ -69,7 +70,7 @@ EntryLine entry(const QString &debit, const QString &credit, Money amount, const
 DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &basis)
 {
     DocumentInput input;
-    input.typeCode = QStringLiteral("МО");
+    input.typeCode = doctype::Memorial;
     input.date = date;
     input.partnerId = partner;
     input.partnerLabel = Internal;

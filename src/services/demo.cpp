@@ -3,6 +3,7 @@
 #include "assets.h"
 #include "cashaccounts.h"
 #include "company.h"
+#include "core/doctypes.h"
 #include "demoadditions.h"
 #include "demoprojects.h"
 #include "payroll.h"
@@ -295,7 +296,7 @@ private:
             company_.attachDemoPayroll(id, doc);
         if (o.value(QLatin1String("depreciation")).toBool())
             company_.attachDemoDepreciation(id, doc);
-        if (doc.typeCode == u"БИ" && o.contains(QLatin1String("statement"))) {
+        if (doc.typeCode == doctype::BankStatement && o.contains(QLatin1String("statement"))) {
             const QJsonObject s = o.value(QLatin1String("statement")).toObject();
             db_.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, iban, statement_ref, "
                                     "statement_date, opening_cents, closing_cents, file_name, imported_by) "

@@ -3,6 +3,7 @@
 
 #include "postingeffects.h"
 
+#include "core/doctypes.h"
 #include "core/posting.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
@@ -90,8 +91,8 @@ QString cashVatDraft(const PostingContext &context, DraftChange &change)
         if (line.debit == accounts.inputVat)
             line.debit = regime.deferredInput;
     }
-    const QString code = change.typeCode == QStringLiteral("КИ") ? QStringLiteral("13")
-        : change.typeCode == QStringLiteral("ДИ")                ? QStringLiteral("12")
+    const QString code = change.typeCode == doctype::CreditNote ? QStringLiteral("13")
+        : change.typeCode == doctype::DebitNote                ? QStringLiteral("12")
                                                                  : QStringLiteral("11");
     for (VatEntry &entry : change.entries) {
         entry.docCode = code;

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/documentparts.h"
 #include "services/settlements.h"
 #include "services/support.h"
@@ -13,9 +14,9 @@ using namespace documentparts;
 
 namespace {
 
-const QString CreditType = QStringLiteral("КИ");
-const QString DebitType = QStringLiteral("ДИ");
-const QString SalesInvoice = QStringLiteral("ФА");
+const QString CreditType = doctype::CreditNote;
+const QString DebitType = doctype::DebitNote;
+const QString SalesInvoice = doctype::SalesInvoice;
 
 const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
 const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
@@ -16,7 +17,7 @@ using namespace documentparts;
 
 namespace {
 
-const QString StornoType = QStringLiteral("СТ");
+const QString StornoType = doctype::Storno;
 
 std::optional<Money> negated(const std::optional<Money> &amount)
 {
@@ -147,7 +148,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
         if (source->hasStorno)
             return fail(QStringLiteral("Документът вече е сторниран."));
         // Reversing the year's closing entry is what opens its year again: only a closed month stops it.
-        const bool opensYear = source->typeCode == QStringLiteral("ПС") && date.isValid()
+        const bool opensYear = source->typeCode == doctype::Closing && date.isValid()
             && !PeriodService(database, user).isClosed(date);
         refusal = opensYear ? QString() : checkDate(date);
         if (!refusal.isEmpty())

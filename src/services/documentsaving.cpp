@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/documentparts.h"
 #include "services/support.h"
@@ -93,7 +94,7 @@ QString writeDraft(const DocumentService &service, Document &doc, const DraftSta
         service.database.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {doc.id});
     if (!status.isValid())
         return NoDocument;
-    if (status.toString() == QLatin1String("posted"))
+    if (status.toString() == docstatus::Posted)
         return PostedUnchangeable;
     service.repository.updateDraft(doc);
     if (stamp.extras)
@@ -313,7 +314,7 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
 {
     if (dealCode)
         dealCode->clear();
-    if (kindKey != QLatin1String("sell") && kindKey != QLatin1String("buy") && kindKey != QLatin1String("vop"))
+    if (kindKey != dockind::Sell && kindKey != dockind::Buy && kindKey != dockind::Vop)
         return {};
     const QString country = database.remembered<QString>(QStringLiteral("country\n%1").arg(input.partnerId), [&] {
         return database
@@ -329,8 +330,8 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
                                 countryOrBg};
         code = postingeffects::defaultDeal(contextOf(*this), choice, code);
     }
-    const QString side = kindKey == QLatin1String("sell") ? QStringLiteral("sale")
-        : kindKey == QLatin1String("buy")                 ? QStringLiteral("purchase")
+    const QString side = kindKey == dockind::Sell ? QStringLiteral("sale")
+        : kindKey == dockind::Buy                 ? QStringLiteral("purchase")
                                                           : QStringLiteral("both");
     const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
     if (!deal || !deal->active || deal->side != side)

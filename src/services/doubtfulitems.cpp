@@ -3,6 +3,7 @@
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
 #include "documents.h"
@@ -35,7 +36,7 @@ Money currencyRemainder(const OpenItem &item)
 DocumentInput memorialOrder(const OpenItem &item, const QDate &date, const QString &basis)
 {
     DocumentInput input;
-    input.typeCode = QStringLiteral("МО");
+    input.typeCode = doctype::Memorial;
     input.date = date;
     input.partnerId = item.partnerId;
     input.basis = basis;
@@ -105,7 +106,7 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
                                     const QString &allowanceAccount, bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("sales.enter"));
+        const QString refusal = access::denied(db, user, rights::SalesEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<OpenItem> item = SettlementService{db}.item(key);

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
@@ -82,7 +83,7 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
                         qint64 referenceId)
 {
     ExportLines out;
-    out.negate = doc.typeCode == QStringLiteral("КИ");
+    out.negate = doc.typeCode == doctype::CreditNote;
     if (!doc.docLines.isEmpty()) {
         out.lines = doc.docLines;
         return out;
@@ -176,11 +177,11 @@ void fillLines(const Database &db, const Document &doc, const ExportLines &src, 
 void fillHeader(const Database &db, const Document &doc, std::optional<Document> &reference, qint64 &referenceId,
                 UblInvoice &inv)
 {
-    if (doc.typeCode == QStringLiteral("КИ")) {
+    if (doc.typeCode == doctype::CreditNote) {
         inv.creditNote = true;
         inv.typeCode = QStringLiteral("381");
     } else {
-        inv.typeCode = doc.typeCode == QStringLiteral("ДИ") ? QStringLiteral("383") : QStringLiteral("380");
+        inv.typeCode = doc.typeCode == doctype::DebitNote ? QStringLiteral("383") : QStringLiteral("380");
     }
     inv.number = doc.number;
     inv.issueDate = doc.date;
@@ -309,7 +310,7 @@ QString EInvoiceService::fileName(qint64 documentId) const
 OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("sales.view"));
+        const QString denial = access::denied(db_, user_, rights::SalesView);
         if (!denial.isEmpty())
             return fail(denial);
         QString problems;

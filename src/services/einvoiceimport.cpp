@@ -4,6 +4,7 @@
 #include "einvoice.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "services/attachments.h"
@@ -269,7 +270,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         const bool foreignVat = taxed && country != QLatin1String("BG");
 
         DocumentInput in;
-        in.typeCode = reverse ? QStringLiteral("ПР") : QStringLiteral("ФП");
+        in.typeCode = reverse ? doctype::ReverseCharge : doctype::PurchaseInvoice;
         out.error = fillInput(db_, user_, inv, partnerId, in, notes);
         if (!out.error.isEmpty())
             return out;

@@ -1,6 +1,7 @@
 #include "entryimport.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/money.h"
@@ -14,7 +15,7 @@ namespace tuvel {
 
 namespace {
 
-const QString DefaultType = QStringLiteral("МО");
+const QString DefaultType = doctype::Memorial;
 const QString DefaultBasis = QStringLiteral("Импортирана операция");
 
 // The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
@@ -58,7 +59,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         return r;
     };
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("ops.enter"));
+        const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return refuse(denial);
         QHash<QString, qint64> partners;
@@ -108,7 +109,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             if (known == usableType.cend()) {
                 const std::optional<DocType> t = repository.docType(type);
                 known = usableType.insert(type, t && t->numbering == QLatin1String("auto")
-                                                    && type != QLatin1String("СТ") && type != QLatin1String("ПС"));
+                                                    && type != doctype::Storno && type != doctype::Closing);
             }
             if (!*known)
                 return bad(QStringLiteral("вид „%1“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "

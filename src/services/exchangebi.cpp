@@ -97,7 +97,7 @@ QByteArray ExchangeService::viewCsv(const QString &name) const
 
 OpResult ExchangeService::exportBi(const QString &folder) const
 {
-    if (const QString no = access::denied(db, user, QStringLiteral("rep.view")); !no.isEmpty())
+    if (const QString no = access::denied(db, user, rights::RepView); !no.isEmpty())
         return OpResult{0, no};
     if (!QDir().mkpath(folder))
         return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};

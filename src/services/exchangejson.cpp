@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
@@ -363,7 +364,7 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
 
 ImportResult ExchangeService::importJson(const QByteArray &bytes) const
 {
-    if (const QString no = access::denied(db, user, QStringLiteral("ops.enter")); !no.isEmpty())
+    if (const QString no = access::denied(db, user, rights::OpsEnter); !no.isEmpty())
         return refused(no);
     if (const QString shape = shapeProblem(bytes); !shape.isEmpty())
         return refused(shape);
@@ -480,9 +481,9 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes) const
                 return refused(QStringLiteral("%1: невалидна дата.").arg(label));
             const QString basis = field(o, "basis").simplified();
             const TypeRow &t = **known;
-            const bool invoice = t.kind == QLatin1String("sell") || t.kind == QLatin1String("buy") || t.kind == QLatin1String("vop");
+            const bool invoice = t.kind == dockind::Sell || t.kind == dockind::Buy || t.kind == dockind::Vop;
             if (invoice || t.numbering != QLatin1String("auto")) {
-                input.typeCode = QStringLiteral("МО");
+                input.typeCode = doctype::Memorial;
                 input.basis = QStringLiteral("%1 %2: %3").arg(type, number, basis).simplified();
             } else {
                 input.typeCode = type;

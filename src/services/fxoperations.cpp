@@ -3,6 +3,7 @@
 #include "services/currencies.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
 #include "services/cashaccounts.h"
@@ -134,9 +135,9 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
         const bool receivable = item.side == SettlementSide::Receivable;
         const QString party = receivable ? QStringLiteral("411") : QStringLiteral("401");
         DocumentInput input;
-        input.typeCode = p.account.isBank() ? QStringLiteral("БИ")
-                         : receivable       ? QStringLiteral("ПКО")
-                                            : QStringLiteral("РКО");
+        input.typeCode = p.account.isBank() ? doctype::BankStatement
+                         : receivable       ? doctype::CashReceipt
+                                            : doctype::CashPayment;
         input.date = date;
         input.partnerId = item.partnerId;
         input.partnerLabel = p.account.name;
@@ -220,7 +221,7 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
 OpResult CurrencyService::revalue(const QDate &date, bool post) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("ops.post"));
+        const QString denial = access::denied(db_, user_, rights::OpsPost);
         if (!denial.isEmpty())
             return fail(denial);
         if (!date.isValid())
@@ -269,7 +270,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
 
         Transaction tx(db_);
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Преоценка на валутните позиции към %1").arg(dayText(date));

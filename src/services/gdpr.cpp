@@ -65,7 +65,7 @@ int GdprService::keepYears() const
 OpResult GdprService::setKeepYears(int years) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (years < 1 || years > 100)
@@ -192,7 +192,7 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto found = person(reference);
@@ -258,7 +258,7 @@ std::optional<ProcessingActivity> GdprService::activity(qint64 id) const
 OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = cleanText(activity.activity);
@@ -297,7 +297,7 @@ OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
 OpResult GdprService::removeActivity(qint64 id) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);

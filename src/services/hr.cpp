@@ -71,7 +71,7 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
                                 const Decimal &employerRate, const QDate &validFrom) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString code = codeText.simplified().toUpper();
@@ -142,7 +142,7 @@ QList<InsuranceProfile> HrService::profiles(const QDate &date) const
 OpResult HrService::saveElement(const PayElement &element) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString code = element.code.simplified().toUpper();
@@ -216,7 +216,7 @@ bool HrService::monthPosted(int year, int month) const
 OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!hr::employee(db, user, employeeId))
@@ -263,7 +263,7 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
 OpResult HrService::addAgreement(const Agreement &agreement) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Employee> e = hr::employee(db, user, agreement.employee_id);
@@ -312,7 +312,7 @@ QList<Agreement> HrService::agreements(qint64 employeeId) const
 OpResult HrService::addEntry(const PayEntry &entry) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!hr::employee(db, user, entry.employee_id))
@@ -372,7 +372,7 @@ QList<PayEntry> HrService::entries(int year, int month) const
 OpResult HrService::removeEntry(qint64 id) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         QSqlQuery q = db.exec(QStringLiteral("SELECT year, month FROM pay_entries WHERE id = ?"), {id});

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/sqlvalues.h"
 #include "documents.h"
@@ -68,7 +69,7 @@ QString HrService::absenceTitle(const QString &kind)
 OpResult HrService::addAbsence(const Absence &absence) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Employee> e = hr::employee(db, user, absence.employee_id);
@@ -139,7 +140,7 @@ QList<Absence> HrService::absences(int year, qint64 employeeId) const
 OpResult HrService::removeAbsence(qint64 id) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         QSqlQuery q = db.exec(QStringLiteral("SELECT from_date, to_date FROM absences WHERE id = ?"), {id});
@@ -291,7 +292,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
                                          bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.post"));
+        const QString refusal = access::denied(db, user, rights::HrPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!date.isValid() || date.year() != year)
@@ -333,7 +334,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         add(payDiff, payAccount, PayNote);
         add(contributionsDiff, contributionsAccount, ContributionsNote);
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dayText(date));

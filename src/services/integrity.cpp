@@ -175,7 +175,7 @@ bool IntegrityService::allOk() const
 OpResult IntegrityService::repair(const QString &key, const QString &user) const
 {
     try {
-        const QString denial = access::denied(db_, user, QStringLiteral("admin.settings"));
+        const QString denial = access::denied(db_, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         Transaction tx(db_);

@@ -3,6 +3,7 @@
 #include "receivables.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
 #include "documents.h"
@@ -141,7 +142,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                                             bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("sales.enter"));
+        const QString refusal = access::denied(db, user, rights::SalesEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!accountExists(db, incomeAccount, true))
@@ -168,7 +169,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
             entries.append(e);
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = asOf;
         input.partnerId = partnerId > 0 ? partnerId : 0;
         input.basis = QStringLiteral("Лихва за забава към %1 · %2")

@@ -101,6 +101,15 @@ std::optional<QString> value(const Database &db, const QString &key, const QDate
     return textNotNull(q.value(0).toString());
 }
 
+std::optional<QString> latest(const Database &db, const QString &key)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT value FROM legal_params WHERE key = ? ORDER BY valid_from DESC LIMIT 1"),
+                          {key});
+    if (!q.next())
+        return std::nullopt;
+    return textNotNull(q.value(0).toString());
+}
+
 Decimal decimal(const Database &db, const QString &key, const QDate &date)
 {
     if (const auto text = value(db, key, date)) {
@@ -156,7 +165,7 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
                                 const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto definition = def(key);
@@ -185,7 +194,7 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
 OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QVariantList where = {key, isoDate(validFrom)};
@@ -374,7 +383,7 @@ LegalPackage LegalParamService::preview(const QByteArray &bytes) const
 OpResult LegalParamService::apply(const QByteArray &bytes) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const LegalPackage package = preview(bytes);

@@ -20,6 +20,8 @@ namespace legal {
 
 // The value valid on the date: the newest one from that date or before; nothing when there is none.
 std::optional<QString> value(const Database &db, const QString &key, const QDate &date);
+// The newest value of the key, whatever its date; nothing when there is none.
+std::optional<QString> latest(const Database &db, const QString &key);
 // The value valid on the date as a decimal; throws DbError when there is none or it is no number.
 Decimal decimal(const Database &db, const QString &key, const QDate &date);
 

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/schedule.h"
 #include "services/cashaccounts.h"
@@ -13,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("bank.enter");
+const QString Right = rights::BankEnter;
 const QString NoRecord = QStringLiteral("Няма такъв запис.");
 const QString RateRange = QStringLiteral("Годишната лихва е от 0 до 100 %.");
 constexpr qint64 MaxRate = 100000000;
@@ -73,7 +74,7 @@ LoanRow readRow(const QSqlQuery &q)
     r.documentId = q.value(8).toLongLong();
     const QString status = q.value(9).toString();
     r.status = r.documentId == 0 ? QStringLiteral("due")
-               : status == QLatin1String("posted") ? QStringLiteral("paid")
+               : status == docstatus::Posted ? QStringLiteral("paid")
                                                     : QStringLiteral("draft");
     return r;
 }
@@ -93,8 +94,8 @@ bool termsDiffer(const Loan &a, const Loan &b)
 QString moneyType(const CashAccount &account, bool in)
 {
     if (account.isBank())
-        return QStringLiteral("БИ");
-    return in ? QStringLiteral("ПКО") : QStringLiteral("РКО");
+        return doctype::BankStatement;
+    return in ? doctype::CashReceipt : doctype::CashPayment;
 }
 
 std::optional<CashAccount> moneyAccount(const Database &db, const Loan &loan)

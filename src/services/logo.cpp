@@ -42,7 +42,7 @@ CompanyLogo LogoService::logo() const
 OpResult LogoService::set(const QByteArray &data) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("admin.company"));
+        const QString denial = access::denied(db_, user_, rights::AdminCompany);
         if (!denial.isEmpty())
             return fail(denial);
         const QString mime = imageMime(data);

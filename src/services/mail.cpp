@@ -55,7 +55,7 @@ MailSettings MailService::settings() const
 OpResult MailService::saveSettings(const MailSettings &settings) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         const QString host = settings.host.trimmed();

@@ -11,7 +11,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("nom.manage");
+const QString Right = rights::NomManage;
 const QString Entity = QStringLiteral("doc_series");
 
 // Whether any document numbered in the series carries a number, from the main series or a range.

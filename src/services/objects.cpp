@@ -10,7 +10,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("nom.manage");
+const QString Right = rights::NomManage;
 
 } // namespace
 

@@ -40,7 +40,7 @@ bool OpeningBalanceService::locked(int year) const
 
 QString OpeningBalanceService::checkYear(int year) const
 {
-    const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+    const QString refusal = access::denied(db, user, rights::NomManage);
     if (!refusal.isEmpty())
         return refusal;
     if (locked(year))

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/chart.h"
 #include "services/documents.h"
 #include "services/support.h"
@@ -25,7 +26,7 @@ QString memberState(const QString &country)
 OpResult OssService::saveRate(const OssRate &rate) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString country = memberState(rate.country);
@@ -49,7 +50,7 @@ OpResult OssService::saveRate(const OssRate &rate) const
 OpResult OssService::removeRate(const QString &country, const Decimal &rate) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);
@@ -106,7 +107,7 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
         DocumentInput input;
-        input.typeCode = QStringLiteral("ФА");
+        input.typeCode = doctype::SalesInvoice;
         input.date = sale.date;
         input.dueDate = sale.date;
         input.partnerId = sale.partnerId;

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/documents.h"
 #include "services/support.h"
 #include "services/vat.h"
@@ -140,7 +141,7 @@ AnnualAdjustment PartialCreditService::annual(int year) const
 OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (year < 2000 || year > 2100)
@@ -179,7 +180,7 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
 OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("vat.post"));
+        const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!validCoefficient(finalCoefficient))
@@ -210,7 +211,7 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
             return fail(QStringLiteral("Коефициентът за годината е същият и няма разлика за корекция."));
 
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Протокол за годишна корекция на частичния данъчен кредит за %1 г.: коефициент %2 "

@@ -9,13 +9,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace tuvel {
 
 namespace {
 
 const QString Entity = QStringLiteral("partner");
-const QString PartnersRight = QStringLiteral("nom.partners");
+const QString PartnersRight = rights::NomPartners;
 
 QString unreadableReply()
 {
@@ -23,6 +24,33 @@ QString unreadableReply()
 }
 
 } // namespace
+
+std::optional<PartnerInput> PartnerService::record(qint64 id) const
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT id, name, COALESCE(role, ''), COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(city, ''), "
+                       "country, COALESCE(iban, ''), active, COALESCE(email, ''), COALESCE(address, '') "
+                       "FROM partners WHERE id = ?"),
+        {id});
+    if (!q.next())
+        return std::nullopt;
+    return PartnerInput{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                        q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
+                        q.value(8).toBool(),     q.value(9).toString(), q.value(10).toString()};
+}
+
+PartnerContact PartnerService::contact(qint64 id) const
+{
+    PartnerContact contact;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT COALESCE(email, ''), COALESCE(currency, ''), language FROM partners WHERE id = ?"), {id});
+    if (q.next()) {
+        contact.email = q.value(0).toString();
+        contact.currency = q.value(1).toString();
+        contact.language = q.value(2).toString();
+    }
+    return contact;
+}
 
 OpResult PartnerService::save(const PartnerInput &input) const
 {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tuvel {
 
 // What the partner form and the imports pass to `PartnerService::save`.
@@ -22,6 +24,13 @@ struct PartnerInput {
     QString address;
 };
 
+// What the documents of a partner take from it beyond its card.
+struct PartnerContact {
+    QString email;
+    QString currency;                            // empty: the euro
+    QString language = QStringLiteral("bg");     // "bg" or "en"
+};
+
 // One answer of the EU VIES service.
 struct ViesResult {
     QString status; // "valid", "invalid" or "error"
@@ -36,6 +45,10 @@ struct PartnerService {
 
     // Adds or changes a partner; the id of the result is the partner's id.
     OpResult save(const PartnerInput &input) const;
+    // The partner as `save` takes it; nothing when there is none with the id.
+    std::optional<PartnerInput> record(qint64 id) const;
+    // The partner's address and the currency and language of its documents; the defaults when there is none.
+    PartnerContact contact(qint64 id) const;
     // The JSON body of a VIES check of the VAT number.
     static QByteArray viesRequest(const QString &vatNumber);
     // Reads a VIES reply body; every malformed reply becomes an "error" result.

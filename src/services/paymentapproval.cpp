@@ -57,7 +57,7 @@ std::optional<Money> ReceivablesService::secondLevelFrom() const
 OpResult ReceivablesService::setApproval(qint32 levels, std::optional<Money> threshold) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (static_cast<quint32>(levels) > 2u)
@@ -98,7 +98,7 @@ bool ReceivablesService::isApproved(qint64 orderId) const
 OpResult ReceivablesService::approve(qint64 orderId) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("bank.approve"));
+        const QString refusal = access::denied(db, user, rights::BankApprove);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (approvalLevels() == 0)

@@ -112,7 +112,7 @@ QList<Employee> PayrollService::employees() const
 OpResult PayrollService::saveEmployee(const Employee &employee) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = employee.name.simplified();
@@ -222,7 +222,7 @@ Decimal PayrollService::tzpbRate() const
 OpResult PayrollService::setTzpbRate(const QString &text) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.company"));
+        const QString refusal = access::denied(db, user, rights::AdminCompany);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto rate = Decimal::parse(QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed());

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
 #include "core/posting.h"
@@ -132,7 +133,7 @@ Payroll PayrollService::payroll(int year, int month) const
                                 {isoDate(first), isoDate(last)});
     const bool found = current.next();
     const qint64 documentId = found ? current.value(0).toLongLong() : 0;
-    const bool posted = found && current.value(1).toString() == QLatin1String("posted");
+    const bool posted = found && current.value(1).toString() == docstatus::Posted;
     current.finish();
 
     Payroll p = calculate(year, month);
@@ -159,7 +160,7 @@ Payroll PayrollService::payroll(int year, int month) const
 OpResult PayrollService::prepare(int year, int month) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString label = monthLabel(year, month);
@@ -179,7 +180,7 @@ OpResult PayrollService::prepare(int year, int month) const
                 return deleted;
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("ВЗ");
+        input.typeCode = doctype::Payroll;
         input.date = QDate(year, month, 1).addMonths(1).addDays(-1);
         input.partnerLabel = QStringLiteral("Персонал");
         input.basis = QStringLiteral("Заплати за м. %1").arg(label);
@@ -197,7 +198,7 @@ OpResult PayrollService::prepare(int year, int month) const
 OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("hr.enter"));
+        const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString label = monthLabel(year, month);

@@ -52,7 +52,7 @@ AccountingPolicy PolicyService::policy() const
 OpResult PolicyService::save(Money threshold, const QMap<QString, QString> &rates) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         if (threshold.cents < 0)

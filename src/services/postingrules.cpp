@@ -9,7 +9,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("nom.manage");
+const QString Right = rights::NomManage;
 const QString Entity = QStringLiteral("posting_rule");
 const QString Partner = QStringLiteral("partner");
 const QString BankText = QStringLiteral("bank_text");

@@ -1,5 +1,6 @@
 #include "pricing.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/sqlvalues.h"
 #include "support.h"
@@ -64,7 +65,7 @@ PriceOffer PricingService::offer(qint64 partnerId, qint64 itemId, Decimal quanti
 OpResult PricingService::saveList(const PriceList &list) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("nom.manage"));
+        const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
         const QString name = list.name.simplified();
@@ -106,7 +107,7 @@ OpResult PricingService::saveList(const PriceList &list) const
 OpResult PricingService::setPartnerTerms(qint64 partnerId, qint64 priceListId, Decimal discount) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("nom.partners"));
+        const QString denial = access::denied(db_, user_, rights::NomPartners);
         if (!denial.isEmpty())
             return fail(denial);
         if (discount.micros < 0 || discount.micros > HundredPercent)
@@ -131,7 +132,7 @@ OpResult PricingService::setPartnerTerms(qint64 partnerId, qint64 priceListId, D
 OpResult PricingService::setPrice(qint64 priceListId, qint64 itemId, Decimal minQty, Decimal price) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("nom.manage"));
+        const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM price_lists WHERE id = ?)"), {priceListId})

@@ -16,8 +16,8 @@ using warehousing::text;
 
 namespace {
 
-const QString Enter = QStringLiteral("inv.enter");
-const QString Post = QStringLiteral("inv.post");
+const QString Enter = rights::InvEnter;
+const QString Post = rights::InvPost;
 const QString WipKey = QStringLiteral("production.wip_account");
 const QString GoodsForResale = QStringLiteral("304");
 

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "documents.h"
@@ -20,7 +21,7 @@ using warehousing::text;
 
 namespace {
 
-const QString Post = QStringLiteral("inv.post");
+const QString Post = rights::InvPost;
 const QString Closed = QStringLiteral("Поръчката не съществува или е приключена.");
 
 // Saves and posts a production document in the caller's transaction; every right it asks for is "inv.post".
@@ -125,7 +126,7 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
         Transaction tx(db);
         qint64 documentId = 0;
         if (!lines.isEmpty()) {
-            const OpResult saved = postDocument(db, user, QStringLiteral("СР"), date, basis, lines);
+            const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;
@@ -173,7 +174,7 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         line.amount = amount;
         line.note = t;
         Transaction tx(db);
-        const OpResult saved = postDocument(db, user, QStringLiteral("МО"), date,
+        const OpResult saved = postDocument(db, user, doctype::Memorial, date,
                                             QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line});
         if (!saved.ok())
             return saved;
@@ -226,7 +227,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         qint64 documentId = 0;
         if (value >= 1) {
             const OpResult saved = postDocument(
-                db, user, QStringLiteral("СР"), date, basis,
+                db, user, doctype::StockReceipt, date, basis,
                 {stockLine(product->accountCode, o->wipAccount, value, what, *product, quantityMilli)});
             if (!saved.ok())
                 return saved;

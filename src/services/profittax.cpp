@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "services/assets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
@@ -286,7 +287,7 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
                                   .arg(year));
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = Internal;
         input.basis = TaxBasis + QStringLiteral("%1 г.: %2 % върху данъчна печалба %3")

@@ -2,6 +2,7 @@
 
 // Helpers shared by the source files of the profit tax service (profittax.cpp, taxpayments.cpp).
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/money.h"
 #include "services/documents.h"
@@ -10,7 +11,7 @@
 
 namespace tuvel::profittax {
 
-inline const QString CloseRight = QStringLiteral("fs.close");
+inline const QString CloseRight = rights::FsClose;
 inline const QString Internal = QStringLiteral("Вътрешен документ");
 
 // White space simplified; never null, so that NOT NULL columns receive ''.

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
 #include "services/documents.h"
@@ -13,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Manage = QStringLiteral("nom.manage");
+const QString Manage = rights::NomManage;
 const QString NoProject = QStringLiteral("Проектът не съществува.");
 constexpr qint64 Whole = 100'000'000; // 100 %
 
@@ -267,7 +268,7 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
                                    const QString &income, bool post) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("fs.close"));
+        const QString denial = access::denied(db_, user_, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
         const std::optional<Project> project = load(projectId);
@@ -286,7 +287,7 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
             return fail(QStringLiteral("Признатият приход вече отговаря на степента на завършеност."));
 
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerId = project->partnerId;
         input.partnerLabel = project->partnerId > 0 ? QString() : QStringLiteral("Вътрешен документ");

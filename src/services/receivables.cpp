@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "analytics.h"
 #include "chart.h"
@@ -47,7 +48,7 @@ QList<PaymentTerm> ReceivablesService::terms(bool activeOnly) const
 OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = term.name.simplified();
@@ -90,7 +91,7 @@ qint64 ReceivablesService::partnerTerm(qint64 partnerId) const
 OpResult ReceivablesService::setPartnerTerms(qint64 partnerId, qint64 termId, std::optional<Money> limit) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.partners"));
+        const QString refusal = access::denied(db, user, rights::NomPartners);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (termId > 0
@@ -130,7 +131,7 @@ bool ReceivablesService::blocksCredit() const
 OpResult ReceivablesService::setBlocksCredit(bool on) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);
@@ -163,7 +164,7 @@ QString ReceivablesService::creditProblem(const Document &doc) const
 {
     if (doc.kind != DocKind::Sell || doc.partnerId <= 0)
         return {};
-    if (doc.typeCode == QStringLiteral("КИ") || doc.typeCode == QStringLiteral("СТ"))
+    if (doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::Storno)
         return {};
     if (!blocksCredit())
         return {};

@@ -45,7 +45,7 @@ ScheduleService::ScheduleService(const Database &db, QString user)
 OpResult ScheduleService::save(const ReportSchedule &schedule) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
         const QString viewKey = schedule.viewKey.simplified();
@@ -112,7 +112,7 @@ std::optional<ReportSchedule> ScheduleService::load(qint64 id) const
 OpResult ScheduleService::remove(qint64 id) const
 {
     try {
-        const QString denial = access::denied(db_, user_, QStringLiteral("rep.view"));
+        const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
         Transaction tx(db_);

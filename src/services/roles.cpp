@@ -47,7 +47,7 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
                              QString *codeOut) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = simplified(rawName);
@@ -84,7 +84,7 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
 OpResult RoleService::rename(const QString &code, const QString &rawName, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         // An unknown code is refused like in the other operations, rather than reported as saved.
@@ -109,7 +109,7 @@ OpResult RoleService::rename(const QString &code, const QString &rawName, const 
 OpResult RoleService::remove(const QString &code) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         const CustomRole role = customRole(db_, code, QStringLiteral("Вградена роля не може да бъде изтрита."));
@@ -131,7 +131,7 @@ OpResult RoleService::remove(const QString &code) const
 OpResult RoleService::setRight(const QString &code, const QString &right, bool granted) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         const CustomRole role = customRole(db_, code, BuiltinUnchanged);

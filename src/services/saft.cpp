@@ -18,7 +18,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Settings = QStringLiteral("admin.settings");
+const QString Settings = rights::AdminSettings;
 
 QString stored(const Database &db, const QString &key)
 {

@@ -2,6 +2,7 @@
 
 #include "services/saft.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/cashaccounts.h"
@@ -21,7 +22,7 @@ QDate isoDay(const QString &text)
 
 bool isInvoice(const QString &kind)
 {
-    return kind == QLatin1String("sell") || kind == QLatin1String("buy") || kind == QLatin1String("vop");
+    return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
 }
 
 // The account on the other side of the partner's account in a sales or purchase document's lines.
@@ -29,7 +30,7 @@ QString counterAccount(const SaftService::Data::Doc &doc)
 {
     if (doc.lines.isEmpty())
         return {};
-    const bool sale = doc.kind == QLatin1String("sell");
+    const bool sale = doc.kind == dockind::Sell;
     const QLatin1String partnerPrefix = sale ? QLatin1String("41") : QLatin1String("40");
     for (const SaftService::Data::Line &line : doc.lines) {
         const QString &partnerSide = sale ? line.debit : line.credit;
@@ -358,10 +359,10 @@ QList<SaftProblem> SaftService::problemsOf(const Data &data, const Lookups &maps
     int purchases = 0;
     int payments = 0;
     for (const Data::Doc &d : data.documents) {
-        sales += d.kind == QLatin1String("sell");
-        purchases += d.kind == QLatin1String("buy") || d.kind == QLatin1String("vop");
+        sales += d.kind == dockind::Sell;
+        purchases += d.kind == dockind::Buy || d.kind == dockind::Vop;
         // Only a bank or cash document that moves money on one of the company's accounts is a payment of the file.
-        if (d.kind == QLatin1String("bank") || d.kind == QLatin1String("cash"))
+        if (d.kind == dockind::Bank || d.kind == dockind::Cash)
             payments += std::any_of(d.lines.cbegin(), d.lines.cend(), [&](const Data::Line &line) {
                 return data.cashAccountCodes.contains(line.debit) || data.cashAccountCodes.contains(line.credit);
             });
@@ -422,11 +423,11 @@ SaftStats SaftService::stats(int year, int month) const
             s.totalDebit += line.amount;
             s.totalCredit += line.amount;
         }
-        if (d.kind == QLatin1String("sell"))
+        if (d.kind == dockind::Sell)
             ++s.salesInvoices;
-        else if (d.kind == QLatin1String("buy") || d.kind == QLatin1String("vop"))
+        else if (d.kind == dockind::Buy || d.kind == dockind::Vop)
             ++s.purchaseInvoices;
-        else if (d.kind == QLatin1String("bank") || d.kind == QLatin1String("cash"))
+        else if (d.kind == dockind::Bank || d.kind == dockind::Cash)
             ++s.payments;
     }
     return s;

@@ -2,6 +2,7 @@
 
 #include "services/saft.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 
 #include <QXmlStreamWriter>
@@ -39,12 +40,12 @@ QString day(const QDate &date)
 
 bool isSale(const Data::Doc &d)
 {
-    return d.kind == QLatin1String("sell");
+    return d.kind == dockind::Sell;
 }
 
 bool isPurchase(const Data::Doc &d)
 {
-    return d.kind == QLatin1String("buy") || d.kind == QLatin1String("vop");
+    return d.kind == dockind::Buy || d.kind == dockind::Vop;
 }
 
 enum class Role { None, Customer, Supplier };
@@ -589,12 +590,12 @@ private:
         text(QStringLiteral("PeriodYear"), QString::number(year_));
         text(QStringLiteral("InvoiceDate"), day(doc.date));
         QString type;
-        if (doc.typeCode == QStringLiteral("ПР")) {
+        if (doc.typeCode == doctype::ReverseCharge) {
             type = QStringLiteral("09");
         } else {
             type = doc.cashVat ? QStringLiteral("1") : QStringLiteral("0");
-            type += doc.typeCode == QStringLiteral("ДИ")   ? QLatin1Char('2')
-                    : doc.typeCode == QStringLiteral("КИ") ? QLatin1Char('3')
+            type += doc.typeCode == doctype::DebitNote   ? QLatin1Char('2')
+                    : doc.typeCode == doctype::CreditNote ? QLatin1Char('3')
                                                            : QLatin1Char('1');
         }
         text(QStringLiteral("InvoiceType"), type);
@@ -654,7 +655,7 @@ private:
         Money credit;
         qsizetype count = 0;
         for (const Data::Doc &doc : std::as_const(d_.documents)) {
-            if (doc.kind != QLatin1String("bank") && doc.kind != QLatin1String("cash"))
+            if (doc.kind != dockind::Bank && doc.kind != dockind::Cash)
                 continue;
             QList<PayLine> lines;
             for (const Data::Line &line : doc.lines) {

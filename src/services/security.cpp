@@ -78,7 +78,7 @@ bool readsBack(const QString &path, const QByteArray &archive, const QString &pa
 OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.backup"));
+        const QString refusal = access::denied(db, user, rights::AdminBackup);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (password.size() < 8)
@@ -242,7 +242,7 @@ bool SecurityService::diskNotice() const
 OpResult SecurityService::setDiskNotice(bool on) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);

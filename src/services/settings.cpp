@@ -69,7 +69,7 @@ QList<Setting> SettingsService::settings() const
 OpResult SettingsService::set(const QString &key, bool on) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db_, user_, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (ownedElsewhere(key))

@@ -37,7 +37,7 @@ QString appCodeDenied(const Database &db, const QString &actor, qint64 userId)
         return QStringLiteral("Няма такъв потребител.");
     if (actor == q.value(0).toString() || actor == q.value(1).toString())
         return {};
-    return access::denied(db, actor, QStringLiteral("admin.users"));
+    return access::denied(db, actor, rights::AdminUsers);
 }
 
 QString fullNameOf(const Database &db, qint64 userId)
@@ -150,7 +150,7 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
 OpResult UserService::unlock(qint64 userId) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = fullNameOf(db_, userId);

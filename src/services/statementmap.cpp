@@ -14,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString ManageRight = QStringLiteral("nom.manage");
+const QString ManageRight = rights::NomManage;
 const QString Entity = QStringLiteral("form_map");
 
 bool allDigits(const QString &text)

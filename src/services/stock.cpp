@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
@@ -252,7 +253,7 @@ std::optional<StockItem> StockService::item(qint64 id) const
 OpResult StockService::saveItem(const StockItem &item) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
 
@@ -361,7 +362,7 @@ bool StockService::saleIssues() const
 OpResult StockService::setSaleIssues(bool on) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);
@@ -589,7 +590,7 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
 
 void StockService::applyStock(const Document &doc) const
 {
-    if (doc.docLines.isEmpty() || doc.typeCode == QStringLiteral("ДИ") || doc.typeCode == QStringLiteral("КИ"))
+    if (doc.docLines.isEmpty() || doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::CreditNote)
         return;
     const bool sale = doc.kind == DocKind::Sell;
     const bool receipt = doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
@@ -735,7 +736,7 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
                              const QString &account) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (quantity <= 0)
@@ -775,7 +776,7 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
         const QString basis = note.trimmed().isEmpty() ? QStringLiteral("Изписване на %1").arg(found->item.name)
                                                        : note.trimmed();
         const OpResult saved =
-            saveStockDocument(db, user, QStringLiteral("СР"), date, QStringLiteral("Склад"), basis, line, true);
+            saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
         if (!saved.ok())
             return saved;
         for (const IssuePart &part : plan) {
@@ -793,7 +794,7 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
 OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<Document> doc = DocumentRepository(db).load(documentId);

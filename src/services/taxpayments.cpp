@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
 #include "services/legalparams.h"
@@ -212,7 +213,7 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
                                   .arg(year));
         }
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = QDate(year, 12, 31);
         input.partnerLabel = Internal;
         input.basis = ExpenseBasis.arg(year);
@@ -290,7 +291,7 @@ OpResult ProfitTaxService::withhold(const Withholding &income, const QString &ex
         const QString description = text(income.description);
 
         DocumentInput input;
-        input.typeCode = QStringLiteral("МО");
+        input.typeCode = doctype::Memorial;
         input.date = income.payDate;
         input.partnerId = income.partnerId;
         input.partnerLabel = Internal;

@@ -14,7 +14,7 @@ namespace tuvel {
 
 namespace {
 
-const QString Right = QStringLiteral("ops.enter");
+const QString Right = rights::OpsEnter;
 const QString Missing = QStringLiteral("Шаблонът не съществува.");
 constexpr int MaxInterval = 60;
 

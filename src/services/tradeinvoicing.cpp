@@ -4,7 +4,9 @@
 #include "trade.h"
 
 #include "chart.h"
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "documents.h"
 #include "receivables.h"
 #include "support.h"
@@ -43,7 +45,7 @@ QString dotted(const QDate &date)
 DocumentInput draftOf(const TradeDoc &doc, const QDate &date, const QString &number, const QString &text)
 {
     DocumentInput in;
-    in.typeCode = doc.kind == PurchaseOrder ? QStringLiteral("ФП") : QStringLiteral("ФА");
+    in.typeCode = doc.kind == PurchaseOrder ? doctype::PurchaseInvoice : doctype::SalesInvoice;
     in.date = date;
     in.number = number;
     in.partnerId = doc.partnerId;
@@ -75,7 +77,7 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
         const auto doc = load(id);
         if (!doc || doc->kind != PurchaseOrder)
             return fail(QStringLiteral("Доставка се отбелязва по поръчка към доставчик."));
-        const QString denial = access::denied(db_, user_, QStringLiteral("buy.enter"));
+        const QString denial = access::denied(db_, user_, rights::BuyEnter);
         if (!denial.isEmpty())
             return fail(denial);
         if (stopped(*doc))

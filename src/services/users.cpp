@@ -153,7 +153,7 @@ SecurityPolicy UserService::policy() const
 OpResult UserService::setPolicy(const SecurityPolicy &policy) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.settings"));
+        const QString refusal = access::denied(db_, user_, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!within(MinLength, policy.minLength))
@@ -178,7 +178,7 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
 OpResult UserService::save(const UserInput &input) const
 {
     try {
-        const QString refusal = access::denied(db_, user_, QStringLiteral("admin.users"));
+        const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
 

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
 #include "legalparams.h"
@@ -45,11 +46,11 @@ VatDeal readDeal(const QSqlQuery &q)
 // The side of the deals a document kind may use; empty for a kind that has none.
 QString sideOfKind(const QString &kind)
 {
-    if (kind == QLatin1String("sell"))
+    if (kind == dockind::Sell)
         return QStringLiteral("sale");
-    if (kind == QLatin1String("buy"))
+    if (kind == dockind::Buy)
         return QStringLiteral("purchase");
-    if (kind == QLatin1String("vop"))
+    if (kind == dockind::Vop)
         return QStringLiteral("both");
     return {};
 }
@@ -83,9 +84,9 @@ bool VatService::isEuCountry(const QString &country)
 
 QString VatService::defaultDeal(const QString &kind, qint64 rateMicros, bool hasVat, const QString &country)
 {
-    if (kind == QLatin1String("vop"))
+    if (kind == dockind::Vop)
         return QStringLiteral("ВОП");
-    if (kind == QLatin1String("buy"))
+    if (kind == dockind::Buy)
         return hasVat ? QStringLiteral("ПДК") : QStringLiteral("БДК");
     if (rateMicros == 20'000'000)
         return QStringLiteral("20");
@@ -223,7 +224,7 @@ void VatService::ensureAllEntries() const
 OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const
 {
     try {
-        const QString refusal = access::denied(db, login, QStringLiteral("vat.post"));
+        const QString refusal = access::denied(db, login, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<VatDeal> next = deal(dealCode);
@@ -287,7 +288,7 @@ QString VatService::reportingPeriod(const QDate &date, bool moveToOpen) const
 OpResult VatService::setFiled(int year, int month, bool filed, const QString &login) const
 {
     try {
-        const QString refusal = access::denied(db, login, QStringLiteral("vat.post"));
+        const QString refusal = access::denied(db, login, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!QDate(year, month, 1).isValid())

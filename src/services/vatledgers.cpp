@@ -2,6 +2,7 @@
 
 #include "vat.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
 
@@ -99,11 +100,11 @@ VatLedgerRow rowFor(const VatDoc &doc)
         }
     }
     if (row.docCode.isEmpty()) {
-        if (doc.kind == QLatin1String("vop"))
+        if (doc.kind == dockind::Vop)
             row.docCode = QStringLiteral("09");
-        else if (doc.typeCode == QStringLiteral("ДИ"))
+        else if (doc.typeCode == doctype::DebitNote)
             row.docCode = QStringLiteral("02");
-        else if (doc.storno || doc.typeCode == QStringLiteral("КИ"))
+        else if (doc.storno || doc.typeCode == doctype::CreditNote)
             row.docCode = QStringLiteral("03");
         else
             row.docCode = QStringLiteral("01");

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/sqlvalues.h"
@@ -52,7 +53,7 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
                                qint64 lotId, const QString &note) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -93,7 +94,7 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
 OpResult Warehousing::issue(const StockIssue &request) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -142,7 +143,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
             const QString basis = text(request.note).isEmpty()
                                       ? QStringLiteral("%1 на %2").arg(moveTitle(request.kind, -1), item->name)
                                       : text(request.note);
-            const OpResult saved = saveStockDocument(db, user, QStringLiteral("СР"), request.date,
+            const OpResult saved = saveStockDocument(db, user, doctype::StockReceipt, request.date,
                                                      QStringLiteral("Склад"), basis, line, true);
             if (!saved.ok())
                 return saved;
@@ -164,7 +165,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
 OpResult Warehousing::takeIn(const StockReceipt &request) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const std::optional<StockItem> item = StockService{db, user}.item(request.itemId);
@@ -199,7 +200,7 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             const QString basis = text(request.note).isEmpty()
                                       ? QStringLiteral("%1: %2").arg(moveTitle(request.kind, 1), item->name)
                                       : text(request.note);
-            const OpResult saved = saveStockDocument(db, user, QStringLiteral("СР"), request.date,
+            const OpResult saved = saveStockDocument(db, user, doctype::StockReceipt, request.date,
                                                      QStringLiteral("Склад"), basis, line, true);
             if (!saved.ok())
                 return saved;
@@ -267,7 +268,7 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
                                 bool post) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -291,7 +292,7 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         line.note = QStringLiteral("Обезценка на материални запаси");
         line.itemId = item->id;
         const QString basis = QStringLiteral("Обезценка на %1 до нетната реализируема стойност").arg(item->name);
-        const OpResult saved = saveStockDocument(db, user, QStringLiteral("МО"), date,
+        const OpResult saved = saveStockDocument(db, user, doctype::Memorial, date,
                                                  QStringLiteral("Вътрешен документ"), basis, line, post);
         if (!saved.ok())
             return saved;
@@ -309,7 +310,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
                               const QString &lotNumber, const QDate &expiry) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -364,7 +365,7 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
 OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocumentId, bool byQuantity) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.post"));
+        const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
         const DocumentRepository repository(db);

@@ -33,7 +33,7 @@ bool validTracking(const QString &key)
 OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("nom.manage"));
+        const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString code = text(warehouse.code);
@@ -90,7 +90,7 @@ QList<Warehouse> Warehousing::warehouses(bool activeOnly) const
 OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -191,7 +191,7 @@ OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity
                               const QDate &until) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         const StockService stock{db, user};
@@ -224,7 +224,7 @@ OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity
 OpResult Warehousing::release(qint64 reservationId) const
 {
     try {
-        const QString refusal = access::denied(db, user, QStringLiteral("inv.enter"));
+        const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         Transaction tx(db);

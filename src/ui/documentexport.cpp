@@ -32,7 +32,7 @@ bool exportSubject(AppController &app, const Database &database, const QString &
         app.notifyError(QStringLiteral("Няма такова лице."));
         return false;
     }
-    const QString refusal = access::denied(database, login, QStringLiteral("admin.settings"));
+    const QString refusal = access::denied(database, login, rights::AdminSettings);
     if (!refusal.isEmpty()) {
         app.notifyError(refusal);
         return false;
@@ -62,7 +62,7 @@ bool exportSubject(AppController &app, const Database &database, const QString &
 bool exportStatements(AppController &app, const Database &database, const QString &argument, const QString &folder,
                       bool package)
 {
-    const QString refusal = access::denied(database, app.userName(), QStringLiteral("fs.view"));
+    const QString refusal = access::denied(database, app.userName(), rights::FsView);
     if (!refusal.isEmpty()) {
         app.notifyError(refusal);
         return false;
@@ -97,7 +97,7 @@ bool exportStatistics(AppController &app, const Database &database, const QStrin
 // so the request's text never reaches the path. They hold personal data: only for those who see the staff.
 bool exportCertificates(AppController &app, const Database &database, const QString &argument, const QString &folder)
 {
-    if (const QString no = access::denied(database, app.userName(), QStringLiteral("hr.view")); !no.isEmpty()) {
+    if (const QString no = access::denied(database, app.userName(), rights::HrView); !no.isEmpty()) {
         app.notifyError(no);
         return false;
     }

@@ -1,12 +1,15 @@
 #include "ui/documentform.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
+#include "services/legalparams.h"
 #include "services/numbering.h"
+#include "services/partners.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "services/trade.h"
@@ -133,7 +136,7 @@ QString DocumentForm::title() const
         const QString name = TradeService::kindName(kind_);
         return tradeId_ != 0 ? QStringLiteral("Промяна на %1").arg(name.toLower()) : name;
     }
-    if (presetType_ == QStringLiteral("АО"))
+    if (presetType_ == doctype::AdvanceReport)
         return editId_ != 0 ? QStringLiteral("Промяна на авансов отчет") : QStringLiteral("Авансов отчет");
     return editId_ != 0 ? QStringLiteral("Промяна на чернова") : QStringLiteral("Нов документ");
 }
@@ -172,7 +175,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     presetType_.clear();
     traits_ = documentKindTraits(kind);
     if (!traits_)
-        traits_ = documentKindTraits(QStringLiteral("order"));
+        traits_ = documentKindTraits(dockind::Order);
     kind_ = traits_->kind;
     editId_ = 0;
     if (multi_) {
@@ -423,9 +426,7 @@ bool DocumentForm::applyPartnerRule()
     const bool applied = applyRuleSilently();
     const Database *db = formsession::database();
     if (isInvoice() && partnerId_ > 0 && db) {
-        const QString own = db->scalar(QStringLiteral("SELECT COALESCE(currency, '') FROM partners WHERE id = ?"),
-                                       {partnerId_})
-                                .toString();
+        const QString own = PartnerService{*db, {}}.contact(partnerId_).currency;
         if (!own.isEmpty() && own != currency())
             pickCurrency(own);
     }
@@ -725,10 +726,8 @@ void DocumentForm::updatePreview()
         }
 
         if (traits_->cashLimit) {
-            const std::optional<Money> limit = Money::parse(
-                db->scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
-                                          "ORDER BY valid_from DESC LIMIT 1"))
-                    .toString());
+            const std::optional<Money> limit =
+                Money::parse(legal::latest(*db, QStringLiteral("cash.payment_limit")).value_or(QString()));
             if (limit && Money::parse(amount_).value_or(Money{}) >= *limit)
                 warning_ = QStringLiteral("Плащането в брой е над ограничението от %1 EUR. Проверете дали е допустимо.")
                                .arg(limit->toString());
@@ -769,7 +768,7 @@ qint64 DocumentForm::save(bool post)
             setError(problem);
             return 0;
         }
-        if (presetType_ == QStringLiteral("АО")) {
+        if (presetType_ == doctype::AdvanceReport) {
             for (const EntryLine &l : entries) {
                 if (l.employeeId > 0) {
                     in.line.employeeId = l.employeeId;
@@ -929,7 +928,7 @@ bool DocumentForm::load(qint64 id)
 
         reset(kindKey, QVariantMap());
         editId_ = id;
-        presetType_ = doc->typeCode == QStringLiteral("АО") ? doc->typeCode : QString();
+        presetType_ = doc->typeCode == doctype::AdvanceReport ? doc->typeCode : QString();
         date_ = doc->date.toString(DateFormat);
         number_ = doc->number;
         basis_ = doc->basis;

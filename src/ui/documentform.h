@@ -3,6 +3,7 @@
 // The model behind the new-document dialog: every field of one document while the user enters or changes it,
 // its defaults and rules, the choice lists, the preview of the journal lines and the save.
 
+#include "core/doctypes.h"
 #include "services/documents.h"
 #include "ui/invoicelinesmodel.h"
 #include "ui/linegridmodel.h"
@@ -193,7 +194,7 @@ private:
     bool applyRuleSilently();
     QString moneyAccount(const QString &preset) const;
 
-    QString kind_ = QStringLiteral("order");
+    QString kind_ = tuvel::dockind::Order;
     const tuvel::DocumentKindTraits *traits_ = nullptr; // of kind_
     qint64 editId_ = 0;
     bool multi_ = false;

@@ -1,5 +1,7 @@
 #include "ui/documentkinds.h"
 
+#include "core/doctypes.h"
+
 namespace tuvel {
 
 const DocumentKindTraits *documentKindTraits(const QString &kind)
@@ -10,8 +12,8 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
     static const QStringList purchaseAccounts{QStringLiteral("304"), QStringLiteral("302"), QStringLiteral("601"),
                                        QStringLiteral("602")};
     static const DocumentKindTraits table[] = {
-        {.kind = QStringLiteral("sell"),
-         .typeCodes = {QStringLiteral("ФА")},
+        {.kind = dockind::Sell,
+         .typeCodes = {doctype::SalesInvoice},
          .invoice = true,
          .sale = true,
          .showRate = true,
@@ -20,8 +22,8 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
          .account = QStringLiteral("702"),
          .ledgerHint = QStringLiteral("Дневник за продажбите, колони 11 и 12"),
          .accounts = {QStringLiteral("702"), QStringLiteral("703")}},
-        {.kind = QStringLiteral("buy"),
-         .typeCodes = {QStringLiteral("ФП")},
+        {.kind = dockind::Buy,
+         .typeCodes = {doctype::PurchaseInvoice},
          .invoice = true,
          .showRate = true,
          .numberEditable = true,
@@ -30,24 +32,24 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
          .account = QStringLiteral("304"),
          .ledgerHint = QStringLiteral("Дневник за покупките, колони 10 и 11"),
          .accounts = purchaseAccounts},
-        {.kind = QStringLiteral("vop"),
-         .typeCodes = {QStringLiteral("ПР")},
+        {.kind = dockind::Vop,
+         .typeCodes = {doctype::ReverseCharge},
          .invoice = true,
          .partnerRole = QStringLiteral("ЕС"),
          .basis = QStringLiteral("ВОП на стоки"),
          .account = QStringLiteral("304"),
          .ledgerHint = QStringLiteral("Продажби, колони 13 и 15 · покупки, колони 10 и 11"),
          .accounts = purchaseAccounts},
-        {.kind = QStringLiteral("bank"),
-         .typeCodes = {QStringLiteral("БИ")},
+        {.kind = dockind::Bank,
+         .typeCodes = {doctype::BankStatement},
          .basis = QStringLiteral("Плащане към доставчик"),
          .debit = QStringLiteral("401"),
          .creditFunds = Funds::Bank,
          .partnerLabel = QStringLiteral("Разплащателна сметка"),
          .ledgerHint = noLedger,
          .accounts = purchaseAccounts},
-        {.kind = QStringLiteral("cash"),
-         .typeCodes = {QStringLiteral("ПКО"), QStringLiteral("РКО")},
+        {.kind = dockind::Cash,
+         .typeCodes = {doctype::CashReceipt, doctype::CashPayment},
          .typeBy = TypeBy::CashAccount,
          .cashLimit = true,
          .basis = QStringLiteral("Разход в брой"),
@@ -56,8 +58,8 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
          .partnerLabel = QStringLiteral("Каса"),
          .ledgerHint = noLedger,
          .accounts = purchaseAccounts},
-        {.kind = QStringLiteral("order"),
-         .typeCodes = {QStringLiteral("МО"), QStringLiteral("АО")},
+        {.kind = dockind::Order,
+         .typeCodes = {doctype::Memorial, doctype::AdvanceReport},
          .typeBy = TypeBy::Preset,
          .basis = QStringLiteral("Счетоводна операция"),
          .debit = QStringLiteral("602"),
@@ -66,13 +68,13 @@ const DocumentKindTraits *documentKindTraits(const QString &kind)
          .ledgerHint = noLedger,
          .accounts = purchaseAccounts},
         // Trade documents: goods lines, never posted; the type is that of the invoice they lead to.
-        {.kind = QStringLiteral("quote"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+        {.kind = QStringLiteral("quote"), .typeCodes = {doctype::SalesInvoice}, .sale = true,
          .partnerRole = QStringLiteral("Клиент")},
-        {.kind = QStringLiteral("proforma"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+        {.kind = QStringLiteral("proforma"), .typeCodes = {doctype::SalesInvoice}, .sale = true,
          .partnerRole = QStringLiteral("Клиент")},
-        {.kind = QStringLiteral("sales_order"), .typeCodes = {QStringLiteral("ФА")}, .sale = true,
+        {.kind = QStringLiteral("sales_order"), .typeCodes = {doctype::SalesInvoice}, .sale = true,
          .partnerRole = QStringLiteral("Клиент")},
-        {.kind = QStringLiteral("purchase_order"), .typeCodes = {QStringLiteral("ФП")},
+        {.kind = QStringLiteral("purchase_order"), .typeCodes = {doctype::PurchaseInvoice},
          .partnerRole = QStringLiteral("Доставчик")},
     };
     for (const DocumentKindTraits &traits : table) {

@@ -1,6 +1,7 @@
 // DocumentActions: a document by e-mail: the subject and body of its message, and the message handed to the
 // system's mail program when the company has no SMTP server set.
 
+#include "services/partners.h"
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
 
@@ -73,8 +74,7 @@ bool DocumentActions::sendByEmail(qint64 id)
     }
     const QString address =
         document->partnerId != 0
-            ? db->scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"), {document->partnerId})
-                  .toString()
+            ? PartnerService{*db, {}}.contact(document->partnerId).email
             : QString();
     const QString company = CompanyService(*db).info().name;
     const QByteArray link = "mailto:" + linkPart(address, "@") + "?subject=" +

@@ -2,6 +2,7 @@
 
 // The form kinds, grouped by the records they edit; `Forms` dispatches a key to one of them.
 
+#include "core/access.h"
 #include "ui/formkit.h"
 
 #include <QList>
@@ -12,11 +13,13 @@ namespace tuvel::forms {
 using Describe = QVariantMap (*)(const Env &env, const QString &arg);
 using Submit = QVariantMap (*)(const Env &env, const QString &arg, const QVariantMap &values);
 
-// One form kind: its description and its submission; either may be missing.
+// One form kind: its description and its submission (either may be missing) and the rights of which the user needs
+// one to be shown the form, those of the view it belongs to (`rights::` of core/access.h); none: open to everyone.
 struct Kind {
     QString name;
     Describe describe = nullptr;
     Submit submit = nullptr;
+    QStringList rights = {};
 };
 
 // Company, sign-in, users, roles, policies, accessibility and columns.

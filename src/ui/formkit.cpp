@@ -129,6 +129,16 @@ QVariantList partnerOptions(const Database &db)
     return options;
 }
 
+QVariantList objectOptions(const Database &db)
+{
+    QVariantList options{option(QStringLiteral("0"), QStringLiteral("—"))};
+    for (const CompanyObject &o : ObjectService(db, {}).objects()) {
+        if (o.active)
+            options << option(QString::number(o.id), o.code + QLatin1Char(' ') + o.name);
+    }
+    return options;
+}
+
 QVariantList unitOptions(const Database &db, const QString &current)
 {
     QVariantList options;

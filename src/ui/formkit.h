@@ -72,6 +72,8 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
                          QString *missing);
 QVariantList partnerOptions(const Database &db);
 QVariantList unitOptions(const Database &db, const QString &current);
+// "—" (none, value "0"), then the active company objects by code.
+QVariantList objectOptions(const Database &db);
 QVariantList paymentTermOptions(const Database &db, qint64 partnerId);
 // The first option whose value is the text, or an empty map.
 FormOption findOption(const QVariantList &options, const QString &value);

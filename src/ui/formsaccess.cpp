@@ -10,9 +10,9 @@
 #include "services/policy.h"
 #include "services/roles.h"
 #include "services/users.h"
+#include "services/viewprefs.h"
 #include "views/keys.h"
 #include "views/registry.h"
-#include "views/viewprefs.h"
 
 namespace tuvel::forms {
 
@@ -417,14 +417,14 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
 QList<Kind> accessKinds()
 {
     return {
-        {QStringLiteral("company"), companyForm, companySubmit},
+        {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}},
         {QStringLiteral("login"), loginForm, loginSubmit},
-        {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit},
+        {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}},
         {QStringLiteral("totp"), totpForm, totpSubmit},
-        {QStringLiteral("user"), userForm, userSubmit},
-        {QStringLiteral("role"), roleForm, roleSubmit},
-        {QStringLiteral("policy"), policyForm, policySubmit},
-        {QStringLiteral("security"), securityForm, securitySubmit},
+        {QStringLiteral("user"), userForm, userSubmit, {rights::AdminView}},
+        {QStringLiteral("role"), roleForm, roleSubmit, {rights::AdminView}},
+        {QStringLiteral("policy"), policyForm, policySubmit, {rights::AdminView}},
+        {QStringLiteral("security"), securityForm, securitySubmit, {rights::AdminView}},
         {QStringLiteral("access"), accessForm, accessSubmit},
         {QStringLiteral("columns"), columnsForm, columnsSubmit},
     };

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/analysis.h"
 
 namespace tuvel::forms {
@@ -108,8 +109,8 @@ QVariantMap reportdelSubmit(const Env &env, const QString &arg, const QVariantMa
 QList<Kind> analysisKinds()
 {
     return {
-        {QStringLiteral("report"), reportForm, reportSubmit},
-        {QStringLiteral("reportdel"), reportdelForm, reportdelSubmit},
+        {QStringLiteral("report"), reportForm, reportSubmit, {rights::RepView}},
+        {QStringLiteral("reportdel"), reportdelForm, reportdelSubmit, {rights::RepView}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/declarations.h"
 
 #include <QVariant>
@@ -106,8 +107,8 @@ QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &
 
 QList<Kind> annualTaxKinds()
 {
-    return {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit},
-            {QStringLiteral("annualtax"), settleForm, settleSubmit}};
+    return {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}},
+            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

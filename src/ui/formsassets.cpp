@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
@@ -20,15 +21,6 @@ const QString Check = QStringLiteral("check");
 QString workingDay(const Env &env)
 {
     return dateText(env.workingDate());
-}
-
-QVariantList objectOptions(const Database &db)
-{
-    QVariantList options{option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, code || ' ' || name FROM objects WHERE active = 1 ORDER BY code"));
-    while (q.next())
-        options << option(q.value(0).toString(), q.value(1).toString());
-    return options;
 }
 
 QVariantList employeeOptions(const Database &db)
@@ -426,18 +418,18 @@ constexpr char Dispose[] = "assetdispose";
 QList<Kind> assetKinds()
 {
     return {
-        {QStringLiteral("asset"), assetForm, assetSubmit},
-        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>},
-        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>},
-        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>},
-        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>},
-        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>},
-        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>},
-        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>},
-        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>},
-        {QStringLiteral("assetcount"), countForm, countSubmit},
-        {QStringLiteral("assetscan"), scanForm, scanSubmit},
-        {QStringLiteral("assetcountclose"), closeForm, closeSubmit},
+        {QStringLiteral("asset"), assetForm, assetSubmit, {rights::FaView}},
+        {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>, {rights::FaView}},
+        {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>, {rights::FaView}},
+        {QLatin1String(Revalue), lifeForm<Revalue>, lifeSubmitOf<Revalue>, {rights::FaView}},
+        {QLatin1String(Move), lifeForm<Move>, lifeSubmitOf<Move>, {rights::FaView}},
+        {QLatin1String(Suspend), lifeForm<Suspend>, lifeSubmitOf<Suspend>, {rights::FaView}},
+        {QLatin1String(Commission), lifeForm<Commission>, lifeSubmitOf<Commission>, {rights::FaView}},
+        {QLatin1String(Units), lifeForm<Units>, lifeSubmitOf<Units>, {rights::FaView}},
+        {QLatin1String(Dispose), lifeForm<Dispose>, lifeSubmitOf<Dispose>, {rights::FaView}},
+        {QStringLiteral("assetcount"), countForm, countSubmit, {rights::FaView}},
+        {QStringLiteral("assetscan"), scanForm, scanSubmit, {rights::FaView}},
+        {QStringLiteral("assetcountclose"), closeForm, closeSubmit, {rights::FaView}},
     };
 }
 

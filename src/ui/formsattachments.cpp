@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"
@@ -169,10 +170,10 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
 QList<Kind> attachmentKinds()
 {
     return {
-        {QStringLiteral("att"), attachmentForm, attachmentSubmit},
-        {QStringLiteral("attlink"), linkForm, linkSubmit},
-        {QStringLiteral("retention"), retentionForm, retentionSubmit},
-        {QStringLiteral("watch"), watchForm, watchSubmit},
+        {QStringLiteral("att"), attachmentForm, attachmentSubmit, {rights::RepView}},
+        {QStringLiteral("attlink"), linkForm, linkSubmit, {rights::RepView}},
+        {QStringLiteral("retention"), retentionForm, retentionSubmit, {rights::RepView}},
+        {QStringLiteral("watch"), watchForm, watchSubmit, {rights::RepView}},
     };
 }
 

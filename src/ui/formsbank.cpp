@@ -1,7 +1,9 @@
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/identifiers.h"
 #include "services/cashaccounts.h"
+#include "services/legalparams.h"
 
 namespace tuvel::forms {
 
@@ -98,10 +100,7 @@ QVariantMap cashaccSubmit(const Env &env, const QString &arg, const QVariantMap 
 QVariantMap cashctlForm(const Env &env, const QString &)
 {
     const CashAccountService cash{env.db, {}};
-    const QString limit = env.db
-                              .scalar(QStringLiteral("SELECT value FROM legal_params WHERE key = 'cash.payment_limit' "
-                                                     "ORDER BY valid_from DESC LIMIT 1"))
-                              .toString();
+    const QString limit = legal::latest(env.db, QStringLiteral("cash.payment_limit")).value_or(QString());
     return describe(QStringLiteral("Контрол на касата"),
                     QStringLiteral("ограничението за плащане в брой е законов параметър (сега %1 EUR; „Файл › Настройки › "
                                    "Законови параметри“)")
@@ -223,11 +222,11 @@ QVariantMap budgetpaySubmit(const Env &env, const QString &, const QVariantMap &
 QList<Kind> bankKinds()
 {
     return {
-        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit},
-        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit},
-        {QStringLiteral("possettle"), possettleForm, possettleSubmit},
-        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit},
-        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit},
+        {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit, {rights::BankView}},
+        {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit, {rights::BankView}},
+        {QStringLiteral("possettle"), possettleForm, possettleSubmit, {rights::BankView}},
+        {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit, {rights::BankView}},
+        {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit, {rights::BankView, rights::VatView}},
     };
 }
 

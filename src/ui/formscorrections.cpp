@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/corrections.h"
 
 namespace tuvel::forms {
@@ -71,7 +72,7 @@ QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap 
 
 QList<Kind> correctionKinds()
 {
-    return {{QStringLiteral("correction"), correctionForm, correctionSubmit}};
+    return {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}}};
 }
 
 } // namespace tuvel::forms

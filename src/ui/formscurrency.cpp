@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/plural.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -248,12 +249,12 @@ QVariantMap revalueSubmit(const Env &env, const QString &, const QVariantMap &va
 QList<Kind> currencyKinds()
 {
     return {
-        {QStringLiteral("currency"), currencyForm, currencySubmit},
-        {QStringLiteral("rate"), rateForm, rateSubmit},
-        {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit},
-        {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit},
-        {QStringLiteral("fxpay"), payForm, paySubmit},
-        {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit},
+        {QStringLiteral("currency"), currencyForm, currencySubmit, {rights::NomView}},
+        {QStringLiteral("rate"), rateForm, rateSubmit, {rights::NomView}},
+        {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit, {rights::RepView}},
+        {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit, {rights::RepView}},
+        {QStringLiteral("fxpay"), payForm, paySubmit, {rights::RepView, rights::SalesView, rights::BuyView, rights::BankView}},
+        {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit, {rights::RepView}},
     };
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "core/periods.h"
 #include "services/declarations.h"
@@ -183,10 +184,10 @@ QVariantMap sicknoteSubmit(const Env &env, const QString &arg, const QVariantMap
 
 QList<Kind> declarationKinds()
 {
-    return {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit},
-            {QStringLiteral("declset"), declsetForm, declsetSubmit},
-            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit},
-            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit}};
+    return {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}},
+            {QStringLiteral("declset"), declsetForm, declsetSubmit, {rights::HrView}},
+            {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit, {rights::HrView}},
+            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "services/declarations.h"
 
@@ -87,7 +88,7 @@ QVariantMap basisSubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 QList<Kind> declarationSplitKinds()
 {
-    return {{QStringLiteral("inssplit"), splitForm, splitSubmit}, {QStringLiteral("etzcode"), basisForm, basisSubmit}};
+    return {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}}, {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

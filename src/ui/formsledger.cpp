@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/referencerepository.h"
 #include "services/analytics.h"
 #include "services/books.h"
@@ -388,15 +389,15 @@ QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &va
 QList<Kind> ledgerKinds()
 {
     return {
-        {QStringLiteral("account"), accountForm, accountSubmit},
-        {QStringLiteral("accmap"), accmapForm, accmapSubmit},
-        {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit},
-        {QStringLiteral("dimension"), dimensionForm, dimensionSubmit},
-        {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit},
-        {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit},
-        {QStringLiteral("opening"), openingForm, openingSubmit},
+        {QStringLiteral("account"), accountForm, accountSubmit, {rights::NomView}},
+        {QStringLiteral("accmap"), accmapForm, accmapSubmit, {rights::NomView}},
+        {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit, {rights::NomView}},
+        {QStringLiteral("dimension"), dimensionForm, dimensionSubmit, {rights::NomView}},
+        {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit, {rights::NomView}},
+        {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit, {rights::NomView}},
+        {QStringLiteral("opening"), openingForm, openingSubmit, {rights::NomView}},
         {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit},
-        {QStringLiteral("rule"), ruleForm, ruleSubmit},
+        {QStringLiteral("rule"), ruleForm, ruleSubmit, {rights::NomView}},
     };
 }
 

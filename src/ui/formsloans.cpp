@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/document.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
@@ -333,12 +334,12 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
 QList<Kind> loanKinds()
 {
     return {
-        {QStringLiteral("loan"), loanForm, loanSubmit},
-        {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit},
-        {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit},
-        {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit},
-        {QStringLiteral("accrual"), accrualForm, accrualSubmit},
-        {QStringLiteral("deferral"), deferralForm, deferralSubmit},
+        {QStringLiteral("loan"), loanForm, loanSubmit, {rights::BankView}},
+        {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}},
+        {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}},
+        {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}},
+        {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}},
+        {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}},
     };
 }
 

@@ -9,6 +9,7 @@
 #include "core/periods.h"
 #include "services/einvoice.h"
 #include "services/mail.h"
+#include "services/partners.h"
 #include "services/payroll.h"
 #include "services/reportschedules.h"
 #include "ui/documentactions.h"
@@ -127,9 +128,7 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
 
     const QString to = document->partnerId != 0
-                           ? env.db.scalar(QStringLiteral("SELECT COALESCE(email, '') FROM partners WHERE id = ?"),
-                                           {document->partnerId})
-                                 .toString()
+                           ? PartnerService{env.db, {}}.contact(document->partnerId).email
                            : QString();
     const QString company = CompanyService(env.db).info().name;
     QVariantList fields{
@@ -156,7 +155,7 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!document || !document->posted || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {"ops.view", "sales.view", "buy.view"});
+    const QString denial = mayNotSend(env, {rights::OpsView, rights::SalesView, rights::BuyView});
     if (!denial.isEmpty())
         return error(denial);
 
@@ -303,7 +302,7 @@ QVariantMap repsendSubmit(const Env &env, const QString &arg, const QVariantMap 
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!s || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {"rep.view"});
+    const QString denial = mayNotSend(env, {rights::RepView});
     if (!denial.isEmpty())
         return error(denial);
     const QString password = passwordFor(env, values);
@@ -357,7 +356,7 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!settings.configured())
         return error(QStringLiteral("Изходящата поща не е настроена."));
-    const QString denial = mayNotSend(env, {"hr.view"});
+    const QString denial = mayNotSend(env, {rights::HrView});
     if (!denial.isEmpty())
         return error(denial);
     QString password = passwordFor(env, values);
@@ -422,11 +421,11 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
 
 QList<Kind> mailKinds()
 {
-    return {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit},
-            {QStringLiteral("mail"), mailForm, mailSubmit},
-            {QStringLiteral("repsched"), repschedForm, repschedSubmit},
-            {QStringLiteral("repsend"), repsendForm, repsendSubmit},
-            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit}};
+    return {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}},
+            {QStringLiteral("mail"), mailForm, mailSubmit, {rights::OpsView, rights::SalesView, rights::BuyView}},
+            {QStringLiteral("repsched"), repschedForm, repschedSubmit, {rights::RepView}},
+            {QStringLiteral("repsend"), repsendForm, repsendSubmit, {rights::RepView}},
+            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

@@ -2,6 +2,8 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+#include "core/doctypes.h"
 #include "services/numbering.h"
 #include "services/objects.h"
 
@@ -83,7 +85,7 @@ QVariantMap rangeForm(const Env &env, const QString &)
                     QStringLiteral("втори кочан номера за същия вид документ, например за друг обект. Номерата ѝ са над "
                                    "използваните досега и не се застъпват с друга серия."),
                     QStringLiteral("Създай"),
-                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), QStringLiteral("ФА"), QStringLiteral("combo"), types,
+                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), doctype::SalesInvoice, QStringLiteral("combo"), types,
                            true),
                      field(QStringLiteral("name"), QStringLiteral("Име на серията"), QString(), QStringLiteral("text"), {}, true),
                      field(QStringLiteral("first"), QStringLiteral("Първи номер"), QString(), QStringLiteral("text"), {}, true),
@@ -126,10 +128,10 @@ QVariantMap seriesSubmit(const Env &env, const QString &arg, const QVariantMap &
 QList<Kind> nomenclatureKinds()
 {
     return {
-        {QStringLiteral("object"), objectForm, objectSubmit},
-        {QStringLiteral("unit"), unitForm, unitSubmit},
-        {QStringLiteral("range"), rangeForm, rangeSubmit},
-        {QStringLiteral("series"), seriesForm, seriesSubmit},
+        {QStringLiteral("object"), objectForm, objectSubmit, {rights::NomView}},
+        {QStringLiteral("unit"), unitForm, unitSubmit, {rights::NomView}},
+        {QStringLiteral("range"), rangeForm, rangeSubmit, {rights::NomView}},
+        {QStringLiteral("series"), seriesForm, seriesSubmit, {rights::NomView}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
 
@@ -99,7 +100,7 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 QList<Kind> noteKinds()
 {
-    return {{QStringLiteral("note"), noteForm, noteSubmit}};
+    return {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}}};
 }
 
 } // namespace tuvel::forms

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "services/partners.h"
 #include "services/pricing.h"
@@ -50,16 +51,8 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
     p.role = QStringLiteral("Клиент");
     p.country = QStringLiteral("BG");
     if (arg != QLatin1String("new")) {
-        QSqlQuery q = env.db.exec(
-            QStringLiteral("SELECT id, name, COALESCE(role, ''), COALESCE(eik, ''), COALESCE(vat_number, ''), COALESCE(city, ''), "
-                           "country, COALESCE(iban, ''), active, COALESCE(email, ''), COALESCE(address, '') "
-                           "FROM partners WHERE id = ?"),
-            {wholeNumber(arg)});
-        if (q.next()) {
-            p = PartnerInput{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                             q.value(4).toString(),   q.value(5).toString(), q.value(6).toString(), q.value(7).toString(),
-                             q.value(8).toBool(),     q.value(9).toString(), q.value(10).toString()};
-        }
+        if (const std::optional<PartnerInput> stored = PartnerService{env.db, {}}.record(wholeNumber(arg)))
+            p = *stored;
     }
     const bool known = p.id != 0;
     QVariantList roles;
@@ -74,9 +67,9 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
     QString language = QStringLiteral("bg");
     QString limit;
     if (known) {
-        const QVariant stored = env.db.scalar(QStringLiteral("SELECT currency FROM partners WHERE id = ?"), {p.id});
-        currency = stored.isNull() ? QStringLiteral("EUR") : stored.toString();
-        language = env.db.scalar(QStringLiteral("SELECT language FROM partners WHERE id = ?"), {p.id}).toString();
+        const PartnerContact contact = PartnerService{env.db, {}}.contact(p.id);
+        currency = contact.currency.isEmpty() ? QStringLiteral("EUR") : contact.currency;
+        language = contact.language;
         const PartnerCredit credit = receivables.credit(p.id);
         if (credit.limited)
             limit = credit.limit.toString();
@@ -231,10 +224,12 @@ QVariantMap creditctlSubmit(const Env &env, const QString &, const QVariantMap &
 
 QList<Kind> partnerKinds()
 {
+    // The partner lists are shown in the nomenclatures, sales, purchases and the bank.
+    const QStringList partners{rights::NomView, rights::NomPartners, rights::SalesView, rights::BuyView, rights::BankView};
     return {
-        {QStringLiteral("partner"), partnerForm, partnerSubmit},
-        {QStringLiteral("payterm"), paytermForm, paytermSubmit},
-        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit},
+        {QStringLiteral("partner"), partnerForm, partnerSubmit, partners},
+        {QStringLiteral("payterm"), paytermForm, paytermSubmit, partners},
+        {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit, partners},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/periods.h"
 #include "services/hr.h"
 #include "services/payroll.h"
@@ -168,10 +169,10 @@ QVariantMap tzpbSubmit(const Env &env, const QString &, const QVariantMap &value
 
 QList<Kind> payrollKinds()
 {
-    return {{QStringLiteral("payentry"), entryForm, entrySubmit},
-            {QStringLiteral("payelement"), elementForm, elementSubmit},
-            {QStringLiteral("insprofile"), profileForm, profileSubmit},
-            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit}};
+    return {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}},
+            {QStringLiteral("payelement"), elementForm, elementSubmit, {rights::HrView}},
+            {QStringLiteral("insprofile"), profileForm, profileSubmit, {rights::HrView}},
+            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 
@@ -295,12 +296,12 @@ QVariantMap provisionSubmit(const Env &env, const QString &arg, const QVariantMa
 
 QList<Kind> personnelKinds()
 {
-    return {{QStringLiteral("employee"), employeeForm, employeeSubmit},
-            {QStringLiteral("empfile"), fileForm, fileSubmit},
-            {QStringLiteral("termination"), terminationForm, terminationSubmit},
-            {QStringLiteral("agreement"), agreementForm, agreementSubmit},
-            {QStringLiteral("absence"), absenceForm, absenceSubmit},
-            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit}};
+    return {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}},
+            {QStringLiteral("empfile"), fileForm, fileSubmit, {rights::HrView}},
+            {QStringLiteral("termination"), terminationForm, terminationSubmit, {rights::HrView}},
+            {QStringLiteral("agreement"), agreementForm, agreementSubmit, {rights::HrView}},
+            {QStringLiteral("absence"), absenceForm, absenceSubmit, {rights::HrView}},
+            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit, {rights::HrView}}};
 }
 
 } // namespace tuvel::forms

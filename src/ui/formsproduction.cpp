@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/production.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
@@ -297,13 +298,13 @@ QVariantMap doneStep(const Env &env, const QString &arg)
 QList<Kind> productionKinds()
 {
     return {
-        {QStringLiteral("recipe"), recipeForm, submitRecipe},
-        {QStringLiteral("recipeline"), recipeLineForm, submitRecipeLine},
-        {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost},
-        {QStringLiteral("prodorder"), orderForm, submitOrder},
-        {QStringLiteral("prodissue"), issueStep, submitIssue},
-        {QStringLiteral("prodcost"), costStep, submitCost},
-        {QStringLiteral("proddone"), doneStep, submitDone},
+        {QStringLiteral("recipe"), recipeForm, submitRecipe, {rights::InvView}},
+        {QStringLiteral("recipeline"), recipeLineForm, submitRecipeLine, {rights::InvView}},
+        {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost, {rights::InvView}},
+        {QStringLiteral("prodorder"), orderForm, submitOrder, {rights::InvView}},
+        {QStringLiteral("prodissue"), issueStep, submitIssue, {rights::InvView}},
+        {QStringLiteral("prodcost"), costStep, submitCost, {rights::InvView}},
+        {QStringLiteral("proddone"), doneStep, submitDone, {rights::InvView}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/analytics.h"
 #include "services/projects.h"
 
@@ -256,10 +257,10 @@ QVariantMap allocruleSubmit(const Env &env, const QString &arg, const QVariantMa
 
 QList<Kind> projectKinds()
 {
-    return {{QStringLiteral("project"), projectForm, projectSubmit},
-            {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit},
-            {QStringLiteral("recognise"), recogniseForm, recogniseSubmit},
-            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit}};
+    return {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}},
+            {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit, {rights::NomView}},
+            {QStringLiteral("recognise"), recogniseForm, recogniseSubmit, {rights::NomView}},
+            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}}};
 }
 
 } // namespace tuvel::forms

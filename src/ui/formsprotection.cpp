@@ -133,7 +133,7 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
 QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
 {
     const QString password = rawText(values, QStringLiteral("password"));
-    const QString refusal = access::denied(env.db, env.user, QStringLiteral("admin.backup"));
+    const QString refusal = access::denied(env.db, env.user, rights::AdminBackup);
     if (!refusal.isEmpty())
         return error(refusal);
     QString name = text(values, QStringLiteral("name"));
@@ -260,13 +260,13 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
 QList<Kind> protectionKinds()
 {
     return {
-        {QStringLiteral("legal"), legalForm, legalSubmit},
-        {QStringLiteral("backup"), backupForm, backupSubmit},
-        {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit},
-        {QStringLiteral("decbackup"), decbackupForm, decbackupSubmit},
-        {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit},
-        {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit},
-        {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit},
+        {QStringLiteral("legal"), legalForm, legalSubmit, {rights::AdminView}},
+        {QStringLiteral("backup"), backupForm, backupSubmit, {rights::AdminView}},
+        {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit, {rights::AdminView}},
+        {QStringLiteral("decbackup"), decbackupForm, decbackupSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit, {rights::AdminView}},
+        {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit, {rights::AdminView}},
     };
 }
 

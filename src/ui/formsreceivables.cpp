@@ -1,5 +1,6 @@
 #include "ui/formkinds.h"
 
+#include "core/referencerepository.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 
@@ -131,8 +132,8 @@ QVariantMap interestForm(const Env &env, const QString &arg)
                                .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND kind <> 'group' "
                                                       "AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
                                .toString();
-    const QString name =
-        env.db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId}).toString();
+    const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
+    const QString name = partner ? partner->name : QString();
     return describe(QStringLiteral("Начисляване на лихва за забава"),
                     QStringLiteral("%1 · %2 EUR към днес. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
                                    "начислените дни не се начисляват втори път.")

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/statementforms.h"
 
 namespace tuvel::forms {
@@ -65,8 +66,8 @@ QVariantMap fmapresetSubmit(const Env &env, const QString &form, const QVariantM
 QList<Kind> statementKinds()
 {
     return {
-        {QStringLiteral("fmap"), fmapForm, fmapSubmit},
-        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit},
+        {QStringLiteral("fmap"), fmapForm, fmapSubmit, {rights::FsView}},
+        {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit, {rights::FsView}},
     };
 }
 

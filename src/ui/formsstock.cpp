@@ -2,6 +2,8 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/stock.h"
 #include "services/vat.h"
@@ -33,7 +35,7 @@ QVariantMap itemForm(const Env &env, const QString &arg)
     QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")), option(QStringLiteral("9"), QStringLiteral("9 %")),
                        option(QStringLiteral("0"), QStringLiteral("0 %"))};
     QVariantList deals{option(QString(), QStringLiteral("по ставката и държавата на клиента"))};
-    for (const VatDeal &deal : VatService{env.db, env.user}.deals(QStringLiteral("sell"), true))
+    for (const VatDeal &deal : VatService{env.db, env.user}.deals(dockind::Sell, true))
         deals << option(deal.code, deal.name);
     QVariantList income{option(QString(), goods ? QStringLiteral("702 по подразбиране") : QStringLiteral("703 по подразбиране"))};
     QVariantList expense{option(QString(), QStringLiteral("602 по подразбиране"))};
@@ -205,10 +207,7 @@ QVariantMap warehouseForm(const Env &env, const QString &arg)
                 warehouse = w;
         }
     }
-    QVariantList objects{option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = env.db.exec(QStringLiteral("SELECT id, code || ' ' || name FROM objects WHERE active = 1 ORDER BY code"));
-    while (q.next())
-        objects << option(q.value(0).toString(), q.value(1).toString());
+    const QVariantList objects = objectOptions(env.db);
     return describe(warehouse.id == 0 ? QStringLiteral("Нов склад") : QStringLiteral("Склад %1").arg(warehouse.code),
                     QStringLiteral("складовете водят количествата; стойността на стоката е обща за фирмата"), Save,
                     {field(QStringLiteral("code"), QStringLiteral("Код"), warehouse.code, QStringLiteral("text"), {}, true),
@@ -237,9 +236,9 @@ QVariantMap warehouseSubmit(const Env &env, const QString &arg, const QVariantMa
 QList<Kind> stockKinds()
 {
     return {
-        {QStringLiteral("item"), itemForm, itemSubmit},
-        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit},
-        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit},
+        {QStringLiteral("item"), itemForm, itemSubmit, {rights::InvView}},
+        {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit, {rights::InvView}},
+        {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit, {rights::InvView}},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
@@ -356,15 +357,15 @@ QVariantMap stockIssueSubmit(const Env &env, const QString &, const QVariantMap 
 QList<Kind> stockMoveKinds()
 {
     return {
-        {QStringLiteral("stockin"), stockInForm, movement<StockIn>},
-        {QStringLiteral("stockcosts"), stockCostsForm, stockCostsSubmit},
-        {QStringLiteral("stockout"), stockOutForm, movement<StockOut>},
-        {QStringLiteral("stockback"), stockBackForm, movement<StockBack>},
-        {QStringLiteral("stockmove"), stockMoveForm, movement<StockMove>},
-        {QStringLiteral("stockcount"), stockCountForm, movement<StockCount>},
-        {QStringLiteral("stockdown"), stockDownForm, stockDownSubmit},
-        {QStringLiteral("stockreserve"), stockReserveForm, movement<StockReserve>},
-        {QStringLiteral("stockissue"), stockIssueForm, stockIssueSubmit},
+        {QStringLiteral("stockin"), stockInForm, movement<StockIn>, {rights::InvView}},
+        {QStringLiteral("stockcosts"), stockCostsForm, stockCostsSubmit, {rights::InvView}},
+        {QStringLiteral("stockout"), stockOutForm, movement<StockOut>, {rights::InvView}},
+        {QStringLiteral("stockback"), stockBackForm, movement<StockBack>, {rights::InvView}},
+        {QStringLiteral("stockmove"), stockMoveForm, movement<StockMove>, {rights::InvView}},
+        {QStringLiteral("stockcount"), stockCountForm, movement<StockCount>, {rights::InvView}},
+        {QStringLiteral("stockdown"), stockDownForm, stockDownSubmit, {rights::InvView}},
+        {QStringLiteral("stockreserve"), stockReserveForm, movement<StockReserve>, {rights::InvView}},
+        {QStringLiteral("stockissue"), stockIssueForm, stockIssueSubmit, {rights::InvView}},
     };
 }
 

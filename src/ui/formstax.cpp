@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/profittax.h"
 
 #include <limits>
@@ -284,12 +285,12 @@ QVariantMap withholdSubmit(const Env &env, const QString &, const QVariantMap &v
 QList<Kind> taxKinds()
 {
     return {
-        {QStringLiteral("taxadj"), taxAdjustmentForm, taxAdjustmentSubmit},
-        {QStringLiteral("taxaccrue"), taxAccrueForm, taxAccrueSubmit},
-        {QStringLiteral("taxexpaccrue"), expenseAccrueForm, expenseAccrueSubmit},
-        {QStringLiteral("taxforecast"), forecastForm, forecastSubmit},
-        {QStringLiteral("taxexp"), expenseAccountForm, expenseAccountSubmit},
-        {QStringLiteral("withhold"), withholdForm, withholdSubmit},
+        {QStringLiteral("taxadj"), taxAdjustmentForm, taxAdjustmentSubmit, {rights::FsView}},
+        {QStringLiteral("taxaccrue"), taxAccrueForm, taxAccrueSubmit, {rights::FsView}},
+        {QStringLiteral("taxexpaccrue"), expenseAccrueForm, expenseAccrueSubmit, {rights::FsView}},
+        {QStringLiteral("taxforecast"), forecastForm, forecastSubmit, {rights::FsView}},
+        {QStringLiteral("taxexp"), expenseAccountForm, expenseAccountSubmit, {rights::FsView}},
+        {QStringLiteral("withhold"), withholdForm, withholdSubmit, {rights::FsView}},
     };
 }
 

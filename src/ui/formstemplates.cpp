@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/templates.h"
 
@@ -106,7 +107,7 @@ QVariantMap templateSubmit(const Env &env, const QString &arg, const QVariantMap
 
 QList<Kind> templateKinds()
 {
-    return {{QStringLiteral("template"), templateForm, templateSubmit}};
+    return {{QStringLiteral("template"), templateForm, templateSubmit, {rights::OpsView, rights::NomView, rights::SalesView}}};
 }
 
 } // namespace tuvel::forms

@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/pricing.h"
 #include "services/stock.h"
 #include "services/trade.h"
@@ -176,14 +177,17 @@ QVariantMap invoiceSubmit(const Env &env, const QString &arg, const QVariantMap 
 
 QList<Kind> tradeKinds()
 {
+    const QStringList trade{rights::SalesView, rights::BuyView};
     return {
-        {QStringLiteral("pricelist"), priceListForm, priceListSubmit},
-        {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit},
-        {QStringLiteral("tradereceive"), receiveForm, receiveSubmit},
+        {QStringLiteral("pricelist"), priceListForm, priceListSubmit, trade},
+        {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit, trade},
+        {QStringLiteral("tradereceive"), receiveForm, receiveSubmit, trade},
         {QStringLiteral("tradeinvoice"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, false); },
-         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, false); }},
+         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, false); },
+         trade},
         {QStringLiteral("tradeadvance"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, true); },
-         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, true); }},
+         [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, true); },
+         trade},
     };
 }
 

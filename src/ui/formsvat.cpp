@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/vat.h"
 
@@ -44,7 +45,7 @@ QVariantMap dealSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 QList<Kind> vatKinds()
 {
-    return {{QStringLiteral("vatdeal"), dealForm, dealSubmit}};
+    return {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}}};
 }
 
 } // namespace tuvel::forms

@@ -3,6 +3,7 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
 #include "services/cashvat.h"
 #include "services/customs.h"
 #include "services/oss.h"
@@ -271,12 +272,12 @@ QVariantMap customsSubmit(const Env &env, const QString &, const QVariantMap &va
 
 QList<Kind> vatRegimeKinds()
 {
-    return {{QStringLiteral("vatcash"), cashForm, cashSubmit},
-            {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit},
-            {QStringLiteral("vatannual"), annualForm, annualSubmit},
-            {QStringLiteral("oss"), ossForm, ossSubmit},
-            {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit},
-            {QStringLiteral("customs"), customsForm, customsSubmit}};
+    return {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}},
+            {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit, {rights::VatView}},
+            {QStringLiteral("vatannual"), annualForm, annualSubmit, {rights::VatView}},
+            {QStringLiteral("oss"), ossForm, ossSubmit, {rights::VatView}},
+            {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit, {rights::VatView}},
+            {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}}};
 }
 
 } // namespace tuvel::forms

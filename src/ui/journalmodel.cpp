@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentquery.h"
 
 using namespace tuvel;
@@ -13,7 +14,7 @@ std::pair<QString, QString> statusOf(bool posted, bool hasStorno, const QString 
 {
     if (posted && hasStorno)
         return {QStringLiteral("Сторниран"), QStringLiteral("reversed")};
-    if (posted && typeCode == QStringLiteral("СТ"))
+    if (posted && typeCode == doctype::Storno)
         return {QStringLiteral("Сторно"), QStringLiteral("storno")};
     if (posted)
         return {QStringLiteral("Осчетоводен"), QStringLiteral("posted")};

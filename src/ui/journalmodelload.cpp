@@ -4,6 +4,7 @@
 #include "ui/journalmodel.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/documentquery.h"
 #include "core/referencerepository.h"
@@ -134,7 +135,7 @@ void JournalModel::reload()
     anyToRead_ = false;
     AppController *app = AppController::instance();
     const Database *db = app ? app->database() : nullptr;
-    if (!db || !app->rights().contains(QStringLiteral("ops.view"))) {
+    if (!db || !app->rights().contains(rights::OpsView)) {
         endEmpty();
         return;
     }

@@ -20,7 +20,7 @@ bool DocumentActions::payslips(const QUrl &file)
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
-    const QString refusal = access::denied(*db, docactions::actingUser(), QStringLiteral("hr.view"));
+    const QString refusal = access::denied(*db, docactions::actingUser(), rights::HrView);
     if (!refusal.isEmpty()) {
         app->notifyError(refusal);
         return false;

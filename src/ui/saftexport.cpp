@@ -84,7 +84,7 @@ bool docactions::exportSaft(AppController &app, const Database &database, const 
         return false;
     }
     // The file holds the whole of the month's books: only for those who may see the SAF-T page.
-    if (const QString no = access::denied(database, app.userName(), QStringLiteral("admin.view")); !no.isEmpty()) {
+    if (const QString no = access::denied(database, app.userName(), rights::AdminView); !no.isEmpty()) {
         app.notifyError(no);
         return false;
     }

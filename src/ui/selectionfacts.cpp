@@ -1,6 +1,7 @@
 #include "ui/selectionfacts.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 
 using namespace tuvel;
@@ -18,7 +19,7 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.canClone = doc->stornoOf == 0;
         facts.sale = doc->kind == DocKind::Sell;
         facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
-                         && (doc->stornoOf == 0 || doc->typeCode == QStringLiteral("КИ"));
+                         && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
         facts.reference = doc->reference();
     } catch (const DbError &) {
         return SelectionFacts();

@@ -1,6 +1,7 @@
 #include "ui/viesclient.h"
 
 #include "app/appcontroller.h"
+#include "core/referencerepository.h"
 #include "services/partners.h"
 #include "ui/onlinereply.h"
 
@@ -8,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSqlQuery>
 
 using namespace tuvel;
 
@@ -27,9 +27,8 @@ void ViesClient::check(qint64 partnerId)
     AppController *app = AppController::instance();
     if (!app || !app->database() || busy())
         return;
-    QSqlQuery q = app->database()->exec(QStringLiteral("SELECT COALESCE(vat_number, '') FROM partners WHERE id = ?"),
-                                        {partnerId});
-    const QString vat = q.next() ? q.value(0).toString() : QString();
+    const std::optional<Partner> partner = ReferenceRepository(*app->database()).partner(partnerId);
+    const QString vat = partner ? partner->vatNumber : QString();
     if (vat.isEmpty()) {
         app->notifyError(QStringLiteral("Контрагентът няма ИН по ДДС."));
         emit finished(false, QStringLiteral("Контрагентът няма ИН по ДДС."));

@@ -4,6 +4,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/receivables.h"
 #include "views/viewrows.h"
@@ -28,7 +29,7 @@ void addExpenseReports(const Context &ctx, Table &t)
             t.rows << section(QStringLiteral("Авансови отчети за периода"));
         first = false;
         const QString employee = q.value(6).toString();
-        const bool posted = q.value(4).toString() == QLatin1String("posted");
+        const bool posted = q.value(4).toString() == docstatus::Posted;
         Row r = row({cell(QStringLiteral("АО %1 · %2").arg(q.value(1).toString(),
                                                            employee.isEmpty() ? q.value(3).toString() : employee)),
                      cell(date(fromIsoDate(q.value(2).toString())), QStringLiteral("mono")), cell({}),

@@ -4,6 +4,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/referencerepository.h"
 #include "services/legalparams.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
@@ -25,7 +26,8 @@ Table partnerItems(const Context &ctx, SettlementSide side, qint64 partnerId)
     const bool receivable = side == SettlementSide::Receivable;
     const ReceivablesService service{ctx.db, ctx.user};
     Table t;
-    t.title = ctx.db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId}).toString();
+    if (const std::optional<Partner> partner = ReferenceRepository(ctx.db).partner(partnerId))
+        t.title = partner->name;
     QString termName = QStringLiteral("30 дни");
     const qint64 termId = service.partnerTerm(partnerId);
     for (const PaymentTerm &term : service.terms(false)) {

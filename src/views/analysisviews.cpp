@@ -165,7 +165,7 @@ QString ratioText(const Ratio &r)
 {
     if (!r.value)
         return QString(Dash);
-    if (r.unit == QLatin1String("дни"))
+    if (r.unit == QStringLiteral("дни"))
         return QStringLiteral("%1 дни").arg(roundedDivide(r.value->micros, 1'000'000));
     const QString text = Money{roundedDivide(r.value->micros, 10'000)}.toString();
     return r.unit.isEmpty() ? text : text + QLatin1Char(' ') + r.unit;

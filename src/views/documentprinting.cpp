@@ -1,10 +1,12 @@
 #include "views/documentprinting.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/logo.h"
+#include "services/partners.h"
 #include "services/vat.h"
 #include "views/export.h"
 
@@ -65,9 +67,7 @@ Layout layoutOf(const Database &database, const Document &doc)
         layout.invoice && !doc.extras.currency.isEmpty() && doc.extras.currency != QStringLiteral("EUR");
     layout.currency = layout.foreign ? doc.extras.currency : QStringLiteral("EUR");
     if (layout.invoice && doc.kind == DocKind::Sell && doc.partnerId > 0)
-        layout.english = database.scalar(QStringLiteral("SELECT language FROM partners WHERE id = ?"), {doc.partnerId})
-                             .toString()
-                         == QStringLiteral("en");
+        layout.english = PartnerService{database, {}}.contact(doc.partnerId).language == QLatin1String("en");
     layout.detailed = !doc.docLines.isEmpty();
     return layout;
 }
@@ -280,9 +280,9 @@ QString titleOf(const Document &doc, bool english)
 {
     QString title = documentTitle(doc.typeCode).toUpper();
     if (english) {
-        if (doc.typeCode == QStringLiteral("КИ"))
+        if (doc.typeCode == doctype::CreditNote)
             title += QStringLiteral(" / CREDIT NOTE");
-        else if (doc.typeCode == QStringLiteral("ДИ"))
+        else if (doc.typeCode == doctype::DebitNote)
             title += QStringLiteral(" / DEBIT NOTE");
         else
             title += QStringLiteral(" / INVOICE");

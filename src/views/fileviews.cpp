@@ -708,7 +708,7 @@ Table backupsView(const Context &ctx)
     t.columns = {column(QStringLiteral("Създаден"), 170), column(QStringLiteral("Файл"), 0), column(QStringLiteral("Вид"), 230),
                  column(QStringLiteral("Размер"), 110, 1, true), column(QString(), 130)};
     // Without a signed-in user (a file without passwords) every right is held.
-    const bool mayRestore = access::can(ctx.db, ctx.user, QStringLiteral("admin.backup"));
+    const bool mayRestore = access::can(ctx.db, ctx.user, rights::AdminBackup);
     for (const BackupEntry &backup : backups) {
         Row r = row({cell(backup.created.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), QStringLiteral("mono bold")),
                      cell(QFileInfo(backup.path).fileName(), QStringLiteral("mono")),
@@ -931,8 +931,8 @@ QString filePageRight(const keys::ViewKey &key)
     if (key.code == QLatin1String("open"))
         return {};
     if (key.code == QLatin1String("audit") || key.code == QLatin1String("signins"))
-        return QStringLiteral("admin.audit");
-    return QStringLiteral("admin.view");
+        return rights::AdminAudit;
+    return rights::AdminView;
 }
 
 } // namespace

@@ -158,7 +158,7 @@ int writePaymentReminders(const Database &db, const QDate &asOf, const QString &
         return 0;
     std::sort(letters.begin(), letters.end(),
               [](const auto &a, const auto &b) { return QString::localeAwareCompare(a.first.name, b.first.name) < 0; });
-    const QString iban = db.scalar(QStringLiteral("SELECT COALESCE(iban, '') FROM company WHERE id = 1")).toString();
+    const QString iban = CompanyService(db).info().iban;
 
     QString body;
     for (qsizetype i = 0; i < letters.size(); ++i) {

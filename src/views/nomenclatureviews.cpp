@@ -1,6 +1,7 @@
 #include "views/nomenclatureviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/referencerepository.h"
@@ -251,18 +252,18 @@ Table rules(const Context &ctx)
 QString postingText(const QString &code)
 {
     static const QHash<QString, QString> texts = {
-        {QStringLiteral("ФА"), QStringLiteral("Дт 411 · Кт 70х, 4532")},
-        {QStringLiteral("КИ"), QStringLiteral("като фактурата, със знак минус")},
-        {QStringLiteral("ФП"), QStringLiteral("Дт 30х, 60х, 4531 · Кт 401; правила по доставчик")},
-        {QStringLiteral("ПР"), QStringLiteral("Дт 30х и 4531 · Кт 401 и 4532")},
-        {QStringLiteral("БИ"), QStringLiteral("по фактури и правила за контиране")},
-        {QStringLiteral("ПКО"), QStringLiteral("Дт сметката на касата")},
-        {QStringLiteral("РКО"), QStringLiteral("Кт сметката на касата")},
-        {QStringLiteral("МО"), QStringLiteral("ръчно")},
-        {QStringLiteral("ВЗ"), QStringLiteral("Дт 604, 605 · Кт 421, 454, 461")},
-        {QStringLiteral("СР"), QStringLiteral("Дт 702 · Кт 304")},
-        {QStringLiteral("СТ"), QStringLiteral("обратна статия със знак минус")},
-        {QStringLiteral("ПС"), QStringLiteral("приключване на раздели 6 и 7 срещу 123")},
+        {doctype::SalesInvoice, QStringLiteral("Дт 411 · Кт 70х, 4532")},
+        {doctype::CreditNote, QStringLiteral("като фактурата, със знак минус")},
+        {doctype::PurchaseInvoice, QStringLiteral("Дт 30х, 60х, 4531 · Кт 401; правила по доставчик")},
+        {doctype::ReverseCharge, QStringLiteral("Дт 30х и 4531 · Кт 401 и 4532")},
+        {doctype::BankStatement, QStringLiteral("по фактури и правила за контиране")},
+        {doctype::CashReceipt, QStringLiteral("Дт сметката на касата")},
+        {doctype::CashPayment, QStringLiteral("Кт сметката на касата")},
+        {doctype::Memorial, QStringLiteral("ръчно")},
+        {doctype::Payroll, QStringLiteral("Дт 604, 605 · Кт 421, 454, 461")},
+        {doctype::StockReceipt, QStringLiteral("Дт 702 · Кт 304")},
+        {doctype::Storno, QStringLiteral("обратна статия със знак минус")},
+        {doctype::Closing, QStringLiteral("приключване на раздели 6 и 7 срещу 123")},
     };
     return texts.value(code, QStringLiteral("ръчно"));
 }

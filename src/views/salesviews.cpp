@@ -1,6 +1,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/ledger.h"
@@ -34,11 +35,11 @@ Chip balanceCheck(const Context &ctx, const QString &account, Money total, bool 
 
 QString statusStyle(const QString &status)
 {
-    if (status == QLatin1String("Платена"))
+    if (status == QStringLiteral("Платена"))
         return QStringLiteral("ok");
-    if (status == QLatin1String("Чернова"))
+    if (status == QStringLiteral("Чернова"))
         return QStringLiteral("warn");
-    if (status == QLatin1String("Сторнирана"))
+    if (status == QStringLiteral("Сторнирана"))
         return QStringLiteral("danger");
     return QStringLiteral("muted");
 }
@@ -80,7 +81,7 @@ Table invoices(const Context &ctx, bool issued)
             if (!joined.contains(search, Qt::CaseInsensitive))
                 continue;
         }
-        const QString status = doc.typeCode == QLatin1String("КИ")
+        const QString status = doc.typeCode == doctype::CreditNote
                                    ? QStringLiteral("Кредитно известие")
                                    : paymentStatusText(items.value(doc.id), doc.posted, doc.stornoOf > 0);
         const Money vat = doc.vatAmount.value_or(Money{});

@@ -3,6 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
+#include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/policy.h"
 #include "services/reports.h"
@@ -11,20 +12,10 @@
 #include "views/viewrows.h"
 
 #include <QHash>
-#include <QSqlQuery>
 
 namespace tuvel::views {
 
 namespace {
-
-QHash<QString, QString> accountNames(const Database &db)
-{
-    QHash<QString, QString> names;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name FROM accounts"));
-    while (q.next())
-        names.insert(q.value(0).toString(), q.value(1).toString());
-    return names;
-}
 
 Row factRow(const QString &caption, const QString &content)
 {
@@ -120,7 +111,7 @@ Table notesView(const Context &ctx)
                           policy.stornoReverse ? QStringLiteral("обратна статия") : QStringLiteral("червено сторно")));
 
     const StatementForms forms{ctx.db, ctx.user, false};
-    const QHash<QString, QString> names = accountNames(ctx.db);
+    const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
     const FormStatement bs = forms.balanceSheet(range);
     const QHash<QString, Amounts> amounts = Reports{ctx.db, false}.accountAmounts(bs.range);
     addBreakdown(t, QStringLiteral("3. Разшифровка на статиите на баланса"), bs, amounts, names, true);
@@ -170,7 +161,7 @@ Table formMapView(const Context &ctx)
                  column(form == QLatin1String("EQ") ? QStringLiteral("Колона") : QStringLiteral("Ред"), 70),
                  column(QStringLiteral("Наименование на реда"), 0),
                  column(QString(), 90)};
-    const QHash<QString, QString> names = accountNames(ctx.db);
+    const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
     for (const FormMapRow &m : service.map(form)) {
         const bool cash = m.measure == QLatin1String("cash");
         Cell accounts = m.prefix.isEmpty() ? cell(QStringLiteral("всички останали сметки"), QStringLiteral("muted"))

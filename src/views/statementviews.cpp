@@ -1,6 +1,8 @@
 #include "views/statementviews.h"
 
+#include "core/access.h"
 #include "core/database.h"
+#include "services/company.h"
 #include "services/statementforms.h"
 #include "views/reportviews.h"
 #include "views/viewrows.h"
@@ -131,7 +133,7 @@ QString removeMapRow(const Context &c, const QString &key, bool *ok)
 
 // The presentation is the company's, so anyone who may see the statements may switch it.
 const Verb Statements[] = {
-    {"forms:short", Verb::Whole, switchShortForm, "fs.view"},
+    {"forms:short", Verb::Whole, switchShortForm, rights::FsView},
     {"fmap:remove:", Verb::Prefix, removeMapRow},
 };
 
@@ -189,8 +191,7 @@ QString label(const QString &text, const ReportRange &range)
 
 QString secondBookNote(const Database &db)
 {
-    const bool mss = db.scalar(QStringLiteral("SELECT accounting_basis FROM company LIMIT 1")).toString()
-                     == QStringLiteral("МСС");
+    const bool mss = CompanyService(db).info().accountingBasis == QStringLiteral("МСС");
     return QStringLiteral(" · втора книга по %1").arg(mss ? QStringLiteral("НСС") : QStringLiteral("МСС"));
 }
 

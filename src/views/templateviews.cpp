@@ -1,5 +1,6 @@
 #include "views/templateviews.h"
 
+#include "core/doctypes.h"
 #include "services/templates.h"
 #include "views/viewrows.h"
 
@@ -94,7 +95,7 @@ Table subscriptionsView(const Context &ctx)
                  column(QStringLiteral("Ден"), 50, 0, true),        column(QStringLiteral("Последно"), 90),
                  column(QStringLiteral("До"), 100),                 column(QStringLiteral("Състояние"), 100)};
     for (const DocTemplate &s : service.templates(false)) {
-        if (!s.monthly || s.typeCode != QStringLiteral("ФА"))
+        if (!s.monthly || s.typeCode != doctype::SalesInvoice)
             continue;
         Row r = row({cell(s.name, QStringLiteral("bold")), cell(s.partner),
                      cell(s.total.toString(), QStringLiteral("right")),

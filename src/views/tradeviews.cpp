@@ -1,6 +1,7 @@
 #include "views/tradeviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/pricing.h"
 #include "services/trade.h"
@@ -154,7 +155,7 @@ void addInvoices(Table &t, const Context &ctx, const TradeDoc &doc, const QList<
                                  q.value(5).toInt() != 0 ? QStringLiteral(" · аванс") : QString()),
                         QStringLiteral("bold"));
         padTo(r, columns - 2);
-        const bool posted = q.value(3).toString() == QLatin1String("posted");
+        const bool posted = q.value(3).toString() == docstatus::Posted;
         r.cells << cell(Money{q.value(4).toLongLong()}.toString(), QStringLiteral("right"))
                 << (posted ? cell(QStringLiteral("осчетоводена"), QStringLiteral("ok"))
                            : cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn")));

@@ -4,8 +4,8 @@
 #include "core/database.h"
 #include "core/money.h"
 #include "services/currencies.h"
+#include "services/viewprefs.h"
 #include "views/registry.h"
-#include "views/viewprefs.h"
 
 #include <QtGlobal>
 

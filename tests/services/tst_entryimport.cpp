@@ -97,6 +97,10 @@ void TestEntryImport::refusals_data()
     QTest::newRow("storno type") << "05.02.2026;СТ;1;Наем;602;503;10"
                                  << "Ред 3: вид „СТ“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
                                     "автоматична номерация.";
+    // A closing entry is numbered automatically and still not imported: only the year-end closing makes it.
+    QTest::newRow("closing type") << "05.02.2026;ПС;1;Наем;602;503;10"
+                                  << "Ред 3: вид „ПС“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
+                                     "автоматична номерация.";
     QTest::newRow("unknown account") << "05.02.2026;МО;1;Наем;6021;503;10"
                                      << "Ред 3: няма активна аналитична сметка 6021 или 503.";
     QTest::newRow("group account") << "05.02.2026;МО;1;Наем;50;503;10"

@@ -293,6 +293,10 @@ void TestVatRegimes::cashVatTwoPayments()
     QCOMPARE(vat.vatReturn(2026, 5).cell(QStringLiteral("21")), Money{});
     const qint64 april = b.db->scalar(QStringLiteral("SELECT document_id FROM cash_vat_protocols")).toLongLong();
     QCOMPARE(b.RegimeBooks::lines(april), QStringList{QStringLiteral("4539/4532 556")});
+    // The protocol reports the payment under the plain deal of the invoice's cash deal.
+    const QList<VatEntry> protocolEntries = vat.entries(april);
+    QCOMPARE(protocolEntries.size(), 1);
+    QCOMPARE(protocolEntries[0].dealCode, QStringLiteral("20"));
     QCOMPARE(cash.issueProtocols(2026, 4).error,
              QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до 30.04.2026."));
 

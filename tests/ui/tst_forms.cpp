@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "core/access.h"
 #include "ui/formkinds.h"
 
 using namespace tuvel;
@@ -35,6 +36,28 @@ private slots:
         QCOMPARE(twice({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
                         QStringLiteral("b"), QStringLiteral("a")}),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    // Every right a kind asks for is in the catalogue; a kind without rights is shown to every user, and only the
+    // kinds listed here are.
+    void kindRights()
+    {
+        const QStringList open{QStringLiteral("login"),   QStringLiteral("totp"),        QStringLiteral("access"),
+                               QStringLiteral("columns"), QStringLiteral("bookadj"),     QStringLiteral("payapproval"),
+                               QStringLiteral("claim"),   QStringLiteral("interest"),    QStringLiteral("saftset"),
+                               QStringLiteral("saftacc"), QStringLiteral("saftunit"),    QStringLiteral("saftparty")};
+        QStringList unknown;
+        QStringList withoutRights;
+        for (const forms::Kind &kind : forms::allKinds()) {
+            for (const QString &right : kind.rights) {
+                if (!access::isKnown(right))
+                    unknown << kind.name + QStringLiteral(": ") + right;
+            }
+            if (kind.rights.isEmpty())
+                withoutRights << kind.name;
+        }
+        QCOMPARE(unknown, QStringList());
+        QCOMPARE(withoutRights, open);
     }
 };
 

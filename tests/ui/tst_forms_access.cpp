@@ -5,7 +5,7 @@
 #include "services/company.h"
 #include "services/policy.h"
 #include "services/users.h"
-#include "views/viewprefs.h"
+#include "services/viewprefs.h"
 
 #include <QDir>
 #include <QSettings>

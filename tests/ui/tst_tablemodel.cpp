@@ -1,10 +1,10 @@
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
+#include "services/viewprefs.h"
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
 #include "views/registry.h"
-#include "views/viewprefs.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -79,7 +79,7 @@ void TestSalesViews::receivables()
     SalesBooks b;
     // 100.00 due 13 February (30 days late), 50.00 without a due date.
     const QString late = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 20), 10000, 0, QDate(2026, 2, 13)));
-    b.sale(b.beta, QDate(2026, 3, 2), 5000, 0);
+    const QString march = LedgerBooks::docKey(b.sale(b.beta, QDate(2026, 3, 2), 5000, 0));
     b.payBy(b.alfa, late, 2500);
     const views::Table t = b.view(QStringLiteral("sales.rec"));
     const QList<QStringList> rows = rowsOf(t);
@@ -95,6 +95,12 @@ void TestSalesViews::receivables()
     const views::Table inv = b.view(QStringLiteral("sales.inv"));
     QCOMPARE(rowsOf(inv).size(), 1); // the January invoice is before the period
     QCOMPARE(rowsOf(inv, QStringLiteral("total")).first()[6], QStringLiteral("50,00"));
+
+    // A paid invoice's status is coloured as paid.
+    b.payBy(b.beta, march, 5000);
+    const views::Table paid = b.view(QStringLiteral("sales.inv"));
+    QCOMPARE(paid.rows.first().cells.last().text, QStringLiteral("Платена"));
+    QCOMPARE(paid.rows.first().cells.last().style, QStringLiteral("ok"));
 }
 
 void TestSalesViews::payables()

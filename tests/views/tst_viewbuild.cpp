@@ -1,8 +1,8 @@
 #include "testsupport.h"
 
 #include "core/access.h"
+#include "services/viewprefs.h"
 #include "views/viewbuild.h"
-#include "views/viewprefs.h"
 
 using namespace tuvel;
 using views::cell;

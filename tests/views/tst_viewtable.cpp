@@ -2,9 +2,9 @@
 
 #include "core/access.h"
 #include "core/periods.h"
+#include "services/viewprefs.h"
 #include "views/registry.h"
 #include "views/table.h"
-#include "views/viewprefs.h"
 
 using namespace tuvel;
 

@@ -1,11 +1,20 @@
-#include "views/viewprefs.h"
+#include "viewprefs.h"
 
-#include "services/support.h"
-#include "views/keys.h"
+#include "support.h"
 
 #include <utility>
 
 namespace tuvel {
+
+namespace {
+
+// The view of a view key, without its parameter ("rep.gl" of "rep.gl:411").
+QString viewOf(const QString &viewKey)
+{
+    return viewKey.section(QLatin1Char(':'), 0, 0);
+}
+
+} // namespace
 
 ViewPrefs::ViewPrefs(const Database &db, QString user)
     : db_(db)
@@ -17,7 +26,7 @@ QStringList ViewPrefs::hidden(const QString &viewKey) const
 {
     try {
         const QVariant value = db_.scalar(QStringLiteral("SELECT hidden FROM view_columns WHERE user_name = ? AND \"view\" = ?"),
-                                          {user_, views::keys::field(viewKey, 0)});
+                                          {user_, viewOf(viewKey)});
         return value.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } catch (const DbError &) {
         return {};
@@ -34,11 +43,11 @@ OpResult ViewPrefs::setHidden(const QString &viewKey, const QStringList &titles)
     }
     try {
         if (cleaned.isEmpty())
-            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, views::keys::field(viewKey, 0)});
+            db_.exec(QStringLiteral("DELETE FROM view_columns WHERE user_name = ? AND \"view\" = ?"), {user_, viewOf(viewKey)});
         else
             db_.exec(QStringLiteral("INSERT INTO view_columns (user_name, \"view\", hidden) VALUES (?, ?, ?) "
                                     "ON CONFLICT (user_name, \"view\") DO UPDATE SET hidden = excluded.hidden"),
-                     {user_, views::keys::field(viewKey, 0), cleaned.join(QLatin1Char('\n'))});
+                     {user_, viewOf(viewKey), cleaned.join(QLatin1Char('\n'))});
     } catch (const DbError &e) {
         return fail(e.message);
     }

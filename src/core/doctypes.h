@@ -1,0 +1,48 @@
+#pragma once
+
+// The closed sets of codes a document carries: its type code (`doc_types.code`), its kind (`doc_types.kind`,
+// `documents.kind`) and its status (`documents.status`). Code compares against these, never against literals.
+
+#include <QString>
+
+namespace tuvel {
+
+// The document type codes the migrations create.
+namespace doctype {
+inline const QString SalesInvoice = QStringLiteral("ФА");
+inline const QString PurchaseInvoice = QStringLiteral("ФП");
+inline const QString ReverseCharge = QStringLiteral("ПР");
+inline const QString CreditNote = QStringLiteral("КИ");
+inline const QString DebitNote = QStringLiteral("ДИ");
+inline const QString BankStatement = QStringLiteral("БИ");
+inline const QString CashReceipt = QStringLiteral("ПКО");
+inline const QString CashPayment = QStringLiteral("РКО");
+inline const QString Memorial = QStringLiteral("МО");
+inline const QString Payroll = QStringLiteral("ВЗ");
+inline const QString StockReceipt = QStringLiteral("СР");
+inline const QString Storno = QStringLiteral("СТ");
+inline const QString Closing = QStringLiteral("ПС");
+inline const QString AdvanceReport = QStringLiteral("АО");
+inline const QString CashVatProtocol = QStringLiteral("ПК");
+inline const QString CustomsDeclaration = QStringLiteral("МД");
+} // namespace doctype
+
+// The kind keys of documents and their types; `DocKind` (core/document.h) is the same set as an enumeration.
+namespace dockind {
+inline const QString Sell = QStringLiteral("sell");
+inline const QString Buy = QStringLiteral("buy");
+inline const QString Vop = QStringLiteral("vop");
+inline const QString Bank = QStringLiteral("bank");
+inline const QString Cash = QStringLiteral("cash");
+inline const QString Order = QStringLiteral("order");
+inline const QString Payroll = QStringLiteral("payroll");
+inline const QString Stock = QStringLiteral("stock");
+} // namespace dockind
+
+// The statuses of `documents.status`.
+namespace docstatus {
+inline const QString Draft = QStringLiteral("draft");
+inline const QString Posted = QStringLiteral("posted");
+} // namespace docstatus
+
+} // namespace tuvel
