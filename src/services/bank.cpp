@@ -215,6 +215,7 @@ private:
 struct Booking {
     QList<EntryLine> lines;
     QList<SettlementInput> settlements;
+    SettlementService::ReadItems items; // the settled items as the matcher read them
     int matched = 0;
 };
 
@@ -260,6 +261,7 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
         const Money amount = std::min(e.amount, left);
         matcher.settled[item->key] += amount;
         booking.settlements.append({qint32(booking.lines.size() + 1), item->key, amount, Money{}});
+        booking.items.insert(item->key, *item);
         ++booking.matched;
     }
     return line;
@@ -402,6 +404,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         input.partnerLabel = account.name.isEmpty() ? QStringLiteral("Разплащателна сметка") : account.name;
         input.basis = QStringLiteral("Импорт от %1 за %2").arg(formatName, statement.date.toString(QStringLiteral("dd.MM.yyyy")));
         input.settlements = booking.settlements;
+        // Read in this transaction, so the save need not read them again.
+        input.readItems = booking.items;
         const OpResult saved = documents.saveLines(input, booking.lines, false);
         if (!saved.ok())
             return saved;

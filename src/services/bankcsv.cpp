@@ -4,6 +4,8 @@
 
 #include "core/identifiers.h"
 
+#include <QHash>
+
 #include <array>
 #include <utility>
 
@@ -52,6 +54,12 @@ int columnOf(const QStringList &header, Kind kind, int skip)
 QStringList splitCells(const QString &line, QChar delimiter)
 {
     QStringList cells;
+    // A line without quotation marks: its cells as they stand.
+    if (!line.contains(QLatin1Char('"'))) {
+        for (const QStringView cell : QStringView(line).split(delimiter))
+            cells << cell.trimmed().toString();
+        return cells;
+    }
     QString cell;
     bool quoted = false;
     for (const QChar c : line) {
@@ -94,15 +102,20 @@ QString cellAt(const QStringList &row, int column)
     return column >= 0 && column < row.size() ? row[column] : QString();
 }
 
-QDate csvDate(const QString &cell)
+QDate csvDate(const QString &cell, QHash<QString, QDate> &read)
 {
     const QString text = cell.left(10).trimmed();
+    // The movements of a statement share a few dates: each text is parsed once.
+    const auto kept = read.constFind(text);
+    if (kept != read.constEnd())
+        return *kept;
+    QDate &date = read[text];
     for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy")}) {
-        const QDate date = QDate::fromString(text, format);
+        date = QDate::fromString(text, format);
         if (date.isValid())
             return date;
     }
-    return {};
+    return date;
 }
 
 bool startsWithAny(const QString &text, std::initializer_list<const char *> heads)
@@ -152,11 +165,12 @@ StatementRead readStatementCsv(const QString &text)
     BankStatement st;
     Money sum;
     QList<Money> balances;
+    QHash<QString, QDate> dates;
     for (qsizetype r = 1; r < rows.size(); ++r) {
         const QStringList &row = rows[r];
         const QString rowNo = QString::number(r + 1);
         StatementEntry e;
-        e.date = csvDate(cellAt(row, col[Date]));
+        e.date = csvDate(cellAt(row, col[Date]), dates);
         if (!e.date.isValid()) {
             read.error = QStringLiteral("Ред %1: невалидна дата „%2“.").arg(rowNo, cellAt(row, col[Date]));
             return read;

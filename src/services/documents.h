@@ -37,6 +37,9 @@ struct DocumentInput {
     PostingInput posting; // the single-amount part
     // Open items settled by the journal lines (1-based line numbers).
     QList<SettlementInput> settlements;
+    // The items of those rows as the caller read them inside the save's transaction, by key; the save takes them
+    // as read instead of reading them again. Empty: the save reads them.
+    SettlementService::ReadItems readItems;
 };
 
 // What a save has just written or read of the draft it posts, so that the posting does not read it again.

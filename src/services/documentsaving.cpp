@@ -254,7 +254,7 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
 {
     const Database &database = service.database;
     AnalyticsService{database, service.user}.apply(doc.lines, input.line);
-    SettlementService::ReadItems readItems;
+    SettlementService::ReadItems readItems = input.readItems;
     service.assignSettlementPartners(doc.lines, input.settlements, readItems);
 
     if (parts.formParts && input.rangeId >= 1
