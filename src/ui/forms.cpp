@@ -24,7 +24,7 @@ QList<Kind> kindList()
                                           statementKinds(), personnelKinds(), payrollKinds(),
                                           tradeKinds(), noteKinds(), loanKinds(), templateKinds(), declarationSplitKinds(),
                                           annualTaxKinds(), declarationKinds(), attachmentKinds(), correctionKinds(),
-                                          mailKinds(), saftKinds()})
+                                          mailKinds(), saftKinds(), assistantKinds()})
         all += group;
     return all;
 }
@@ -111,6 +111,9 @@ QStringList viewRights(const QString &kind, const QString &arg)
         for (const char *name : {"repsched", "repsend"})
             t.insert(QLatin1String(name), QStringList{QStringLiteral("rep.view")});
         t.insert(QStringLiteral("payslipmail"), QStringList{QStringLiteral("hr.view")});
+        for (const char *name : {"task", "stmtfolder", "reminder"})
+            t.insert(QLatin1String(name), admin);
+        t.insert(QStringLiteral("docrule"), nomenclature);
         return t;
     }();
     if (kind == QLatin1String("company") && arg.startsWith(QLatin1String("new")))

@@ -1,6 +1,7 @@
 #include "ui/ratesclient.h"
 
 #include "app/appcontroller.h"
+#include "services/assistant.h"
 #include "services/rates.h"
 #include "ui/onlinereply.h"
 
@@ -57,6 +58,8 @@ void RatesClient::handle(QNetworkReply *reply)
     if (!app)
         return;
 
+    // Every download is the run of the task "rates", whoever started it.
+    const TaskService tasks(*app->database(), app->userName());
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
         failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(reply->errorString());
@@ -71,6 +74,8 @@ void RatesClient::handle(QNetworkReply *reply)
                 const QString message = stored.id > 0
                                             ? QStringLiteral("Изтеглени %1 курса на ЕЦБ към %2.").arg(stored.id).arg(day)
                                             : QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.").arg(day);
+                tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), true,
+                              QStringLiteral("%1 курса към %2").arg(rates.size()).arg(day));
                 if (stored.id > 0)
                     app->documentsModified();
                 app->notify(message);
@@ -79,6 +84,7 @@ void RatesClient::handle(QNetworkReply *reply)
             }
         }
     }
+    tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), false, failure);
     app->notifyError(failure);
     emit finished(false, failure);
 }

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "views/assetviews.h"
+#include "views/assistantviews.h"
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
@@ -54,6 +55,7 @@ const QList<Verb> &verbTable()
                  attachmentVerbs(),
                  integrityVerbs(),
                  monthEndVerbs(),
+                 assistantVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
                  laterVerbs(),

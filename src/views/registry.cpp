@@ -1,6 +1,7 @@
 #include "views/registry.h"
 
 #include "views/annualtaxview.h"
+#include "views/assistantviews.h"
 #include "views/assetviews.h"
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
@@ -75,6 +76,9 @@ const QList<ViewGroup> &viewGroups()
         declarationViews(),
         correctionViews(),
         monthEndViews(),
+        anomalyViews(),
+        docRuleViews(),
+        assistantFileViews(),
     };
     return groups;
 }
