@@ -7,5 +7,5 @@ PlaceholderView {
     objectName: "placeholder"
     title: main.currentView ? main.currentView.title : ""
     subtitle: main.currentView ? main.currentView.sub : ""
-    stage: main.currentView ? main.currentView.stage : 0
+    stage: main.currentView && main.currentView.stage ? main.currentView.stage : 0
 }
