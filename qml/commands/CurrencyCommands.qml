@@ -18,6 +18,6 @@ CommandSet {
 
     Connections {
         target: App
-        function onRatesWanted() { client.fetch() }
+        function onRatesWanted() { client.fetchForTask() }
     }
 }

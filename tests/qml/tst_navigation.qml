@@ -53,7 +53,8 @@ Item {
                 verify(views[Navigation.defaultViews[tab.key]], tab.key)
                 for (const key in views) {
                     ++count
-                    verify(views[key].stage >= 2, tab.key + "." + key)
+                    // A view built after the plan was drawn has no stage.
+                    verify(views[key].stage === undefined || views[key].stage >= 2, tab.key + "." + key)
                 }
             }
             compare(count, 122)

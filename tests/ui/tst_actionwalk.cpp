@@ -14,9 +14,7 @@ namespace {
 
 // The verbs whose services come later: their keys still answer as unknown ones.
 const QStringList Later = {
-    QStringLiteral("anomaly:ack:"),   QStringLiteral("anomaly:reset"), QStringLiteral("reminder:done:"),
-    QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"),
-    QStringLiteral("order:"),
+    QStringLiteral("budgetline:delete:"), QStringLiteral("allocrule:delete:"), QStringLiteral("order:"),
 };
 
 bool isLater(const QString &key)
@@ -153,8 +151,7 @@ private slots:
     void laterVerbsAnswerUnknown_data()
     {
         QTest::addColumn<QString>("key");
-        for (const char *key : {"anomaly:ack:dup:ФА:1", "anomaly:reset", "reminder:done:1", "reminder:delete:1",
-                                "docrule:delete:1"})
+        for (const char *key : {"budgetline:delete:1", "allocrule:delete:1"})
             QTest::newRow(key) << QString::fromUtf8(key);
     }
 
