@@ -115,8 +115,8 @@ public:
     int runDueTasks(const QDateTime &now);
     // Waits for the import of the statement folder when one runs.
     void waitForTasks();
-    // Starts the import of the statement folder beside the window.
-    void importStatementFolder(const QDateTime &moment);
+    // Starts the import of the statement folder beside the window; false while one still runs.
+    bool importStatementFolder(const QDateTime &moment);
 
     // The mail password of this run, held in memory only: set by a successful sending, dropped by a refused
     // sign-in, a change of the mail settings and the opening of a company.

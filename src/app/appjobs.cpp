@@ -97,11 +97,11 @@ void AppController::waitForTasks()
 
 // The files of the statement folder are read and saved on a thread of their own, over a connection of its own to
 // the company file, with a line in the status bar; the run is recorded when they are all in.
-void AppController::importStatementFolder(const QDateTime &moment)
+bool AppController::importStatementFolder(const QDateTime &moment)
 {
     if (statementsWorker_) {
         notifyError(QStringLiteral("Извлеченията от папката още се внасят."));
-        return;
+        return false;
     }
     struct Outcome {
         tuvel::OpResult result;
@@ -148,6 +148,7 @@ void AppController::importStatementFolder(const QDateTime &moment)
         emit taskFinished(QStringLiteral("statements"), r.error.isEmpty());
     });
     statementsWorker_->start();
+    return true;
 }
 
 int AppController::runDueTasks(const QDateTime &now)
@@ -180,10 +181,8 @@ bool AppController::runTask(const QString &key, const QDateTime &when)
             emit ratesWanted();
             return true;
         }
-        if (key == QLatin1String("statements")) {
-            importStatementFolder(moment);
-            return true;
-        }
+        if (key == QLatin1String("statements"))
+            return importStatementFolder(moment);
         if (key == QLatin1String("monthly")) {
             QString message;
             const tuvel::OpResult r = tasks.runMonthly(moment.date(), &message);
