@@ -421,6 +421,38 @@ private slots:
                                      "Инфо напомняне"}));
     }
 
+    void periodNotice_data()
+    {
+        QTest::addColumn<int>("openMonth"); // the first open month of 2026; 0 none
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("severity"); // empty: no notice
+        QTest::newRow("previous month to the 14th") << 2 << QDate(2026, 3, 14) << "info";
+        QTest::newRow("previous month from the 15th") << 2 << QDate(2026, 3, 15) << "warn";
+        QTest::newRow("two months back") << 1 << QDate(2026, 3, 2) << "warn";
+        QTest::newRow("this month") << 3 << QDate(2026, 3, 20) << "";
+        QTest::newRow("every month closed") << 0 << QDate(2026, 3, 20) << "";
+    }
+
+    void periodNotice()
+    {
+        QFETCH(int, openMonth);
+        QFETCH(QDate, today);
+        QFETCH(QString, severity);
+        Assist b;
+        for (int m = 1; m <= 12; ++m)
+            b.db->exec(QStringLiteral("INSERT INTO periods (year, month, status) VALUES (2026, ?, ?)"),
+                       {m, openMonth > 0 && m >= openMonth ? QStringLiteral("open") : QStringLiteral("closed")});
+        QStringList found;
+        for (const Notice &n : b.notices().notices(today, 10)) {
+            if (n.kind == QLatin1String("period"))
+                found << n.severity + QLatin1Char(' ') + n.title;
+        }
+        QCOMPARE(found, severity.isEmpty() ? QStringList()
+                                           : QStringList{QStringLiteral("%1 Период %2.2026 не е приключен")
+                                                             .arg(severity)
+                                                             .arg(openMonth, 2, 10, QLatin1Char('0'))});
+    }
+
     void taskSlots_data()
     {
         QTest::addColumn<QString>("every");
