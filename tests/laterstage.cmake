@@ -3,19 +3,10 @@
 # Usage: cmake -DROOT=<the source tree> -P laterstage.cmake
 cmake_minimum_required(VERSION 3.24)
 
-# The stand-ins of the domains that other branches are building right now; the merger empties this list as they land.
-set(_built_elsewhere
-    src/views/laterverbs.cpp
-    src/ui/documentpending.cpp
-    src/ui/formcommands.cpp)
-
 file(GLOB_RECURSE _sources RELATIVE "${ROOT}" "${ROOT}/src/*.cpp" "${ROOT}/src/*.h" "${ROOT}/qml/*.qml"
     "${ROOT}/qml/*.js")
 set(_found "")
 foreach(_f ${_sources})
-    if(_f IN_LIST _built_elsewhere)
-        continue()
-    endif()
     file(STRINGS "${ROOT}/${_f}" _lines ENCODING UTF-8 REGEX "се добавя в етап|етап [0-9]+ от плана|следваща версия|още не е налич")
     foreach(_l ${_lines})
         string(STRIP "${_l}" _l)

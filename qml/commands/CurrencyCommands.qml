@@ -1,7 +1,7 @@
 import QtQml
 import Tuvel
 
-// Currencies: the download of the central bank's exchange rates.
+// Currencies: the download of the central bank's exchange rates, by hand or for the planned task "rates".
 CommandSet {
     id: currency
     objectName: "currencyCommands"
@@ -14,5 +14,10 @@ CommandSet {
 
     RatesClient {
         id: client
+    }
+
+    Connections {
+        target: App
+        function onRatesWanted() { client.fetchForTask() }
     }
 }

@@ -44,6 +44,7 @@ AppController::~AppController()
 {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
+    waitForTasks();
     db_.reset();
     if (current == this)
         current = nullptr;

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+class QThread;
+
 #include <memory>
 
 class QQmlEngine;
@@ -109,6 +111,12 @@ public:
     void closing();
     // Mails the report schedules due at the moment, each at most once a day in this run; the number sent.
     int sendDueReports(const QDateTime &now);
+    // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
+    int runDueTasks(const QDateTime &now);
+    // Waits for the import of the statement folder when one runs.
+    void waitForTasks();
+    // Starts the import of the statement folder beside the window; false while one still runs.
+    bool importStatementFolder(const QDateTime &moment);
 
     // The mail password of this run, held in memory only: set by a successful sending, dropped by a refused
     // sign-in, a change of the mail settings and the opening of a company.
@@ -189,6 +197,8 @@ signals:
     void noticeRequested(const QString &text);
     void documentsChanged();
     void ratesWanted();
+    // A planned task that ran beside the window ("statements") has recorded its run.
+    void taskFinished(const QString &key, bool ok);
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
@@ -205,6 +215,8 @@ private:
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
+    // The import of the statement folder while it runs on a thread of its own.
+    QThread *statementsWorker_ = nullptr;
     QHash<qint64, QDate> reportDays_;
     qint64 lastBackupAuditId_ = -1;
     std::unique_ptr<tuvel::Database> db_;

@@ -3,9 +3,13 @@
 #include "app/appcontroller.h"
 
 #include "core/access.h"
+#include "services/assistant.h"
 #include "services/attachments.h"
 
 #include <QDateTime>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -29,6 +33,7 @@ const Job jobs[] = {
     {"scheduled backup", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.backupIfDue(now); }},
     {"watched folder", JobTime::Periodic, [](AppController &app, const QDateTime &) { app.scanWatchedFolder(); }},
     {"report mail", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.sendDueReports(now); }},
+    {"planned tasks", JobTime::Periodic, [](AppController &app, const QDateTime &now) { app.runDueTasks(now); }},
     {"backup on close", JobTime::Closing, [](AppController &app, const QDateTime &) { app.backupOnClose(); }},
 };
 
@@ -84,8 +89,117 @@ int AppController::scanWatchedFolder()
     }
 }
 
-// The planned tasks come with the automation services.
-bool AppController::runTask(const QString &, const QDateTime &)
+void AppController::waitForTasks()
 {
-    return false;
+    if (statementsWorker_)
+        statementsWorker_->wait();
+}
+
+// The files of the statement folder are read and saved on a thread of their own, over a connection of its own to
+// the company file, with a line in the status bar; the run is recorded when they are all in.
+bool AppController::importStatementFolder(const QDateTime &moment)
+{
+    if (statementsWorker_) {
+        notifyError(QStringLiteral("Извлеченията от папката още се внасят."));
+        return false;
+    }
+    struct Outcome {
+        tuvel::OpResult result;
+        QStringList unmatched;
+    };
+    const auto out = std::make_shared<Outcome>();
+    const QString companyPath = database()->path();
+    const QString user = userName_;
+    setJobText(QStringLiteral("Внасяне на банковите извлечения от папката…"));
+    statementsWorker_ = QThread::create([out, companyPath, user] {
+        try {
+            const std::unique_ptr<tuvel::Database> db =
+                tuvel::Database::open(companyPath, tuvel::Database::DamageCheck::Later);
+            out->result = tuvel::TaskService(*db, user).importStatements(&out->unmatched);
+        } catch (const tuvel::DbError &e) {
+            out->result = tuvel::OpResult{0, e.message};
+        }
+    });
+    connect(statementsWorker_, &QThread::finished, statementsWorker_, &QObject::deleteLater);
+    connect(statementsWorker_, &QThread::finished, this, [this, out, companyPath, moment] {
+        statementsWorker_ = nullptr;
+        setJobText(QString());
+        if (!database() || database()->path() != companyPath)
+            return;
+        const tuvel::OpResult &r = out->result;
+        const QStringList &unmatched = out->unmatched;
+        const QString message = !r.error.isEmpty() ? r.error
+                                : !unmatched.isEmpty()
+                                    ? QStringLiteral("внесени %1, неразчетени %2: %3")
+                                          .arg(r.id)
+                                          .arg(unmatched.size())
+                                          .arg(unmatched.join(QStringLiteral("; ")))
+                                    : QStringLiteral("внесени %1 извлечения").arg(r.id);
+        const bool ok = r.error.isEmpty() && unmatched.isEmpty();
+        tuvel::TaskService(*database(), userName_).markRun(QStringLiteral("statements"), moment, ok, message);
+        if (!ok)
+            notifyError(QStringLiteral("Банкови извлечения от папката: %1").arg(message));
+        else if (r.id > 0)
+            notify(QStringLiteral("От папката са внесени %1 банкови извлечения като чернови.").arg(r.id));
+        if (r.error.isEmpty() && r.id > 0)
+            documentsModified();
+        else
+            emit documentsChanged();
+        emit taskFinished(QStringLiteral("statements"), r.error.isEmpty());
+    });
+    statementsWorker_->start();
+    return true;
+}
+
+int AppController::runDueTasks(const QDateTime &now)
+{
+    if (!database() || !signedIn_)
+        return 0;
+    int succeeded = 0;
+    try {
+        const tuvel::TaskService tasks(*database(), userName_);
+        for (const tuvel::Task &task : tasks.due(now)) {
+            // Marked first: a run that fails or never reports is not due again before its next moment.
+            tasks.markRun(task.key, now, true, QStringLiteral("започната"));
+            if (runTask(task.key, now))
+                ++succeeded;
+        }
+    } catch (const tuvel::DbError &e) {
+        qWarning("Planned tasks failed: %s", qUtf8Printable(e.message));
+    }
+    return succeeded;
+}
+
+bool AppController::runTask(const QString &key, const QDateTime &when)
+{
+    if (!database() || !signedIn_)
+        return false;
+    const QDateTime moment = when.isValid() ? when : QDateTime::currentDateTime();
+    try {
+        const tuvel::TaskService tasks(*database(), userName_);
+        if (key == QLatin1String("rates")) {
+            emit ratesWanted();
+            return true;
+        }
+        if (key == QLatin1String("statements"))
+            return importStatementFolder(moment);
+        if (key == QLatin1String("monthly")) {
+            QString message;
+            const tuvel::OpResult r = tasks.runMonthly(moment.date(), &message);
+            tasks.markRun(key, moment, r.error.isEmpty(), message);
+            if (!r.error.isEmpty())
+                notifyError(QStringLiteral("Месечните процедури не са изпълнени: %1").arg(message));
+            else if (r.id > 0)
+                notify(QStringLiteral("Месечните процедури са създадени като чернови: %1").arg(message));
+            if (r.error.isEmpty() && r.id > 0)
+                documentsModified();
+            else
+                emit documentsChanged();
+            return r.error.isEmpty();
+        }
+        return false;
+    } catch (const tuvel::DbError &e) {
+        notifyError(e.message);
+        return false;
+    }
 }

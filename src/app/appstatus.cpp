@@ -6,6 +6,7 @@
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/periods.h"
+#include "services/assistant.h"
 #include "services/security.h"
 #include "services/settings.h"
 
@@ -59,8 +60,7 @@ void AppController::readFigures(Counting counting)
         if (signedIn_) {
             const QDateTime now = QDateTime::currentDateTime();
             if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds) {
-                // The notices of the automation services join this count when they come.
-                int count = 0;
+                int count = NotificationService(*db_, userName_).count(today);
                 if (SecurityService{*db_, userName_}.diskNotice()
                     && SecurityService::diskEncryptionCached(-1).state == QLatin1String("off"))
                     ++count;

@@ -100,6 +100,9 @@ public:
             writeDocument(value.toObject());
         writeStock();
         demo::addProjects(db_);
+        // The year's documents were posted as they came, not all on the day the demo is made.
+        db_.exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T18:00:00' WHERE status = 'posted' AND "
+                                "posted_at > doc_date || 'T18:00:00'"));
         const qint64 electricity = idIn(documents_, QStringLiteral("ФП 0000004817"));
         if (electricity != 0) {
             db_.exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, last_period) "

@@ -5,6 +5,7 @@
 #include "core/documentrepository.h"
 #include "core/invoicelines.h"
 #include "core/referencerepository.h"
+#include "services/assistant.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
 #include "services/legalparams.h"
@@ -211,6 +212,8 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     info_.clear();
     partnerId_ = 0;
     account_.clear();
+    accountTyped_ = false;
+    rateTyped_ = false;
     debit_.clear();
     credit_.clear();
     settleKey_.clear();
@@ -414,11 +417,27 @@ int DocumentForm::partnerByRole(const QString &role) const
     return partnerOptions_.isEmpty() ? 0 : int(partnerOptions_.constFirst().toMap().value(QStringLiteral("id")).toLongLong());
 }
 
+// The document kinds that document rules and the account advice serve.
+static bool advisedKind(const QString &kind)
+{
+    return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
+}
+
 bool DocumentForm::applyRuleSilently()
 {
-    // The advice of the company's document rules comes from the document-rule service, which this program
-    // does not have yet: there is nothing to apply.
-    return false;
+    const Database *db = formsession::database();
+    if (!db || !advisedKind(kind_) || accountTyped_)
+        return false;
+    const Advice advice = DocRuleService(*db, formsession::userName()).advise(kind_, partnerId_, basis_);
+    if (advice.source.isEmpty() || advice.account.isEmpty())
+        return false;
+    account_ = advice.account;
+    if (advice.vatRate && !rateTyped_)
+        rate_ = advice.vatRate->toString();
+    if (!advice.note.isEmpty() && basis_ == QLatin1String("Доставка на стоки"))
+        basis_ = advice.note;
+    info_ = advice.text;
+    return true;
 }
 
 bool DocumentForm::applyPartnerRule()
@@ -437,8 +456,20 @@ bool DocumentForm::applyPartnerRule()
 
 bool DocumentForm::applyBasisRule()
 {
-    // Document rules that match the basis come with the document-rule service; see applyRuleSilently.
-    return false;
+    const Database *db = formsession::database();
+    if (!db || !advisedKind(kind_) || accountTyped_)
+        return false;
+    const QString side = kind_ == dockind::Vop ? QStringLiteral("buy") : kind_;
+    const std::optional<DocRule> rule = DocRuleService(*db, formsession::userName()).match(side, partnerId_, basis_);
+    // A rule of the partner alone is the advice's, applied when the partner is picked.
+    if (!rule || rule->basisText.isEmpty() || rule->account == account_)
+        return false;
+    account_ = rule->account;
+    if (rule->vatRate && !rateTyped_)
+        rate_ = rule->vatRate->toString();
+    info_ = QStringLiteral("Приложено правило: %1 → сметка %2.").arg(rule->condition(), rule->account);
+    emit fieldsChanged();
+    return true;
 }
 
 void DocumentForm::pickDeal(const QString &code)
@@ -940,6 +971,8 @@ bool DocumentForm::load(qint64 id)
         if (isInvoice()) {
             partnerId_ = int(doc->partnerId);
             account_ = traits_->sale ? first.credit : first.debit;
+            accountTyped_ = true;
+            rateTyped_ = true;
             base_ = doc->vatBase.value_or(Money{}).toString();
             rate_ = doc->vatRate.value_or(Decimal{20'000'000}).toString();
             if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {

@@ -118,11 +118,20 @@ public:
     QString basis() const { return basis_; }
     void setBasis(const QString &v) { write(basis_, v); }
     QString account() const { return account_; }
-    void setAccount(const QString &v) { write(account_, v); }
+    // Written from the interface: what the user chose, which no rule or advice replaces.
+    void setAccount(const QString &v)
+    {
+        accountTyped_ = accountTyped_ || v != account_;
+        write(account_, v);
+    }
     QString base() const { return base_; }
     void setBase(const QString &v) { write(base_, v); }
     QString rate() const { return rate_; }
-    void setRate(const QString &v) { write(rate_, v); }
+    void setRate(const QString &v)
+    {
+        rateTyped_ = rateTyped_ || v != rate_;
+        write(rate_, v);
+    }
     QString debit() const { return debit_; }
     void setDebit(const QString &v) { write(debit_, v); }
     QString credit() const { return credit_; }
@@ -217,6 +226,8 @@ private:
     int partnerId_ = 0;
     QString basis_;
     QString account_;
+    bool accountTyped_ = false; // the account and the rate were chosen by the user or stored with the document
+    bool rateTyped_ = false;
     QString base_;
     QString rate_ = QStringLiteral("20");
     QString debit_;

@@ -78,6 +78,8 @@ QList<Kind> declarationKinds();
 // The company data of the SAF-T file, the agency account of an account, a unit's code and a related party.
 QList<Kind> saftKinds();
 
+// A scheduled task, the bank-statement folder, a document rule and a reminder.
+QList<Kind> assistantKinds();
 // A correction of a past period.
 QList<Kind> correctionKinds();
 // One attached file's details and links, the keeping-period categories and the watched import folder.

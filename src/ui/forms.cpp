@@ -20,7 +20,8 @@ QList<Kind> tuvel::forms::allKinds()
           vatRegimeKinds(), assetKinds(), stockKinds(), stockMoveKinds(), currencyKinds(), receivableKinds(),
           bankKinds(), taxKinds(), productionKinds(), statementKinds(), personnelKinds(), payrollKinds(), tradeKinds(),
           noteKinds(), loanKinds(), projectKinds(), templateKinds(), declarationSplitKinds(), annualTaxKinds(),
-          declarationKinds(), attachmentKinds(), correctionKinds(), mailKinds(), saftKinds(), analysisKinds()})
+          declarationKinds(), attachmentKinds(), correctionKinds(), mailKinds(), saftKinds(), analysisKinds(),
+          assistantKinds()})
         all += group;
     return all;
 }

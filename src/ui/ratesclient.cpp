@@ -1,6 +1,7 @@
 #include "ui/ratesclient.h"
 
 #include "app/appcontroller.h"
+#include "services/assistant.h"
 #include "services/rates.h"
 #include "ui/onlinereply.h"
 
@@ -31,9 +32,25 @@ void RatesClient::setServer(const QUrl &server)
 
 void RatesClient::fetch()
 {
+    start(false);
+}
+
+void RatesClient::fetchForTask()
+{
+    start(true);
+}
+
+void RatesClient::start(bool forTask)
+{
     AppController *app = AppController::instance();
-    if (!app || !app->database() || busy())
+    if (!app || !app->database())
         return;
+    if (busy()) {
+        // The download under way answers the task too.
+        forTask_ = forTask_ || forTask;
+        return;
+    }
+    forTask_ = forTask;
     companyPath_ = app->database()->path();
     QUrl url = server_;
     url.setPath(feedPath());
@@ -57,6 +74,10 @@ void RatesClient::handle(QNetworkReply *reply)
     if (!app)
         return;
 
+    // The planned task's download records its run; one started by hand changes nothing when it fails.
+    const TaskService tasks(*app->database(), app->userName());
+    const bool record = forTask_;
+    forTask_ = false;
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
         failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(reply->errorString());
@@ -71,6 +92,9 @@ void RatesClient::handle(QNetworkReply *reply)
                 const QString message = stored.id > 0
                                             ? QStringLiteral("Изтеглени %1 курса на ЕЦБ към %2.").arg(stored.id).arg(day)
                                             : QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.").arg(day);
+                if (record)
+                    tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), true,
+                                  QStringLiteral("%1 курса към %2").arg(rates.size()).arg(day));
                 if (stored.id > 0)
                     app->documentsModified();
                 app->notify(message);
@@ -79,6 +103,8 @@ void RatesClient::handle(QNetworkReply *reply)
             }
         }
     }
+    if (record)
+        tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), false, failure);
     app->notifyError(failure);
     emit finished(false, failure);
 }

@@ -31,6 +31,8 @@ public:
 
     // Starts the download; nothing happens without an open company or while a download is under way.
     Q_INVOKABLE void fetch();
+    // The same for the planned task "rates", whose run the download's end records.
+    Q_INVOKABLE void fetchForTask();
 
 signals:
     void busyChanged();
@@ -39,6 +41,7 @@ signals:
     void finished(bool ok, const QString &message);
 
 private:
+    void start(bool forTask);
     void handle(QNetworkReply *reply);
 
     // Made by the first download: the network stack stays unloaded until then.
@@ -46,4 +49,5 @@ private:
     QNetworkReply *reply_ = nullptr;
     QUrl server_;
     QString companyPath_; // the company the download was started for
+    bool forTask_ = false; // the download is the planned task's
 };

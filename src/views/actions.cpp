@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "views/assetviews.h"
+#include "views/assistantviews.h"
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
 #include "views/closingviews.h"
@@ -56,9 +57,9 @@ const QList<Verb> &verbTable()
                  attachmentVerbs(),
                  integrityVerbs(),
                  monthEndVerbs(),
+                 assistantVerbs(),
                  declarationContractVerbs(),
                  declarationVerbs(),
-                 laterVerbs(),
              }) {
             for (const Verb &verb : domain)
                 all.append(verb);

@@ -17,8 +17,5 @@ QString runAction(Verbs verbs, const Context &context, const QString &key, bool 
 
 // Every domain's verbs in the order runAction tests them.
 const QList<Verb> &verbTable();
-// Stand-ins for the verbs of domains not built yet: each answers as an unknown key, and goes when its domain
-// brings the verb.
-Verbs laterVerbs();
 
 } // namespace tuvel::views

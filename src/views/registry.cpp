@@ -2,6 +2,7 @@
 
 #include "views/analysisviews.h"
 #include "views/annualtaxview.h"
+#include "views/assistantviews.h"
 #include "views/assetviews.h"
 #include "views/attachmentviews.h"
 #include "views/bankviews.h"
@@ -79,6 +80,9 @@ const QList<ViewGroup> &viewGroups()
         declarationViews(),
         correctionViews(),
         monthEndViews(),
+        anomalyViews(),
+        docRuleViews(),
+        assistantFileViews(),
     };
     return groups;
 }

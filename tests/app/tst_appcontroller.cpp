@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "services/assistant.h"
 #include "services/company.h"
 #include "services/companyregistry.h"
 #include "services/users.h"
@@ -792,15 +793,17 @@ void TestAppController::noticesCachedPerSession()
     QCOMPARE(b.app.noticeCount(), 0);
     QCOMPARE(b.app.signIn(QStringLiteral("maria"), QStringLiteral("Синя река 42")), QString());
     b.app.refresh();
-    QCOMPARE(b.app.noticeCount(), 1);
+    // The notices that are not information, and the disk's.
+    const int counted = NotificationService(b.d(), QStringLiteral("Мария Петрова")).count(QDate::currentDate()) + 1;
+    QCOMPARE(b.app.noticeCount(), counted);
     // Counted a moment ago: the next refresh keeps the count.
     b.setting(QStringLiteral("security.disk_notice"), QStringLiteral("0"));
     b.app.refresh();
-    QCOMPARE(b.app.noticeCount(), 1);
+    QCOMPARE(b.app.noticeCount(), counted);
     // Signed out, the last count stays.
     b.app.signOut();
     b.app.refresh();
-    QCOMPARE(b.app.noticeCount(), 1);
+    QCOMPARE(b.app.noticeCount(), counted);
 }
 
 void TestAppController::undoDraft()

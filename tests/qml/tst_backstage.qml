@@ -56,6 +56,7 @@ Item {
             return [
                 { tag: "new page", page: "new", newPage: true, table: false, placeholder: false, current: "new" },
                 { tag: "built view", page: "per", newPage: false, table: true, placeholder: false, current: "per" },
+                { tag: "notices", page: "nt", newPage: false, table: true, placeholder: false, current: "nt" },
                 { tag: "page off the list", page: "nothing", newPage: false, table: false, placeholder: true,
                   current: "", title: "" }
             ]

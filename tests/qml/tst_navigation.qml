@@ -90,9 +90,6 @@ Item {
             compare(actions, 100)     // 65 ribbon buttons, 32 menu entries and the 3 common ones
         }
 
-        // The views that other branches are building right now; the merger empties this list as they land.
-        readonly property var builtElsewhere: ["rep.ad", "nom.dr", "file.nt"]
-
         // Every view of every tab, every page of the backstage and every view a command opens is built by the
         // registry: none shows the card of a key no view answers.
         function test_everyViewIsBuilt() {
@@ -112,8 +109,6 @@ Item {
             }
             const unbuilt = []
             for (const key of keys) {
-                if (builtElsewhere.indexOf(viewName(key)) >= 0)
-                    continue
                 probe.view = key
                 if (!probe.available && unbuilt.indexOf(key) < 0)
                     unbuilt.push(key)

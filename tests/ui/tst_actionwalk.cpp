@@ -12,22 +12,6 @@ using namespace tuvel;
 
 namespace {
 
-// The verbs whose services come later: their keys still answer as unknown ones.
-const QStringList Later = {
-    QStringLiteral("anomaly:ack:"),   QStringLiteral("anomaly:reset"), QStringLiteral("reminder:done:"),
-    QStringLiteral("reminder:delete:"), QStringLiteral("docrule:delete:"),
-    QStringLiteral("order:"),
-};
-
-bool isLater(const QString &key)
-{
-    for (const QString &verb : Later) {
-        if (verb.endsWith(u':') ? key.startsWith(verb) : key == verb)
-            return true;
-    }
-    return false;
-}
-
 // The demo company as its chief accountant sees it in its first open month.
 struct Demo : test::TempCompany {
     // With the records whose rows carry the administration buttons: an own role, a locked profile, an additional
@@ -132,7 +116,6 @@ private slots:
         }
 
         QStringList unknown;
-        QStringList later;
         QStringList verbs;
         for (const QString &key : w.actionKeys) {
             const QString verb = key.section(u':', 0, key.startsWith(QLatin1String("delete:")) ? 1 : 0);
@@ -142,31 +125,11 @@ private slots:
             const QString message = views::runAction(demo.context(QString()), key, &ok);
             if (message != QStringLiteral("Непознато действие."))
                 continue;
-            (isLater(key) ? later : unknown).append(key);
+            unknown.append(key);
         }
         QCOMPARE(unknown, QStringList());
-        qInfo("%lld keys (%s) run over %lld views; waiting for their services: %s", qint64(w.actionKeys.size()),
-              qPrintable(verbs.join(u' ')), qint64(w.views.size()), qPrintable(later.join(QStringLiteral(", "))));
-    }
-
-    // The verbs left for later still answer as unknown keys, whatever the views send today.
-    void laterVerbsAnswerUnknown_data()
-    {
-        QTest::addColumn<QString>("key");
-        for (const char *key : {"anomaly:ack:dup:ФА:1", "anomaly:reset", "reminder:done:1", "reminder:delete:1",
-                                "docrule:delete:1"})
-            QTest::newRow(key) << QString::fromUtf8(key);
-    }
-
-    void laterVerbsAnswerUnknown()
-    {
-        QFETCH(QString, key);
-        test::TempCompany c;
-        bool ok = true;
-        const views::Context context{*c.db, QString(), {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false};
-        QCOMPARE(views::runAction(context, key, &ok), QStringLiteral("Непознато действие."));
-        QVERIFY(!ok);
-        QVERIFY(isLater(key));
+        qInfo("%lld keys (%s) run over %lld views", qint64(w.actionKeys.size()), qPrintable(verbs.join(u' ')),
+              qint64(w.views.size()));
     }
 };
 

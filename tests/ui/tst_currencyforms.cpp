@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "core/documentrepository.h"
+#include "services/assistant.h"
 #include "services/currencies.h"
 #include "ui/ratesclient.h"
 
@@ -53,6 +54,7 @@ private slots:
     void fetchStoresEachDayOnce();
     void refusedReplies_data();
     void refusedReplies();
+    void taskRecordsItsRun();
     void currencyAndRate();
     void payment();
     void revaluation();
@@ -123,6 +125,31 @@ void TestCurrencyForms::refusedReplies()
     QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
              qPrintable(said));
     QCOMPARE(test::snapshot(c.db()), before);
+}
+
+// The download of the planned task "rates" records how it ended in the task list.
+void TestCurrencyForms::taskRecordsItsRun()
+{
+    test::FormCompany c;
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    client.fetchForTask();
+    QVERIFY(finished.wait(10000));
+    Task task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
+    QVERIFY(task.lastOk);
+    QCOMPARE(task.lastMessage, QStringLiteral("31 курса към 08.07.2022"));
+    QVERIFY(task.lastRun.isValid());
+
+    server.status = QByteArray("500 Internal Server Error");
+    client.fetchForTask();
+    QVERIFY(finished.wait(10000));
+    task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
+    QVERIFY(!task.lastOk);
+    QVERIFY2(task.lastMessage.startsWith(QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: ")),
+             qPrintable(task.lastMessage));
 }
 
 void TestCurrencyForms::currencyAndRate()

@@ -44,12 +44,6 @@ const QStringList Catalogue = {
     "report2", "reportdel",
 };
 
-// The forms of the domains that other branches are building right now; the merger empties this list as they land:
-// the automation pages (document rules, reminders, scheduled tasks and the statement folder).
-const QStringList BuiltElsewhere = {
-    "docrule", "reminder", "task", "stmtfolder",
-};
-
 } // namespace
 
 class TestFormCatalogue : public QObject {
@@ -76,8 +70,6 @@ private slots:
         QStringList missing;
         QStringList silent;
         for (const QString &kind : Catalogue) {
-            if (BuiltElsewhere.contains(kind))
-                continue;
             bool found = false;
             for (const forms::Kind &k : forms::allKinds()) {
                 if (k.name == kind) {

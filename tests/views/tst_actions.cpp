@@ -42,16 +42,6 @@ QStringList shadows(const QList<views::Verb> &verbs)
     return found;
 }
 
-// The views and verbs that other branches are building right now; the merger empties this list as they land.
-const QStringList BuiltElsewhere = {
-    QStringLiteral("rep.ad"),
-    QStringLiteral("nom.dr"),
-    QStringLiteral("file.nt"),
-};
-const QStringList VerbsBuiltElsewhere = {
-    QStringLiteral("anomaly:"), QStringLiteral("reminder:"), QStringLiteral("docrule:"),
-};
-
 // Words of a notice that a feature comes later.
 const QRegularExpression LaterStage(QStringLiteral("се добавя в етап|етап \\d+ от плана|следваща версия|още не е налич"));
 
@@ -149,16 +139,12 @@ private slots:
             if (key.startsWith(QLatin1String("go:")))
                 target = viewOf(key.mid(3));
             if (!target.isEmpty()) {
-                if (!views::builderFor(key.mid(3)) && !BuiltElsewhere.contains(target) && !target.startsWith(u"ops."))
+                if (!views::builderFor(key.mid(3)) && !target.startsWith(u"ops."))
                     deadEnds << where + QStringLiteral(" → ") + key;
                 return;
             }
             if (routedByTheInterface(key))
                 return;
-            for (const QString &prefix : VerbsBuiltElsewhere) {
-                if (key.startsWith(prefix))
-                    return;
-            }
             for (const views::Verb &verb : views::verbTable()) {
                 if (verb.matches(key)) {
                     if (!verb.run)
@@ -186,21 +172,15 @@ private slots:
                 for (const views::Cell &cell : r.cells)
                     look(key, cell.text);
                 follow(key + QStringLiteral(" [") + r.action + QLatin1Char(']'), r.actionKey);
-                if (!r.link.isEmpty() && !views::builderFor(r.link) && !BuiltElsewhere.contains(viewOf(r.link)))
+                if (!r.link.isEmpty() && !views::builderFor(r.link))
                     deadEnds << key + QStringLiteral(" link → ") + r.link;
             }
         }
         QCOMPARE(later, QStringList());
-        QCOMPARE(deadEnds, QStringList());
-        // Only the verbs of the branches still to land stand in for their domain.
-        for (const views::Verb &verb : views::verbTable()) {
-            if (verb.run)
-                continue;
-            const QString text = QString::fromLatin1(verb.text);
-            QVERIFY2(std::any_of(VerbsBuiltElsewhere.begin(), VerbsBuiltElsewhere.end(),
-                                 [&](const QString &p) { return text.startsWith(p); }),
-                     qPrintable(text));
-        }
+        QVERIFY2(deadEnds.isEmpty(), qPrintable(deadEnds.join(QLatin1Char('\n'))));
+        // No verb of the table stands in for a domain.
+        for (const views::Verb &verb : views::verbTable())
+            QVERIFY2(verb.run, verb.text);
     }
 
     // A verb that names a right runs only for a user who holds it; a stand-in ends the search; a failed read after

@@ -82,7 +82,7 @@ void TestFileViews::dispatch_data()
     QTest::newRow("nom longer") << "nom.dx" << "";
     QTest::newRow("nom deeper") << "nom.d.x" << "";
     QTest::newRow("nom empty") << "nom." << "";
-    QTest::newRow("nom later") << "nom.dr" << "";
+    QTest::newRow("nom document rules") << "nom.dr" << "Правила по документ";
 }
 
 void TestFileViews::dispatch()

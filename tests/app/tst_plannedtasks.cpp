@@ -1,0 +1,174 @@
+#include "services/postfixture.h"
+
+#include "app/appcontroller.h"
+#include "services/assistant.h"
+#include "services/cashaccounts.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// Books without users, opened by a controller: the session opens by itself. Every moment is given by the test.
+struct Opened : PostBooks {
+    AppController app;
+    QSignalSpy toasts{&app, &AppController::toastRequested};
+    QSignalSpy rates{&app, &AppController::ratesWanted};
+    QSignalSpy finished{&app, &AppController::taskFinished};
+    QTemporaryDir statements;
+
+    Opened()
+    {
+        db->exec(QStringLiteral("INSERT INTO company (id, name) VALUES (1, 'Тест ООД')"));
+        CashAccount bank;
+        bank.kind = QStringLiteral("bank");
+        bank.name = QStringLiteral("Основна сметка");
+        bank.accountCode = QStringLiteral("503");
+        bank.iban = QStringLiteral("BG80BNBG96611020345678");
+        bank.isDefault = true;
+        if (!CashAccountService{d(), QStringLiteral("Иван Петров")}.save(bank).ok())
+            qWarning("no bank account");
+        db->exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = 'bank.statement_folder'"),
+                 {statements.path()});
+        app.companiesFolder = dir.path();
+        if (!app.openCompany(path(), false))
+            qWarning("not opened: %s", qPrintable(app.lastError()));
+        toasts.clear();
+    }
+    void enable(const QString &keys) const
+    {
+        for (const QString &key : keys.split(QLatin1Char(' ')))
+            db->exec(QStringLiteral("UPDATE tasks SET enabled = 1 WHERE key = ?"), {key});
+    }
+    Task task(const QString &key) const { return *TaskService(d(), {}).task(key); }
+    void file(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(QDir(statements.path()).filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    // The import of the statement folder runs beside the window: its end is waited for.
+    bool imported(int runs)
+    {
+        while (finished.size() < runs) {
+            if (!finished.wait(10000))
+                return false;
+        }
+        return true;
+    }
+    QString lastToast() const
+    {
+        if (toasts.isEmpty())
+            return {};
+        const QList<QVariant> &last = toasts.constLast();
+        return (last.at(1).toBool() ? QStringLiteral("! ") : QString()) + last.at(0).toString();
+    }
+};
+
+const QDateTime Wednesday(QDate(2026, 3, 18), QTime(10, 0));
+
+QByteArray statement(const QString &amount = QStringLiteral("-12.50"))
+{
+    return QStringLiteral("Дата;Сума;Контрагент;IBAN;Основание\n18.03.2026;%1;Гама;;наем\n").arg(amount).toUtf8();
+}
+
+} // namespace
+
+class TestPlannedTasks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        qputenv("TUVEL_DISK_ENCRYPTION", "on");
+    }
+
+    // A due task runs once and is marked; run today, it waits for its next moment; a failure is recorded and the
+    // next task still runs.
+    void dueTasksOnTheTimer()
+    {
+        Opened b;
+        b.enable(QStringLiteral("rates statements monthly"));
+        QVERIFY(QDir(b.statements.path()).removeRecursively());
+
+        b.app.housekeep(Wednesday);
+        QVERIFY(b.imported(1));
+        QCOMPARE(b.rates.size(), 1);
+        const Task statements = b.task(QStringLiteral("statements"));
+        QVERIFY(!statements.lastOk);
+        QCOMPARE(statements.lastRun, Wednesday);
+        QCOMPARE(statements.lastMessage, QStringLiteral("Папката „%1“ не съществува.")
+                                             .arg(QDir::toNativeSeparators(b.statements.path())));
+        QCOMPARE(b.lastToast().left(2), QStringLiteral("! "));
+        const Task monthly = b.task(QStringLiteral("monthly"));
+        QVERIFY(monthly.lastOk);
+        QCOMPARE(monthly.lastMessage, QStringLiteral("няма чакащи процедури за 02.2026"));
+        // The rates task stays "started" until the download reports.
+        QCOMPARE(b.task(QStringLiteral("rates")).lastMessage, QStringLiteral("започната"));
+
+        QCOMPARE(b.app.runDueTasks(Wednesday.addSecs(3 * 3600)), 0);
+        QCOMPARE(b.rates.size(), 1);
+        QCOMPARE(b.task(QStringLiteral("monthly")).lastRun, Wednesday);
+
+        // At 17:00 the rates are due again, the next morning the statements, on 1 April the month.
+        QCOMPARE(b.app.runDueTasks(QDateTime(Wednesday.date(), QTime(17, 0))), 1);
+        QCOMPARE(b.rates.size(), 2);
+        QCOMPARE(b.app.runDueTasks(QDateTime(QDate(2026, 3, 19), QTime(9, 0))), 1);
+        QVERIFY(b.imported(2));
+        QCOMPARE(b.task(QStringLiteral("statements")).lastRun, QDateTime(QDate(2026, 3, 19), QTime(9, 0)));
+        QCOMPARE(b.app.runDueTasks(QDateTime(QDate(2026, 4, 1), QTime(9, 30))), 3);
+        QVERIFY(b.imported(3));
+        QCOMPARE(b.task(QStringLiteral("monthly")).lastRun, QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
+    }
+
+    void disabledTasksWait()
+    {
+        Opened b;
+        QCOMPARE(b.app.runDueTasks(Wednesday), 0);
+        QVERIFY(!b.task(QStringLiteral("monthly")).lastRun.isValid());
+        // Run at once from the tasks view, without the "started" mark.
+        QVERIFY(b.app.runTask(QStringLiteral("monthly"), Wednesday));
+        QCOMPARE(b.task(QStringLiteral("monthly")).lastRun, Wednesday);
+        QVERIFY(!b.app.runTask(QStringLiteral("coffee"), Wednesday));
+    }
+
+    // Each file of the folder is imported once and moved away; a refused one is reported and moved aside.
+    void statementFolder()
+    {
+        Opened b;
+        b.enable(QStringLiteral("statements"));
+        b.file(QStringLiteral("a.csv"), statement());
+        b.file(QStringLiteral("b.sta"), QByteArrayLiteral(":20:broken"));
+        QSignalSpy changed(&b.app, &AppController::documentsChanged);
+        QCOMPARE(b.app.runDueTasks(Wednesday), 1);
+        QVERIFY(b.imported(1));
+        Task t = b.task(QStringLiteral("statements"));
+        QVERIFY(!t.lastOk);
+        QVERIFY2(t.lastMessage.startsWith(QStringLiteral("внесени 1, неразчетени 1: b.sta: ")), qPrintable(t.lastMessage));
+        QVERIFY(b.lastToast().startsWith(QStringLiteral("! Банкови извлечения от папката: внесени 1")));
+        QVERIFY(changed.size() >= 1);
+        QCOMPARE(b.app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE kind = 'bank'")).toInt(), 1);
+
+        b.file(QStringLiteral("c.csv"), statement(QStringLiteral("-30.00")));
+        QVERIFY(b.app.runTask(QStringLiteral("statements"), Wednesday.addSecs(60)));
+        QVERIFY(b.imported(2));
+        t = b.task(QStringLiteral("statements"));
+        QVERIFY2(t.lastOk, qPrintable(t.lastMessage));
+        QCOMPARE(t.lastMessage, QStringLiteral("внесени 1 извлечения"));
+        QCOMPARE(b.lastToast(), QStringLiteral("От папката са внесени 1 банкови извлечения като чернови."));
+        QCOMPARE(b.app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE kind = 'bank'")).toInt(), 2);
+        QVERIFY(b.app.runTask(QStringLiteral("statements"), Wednesday.addSecs(120)));
+        QVERIFY(b.imported(3));
+        QCOMPARE(b.task(QStringLiteral("statements")).lastMessage, QStringLiteral("внесени 0 извлечения"));
+    }
+
+private:
+    QTemporaryDir settingsDir_;
+};
+
+QTEST_MAIN(TestPlannedTasks)
+#include "tst_plannedtasks.moc"
