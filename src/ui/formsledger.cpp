@@ -396,7 +396,7 @@ QList<Kind> ledgerKinds()
         {QStringLiteral("dimvalue"), dimvalueForm, dimvalueSubmit, {rights::NomView}},
         {QStringLiteral("anfeature"), anfeatureForm, anfeatureSubmit, {rights::NomView}},
         {QStringLiteral("opening"), openingForm, openingSubmit, {rights::NomView}},
-        {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit},
+        {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit, {rights::FsView}},
         {QStringLiteral("rule"), ruleForm, ruleSubmit, {rights::NomView}},
     };
 }

@@ -1,5 +1,7 @@
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+
 #include "core/referencerepository.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
@@ -167,9 +169,9 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
 QList<Kind> receivableKinds()
 {
     return {
-        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit},
-        {QStringLiteral("claim"), claimForm, claimSubmit},
-        {QStringLiteral("interest"), interestForm, interestSubmit},
+        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView}},
+        {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
+        {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
     };
 }
 

@@ -3,6 +3,8 @@
 
 #include "ui/formkinds.h"
 
+#include "core/access.h"
+
 #include "core/database.h"
 #include "services/saft.h"
 
@@ -153,10 +155,10 @@ QVariantMap partySubmit(const Env &env, const QString &arg, const QVariantMap &v
 QList<Kind> saftKinds()
 {
     return {
-        {QStringLiteral("saftset"), settingsForm, settingsSubmit},
-        {QStringLiteral("saftacc"), accountForm, accountSubmit},
-        {QStringLiteral("saftunit"), unitForm, unitSubmit},
-        {QStringLiteral("saftparty"), partyForm, partySubmit},
+        {QStringLiteral("saftset"), settingsForm, settingsSubmit, {rights::AdminView}},
+        {QStringLiteral("saftacc"), accountForm, accountSubmit, {rights::AdminView}},
+        {QStringLiteral("saftunit"), unitForm, unitSubmit, {rights::AdminView}},
+        {QStringLiteral("saftparty"), partyForm, partySubmit, {rights::AdminView}},
     };
 }
 

@@ -42,10 +42,8 @@ private slots:
     // kinds listed here are.
     void kindRights()
     {
-        const QStringList open{QStringLiteral("login"),   QStringLiteral("totp"),        QStringLiteral("access"),
-                               QStringLiteral("columns"), QStringLiteral("bookadj"),     QStringLiteral("payapproval"),
-                               QStringLiteral("claim"),   QStringLiteral("interest"),    QStringLiteral("saftset"),
-                               QStringLiteral("saftacc"), QStringLiteral("saftunit"),    QStringLiteral("saftparty")};
+        const QStringList open{QStringLiteral("login"), QStringLiteral("totp"), QStringLiteral("access"),
+                               QStringLiteral("columns")};
         QStringList unknown;
         QStringList withoutRights;
         for (const forms::Kind &kind : forms::allKinds()) {
