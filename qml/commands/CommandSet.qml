@@ -14,9 +14,6 @@ QtObject {
 
     // The main window, set by the command table that holds the set.
     property var main: null
-    // True for the stand-ins of features that are not part of the program yet: a real handler of
-    // the same key takes their place.
-    property bool pending: false
     property var handlers: []
     // Operations of the set that are running, by name; the ribbon's conditions read "vies" and "rates".
     property var busy: ({})

@@ -4,7 +4,6 @@ import Tuvel
 // One map from action keys to the handlers of the command sets declared inside it.
 // A key is recognised in a fixed order of tiers: the presets, the early prefixes, the single keys,
 // the later prefixes and the verbs; within a tier, in the order of the sets and of their handlers.
-// A stand-in gives way to a real handler that would take any of its keys, or it any of the real one's.
 // A handler hidden by an earlier one, or with the key of an earlier one, is reported in `conflicts` and on the
 // console.
 QtObject {
@@ -19,8 +18,6 @@ QtObject {
     readonly property var rules: index.rules
     // Texts naming a handler that an earlier one hides or has the key of, or that has an unknown tier.
     readonly property var conflicts: index.conflicts
-    // Texts naming a stand-in whose feature has its real handler: the stand-in is to be deleted.
-    readonly property var superseded: index.superseded
     // The running operations of all sets, by name.
     readonly property var busy: {
         const all = {}
@@ -52,45 +49,23 @@ QtObject {
         return "\"" + rule.key + "\" (" + rule.tier + ", " + rule.set + ")"
     }
 
-    function collect(standIns) {
+    function buildIndex() {
         const byTier = tiers.map(() => [])
-        const unknown = []
+        const conflicts = []
         for (const s of setList()) {
-            if (s.pending !== standIns)
-                continue
             const setName = s.objectName !== "" ? s.objectName : String(s)
             for (const h of s.handlers) {
                 const rule = Object.assign({ tier: "verb", arg: "", set: setName }, h)
                 const at = tiers.indexOf(rule.tier)
                 if (at < 0)
-                    unknown.push(describe(rule) + ": unknown tier")
+                    conflicts.push(describe(rule) + ": unknown tier")
                 else
                     byTier[at].push(rule)
             }
         }
-        return { byTier: byTier, unknown: unknown }
-    }
-
-    function buildIndex() {
-        const real = collect(false)
-        const standIns = collect(true)
-        const realRules = []
-        for (const tier of real.byTier)
-            realRules.push(...tier)
-        const superseded = []
         const rules = []
-        for (let t = 0; t < tiers.length; ++t) {
-            rules.push(...real.byTier[t])
-            // The stand-ins of a tier follow its real handlers.
-            for (const rule of standIns.byTier[t]) {
-                const shadowed = realRules.find(r => r.key === rule.key || hides(rule, r) || hides(r, rule))
-                if (shadowed)
-                    superseded.push(describe(rule) + " gives way to " + describe(shadowed))
-                else
-                    rules.push(rule)
-            }
-        }
-        const conflicts = real.unknown.concat(standIns.unknown)
+        for (const tier of byTier)
+            rules.push(...tier)
         for (let j = 0; j < rules.length; ++j) {
             for (let i = 0; i < j; ++i) {
                 if (hides(rules[i], rules[j])) {
@@ -105,9 +80,7 @@ QtObject {
         }
         for (const c of conflicts)
             console.error("Command table:", c)
-        for (const s of superseded)
-            console.warn("Command table: the stand-in " + s + "; delete the stand-in")
-        return { rules: rules, conflicts: conflicts, superseded: superseded }
+        return { rules: rules, conflicts: conflicts }
     }
 
     // The text between the first and the second colon of a row key.

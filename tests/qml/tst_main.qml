@@ -10,15 +10,11 @@ Item {
         Main {}
     }
 
-    // A table of three sets, a stand-in set first and two domains, whose handlers each test fills in.
+    // A table of two domains, whose handlers each test fills in.
     Component {
         id: tableComponent
         CommandTable {
             property var ran: []
-            CommandSet {
-                objectName: "standIns"
-                pending: true
-            }
             CommandSet {
                 objectName: "domain"
             }
@@ -85,11 +81,10 @@ Item {
         }
 
         // Every action key of the ribbons, the menus and the common entries has its handler, and no
-        // handler of the program's table is hidden by an earlier one or stands in for a real one.
+        // handler of the program's table is hidden by an earlier one.
         function test_commandTableTakesEveryCommand() {
             const commands = main.commandTable()
             compare(commands.conflicts, [])
-            compare(commands.superseded, [])
             const keys = []
             for (const tab in Navigation.ribbons)
                 for (const group of Navigation.ribbons[tab])
@@ -137,68 +132,60 @@ Item {
         function test_tableRefusesHiddenHandlers_data() {
             const run = () => {}
             return [
-                { tag: "verb twice", standIns: [], domain: [{ key: "post", run: run }, { key: "post", run: run }],
+                { tag: "verb twice", domain: [{ key: "post", run: run }, { key: "post", run: run }],
                   conflicts: 1 },
-                { tag: "prefixes apart", standIns: [],
+                { tag: "prefixes apart",
                   domain: [{ key: "new:", tier: "prefix", run: run }, { key: "trade:new:", tier: "prefix", run: run }],
                   conflicts: 0 },
-                { tag: "early prefix hides a single key", standIns: [],
+                { tag: "early prefix hides a single key",
                   domain: [{ key: "help", tier: "single", run: run }, { key: "he", tier: "prefix", run: run }],
                   conflicts: 1 },
-                { tag: "early prefix hides a later prefix", standIns: [],
+                { tag: "early prefix hides a later prefix",
                   domain: [{ key: "run:x:", tier: "laterPrefix", run: run }, { key: "run:", tier: "prefix", run: run }],
                   conflicts: 1 },
-                { tag: "prefix hides a verb", standIns: [],
+                { tag: "prefix hides a verb",
                   domain: [{ key: "runAll", run: run }, { key: "run", tier: "laterPrefix", run: run }], conflicts: 1 },
-                { tag: "a preset before its prefix", standIns: [],
+                { tag: "a preset before its prefix",
                   domain: [{ key: "new:", tier: "prefix", run: run }, { key: "new:x", tier: "preset", run: run }],
                   conflicts: 0 },
-                { tag: "unknown tier", standIns: [], domain: [{ key: "post", tier: "late", run: run }], conflicts: 1 },
-                { tag: "stand-ins hiding each other", standIns: [{ key: "a:", tier: "prefix", run: run },
-                                                                 { key: "a:b", run: run }], domain: [], conflicts: 1 },
-                { tag: "one key in two domains", standIns: [], domain: [{ key: "post", run: run }],
+                { tag: "unknown tier", domain: [{ key: "post", tier: "late", run: run }], conflicts: 1 },
+                { tag: "a prefix hiding a verb of its own set", domain: [{ key: "a:", tier: "prefix", run: run },
+                                                                       { key: "a:b", run: run }], conflicts: 1 },
+                { tag: "one key in two domains", domain: [{ key: "post", run: run }],
                   other: [{ key: "post", tier: "single", run: run }], conflicts: 1 },
-                { tag: "one prefix in two domains", standIns: [], domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
+                { tag: "one prefix in two domains", domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
                   other: [{ key: "pay:", tier: "prefix", run: run }], conflicts: 1 },
-                { tag: "a single key and a later prefix of one key", standIns: [],
+                { tag: "a single key and a later prefix of one key",
                   domain: [{ key: "pay:", tier: "laterPrefix", run: run }], other: [{ key: "pay:", tier: "single", run: run }],
                   conflicts: 1 },
-                { tag: "two domains apart", standIns: [], domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
+                { tag: "two domains apart", domain: [{ key: "pay:", tier: "laterPrefix", run: run }],
                   other: [{ key: "pay", run: run }], conflicts: 0 }
             ]
         }
         function test_tableRefusesHiddenHandlers(data) {
             const table = createTemporaryObject(tableComponent, testCase)
-            table.sets[0].handlers = data.standIns
-            table.sets[1].handlers = data.domain
-            table.sets[2].handlers = data.other || []
+            table.sets[0].handlers = data.domain
+            table.sets[1].handlers = data.other || []
             compare(table.conflicts.length, data.conflicts, JSON.stringify(table.conflicts))
         }
 
-        // A real handler takes the place of a stand-in of the same key, or of one that would take its key first.
-        function test_realHandlerReplacesStandIn() {
+        // A key goes to the first handler that takes it, with the argument its rule names.
+        function test_tableRunsTheHandlerOfAKey() {
             const table = createTemporaryObject(tableComponent, testCase)
             table.sets[0].handlers = [
-                { key: "send", run: () => table.ran.push("stand-in send") },
-                { key: "pdf:", tier: "prefix", arg: "int", run: () => table.ran.push("stand-in pdf") },
-                { key: "sepa", run: () => table.ran.push("stand-in sepa") }
-            ]
-            compare(table.superseded, [])
-            verify(table.run("pdf:3", ""))
-            table.sets[1].handlers = [
                 { key: "send", run: () => table.ran.push("send") },
-                { key: "pdf:trade", run: () => table.ran.push("trade pdf") },
+                { key: "pdf:", tier: "prefix", arg: "int", run: n => table.ran.push("pdf " + n) },
                 { key: "vies", arg: "rowInt", run: id => table.ran.push("vies " + id) }
             ]
-            compare(table.superseded.length, 2)
+            table.sets[1].handlers = [{ key: "pdf:trade", tier: "preset", run: () => table.ran.push("trade pdf") }]
             compare(table.conflicts, [])
             verify(table.run("send", ""))
             verify(table.run("pdf:trade", ""))
-            verify(!table.run("pdf:3", ""))
-            verify(table.run("sepa", ""))
+            verify(table.run("pdf:3", ""))
             verify(table.run("vies", "partner:15:x"))
+            verify(!table.run("sepa", ""))
             verify(!table.run("", ""))
-            compare(table.ran, ["stand-in pdf", "send", "trade pdf", "stand-in sepa", "vies 15"])
+            compare(table.ran, ["send", "trade pdf", "pdf 3", "vies 15"])
         }
 
         function test_startState() {

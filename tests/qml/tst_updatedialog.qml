@@ -128,7 +128,6 @@ Item {
             compare(vies.handler.set, "onlineCommands")
             compare(vies.arg, 15)
             compare(table.parse("checkUpdate", "").handler.set, "onlineCommands")
-            compare(table.superseded.filter(s => s.indexOf("\"vies\"") >= 0 || s.indexOf("\"checkUpdate\"") >= 0).length, 0)
             // The ribbon's "Проверка VIES" waits while a check runs.
             compare(main.commandsBusy.vies, false)
         }
