@@ -340,17 +340,35 @@ void TestFormsFiles::exchangeImport()
 }
 
 // The import runs beside the window: the call returns while its file, a pipe, is still unwritten, so the worker
-// cannot end before the test writes it; the status bar counts the documents and a second import is refused.
+// cannot end before the test writes it; the status bar counts the documents and a second import is refused. Another
+// company opened meanwhile is left alone: the documents go into the file the import began in.
 void TestFormsFiles::importBesideWindow()
 {
     FormCompany c;
-    const QString pipe = c.dir.filePath(QStringLiteral("обмен от склада.json"));
-    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto pipeAt = [&](const QString &name) {
+        const QString pipe = c.dir.filePath(name);
+        if (mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+            qFatal("Cannot make the pipe %s", qPrintable(pipe));
+        return pipe;
+    };
+    const QString date = c.app.periodStart().addDays(2).toString(Qt::ISODate);
+    const QString document = QStringLiteral(R"({"type": "МО", "date": "%1", "basis": "Наем",
+                                               "lines": [{"debit": "602", "credit": "503", "amount": "%2"}]})");
+    const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1, "documents": [%1, %2]})")
+                                .arg(document.arg(date, QStringLiteral("100.00")), document.arg(date, QStringLiteral("20.50")))
+                                .toUtf8();
+    const auto fill = [&](const QString &pipe) {
+        QFile writer(pipe);
+        return writer.open(QIODevice::WriteOnly) && writer.write(file) == file.size();
+    };
+    const QString added = QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
+    const QString sum = QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries");
     QSignalSpy done(&c.forms, &Forms::dataImported);
     QSignalSpy changed(&c.app, &AppController::documentsChanged);
     QStringList shown;
     connect(&c.forms, &Forms::importProgressChanged, [&] { shown << c.forms.importProgress(); });
 
+    const QString pipe = pipeAt(QStringLiteral("обмен от склада.json"));
     QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(pipe).toString()));
     QCOMPARE(c.forms.importProgress(), QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"));
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("к.csv"), "name\nЮг АД\n")));
@@ -360,25 +378,33 @@ void TestFormsFiles::importBesideWindow()
     QVERIFY(done.isEmpty());
     QCOMPARE(changed.size(), 0);
 
-    const QString date = c.app.periodStart().addDays(2).toString(Qt::ISODate);
-    const QString document = QStringLiteral(R"({"type": "МО", "date": "%1", "basis": "Наем",
-                                               "lines": [{"debit": "602", "credit": "503", "amount": "%2"}]})");
-    const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1, "documents": [%1, %2]})")
-                                .arg(document.arg(date, QStringLiteral("100.00")), document.arg(date, QStringLiteral("20.50")))
-                                .toUtf8();
-    {
-        QFile writer(pipe);
-        QVERIFY(writer.open(QIODevice::WriteOnly));
-        QCOMPARE(writer.write(file), file.size());
-    }
+    QVERIFY(fill(pipe));
     QVERIFY(done.wait(30000));
     QCOMPARE(done.last().at(0).toBool(), true);
     QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"),
                                  QStringLiteral("Импорт на данни за обмен: 0 от 2 документа…"),
                                  QStringLiteral("Импорт на данни за обмен: 2 от 2 документа…"), QString()}));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови."));
+    QCOMPARE(lastToast(c), added);
     QVERIFY(changed.size() > 0);
-    QCOMPARE(c.db().scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries")).toLongLong(), 12050);
+    QCOMPARE(c.db().scalar(sum).toLongLong(), 12050);
+
+    QString other;
+    CompanyInfo info;
+    info.name = QStringLiteral("Друга ООД");
+    info.eik = QStringLiteral("131234568");
+    info.representative = QStringLiteral("Иван Петров");
+    QVERIFY(CompanyRegistry(c.dir.path()).create(info, QDate::currentDate().year(), info.representative, &other).ok());
+    const QString second = pipeAt(QStringLiteral("още.json"));
+    QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(second).toString()));
+    QVERIFY(c.app.openCompany(other, false));
+    changed.clear();
+    QVERIFY(fill(second));
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done.last().at(0).toBool(), false);
+    QCOMPARE(lastToast(c), added);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(c.db().scalar(sum).toLongLong(), 0);
+    QCOMPARE(Database::openReadOnly(c.path)->scalar(sum).toLongLong(), 2 * 12050);
 }
 
 // Partners and goods and services from a Windows-1251 CSV file, a UTF-8 one with a byte-order mark and commas,
