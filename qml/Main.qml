@@ -543,7 +543,8 @@ Window {
             progressText: App.mailBusy ? "Изпраща се по пощата…"
                           : journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
                                                   + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
-                          : actions.importProgress !== "" ? actions.importProgress : App.jobText
+                          : actions.importProgress !== "" ? actions.importProgress
+                          : forms.importProgress !== "" ? forms.importProgress : App.jobText
             onTAccountToggled: window.tAccountOn = !window.tAccountOn
             onDraftsClicked: window.selectTab("ops")
             onNoticesClicked: window.selectTab("file", "nt")

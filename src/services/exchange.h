@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tuvel {
 
 // What an import added; on failure every count is 0 and nothing was saved.
@@ -38,8 +40,10 @@ struct ExchangeService {
     // out. Reads only.
     QByteArray exportJson(const QDate &from, const QDate &to) const;
     // Adds what the company lacks from an exchange file: accounts, partners, goods and services, and every
-    // document as a new draft with the same journal lines; all in one transaction or nothing.
-    ImportResult importJson(const QByteArray &bytes) const;
+    // document as a new draft with the same journal lines; all in one transaction or nothing. `progress`, when
+    // given, is told the documents saved so far and their total every few hundred documents and at the end.
+    ImportResult importJson(const QByteArray &bytes,
+                            const std::function<void(qint32 saved, qint32 total)> &progress = {}) const;
     // A millionths value as a decimal text without trailing zeros: 12500000 gives "12.5".
     static QString micros(qint64 value);
     // An ISO "yyyy-MM-dd" or a "dd.MM.yyyy" date; invalid when neither.

@@ -32,6 +32,8 @@ constexpr int Version = 1;
 // The deepest nesting and the longest text an exchange file may hold; the format itself nests four levels.
 constexpr int MaxDepth = 32;
 constexpr qsizetype MaxText = 64 * 1024;
+// The documents saved between two reports of an import's progress.
+constexpr qint32 ProgressStep = 250;
 
 // Writes the indented JSON of QJsonDocument::Indented while reading rows, without building the tree. Keys are
 // given in ascending order by the caller.
@@ -362,7 +364,8 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     return std::move(j.bytes);
 }
 
-ImportResult ExchangeService::importJson(const QByteArray &bytes) const
+ImportResult ExchangeService::importJson(const QByteArray &bytes,
+                                         const std::function<void(qint32, qint32)> &progress) const
 {
     if (const QString no = access::denied(db, user, rights::OpsEnter); !no.isEmpty())
         return refused(no);
@@ -458,7 +461,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes) const
                                                   QStringLiteral("4532")});
         QHash<QString, std::optional<TypeRow>> types;
         int ordinal = 0;
-        for (const QJsonValue &v : arrayOf(top, QStringLiteral("documents"))) {
+        const QJsonArray documentValues = arrayOf(top, QStringLiteral("documents"));
+        const auto total = qint32(documentValues.size());
+        if (progress)
+            progress(0, total);
+        for (const QJsonValue &v : documentValues) {
             const QJsonObject o = v.toObject();
             const QString type = field(o, "type");
             const QString number = field(o, "number").trimmed();
@@ -529,6 +536,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes) const
             if (!saved.ok())
                 return refused(QStringLiteral("%1: %2").arg(label, saved.error));
             ++result.documents;
+            if (progress && (result.documents % ProgressStep == 0 || result.documents == total))
+                progress(result.documents, total);
         }
 
         writeAudit(db, user,

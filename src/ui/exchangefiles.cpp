@@ -1,4 +1,5 @@
-// DocumentActions: the files for moving data to and from other programs.
+// DocumentActions: the files for moving data to and from other programs. The exchange file and the BI tables are
+// written beside the window on a connection of their own, with a line in the status bar meanwhile.
 
 #include "ui/documentactions_p.h"
 
@@ -7,7 +8,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
+#include <QThread>
+
+#include <functional>
+#include <memory>
 
 namespace tuvel::docactions {
 
@@ -35,6 +41,72 @@ bool exportTemplates(AppController &app, const Database &, const QString &, cons
     return true;
 }
 
+namespace {
+
+// The one exchange or BI file being written, kept by the controller so that the program's end waits for it.
+class ExchangeFileJob : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ExchangeFileJob() override
+    {
+        if (thread)
+            thread->wait();
+    }
+    std::unique_ptr<QThread> thread;
+};
+
+// What a writing told: the refusal, else the toast.
+struct Written {
+    QString error;
+    QString message;
+};
+
+// Runs `write` beside the window over a read-only connection of its own to the company file, with `text` in the
+// status bar meanwhile, and shows what it told; false when another file is still being written.
+bool writeBeside(AppController &app, const Database &db, const QString &text,
+                 std::function<Written(const Database &, const QString &user)> write)
+{
+    if (!app.jobText().isEmpty()) {
+        app.notifyError(QStringLiteral("Друг файл още се записва (%1). Изчакайте го.").arg(app.jobText()));
+        return false;
+    }
+    auto *job = app.findChild<ExchangeFileJob *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!job)
+        job = new ExchangeFileJob(&app);
+    if (job->thread)
+        job->thread->wait(); // ended already: its result is on the way to the window
+    const QString company = db.path();
+    const QString user = app.userName();
+    const QPointer<AppController> controller(&app);
+    app.setJobText(text);
+    job->thread.reset(QThread::create([controller, company, user, write = std::move(write)] {
+        Written out;
+        try {
+            const std::unique_ptr<Database> own = Database::openReadOnly(company);
+            out = write(*own, user);
+        } catch (const DbError &e) {
+            out.error = e.message;
+        }
+        QMetaObject::invokeMethod(
+            controller, [controller, out] {
+                if (!controller)
+                    return;
+                controller->setJobText(QString());
+                if (out.error.isEmpty())
+                    controller->notify(out.message);
+                else
+                    controller->notifyError(out.error);
+            },
+            Qt::QueuedConnection);
+    }));
+    job->thread->start();
+    return true;
+}
+
+} // namespace
+
 bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
 {
     // The file is named by the year as a number, so the request's text never reaches the path.
@@ -43,28 +115,30 @@ bool exportExchange(AppController &app, const Database &db, const QString &argum
     if (!ok)
         year = 0;
     const QString path = QDir(folder).filePath(QStringLiteral("orx-obmen-%1.json").arg(year));
-    const QString native = QDir::toNativeSeparators(path);
-    const QByteArray bytes = ExchangeService{db, app.userName()}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
-    // Whole or not at all: a failed write leaves an earlier file of that name as it was.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
-        return false;
-    }
-    app.notify(QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(native));
-    return true;
+    return writeBeside(app, db, QStringLiteral("Записване на данните за %1 г. за обмен…").arg(year),
+                       [path, year](const Database &own, const QString &user) {
+        const QString native = QDir::toNativeSeparators(path);
+        const QByteArray bytes = ExchangeService{own, user}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
+        // Whole or not at all: a failed write leaves an earlier file of that name as it was.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return Written{QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native), {}};
+        return Written{{}, QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(native)};
+    });
 }
 
 bool exportBiViews(AppController &app, const Database &db, const QString &, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("Orvexa BI"));
-    const OpResult r = ExchangeService{db, app.userName()}.exportBi(target);
-    if (!r.ok()) {
-        app.notifyError(r.error);
-        return false;
-    }
-    app.notify(QStringLiteral("Записани са %1 таблици в %2").arg(r.id).arg(QDir::toNativeSeparators(target)));
-    return true;
+    return writeBeside(app, db, QStringLiteral("Записване на таблиците за BI…"),
+                       [target](const Database &own, const QString &user) {
+        const OpResult r = ExchangeService{own, user}.exportBi(target);
+        if (!r.ok())
+            return Written{r.error, {}};
+        return Written{{}, QStringLiteral("Записани са %1 таблици в %2").arg(r.id).arg(QDir::toNativeSeparators(target))};
+    });
 }
 
 } // namespace tuvel::docactions
+
+#include "exchangefiles.moc"

@@ -19,13 +19,20 @@
 #include "services/logo.h"
 #include "services/openings.h"
 
+#include <functional>
+#include <memory>
+
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 using namespace tuvel;
@@ -57,28 +64,141 @@ std::optional<QByteArray> readFile(const QString &path)
 
 const QString Unreadable = QStringLiteral("Файлът не може да бъде прочетен.");
 
-// The table of a CSV file or of the first sheet of a workbook as ";"-separated text; a failure is
-// shown to the user.
-std::optional<QString> readTable(AppController *app, const QString &url)
+// The table of a CSV file or of the first sheet of a workbook as ";"-separated text; nothing, with the reason in
+// `problem`, when it cannot be had.
+std::optional<QString> tableOf(const QString &path, QString *problem)
 {
-    const std::optional<QByteArray> bytes = readFile(pathOf(url));
+    const std::optional<QByteArray> bytes = readFile(path);
     if (!bytes) {
-        app->notifyError(Unreadable);
+        *problem = Unreadable;
         return std::nullopt;
     }
     if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
         return decodeBankText(*bytes);
-    QString problem;
-    const QList<QStringList> rows = XlsxReader::read(*bytes, &problem);
+    const QList<QStringList> rows = XlsxReader::read(*bytes, problem);
     if (rows.isEmpty()) {
-        app->notifyError(problem.isEmpty() ? QStringLiteral("Първият лист на работната книга е празен.") : problem);
+        if (problem->isEmpty())
+            *problem = QStringLiteral("Първият лист на работната книга е празен.");
         return std::nullopt;
     }
     return XlsxReader::toCsv(rows);
 }
 
+// The table of a chosen file; a failure is shown to the user.
+std::optional<QString> readTable(AppController *app, const QString &url)
+{
+    QString problem;
+    std::optional<QString> table = tableOf(pathOf(url), &problem);
+    if (!table)
+        app->notifyError(problem);
+    return table;
+}
+
 // The largest exchange file read: a year of a large company is far below it.
 constexpr qint64 MaxExchangeFile = qint64(1) << 30;
+
+// The kinds of data `importData` takes.
+enum class DataKind { Exchange, Partners, Items };
+
+std::optional<DataKind> dataKindOf(const QString &kind)
+{
+    if (kind == QLatin1String("exchange"))
+        return DataKind::Exchange;
+    if (kind == QLatin1String("partners"))
+        return DataKind::Partners;
+    if (kind == QLatin1String("items"))
+        return DataKind::Items;
+    return std::nullopt;
+}
+
+struct DataImport {
+    ImportResult result;
+    bool fileRead = false; // false: the file was not read and `result.error` says why
+};
+
+// The whole exchange file, at most MaxExchangeFile bytes; a pipe is read as it comes.
+std::optional<QByteArray> exchangeBytes(const QString &path, QString *problem)
+{
+    QFile f(path);
+    const QString tooLarge = QStringLiteral("Файлът е по-голям от 1 GB и не е файл за обмен. Нищо не е записано.");
+    if (!f.open(QIODevice::ReadOnly)) {
+        *problem = Unreadable;
+        return std::nullopt;
+    }
+    if (!f.isSequential() && f.size() > MaxExchangeFile) {
+        *problem = tooLarge;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = f.read(qint64(1) << 20);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > MaxExchangeFile) {
+            *problem = tooLarge;
+            return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
+// The whole import of a file on the calling thread, over a connection of its own to the company file.
+DataImport importFile(DataKind kind, const QString &companyPath, const QString &path, const QString &user,
+                      const std::function<void(qint32, qint32)> &progress)
+{
+    DataImport out;
+    std::optional<QByteArray> bytes;
+    std::optional<QString> table;
+    if (kind == DataKind::Exchange)
+        bytes = exchangeBytes(path, &out.result.error);
+    else
+        table = tableOf(path, &out.result.error);
+    if (!bytes && !table)
+        return out;
+    out.fileRead = true;
+    try {
+        const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+        const ExchangeService exchange{*db, user};
+        out.result = kind == DataKind::Exchange  ? exchange.importJson(*bytes, progress)
+                     : kind == DataKind::Partners ? exchange.importPartners(*table)
+                                                  : exchange.importItems(*table);
+    } catch (const DbError &e) {
+        out.result = ImportResult{};
+        out.result.error = e.message;
+    }
+    return out;
+}
+
+QString doneText(DataKind kind, const ImportResult &r)
+{
+    switch (kind) {
+    case DataKind::Exchange:
+        return QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
+            .arg(r.accounts)
+            .arg(r.partners)
+            .arg(r.items)
+            .arg(r.documents);
+    case DataKind::Partners:
+        return QStringLiteral("Добавени са %1 контрагента.").arg(r.partners);
+    case DataKind::Items:
+        return QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
+    }
+    return {};
+}
+
+QString readingText(DataKind kind, const QString &fileName)
+{
+    switch (kind) {
+    case DataKind::Exchange:
+        return QStringLiteral("Импорт на данни за обмен от %1…").arg(fileName);
+    case DataKind::Partners:
+        return QStringLiteral("Импорт на контрагенти от %1…").arg(fileName);
+    case DataKind::Items:
+        return QStringLiteral("Импорт на стоки и услуги от %1…").arg(fileName);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -162,49 +282,77 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
     return true;
 }
 
+Forms::~Forms()
+{
+    if (importWorker_)
+        importWorker_->wait();
+}
+
+void Forms::setImportProgress(const QString &text)
+{
+    if (importProgress_ == text)
+        return;
+    importProgress_ = text;
+    emit importProgressChanged();
+}
+
 bool Forms::importData(const QString &kind, const QString &file)
 {
     AppController *app = withCompany();
     if (!app)
         return false;
-    const ExchangeService exchange{*app->database(), app->userName()};
-    ImportResult r;
-    QString done;
-    if (kind == QLatin1String("exchange")) {
-        QFile f(pathOf(file));
-        if (!f.open(QIODevice::ReadOnly)) {
-            app->notifyError(Unreadable);
-            return false;
-        }
-        if (f.size() > MaxExchangeFile) {
-            app->notifyError(QStringLiteral("Файлът е по-голям от 1 GB и не е файл за обмен. Нищо не е записано."));
-            return false;
-        }
-        r = exchange.importJson(f.readAll());
-        done = QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
-                   .arg(r.accounts)
-                   .arg(r.partners)
-                   .arg(r.items)
-                   .arg(r.documents);
-    } else {
-        const bool partners = kind == QLatin1String("partners");
-        if (!partners && kind != QLatin1String("items")) {
-            app->notifyError(QStringLiteral("Непознат вид данни за импорт."));
-            return false;
-        }
-        const std::optional<QString> table = readTable(app, file);
-        if (!table)
-            return false;
-        r = partners ? exchange.importPartners(*table) : exchange.importItems(*table);
-        done = partners ? QStringLiteral("Добавени са %1 контрагента.").arg(r.partners)
-                        : QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
-    }
-    if (!r.error.isEmpty()) {
-        app->notifyError(r.error + QStringLiteral(" Нищо не е записано."));
+    const std::optional<DataKind> what = dataKindOf(kind);
+    if (!what) {
+        app->notifyError(QStringLiteral("Непознат вид данни за импорт."));
         return false;
     }
-    app->documentsModified();
-    app->notify(done);
+    if (!importProgress_.isEmpty()) {
+        app->notifyError(QStringLiteral("Друг импорт на данни още тече. Изчакайте го."));
+        return false;
+    }
+    const QString path = pathOf(file);
+    const QString companyPath = app->database()->path();
+    const QString user = app->userName();
+    const QString fileName = QFileInfo(path).fileName();
+    setImportProgress(readingText(*what, fileName));
+    auto done = std::make_shared<DataImport>();
+    const QPointer<Forms> self(this);
+    const auto progress = [self](qint32 saved, qint32 total) {
+        QMetaObject::invokeMethod(qApp, [self, saved, total] {
+            if (self && !self->importProgress_.isEmpty()) {
+                const QLocale bg(QLocale::Bulgarian);
+                self->setImportProgress(QStringLiteral("Импорт на данни за обмен: %1 от %2 документа…")
+                                            .arg(bg.toString(saved), bg.toString(total)));
+            }
+        }, Qt::QueuedConnection);
+    };
+    QThread *worker = QThread::create([done, kind = *what, companyPath, path, user, progress] {
+        *done = importFile(kind, companyPath, path, user, progress);
+    });
+    importWorker_ = worker;
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, done, kind = *what, companyPath] {
+        setImportProgress(QString());
+        AppController *app = AppController::instance();
+        if (!app) {
+            emit dataImported(false);
+            return;
+        }
+        const ImportResult &r = done->result;
+        if (!r.error.isEmpty()) {
+            app->notifyError(done->fileRead ? r.error + QStringLiteral(" Нищо не е записано.") : r.error);
+            emit dataImported(false);
+            return;
+        }
+        // The data are in the file the import began in; another company opened since is not told of them.
+        const Database *db = app->database();
+        const bool same = db && db->path() == companyPath;
+        if (same)
+            app->documentsModified();
+        app->notify(doneText(kind, r));
+        emit dataImported(same);
+    });
+    worker->start();
     return true;
 }
 

@@ -4,17 +4,24 @@
 // service operation (`submit`), and the file commands of the file choosers.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class QThread;
+
 class Forms : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The status bar's line of a data import under way; empty when none is.
+    Q_PROPERTY(QString importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     explicit Forms(QObject *parent = nullptr);
+    // Waits for a data import under way, so that it ends whole before the program does.
+    ~Forms() override;
 
     // The description of the form with this key ("kind" or "kind:argument"); the empty map when the form is
     // not available.
@@ -27,7 +34,11 @@ public:
     Q_INVOKABLE QString suggestedBackupUrl() const;
     Q_INVOKABLE bool importChart(const QString &file);
     Q_INVOKABLE bool importOpeningBalances(const QString &file, bool bgn);
+    // An exchange file ("exchange") or a table of partners ("partners") or of goods and services ("items") added to
+    // the company: read and saved on a thread of its own, then `dataImported` tells whether it was. False when the
+    // import did not start.
     Q_INVOKABLE bool importData(const QString &kind, const QString &file);
+    QString importProgress() const { return importProgress_; }
     // The id of the first draft created, 0 when nothing was imported.
     Q_INVOKABLE qint64 importEntries(const QString &file, bool bgn);
     Q_INVOKABLE bool importLogo(const QString &file);
@@ -41,4 +52,15 @@ public:
     Q_INVOKABLE bool openAttachment(qint64 attachmentId);
     // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the program's private temporary folder.
     static QString openedAttachmentPath(qint64 attachmentId, const QString &fileName);
+
+signals:
+    // True when the data were saved in the company still open.
+    void dataImported(bool saved);
+    void importProgressChanged();
+
+private:
+    void setImportProgress(const QString &text);
+
+    QString importProgress_;
+    QPointer<QThread> importWorker_;
 };

@@ -477,7 +477,8 @@ void TestDocumentActions::unknownKinds()
     QCOMPARE(folder.files(), QStringList());
 }
 
-// The exchange file of a year under the year as a number, and the BI views into "Orvexa BI".
+// The exchange file of a year under the year as a number, and the BI views into "Orvexa BI": each written beside
+// the window, with a line in the status bar meanwhile and one file at a time.
 void TestDocumentActions::exchangeAndBiFiles()
 {
     JournalSession s;
@@ -486,19 +487,39 @@ void TestDocumentActions::exchangeAndBiFiles()
     Recorder said(s.app);
     const QString file = QDir(folder.path).filePath(QStringLiteral("orx-obmen-2026.json"));
     QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:2026"), folder.url()));
-    QCOMPARE(said.events, QStringList{"toast:Данните за 2026 г. са записани: " + QDir::toNativeSeparators(file)});
+    QCOMPARE(s.app.jobText(), QStringLiteral("Записване на данните за 2026 г. за обмен…"));
+    QVERIFY(!actions.exportDeclaration(QStringLiteral("bi:0"), folder.url()));
+    QCOMPARE(said.events,
+             QStringList{"error:Друг файл още се записва (Записване на данните за 2026 г. за обмен…). Изчакайте го."});
+    said.events.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(said.events, QStringList{"toast:Данните за 2026 г. са записани: " + QDir::toNativeSeparators(file)},
+                              30000);
+    QCOMPARE(s.app.jobText(), QString());
     QCOMPARE(test::bytesOf(file), (ExchangeService{s.d(), s.app.userName()}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31))));
     said.events.clear();
     QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:../../x"), folder.url()));
+    QTRY_COMPARE_WITH_TIMEOUT(said.events.size(), 1, 30000);
     QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("orx-obmen-0.json"))));
 
     said.events.clear();
     const QString bi = QDir(folder.path).filePath(QStringLiteral("Orvexa BI"));
     QVERIFY(actions.exportDeclaration(QStringLiteral("bi:0"), folder.url()));
-    QCOMPARE(said.events, QStringList{"toast:Записани са 5 таблици в " + QDir::toNativeSeparators(bi)});
+    QCOMPARE(s.app.jobText(), QStringLiteral("Записване на таблиците за BI…"));
+    QTRY_COMPARE_WITH_TIMEOUT(said.events, QStringList{"toast:Записани са 5 таблици в " + QDir::toNativeSeparators(bi)}, 30000);
     QCOMPARE(QDir(bi).entryList(QDir::Files, QDir::Name),
              (QStringList{"bi_account_months.csv", "bi_documents.csv", "bi_invoice_lines.csv", "bi_ledger.csv",
                           "bi_partners.csv"}));
+
+    // A folder that cannot be written is told when the writing ends.
+    said.events.clear();
+    const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я/и тя"));
+    QVERIFY(QFile(QDir(folder.path).filePath(QStringLiteral("няма я"))).open(QIODevice::WriteOnly));
+    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:2026"), QUrl::fromLocalFile(missing)));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        said.events,
+        QStringList{"error:Файлът „" + QDir::toNativeSeparators(QDir(missing).filePath("orx-obmen-2026.json")) +
+                    "“ не може да бъде записан."},
+        30000);
 }
 
 // The year's statements into "ГФО <year>" as PDF with their Cyrillic text and embedded fonts, and into

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using namespace tuvel;
 using tuvel::test::FormCompany;
 
@@ -39,6 +41,17 @@ bool lastToastIsError(const FormCompany &c)
     return !c.toasts.isEmpty() && c.toasts.last().at(1).toBool();
 }
 
+// The import started and its end waited for; whether the data were saved.
+bool imported(FormCompany &c, const QString &kind, const QString &url)
+{
+    QSignalSpy done(&c.forms, &Forms::dataImported);
+    if (!c.forms.importData(kind, url))
+        return false;
+    if (!done.wait(30000))
+        qFatal("The import did not end");
+    return done.last().at(0).toBool();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -59,6 +72,7 @@ private slots:
     void personalData();
     void logo();
     void exchangeImport();
+    void importBesideWindow();
     void tableImports();
     void journalImport();
     void attachments();
@@ -297,14 +311,14 @@ void TestFormsFiles::exchangeImport()
     QCOMPARE(c.forms.importEntries(url, false), 0);
     const QByteArray before = test::bytesOf(c.path);
     const QString snapshot = test::snapshot(c.db());
-    QVERIFY(!c.forms.importData(QStringLiteral("exchange"), url));
+    QVERIFY(!imported(c, QStringLiteral("exchange"), url));
     QVERIFY(lastToastIsError(c));
     QVERIFY2(lastToast(c).startsWith(QStringLiteral("Файлът не е JSON: ")), qPrintable(lastToast(c)));
     QVERIFY(lastToast(c).endsWith(QStringLiteral(" Нищо не е записано.")));
-    QVERIFY(!c.forms.importData(QStringLiteral("exchange"),
+    QVERIFY(!imported(c, QStringLiteral("exchange"),
                                 writeFile(c.dir, QStringLiteral("v2.json"), R"({"format": "orx-exchange", "version": 2})")));
     QCOMPARE(lastToast(c), QStringLiteral("Файлът е от по-нова версия на формата (2). Нищо не е записано."));
-    QVERIFY(!c.forms.importData(QStringLiteral("other"), url));
+    QVERIFY(!imported(c, QStringLiteral("other"), url));
     QCOMPARE(lastToast(c), QStringLiteral("Непознат вид данни за импорт."));
     QCOMPARE(test::snapshot(c.db()), snapshot);
     QCOMPARE(test::bytesOf(c.path), before);
@@ -316,13 +330,81 @@ void TestFormsFiles::exchangeImport()
                        "lines": [{"debit": "602", "credit": "503", "amount": "1200.00", "note": ""}]}]})")
                                 .arg(date)
                                 .toUtf8();
-    QVERIFY(c.forms.importData(QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
+    QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 1 контрагента, 0 стоки и услуги и 1 документа като чернови."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
              QStringLiteral("draft|Изток ЕООД|120000"));
+}
+
+// The import runs beside the window: the call returns while its file, a pipe, is still unwritten, so the worker
+// cannot end before the test writes it; the status bar counts the documents and a second import is refused. Another
+// company opened meanwhile is left alone: the documents go into the file the import began in.
+void TestFormsFiles::importBesideWindow()
+{
+    FormCompany c;
+    const auto pipeAt = [&](const QString &name) {
+        const QString pipe = c.dir.filePath(name);
+        if (mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+            qFatal("Cannot make the pipe %s", qPrintable(pipe));
+        return pipe;
+    };
+    const QString date = c.app.periodStart().addDays(2).toString(Qt::ISODate);
+    const QString document = QStringLiteral(R"({"type": "МО", "date": "%1", "basis": "Наем",
+                                               "lines": [{"debit": "602", "credit": "503", "amount": "%2"}]})");
+    const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1, "documents": [%1, %2]})")
+                                .arg(document.arg(date, QStringLiteral("100.00")), document.arg(date, QStringLiteral("20.50")))
+                                .toUtf8();
+    const auto fill = [&](const QString &pipe) {
+        QFile writer(pipe);
+        return writer.open(QIODevice::WriteOnly) && writer.write(file) == file.size();
+    };
+    const QString added = QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
+    const QString sum = QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries");
+    QSignalSpy done(&c.forms, &Forms::dataImported);
+    QSignalSpy changed(&c.app, &AppController::documentsChanged);
+    QStringList shown;
+    connect(&c.forms, &Forms::importProgressChanged, [&] { shown << c.forms.importProgress(); });
+
+    const QString pipe = pipeAt(QStringLiteral("обмен от склада.json"));
+    QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(pipe).toString()));
+    QCOMPARE(c.forms.importProgress(), QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"));
+    QVERIFY(!c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("к.csv"), "name\nЮг АД\n")));
+    QVERIFY(lastToastIsError(c));
+    QCOMPARE(lastToast(c), QStringLiteral("Друг импорт на данни още тече. Изчакайте го."));
+    QCoreApplication::processEvents();
+    QVERIFY(done.isEmpty());
+    QCOMPARE(changed.size(), 0);
+
+    QVERIFY(fill(pipe));
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done.last().at(0).toBool(), true);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"),
+                                 QStringLiteral("Импорт на данни за обмен: 0 от 2 документа…"),
+                                 QStringLiteral("Импорт на данни за обмен: 2 от 2 документа…"), QString()}));
+    QCOMPARE(lastToast(c), added);
+    QVERIFY(changed.size() > 0);
+    QCOMPARE(c.db().scalar(sum).toLongLong(), 12050);
+
+    QString other;
+    CompanyInfo info;
+    info.name = QStringLiteral("Друга ООД");
+    info.eik = QStringLiteral("131234568");
+    info.representative = QStringLiteral("Иван Петров");
+    QVERIFY(CompanyRegistry(c.dir.path()).create(info, QDate::currentDate().year(), info.representative, &other).ok());
+    const QString second = pipeAt(QStringLiteral("още.json"));
+    QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(second).toString()));
+    QVERIFY(c.app.openCompany(other, false));
+    changed.clear();
+    QVERIFY(fill(second));
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done.last().at(0).toBool(), false);
+    QCOMPARE(lastToast(c), added);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(c.db().scalar(sum).toLongLong(), 0);
+    QCOMPARE(Database::openReadOnly(c.path)->scalar(sum).toLongLong(), 2 * 12050);
 }
 
 // Partners and goods and services from a Windows-1251 CSV file, a UTF-8 one with a byte-order mark and commas,
@@ -333,14 +415,14 @@ void TestFormsFiles::tableImports()
     // "Изток ЕООД;Доставчик" in Windows-1251.
     const QByteArray cp1251 = "name;role;eik\r\n\xc8\xe7\xf2\xee\xea \xc5\xce\xce\xc4;\xc4\xee\xf1\xf2\xe0\xe2\xf7"
                               "\xe8\xea;204123454\r\n";
-    QVERIFY(c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
+    QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
     QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE eik = '204123454'")).toString(),
              QStringLiteral("Доставчик"));
 
     const QByteArray commas = "\xEF\xBB\xBF" + QStringLiteral("име,роля,ЕИК\n\"Юг, АД\",,101001005\nИзток ЕООД,,204123454\n").toUtf8();
-    QVERIFY(c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
+    QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
     QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE name = 'Юг, АД'")).toString(), QStringLiteral("Клиент"));
 
@@ -349,7 +431,7 @@ void TestFormsFiles::tableImports()
                   {QStringLiteral("цена")}},
                  {{QStringLiteral("С1")}, {QStringLiteral("Стол; офис")}, {QString()}, {QString()}, {QStringLiteral("12,5")}},
                  {{QStringLiteral("У1")}, {QStringLiteral("Монтаж")}, {QStringLiteral("услуга")}, {QStringLiteral("ч")}, {QString()}}};
-    QVERIFY(c.forms.importData(QStringLiteral("items"), writeFile(c.dir, QStringLiteral("стоки.xlsx"), book.toBytes())));
+    QVERIFY(imported(c, QStringLiteral("items"), writeFile(c.dir, QStringLiteral("стоки.xlsx"), book.toBytes())));
     QCOMPARE(lastToast(c), QStringLiteral("Добавени са 2 стоки и услуги."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || '|' || kind || '|' || sale_price_micros FROM stock_items "
                                           "WHERE code = 'С1'"))
@@ -362,12 +444,12 @@ void TestFormsFiles::tableImports()
                                                  "Нова ООД;;;;;;;;BG80BNBG96611020345678\n"
                                                  "Друга ООД;;;;;;;;BG81BNBG96611020345678\n")
                                       .toUtf8());
-    QVERIFY(!c.forms.importData(QStringLiteral("partners"), bad));
+    QVERIFY(!imported(c, QStringLiteral("partners"), bad));
     QVERIFY(lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Ред 3: IBAN BG81BNBG96611020345678 е невалиден. Нищо не е записано."));
-    QVERIFY(!c.forms.importData(QStringLiteral("items"), writeFile(c.dir, QStringLiteral("празен.csv"), "код;име\n\n")));
+    QVERIFY(!imported(c, QStringLiteral("items"), writeFile(c.dir, QStringLiteral("празен.csv"), "код;име\n\n")));
     QCOMPARE(lastToast(c), QStringLiteral("Файлът няма редове с данни под заглавния ред. Нищо не е записано."));
-    QVERIFY(!c.forms.importData(QStringLiteral("items"), QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.csv"))).toString()));
+    QVERIFY(!imported(c, QStringLiteral("items"), QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.csv"))).toString()));
     QCOMPARE(lastToast(c), QStringLiteral("Файлът не може да бъде прочетен."));
     QCOMPARE(test::snapshot(c.db()), before);
 }
