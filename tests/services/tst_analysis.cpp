@@ -459,7 +459,8 @@ private slots:
     }
 
     // The March of `segments` with a third centre 03 Цех (no postings) and 99,99 of 602/401 without a centre.
-    // "Офис по площ" shares Офис's 602 (150,00) as Склад 1 : Цех 2: 50,00 and 100,00 (the last code takes the rest).
+    // "Офис по площ" shares Офис's class-6 costs (602 150,00; the 702/304 is no class-6 line) as Склад 1 : Цех 2:
+    // 50,00 and 100,00 (the last code takes the rest).
     // "Общи" shares the 99,99 without a centre by own costs, Склад 280,00 : Офис 190,00 : Цех 0:
     // 99,99 × 280 / 470 = 59,5685 → 59,57; 99,99 × 190 / 470 = 40,4215 → 40,42; Цех the rest, 0,00.
     // A paused rule and a rule of another dimension move nothing.
