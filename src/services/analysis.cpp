@@ -8,11 +8,11 @@
 #include "services/loans.h"
 #include "services/settlements.h"
 #include "services/support.h"
+#include "services/turnovers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -73,20 +73,6 @@ ReportSpec ReportSpec::fromJson(qint64 id, const QString &name, const QByteArray
     spec.docType = o.value(QStringLiteral("docType")).toString();
     spec.text = o.value(QStringLiteral("text")).toString();
     return spec;
-}
-
-QStringList accountPrefixes(const QString &text, QString *bad)
-{
-    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
-    QStringList out;
-    for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
-        const bool digits = std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c.isDigit(); });
-        if (digits)
-            out.append(part);
-        else if (bad && bad->isEmpty())
-            *bad = part;
-    }
-    return out;
 }
 
 // ---- The report builder
@@ -177,9 +163,9 @@ QString ReportBuilder::problem(const ReportSpec &spec) const
             return QStringLiteral("Непозната сума: %1.").arg(key);
     }
     QString bad;
-    accountPrefixes(spec.accounts, &bad);
+    prefixes(spec.accounts, &bad);
     if (bad.isEmpty())
-        accountPrefixes(spec.counters, &bad);
+        prefixes(spec.counters, &bad);
     if (!bad.isEmpty())
         return QStringLiteral("„%1“ не е сметка: въведете номера или начала на номера, разделени със запетая.").arg(bad);
     return {};
@@ -215,11 +201,11 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
     QStringList conditions{QStringLiteral("m.doc_date BETWEEN ? AND ?")};
     QVariantList params{isoDate(range.from), isoDate(range.to)};
     const auto prefixCondition = [&](const QString &text, const QString &column) {
-        const QStringList prefixes = accountPrefixes(text);
-        if (prefixes.isEmpty())
+        const QStringList list = prefixes(text);
+        if (list.isEmpty())
             return;
         QStringList parts;
-        for (const QString &p : prefixes) {
+        for (const QString &p : list) {
             parts.append(column + QStringLiteral(" LIKE ?"));
             params.append(p + QLatin1Char('%'));
         }

@@ -87,10 +87,6 @@ private:
     QString user_;
 };
 
-// The account prefixes of a text split at commas, semicolons and white space; the first piece that is not all
-// digits goes to `bad` (when given and still empty) and is left out.
-QStringList accountPrefixes(const QString &text, QString *bad = nullptr);
-
 // The net debit turnover (debits minus credits) of every class-6 and class-7 account by month of the year,
 // closing entries left out; keyed by the two-digit month, "|" and the account code.
 QHash<QString, Money> monthlyTurnovers(const Database &db, int year);

@@ -53,6 +53,14 @@ void addProjects(const Database &db)
     administration.accounts = QStringLiteral("602, 603");
     administration.keyLabel = QStringLiteral("площ, кв. м");
     checked(AllocationService(db, access::System).save(administration, QStringLiteral("ТЪРГ=120; СКЛ=80")));
+
+    // The services and depreciation booked without a centre go to the two operating centres.
+    AllocationRule common;
+    common.name = QStringLiteral("Общи разходи без център");
+    common.dimensionId = centres;
+    common.accounts = QStringLiteral("602, 603");
+    common.keyLabel = QStringLiteral("дял, %");
+    checked(AllocationService(db, access::System).save(common, QStringLiteral("ТЪРГ=60; СКЛ=40")));
 }
 
 } // namespace tuvel::demo

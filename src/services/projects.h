@@ -1,11 +1,12 @@
 #pragma once
 
-// Projects and contracts as values of the projects dimension, their budgets and revenue by completion; the rules
-// that share common costs among cost centres; and the revenue and cost of a slice of the ledger they share.
+// Projects and contracts as values of the projects dimension, their budgets and revenue by completion, and the rules
+// that share common costs among cost centres.
 
 #include "core/database.h"
 #include "core/money.h"
 #include "services/reportrange.h"
+#include "services/turnovers.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,21 +18,6 @@
 #include <optional>
 
 namespace tuvel {
-
-// The revenue and the cost of one key of a slice of the posted ledger.
-struct Turnover {
-    Money revenue;
-    Money cost;
-};
-
-// Per value of the key expression (0 for lines where it is NULL), the revenue and cost of the posted lines from..to,
-// closing entries left out. `join` goes right after "ledger_lines l"; `where` begins with " AND ".
-QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
-                                  const QDate &to, const QString &where = {}, const QList<QVariant> &params = {});
-// The join that attaches the value of one dimension to each ledger line as "ed".
-QString dimJoin(qint64 dimensionId);
-// The digit-only prefixes of a typed list ("604, 605"); the first other token goes to *bad when it is still empty.
-QStringList prefixes(const QString &text, QString *bad = nullptr);
 
 struct Project {
     qint64 id = 0;

@@ -1,39 +1,34 @@
 #include "services/segments.h"
 
-#include "core/document.h"
+#include "services/projects.h"
+#include "services/turnovers.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 namespace tuvel {
 
 namespace {
 
-struct Turnover {
-    Money revenue;
-    Money cost;
-};
-
-// Revenue and cost of the posted lines of the range by the value of the key expression (0 for lines without one):
-// revenue is what class 7 is credited, less what it is debited other than against classes 2 and 3; cost is what
-// class 6 is debited and class 7 debited against classes 2 and 3, less what class 6 is credited.
-QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const ReportRange &range)
+// One result per named key (id, code, name in `names`) that has turnovers or an allocated amount, in the order of
+// `names`, then the lines without a key under `without`.
+QList<SegmentResult> listed(QSqlQuery names, const QHash<qint64, Turnover> &turnover, const QHash<qint64, Money> &moved,
+                            const QString &without)
 {
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT COALESCE(%1, 0), SUM(CASE WHEN l.credit_code LIKE '7%' THEN l.amount_cents ELSE 0 END) - "
-                       "SUM(CASE WHEN l.debit_code LIKE '7%' AND l.credit_code NOT LIKE '2%' AND l.credit_code NOT LIKE "
-                       "'3%' THEN l.amount_cents ELSE 0 END), SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE "
-                       "'7%' AND (l.credit_code LIKE '2%' OR l.credit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) - "
-                       "SUM(CASE WHEN l.credit_code LIKE '6%' THEN l.amount_cents ELSE 0 END) FROM ledger_lines l%2 "
-                       "WHERE l.type_code <> 'ПС' AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' OR "
-                       "l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%') GROUP BY 1")
-            .arg(key, join),
-        {isoDate(range.from), isoDate(range.to)});
-    QHash<qint64, Turnover> out;
-    while (q.next()) {
-        Turnover &t = out[q.value(0).toLongLong()];
-        t.revenue += Money{q.value(1).toLongLong()};
-        t.cost += Money{q.value(2).toLongLong()};
+    QList<SegmentResult> out;
+    const auto append = [&](qint64 id, const QString &code, const QString &name) {
+        const auto own = turnover.constFind(id);
+        const auto allocated = moved.constFind(id);
+        if (own == turnover.constEnd() && allocated == moved.constEnd())
+            return;
+        const Turnover t = own == turnover.constEnd() ? Turnover{} : *own;
+        out.append({id, code, name, t.revenue, t.cost, allocated == moved.constEnd() ? Money{} : *allocated});
+    };
+    while (names.next()) {
+        if (const qint64 id = names.value(0).toLongLong(); id != 0)
+            append(id, names.value(1).toString(), names.value(2).toString());
     }
+    append(0, QString(), without);
     return out;
 }
 
@@ -42,20 +37,7 @@ QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const 
 QList<SegmentResult> SegmentService::byKey(const QString &key, const QString &namesSql, const QString &without,
                                            const ReportRange &range) const
 {
-    const QHash<qint64, Turnover> t = turnovers(db_, key, QString(), range);
-    QList<SegmentResult> out;
-    QSqlQuery q = db_.exec(namesSql);
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        const auto found = t.constFind(id);
-        if (id == 0 || found == t.constEnd())
-            continue;
-        out.append({id, q.value(1).toString(), q.value(2).toString(), found->revenue, found->cost, {}});
-    }
-    const auto none = t.constFind(0);
-    if (none != t.constEnd())
-        out.append({0, QString(), without, none->revenue, none->cost, {}});
-    return out;
+    return listed(db_.exec(namesSql), turnovers(db_, key, QString(), range.from, range.to), {}, without);
 }
 
 QList<SegmentResult> SegmentService::byPartner(const ReportRange &range) const
@@ -70,38 +52,13 @@ QList<SegmentResult> SegmentService::byItem(const ReportRange &range) const
                  QStringLiteral("Без стока или услуга"), range);
 }
 
+// Inactive values are listed too.
 QList<SegmentResult> SegmentService::byDimension(qint64 dimensionId, const ReportRange &range) const
 {
-    const QString join =
-        QStringLiteral(" LEFT JOIN entry_dims ed ON ed.entry_id = l.entry_id AND ed.dimension_id = %1").arg(dimensionId);
-    const QHash<qint64, Turnover> t = turnovers(db_, QStringLiteral("ed.value_id"), join, range);
-    QList<SegmentResult> out;
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT id, code, name FROM dimension_values WHERE dimension_id = ? ORDER BY code"),
-                           {dimensionId});
-    while (q.next()) {
-        const auto found = t.constFind(q.value(0).toLongLong());
-        if (found == t.constEnd())
-            continue;
-        out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), found->revenue, found->cost, {}});
-    }
-    const auto none = t.constFind(0);
-    if (none != t.constEnd())
-        out.append({0, QString(), QStringLiteral("Без стойност"), none->revenue, none->cost, {}});
-    return out;
-}
-
-qint64 SegmentService::projectsDimension() const
-{
-    bool ok = false;
-    const qint64 id =
-        db_.scalar(QStringLiteral("SELECT value FROM settings WHERE key = 'projects.dimension'")).toString().toLongLong(&ok);
-    return ok && id > 0 ? id : 0;
-}
-
-qint64 SegmentService::projectOf(qint64 valueId) const
-{
-    return db_.scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM projects WHERE value_id = ?), 0)"), {valueId})
-        .toLongLong();
+    return listed(db_.exec(QStringLiteral("SELECT id, code, name FROM dimension_values WHERE dimension_id = ? ORDER BY code"),
+                           {dimensionId}),
+                  turnovers(db_, QStringLiteral("ed.value_id"), dimJoin(dimensionId), range.from, range.to),
+                  AllocationService(db_, QString()).allocated(dimensionId, range), QStringLiteral("Без стойност"));
 }
 
 } // namespace tuvel

@@ -1,7 +1,8 @@
 #pragma once
 
 // Revenue, cost and result of a period by segment: by the values of an analytic dimension (cost centres, projects),
-// by partner or by stock item. Closing entries are left out; lines without a segment form a row of their own.
+// by partner or by stock item. Closing entries are left out; lines without a segment form a row of their own. By
+// dimension, the costs the allocation rules move between the values stand beside each value's own costs.
 
 #include "core/database.h"
 #include "core/money.h"
@@ -30,10 +31,6 @@ public:
     QList<SegmentResult> byPartner(const ReportRange &range) const;
     QList<SegmentResult> byItem(const ReportRange &range) const;
     QList<SegmentResult> byDimension(qint64 dimensionId, const ReportRange &range) const;
-    // The dimension whose values are the projects (setting "projects.dimension"); 0 when there is none.
-    qint64 projectsDimension() const;
-    // The project kept on a value of the projects dimension, 0 when none.
-    qint64 projectOf(qint64 valueId) const;
 
 private:
     QList<SegmentResult> byKey(const QString &key, const QString &namesSql, const QString &without,

@@ -1,9 +1,11 @@
-#include "services/projects.h"
+#include "services/turnovers.h"
 
 #include "core/document.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace tuvel {
 

@@ -4,6 +4,7 @@
 #include "services/analysis.h"
 #include "services/analytics.h"
 #include "services/cashaccounts.h"
+#include "services/projects.h"
 #include "services/receivables.h"
 #include "services/segments.h"
 #include "services/statementforms.h"
@@ -180,7 +181,7 @@ struct Breakdown {
     bool projects = false;
 };
 
-Breakdown breakdownOf(const Context &ctx, const SegmentService &segments)
+Breakdown breakdownOf(const Context &ctx, qint64 projects)
 {
     Breakdown b;
     if (ctx.param == QLatin1String("partner")) {
@@ -193,7 +194,6 @@ Breakdown breakdownOf(const Context &ctx, const SegmentService &segments)
         b.ending = QStringLiteral("по стоки и услуги");
         return b;
     }
-    const qint64 projects = segments.projectsDimension();
     const QList<Dimension> active = AnalyticsService{ctx.db, ctx.user}.dimensions(true);
     if (ctx.param == QLatin1String("prj")) {
         b.projects = true;
@@ -531,7 +531,9 @@ Table segmentsView(const Context &ctx)
 {
     const ReportRange range = reportRange(ctx);
     const SegmentService segments(ctx.db);
-    const Breakdown b = breakdownOf(ctx, segments);
+    const ProjectService projectService(ctx.db, ctx.user);
+    const qint64 projectsDimension = projectService.dimension();
+    const Breakdown b = breakdownOf(ctx, projectsDimension);
     QList<SegmentResult> results;
     if (b.kind == Breakdown::Partner)
         results = segments.byPartner(range);
@@ -570,7 +572,12 @@ Table segmentsView(const Context &ctx)
     Money revenue;
     Money cost;
     Money allocated;
-    const bool projectLinks = byDimension && b.dimension >= 1 && b.dimension == segments.projectsDimension();
+    // The project kept on each value of the projects dimension, for the link to its card.
+    QHash<qint64, qint64> projectOf;
+    if (byDimension && b.dimension >= 1 && b.dimension == projectsDimension) {
+        for (const Project &p : projectService.list(false))
+            projectOf.insert(p.valueId, p.id);
+    }
     for (const SegmentResult &s : results) {
         QList<Cell> cells{cell(s.code, QStringLiteral("mono")),
                           cell(s.name, s.id == 0 ? QStringLiteral("muted") : QStringLiteral("bold")),
@@ -582,12 +589,10 @@ Table segmentsView(const Context &ctx)
                                                                              : QStringLiteral("ok bold"))));
         cells.append(cell(marginText(result, s.revenue), QStringLiteral("right muted")));
         Row r = row(cells);
-        if (projectLinks && s.id >= 1) {
-            if (const qint64 project = segments.projectOf(s.id); project > 0)
-                r.link = QStringLiteral("nom.prj:%1").arg(project);
-        } else if (b.kind == Breakdown::Partner && s.id >= 1) {
+        if (const qint64 project = projectOf.value(s.id); s.id >= 1 && project > 0)
+            r.link = QStringLiteral("nom.prj:%1").arg(project);
+        else if (b.kind == Breakdown::Partner && s.id >= 1)
             r.link = QStringLiteral("rep.pc:%1").arg(s.id);
-        }
         t.rows.append(r);
         revenue += s.revenue;
         cost += s.cost;

@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "services/projects.h"
+#include "services/segments.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -148,26 +149,23 @@ void TestAllocation::everyKeyKindAndTheCompanyResult()
     QCOMPARE(b.moved(m, QStringLiteral("АДМ")), qint64(-120'001));
     QCOMPARE(b.moved(m, QString()), qint64(-50'001));
 
-    // The result by centres after allocation.
-    const QHash<qint64, Turnover> own = turnovers(b.d(), QStringLiteral("ed.value_id"), dimJoin(b.centres),
-                                                  QDate(2026, 3, 1), QDate(2026, 3, 31));
+    // The result by centres after allocation, as the segments show it; together the company's result.
+    QHash<qint64, SegmentResult> segment;
+    qint64 total = 0;
+    for (const SegmentResult &s : SegmentService(b.d()).byDimension(b.centres, ReportRange{QDate(2026, 3, 1), QDate(2026, 3, 31)})) {
+        segment.insert(s.id, s);
+        total += s.result().cents;
+    }
     const auto result = [&](const QString &code) {
         const qint64 key = code.isEmpty() ? 0 : b.value.value(code);
-        return own.value(key).revenue.cents - own.value(key).cost.cents - m.value(key).cents;
+        return segment.contains(key) ? segment.value(key).result().cents : qint64(-1);
     };
     QCOMPARE(result(QStringLiteral("АДМ")), qint64(0));
     QCOMPARE(result(QString()), qint64(0));
     QCOMPARE(result(QStringLiteral("ПРЗ")), qint64(-117'334));
     QCOMPARE(result(QStringLiteral("СКЛ")), qint64(18'166));
     QCOMPARE(result(QStringLiteral("ТЪРГ")), qint64(229'166));
-    qint64 total = 0;
-    QSet<qint64> keys;
-    for (auto it = own.cbegin(); it != own.cend(); ++it)
-        keys.insert(it.key());
-    for (auto it = m.cbegin(); it != m.cend(); ++it)
-        keys.insert(it.key());
-    for (const qint64 key : keys)
-        total += own.value(key).revenue.cents - own.value(key).cost.cents - m.value(key).cents;
+    QCOMPARE(segment.value(b.value.value(QStringLiteral("АДМ"))).allocated, Money{-120'001});
     QCOMPARE(total, qint64(129'998));
 }
 

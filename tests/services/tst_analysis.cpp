@@ -1,6 +1,7 @@
 #include "ledgerfixture.h"
 
 #include "services/analysis.h"
+#include "services/projects.h"
 #include "services/segments.h"
 
 #include <QTest>
@@ -51,6 +52,21 @@ struct Fixture : test::LedgerBooks {
         if (value > 0)
             l.dims[centres] = value;
         return l;
+    }
+
+    // The postings of March behind the segment tests (figures by hand in `segments`).
+    void march()
+    {
+        account(QStringLiteral("304"), QStringLiteral("active"), QStringLiteral("3"));
+        account(QStringLiteral("123"), QStringLiteral("passive"), QStringLiteral("1"));
+        doc(QStringLiteral("МО"), QDate(2026, 3, 2), alfa, {},
+            {tagged("411", "702", 100000, store), tagged("602", "401", 30000, store), tagged("401", "602", 2000, store),
+             tagged("602", "401", 15000, office), tagged("702", "304", 4000, office), tagged("411", "702", 20000),
+             tagged("702", "411", 5000, store)});
+        doc(QStringLiteral("МО"), QDate(2026, 4, 2), beta, {}, {tagged("602", "401", 99900, store)});
+        db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
+                                "VALUES ('ПС', 'Приключване', 'order', 'Общ', 'auto')"));
+        doc(QStringLiteral("ПС"), QDate(2026, 3, 31), 0, {}, {tagged("702", "123", 95000, store)});
     }
 
     qint64 doc(const QString &type, const QDate &date, qint64 partnerId, const QString &basis,
@@ -332,17 +348,6 @@ private slots:
         QCOMPARE(f.builder().templates().size(), 3);
     }
 
-    void prefixes()
-    {
-        QString bad;
-        QCOMPARE(accountPrefixes(QStringLiteral("604, 605;61x  7"), &bad), (QStringList{"604", "605", "7"}));
-        QCOMPARE(bad, QStringLiteral("61x"));
-        bad.clear();
-        QCOMPARE(accountPrefixes(QStringLiteral("61x 62y"), &bad), QStringList{});
-        QCOMPARE(bad, QStringLiteral("61x"));
-        QCOMPARE(accountPrefixes(QStringLiteral("6,,6")), (QStringList{"6", "6"}));
-    }
-
     // Start Wednesday 16.12.2026: weeks from 17.12; by hand, in cents:
     //   opening: 503 30 000 (bank) + 501 5 000 (till); the POS account on 504 holds 999 and is not counted
     //   receivables: due 16.12 (start) 10 000 → week 1, overdue; due 17.12 15 000 − 5 000 paid → week 1;
@@ -424,17 +429,7 @@ private slots:
     void segments()
     {
         Fixture f;
-        f.account(QStringLiteral("304"), QStringLiteral("active"), QStringLiteral("3"));
-        f.account(QStringLiteral("123"), QStringLiteral("passive"), QStringLiteral("1"));
-        f.doc(QStringLiteral("МО"), QDate(2026, 3, 2), f.alfa, {},
-              {f.tagged("411", "702", 100000, f.store), f.tagged("602", "401", 30000, f.store),
-               f.tagged("401", "602", 2000, f.store), f.tagged("602", "401", 15000, f.office),
-               f.tagged("702", "304", 4000, f.office), f.tagged("411", "702", 20000),
-               f.tagged("702", "411", 5000, f.store)});
-        f.doc(QStringLiteral("МО"), QDate(2026, 4, 2), f.beta, {}, {f.tagged("602", "401", 99900, f.store)});
-        f.db->exec(QStringLiteral("INSERT OR IGNORE INTO doc_types (code, name, kind, journal, numbering) "
-                                  "VALUES ('ПС', 'Приключване', 'order', 'Общ', 'auto')"));
-        f.doc(QStringLiteral("ПС"), QDate(2026, 3, 31), 0, {}, {f.tagged("702", "123", 95000, f.store)});
+        f.march();
         const ReportRange march{QDate(2026, 3, 1), QDate(2026, 3, 31)};
         const SegmentService s(*f.db);
 
@@ -461,7 +456,75 @@ private slots:
         QCOMPARE(partners.first().result(), sum);
         QCOMPARE(s.byItem(march).size(), 1);
         QCOMPARE(s.byItem(march).first().name, QStringLiteral("Без стока или услуга"));
-        QCOMPARE(s.projectsDimension(), 0);
+    }
+
+    // The March of `segments` with a third centre 03 Цех (no postings) and 99,99 of 602/401 without a centre.
+    // "Офис по площ" shares Офис's class-6 costs (602 150,00; the 702/304 is no class-6 line) as Склад 1 : Цех 2:
+    // 50,00 and 100,00 (the last code takes the rest).
+    // "Общи" shares the 99,99 without a centre by own costs, Склад 280,00 : Офис 190,00 : Цех 0:
+    // 99,99 × 280 / 470 = 59,5685 → 59,57; 99,99 × 190 / 470 = 40,4215 → 40,42; Цех the rest, 0,00.
+    // A paused rule and a rule of another dimension move nothing.
+    void segmentsAfterAllocation()
+    {
+        Fixture f;
+        f.march();
+        const qint64 workshop = f.value(QStringLiteral("03"), QStringLiteral("Цех"));
+        f.doc(QStringLiteral("МО"), QDate(2026, 3, 20), f.beta, {}, {f.tagged("602", "401", 9999)});
+        const qint64 other =
+            f.db->exec(QStringLiteral("INSERT INTO dimensions (code, name) VALUES ('ОБ', 'Обект')")).lastInsertId().toLongLong();
+        f.db->exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) VALUES (?, 'О1', 'Обект 1')"), {other});
+        f.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('gl', 'Главна Счетоводителка', "
+                                  "'chief_accountant')"));
+        const AllocationService rules(*f.db, QStringLiteral("Главна Счетоводителка"));
+        const auto save = [&](const QString &name, qint64 dimension, qint64 source, const QString &key,
+                              const QString &targets, bool active) {
+            AllocationRule r;
+            r.name = name;
+            r.dimensionId = dimension;
+            r.sourceValueId = source;
+            r.accounts = QStringLiteral("6");
+            r.keyKind = key;
+            r.active = active;
+            const OpResult saved = rules.save(r, targets);
+            QVERIFY2(saved.ok(), qPrintable(saved.error));
+        };
+        save(QStringLiteral("Офис по площ"), f.centres, f.office, QStringLiteral("fixed"), QStringLiteral("01=1; 03=2"), true);
+        save(QStringLiteral("Общи"), f.centres, 0, QStringLiteral("direct"), QStringLiteral("01; 02; 03"), true);
+        save(QStringLiteral("Пауза"), f.centres, f.store, QStringLiteral("fixed"), QStringLiteral("02=1"), false);
+        save(QStringLiteral("Обекти"), other, 0, QStringLiteral("fixed"), QStringLiteral("О1=1"), true);
+        const ReportRange range{QDate(2026, 3, 1), QDate(2026, 3, 31)};
+
+        const QList<SegmentResult> centres = SegmentService(*f.db).byDimension(f.centres, range);
+        struct Expected {
+            qint64 id;
+            qint64 revenue, cost, allocated, result;
+        };
+        const QList<Expected> expected{
+            {f.store, 95000, 28000, 5000 + 5957, 95000 - 28000 - 10957},
+            {f.office, 0, 19000, -15000 + 4042, -19000 + 10958},
+            {workshop, 0, 0, 10000, -10000},
+            {0, 20000, 9999, -9999, 20000},
+        };
+        QCOMPARE(centres.size(), expected.size());
+        Money allocated;
+        Money result;
+        for (qsizetype k = 0; k < expected.size(); ++k) {
+            const SegmentResult &r = centres.at(k);
+            QCOMPARE(r.id, expected.at(k).id);
+            QCOMPARE(r.revenue, Money{expected.at(k).revenue});
+            QCOMPARE(r.cost, Money{expected.at(k).cost});
+            QCOMPARE(r.allocated, Money{expected.at(k).allocated});
+            QCOMPARE(r.result(), Money{expected.at(k).result});
+            allocated += r.allocated;
+            result += r.result();
+        }
+        QCOMPARE(centres.last().name, QStringLiteral("Без стойност"));
+        QCOMPARE(allocated, Money{0});
+        // The company's result of March: revenue 1 150,00 less cost 280,00 + 190,00 + 99,99.
+        QCOMPARE(result, Money{115000 - 56999});
+        // Partners and items have nothing allocated.
+        for (const SegmentResult &r : SegmentService(*f.db).byPartner(range))
+            QCOMPARE(r.allocated, Money{0});
     }
 
     void monthly()

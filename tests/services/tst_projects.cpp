@@ -563,11 +563,14 @@ void TestProjects::demoCompany()
                  .toInt(),
              0);
     const QList<AllocationRule> rules = AllocationService(*c.db, {}).rules(false);
-    QCOMPARE(rules.size(), 1);
+    QCOMPARE(rules.size(), 2);
     QCOMPARE(rules.first().name, QStringLiteral("Администрация по площ"));
     QCOMPARE(rules.first().accounts, QStringLiteral("602, 603"));
     QCOMPARE(rules.first().keyLabel, QStringLiteral("площ, кв. м"));
     QCOMPARE(AllocationService(*c.db, {}).targetsText(rules.first()), QStringLiteral("СКЛ=80; ТЪРГ=120"));
+    QCOMPARE(rules.last().name, QStringLiteral("Общи разходи без център"));
+    QCOMPARE(rules.last().sourceValueId, 0);
+    QCOMPARE(AllocationService(*c.db, {}).targetsText(rules.last()), QStringLiteral("СКЛ=40; ТЪРГ=60"));
 }
 
 QTEST_GUILESS_MAIN(TestProjects)

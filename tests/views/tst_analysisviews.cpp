@@ -3,6 +3,7 @@
 
 #include "core/zip.h"
 #include "services/analysis.h"
+#include "services/projects.h"
 #include "views/analysisviews.h"
 #include "views/export.h"
 
@@ -310,10 +311,40 @@ private slots:
         const Table letters = b.view(QStringLiteral("rep.seg:dim:x"));
         QCOMPARE(letters.title, QStringLiteral("Приходи, разходи и резултат по центрове"));
         QVERIFY(letters.emptyText.startsWith(QStringLiteral("Няма аналитичен признак за центрове")));
-        // The projects dimension is not the cost centres.
+
+        // A rule moves Склад's 602 onto Офис, which has no postings and is listed with its allocated amount only.
+        b.db->exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) VALUES (?, '02', 'Офис')"), {dim});
+        AllocationRule rule;
+        rule.name = QStringLiteral("Склад към офиса");
+        rule.dimensionId = dim;
+        rule.sourceValueId = store;
+        rule.accounts = QStringLiteral("602");
+        QVERIFY(AllocationService(*b.db, QStringLiteral("Иван Петров")).save(rule, QStringLiteral("02=1")).ok());
+        const Table allocated = b.view(QStringLiteral("rep.seg"));
+        QCOMPARE(rowsOf(allocated), (QList<QStringList>{{"01", "Склад", "200,00", "250,00", Minus + "250,00", "200,00", "100,00 %"},
+                                                        {"02", "Офис", "", "", "250,00", Minus + "250,00", QString(QChar(0x2014))},
+                                                        {"", "Без стойност", "0,03", "", "", "0,03", "100,00 %"}}));
+        QCOMPARE(styles(allocated.rows.at(0)).at(4), QStringLiteral("right muted"));
+        QCOMPARE(rowsOf(allocated, QStringLiteral("total")),
+                 (QList<QStringList>{{"", "Общо", "200,03", "250,00", "0,00", Minus + "49,97", ""}}));
+
+        // The projects dimension is not the cost centres; a value a project uses links to the project's card.
         b.db->exec(QStringLiteral("UPDATE settings SET value = ? WHERE key = 'projects.dimension'"), {QString::number(dim)});
         QVERIFY(b.view(QStringLiteral("rep.seg")).rows.isEmpty());
-        QCOMPARE(b.view(QStringLiteral("rep.seg:prj")).rows.size(), 3);
+        Project fitOut;
+        fitOut.code = QStringLiteral("П-1");
+        fitOut.name = QStringLiteral("Офис Лозенец");
+        const OpResult saved = ProjectService(*b.db, QStringLiteral("Иван Петров")).save(fitOut);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        EntryLine fee = test::LedgerBooks::line(QStringLiteral("411"), QStringLiteral("702"), 7000);
+        fee.dims[dim] = ProjectService(*b.db, QString()).load(saved.id)->valueId;
+        b.document(QDate(2026, 3, 4), {fee}, alfa);
+        const Table projects2 = b.view(QStringLiteral("rep.seg:prj"));
+        QCOMPARE(projects2.rows.size(), 5);
+        QCOMPARE(texts(projects2.rows.at(2)).mid(0, 3), (QStringList{"П-1", "Офис Лозенец", "70,00"}));
+        QCOMPARE(projects2.rows.at(2).link, QStringLiteral("nom.prj:%1").arg(saved.id));
+        for (const int k : {0, 1, 3})
+            QVERIFY(projects2.rows.at(k).link.isEmpty());
     }
 };
 

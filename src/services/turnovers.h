@@ -1,0 +1,34 @@
+#pragma once
+
+// The revenue and cost of a slice of the posted ledger, and the account prefixes of a typed list, shared by the
+// projects, the allocation rules, the segments and the turnover reports.
+
+#include "core/database.h"
+#include "core/money.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace tuvel {
+
+// The revenue and the cost of one key of a slice of the posted ledger.
+struct Turnover {
+    Money revenue;
+    Money cost;
+};
+
+// Per value of the key expression (0 for lines where it is NULL), the revenue and cost of the posted lines from..to,
+// closing entries left out. `join` goes right after "ledger_lines l"; `where` begins with " AND ".
+QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const QString &join, const QDate &from,
+                                  const QDate &to, const QString &where = {}, const QList<QVariant> &params = {});
+// The join that attaches the value of one dimension to each ledger line as "ed".
+QString dimJoin(qint64 dimensionId);
+// The digit-only prefixes of a typed list ("604, 605"), split at commas, semicolons and white space; the first other
+// token goes to *bad when it is still empty.
+QStringList prefixes(const QString &text, QString *bad = nullptr);
+
+} // namespace tuvel
