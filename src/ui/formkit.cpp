@@ -65,6 +65,12 @@ QVariantMap field(const QString &key, const QString &label, const QVariant &valu
             {QStringLiteral("placeholder"), QString()}};
 }
 
+FieldSpec half(const QString &key, const QString &label, const QVariant &value, const QString &type,
+               const QVariantList &options)
+{
+    return field(key, label, value, type, options, true);
+}
+
 QVariantMap option(const QString &value, const QString &text)
 {
     return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};

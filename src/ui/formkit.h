@@ -51,6 +51,9 @@ FormSpec describe(const QString &title, const QString &subtitle, const QString &
                   bool closable = true);
 FieldSpec field(const QString &key, const QString &label, const QVariant &value,
                 const QString &type = QStringLiteral("text"), const QVariantList &options = {}, bool half = false);
+// A field of half the dialog's width.
+FieldSpec half(const QString &key, const QString &label, const QVariant &value,
+               const QString &type = QStringLiteral("text"), const QVariantList &options = {});
 FormOption option(const QString &value, const QString &text);
 // The close-only form: the usual title, what is missing, and nothing to fill in.
 FormSpec closeOnly(const QString &title, const QString &subtitle);

@@ -20,12 +20,6 @@ const QString MakeDocument = QStringLiteral("Създай документа");
 const QString BadRate = QStringLiteral("Невалидна лихва.");
 const QString BadAmount = QStringLiteral("Невалидна сума.");
 
-QVariantMap half(const QString &key, const QString &label, const QVariant &value, const QString &type = Text,
-                 const QVariantList &options = {})
-{
-    return field(key, label, value, type, options, true);
-}
-
 QVariantMap halfDate(const QString &key, const QString &label, const QDate &day)
 {
     return withHint(half(key, label, dateText(day)), QStringLiteral("дд.мм.гггг"));

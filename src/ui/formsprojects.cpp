@@ -17,12 +17,6 @@ const QString BadAmount = QStringLiteral("Невалидна сума.");
 const QString DateHint = QStringLiteral("дд.мм.гггг");
 const QString Gone = QStringLiteral("проектът вече не съществува");
 
-QVariantMap half(const QString &key, const QString &label, const QVariant &value, const QString &type = Text,
-                 const QVariantList &options = {})
-{
-    return field(key, label, value, type, options, true);
-}
-
 QString amountText(Money amount)
 {
     return amount.cents == 0 ? QString() : amount.toString();

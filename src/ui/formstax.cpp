@@ -26,12 +26,6 @@ int yearOf(const QString &arg)
     return ok && year >= std::numeric_limits<int>::min() && year <= std::numeric_limits<int>::max() ? int(year) : 0;
 }
 
-QVariantMap half(const QString &key, const QString &label, const QVariant &value, const QString &type = Text,
-                 const QVariantList &options = {})
-{
-    return field(key, label, value, type, options, true);
-}
-
 QVariantMap taxAdjustmentForm(const Env &, const QString &arg)
 {
     return describe(
