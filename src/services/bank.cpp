@@ -42,7 +42,7 @@ public:
         // Both sides in one read, each in its own order.
         QList<OpenItem> receivable;
         QList<OpenItem> payable;
-        for (OpenItem &item : SettlementService::unsettled(SettlementService{db}.load(std::nullopt, QString())))
+        for (OpenItem &item : SettlementService{db}.openInEuro())
             (item.side == SettlementSide::Receivable ? receivable : payable).append(std::move(item));
         receivables_ = euroOnly(std::move(receivable));
         payables_ = euroOnly(std::move(payable));
@@ -398,6 +398,8 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
 
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = BankKind;
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         DocumentInput input;
         input.typeCode = doctype::BankStatement;
         input.date = statement.date;

@@ -75,6 +75,9 @@ public:
     // When set, they replace the module and the operation of every right check of the service.
     QString rightModule;
     QString rightOperation;
+    // Set by a caller that saves lines inside its own transaction and rolls that back whenever the save is
+    // refused: saveLines then opens no savepoint, under which SQLite would journal every page it writes again.
+    bool inCallersTransaction = false;
     DocumentRepository repository;
     PostingEngine engine;
 

@@ -427,8 +427,10 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
 OpResult DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
 {
     try {
-        // The write lock first, as for a save from the form.
-        Transaction tx(database, Transaction::Begin::Immediate);
+        // The write lock first, as for a save from the form (a caller's own transaction already holds it).
+        std::optional<Transaction> tx;
+        if (!inCallersTransaction || database.depth == 0)
+            tx.emplace(database, Transaction::Begin::Immediate);
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || !type->isAuto())
             return fail(UnknownType);
@@ -463,8 +465,8 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         doc.basis = input.basis.trimmed();
         doc.lines = lines;
         const OpResult result = writeAndPost(*this, input, doc, *type, post, DraftWrite{});
-        if (result.ok())
-            tx.commit();
+        if (result.ok() && tx)
+            tx->commit();
         return result;
     } catch (const DbError &e) {
         return fail(e.message);

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <utility>
 
 namespace tuvel {
@@ -44,9 +45,22 @@ QString keyOf(qint64 invoiceDocId, qint64 openItemId)
     return invoiceDocId > 0 ? DocPrefix + QString::number(invoiceDocId) : ItemPrefix + QString::number(openItemId);
 }
 
-// The item key of a row holding invoice_doc_id and open_item_id.
-const QString RowKey = QStringLiteral(
-    "CASE WHEN %1.invoice_doc_id IS NOT NULL THEN 'doc:' || %1.invoice_doc_id ELSE 'item:' || %1.open_item_id END");
+// The item of a row holding invoice_doc_id and open_item_id, as its two ids: the invoice's and 0, or 0 and
+// the opening item's (NULL reads as 0).
+const QString RowIds = QStringLiteral(
+    "%1.invoice_doc_id, CASE WHEN %1.invoice_doc_id IS NULL THEN %1.open_item_id END");
+
+// An item by the ids of its invoice and its opening item, as OpenItem holds them.
+struct ItemIds {
+    qint64 invoice = 0;
+    qint64 item = 0;
+    bool operator==(const ItemIds &) const = default;
+};
+
+size_t qHash(const ItemIds &ids, size_t seed = 0)
+{
+    return qHashMulti(seed, ids.invoice, ids.item);
+}
 
 // A payment or revaluation document that counts: posted and not reversed.
 const QString Effective =
@@ -58,7 +72,9 @@ const QString CreditNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = 'КИ' "
     "AND c.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
 
-const QString InvoiceItems =
+// Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
+// column of its own.
+const QString InvoiceColumns =
     QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = 'sell' THEN 'R' ELSE 'P' END, "
                    "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
                    "COALESCE(d.number, ''), d.doc_date, d.due_date, "
@@ -67,20 +83,28 @@ const QString InvoiceItems =
                    "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), COALESCE(d.currency, ''), "
                    "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = 'vop' THEN COALESCE(d.fx_base_cents, 0) + %2 "
                    "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
-                   "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date "
-                   "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                   "WHERE d.status = 'posted' AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
-                   "AND d.kind IN ('sell', 'buy', 'vop') "
-                   "AND NOT (d.type_code = 'КИ' AND d.related_doc_id IS NOT NULL)")
+                   "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
         .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
              CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")));
+const QString InvoiceRows = QStringLiteral(
+    " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+    "WHERE d.status = 'posted' AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+    "AND d.kind IN ('sell', 'buy', 'vop') "
+    "AND NOT (d.type_code = 'КИ' AND d.related_doc_id IS NOT NULL)");
+const QString InvoiceItems = InvoiceColumns + InvoiceRows;
 
-const QString OpeningItems = QStringLiteral(
+const QString OpeningColumns = QStringLiteral(
     "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
     "o.partner_id, COALESCE(p.name, ''), COALESCE(p.iban, ''), '', o.number, o.doc_date, o.due_date, "
     "o.amount_cents, 0, COALESCE(o.currency, ''), COALESCE(o.fx_amount_cents, 0), "
-    "COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date "
-    "FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
+    "COALESCE(NULLIF(o.due_date, ''), o.doc_date), o.doc_date");
+const QString OpeningRows = QStringLiteral(" FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
+const QString OpeningItems = OpeningColumns + OpeningRows;
+
+// What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s).
+const QString PaidBy = QStringLiteral(
+    "COALESCE((SELECT SUM(s.amount_cents) FROM settlements s JOIN documents pd ON pd.id = s.payment_doc_id "
+    "WHERE %1 AND pd.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
 
 OpenItem readItem(const SqlRow &q, SharedTexts &shared)
 {
@@ -209,16 +233,17 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
         parts << sql;
     }
 
-    QHash<QString, Sums> sums;
+    QHash<ItemIds, Sums> sums;
     db.each(QStringLiteral("SELECT %1, "
                            "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
                            "SUM(CASE WHEN d.status = 'draft' THEN s.amount_cents ELSE 0 END), "
                            "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
                            "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
-                    .arg(RowKey.arg(QStringLiteral("s")), Effective)
-                + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1"),
+                    .arg(RowIds.arg(QStringLiteral("s")), Effective)
+                + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1, 2"),
             filter.rowValues(), [&](const SqlRow &q) {
-                sums.insert(q.text(0), Sums{Money{q.integer(1)}, Money{q.integer(2)}, Money{q.integer(3)}});
+                sums.insert(ItemIds{q.integer(0), q.integer(1)},
+                            Sums{Money{q.integer(2)}, Money{q.integer(3)}, Money{q.integer(4)}});
             });
 
     QHash<QString, Money> revaluations;
@@ -238,20 +263,22 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                 + QStringLiteral(" GROUP BY v.item_key"),
             revaluationValues, [&](const SqlRow &q) { revaluations.insert(q.text(0), Money{q.integer(1)}); });
 
-    QHash<QString, Orders> orders;
+    QHash<ItemIds, Orders> orders;
     db.each(QStringLiteral("SELECT %1, MAX(o.exported_at IS NULL), MAX(o.exported_at IS NOT NULL) "
                            "FROM payment_orders o")
-                    .arg(RowKey.arg(QStringLiteral("o")))
-                + filter.rows(QStringLiteral("o")) + QStringLiteral(" GROUP BY 1"),
-            filter.rowValues(),
-            [&](const SqlRow &q) { orders.insert(q.text(0), Orders{q.integer(1) != 0, q.integer(2) != 0}); });
+                    .arg(RowIds.arg(QStringLiteral("o")))
+                + filter.rows(QStringLiteral("o")) + QStringLiteral(" GROUP BY 1, 2"),
+            filter.rowValues(), [&](const SqlRow &q) {
+                orders.insert(ItemIds{q.integer(0), q.integer(1)}, Orders{q.integer(2) != 0, q.integer(3) != 0});
+            });
 
     QList<OpenItem> result;
     SharedTexts shared;
     db.each(parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 16, 17, 1"), values,
             [&](const SqlRow &q) {
                 OpenItem item = readItem(q, shared);
-                const auto s = sums.constFind(item.key);
+                const ItemIds ids{item.docId, item.itemId};
+                const auto s = sums.constFind(ids);
                 if (s != sums.constEnd()) {
                     item.paid = s->paid;
                     item.pending = s->pending;
@@ -262,7 +289,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                     item.revalued = revaluations.value(item.key);
                     item.amount += item.revalued;
                 }
-                const auto o = orders.constFind(item.key);
+                const auto o = orders.constFind(ids);
                 if (o != orders.constEnd()) {
                     item.ordered = o->ordered;
                     item.exported = o->exported;
@@ -341,6 +368,41 @@ void SettlementService::readAhead(const QList<SettlementInput> &inputs) const
         readItems->insert(key, std::nullopt);
 }
 
+QList<OpenItem> SettlementService::openInEuro() const
+{
+    // The items `unsettled(load(...))` keeps in euro, each with its paid sum read by its own index: no pass
+    // over every settlement row.
+    const QString invoices = InvoiceColumns + QStringLiteral(", ")
+        + PaidBy.arg(QStringLiteral("s.invoice_doc_id = d.id")) + InvoiceRows
+        + QStringLiteral(" AND COALESCE(d.currency, '') = ''");
+    const QString opening = OpeningColumns + QStringLiteral(", ")
+        + PaidBy.arg(QStringLiteral("s.open_item_id = o.id AND s.invoice_doc_id IS NULL")) + OpeningRows
+        + QStringLiteral(" AND COALESCE(o.currency, '') = ''");
+    QList<OpenItem> result;
+    SharedTexts shared;
+    db.each(invoices + QStringLiteral(" UNION ALL ") + opening + QStringLiteral(" ORDER BY 16, 17, 1"), {},
+            [&](const SqlRow &q) {
+                const Money amount{q.integer(11)};
+                const Money paid{q.integer(17)};
+                if (q.integer(12) != 0 || paid >= amount)
+                    return;
+                OpenItem item;
+                item.key = q.text(0);
+                item.docId = q.integer(1);
+                item.itemId = q.integer(2);
+                item.side = q.utf8(3) == QByteArrayView("R") ? SettlementSide::Receivable : SettlementSide::Payable;
+                item.partnerId = q.integer(4);
+                item.partnerName = shared.text(q, 5);
+                item.partnerIban = shared.text(q, 6);
+                item.typeCode = shared.text(q, 7);
+                item.number = q.text(8);
+                item.amount = amount;
+                item.paid = paid;
+                result.append(std::move(item));
+            });
+    return result;
+}
+
 QHash<qint64, OpenItem> SettlementService::invoiceItems() const
 {
     QHash<qint64, OpenItem> result;
@@ -365,11 +427,14 @@ const std::optional<OpenItem> &itemOf(const SettlementService &service, ItemsOf 
 }
 
 // Replaces the rows of a draft payment, reading each item once: the draft rows written meanwhile change only
-// what an item has pending, which no check here looks at.
-void writeRows(const SettlementService &service, qint64 paymentDocId, const QList<SettlementInput> &inputs,
-               ItemsOf &items)
+// what an item has pending, which no check here looks at. Gives the rows as they are stored, in the order
+// `SettlementService::forDocument` reads them back.
+QList<SettlementInput> writeRows(const SettlementService &service, qint64 paymentDocId,
+                                 const QList<SettlementInput> &inputs, ItemsOf &items)
 {
     const Database &db = service.db;
+    QList<SettlementInput> written;
+    written.reserve(inputs.size());
     db.exec(QStringLiteral("DELETE FROM settlements WHERE payment_doc_id = ?"), {paymentDocId});
     for (const SettlementInput &input : inputs) {
         const std::optional<OpenItem> &found = itemOf(service, items, input.key);
@@ -401,7 +466,13 @@ void writeRows(const SettlementService &service, qint64 paymentDocId, const QLis
                                "amount_cents, fx_amount_cents) VALUES (?, ?, ?, ?, ?, ?)"),
                 {paymentDocId, input.lineNo, idOrNull(it.docId), idOrNull(it.itemId), input.amount.cents,
                  inCurrency ? QVariant(input.fxAmount.cents) : QVariant()});
+        written.append({input.lineNo, keyOf(it.docId, it.itemId), input.amount,
+                        inCurrency ? input.fxAmount : Money{}});
     }
+    // By line, each line's rows in the order written (their ids).
+    std::stable_sort(written.begin(), written.end(),
+                     [](const SettlementInput &a, const SettlementInput &b) { return a.lineNo < b.lineNo; });
+    return written;
 }
 
 } // namespace
@@ -506,8 +577,8 @@ void SettlementService::replaceForDraft(const Document &payment, const QList<Set
 {
     // The line check looks at no item's pending sum either: the items read for the rows serve it.
     ItemsOf items;
-    writeRows(*this, payment.id, inputs, items);
-    const QString refusal = lineProblemOf(*this, payment, forDocument(payment.id), items);
+    const QList<SettlementInput> written = writeRows(*this, payment.id, inputs, items);
+    const QString refusal = lineProblemOf(*this, payment, written, items);
     if (!refusal.isEmpty())
         throw DbError(refusal);
 }

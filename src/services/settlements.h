@@ -86,6 +86,10 @@ struct SettlementService {
     // Reads the items of the rows' keys into readItems ahead of their look-ups: for many keys every item in one
     // read instead of each in its own.
     void readAhead(const QList<SettlementInput> &inputs) const;
+    // The items in euro that are neither reversed nor fully paid, of both sides, in the order of `load`: what
+    // a statement's payments are matched against. Only what counts for a payment is read (the amount, what
+    // posted payments took, partner and number); their pending sums, orders and dates are left empty.
+    QList<OpenItem> openInEuro() const;
     // Every invoice item of both sides by document id, paid and reversed ones included.
     QHash<qint64, OpenItem> invoiceItems() const;
     // Replaces the settlement rows of a draft payment document inside the caller's transaction;

@@ -36,6 +36,7 @@ private slots:
     void revaluationsAsOf();
     void order();
     void paidPendingAndReversed();
+    void openInEuro();
     void refusals_data();
     void refusals();
     void replaceKeepsDraftsApart();
@@ -266,6 +267,55 @@ void TestSettlements::replaceKeepsDraftsApart()
     // Deleting the draft takes its rows along.
     b.repo().deleteDraft(first);
     QCOMPARE(b.settlements().item(key)->pending, Money{});
+}
+
+void TestSettlements::openInEuro()
+{
+    LedgerBooks b;
+    const qint64 alfa = b.partner(QStringLiteral("Алфа"));
+    const qint64 beta = b.partner(QStringLiteral("Бета"));
+    // 12000 due; 4000 paid by a posted payment, 3000 by a draft and 5000 by a reversed one: 4000 paid.
+    const qint64 part = b.sale(alfa, March, 10000, 2000, QDate(2026, 4, 30));
+    b.pay(LedgerBooks::docKey(part), 4000);
+    b.pay(LedgerBooks::docKey(part), 3000, false);
+    b.storno(b.pay(LedgerBooks::docKey(part), 5000));
+    // Paid in full, reversed, and in a currency: none of them is listed.
+    const qint64 paid = b.sale(alfa, March, 1000, 200);
+    b.pay(LedgerBooks::docKey(paid), 1200);
+    b.storno(b.sale(beta, March, 500, 100));
+    const qint64 dollars = b.invoice(QStringLiteral("ФА"), DocKind::Sell, beta, March, 800, 160, {}, 0, false);
+    b.inCurrency(dollars, QStringLiteral("USD"), 1440, 288);
+    b.post(dollars);
+    // 6000 less a credit note of 1200: 4800.
+    const qint64 noted = b.sale(beta, March, 5000, 1000, QDate(2026, 4, 1));
+    b.invoice(QStringLiteral("КИ"), DocKind::Sell, beta, QDate(2026, 3, 2), -1000, -200, {}, noted);
+    // A supplier's invoice of 2400 and an opening receivable of 700 with 250 paid.
+    const qint64 bought = b.invoice(QStringLiteral("ФП"), DocKind::Buy, beta, March, 2000, 400);
+    const qint64 opening = b.openItem(alfa, QStringLiteral("411"), QStringLiteral("77"), QStringLiteral("2026-01-15"),
+                                      QVariant(), 700);
+    b.pay(QStringLiteral("item:%1").arg(opening), 250);
+
+    const QList<OpenItem> open = b.settlements().openInEuro();
+    QCOMPARE(keys(open), QStringLiteral("item:%1 doc:%2 doc:%3 doc:%4")
+                             .arg(opening).arg(bought).arg(noted).arg(part));
+    const QList<std::tuple<qint64, qint64, qint64, QString>> expected{
+        {700, 250, alfa, QStringLiteral("Алфа")},
+        {2400, 0, beta, QStringLiteral("Бета")},
+        {4800, 0, beta, QStringLiteral("Бета")},
+        {12000, 4000, alfa, QStringLiteral("Алфа")}};
+    for (qsizetype i = 0; i < open.size(); ++i) {
+        const auto &[amount, paidCents, partner, name] = expected.at(i);
+        QCOMPARE(open.at(i).amount, Money{amount});
+        QCOMPARE(open.at(i).paid, Money{paidCents});
+        QCOMPARE(open.at(i).partnerId, partner);
+        QCOMPARE(open.at(i).partnerName, name);
+    }
+    QCOMPARE(open.at(1).side, SettlementSide::Payable);
+    QCOMPARE(open.at(3).reference(), b.settlements().item(LedgerBooks::docKey(part))->reference());
+    // The same items in the same order as the full read keeps of them.
+    QList<OpenItem> full = SettlementService::unsettled(b.settlements().load(std::nullopt, QString()));
+    full.removeIf([](const OpenItem &i) { return !i.currency.isEmpty(); });
+    QCOMPARE(keys(full), keys(open));
 }
 
 void TestSettlements::currencyItems()
