@@ -164,13 +164,13 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-QList<Kind> receivableKinds()
+DomainForms receivableForms()
 {
-    return {
+    return {"sales", {
         {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit},
         {QStringLiteral("claim"), claimForm, claimSubmit},
         {QStringLiteral("interest"), interestForm, interestSubmit},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -150,14 +150,14 @@ QVariantMap partySubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 } // namespace
 
-QList<Kind> saftKinds()
+DomainForms saftForms()
 {
-    return {
+    return {"file", {
         {QStringLiteral("saftset"), settingsForm, settingsSubmit},
         {QStringLiteral("saftacc"), accountForm, accountSubmit},
         {QStringLiteral("saftunit"), unitForm, unitSubmit},
         {QStringLiteral("saftparty"), partyForm, partySubmit},
-    };
+    }};
 }
 
 } // namespace tuvel::forms
