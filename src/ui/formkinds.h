@@ -22,76 +22,86 @@ struct Kind {
     QStringList rights = {};
 };
 
+// The form kinds of one domain, declared in its forms file (`vatForms()` in formsvat.cpp) and listed in the form
+// table (`domainForms()`, ui/forms.cpp); `domain` is the name of the domain's descriptor in the views layer
+// (`views::Domain`, views/domains.h), checked by tst_forms. A domain may have several forms files.
+struct DomainForms {
+    const char *domain;
+    QList<Kind> kinds;
+};
+
 // Company, sign-in, users, roles, policies, accessibility and columns.
-QList<Kind> accessKinds();
+DomainForms accessForms();
 // Company objects, units, number ranges and series.
-QList<Kind> nomenclatureKinds();
+DomainForms nomenclatureForms();
 // Accounts, the account map, dimensions, opening balances and posting rules.
-QList<Kind> ledgerKinds();
+DomainForms ledgerForms();
 // Partners, payment terms and the credit block.
-QList<Kind> partnerKinds();
+DomainForms partnerForms();
 // Legal parameters, the backup schedule, sealed archives and personal data.
-QList<Kind> protectionKinds();
+DomainForms protectionForms();
 // The deal of a document's VAT entry.
-QList<Kind> vatKinds();
+DomainForms vatForms();
 // Fixed assets, the events of their life and asset stocktakes.
-QList<Kind> assetKinds();
+DomainForms assetForms();
 // Stock items, their warehouse data and warehouses.
-QList<Kind> stockKinds();
+DomainForms stockForms();
 // Stock receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
-QList<Kind> stockMoveKinds();
+DomainForms stockMoveForms();
 // Recipes with their materials and costs, and the start, issues, costs and output of production orders.
-QList<Kind> productionKinds();
+DomainForms productionForms();
 // Currencies, exchange rates, the difference accounts, the second report currency, currency payments, revaluation.
-QList<Kind> currencyKinds();
+DomainForms currencyForms();
 // The cash-accounting regime, the partial-credit coefficient and its annual adjustment, OSS sales and rates, and the
 // customs declaration.
-QList<Kind> vatRegimeKinds();
+DomainForms vatRegimeForms();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
-QList<Kind> receivableKinds();
+DomainForms receivableForms();
 // Bank accounts, cash registers and card accounts, the cash controls, card settlements and budget payments.
-QList<Kind> bankKinds();
+DomainForms bankForms();
 // Corporate taxes: adjustments, accruals, advance payments, tax on expenses and tax withheld at source.
-QList<Kind> taxKinds();
+DomainForms taxForms();
 // The mapping of accounts to the lines of the financial statements.
-QList<Kind> statementKinds();
+DomainForms statementForms();
 // The employee card and file, termination figures, the salary annex, an absence and the leave provision.
-QList<Kind> personnelKinds();
+DomainForms personnelForms();
 // A pay entry, a pay element, an insurance profile and the TZPB rate.
-QList<Kind> payrollKinds();
+DomainForms payrollForms();
 // The contribution split by fund and the basis code of a salary annex, for the payroll declarations.
-QList<Kind> declarationSplitKinds();
+DomainForms declarationSplitForms();
 // Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
-QList<Kind> tradeKinds();
+DomainForms tradeForms();
 // The credit or debit note with chosen lines to a posted sales invoice.
-QList<Kind> noteKinds();
+DomainForms noteForms();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
-QList<Kind> loanKinds();
+DomainForms loanForms();
 // Projects and contracts, a project's budget line, revenue by completion, and cost allocation rules.
-QList<Kind> projectKinds();
+DomainForms projectForms();
 // Document templates: a draft from a template and the template's settings.
-QList<Kind> templateKinds();
+DomainForms templateForms();
 // A tax relief a person declared for the year, and the annual equalisation of the income tax.
-QList<Kind> annualTaxKinds();
+DomainForms annualTaxForms();
 // An employee's declaration data, the declaration settings, the salary payment day and the sick note of an absence.
-QList<Kind> declarationKinds();
+DomainForms declarationForms();
 // The company data of the SAF-T file, the agency account of an account, a unit's code and a related party.
-QList<Kind> saftKinds();
+DomainForms saftForms();
 
 // A scheduled task, the bank-statement folder, a document rule and a reminder.
-QList<Kind> assistantKinds();
+DomainForms assistantForms();
 // A correction of a past period.
-QList<Kind> correctionKinds();
+DomainForms correctionForms();
 // One attached file's details and links, the keeping-period categories and the watched import folder.
-QList<Kind> attachmentKinds();
+DomainForms attachmentForms();
 // The outgoing-mail settings, a document by mail, report mailing schedules and payslips by mail.
-QList<Kind> mailKinds();
+DomainForms mailForms();
 
 // The user's own turnover reports and their deletion.
-QList<Kind> analysisKinds();
-// The name of every kind of the lists above, in the order of the form table; a name twice is a fault.
+DomainForms analysisForms();
+// The form table: the forms of every domain, one line each.
+const QList<DomainForms> &domainForms();
+// The name of every kind of the form table, in its order; a name twice is a fault.
 QStringList kindNames();
-// The kinds of the lists above, in the order of the form table.
+// The kinds of the form table, in its order.
 QList<Kind> allKinds();
 
 } // namespace tuvel::forms

@@ -12,17 +12,51 @@
 using namespace tuvel;
 using namespace tuvel::forms;
 
+const QList<DomainForms> &tuvel::forms::domainForms()
+{
+    // One line per forms file.
+    static const QList<DomainForms> table = {
+        accessForms(),
+        nomenclatureForms(),
+        ledgerForms(),
+        partnerForms(),
+        protectionForms(),
+        vatForms(),
+        vatRegimeForms(),
+        assetForms(),
+        stockForms(),
+        stockMoveForms(),
+        currencyForms(),
+        receivableForms(),
+        bankForms(),
+        taxForms(),
+        productionForms(),
+        statementForms(),
+        personnelForms(),
+        payrollForms(),
+        tradeForms(),
+        noteForms(),
+        loanForms(),
+        projectForms(),
+        templateForms(),
+        declarationSplitForms(),
+        annualTaxForms(),
+        declarationForms(),
+        attachmentForms(),
+        correctionForms(),
+        mailForms(),
+        saftForms(),
+        analysisForms(),
+        assistantForms(),
+    };
+    return table;
+}
+
 QList<Kind> tuvel::forms::allKinds()
 {
     QList<Kind> all;
-    for (const QList<Kind> &group :
-         {accessKinds(), nomenclatureKinds(), ledgerKinds(), partnerKinds(), protectionKinds(), vatKinds(),
-          vatRegimeKinds(), assetKinds(), stockKinds(), stockMoveKinds(), currencyKinds(), receivableKinds(),
-          bankKinds(), taxKinds(), productionKinds(), statementKinds(), personnelKinds(), payrollKinds(), tradeKinds(),
-          noteKinds(), loanKinds(), projectKinds(), templateKinds(), declarationSplitKinds(), annualTaxKinds(),
-          declarationKinds(), attachmentKinds(), correctionKinds(), mailKinds(), saftKinds(), analysisKinds(),
-          assistantKinds()})
-        all += group;
+    for (const DomainForms &forms : domainForms())
+        all += forms.kinds;
     return all;
 }
 

@@ -414,9 +414,9 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
 
 } // namespace
 
-QList<Kind> accessKinds()
+DomainForms accessForms()
 {
-    return {
+    return {"security", {
         {QStringLiteral("company"), companyForm, companySubmit, {rights::AdminView}},
         {QStringLiteral("login"), loginForm, loginSubmit},
         {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}},
@@ -427,7 +427,7 @@ QList<Kind> accessKinds()
         {QStringLiteral("security"), securityForm, securitySubmit, {rights::AdminView}},
         {QStringLiteral("access"), accessForm, accessSubmit},
         {QStringLiteral("columns"), columnsForm, columnsSubmit},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

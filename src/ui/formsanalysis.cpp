@@ -106,12 +106,12 @@ QVariantMap reportdelSubmit(const Env &env, const QString &arg, const QVariantMa
 
 } // namespace
 
-QList<Kind> analysisKinds()
+DomainForms analysisForms()
 {
-    return {
+    return {"analysis", {
         {QStringLiteral("report"), reportForm, reportSubmit, {rights::RepView}},
         {QStringLiteral("reportdel"), reportdelForm, reportdelSubmit, {rights::RepView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -105,10 +105,10 @@ QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &
 
 } // namespace
 
-QList<Kind> annualTaxKinds()
+DomainForms annualTaxForms()
 {
-    return {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}},
-            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}}};
+    return {"annualTax", {{QStringLiteral("taxrelief"), reliefForm, reliefSubmit, {rights::HrView}},
+            {QStringLiteral("annualtax"), settleForm, settleSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

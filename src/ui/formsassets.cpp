@@ -415,9 +415,9 @@ constexpr char Dispose[] = "assetdispose";
 
 } // namespace
 
-QList<Kind> assetKinds()
+DomainForms assetForms()
 {
-    return {
+    return {"asset", {
         {QStringLiteral("asset"), assetForm, assetSubmit, {rights::FaView}},
         {QLatin1String(Place), lifeForm<Place>, lifeSubmitOf<Place>, {rights::FaView}},
         {QLatin1String(Improve), lifeForm<Improve>, lifeSubmitOf<Improve>, {rights::FaView}},
@@ -430,7 +430,7 @@ QList<Kind> assetKinds()
         {QStringLiteral("assetcount"), countForm, countSubmit, {rights::FaView}},
         {QStringLiteral("assetscan"), scanForm, scanSubmit, {rights::FaView}},
         {QStringLiteral("assetcountclose"), closeForm, closeSubmit, {rights::FaView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

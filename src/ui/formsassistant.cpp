@@ -144,12 +144,12 @@ QVariantMap reminderSubmit(const Env &env, const QString &, const QVariantMap &v
 
 } // namespace
 
-QList<Kind> assistantKinds()
+DomainForms assistantForms()
 {
-    return {{QStringLiteral("task"), taskForm, taskSubmit, {rights::AdminView}},
+    return {"assistant", {{QStringLiteral("task"), taskForm, taskSubmit, {rights::AdminView}},
             {QStringLiteral("stmtfolder"), folderForm, folderSubmit, {rights::AdminView}},
             {QStringLiteral("docrule"), ruleForm, ruleSubmit, {rights::NomView}},
-            {QStringLiteral("reminder"), reminderForm, reminderSubmit, {rights::AdminView}}};
+            {QStringLiteral("reminder"), reminderForm, reminderSubmit, {rights::AdminView}}}};
 }
 
 } // namespace tuvel::forms

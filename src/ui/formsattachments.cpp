@@ -167,14 +167,14 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
 
 } // namespace
 
-QList<Kind> attachmentKinds()
+DomainForms attachmentForms()
 {
-    return {
+    return {"attachment", {
         {QStringLiteral("att"), attachmentForm, attachmentSubmit, {rights::RepView}},
         {QStringLiteral("attlink"), linkForm, linkSubmit, {rights::RepView}},
         {QStringLiteral("retention"), retentionForm, retentionSubmit, {rights::RepView}},
         {QStringLiteral("watch"), watchForm, watchSubmit, {rights::RepView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

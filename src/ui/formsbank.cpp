@@ -219,15 +219,15 @@ QVariantMap budgetpaySubmit(const Env &env, const QString &, const QVariantMap &
 
 } // namespace
 
-QList<Kind> bankKinds()
+DomainForms bankForms()
 {
-    return {
+    return {"bank", {
         {QStringLiteral("cashacc"), cashaccForm, cashaccSubmit, {rights::BankView}},
         {QStringLiteral("cashctl"), cashctlForm, cashctlSubmit, {rights::BankView}},
         {QStringLiteral("possettle"), possettleForm, possettleSubmit, {rights::BankView}},
         {QStringLiteral("budgetacc"), budgetaccForm, budgetaccSubmit, {rights::BankView}},
         {QStringLiteral("budgetpay"), budgetpayForm, budgetpaySubmit, {rights::BankView, rights::VatView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -70,9 +70,10 @@ QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap 
 
 } // namespace
 
-QList<Kind> correctionKinds()
+DomainForms correctionForms()
 {
-    return {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}}};
+    return {"correction",
+            {{QStringLiteral("correction"), correctionForm, correctionSubmit, {rights::RepView, rights::OpsView}}}};
 }
 
 } // namespace tuvel::forms

@@ -246,16 +246,16 @@ QVariantMap revalueSubmit(const Env &env, const QString &, const QVariantMap &va
 
 } // namespace
 
-QList<Kind> currencyKinds()
+DomainForms currencyForms()
 {
-    return {
+    return {"currency", {
         {QStringLiteral("currency"), currencyForm, currencySubmit, {rights::NomView}},
         {QStringLiteral("rate"), rateForm, rateSubmit, {rights::NomView}},
         {QStringLiteral("fxaccounts"), accountsForm, accountsSubmit, {rights::RepView}},
         {QStringLiteral("report2"), reportCurrencyForm, reportCurrencySubmit, {rights::RepView}},
         {QStringLiteral("fxpay"), payForm, paySubmit, {rights::RepView, rights::SalesView, rights::BuyView, rights::BankView}},
         {QStringLiteral("fxrevalue"), revalueForm, revalueSubmit, {rights::RepView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

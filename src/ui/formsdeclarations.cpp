@@ -182,12 +182,12 @@ QVariantMap sicknoteSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-QList<Kind> declarationKinds()
+DomainForms declarationForms()
 {
-    return {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}},
+    return {"declaration", {{QStringLiteral("empdecl"), empdeclForm, empdeclSubmit, {rights::HrView}},
             {QStringLiteral("declset"), declsetForm, declsetSubmit, {rights::HrView}},
             {QStringLiteral("paypaid"), paypaidForm, paypaidSubmit, {rights::HrView}},
-            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}}};
+            {QStringLiteral("sicknote"), sicknoteForm, sicknoteSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

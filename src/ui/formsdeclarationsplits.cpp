@@ -86,9 +86,11 @@ QVariantMap basisSubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 } // namespace
 
-QList<Kind> declarationSplitKinds()
+DomainForms declarationSplitForms()
 {
-    return {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}}, {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}}};
+    return {"declarationSplit",
+            {{QStringLiteral("inssplit"), splitForm, splitSubmit, {rights::HrView}},
+             {QStringLiteral("etzcode"), basisForm, basisSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

@@ -386,9 +386,9 @@ QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 } // namespace
 
-QList<Kind> ledgerKinds()
+DomainForms ledgerForms()
 {
-    return {
+    return {"ledger", {
         {QStringLiteral("account"), accountForm, accountSubmit, {rights::NomView}},
         {QStringLiteral("accmap"), accmapForm, accmapSubmit, {rights::NomView}},
         {QStringLiteral("maptransfer"), maptransferForm, maptransferSubmit, {rights::NomView}},
@@ -398,7 +398,7 @@ QList<Kind> ledgerKinds()
         {QStringLiteral("opening"), openingForm, openingSubmit, {rights::NomView}},
         {QStringLiteral("bookadj"), bookadjForm, bookadjSubmit, {rights::FsView}},
         {QStringLiteral("rule"), ruleForm, ruleSubmit, {rights::NomView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

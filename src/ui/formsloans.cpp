@@ -325,16 +325,16 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-QList<Kind> loanKinds()
+DomainForms loanForms()
 {
-    return {
+    return {"loan", {
         {QStringLiteral("loan"), loanForm, loanSubmit, {rights::BankView}},
         {QStringLiteral("loandraw"), loandrawForm, loandrawSubmit, {rights::BankView}},
         {QStringLiteral("loanpay"), loanpayForm, loanpaySubmit, {rights::BankView}},
         {QStringLiteral("loanrate"), loanrateForm, loanrateSubmit, {rights::BankView}},
         {QStringLiteral("accrual"), accrualForm, accrualSubmit, {rights::FsView}},
         {QStringLiteral("deferral"), deferralForm, deferralSubmit, {rights::FsView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -419,13 +419,13 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
 
 } // namespace
 
-QList<Kind> mailKinds()
+DomainForms mailForms()
 {
-    return {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}},
+    return {"mail", {{QStringLiteral("mailcfg"), mailcfgForm, mailcfgSubmit, {rights::AdminView, rights::RepView}},
             {QStringLiteral("mail"), mailForm, mailSubmit, {rights::OpsView, rights::SalesView, rights::BuyView}},
             {QStringLiteral("repsched"), repschedForm, repschedSubmit, {rights::RepView}},
             {QStringLiteral("repsend"), repsendForm, repsendSubmit, {rights::RepView}},
-            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit, {rights::HrView}}};
+            {QStringLiteral("payslipmail"), payslipmailForm, payslipmailSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

@@ -125,14 +125,14 @@ QVariantMap seriesSubmit(const Env &env, const QString &arg, const QVariantMap &
 
 } // namespace
 
-QList<Kind> nomenclatureKinds()
+DomainForms nomenclatureForms()
 {
-    return {
+    return {"nomenclature", {
         {QStringLiteral("object"), objectForm, objectSubmit, {rights::NomView}},
         {QStringLiteral("unit"), unitForm, unitSubmit, {rights::NomView}},
         {QStringLiteral("range"), rangeForm, rangeSubmit, {rights::NomView}},
         {QStringLiteral("series"), seriesForm, seriesSubmit, {rights::NomView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

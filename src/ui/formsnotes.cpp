@@ -98,9 +98,9 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 } // namespace
 
-QList<Kind> noteKinds()
+DomainForms noteForms()
 {
-    return {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}}};
+    return {"trade", {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}}}};
 }
 
 } // namespace tuvel::forms

@@ -222,15 +222,15 @@ QVariantMap creditctlSubmit(const Env &env, const QString &, const QVariantMap &
 
 } // namespace
 
-QList<Kind> partnerKinds()
+DomainForms partnerForms()
 {
     // The partner lists are shown in the nomenclatures, sales, purchases and the bank.
     const QStringList partners{rights::NomView, rights::NomPartners, rights::SalesView, rights::BuyView, rights::BankView};
-    return {
+    return {"nomenclature", {
         {QStringLiteral("partner"), partnerForm, partnerSubmit, partners},
         {QStringLiteral("payterm"), paytermForm, paytermSubmit, partners},
         {QStringLiteral("creditctl"), creditctlForm, creditctlSubmit, partners},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

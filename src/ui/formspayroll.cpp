@@ -167,12 +167,12 @@ QVariantMap tzpbSubmit(const Env &env, const QString &, const QVariantMap &value
 
 } // namespace
 
-QList<Kind> payrollKinds()
+DomainForms payrollForms()
 {
-    return {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}},
+    return {"payroll", {{QStringLiteral("payentry"), entryForm, entrySubmit, {rights::HrView}},
             {QStringLiteral("payelement"), elementForm, elementSubmit, {rights::HrView}},
             {QStringLiteral("insprofile"), profileForm, profileSubmit, {rights::HrView}},
-            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}}};
+            {QStringLiteral("tzpb"), tzpbForm, tzpbSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

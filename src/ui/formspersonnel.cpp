@@ -294,14 +294,14 @@ QVariantMap provisionSubmit(const Env &env, const QString &arg, const QVariantMa
 
 } // namespace
 
-QList<Kind> personnelKinds()
+DomainForms personnelForms()
 {
-    return {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}},
+    return {"payroll", {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}},
             {QStringLiteral("empfile"), fileForm, fileSubmit, {rights::HrView}},
             {QStringLiteral("termination"), terminationForm, terminationSubmit, {rights::HrView}},
             {QStringLiteral("agreement"), agreementForm, agreementSubmit, {rights::HrView}},
             {QStringLiteral("absence"), absenceForm, absenceSubmit, {rights::HrView}},
-            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit, {rights::HrView}}};
+            {QStringLiteral("leaveprov"), provisionForm, provisionSubmit, {rights::HrView}}}};
 }
 
 } // namespace tuvel::forms

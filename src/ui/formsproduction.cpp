@@ -295,9 +295,9 @@ QVariantMap doneStep(const Env &env, const QString &arg)
 
 } // namespace
 
-QList<Kind> productionKinds()
+DomainForms productionForms()
 {
-    return {
+    return {"production", {
         {QStringLiteral("recipe"), recipeForm, submitRecipe, {rights::InvView}},
         {QStringLiteral("recipeline"), recipeLineForm, submitRecipeLine, {rights::InvView}},
         {QStringLiteral("recipecost"), recipeCostForm, submitRecipeCost, {rights::InvView}},
@@ -305,7 +305,7 @@ QList<Kind> productionKinds()
         {QStringLiteral("prodissue"), issueStep, submitIssue, {rights::InvView}},
         {QStringLiteral("prodcost"), costStep, submitCost, {rights::InvView}},
         {QStringLiteral("proddone"), doneStep, submitDone, {rights::InvView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

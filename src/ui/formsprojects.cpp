@@ -249,12 +249,12 @@ QVariantMap allocruleSubmit(const Env &env, const QString &arg, const QVariantMa
 
 } // namespace
 
-QList<Kind> projectKinds()
+DomainForms projectForms()
 {
-    return {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}},
+    return {"project", {{QStringLiteral("project"), projectForm, projectSubmit, {rights::NomView}},
             {QStringLiteral("budgetline"), budgetlineForm, budgetlineSubmit, {rights::NomView}},
             {QStringLiteral("recognise"), recogniseForm, recogniseSubmit, {rights::NomView}},
-            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}}};
+            {QStringLiteral("allocrule"), allocruleForm, allocruleSubmit, {rights::NomView}}}};
 }
 
 } // namespace tuvel::forms

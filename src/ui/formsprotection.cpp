@@ -257,9 +257,9 @@ QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &
 
 } // namespace
 
-QList<Kind> protectionKinds()
+DomainForms protectionForms()
 {
-    return {
+    return {"file", {
         {QStringLiteral("legal"), legalForm, legalSubmit, {rights::AdminView}},
         {QStringLiteral("backup"), backupForm, backupSubmit, {rights::AdminView}},
         {QStringLiteral("encbackup"), encbackupForm, encbackupSubmit, {rights::AdminView}},
@@ -267,7 +267,7 @@ QList<Kind> protectionKinds()
         {QStringLiteral("gdprreg"), gdprregForm, gdprregSubmit, {rights::AdminView}},
         {QStringLiteral("gdprkeep"), gdprkeepForm, gdprkeepSubmit, {rights::AdminView}},
         {QStringLiteral("gdprerase"), gdpreraseForm, gdpreraseSubmit, {rights::AdminView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -166,13 +166,13 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-QList<Kind> receivableKinds()
+DomainForms receivableForms()
 {
-    return {
+    return {"sales", {
         {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView}},
         {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
         {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

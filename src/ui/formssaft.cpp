@@ -152,14 +152,14 @@ QVariantMap partySubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 } // namespace
 
-QList<Kind> saftKinds()
+DomainForms saftForms()
 {
-    return {
+    return {"file", {
         {QStringLiteral("saftset"), settingsForm, settingsSubmit, {rights::AdminView}},
         {QStringLiteral("saftacc"), accountForm, accountSubmit, {rights::AdminView}},
         {QStringLiteral("saftunit"), unitForm, unitSubmit, {rights::AdminView}},
         {QStringLiteral("saftparty"), partyForm, partySubmit, {rights::AdminView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

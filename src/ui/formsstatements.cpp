@@ -63,12 +63,12 @@ QVariantMap fmapresetSubmit(const Env &env, const QString &form, const QVariantM
 
 } // namespace
 
-QList<Kind> statementKinds()
+DomainForms statementForms()
 {
-    return {
+    return {"statement", {
         {QStringLiteral("fmap"), fmapForm, fmapSubmit, {rights::FsView}},
         {QStringLiteral("fmapreset"), fmapresetForm, fmapresetSubmit, {rights::FsView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -233,13 +233,13 @@ QVariantMap warehouseSubmit(const Env &env, const QString &arg, const QVariantMa
 
 } // namespace
 
-QList<Kind> stockKinds()
+DomainForms stockForms()
 {
-    return {
+    return {"stock", {
         {QStringLiteral("item"), itemForm, itemSubmit, {rights::InvView}},
         {QStringLiteral("itemstock"), itemStockForm, itemStockSubmit, {rights::InvView}},
         {QStringLiteral("warehouse"), warehouseForm, warehouseSubmit, {rights::InvView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

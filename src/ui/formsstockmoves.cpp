@@ -354,9 +354,9 @@ QVariantMap stockIssueSubmit(const Env &env, const QString &, const QVariantMap 
 
 } // namespace
 
-QList<Kind> stockMoveKinds()
+DomainForms stockMoveForms()
 {
-    return {
+    return {"stock", {
         {QStringLiteral("stockin"), stockInForm, movement<StockIn>, {rights::InvView}},
         {QStringLiteral("stockcosts"), stockCostsForm, stockCostsSubmit, {rights::InvView}},
         {QStringLiteral("stockout"), stockOutForm, movement<StockOut>, {rights::InvView}},
@@ -366,7 +366,7 @@ QList<Kind> stockMoveKinds()
         {QStringLiteral("stockdown"), stockDownForm, stockDownSubmit, {rights::InvView}},
         {QStringLiteral("stockreserve"), stockReserveForm, movement<StockReserve>, {rights::InvView}},
         {QStringLiteral("stockissue"), stockIssueForm, stockIssueSubmit, {rights::InvView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

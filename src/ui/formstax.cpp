@@ -276,16 +276,16 @@ QVariantMap withholdSubmit(const Env &env, const QString &, const QVariantMap &v
 
 } // namespace
 
-QList<Kind> taxKinds()
+DomainForms taxForms()
 {
-    return {
+    return {"tax", {
         {QStringLiteral("taxadj"), taxAdjustmentForm, taxAdjustmentSubmit, {rights::FsView}},
         {QStringLiteral("taxaccrue"), taxAccrueForm, taxAccrueSubmit, {rights::FsView}},
         {QStringLiteral("taxexpaccrue"), expenseAccrueForm, expenseAccrueSubmit, {rights::FsView}},
         {QStringLiteral("taxforecast"), forecastForm, forecastSubmit, {rights::FsView}},
         {QStringLiteral("taxexp"), expenseAccountForm, expenseAccountSubmit, {rights::FsView}},
         {QStringLiteral("withhold"), withholdForm, withholdSubmit, {rights::FsView}},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

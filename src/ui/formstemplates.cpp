@@ -105,9 +105,11 @@ QVariantMap templateSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-QList<Kind> templateKinds()
+DomainForms templateForms()
 {
-    return {{QStringLiteral("template"), templateForm, templateSubmit, {rights::OpsView, rights::NomView, rights::SalesView}}};
+    return {"template",
+            {{QStringLiteral("template"), templateForm, templateSubmit,
+              {rights::OpsView, rights::NomView, rights::SalesView}}}};
 }
 
 } // namespace tuvel::forms

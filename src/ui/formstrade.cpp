@@ -175,10 +175,10 @@ QVariantMap invoiceSubmit(const Env &env, const QString &arg, const QVariantMap 
 
 } // namespace
 
-QList<Kind> tradeKinds()
+DomainForms tradeForms()
 {
     const QStringList trade{rights::SalesView, rights::BuyView};
-    return {
+    return {"trade", {
         {QStringLiteral("pricelist"), priceListForm, priceListSubmit, trade},
         {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit, trade},
         {QStringLiteral("tradereceive"), receiveForm, receiveSubmit, trade},
@@ -188,7 +188,7 @@ QList<Kind> tradeKinds()
         {QStringLiteral("tradeadvance"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, true); },
          [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, true); },
          trade},
-    };
+    }};
 }
 
 } // namespace tuvel::forms

@@ -43,9 +43,9 @@ QVariantMap dealSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 } // namespace
 
-QList<Kind> vatKinds()
+DomainForms vatForms()
 {
-    return {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}}};
+    return {"vat", {{QStringLiteral("vatdeal"), dealForm, dealSubmit, {rights::VatView}}}};
 }
 
 } // namespace tuvel::forms

@@ -270,14 +270,14 @@ QVariantMap customsSubmit(const Env &env, const QString &, const QVariantMap &va
 
 } // namespace
 
-QList<Kind> vatRegimeKinds()
+DomainForms vatRegimeForms()
 {
-    return {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}},
+    return {"vat", {{QStringLiteral("vatcash"), cashForm, cashSubmit, {rights::VatView}},
             {QStringLiteral("vatcoef"), coefficientForm, coefficientSubmit, {rights::VatView}},
             {QStringLiteral("vatannual"), annualForm, annualSubmit, {rights::VatView}},
             {QStringLiteral("oss"), ossForm, ossSubmit, {rights::VatView}},
             {QStringLiteral("ossrate"), ossRateForm, ossRateSubmit, {rights::VatView}},
-            {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}}};
+            {QStringLiteral("customs"), customsForm, customsSubmit, {rights::VatView, rights::BuyView}}}};
 }
 
 } // namespace tuvel::forms

@@ -95,9 +95,9 @@ Table accountableView(const Context &ctx)
     return t;
 }
 
-ViewGroup accountableViews()
+Domain accountableDomain()
 {
-    return {"hr", hrBuilder, nullptr, hrNames};
+    return {"accountable", {{"hr", hrBuilder, nullptr, hrNames}}, {}};
 }
 
 } // namespace tuvel::views

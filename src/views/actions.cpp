@@ -2,66 +2,18 @@
 
 #include "core/access.h"
 #include "core/database.h"
-#include "views/assetviews.h"
-#include "views/assistantviews.h"
-#include "views/attachmentviews.h"
-#include "views/bankviews.h"
-#include "views/closingviews.h"
-#include "views/correctionviews.h"
-#include "views/declarationsplitviews.h"
-#include "views/declarationviews.h"
-#include "views/fileviews.h"
-#include "views/hrviews.h"
-#include "views/integrityviews.h"
-#include "views/ledgeractions.h"
-#include "views/loanviews.h"
-#include "views/nomenclatureviews.h"
-#include "views/securityviews.h"
-#include "views/vatviews.h"
-#include "views/stockviews.h"
-#include "views/productionviews.h"
-#include "views/projectviews.h"
-#include "views/salesviews.h"
-#include "views/taxviews.h"
-#include "views/templateviews.h"
-#include "views/statementviews.h"
-#include "views/tradeviews.h"
+#include "views/domains.h"
 
 namespace tuvel::views {
 
 const QList<Verb> &verbTable()
 {
-    // One line per domain. A verb must come before every shorter verb that its keys begin with ("delete:role:"
-    // before "delete:"); the test of the table holds it. The stand-ins come last.
+    // The verbs of every domain, in the order of the domains table. No verb takes the keys of another (a verb
+    // before every shorter verb its keys begin with, "delete:role:" before "delete:"): tst_actions holds it.
     static const QList<Verb> table = [] {
         QList<Verb> all;
-        for (const Verbs domain : {
-                 fileVerbs(),
-                 securityVerbs(),
-                 nomenclatureVerbs(),
-                 ledgerVerbs(),
-                 vatVerbs(),
-                 assetVerbs(),
-                 stockVerbs(),
-                 productionVerbs(),
-                 salesVerbs(),
-                 bankVerbs(),
-                 taxVerbs(),
-                 closingVerbs(),
-                 statementVerbs(),
-                 payrollVerbs(),
-                 tradeVerbs(),
-                 loanVerbs(),
-                 projectVerbs(),
-                 templateVerbs(),
-                 attachmentVerbs(),
-                 integrityVerbs(),
-                 monthEndVerbs(),
-                 assistantVerbs(),
-                 declarationContractVerbs(),
-                 declarationVerbs(),
-             }) {
-            for (const Verb &verb : domain)
+        for (const Domain &domain : domains()) {
+            for (const Verb &verb : domain.verbs)
                 all.append(verb);
         }
         return all;

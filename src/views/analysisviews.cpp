@@ -249,9 +249,9 @@ Builder analysisBuilder(const QString &name)
     return analysisBuilders().value(name);
 }
 
-ViewGroup analysisViews()
+Domain analysisDomain()
 {
-    return {"rep", analysisView, nullptr, analysisNames};
+    return {"analysis", {{"rep", analysisView, nullptr, analysisNames}}, {}};
 }
 
 Table reportBuilderView(const Context &ctx)

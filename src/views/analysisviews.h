@@ -9,7 +9,8 @@
 
 namespace tuvel::views {
 
-ViewGroup analysisViews();
+// The analysis domain: its view groups and verbs, listed in views/domains.cpp.
+Domain analysisDomain();
 // The builder of an analysis view name ("q", "kpi", …), empty for any other name.
 Builder analysisBuilder(const QString &name);
 

@@ -128,9 +128,9 @@ Table annualTaxView(const Context &ctx)
     return t;
 }
 
-ViewGroup annualTaxViews()
+Domain annualTaxDomain()
 {
-    return {"hr", builder, nullptr, names};
+    return {"annualTax", {{"hr", builder, nullptr, names}}, {}};
 }
 
 } // namespace tuvel::views

@@ -9,6 +9,7 @@ namespace tuvel::views {
 // "hr.at" and "hr.at:2025": the year of the parameter, or of the current period.
 Table annualTaxView(const Context &ctx);
 
-ViewGroup annualTaxViews();
+// The annualTax domain: its view groups and verbs, listed in views/domains.cpp.
+Domain annualTaxDomain();
 
 } // namespace tuvel::views

@@ -332,14 +332,9 @@ QStringList assetNames()
 
 } // namespace
 
-ViewGroup assetViews()
+Domain assetDomain()
 {
-    return {"fa", assetView, nullptr, assetNames};
-}
-
-Verbs assetVerbs()
-{
-    return Assets;
+    return {"asset", {{"fa", assetView, nullptr, assetNames}}, Assets};
 }
 
 } // namespace tuvel::views

@@ -13,10 +13,10 @@ struct FixedAsset;
 
 namespace tuvel::views {
 
+// The asset domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "fa" group ("fa.r").
-ViewGroup assetViews();
 // The verbs of the tab: the monthly accrual and the marking of stocktake lines.
-Verbs assetVerbs();
+Domain assetDomain();
 
 Table assetRegister(const Context &ctx);
 Table assetPlan(const Context &ctx);

@@ -259,24 +259,13 @@ Table tasksView(const Context &ctx)
     return t;
 }
 
-ViewGroup anomalyViews()
+Domain assistantDomain()
 {
-    return {"rep", reportView, nullptr, reportNames};
-}
-
-ViewGroup docRuleViews()
-{
-    return {"nom", nomenclatureView, nullptr, nomenclatureNames};
-}
-
-ViewGroup assistantFileViews()
-{
-    return {"file", filePage, filePageRight, filePageNames};
-}
-
-Verbs assistantVerbs()
-{
-    return AssistantVerbList;
+    return {"assistant",
+            {{"rep", reportView, nullptr, reportNames},
+             {"nom", nomenclatureView, nullptr, nomenclatureNames},
+             {"file", filePage, filePageRight, filePageNames}},
+            AssistantVerbList};
 }
 
 } // namespace tuvel::views

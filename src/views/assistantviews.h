@@ -13,9 +13,7 @@ Table docRulesView(const Context &ctx);
 Table noticesView(const Context &ctx);
 Table tasksView(const Context &ctx);
 
-ViewGroup anomalyViews();
-ViewGroup docRuleViews();
-ViewGroup assistantFileViews();
-Verbs assistantVerbs();
+// The assistant domain: its view groups and verbs, listed in views/domains.cpp.
+Domain assistantDomain();
 
 } // namespace tuvel::views

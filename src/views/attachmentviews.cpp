@@ -211,14 +211,9 @@ Table retentionView(const Context &ctx)
     return t;
 }
 
-Verbs attachmentVerbs()
+Domain attachmentDomain()
 {
-    return AttachmentVerbList;
-}
-
-ViewGroup attachmentViews()
-{
-    return {"rep", reportView, nullptr, reportNames};
+    return {"attachment", {{"rep", reportView, nullptr, reportNames}}, AttachmentVerbList};
 }
 
 } // namespace tuvel::views

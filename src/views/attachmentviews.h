@@ -13,7 +13,7 @@ Table retentionView(const Context &ctx);
 // "1023 B", "2 KB", "1,5 MB".
 QString fileSize(qint64 bytes);
 
-ViewGroup attachmentViews();
-Verbs attachmentVerbs();
+// The attachment domain: its view groups and verbs, listed in views/domains.cpp.
+Domain attachmentDomain();
 
 } // namespace tuvel::views

@@ -231,14 +231,9 @@ Builder bankBuilder(const QString &viewKey)
     return {};
 }
 
-ViewGroup bankViews()
+Domain bankDomain()
 {
-    return {"bank", groupBuilder, nullptr, bankNames};
-}
-
-Verbs bankVerbs()
-{
-    return Bank;
+    return {"bank", {{"bank", groupBuilder, nullptr, bankNames}}, Bank};
 }
 
 } // namespace tuvel::views

@@ -11,10 +11,10 @@ namespace tuvel::views {
 
 // The builder of a view of the "bank" group by its key ("b", "c", "r", "a", "bp"); empty for any other key.
 Builder bankBuilder(const QString &viewKey);
+// The bank domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "bank" group ("bank.b").
-ViewGroup bankViews();
 // "order:" (a payment order of a payable) and "budgetpay:delete:".
-Verbs bankVerbs();
+Domain bankDomain();
 
 Table cashAccountsView(const Context &ctx);
 Table budgetPaymentsView(const Context &ctx);

@@ -172,14 +172,9 @@ QStringList closingNames()
 
 } // namespace
 
-ViewGroup closingViews()
+Domain closingDomain()
 {
-    return {"fs", closingBuilder, nullptr, closingNames};
-}
-
-Verbs closingVerbs()
-{
-    return Closing;
+    return {"closing", {{"fs", closingBuilder, nullptr, closingNames}}, Closing};
 }
 
 } // namespace tuvel::views

@@ -11,9 +11,9 @@ Table closingView(const Context &ctx);
 Table booksView(const Context &ctx);
 Table bookTrialBalanceView(const Context &ctx);
 
+// The closing domain: its view groups and verbs, listed in views/domains.cpp.
 // The closing views of the "fs" group.
-ViewGroup closingViews();
 // "year:close", "year:carry" and the "book:" verbs.
-Verbs closingVerbs();
+Domain closingDomain();
 
 } // namespace tuvel::views

@@ -121,19 +121,11 @@ Table monthEndView(const Context &ctx)
     return t;
 }
 
-ViewGroup correctionViews()
+Domain correctionDomain()
 {
-    return {"rep", reportView, nullptr, reportNames};
-}
-
-ViewGroup monthEndViews()
-{
-    return {"fs", statementView, nullptr, statementNames};
-}
-
-Verbs monthEndVerbs()
-{
-    return MonthEndVerbList;
+    return {"correction",
+            {{"rep", reportView, nullptr, reportNames}, {"fs", statementView, nullptr, statementNames}},
+            MonthEndVerbList};
 }
 
 } // namespace tuvel::views

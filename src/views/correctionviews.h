@@ -10,8 +10,7 @@ namespace tuvel::views {
 Table correctionsView(const Context &ctx);
 Table monthEndView(const Context &ctx);
 
-ViewGroup correctionViews();
-ViewGroup monthEndViews();
-Verbs monthEndVerbs();
+// The correction domain: its view groups and verbs, listed in views/domains.cpp.
+Domain correctionDomain();
 
 } // namespace tuvel::views

@@ -171,9 +171,9 @@ QStringList reportNames()
 
 } // namespace
 
-ViewGroup currencyReportViews()
+Domain currencyDomain()
 {
-    return {"rep", reportView, nullptr, reportNames};
+    return {"currency", {{"rep", reportView, nullptr, reportNames}}, {}};
 }
 
 } // namespace tuvel::views

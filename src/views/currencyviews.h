@@ -11,7 +11,8 @@ Table currenciesView(const Context &ctx);
 Table ratesView(const Context &ctx);
 Table currencyPositionsView(const Context &ctx);
 
+// The currency domain: its view groups and verbs, listed in views/domains.cpp.
 // The currency views of the reports tab ("rep.fx").
-ViewGroup currencyReportViews();
+Domain currencyDomain();
 
 } // namespace tuvel::views

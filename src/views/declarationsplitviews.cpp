@@ -139,14 +139,9 @@ Table employmentRecordsView(const Context &ctx)
     return t;
 }
 
-Verbs declarationContractVerbs()
+Domain declarationSplitDomain()
 {
-    return Verbs_;
-}
-
-ViewGroup declarationContractViews()
-{
-    return {"hr", builder, nullptr, names};
+    return {"declarationSplit", {{"hr", builder, nullptr, names}}, Verbs_};
 }
 
 } // namespace tuvel::views

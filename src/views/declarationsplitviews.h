@@ -10,7 +10,7 @@ namespace tuvel::views {
 Table insuranceSplitView(const Context &ctx);
 Table employmentRecordsView(const Context &ctx);
 
-Verbs declarationContractVerbs();
-ViewGroup declarationContractViews();
+// The declarationSplit domain: its view groups and verbs, listed in views/domains.cpp.
+Domain declarationSplitDomain();
 
 } // namespace tuvel::views

@@ -327,14 +327,9 @@ Table benefitsView(const Context &ctx)
     return t;
 }
 
-Verbs declarationVerbs()
+Domain declarationDomain()
 {
-    return Decl;
-}
-
-ViewGroup declarationViews()
-{
-    return {"hr", builder, nullptr, names};
+    return {"declaration", {{"hr", builder, nullptr, names}}, Decl};
 }
 
 } // namespace tuvel::views

@@ -15,8 +15,8 @@ Table declarationsView(const Context &ctx);
 Table form1View(const Context &ctx);
 Table benefitsView(const Context &ctx);
 
-Verbs declarationVerbs();
-ViewGroup declarationViews();
+// The declaration domain: its view groups and verbs, listed in views/domains.cpp.
+Domain declarationDomain();
 
 namespace decl {
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a domain of the views layer declares beside its views: the verbs of the action keys its buttons send and
-// the tab groups of view keys it builds. The dispatcher (views/actions.h) and the registry (views/registry.h)
-// collect them from one shared list each.
+// the tab groups of view keys it builds, in one `Domain` of its own views file. The domains table
+// (views/domains.h) lists every domain; the registry (views/registry.h) and the dispatcher (views/actions.h) read
+// their groups and verbs from it.
 
 #include "core/periods.h"
 #include "views/keys.h"
@@ -44,6 +45,15 @@ struct ViewGroup {
     QString (*right)(const keys::ViewKey &key) = nullptr;
     // The names of the group's views ("ch" of "nom.ch"), sorted; null: none are listed.
     QStringList (*names)() = nullptr;
+};
+
+// One domain, declared once in its own views file (`Domain vatDomain()` in vatviews.cpp): its name, the one the
+// form kinds of the ui layer name as theirs (`forms::DomainForms`), the tab groups of the views it builds, in the
+// order the registry tries them, and the verbs of its action keys.
+struct Domain {
+    const char *name;
+    QList<ViewGroup> views = {};
+    Verbs verbs = {};
 };
 
 // Helpers of the verbs' operations.

@@ -942,9 +942,9 @@ Builder fileBuilder(const QString &name)
     return filePages().value(name);
 }
 
-ViewGroup fileViews()
+Domain fileDomain()
 {
-    return {"file", filePage, filePageRight, filePageNames};
+    return {"file", {{"file", filePage, filePageRight, filePageNames}}, fileVerbs()};
 }
 
 } // namespace tuvel::views

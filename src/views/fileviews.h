@@ -10,8 +10,9 @@
 
 namespace tuvel::views {
 
+// The file domain: its view groups and verbs, listed in views/domains.cpp.
 // The pages of the "file" group ("file.users").
-ViewGroup fileViews();
+Domain fileDomain();
 // The builder of one page, by the part of its key after "file." and before any ":" ("audit" of "file.audit:12"),
 // compared whole and case-sensitively; empty for a name that is no page. Pages that other domains register as a
 // "file" group of their own are found by the registry, not here.

@@ -252,9 +252,9 @@ QString openToAll(const keys::ViewKey &)
 
 } // namespace
 
-ViewGroup helpViews()
+Domain helpDomain()
 {
-    return {"help", helpView, openToAll, helpNames};
+    return {"help", {{"help", helpView, openToAll, helpNames}}, {}};
 }
 
 } // namespace tuvel::views

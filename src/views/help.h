@@ -8,8 +8,9 @@
 
 namespace tuvel::views {
 
+// The help domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "help" group ("help.g"), open to everyone.
-ViewGroup helpViews();
+Domain helpDomain();
 // The builder of one of the five views "g", "k", "n", "a" and "l"; empty for any other text.
 Builder helpBuilder(const QString &view);
 Table guide(const Context &ctx);

@@ -266,14 +266,9 @@ Table leaveView(const Context &ctx)
     return t;
 }
 
-Verbs payrollVerbs()
+Domain payrollDomain()
 {
-    return Hr;
-}
-
-ViewGroup payrollViews()
-{
-    return {"hr", hrBuilder, nullptr, hrNames};
+    return {"payroll", {{"hr", hrBuilder, nullptr, hrNames}}, Hr};
 }
 
 } // namespace tuvel::views

@@ -17,7 +17,7 @@ Table employeeFileView(const Context &ctx);
 Table payslipView(const Context &ctx);
 Table payEntriesView(const Context &ctx);
 
-Verbs payrollVerbs();
-ViewGroup payrollViews();
+// The payroll domain: its view groups and verbs, listed in views/domains.cpp.
+Domain payrollDomain();
 
 } // namespace tuvel::views

@@ -47,9 +47,9 @@ Table integrityView(const Context &ctx)
     return t;
 }
 
-Verbs integrityVerbs()
+Domain integrityDomain()
 {
-    return IntegrityVerbList;
+    return {"integrity", {}, IntegrityVerbList};
 }
 
 } // namespace tuvel::views

@@ -7,6 +7,7 @@
 namespace tuvel::views {
 
 Table integrityView(const Context &ctx);
-Verbs integrityVerbs();
+// The integrity domain: its view groups and verbs, listed in views/domains.cpp.
+Domain integrityDomain();
 
 } // namespace tuvel::views

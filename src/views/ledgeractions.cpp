@@ -42,9 +42,9 @@ const Verb Ledger[] = {
 
 } // namespace
 
-Verbs ledgerVerbs()
+Domain ledgerDomain()
 {
-    return Ledger;
+    return {"ledger", {}, Ledger};
 }
 
 } // namespace tuvel::views

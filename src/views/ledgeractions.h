@@ -6,6 +6,7 @@
 
 namespace tuvel::views {
 
-Verbs ledgerVerbs();
+// The ledger domain: its view groups and verbs, listed in views/domains.cpp.
+Domain ledgerDomain();
 
 } // namespace tuvel::views

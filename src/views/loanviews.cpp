@@ -303,19 +303,11 @@ Table accrualsView(const Context &ctx)
     return t;
 }
 
-ViewGroup loanViews()
+Domain loanDomain()
 {
-    return {"bank", bankLoans, nullptr, bankLoanNames};
-}
-
-ViewGroup deferralViews()
-{
-    return {"fs", statementDeferrals, nullptr, deferralNames};
-}
-
-Verbs loanVerbs()
-{
-    return Loans;
+    return {"loan",
+            {{"bank", bankLoans, nullptr, bankLoanNames}, {"fs", statementDeferrals, nullptr, deferralNames}},
+            Loans};
 }
 
 } // namespace tuvel::views

@@ -11,10 +11,9 @@ Table loansView(const Context &ctx);
 Table deferralsView(const Context &ctx);
 Table accrualsView(const Context &ctx);
 
+// The loan domain: its view groups and verbs, listed in views/domains.cpp.
 // "bank.ln" and "fs.df", "fs.ac".
-ViewGroup loanViews();
-ViewGroup deferralViews();
 // "deferrals:run".
-Verbs loanVerbs();
+Domain loanDomain();
 
 } // namespace tuvel::views

@@ -581,14 +581,9 @@ const Verb Nomenclature[] = {
 
 } // namespace
 
-ViewGroup nomenclatureViews()
+Domain nomenclatureDomain()
 {
-    return {"nom", nomenclatureView, nullptr, nomenclatureNames};
-}
-
-Verbs nomenclatureVerbs()
-{
-    return Nomenclature;
+    return {"nomenclature", {{"nom", nomenclatureView, nullptr, nomenclatureNames}}, Nomenclature};
 }
 
 } // namespace tuvel::views

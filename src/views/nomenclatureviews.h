@@ -9,10 +9,10 @@
 
 namespace tuvel::views {
 
+// The nomenclature domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "nom" group ("nom.ch").
-ViewGroup nomenclatureViews();
 // The verbs of the views: account mappings and number series.
-Verbs nomenclatureVerbs();
+Domain nomenclatureDomain();
 
 Table unitsView(const Context &ctx);
 Table objectsView(const Context &ctx);

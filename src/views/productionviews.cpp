@@ -286,14 +286,9 @@ const Verb Production[] = {
 
 } // namespace
 
-ViewGroup productionViews()
+Domain productionDomain()
 {
-    return {"inv", productionView, nullptr, productionNames};
-}
-
-Verbs productionVerbs()
-{
-    return Production;
+    return {"production", {{"inv", productionView, nullptr, productionNames}}, Production};
 }
 
 } // namespace tuvel::views

@@ -7,10 +7,10 @@
 
 namespace tuvel::views {
 
+// The production domain: its view groups and verbs, listed in views/domains.cpp.
 // The production views of the "inv" group ("inv.rc", "inv.po").
-ViewGroup productionViews();
 // The verbs of the recipe's rows: removing a material or a cost line.
-Verbs productionVerbs();
+Domain productionDomain();
 
 Table recipesView(const Context &ctx);
 Table productionOrdersView(const Context &ctx);

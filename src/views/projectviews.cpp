@@ -255,14 +255,9 @@ Table allocationRulesView(const Context &ctx)
     return t;
 }
 
-ViewGroup projectViews()
+Domain projectDomain()
 {
-    return {"nom", nomenclatureProjects, nullptr, projectNames};
-}
-
-Verbs projectVerbs()
-{
-    return Projects;
+    return {"project", {{"nom", nomenclatureProjects, nullptr, projectNames}}, Projects};
 }
 
 } // namespace tuvel::views

@@ -10,9 +10,9 @@ namespace tuvel::views {
 Table projectsView(const Context &ctx);
 Table allocationRulesView(const Context &ctx);
 
+// The project domain: its view groups and verbs, listed in views/domains.cpp.
 // "nom.prj" and "nom.alc".
-ViewGroup projectViews();
 // "budgetline:delete:" and "allocrule:delete:".
-Verbs projectVerbs();
+Domain projectDomain();
 
 } // namespace tuvel::views

@@ -1,30 +1,6 @@
 #include "views/registry.h"
 
-#include "views/analysisviews.h"
-#include "views/annualtaxview.h"
-#include "views/assistantviews.h"
-#include "views/assetviews.h"
-#include "views/attachmentviews.h"
-#include "views/bankviews.h"
-#include "views/closingviews.h"
-#include "views/correctionviews.h"
-#include "views/currencyviews.h"
-#include "views/declarationsplitviews.h"
-#include "views/declarationviews.h"
-#include "views/fileviews.h"
-#include "views/help.h"
-#include "views/loanviews.h"
-#include "views/hrviews.h"
-#include "views/nomenclatureviews.h"
-#include "views/vatviews.h"
-#include "views/stockviews.h"
-#include "views/productionviews.h"
-#include "views/projectviews.h"
-#include "views/reportmail.h"
-#include "views/reportviews.h"
-#include "views/salesviews.h"
-#include "views/taxviews.h"
-#include "views/statementviews.h"
+#include "views/domains.h"
 
 namespace tuvel::views {
 
@@ -50,40 +26,12 @@ const ViewGroup *groupOf(const keys::ViewKey &key)
 
 const QList<ViewGroup> &viewGroups()
 {
-    // One line per domain.
-    static const QList<ViewGroup> groups = {
-        helpViews(),
-        fileViews(),
-        nomenclatureViews(),
-        vatViews(),
-        assetViews(),
-        stockViews(),
-        productionViews(),
-        reportViews(),
-        analysisViews(),
-        currencyReportViews(),
-        scheduleViews(),
-        salesViews(),
-        buyViews(),
-        accountableViews(),
-        bankViews(),
-        taxViews(),
-        closingViews(),
-        statementViews(),
-        payrollViews(),
-        loanViews(),
-        deferralViews(),
-        projectViews(),
-        declarationContractViews(),
-        annualTaxViews(),
-        attachmentViews(),
-        declarationViews(),
-        correctionViews(),
-        monthEndViews(),
-        anomalyViews(),
-        docRuleViews(),
-        assistantFileViews(),
-    };
+    static const QList<ViewGroup> groups = [] {
+        QList<ViewGroup> all;
+        for (const Domain &domain : domains())
+            all += domain.views;
+        return all;
+    }();
     return groups;
 }
 

@@ -17,7 +17,7 @@ QString viewRight(const QString &key);
 // The key of every view the groups list, without a parameter ("nom.ch"), group by group.
 QStringList viewKeys();
 
-// Every domain's tab group.
+// Every domain's tab groups, in the order of the domains table.
 const QList<ViewGroup> &viewGroups();
 
 } // namespace tuvel::views

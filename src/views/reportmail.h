@@ -37,7 +37,8 @@ OpResult send(const Database &db, const QString &user, const ReportSchedule &sch
 namespace tuvel::views {
 
 Table reportSchedulesView(const Context &ctx);
+// The mail domain: its view groups and verbs, listed in views/domains.cpp.
 // The "rep" views of the report mailing: "sch".
-ViewGroup scheduleViews();
+Domain mailDomain();
 
 } // namespace tuvel::views

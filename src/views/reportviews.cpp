@@ -287,9 +287,9 @@ QStringList reportNames()
 
 } // namespace
 
-ViewGroup reportViews()
+Domain reportDomain()
 {
-    return {"rep", reportView, nullptr, reportNames};
+    return {"report", {{"rep", reportView, nullptr, reportNames}}, {}};
 }
 
 } // namespace tuvel::views

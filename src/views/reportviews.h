@@ -17,8 +17,9 @@ struct LedgerCard;
 
 namespace tuvel::views {
 
+// The report domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "rep" group ("rep.tb", "rep.gl:411").
-ViewGroup reportViews();
+Domain reportDomain();
 // The builder of a "rep" view name ("gl" of "rep.gl:411"); empty for a name it does not know.
 Builder reportBuilder(const QString &name);
 

@@ -315,19 +315,9 @@ Builder salesBuilder(const QString &viewKey)
     return {};
 }
 
-Verbs salesVerbs()
+Domain salesDomain()
 {
-    return Sales;
-}
-
-ViewGroup salesViews()
-{
-    return {"sales", groupBuilder, nullptr, salesNames};
-}
-
-ViewGroup buyViews()
-{
-    return {"buy", groupBuilder, nullptr, buyNames};
+    return {"sales", {{"sales", groupBuilder, nullptr, salesNames}, {"buy", groupBuilder, nullptr, buyNames}}, Sales};
 }
 
 } // namespace tuvel::views

@@ -18,9 +18,9 @@ Table paymentTermsView(const Context &ctx);
 // The accountable persons on account 422 and the period's expense reports ("hr.ao").
 Table accountableView(const Context &ctx);
 
-Verbs salesVerbs();
-ViewGroup salesViews();
-ViewGroup buyViews();
-ViewGroup accountableViews();
+// The sales domain: its view groups and verbs, listed in views/domains.cpp.
+Domain salesDomain();
+// The accountable domain: its view groups and verbs, listed in views/domains.cpp.
+Domain accountableDomain();
 
 } // namespace tuvel::views

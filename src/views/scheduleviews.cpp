@@ -69,9 +69,9 @@ Table reportSchedulesView(const Context &ctx)
     return t;
 }
 
-ViewGroup scheduleViews()
+Domain mailDomain()
 {
-    return {"rep", scheduleView, nullptr, scheduleNames};
+    return {"mail", {{"rep", scheduleView, nullptr, scheduleNames}}, {}};
 }
 
 } // namespace tuvel::views

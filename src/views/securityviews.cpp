@@ -221,9 +221,9 @@ const Verb Security[] = {
 
 } // namespace
 
-Verbs securityVerbs()
+Domain securityDomain()
 {
-    return Security;
+    return {"security", {}, Security};
 }
 
 } // namespace tuvel::views

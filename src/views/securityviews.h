@@ -10,7 +10,8 @@ namespace tuvel::views {
 Table securityView(const Context &ctx);
 Table personalDataView(const Context &ctx);
 Table processingRegisterView(const Context &ctx);
+// The security domain: its view groups and verbs, listed in views/domains.cpp.
 // The verbs of the register and of the disk notice.
-Verbs securityVerbs();
+Domain securityDomain();
 
 } // namespace tuvel::views

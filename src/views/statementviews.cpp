@@ -170,14 +170,9 @@ Builder formsBuilder(const QString &name)
     return builder ? Builder(builder) : Builder();
 }
 
-ViewGroup statementViews()
+Domain statementDomain()
 {
-    return {"fs", statementView, nullptr, statementNames};
-}
-
-Verbs statementVerbs()
-{
-    return Statements;
+    return {"statement", {{"fs", statementView, nullptr, statementNames}}, Statements};
 }
 
 QString label(const QString &text, const ReportRange &range)

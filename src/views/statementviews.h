@@ -15,9 +15,9 @@ struct FormStatement;
 
 namespace tuvel::views {
 
+// The statement domain: its view groups and verbs, listed in views/domains.cpp.
 // The statement views of the "fs" group; the group's other views belong to the closing and tax domains.
-ViewGroup statementViews();
-Verbs statementVerbs();
+Domain statementDomain();
 // The builder of a statement view name ("map" of "fs.map:PL"); empty for a name it does not know.
 Builder formsBuilder(const QString &name);
 

@@ -278,14 +278,9 @@ Table stocktake(const Context &ctx)
     return stocktakeTable(ctx);
 }
 
-ViewGroup stockViews()
+Domain stockDomain()
 {
-    return {"inv", stockView, nullptr, stockNames};
-}
-
-Verbs stockVerbs()
-{
-    return Stock;
+    return {"stock", {{"inv", stockView, nullptr, stockNames}}, Stock};
 }
 
 } // namespace tuvel::views

@@ -9,10 +9,10 @@
 
 namespace tuvel::views {
 
+// The stock domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "inv" group ("inv.s").
-ViewGroup stockViews();
 // The verbs of the views: releasing a reservation.
-Verbs stockVerbs();
+Domain stockDomain();
 
 Table catalogue(const Context &ctx);
 Table stockBalances(const Context &ctx);

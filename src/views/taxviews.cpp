@@ -330,14 +330,9 @@ QStringList taxNames()
 
 } // namespace
 
-ViewGroup taxViews()
+Domain taxDomain()
 {
-    return {"fs", taxView, nullptr, taxNames};
-}
-
-Verbs taxVerbs()
-{
-    return Taxes;
+    return {"tax", {{"fs", taxView, nullptr, taxNames}}, Taxes};
 }
 
 } // namespace tuvel::views

@@ -7,10 +7,10 @@
 
 namespace tuvel::views {
 
+// The tax domain: its view groups and verbs, listed in views/domains.cpp.
 // The tax views of the "fs" group ("fs.tx", "fs.ta", "fs.te", "fs.wh").
-ViewGroup taxViews();
 // "taxadj:delete:" and "taxexp:remove:".
-Verbs taxVerbs();
+Domain taxDomain();
 
 Table profitTaxView(const Context &ctx);
 Table taxAdvancesView(const Context &ctx);

@@ -113,9 +113,9 @@ Table subscriptionsView(const Context &ctx)
     return t;
 }
 
-Verbs templateVerbs()
+Domain templateDomain()
 {
-    return Templates;
+    return {"template", {}, Templates};
 }
 
 } // namespace tuvel::views

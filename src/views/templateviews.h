@@ -12,7 +12,8 @@ Table templatesView(const Context &ctx);
 // The recurring templates of sales invoices with the button that issues the month's invoices as drafts.
 Table subscriptionsView(const Context &ctx);
 
+// The template domain: its view groups and verbs, listed in views/domains.cpp.
 // "templates:recurring".
-Verbs templateVerbs();
+Domain templateDomain();
 
 } // namespace tuvel::views

@@ -324,9 +324,9 @@ Table priceListsView(const Context &ctx)
     return t;
 }
 
-Verbs tradeVerbs()
+Domain tradeDomain()
 {
-    return Trade;
+    return {"trade", {}, Trade};
 }
 
 Builder tradeBuilder(const QString &viewKey)

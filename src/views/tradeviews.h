@@ -18,7 +18,8 @@ Table tradeDocView(const Context &ctx);
 // The list of price lists, or with a list id as the parameter the prices of that list.
 Table priceListsView(const Context &ctx);
 
+// The trade domain: its view groups and verbs, listed in views/domains.cpp.
 // "trade:convert:" and "trade:status:".
-Verbs tradeVerbs();
+Domain tradeDomain();
 
 } // namespace tuvel::views

@@ -371,14 +371,9 @@ Table dealsReview(const Context &ctx)
     return t;
 }
 
-ViewGroup vatViews()
+Domain vatDomain()
 {
-    return ViewGroup{"vat", vatView, nullptr, vatNames};
-}
-
-Verbs vatVerbs()
-{
-    return VatVerbList;
+    return {"vat", {ViewGroup{"vat", vatView, nullptr, vatNames}}, VatVerbList};
 }
 
 } // namespace tuvel::views

@@ -22,9 +22,9 @@ Table ossView(const Context &ctx);
 // The Intrastat goods of the month: arrivals for the parameter "in", dispatches otherwise.
 Table intrastatView(const Context &ctx);
 
+// The vat domain: its view groups and verbs, listed in views/domains.cpp.
 // The views of the "vat" group.
-ViewGroup vatViews();
 // The verbs of the VAT views: the filing mark of a month, the cash-accounting protocols, deleting an OSS rate.
-Verbs vatVerbs();
+Domain vatDomain();
 
 } // namespace tuvel::views

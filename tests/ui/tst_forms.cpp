@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "ui/formkinds.h"
+#include "views/domains.h"
 
 using namespace tuvel;
 
@@ -16,6 +17,21 @@ QStringList twice(const QStringList &names)
         if (seen.contains(name) && !found.contains(name))
             found << name;
         seen << name;
+    }
+    return found;
+}
+
+// The domains of the forms files that name no domain of the views' domains table, each once.
+QStringList strays(const QList<forms::DomainForms> &table, const QList<views::Domain> &domains)
+{
+    QStringList known;
+    for (const views::Domain &d : domains)
+        known << QString::fromLatin1(d.name);
+    QStringList found;
+    for (const forms::DomainForms &f : table) {
+        const QString name = QString::fromLatin1(f.domain);
+        if (!known.contains(name) && !found.contains(name))
+            found << name;
     }
     return found;
 }
@@ -36,6 +52,19 @@ private slots:
         QCOMPARE(twice({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
                         QStringLiteral("b"), QStringLiteral("a")}),
                  (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    }
+
+    // The forms of each forms file belong to a domain of the domains table, by its name; the form table holds them.
+    void formsOfDomains()
+    {
+        QCOMPARE(strays(forms::domainForms(), views::domains()), QStringList());
+        qsizetype kinds = 0;
+        for (const forms::DomainForms &f : forms::domainForms())
+            kinds += f.kinds.size();
+        QCOMPARE(forms::allKinds().size(), kinds);
+        const QList<views::Domain> domains = {{"vat"}, {"bank"}};
+        const QList<forms::DomainForms> wrong = {{"vat", {}}, {"vta", {}}, {"bank", {}}, {"vta", {}}, {"", {}}};
+        QCOMPARE(strays(wrong, domains), (QStringList{QStringLiteral("vta"), QString()}));
     }
 
     // Every right a kind asks for is in the catalogue; a kind without rights is shown to every user, and only the

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/periods.h"
 #include "services/viewprefs.h"
+#include "views/domains.h"
 #include "views/registry.h"
 #include "views/table.h"
 
@@ -10,14 +11,24 @@ using namespace tuvel;
 
 namespace {
 
-// The faults of a list of tab groups: "key: group index → other index" for a view a group lists that another
-// group of its tab builds too, "key: not built" for one its own group does not build, and "key: right" for one
-// whose right is not in the catalogue.
-QStringList claims(const QList<views::ViewGroup> &groups)
+// The faults of a domains table: "key: domain → other domain" for a view a domain lists that another group of its
+// tab builds too, "key: not built" for one its own group does not build, "key: right" for one whose right is not in
+// the catalogue, and "name: twice" for a domain name the table holds twice.
+QStringList claims(const QList<views::Domain> &domains)
 {
+    QList<std::pair<QString, const views::ViewGroup *>> groups;
+    QStringList names;
     QStringList found;
+    for (const views::Domain &d : domains) {
+        const QString name = QString::fromLatin1(d.name);
+        if (name.isEmpty() || names.contains(name))
+            found << name + QStringLiteral(": twice");
+        names << name;
+        for (const views::ViewGroup &g : d.views)
+            groups.append({name, &g});
+    }
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        const views::ViewGroup &g = groups[i];
+        const views::ViewGroup &g = *groups[i].second;
         if (!g.names)
             continue;
         for (const QString &name : g.names()) {
@@ -26,8 +37,9 @@ QStringList claims(const QList<views::ViewGroup> &groups)
             if (!g.builder(parts))
                 found << key + QStringLiteral(": not built");
             for (qsizetype j = 0; j < groups.size(); ++j) {
-                if (j != i && qstrcmp(groups[j].group, g.group) == 0 && groups[j].builder(parts))
-                    found << QStringLiteral("%1: group %2 → %3").arg(key).arg(i).arg(j);
+                const views::ViewGroup &other = *groups[j].second;
+                if (j != i && qstrcmp(other.group, g.group) == 0 && other.builder(parts))
+                    found << QStringLiteral("%1: %2 → %3").arg(key, groups[i].first, groups[j].first);
             }
             const QString right = g.right ? g.right(parts) : parts.group + QStringLiteral(".view");
             if (!right.isEmpty() && !access::isKnown(right))
@@ -149,21 +161,29 @@ void TestViewTable::builders()
     QCOMPARE(bool(views::builderFor(key)), exists);
 }
 
-// Each view a domain lists is built by that domain alone, whatever the order of the groups, and asks for a right
-// of the catalogue.
+// Each view a domain lists is built by that domain alone, whatever the order of the domains, and asks for a right
+// of the catalogue; no two domains have one name. The registry holds the groups of the domains table.
 void TestViewTable::oneDomainPerView()
 {
-    QCOMPARE(claims(views::viewGroups()), QStringList());
+    QCOMPARE(claims(views::domains()), QStringList());
     QVERIFY(views::viewKeys().size() > 50);
-    // The check sees one view claimed by two domains of a tab, a listed view nobody builds and an unknown right.
+    qsizetype groups = 0;
+    for (const views::Domain &d : views::domains())
+        groups += d.views.size();
+    QCOMPARE(views::viewGroups().size(), groups);
+    // The check sees one view claimed by two domains of a tab, a listed view nobody builds, an unknown right and
+    // a domain name twice.
     const auto listed = [] { return QStringList{QStringLiteral("a"), QStringLiteral("b")}; };
     const auto onlyA = [] { return QStringList{QStringLiteral("a")}; };
     const auto open = [](const views::keys::ViewKey &) { return QString(); };
     const auto unknown = [](const views::keys::ViewKey &) { return QStringLiteral("x.look"); };
-    const QList<views::ViewGroup> wrong = {{"x", anyView, open, listed}, {"y", anyView, unknown, onlyA},
-                                           {"x", anyView, nullptr, nullptr}};
-    QCOMPARE(claims(wrong), (QStringList{QStringLiteral("x.a: group 0 → 2"), QStringLiteral("x.b: not built"),
-                                         QStringLiteral("y.a: x.look")}));
+    const QList<views::Domain> wrong = {
+        {"one", {{"x", anyView, open, listed}}},
+        {"two", {{"y", anyView, unknown, onlyA}, {"x", anyView, nullptr, nullptr}}},
+        {"one"},
+    };
+    QCOMPARE(claims(wrong), (QStringList{QStringLiteral("one: twice"), QStringLiteral("x.a: one → two"),
+                                         QStringLiteral("x.b: not built"), QStringLiteral("y.a: x.look")}));
 }
 
 void TestViewTable::prefsPerUserAndView()

@@ -1,0 +1,75 @@
+#include "views/domains.h"
+
+#include "views/analysisviews.h"
+#include "views/annualtaxview.h"
+#include "views/assetviews.h"
+#include "views/assistantviews.h"
+#include "views/attachmentviews.h"
+#include "views/bankviews.h"
+#include "views/closingviews.h"
+#include "views/correctionviews.h"
+#include "views/currencyviews.h"
+#include "views/declarationsplitviews.h"
+#include "views/declarationviews.h"
+#include "views/fileviews.h"
+#include "views/help.h"
+#include "views/hrviews.h"
+#include "views/integrityviews.h"
+#include "views/ledgeractions.h"
+#include "views/loanviews.h"
+#include "views/nomenclatureviews.h"
+#include "views/productionviews.h"
+#include "views/projectviews.h"
+#include "views/reportmail.h"
+#include "views/reportviews.h"
+#include "views/salesviews.h"
+#include "views/securityviews.h"
+#include "views/statementviews.h"
+#include "views/stockviews.h"
+#include "views/taxviews.h"
+#include "views/templateviews.h"
+#include "views/tradeviews.h"
+#include "views/vatviews.h"
+
+namespace tuvel::views {
+
+const QList<Domain> &domains()
+{
+    // One line per domain.
+    static const QList<Domain> table = {
+        helpDomain(),
+        fileDomain(),
+        nomenclatureDomain(),
+        vatDomain(),
+        assetDomain(),
+        stockDomain(),
+        productionDomain(),
+        reportDomain(),
+        analysisDomain(),
+        currencyDomain(),
+        mailDomain(),
+        salesDomain(),
+        accountableDomain(),
+        bankDomain(),
+        taxDomain(),
+        closingDomain(),
+        statementDomain(),
+        payrollDomain(),
+        loanDomain(),
+        projectDomain(),
+        declarationSplitDomain(),
+        annualTaxDomain(),
+        attachmentDomain(),
+        declarationDomain(),
+        correctionDomain(),
+        assistantDomain(),
+        securityDomain(),
+        ledgerDomain(),
+        tradeDomain(),
+        templateDomain(),
+        integrityDomain(),
+    };
+    return table;
+}
+
+} // namespace tuvel::views
