@@ -170,11 +170,17 @@ QStringList closingNames()
     return names;
 }
 
+// The trial balance of a second book sums its year.
+bool closingHeavy(const keys::ViewKey &key)
+{
+    return key.code == QLatin1String("bkt");
+}
+
 } // namespace
 
 ViewGroup closingViews()
 {
-    return {"fs", closingBuilder, nullptr, closingNames};
+    return {"fs", closingBuilder, nullptr, closingNames, closingHeavy};
 }
 
 Verbs closingVerbs()
