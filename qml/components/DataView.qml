@@ -431,7 +431,7 @@ Item {
 
             Icon {
                 anchors.horizontalCenter: parent.horizontalCenter
-                name: "inbox"
+                name: view.table.busy ? "hourglass_empty" : "inbox"
                 size: 34
                 color: "#9fb5a9"
             }

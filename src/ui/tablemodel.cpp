@@ -15,9 +15,11 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <memory>
 
 using namespace tuvel;
 
@@ -35,6 +37,23 @@ QString companyName()
 {
     const AppController *session = AppController::instance();
     return session ? session->companyName() : QString();
+}
+
+const QString BuildingText = QStringLiteral("Изчисляване на справката…");
+
+// The models building on a worker thread; the status bar says so while there is one, unless another job speaks.
+int busyModels = 0;
+
+void countBusy(int change)
+{
+    busyModels += change;
+    AppController *app = AppController::instance();
+    if (!app)
+        return;
+    if (busyModels > 0 && app->jobText().isEmpty())
+        app->setJobText(BuildingText);
+    else if (busyModels == 0 && app->jobText() == BuildingText)
+        app->setJobText(QString());
 }
 } // namespace
 
@@ -109,6 +128,11 @@ bool TableModel::runKey(const QString &key)
 
 bool TableModel::exportable() const
 {
+    if (busy_) {
+        if (AppController *app = AppController::instance())
+            app->notifyNotice(QStringLiteral("Справката още се изчислява. Изчакайте я."));
+        return false;
+    }
     if (available_ && !table_.rows.isEmpty())
         return true;
     if (AppController *app = AppController::instance())
@@ -149,6 +173,10 @@ QUrl TableModel::suggestedExportUrl(const QString &format) const
 
 bool TableModel::printTable()
 {
+    if (busy_) {
+        notify(QStringLiteral("Справката още се изчислява. Изчакайте я."), true);
+        return false;
+    }
     const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
     const bool done = available_ && views::writePdf(table_, companyName(), path)
                       && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -173,7 +201,14 @@ TableModel::TableModel(QObject *parent)
     }
 }
 
-TableModel::~TableModel() = default;
+TableModel::~TableModel()
+{
+    // A worker holds no part of the model, but the program's end waits for its connection to close.
+    for (QThread *worker : findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly))
+        worker->wait();
+    if (busy_)
+        countBusy(-1);
+}
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
@@ -330,15 +365,88 @@ std::optional<views::Context> TableModel::context() const
 
 void TableModel::reload()
 {
-    beginResetModel();
-    table_ = views::Table();
-    available_ = false;
+    ++build_;
     const views::Builder builder = builderLookup(view_);
-    if (const std::optional<views::Context> ctx = context(); builder && ctx) {
-        views::BuiltView built = views::buildView(view_, builder, *ctx, bgn_);
-        table_ = std::move(built.table);
-        available_ = built.available;
+    const std::optional<views::Context> ctx = context();
+    if (builder && ctx && views::heavyView(view_) && ctx->db.path() != QLatin1String(":memory:")) {
+        buildInBackground(builder, *ctx);
+        return;
     }
+    views::BuiltView built;
+    if (builder && ctx)
+        built = views::buildView(view_, builder, *ctx, bgn_);
+    setBusy(false);
+    shownView_ = view_;
+    setTable(std::move(built.table), built.available);
+}
+
+void TableModel::buildInBackground(const views::Builder &builder, const views::Context &ctx)
+{
+    // Another view shows nothing of the last one meanwhile; the same view keeps its rows until the new ones come.
+    if (shownView_ != view_ || !available_) {
+        views::Table waiting;
+        waiting.emptyText = BuildingText;
+        shownView_.clear();
+        setTable(std::move(waiting), true);
+    }
+    setBusy(true);
+    const quint64 build = build_;
+    const auto out = std::make_shared<views::BuiltView>();
+    const QString path = ctx.db.path();
+    const QString key = view_;
+    const bool bgn = bgn_;
+    const QString user = ctx.user;
+    const QString filter = ctx.filter;
+    const QString param = ctx.param;
+    const QDate period = ctx.period;
+    const QDate today = ctx.today;
+    const QDate from = ctx.from;
+    const QDate to = ctx.to;
+    const bool analytic = ctx.analytic;
+    QThread *worker = QThread::create([=] {
+        try {
+            const std::unique_ptr<Database> db = Database::openReadOnly(path);
+            const views::Context own{*db, user, filter, period, today, param, from, to, analytic};
+            *out = views::buildView(key, builder, own, bgn);
+        } catch (const DbError &e) {
+            out->error = e.message;
+        }
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, out, build, key] {
+        if (build != build_)
+            return;
+        setBusy(false);
+        if (!out->error.isEmpty()) {
+            const QString message = QStringLiteral("Справката не може да бъде изчислена: %1").arg(out->error);
+            views::Table failed;
+            failed.emptyText = message;
+            shownView_.clear();
+            setTable(std::move(failed), true);
+            notify(message, true);
+            return;
+        }
+        shownView_ = key;
+        setTable(std::move(out->table), out->available);
+    });
+    worker->start();
+}
+
+void TableModel::setBusy(bool on)
+{
+    if (on == busy_)
+        return;
+    busy_ = on;
+    countBusy(on ? 1 : -1);
+    emit busyChanged();
+}
+
+void TableModel::setTable(views::Table table, bool available)
+{
+    beginResetModel();
+    table_ = std::move(table);
+    available_ = available;
     if (!selectedKey_.isEmpty()) {
         const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(),
                                       [this](const views::Row &row) { return row.rowKey == selectedKey_; });

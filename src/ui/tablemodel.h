@@ -19,6 +19,8 @@ class TableModel : public QAbstractListModel {
     Q_PROPERTY(QString view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool available READ available NOTIFY tableChanged)
+    // A heavy view being built on a worker thread; the previous table of the view stays shown meanwhile.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString title READ title NOTIFY tableChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY tableChanged)
     Q_PROPERTY(QVariantList columns READ columns NOTIFY tableChanged)
@@ -66,6 +68,7 @@ public:
     QString filter() const { return filter_; }
     void setFilter(const QString &text);
     bool available() const { return available_; }
+    bool busy() const { return busy_; }
     QString title() const { return table_.title; }
     QString subtitle() const { return table_.subtitle; }
     QVariantList columns() const;
@@ -143,6 +146,7 @@ signals:
     void tableChanged();
     void selectionChanged();
     void rangeChanged();
+    void busyChanged();
     void navigateRequested(const QString &target);
     void formRequested(const QString &key);
     void uiActionRequested(const QString &action);
@@ -150,10 +154,16 @@ signals:
 private:
     std::optional<tuvel::views::Context> context() const;
     void updateSelection();
+    void setTable(tuvel::views::Table table, bool available);
+    void buildInBackground(const tuvel::views::Builder &builder, const tuvel::views::Context &ctx);
+    void setBusy(bool on);
 
     QString view_;
     QString filter_;
     bool available_ = false;
+    bool busy_ = false;
+    QString shownView_; // the view whose rows the table holds
+    quint64 build_ = 0; // the latest reload; a worker's table of an earlier one is dropped
     tuvel::views::Table table_;
     qint64 selectedId_ = 0;
     QString selectedKey_;

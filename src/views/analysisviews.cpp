@@ -242,6 +242,12 @@ QStringList analysisNames()
             QStringLiteral("seg")};
 }
 
+// A saved report, the segments, the comparison, the ratios and the cash flow forecast read the whole range.
+bool analysisHeavy(const keys::ViewKey &key)
+{
+    return key.name != QLatin1String("q") || !key.param.isEmpty();
+}
+
 } // namespace
 
 Builder analysisBuilder(const QString &name)
@@ -251,7 +257,7 @@ Builder analysisBuilder(const QString &name)
 
 Domain analysisDomain()
 {
-    return {"analysis", {{"rep", analysisView, nullptr, analysisNames}}, {}};
+    return {"analysis", {{"rep", analysisView, nullptr, analysisNames, analysisHeavy}}, {}};
 }
 
 Table reportBuilderView(const Context &ctx)

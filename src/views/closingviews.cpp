@@ -170,11 +170,17 @@ QStringList closingNames()
     return names;
 }
 
+// The trial balance of a second book sums its year.
+bool closingHeavy(const keys::ViewKey &key)
+{
+    return key.code == QLatin1String("bkt");
+}
+
 } // namespace
 
 Domain closingDomain()
 {
-    return {"closing", {{"fs", closingBuilder, nullptr, closingNames}}, Closing};
+    return {"closing", {{"fs", closingBuilder, nullptr, closingNames, closingHeavy}}, Closing};
 }
 
 } // namespace tuvel::views

@@ -45,6 +45,8 @@ struct ViewGroup {
     QString (*right)(const keys::ViewKey &key) = nullptr;
     // The names of the group's views ("ch" of "nom.ch"), sorted; null: none are listed.
     QStringList (*names)() = nullptr;
+    // Whether the key's view reads enough of a big year to be built off the interface thread; null: none is.
+    bool (*heavy)(const keys::ViewKey &key) = nullptr;
 };
 
 // One domain, declared once in its own views file (`Domain vatDomain()` in vatviews.cpp): its name, the one the

@@ -54,6 +54,15 @@ Builder builderFor(const QString &key)
     return group ? group->builder(parts) : Builder();
 }
 
+bool heavyView(const QString &key)
+{
+    const keys::ViewKey parts = keys::viewKey(key);
+    if (parts.group.isEmpty())
+        return false;
+    const ViewGroup *group = groupOf(parts);
+    return group && group->heavy && group->builder(parts) && group->heavy(parts);
+}
+
 QString viewRight(const QString &key)
 {
     const keys::ViewKey parts = keys::viewKey(key);

@@ -13,6 +13,8 @@ namespace tuvel::views {
 Builder builderFor(const QString &key);
 // The right a user needs to see the view; empty when it is open to everyone.
 QString viewRight(const QString &key);
+// Whether the key's view is built on a worker thread, as its group declares.
+bool heavyView(const QString &key);
 
 // The key of every view the groups list, without a parameter ("nom.ch"), group by group.
 QStringList viewKeys();

@@ -285,11 +285,17 @@ QStringList reportNames()
             QStringLiteral("gl"), QStringLiteral("pc"), QStringLiteral("tb")};
 }
 
+// Every report of the tab sums the journal of the range.
+bool reportHeavy(const keys::ViewKey &)
+{
+    return true;
+}
+
 } // namespace
 
 Domain reportDomain()
 {
-    return {"report", {{"rep", reportView, nullptr, reportNames}}, {}};
+    return {"report", {{"rep", reportView, nullptr, reportNames, reportHeavy}}, {}};
 }
 
 } // namespace tuvel::views

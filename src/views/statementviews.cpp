@@ -162,6 +162,12 @@ QStringList statementNames()
     return names;
 }
 
+// The statements sum the balances of the year; the map of their rows is read as it is.
+bool statementHeavy(const keys::ViewKey &key)
+{
+    return key.name != QLatin1String("map");
+}
+
 } // namespace
 
 Builder formsBuilder(const QString &name)
@@ -172,7 +178,7 @@ Builder formsBuilder(const QString &name)
 
 Domain statementDomain()
 {
-    return {"statement", {{"fs", statementView, nullptr, statementNames}}, Statements};
+    return {"statement", {{"fs", statementView, nullptr, statementNames, statementHeavy}}, Statements};
 }
 
 QString label(const QString &text, const ReportRange &range)

@@ -33,6 +33,7 @@ BuiltView buildView(const QString &key, const Builder &builder, const Context &c
             convertToReportCurrency(view.table, ctx);
     } catch (const DbError &e) {
         qWarning("Cannot build view %s: %s", key.toLocal8Bit().constData(), e.message.toLocal8Bit().constData());
+        view.error = e.message;
     }
     return view;
 }

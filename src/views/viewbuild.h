@@ -12,6 +12,7 @@ namespace tuvel::views {
 struct BuiltView {
     Table table;
     bool available = false; // a table was built, or the refusal set
+    QString error;          // the storage error that left the table empty
 };
 
 // Runs the builder of the key for the context's user; a storage error is logged and leaves the empty table.

@@ -110,6 +110,8 @@ Item {
             const unbuilt = []
             for (const key of keys) {
                 probe.view = key
+                // A heavy view comes from its worker thread.
+                tryCompare(probe, "busy", false, 20000)
                 if (!probe.available && unbuilt.indexOf(key) < 0)
                     unbuilt.push(key)
             }

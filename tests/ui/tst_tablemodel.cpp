@@ -1,13 +1,18 @@
 #include "testsupport.h"
 
 #include "app/appcontroller.h"
+#include "services/analysis.h"
+#include "services/reportrange.h"
 #include "services/viewprefs.h"
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
 #include "views/registry.h"
+#include "views/viewbuild.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace tuvel;
 
@@ -76,6 +81,57 @@ views::Builder withReport(const QString &key)
     };
 }
 
+// Heavy views whose builders the test holds: each waits for its latch, then says which one it was.
+QSemaphore *segmentsLatch = nullptr;
+QSemaphore *comparisonLatch = nullptr;
+Qt::HANDLE builtOn = nullptr;
+
+views::Table latched(QSemaphore *latch, const QString &title)
+{
+    builtOn = QThread::currentThreadId();
+    if (latch)
+        latch->acquire();
+    views::Table t;
+    t.title = title;
+    t.columns = {views::Column{QStringLiteral("Сметка"), 80, 1, false}};
+    views::Row row;
+    row.cells = {views::cell(title)};
+    t.rows = {row};
+    return t;
+}
+
+views::Builder withLatches(const QString &key)
+{
+    if (key == QLatin1String("rep.seg"))
+        return [](const views::Context &) { return latched(segmentsLatch, QStringLiteral("Сегменти")); };
+    if (key == QLatin1String("rep.cmp"))
+        return [](const views::Context &) { return latched(comparisonLatch, QStringLiteral("Сравнение")); };
+    if (key == QLatin1String("rep.kpi"))
+        return [](const views::Context &) -> views::Table { throw DbError(QStringLiteral("Файлът е зает.")); };
+    return views::builderFor(key);
+}
+
+// Waits for the model's worker threads, then lets their ends reach the model.
+void finishWorkers(TableModel &model)
+{
+    for (QThread *worker : model.findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly))
+        worker->wait();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QStringList rowTexts(const views::Table &table)
+{
+    QStringList out;
+    for (const views::Row &row : table.rows) {
+        QStringList cells;
+        for (const views::Cell &c : row.cells)
+            cells << c.text + QLatin1Char('|') + c.style;
+        out << row.kind + QLatin1Char(':') + cells.join(QLatin1Char(';')) + QLatin1Char('>') + row.link;
+    }
+    return out;
+}
+
 // The controller's toasts, "! " before an error.
 QStringList messages(const QSignalSpy &toasts)
 {
@@ -108,6 +164,11 @@ private slots:
     void exportTo_data();
     void exportTo();
     void exportRefused();
+    void background_data();
+    void background();
+    void backgroundFreesInterface();
+    void backgroundSuperseded();
+    void backgroundFails();
 };
 
 void TestTableModel::noCompany()
@@ -525,6 +586,147 @@ void TestTableModel::exportRefused()
     QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Справката не може да бъде подготвена за печат."),
                                           QStringLiteral("! Файлът не може да бъде записан."),
                                           QStringLiteral("! Файлът не може да бъде записан.")}));
+}
+
+void TestTableModel::background_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"rep.q:", "rep.seg", "rep.cmp", "rep.kpi", "rep.cff", "rep.tb", "rep.gl:503", "rep.ch",
+                            "rep.an", "rep.cb", "rep.pc", "fs.b", "fs.pl", "fs.cf", "fs.eq", "fs.rat", "fs.nt",
+                            "fs.nca", "fs.bkt"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// Over the demo company, a heavy view is built on a worker thread over a read-only connection (a builder that
+// wrote would fail there) into the rows the interface thread builds.
+void TestTableModel::background()
+{
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    AppController session;
+    QVERIFY(session.openCompany(dir.filePath(QStringLiteral("demo.orx")), true));
+    const Database &db = *session.database();
+    if (key == QLatin1String("rep.q:")) {
+        ReportSpec spec;
+        spec.name = QStringLiteral("По сметки и месеци");
+        spec.groups = {QStringLiteral("account"), QStringLiteral("month")};
+        spec.measures = {QStringLiteral("debit"), QStringLiteral("credit")};
+        const OpResult saved = ReportBuilder(db, session.userName()).save(spec);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        key += QString::number(saved.id);
+    }
+    QVERIFY(views::heavyView(key));
+    TableModel model;
+    QCOMPARE(model.setRange(QStringLiteral("ytd")), QString());
+    QSignalSpy busy(&model, &TableModel::busyChanged);
+    model.setView(key);
+    QVERIFY(model.busy());
+    QCOMPARE(model.emptyText(), QStringLiteral("Изчисляване на справката…"));
+    QCOMPARE(session.jobText(), QStringLiteral("Изчисляване на справката…"));
+    QVERIFY(busy.wait(20000));
+    QVERIFY(!model.busy());
+    QVERIFY(session.jobText().isEmpty());
+
+    const ReportRange year = ReportRange::yearToDate(session.periodStart());
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    const views::Context ctx{db, session.userName(), QString(), session.periodStart(), QDate::currentDate(),
+                             colon < 0 ? QString() : key.mid(colon + 1), year.from, year.to, false};
+    const views::BuiltView direct = views::buildView(key, views::builderFor(key), ctx, false);
+    QVERIFY(direct.error.isEmpty());
+    QVERIFY(model.available());
+    QCOMPARE(model.title(), direct.table.title);
+    QCOMPARE(model.subtitle(), direct.table.subtitle);
+    QCOMPARE(model.emptyText(), direct.table.emptyText);
+    QCOMPARE(model.table().columns.size(), direct.table.columns.size());
+    QCOMPARE(rowTexts(model.table()), rowTexts(direct.table));
+    QVERIFY(model.rowCount() > 0 || !direct.table.emptyText.isEmpty());
+}
+
+// While the builder waits for the test, the interface thread answers: the model is busy, the status bar says so,
+// and a reload of the same view keeps its rows shown until the new ones come.
+void TestTableModel::backgroundFreesInterface()
+{
+    Session s;
+    QSemaphore latch;
+    segmentsLatch = &latch;
+    TableModel::setBuilderLookup(withLatches);
+    TableModel model;
+    QSignalSpy busy(&model, &TableModel::busyChanged);
+    model.setView(QStringLiteral("rep.seg"));
+    QVERIFY(model.busy());
+    QVERIFY(model.available());
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(s.session.jobText(), QStringLiteral("Изчисляване на справката…"));
+    QVERIFY(!model.exportable());
+    latch.release();
+    QVERIFY(busy.wait());
+    QCOMPARE(busy.size(), 2);
+    QVERIFY(builtOn != QThread::currentThreadId());
+    QCOMPARE(model.title(), QStringLiteral("Сегменти"));
+    QCOMPARE(model.rowCount(), 1);
+    QVERIFY(s.session.jobText().isEmpty());
+
+    s.session.documentsModified();
+    QVERIFY(model.busy());
+    QCOMPARE(model.title(), QStringLiteral("Сегменти"));
+    QCOMPARE(model.rowCount(), 1);
+    // A light view is built at once and ends the wait.
+    model.setView(QStringLiteral("help.l"));
+    QVERIFY(!model.busy());
+    QCOMPARE(model.title(), QStringLiteral("Лицензи"));
+    QVERIFY(s.session.jobText().isEmpty());
+    latch.release();
+    finishWorkers(model);
+    QCOMPARE(model.title(), QStringLiteral("Лицензи"));
+    TableModel::setBuilderLookup(nullptr);
+    segmentsLatch = nullptr;
+}
+
+// A newer reload supersedes a running build: the earlier table is dropped even when it comes last.
+void TestTableModel::backgroundSuperseded()
+{
+    Session s;
+    QSemaphore first;
+    QSemaphore second;
+    segmentsLatch = &first;
+    comparisonLatch = &second;
+    TableModel::setBuilderLookup(withLatches);
+    TableModel model;
+    QSignalSpy changed(&model, &TableModel::tableChanged);
+    model.setView(QStringLiteral("rep.seg"));
+    model.setView(QStringLiteral("rep.cmp"));
+    QVERIFY(model.busy());
+    second.release();
+    QSignalSpy busy(&model, &TableModel::busyChanged);
+    QVERIFY(busy.wait());
+    QCOMPARE(model.title(), QStringLiteral("Сравнение"));
+    changed.clear();
+    first.release();
+    finishWorkers(model);
+    QVERIFY(changed.isEmpty());
+    QVERIFY(!model.busy());
+    QCOMPARE(model.title(), QStringLiteral("Сравнение"));
+    QCOMPARE(model.rowCount(), 1);
+    TableModel::setBuilderLookup(nullptr);
+    segmentsLatch = comparisonLatch = nullptr;
+}
+
+// A build that fails shows its error in the table and in the status bar.
+void TestTableModel::backgroundFails()
+{
+    Session s;
+    QSignalSpy toasts(&s.session, &AppController::toastRequested);
+    TableModel::setBuilderLookup(withLatches);
+    TableModel model;
+    QSignalSpy busy(&model, &TableModel::busyChanged);
+    model.setView(QStringLiteral("rep.kpi"));
+    QVERIFY(busy.wait());
+    TableModel::setBuilderLookup(nullptr);
+    QVERIFY(!model.busy());
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.emptyText(), QStringLiteral("Справката не може да бъде изчислена: Файлът е зает."));
+    QCOMPARE(messages(toasts), QStringList{QStringLiteral("! Справката не може да бъде изчислена: Файлът е зает.")});
+    QVERIFY(s.session.jobText().isEmpty());
 }
 
 // A GUI application: the PDF export paints text.
