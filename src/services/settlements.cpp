@@ -106,7 +106,8 @@ const QString PaidBy = QStringLiteral(
     "COALESCE((SELECT SUM(s.amount_cents) FROM settlements s JOIN documents pd ON pd.id = s.payment_doc_id "
     "WHERE %1 AND pd.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
 
-OpenItem readItem(const SqlRow &q, SharedTexts &shared)
+// An item's key, document, side, partner, type, number and amount.
+OpenItem readHead(const SqlRow &q, SharedTexts &shared)
 {
     OpenItem item;
     item.key = q.text(0);
@@ -118,9 +119,15 @@ OpenItem readItem(const SqlRow &q, SharedTexts &shared)
     item.partnerIban = shared.text(q, 6);
     item.typeCode = shared.text(q, 7);
     item.number = q.text(8);
+    item.amount = Money{q.integer(11)};
+    return item;
+}
+
+OpenItem readItem(const SqlRow &q, SharedTexts &shared)
+{
+    OpenItem item = readHead(q, shared);
     item.docDate = fromIsoDate(shared.text(q, 9));
     item.dueDate = fromIsoDate(shared.text(q, 10));
-    item.amount = Money{q.integer(11)};
     item.reversed = q.integer(12) != 0;
     item.currency = shared.text(q, 13);
     item.fxAmount = Money{q.integer(14)};
@@ -386,17 +393,7 @@ QList<OpenItem> SettlementService::openInEuro() const
                 const Money paid{q.integer(17)};
                 if (q.integer(12) != 0 || paid >= amount)
                     return;
-                OpenItem item;
-                item.key = q.text(0);
-                item.docId = q.integer(1);
-                item.itemId = q.integer(2);
-                item.side = q.utf8(3) == QByteArrayView("R") ? SettlementSide::Receivable : SettlementSide::Payable;
-                item.partnerId = q.integer(4);
-                item.partnerName = shared.text(q, 5);
-                item.partnerIban = shared.text(q, 6);
-                item.typeCode = shared.text(q, 7);
-                item.number = q.text(8);
-                item.amount = amount;
+                OpenItem item = readHead(q, shared);
                 item.paid = paid;
                 result.append(std::move(item));
             });
