@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "ui/serverssl.h"
 #include "ui/tablemodel.h"
+#include "ui/updater.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include <limits>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(TuvelPlugin)
@@ -57,6 +59,9 @@ public slots:
         // The check for updates that a main window starts reaches no server.
         ServerSsl::setTestServer(QUrl(QStringLiteral("https://127.0.0.1:1/updates/orvexa")), {});
 #endif
+        // A plain main window asks for the silent check at start; seconds later it would land in whatever test then
+        // runs (on a busy machine, the update dialog's, turning its shown state to "checking"). No test waits for it.
+        Updater::instance()->startDelayMs = std::numeric_limits<int>::max();
         app_ = std::make_unique<AppController>();
         app_->openCompany(path, false);
         TableModel::setBuilderLookup(kittables::lookup);
