@@ -247,69 +247,74 @@ Item {
                     visible: row.selected
                 }
 
-                Row {
-                    visible: row.isDocument
-                    Item {
-                        width: view.wChev
-                        height: 32
-                        Icon {
-                            anchors.centerIn: parent
-                            name: row.expanded ? "expand_more" : "chevron_right"
+                // Each row makes only the cells of its kind.
+                Repeater {
+                    model: row.isDocument ? 1 : 0
+                    Row {
+                        Item {
+                            width: view.wChev
+                            height: 32
+                            Icon {
+                                anchors.centerIn: parent
+                                name: row.expanded ? "expand_more" : "chevron_right"
+                            }
                         }
-                    }
-                    Mono { width: view.wNo; text: row.numberLabel; color: Theme.textSecondary }
-                    Mono { width: view.wDate; text: row.date }
-                    TwoPart {
-                        width: view.wDoc
-                        first: row.title
-                        second: row.docNumber
-                        secondMono: true
-                    }
-                    TwoPart {
-                        width: view.wFlex + view.wSide - 12
-                        first: row.partner
-                        firstColor: Theme.primary
-                        second: "· " + row.basis
-                    }
-                    Item { width: 12; height: 32 }
-                    Cell {
-                        width: view.wSide
-                        text: row.status
-                        font.pointSize: Theme.pt(12.5)
-                        font.weight: Font.Medium
-                        color: row.statusKey === "draft" ? Theme.warning
-                             : row.statusKey === "reversed" ? Theme.danger
-                             : row.statusKey === "storno" ? Theme.textSecondary : "#3d7a5c"
-                    }
-                    Cell {
-                        width: view.amountWidth
-                        text: row.total
-                        horizontalAlignment: Text.AlignRight
-                        color: Theme.primary
-                        font.weight: Font.DemiBold
+                        Mono { width: view.wNo; text: row.numberLabel; color: Theme.textSecondary }
+                        Mono { width: view.wDate; text: row.date }
+                        TwoPart {
+                            width: view.wDoc
+                            first: row.title
+                            second: row.docNumber
+                            secondMono: true
+                        }
+                        TwoPart {
+                            width: view.wFlex + view.wSide - 12
+                            first: row.partner
+                            firstColor: Theme.primary
+                            second: "· " + row.basis
+                        }
+                        Item { width: 12; height: 32 }
+                        Cell {
+                            width: view.wSide
+                            text: row.status
+                            font.pointSize: Theme.pt(12.5)
+                            font.weight: Font.Medium
+                            color: row.statusKey === "draft" ? Theme.warning
+                                 : row.statusKey === "reversed" ? Theme.danger
+                                 : row.statusKey === "storno" ? Theme.textSecondary : "#3d7a5c"
+                        }
+                        Cell {
+                            width: view.amountWidth
+                            text: row.total
+                            horizontalAlignment: Text.AlignRight
+                            color: Theme.primary
+                            font.weight: Font.DemiBold
+                        }
                     }
                 }
 
-                Row {
-                    visible: !row.isDocument
-                    Item { width: view.wChev; height: 32 }
-                    Mono {
-                        width: view.wNo
-                        text: row.numberLabel
-                        color: Theme.textSecondary
-                        font.weight: Font.Normal
-                        font.pointSize: Theme.pt(12.5)
-                    }
-                    Item { width: view.wDate; height: 32 }
-                    Cell { width: view.wDoc + view.wFlex - 12; text: row.note }
-                    Item { width: 12; height: 32 }
-                    AccountCell { width: view.wSide; code: row.debit; name: row.debitName }
-                    AccountCell { width: view.wSide; code: row.credit; name: row.creditName }
-                    Cell {
-                        width: view.amountWidth
-                        text: row.amount
-                        horizontalAlignment: Text.AlignRight
-                        font.weight: Font.DemiBold
+                Repeater {
+                    model: row.isDocument ? 0 : 1
+                    Row {
+                        Item { width: view.wChev; height: 32 }
+                        Mono {
+                            width: view.wNo
+                            text: row.numberLabel
+                            color: Theme.textSecondary
+                            font.weight: Font.Normal
+                            font.pointSize: Theme.pt(12.5)
+                        }
+                        Item { width: view.wDate; height: 32 }
+                        Cell { width: view.wDoc + view.wFlex - 12; text: row.note }
+                        Item { width: 12; height: 32 }
+                        AccountCell { width: view.wSide; code: row.debit; name: row.debitName }
+                        AccountCell { width: view.wSide; code: row.credit; name: row.creditName }
+                        Cell {
+                            width: view.amountWidth
+                            text: row.amount
+                            horizontalAlignment: Text.AlignRight
+                            font.weight: Font.DemiBold
+                        }
                     }
                 }
 
