@@ -17,7 +17,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace tuvel {
 
@@ -264,6 +270,68 @@ QString migrationListError(const QStringList &scripts)
     return {};
 }
 
+// The write transactions of this process on one file take their turns in the order they asked for them. SQLite
+// alone lets a waiting connection retry at growing intervals, so one that writes without pause would keep the lock
+// from the others; other programs on the file are still waited for by SQLite.
+class WriteTurns {
+public:
+    // False when the turn has not come within `waitMs`.
+    bool take(const std::function<int()> &waitMs)
+    {
+        std::unique_lock lock(mutex_);
+        if (!held_ && queue_.empty()) {
+            held_ = true;
+            return true;
+        }
+        const quint64 ticket = next_++;
+        queue_.push_back(ticket);
+        const bool came = changed_.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs())),
+                                            [&] { return !held_ && queue_.front() == ticket; });
+        if (came) {
+            queue_.pop_front();
+            held_ = true;
+            return true;
+        }
+        queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
+        lock.unlock();
+        changed_.notify_all();
+        return false;
+    }
+
+    void give()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    // The turns of the file at `path`, shared by every connection of the process to it.
+    static std::shared_ptr<WriteTurns> of(const QString &path)
+    {
+        static std::mutex registryMutex;
+        static std::map<QString, std::weak_ptr<WriteTurns>> registry;
+        const QString key = QFileInfo(path).canonicalFilePath();
+        std::lock_guard lock(registryMutex);
+        std::erase_if(registry, [](const auto &entry) { return entry.second.expired(); });
+        std::weak_ptr<WriteTurns> &slot = registry[key];
+        std::shared_ptr<WriteTurns> turns = slot.lock();
+        if (!turns) {
+            turns = std::make_shared<WriteTurns>();
+            slot = turns;
+        }
+        return turns;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<quint64> queue_;
+    quint64 next_ = 0;
+    bool held_ = false;
+};
+
 Database::Database(QString connectionName, QString path)
     : connectionName_(std::move(connectionName))
     , path_(std::move(path))
@@ -291,6 +359,7 @@ std::unique_ptr<Database> Database::open(const QString &path, DamageCheck check)
     auto db = std::make_unique<Database>(nextConnectionName(), path);
     try {
         openConnection(*db, false, false);
+        db->turns_ = WriteTurns::of(path);
         // Checked before the first write, so that a refused file stays byte for byte as it was; in one read,
         // since another instance may be creating or upgrading the file in between.
         const QString refusal = [&] {
@@ -625,11 +694,17 @@ Transaction::Transaction(const Database &db, Begin begin)
     if (db.depth == 0) {
         // BEGIN as the driver runs it, from a statement prepared once.
         StatementCache &statements = db.statements();
+        if (db.turns_
+            && !db.turns_->take([&] { return db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(); }))
+            throw DbError(busyMessage(db.path()));
         QString error;
         if (statements.runPlain(begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"),
                                 error)
-            != SQLITE_DONE)
+            != SQLITE_DONE) {
+            if (db.turns_)
+                db.turns_->give();
             throw DbError(writeError(db, QSqlError(QString(), error)));
+        }
         level_ = ++db.depth;
         return;
     }
@@ -660,8 +735,11 @@ void Transaction::commit()
     committed_ = true;
     --db_->depth;
     db_->scopeEnded(false, level_ == 1);
-    if (level_ == 1)
+    if (level_ == 1) {
+        if (db_->turns_)
+            db_->turns_->give();
         audit::writeDeferred(*db_);
+    }
 }
 
 Transaction::~Transaction()
@@ -678,8 +756,11 @@ Transaction::~Transaction()
     }
     --db_->depth;
     db_->scopeEnded(true, level_ == 1);
-    if (level_ == 1)
+    if (level_ == 1) {
+        if (db_->turns_)
+            db_->turns_->give();
         audit::writeDeferred(*db_);
+    }
 }
 
 } // namespace tuvel

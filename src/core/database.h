@@ -20,6 +20,7 @@ namespace tuvel {
 
 class StatementCache;
 class SqlRow;
+class WriteTurns;
 
 // The one exception of the storage layer; also thrown for a business refusal
 // found inside a transaction, so that the whole transaction rolls back.
@@ -153,6 +154,8 @@ private:
     QString upgradeBackupPath_;
     int upgradedFrom_ = 0;
     mutable std::unique_ptr<StatementCache> statements_;
+    // The turns of this process's write transactions on the file; none for a file in memory or read only.
+    std::shared_ptr<WriteTurns> turns_;
     QFuture<QString> damageCheck_;
     std::thread checker_;
     mutable bool writesStopped_ = false;

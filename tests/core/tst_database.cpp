@@ -68,6 +68,7 @@ private Q_SLOTS:
     void statementInUseIsNotShared();
     void eachReadsRowsAndLetsGo();
     void nestedTransactions();
+    void writeTurnsOfOneFile();
     void rememberedValuesFollowChanges();
     void failedOuterScopeResetsDepth();
     void lostTransactionStopsTheScope();
@@ -357,6 +358,34 @@ void TestDatabase::nestedTransactions()
         // the outer scope ends uncommitted: the committed inner work goes too
     }
     QCOMPARE(count(*db), 2);
+}
+
+void TestDatabase::writeTurnsOfOneFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("company.orx"));
+    const std::unique_ptr<Database> first = Database::open(path);
+    const std::unique_ptr<Database> second = Database::open(path);
+    second->exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    {
+        Transaction holding(*first);
+        // The other connection's turn does not come while this one writes: it gives up as a busy file, unharmed.
+        try {
+            Transaction waiting(*second);
+            QFAIL("the second write began while the first held the file");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message, busyMessage(path));
+        }
+        QCOMPARE(second->depth, 0);
+        holding.commit();
+    }
+    // Once the first has ended, the second takes its turn at once, and the first after it.
+    {
+        Transaction next(*second);
+        QCOMPARE(next.level(), 1);
+    }
+    Transaction again(*first);
+    QCOMPARE(again.level(), 1);
 }
 
 void TestDatabase::rememberedValuesFollowChanges()
