@@ -130,6 +130,9 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
 bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
 {
     db_ = std::move(opened.db);
+    // The notices of the company before are not this one's.
+    ++noticeRound_;
+    noticesCountedAt_ = QDateTime();
     companyName_ = db_ ? opened.name : QString();
     lastError_ = opened.error;
     if (db_ && !QCoreApplication::organizationName().isEmpty()) {

@@ -113,7 +113,7 @@ public:
     int sendDueReports(const QDateTime &now);
     // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
     int runDueTasks(const QDateTime &now);
-    // Waits for the import of the statement folder when one runs.
+    // Waits for the import of the statement folder and the count of the notices when they run.
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
@@ -212,11 +212,17 @@ private:
     void installMailRunner();
     // The status figures, the counts among them when asked for; they are pending otherwise.
     void readFigures(Counting counting);
+    // Starts the count of the notices on a thread of its own over a read-only connection; the status bar has it
+    // when it comes. A company in memory is counted at once.
+    void countNotices(const QDateTime &now);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
     // The import of the statement folder while it runs on a thread of its own.
     QThread *statementsWorker_ = nullptr;
+    // The count of the notices, worked out beside the window; a newer count or company drops what it gives.
+    QThread *noticesWorker_ = nullptr;
+    quint64 noticeRound_ = 0;
     QHash<qint64, QDate> reportDays_;
     qint64 lastBackupAuditId_ = -1;
     std::unique_ptr<tuvel::Database> db_;

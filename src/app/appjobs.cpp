@@ -93,6 +93,8 @@ void AppController::waitForTasks()
 {
     if (statementsWorker_)
         statementsWorker_->wait();
+    if (noticesWorker_)
+        noticesWorker_->wait();
 }
 
 // The files of the statement folder are read and saved on a thread of their own, over a connection of its own to

@@ -10,6 +10,9 @@
 #include "services/security.h"
 #include "services/settings.h"
 
+#include <QThread>
+
+#include <memory>
 #include <stdexcept>
 
 using namespace tuvel;
@@ -32,6 +35,52 @@ void AppController::documentsModified()
 void AppController::refresh()
 {
     readFigures(Counting::Now);
+}
+
+void AppController::countNotices(const QDateTime &now)
+{
+    const int disk = SecurityService{*db_, userName_}.diskNotice()
+            && SecurityService::diskEncryptionCached(-1).state == QLatin1String("off")
+        ? 1
+        : 0;
+    noticesCountedAt_ = now;
+    const QString path = db_->path();
+    const QString user = userName_;
+    const QDate today = now.date();
+    if (path == QLatin1String(":memory:")) {
+        noticeCount_ = NotificationService(*db_, user).count(today) + disk;
+        return;
+    }
+    // The one running gives its count, or starts this one anew when it was for another company.
+    if (noticesWorker_)
+        return;
+    const quint64 round = noticeRound_;
+    const auto counted = std::make_shared<int>(-1);
+    noticesWorker_ = QThread::create([counted, path, user, today] {
+        try {
+            const std::unique_ptr<Database> db = Database::openReadOnly(path);
+            *counted = NotificationService(*db, user).count(today);
+        } catch (const DbError &e) {
+            qWarning("Cannot count the notices: %s", qUtf8Printable(e.message));
+        }
+    });
+    connect(noticesWorker_, &QThread::finished, noticesWorker_, &QObject::deleteLater);
+    connect(noticesWorker_, &QThread::finished, this, [this, counted, round, disk] {
+        noticesWorker_ = nullptr;
+        if (round != noticeRound_) {
+            if (db_ && signedIn_)
+                countNotices(QDateTime::currentDateTime());
+            return;
+        }
+        if (*counted < 0) {
+            // Counted again at the next refresh.
+            noticesCountedAt_ = QDateTime();
+            return;
+        }
+        noticeCount_ = *counted + disk;
+        emit dataChanged();
+    });
+    noticesWorker_->start();
 }
 
 void AppController::readFigures(Counting counting)
@@ -57,16 +106,11 @@ void AppController::readFigures(Counting counting)
         periodLabel_ = period.label();
         periodStart_ = period.first();
         periodLocked_ = period.closed;
-        if (signedIn_) {
+        // The notices grow with the documents: they are counted once the window shows its first frame.
+        if (signedIn_ && counting == Counting::Now) {
             const QDateTime now = QDateTime::currentDateTime();
-            if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds) {
-                int count = NotificationService(*db_, userName_).count(today);
-                if (SecurityService{*db_, userName_}.diskNotice()
-                    && SecurityService::diskEncryptionCached(-1).state == QLatin1String("off"))
-                    ++count;
-                noticeCount_ = count;
-                noticesCountedAt_ = now;
-            }
+            if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds)
+                countNotices(now);
         }
         showBgn_ = SettingsService(*db_, userName_).isOn(QStringLiteral("show_bgn"), false);
         countsPending_ = counting == Counting::Later;

@@ -259,12 +259,18 @@ Table tasksView(const Context &ctx)
     return t;
 }
 
+// The anomalies read the whole year, the notices every open item.
+bool assistantHeavy(const keys::ViewKey &key)
+{
+    return key.name == QLatin1String("ad") || key.name == QLatin1String("nt");
+}
+
 Domain assistantDomain()
 {
     return {"assistant",
-            {{"rep", reportView, nullptr, reportNames},
+            {{"rep", reportView, nullptr, reportNames, assistantHeavy},
              {"nom", nomenclatureView, nullptr, nomenclatureNames},
-             {"file", filePage, filePageRight, filePageNames}},
+             {"file", filePage, filePageRight, filePageNames, assistantHeavy}},
             AssistantVerbList};
 }
 

@@ -143,6 +143,7 @@ private slots:
     void periodState_data();
     void periodState();
     void noticesCachedPerSession();
+    void noticesCountedAfterTheFirstFrame();
 
     void undoDraft();
     void undoPosted();
@@ -795,7 +796,8 @@ void TestAppController::noticesCachedPerSession()
     b.app.refresh();
     // The notices that are not information, and the disk's.
     const int counted = NotificationService(b.d(), QStringLiteral("Мария Петрова")).count(QDate::currentDate()) + 1;
-    QCOMPARE(b.app.noticeCount(), counted);
+    // Counted beside the window, it comes a moment later.
+    QTRY_COMPARE(b.app.noticeCount(), counted);
     // Counted a moment ago: the next refresh keeps the count.
     b.setting(QStringLiteral("security.disk_notice"), QStringLiteral("0"));
     b.app.refresh();
@@ -804,6 +806,23 @@ void TestAppController::noticesCachedPerSession()
     b.app.signOut();
     b.app.refresh();
     QCOMPARE(b.app.noticeCount(), counted);
+}
+
+// The notices read every open item: a start takes the company in without them, and the first count after the
+// window's first frame gives them from a thread of its own.
+void TestAppController::noticesCountedAfterTheFirstFrame()
+{
+    QTemporaryDir dir;
+    AppController app;
+    QVERIFY(app.adoptCompany(AppController::openCompanyFile(dir.filePath(QStringLiteral("demo.orx")), true),
+                             AppController::Counting::Later));
+    app.waitForTasks();
+    QCoreApplication::processEvents();
+    QCOMPARE(app.noticeCount(), 0);
+    app.refresh();
+    const int counted = NotificationService(*app.database(), app.userName()).count(QDate::currentDate());
+    QVERIFY(counted > 0);
+    QTRY_VERIFY(app.noticeCount() >= counted);
 }
 
 void TestAppController::undoDraft()
