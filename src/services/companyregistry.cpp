@@ -26,6 +26,8 @@ const QString Extension = QStringLiteral(".orx");
 // The stamp of backup names: local date and time.
 const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss");
 const QString NoCompany = QStringLiteral("Файлът не съдържа фирма.");
+// Copies made of a file that other connections keep changing before the backup gives up.
+constexpr int CopyAttempts = 3;
 
 // "<base>-<stamp>.orx" in the folder, stamped now.
 QString backupFile(const QString &dir, const QString &baseName)
@@ -207,13 +209,25 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
 OpResult CompanyRegistry::autoBackup(const Database &db, int keep) const
 {
     const QString target = backupFile(backupsFolder(), QFileInfo(db.path()).completeBaseName());
-    const OpResult written = backup(db, target);
-    if (!written.ok())
-        return written;
-    const OpResult checked = verifyBackup(target, &db);
-    if (!checked.ok()) {
+    // The copy is compared with the file as it is after the copying: a change that another connection saved
+    // meanwhile is no fault of the copy, which is then made again.
+    const auto dataVersion = [&db] { return db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); };
+    for (int attempt = 1;; ++attempt) {
+        const qint64 before = dataVersion();
+        const OpResult written = backup(db, target);
+        if (!written.ok()) {
+            // A copy broken off leaves nothing behind.
+            QFile::remove(target);
+            return written;
+        }
+        companyfiles::step("backup written");
+        const OpResult checked = verifyBackup(target, &db);
+        if (checked.ok())
+            break;
         QFile::remove(target);
-        return fail(QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
+        if (attempt == CopyAttempts || dataVersion() == before)
+            return fail(
+                QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
     }
     int regular = 0;
     for (const BackupEntry &entry : backups(db.path())) {

@@ -3,6 +3,7 @@
 #include "core/documentrepository.h"
 #include "core/posting.h"
 #include "core/audit.h"
+#include "services/companyfiles.h"
 #include "services/companyregistry.h"
 #include "services/settingvalues.h"
 
@@ -346,6 +347,62 @@ private slots:
         QVERIFY(!Opened::hasPartner(*read, QStringLiteral("Незаписан")));
         QCOMPARE(read->scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
         QVERIFY(QFileInfo(copy).size() < QFileInfo(o.path).size());
+    }
+
+    // The copy is checked against the file as it is after the copying: a change saved meanwhile by another
+    // connection makes it copy again, and a file that never holds still leaves no backup.
+    void backupWhileChangesAreSaved_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("one change") << 1 << true;
+        QTest::newRow("two changes") << 2 << true;
+        QTest::newRow("a change after every copy") << 3 << false;
+    }
+    void backupWhileChangesAreSaved()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, made);
+        Opened o;
+        const auto reader = Database::openReadOnly(o.path);
+        int saved = 0;
+        companyfiles::stepDone = [&](const char *done) {
+            if (QLatin1String(done) == QLatin1String("backup written") && saved < changes)
+                o.partner(QStringLiteral("Партньор %1").arg(++saved));
+        };
+        const OpResult r = o.registry.autoBackup(*reader, 10);
+        companyfiles::stepDone = nullptr;
+        QCOMPARE(saved, changes);
+        QCOMPARE(r.ok(), made);
+        if (!made) {
+            QVERIFY2(r.error.startsWith(QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: "
+                                                       "копието се различава от данните")),
+                     qPrintable(r.error));
+            QVERIFY(o.backupFiles().isEmpty());
+            return;
+        }
+        QCOMPARE(o.backupFiles().size(), 1);
+        const auto copy = Database::openReadOnly(o.registry.backups(o.path).first().path);
+        QVERIFY(Opened::hasPartner(*copy, QStringLiteral("Партньор %1").arg(changes)));
+    }
+
+    // A failed check of the open file's own copy is not taken for a change: the copy is deleted at once.
+    void backupFailingItsCheckIsDeleted()
+    {
+        Opened o;
+        int written = 0;
+        companyfiles::stepDone = [&](const char *done) {
+            if (QLatin1String(done) != QLatin1String("backup written"))
+                return;
+            ++written;
+            writeBytes(o.registry.backups(o.path).first().path, QByteArrayLiteral("not a company file"));
+        };
+        const OpResult r = o.registry.autoBackup(*o.db, 10);
+        companyfiles::stepDone = nullptr;
+        QCOMPARE(written, 1);
+        QVERIFY2(r.error.startsWith(QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: ")),
+                 qPrintable(r.error));
+        QVERIFY(o.backupFiles().isEmpty());
     }
 
     void autoBackupPrunesRegularBackups()
