@@ -9,6 +9,7 @@
 #include "services/support.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 using namespace tuvel;
 
@@ -17,11 +18,14 @@ namespace {
 // Regular backups kept per company file.
 constexpr int BackupsKept = 10;
 
+const QString BackupText = QStringLiteral("Архивиране на фирмата…");
+const QString BackupRunning = QStringLiteral("Архивът на фирмата още се създава. Опитайте отново, когато приключи.");
+
 } // namespace
 
 bool AppController::backupIfDue(const QDateTime &now)
 {
-    if (!db_ || companiesFolder.isEmpty() || !signedIn_)
+    if (!db_ || companiesFolder.isEmpty() || !signedIn_ || backupWorker_)
         return false;
     try {
         const int hours = CompanyRegistry::backupIntervalHours(*db_);
@@ -39,24 +43,69 @@ bool AppController::backupIfDue(const QDateTime &now)
                 return false;
             break;
         }
-        const OpResult made = registry.autoBackup(*db_, BackupsKept);
-        if (!made.ok()) {
-            notifyError(QStringLiteral("Архивът по график не беше създаден: %1").arg(made.error));
-            return false;
-        }
-        lastBackupAuditId_ = auditId;
-        emit documentsChanged();
-        return true;
+        return startBackup([this, auditId](const OpResult &made) {
+            if (!made.ok()) {
+                notifyError(QStringLiteral("Архивът по график не беше създаден: %1").arg(made.error));
+                return;
+            }
+            lastBackupAuditId_ = auditId;
+            emit documentsChanged();
+        });
     } catch (const DbError &e) {
         qWarning("Scheduled backup failed: %s", qUtf8Printable(e.message));
         return false;
     }
 }
 
+bool AppController::startBackup(const std::function<void(const OpResult &)> &done)
+{
+    if (backupWorker_)
+        return false;
+    const QString companyPath = db_->path();
+    const QString folder = companiesFolder;
+    const auto finish = [this, companyPath, done](const OpResult &made) {
+        if (db_ && db_->path() == companyPath)
+            done(made);
+        else if (!made.ok())
+            qWarning("Backup failed: %s", qUtf8Printable(made.error));
+        emit backupFinished(made.ok());
+    };
+    // A company in memory has no other connection to copy it through.
+    if (companyPath == QLatin1String(":memory:")) {
+        finish(CompanyRegistry(folder).autoBackup(*db_, BackupsKept));
+        return true;
+    }
+    const auto made = std::make_shared<OpResult>();
+    // The status bar keeps a job it already shows.
+    if (jobText_.isEmpty())
+        setJobText(BackupText);
+    backupWorker_ = QThread::create([made, companyPath, folder] {
+        try {
+            // VACUUM INTO only reads the file.
+            const std::unique_ptr<Database> db = Database::openReadOnly(companyPath);
+            *made = CompanyRegistry(folder).autoBackup(*db, BackupsKept);
+        } catch (const DbError &e) {
+            *made = fail(e.message);
+        }
+    });
+    connect(backupWorker_, &QThread::finished, backupWorker_, &QObject::deleteLater);
+    connect(backupWorker_, &QThread::finished, this, [this, made, finish] {
+        backupWorker_ = nullptr;
+        if (jobText_ == BackupText)
+            setJobText(QString());
+        finish(*made);
+    });
+    backupWorker_->start();
+    return true;
+}
+
 void AppController::backupOnClose() const
 {
     if (!db_ || companiesFolder.isEmpty())
         return;
+    // A backup still being written could bear the same name.
+    if (backupWorker_)
+        backupWorker_->wait();
     try {
         if (!SettingsService(*db_, userName_).isOn(QStringLiteral("backup_on_close"), false))
             return;
@@ -72,19 +121,18 @@ bool AppController::backupNow()
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
-    OpResult made;
-    try {
-        made = CompanyRegistry(companiesFolder).autoBackup(*db_, BackupsKept);
-    } catch (const DbError &e) {
-        made = fail(e.message);
-    }
-    if (!made.ok()) {
-        notifyError(QStringLiteral("Архивът не е създаден: %1").arg(made.error));
+    if (backupWorker_) {
+        notifyError(BackupRunning);
         return false;
     }
-    notify(QStringLiteral("Архивът е създаден."));
-    emit documentsChanged();
-    return true;
+    return startBackup([this](const OpResult &made) {
+        if (!made.ok()) {
+            notifyError(QStringLiteral("Архивът не е създаден: %1").arg(made.error));
+            return;
+        }
+        notify(QStringLiteral("Архивът е създаден."));
+        emit documentsChanged();
+    });
 }
 
 bool AppController::verifyBackups()
@@ -116,6 +164,11 @@ bool AppController::restoreBackup(const QString &backupPath)
         return false;
     if (!can(rights::AdminBackup)) {
         notifyError(QStringLiteral("Нямате право да възстановявате от архив."));
+        return false;
+    }
+    // The copy being made holds the file open.
+    if (backupWorker_) {
+        notifyError(BackupRunning);
         return false;
     }
     const QString file = db_->path();

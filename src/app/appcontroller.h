@@ -17,6 +17,7 @@
 
 class QThread;
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -101,7 +102,8 @@ public:
     void rememberUndo(const QString &kind, qint64 documentId, const QString &label);
     // The backup the company asks for when the program quits.
     void backupOnClose() const;
-    // The scheduled backup of the housekeeping run; true when one was made.
+    // Starts the scheduled backup of the housekeeping run beside the window when one is due; true when started.
+    // `backupFinished` tells when it is over.
     bool backupIfDue(const QDateTime &now);
     // Takes the files of the company's watched folder into the inbox, as the system; the number taken.
     int scanWatchedFolder();
@@ -109,11 +111,13 @@ public:
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
     void closing();
-    // Mails the report schedules due at the moment, each at most once a day in this run; the number sent.
+    // Starts mailing the report schedules due at the moment beside the window, each at most once a day in this run;
+    // the number handed to the mailing, 0 while one still runs. `reportsMailed` tells when it is over.
     int sendDueReports(const QDateTime &now);
     // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
     int runDueTasks(const QDateTime &now);
-    // Waits for the import of the statement folder and the count of the notices when they run.
+    // Waits for the backup, the mailing of the reports, the import of the statement folder and the count of the
+    // notices when they run.
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
@@ -164,6 +168,7 @@ public:
     Q_INVOKABLE bool switchCompany(const QString &path);
     Q_INVOKABLE bool openLicense(const QString &file);
     Q_INVOKABLE bool verifyBackups();
+    // Starts a backup beside the window; false when none could be started.
     Q_INVOKABLE bool backupNow();
     Q_INVOKABLE bool restoreBackup(const QString &backupPath);
     // Empty on success, else the refusal.
@@ -199,6 +204,10 @@ signals:
     void ratesWanted();
     // A planned task that ran beside the window ("statements") has recorded its run.
     void taskFinished(const QString &key, bool ok);
+    // A backup started beside the window is over, its outcome shown.
+    void backupFinished(bool made);
+    // The mailing of the due report schedules is over: the number sent.
+    void reportsMailed(int sent);
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
@@ -215,9 +224,17 @@ private:
     // Starts the count of the notices on a thread of its own over a read-only connection; the status bar has it
     // when it comes. A company in memory is counted at once.
     void countNotices(const QDateTime &now);
+    // Writes and checks a backup of the open company on a thread of its own over a read-only connection, with a
+    // line in the status bar; `done` gets the outcome on this thread while the same company is open. False while
+    // one runs.
+    bool startBackup(const std::function<void(const tuvel::OpResult &)> &done);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
+    // The backup of the company while it is written on a thread of its own.
+    QThread *backupWorker_ = nullptr;
+    // The mailing of the due report schedules while it runs on a thread of its own.
+    QThread *reportsWorker_ = nullptr;
     // The import of the statement folder while it runs on a thread of its own.
     QThread *statementsWorker_ = nullptr;
     // The count of the notices, worked out beside the window; a newer count or company drops what it gives.

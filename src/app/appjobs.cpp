@@ -91,6 +91,10 @@ int AppController::scanWatchedFolder()
 
 void AppController::waitForTasks()
 {
+    if (backupWorker_)
+        backupWorker_->wait();
+    if (reportsWorker_)
+        reportsWorker_->wait();
     if (statementsWorker_)
         statementsWorker_->wait();
     if (noticesWorker_)

@@ -13,7 +13,15 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <memory>
+
 using namespace tuvel;
+
+namespace {
+
+const QString ReportsText = QStringLiteral("Изпращане на справките по график…");
+
+} // namespace
 
 bool appcontrol::inputWhileSending(QEvent *event)
 {
@@ -65,35 +73,91 @@ void AppController::installMailRunner()
     });
 }
 
+// The due schedules are built and mailed on a thread of their own, over a connection of their own to the company
+// file, with a line in the status bar: a report over a year of a busy firm takes seconds to build.
 int AppController::sendDueReports(const QDateTime &now)
 {
-    if (!db_ || mailBusy_)
+    if (!db_ || mailBusy_ || reportsWorker_)
         return 0;
-    int sent = 0;
-    bool attempted = false;
     // The mailing runs also while nobody is signed in; it is then recorded as the system's.
     const QString actor = userName_.isEmpty() ? access::System : userName_;
+    QList<ReportSchedule> due;
+    bool signsIn = false;
     try {
         const MailSettings settings = MailService(*db_, actor).settings();
         if (!settings.configured() || (!settings.user.isEmpty() && mailPassword_.isEmpty()))
             return 0;
+        signsIn = !settings.user.isEmpty();
         for (const ReportSchedule &schedule : ScheduleService(*db_, actor).due(now)) {
-            if (reportDays_.value(schedule.id) == now.date())
-                continue;
-            reportDays_.insert(schedule.id, now.date());
-            attempted = true;
-            const OpResult result = reports::send(*db_, actor, schedule, mailPassword_, now);
-            if (result.ok())
-                ++sent;
-            else if (result.error.contains(QStringLiteral("Входът в пощенския сървър е отказан")))
-                mailPassword_.clear();
-            if (!settings.user.isEmpty() && mailPassword_.isEmpty())
-                break;
+            if (reportDays_.value(schedule.id) != now.date())
+                due << schedule;
         }
     } catch (const DbError &e) {
         qWarning("Scheduled reports failed: %s", qPrintable(e.message));
+        return 0;
     }
-    if (attempted)
-        emit documentsChanged();
-    return sent;
+    if (due.isEmpty())
+        return 0;
+    struct Outcome {
+        QList<qint64> attempted;
+        int sent = 0;
+        bool refused = false;
+    };
+    const auto out = std::make_shared<Outcome>();
+    const QString companyPath = db_->path();
+    const QString password = mailPassword_;
+    const auto mail = [out, due, actor, password, signsIn, now](const Database &db) {
+        for (const ReportSchedule &schedule : due) {
+            out->attempted << schedule.id;
+            const OpResult result = reports::send(db, actor, schedule, password, now);
+            if (result.ok()) {
+                ++out->sent;
+            } else if (result.error.contains(QStringLiteral("Входът в пощенския сървър е отказан"))) {
+                out->refused = true;
+                // Without the password nothing more goes.
+                if (signsIn)
+                    break;
+            }
+        }
+    };
+    const auto finish = [this, out, companyPath, password, now] {
+        if (!db_ || db_->path() != companyPath)
+            return;
+        for (const qint64 id : out->attempted)
+            reportDays_.insert(id, now.date());
+        if (out->refused && mailPassword_ == password)
+            mailPassword_.clear();
+        if (!out->attempted.isEmpty())
+            emit documentsChanged();
+        emit reportsMailed(out->sent);
+    };
+    // A company in memory has no other connection to mail through.
+    if (companyPath == QLatin1String(":memory:")) {
+        try {
+            mail(*db_);
+        } catch (const DbError &e) {
+            qWarning("Scheduled reports failed: %s", qPrintable(e.message));
+        }
+        finish();
+        return int(due.size());
+    }
+    if (jobText_.isEmpty())
+        setJobText(ReportsText);
+    reportsWorker_ = QThread::create([mail, companyPath] {
+        try {
+            const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+            mail(*db);
+        } catch (const DbError &e) {
+            qWarning("Scheduled reports failed: %s", qPrintable(e.message));
+        }
+    });
+    connect(reportsWorker_, &QThread::finished, reportsWorker_, &QObject::deleteLater);
+    connect(reportsWorker_, &QThread::finished, this, [this, finish] {
+        reportsWorker_ = nullptr;
+        if (jobText_ == ReportsText)
+            setJobText(QString());
+        finish();
+    });
+    reportsWorker_->start();
+    return int(due.size());
 }

@@ -44,6 +44,18 @@ struct Opened : PostBooks {
         return app.openCompany(path(), false);
     }
     QList<BackupEntry> backups() const { return CompanyRegistry(dir.path()).backups(path()); }
+    // Runs a backup that the controller starts beside the window to its end: true when one was made.
+    bool backedUp(const std::function<bool()> &start)
+    {
+        QSignalSpy finished(&app, &AppController::backupFinished);
+        if (!start())
+            return false;
+        return finished.wait() && finished.first().first().toBool();
+    }
+    bool backupNow()
+    {
+        return backedUp([this] { return app.backupNow(); });
+    }
     // A copy of the file in the backups folder, named as made at the moment.
     QString backupAt(const QDateTime &moment, const QString &prefix = {}) const
     {
@@ -162,6 +174,7 @@ private slots:
     void scheduledBackup_data();
     void scheduledBackup();
     void scheduledBackupOnlyAfterChanges();
+    void backupRunsOneAtATime();
     void license_data();
     void license();
     void demoFilledByAnotherInstance();
@@ -991,7 +1004,7 @@ void TestAppController::backupAndVerify()
     QCOMPARE(b.lastToast(), QStringLiteral("Няма архиви за проверка."));
 
     QSignalSpy changed(&b.app, &AppController::documentsChanged);
-    QVERIFY(b.app.backupNow());
+    QVERIFY(b.backupNow());
     QCOMPARE(b.lastToast(), QStringLiteral("Архивът е създаден."));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(b.backups().size(), 1);
@@ -1013,7 +1026,7 @@ void TestAppController::backupAndVerify()
     // A backups folder that cannot be made: the error is shown and nothing else happens.
     b.app.companiesFolder = b.path();
     changed.clear();
-    QVERIFY(!b.app.backupNow());
+    QVERIFY(!b.backupNow());
     QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Архивът не е създаден: ")), qPrintable(b.lastToast()));
     QVERIFY(changed.isEmpty());
     b.app.companiesFolder.clear();
@@ -1027,7 +1040,7 @@ void TestAppController::restoreRefusedWithoutRight()
     b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'sales.view')"));
     b.user(QStringLiteral("pe"), QStringLiteral("Петя"), QStringLiteral("sales"));
     QVERIFY(b.open());
-    QVERIFY(b.app.backupNow());
+    QVERIFY(b.backupNow());
     const QString backup = b.backups().constFirst().path;
     b.document(QStringLiteral("2026-03-10"), 500, false);
     const QByteArray before = bytesOf(b.path());
@@ -1139,10 +1152,52 @@ void TestAppController::scheduledBackup()
     const qsizetype before = b.backups().size();
 
     QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QSignalSpy finished(&b.app, &AppController::backupFinished);
     QCOMPARE(b.app.backupIfDue(now), made);
+    if (made) {
+        // Written beside the window, with a line in the status bar; the outcome comes back to this thread.
+        QCOMPARE(b.app.jobText(), QStringLiteral("Архивиране на фирмата…"));
+        QVERIFY(changed.isEmpty());
+        QVERIFY(finished.wait());
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(b.app.jobText().isEmpty());
+    }
     QCOMPARE(b.backups().size(), before + (made ? 1 : 0));
     QCOMPARE(changed.size(), made ? 1 : 0);
     QVERIFY(b.toasts.isEmpty());
+}
+
+// While a backup is written no other starts; the outcome of one made for a company no longer open is not shown.
+void TestAppController::backupRunsOneAtATime()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QString other = QDir(b.dir.path()).filePath(QStringLiteral("other.orx"));
+    QVERIFY(CompanyRegistry::backup(*b.app.database(), other).ok());
+    const QDateTime now = QDateTime::currentDateTime();
+    QSignalSpy finished(&b.app, &AppController::backupFinished);
+    QVERIFY(b.app.backupIfDue(now));
+    QVERIFY(!b.app.backupIfDue(now));
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), QStringLiteral("! Архивът на фирмата още се създава. Опитайте отново, когато приключи."));
+    QVERIFY(!b.app.restoreBackup(other));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Архивът на фирмата още се създава. Опитайте отново, когато приключи."));
+    QVERIFY(finished.wait());
+    QCOMPARE(b.backups().size(), 1);
+
+    // A backups folder that cannot be made fails; another company is open by then.
+    b.app.companiesFolder = b.path();
+    b.toasts.clear();
+    finished.clear();
+    QVERIFY(b.app.backupNow());
+    QVERIFY(b.app.openCompany(other, false));
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backup failed: ")));
+    QVERIFY(finished.wait());
+    QVERIFY(!finished.first().first().toBool());
+    QVERIFY(b.toasts.isEmpty());
+    QVERIFY(changed.isEmpty());
 }
 
 // After a scheduled backup the next one waits for a change, however long ago the backup was.
@@ -1151,15 +1206,16 @@ void TestAppController::scheduledBackupOnlyAfterChanges()
     Opened b;
     QVERIFY(b.open());
     const QDateTime now = QDateTime::currentDateTime();
-    QVERIFY(b.app.backupIfDue(now));
-    QVERIFY(!b.app.backupIfDue(now.addDays(1)));
+    const auto due = [&b](const QDateTime &at) { return b.backedUp([&b, at] { return b.app.backupIfDue(at); }); };
+    QVERIFY(due(now));
+    QVERIFY(!due(now.addDays(1)));
     QCOMPARE(b.backups().size(), 1);
     writeAudit(*b.db, QStringLiteral("Мария"), QStringLiteral("Промяна"));
-    QVERIFY(!b.app.backupIfDue(now.addSecs(3600)));
+    QVERIFY(!due(now.addSecs(3600)));
     // Backups are named by the clock: the first steps back so that the next one is a file of its own.
     const QString first = b.backups().constFirst().path;
     QVERIFY(QFile::rename(first, QFileInfo(first).dir().filePath(QStringLiteral("company-20200101-000000.orx"))));
-    QVERIFY(b.app.backupIfDue(now.addDays(1)));
+    QVERIFY(due(now.addDays(1)));
     QCOMPARE(b.backups().size(), 2);
 }
 

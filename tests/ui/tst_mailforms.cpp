@@ -48,6 +48,14 @@ struct MailSession : JournalSession {
         in.typeCode = QStringLiteral("ФА");
         return in;
     }
+    // The housekeeping's mailing of the due schedules, run to its end: the number sent.
+    int mailDue(const QDateTime &when)
+    {
+        QSignalSpy over(&app, &AppController::reportsMailed);
+        if (app.sendDueReports(when) == 0)
+            return 0;
+        return over.wait() ? over.first().first().toInt() : -1;
+    }
     QStringList fieldKeys(const QString &key) const
     {
         QStringList keys;
@@ -340,6 +348,43 @@ private slots:
         QCOMPARE(busy.count(), 2);
     }
 
+    // The due schedules are built and mailed beside the window, which takes input meanwhile.
+    void dueReportsBesideTheWindow()
+    {
+        ScriptedServer server;
+        server.hold();
+        server.replies = {{"EHLO", "250 scripted\r\n"}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 ok\r\n"},
+                          {"DATA", "354 go\r\n"}, {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
+        server.start();
+        MailSession s;
+        s.mailVia(server.port, QStringLiteral("none"));
+        ReportSchedule sch;
+        sch.viewKey = QStringLiteral("rep.tb");
+        sch.title = QStringLiteral("Оборотна ведомост");
+        sch.recipients = QStringLiteral("boss@firma.bg");
+        sch.frequency = QStringLiteral("daily");
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
+        QSignalSpy over(&s.app, &AppController::reportsMailed);
+        QSignalSpy changed(&s.app, &AppController::documentsChanged);
+
+        // The server greets only once released: the mailing cannot be over before.
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(s.app.sendDueReports(now), 1);
+        QCOMPARE(s.app.jobText(), QStringLiteral("Изпращане на справките по график…"));
+        QVERIFY(!s.app.mailBusy());
+        // One mailing at a time.
+        QCOMPARE(s.app.sendDueReports(now), 0);
+        server.release();
+        QVERIFY(over.wait());
+        QCOMPARE(over.first().first().toInt(), 1);
+        QVERIFY(s.app.jobText().isEmpty());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(server.received().contains("DATA"));
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QStringLiteral("изпратено до boss@firma.bg"));
+        // Sent today, it waits for tomorrow.
+        QCOMPARE(s.app.sendDueReports(now), 0);
+    }
+
     void scheduleForms()
     {
         MailSession s;
@@ -392,7 +437,7 @@ private slots:
         const QString key = QStringLiteral("repsend:%1").arg(first);
 
         QCOMPARE(s.fieldKeys(key), QStringList{"password"});
-        QCOMPARE(s.app.sendDueReports(QDateTime::currentDateTime()), 0);
+        QCOMPARE(s.mailDue(QDateTime::currentDateTime()), 0);
         QCOMPARE(s.forms.submit(key, {}).value("error").toString(), QStringLiteral("Въведете паролата за пощата."));
         const QVariantMap answer = s.forms.submit(key, {{"password", Password}});
         QVERIFY2(answer.value("ok").toBool(), qPrintable(answer.value("error").toString()));
@@ -401,7 +446,7 @@ private slots:
         QVERIFY(s.fieldKeys(key).isEmpty());
         QCOMPARE(server.received(), 1);
         // The other schedule is due and now goes without asking; the one just sent is not due again today.
-        QCOMPARE(s.app.sendDueReports(QDateTime::currentDateTime()), 1);
+        QCOMPARE(s.mailDue(QDateTime::currentDateTime()), 1);
         QCOMPARE(server.received(), 2);
         QCOMPARE(server.message(2).value("to").toString(), QStringLiteral("second@firma.bg"));
         QVERIFY(ScheduleService(*s.db, Actor).load(second)->lastResult.startsWith(QStringLiteral("изпратено")));
@@ -432,9 +477,9 @@ private slots:
 
         const QDateTime april4(QDate(2026, 4, 4), QTime(10, 0));
         const QDateTime april5(QDate(2026, 4, 5), QTime(9, 0));
-        QCOMPARE(s.app.sendDueReports(april4), 0);
-        QCOMPARE(s.app.sendDueReports(april5), 1);
-        QCOMPARE(s.app.sendDueReports(april5.addSecs(3600)), 0);
+        QCOMPARE(s.mailDue(april4), 0);
+        QCOMPARE(s.mailDue(april5), 1);
+        QCOMPARE(s.mailDue(april5.addSecs(3600)), 0);
         QCOMPARE(server.received(), 1);
         QCOMPARE(server.message(1).value("subject").toString(),
                  QStringLiteral("Оборотна ведомост · 01.03–31.03.2026 · Вурузур ООД"));
@@ -445,19 +490,19 @@ private slots:
         // May: the server is down at 09:00, so the run fails, is recorded and not tried again that day.
         s.mailVia(1, QStringLiteral("none"));
         const QDateTime may5(QDate(2026, 5, 5), QTime(9, 0));
-        QCOMPARE(s.app.sendDueReports(may5), 0);
+        QCOMPARE(s.mailDue(may5), 0);
         stored = *ScheduleService(*s.db, Actor).load(id);
         QCOMPARE(stored.lastRun, april5);
         QVERIFY(stored.lastResult.startsWith(QStringLiteral("грешка: Няма връзка с localhost:1")));
         s.mailVia(server.port, QStringLiteral("none"));
-        QCOMPARE(s.app.sendDueReports(may5.addSecs(3 * 3600)), 0);
+        QCOMPARE(s.mailDue(may5.addSecs(3 * 3600)), 0);
         QCOMPARE(server.received(), 1);
-        QCOMPARE(s.app.sendDueReports(may5.addDays(1)), 1);
+        QCOMPARE(s.mailDue(may5.addDays(1)), 1);
         QCOMPARE(server.received(), 2);
 
         // A server that asks for a sign-in: nothing goes without the password of this run.
         s.mailVia(server.port, QStringLiteral("none"), QStringLiteral("ivan"));
-        QCOMPARE(s.app.sendDueReports(QDateTime(QDate(2026, 6, 5), QTime(9, 0))), 0);
+        QCOMPARE(s.mailDue(QDateTime(QDate(2026, 6, 5), QTime(9, 0))), 0);
         QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastRun, may5.addDays(1));
     }
 };
