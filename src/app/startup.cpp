@@ -465,12 +465,16 @@ void reportFirstFrame(QQuickWindow *window)
         std::fflush(stdout);
         QObject::disconnect(*journalShown);
     });
+    // A run under a tool that slows the program down (scripts/startup-order) idles longer, so that the work done
+    // after the first frame is done in it too.
+    const int idleMs =
+        qEnvironmentVariableIsSet("TUVEL_IDLE_MS") ? qEnvironmentVariableIntValue("TUVEL_IDLE_MS") : 1500;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [] {
+        [idleMs] {
             std::printf("first frame\n");
             std::fflush(stdout);
-            QTimer::singleShot(1500, [] {
+            QTimer::singleShot(idleMs, [] {
                 QFile status(QStringLiteral("/proc/self/status"));
                 qint64 rss = 0;
                 if (status.open(QIODevice::ReadOnly)) {

@@ -100,8 +100,8 @@ ShownText shownText(const QQuickWindow *window);
 void keepStartFonts(const ShownText &shown, const QStringList &kept);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
-// first frame that has the journal's list, then, after a second and a half of idling, "idle memory <kB>" with the
-// process's resident memory, and quits.
+// first frame that has the journal's list, then, after a second and a half of idling (or the milliseconds that the
+// environment's TUVEL_IDLE_MS gives), "idle memory <kB>" with the process's resident memory, and quits.
 void reportFirstFrame(QQuickWindow *window);
 
 // Installs Qt's own Bulgarian texts (the file dialogs, the standard buttons) from Qt's translations folder;
