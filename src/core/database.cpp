@@ -270,9 +270,9 @@ QString migrationListError(const QStringList &scripts)
     return {};
 }
 
-// The write transactions of this process on one file take their turns in the order they asked for them. SQLite
+// The immediate transactions of this process on one file take their turns in the order they asked for them. SQLite
 // alone lets a waiting connection retry at growing intervals, so one that writes without pause would keep the lock
-// from the others; other programs on the file are still waited for by SQLite.
+// from the others; other programs on the file are still waited for by SQLite, and so is a deferred scope.
 class WriteTurns {
 public:
     // False when the turn has not come within `waitMs`.
@@ -694,17 +694,19 @@ Transaction::Transaction(const Database &db, Begin begin)
     if (db.depth == 0) {
         // BEGIN as the driver runs it, from a statement prepared once.
         StatementCache &statements = db.statements();
-        if (db.turns_
+        // A scope that takes the write lock at once waits for its turn first; one that may only read does not.
+        if (begin == Begin::Immediate && db.turns_
             && !db.turns_->take([&] { return db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(); }))
             throw DbError(busyMessage(db.path()));
         QString error;
         if (statements.runPlain(begin == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"),
                                 error)
             != SQLITE_DONE) {
-            if (db.turns_)
+            if (begin == Begin::Immediate && db.turns_)
                 db.turns_->give();
             throw DbError(writeError(db, QSqlError(QString(), error)));
         }
+        holdsTurn_ = begin == Begin::Immediate && db.turns_;
         level_ = ++db.depth;
         return;
     }
@@ -736,7 +738,7 @@ void Transaction::commit()
     --db_->depth;
     db_->scopeEnded(false, level_ == 1);
     if (level_ == 1) {
-        if (db_->turns_)
+        if (holdsTurn_)
             db_->turns_->give();
         audit::writeDeferred(*db_);
     }
@@ -757,7 +759,7 @@ Transaction::~Transaction()
     --db_->depth;
     db_->scopeEnded(true, level_ == 1);
     if (level_ == 1) {
-        if (db_->turns_)
+        if (holdsTurn_)
             db_->turns_->give();
         audit::writeDeferred(*db_);
     }

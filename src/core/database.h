@@ -154,7 +154,7 @@ private:
     QString upgradeBackupPath_;
     int upgradedFrom_ = 0;
     mutable std::unique_ptr<StatementCache> statements_;
-    // The turns of this process's write transactions on the file; none for a file in memory or read only.
+    // The turns of this process's immediate transactions on the file; none for a file in memory or read only.
     std::shared_ptr<WriteTurns> turns_;
     QFuture<QString> damageCheck_;
     std::thread checker_;
@@ -180,6 +180,8 @@ private:
     const Database *db_;
     int level_ = 0;
     bool committed_ = false;
+    // The outermost immediate scope holds this process's turn to write the file until it ends.
+    bool holdsTurn_ = false;
 };
 
 } // namespace tuvel

@@ -368,23 +368,28 @@ void TestDatabase::writeTurnsOfOneFile()
     const std::unique_ptr<Database> second = Database::open(path);
     second->exec(QStringLiteral("PRAGMA busy_timeout = 50"));
     {
-        Transaction holding(*first);
+        Transaction holding(*first, Transaction::Begin::Immediate);
         // The other connection's turn does not come while this one writes: it gives up as a busy file, unharmed.
         try {
-            Transaction waiting(*second);
+            Transaction waiting(*second, Transaction::Begin::Immediate);
             QFAIL("the second write began while the first held the file");
         } catch (const DbError &e) {
             QCOMPARE(e.message, busyMessage(path));
         }
         QCOMPARE(second->depth, 0);
+        // A scope that only reads does not wait for the turn.
+        {
+            Transaction reading(*second);
+            QCOMPARE(second->scalar(QStringLiteral("SELECT COUNT(*) FROM documents")).toInt(), 0);
+        }
         holding.commit();
     }
     // Once the first has ended, the second takes its turn at once, and the first after it.
     {
-        Transaction next(*second);
+        Transaction next(*second, Transaction::Begin::Immediate);
         QCOMPARE(next.level(), 1);
     }
-    Transaction again(*first);
+    Transaction again(*first, Transaction::Begin::Immediate);
     QCOMPARE(again.level(), 1);
 }
 
