@@ -541,6 +541,7 @@ Window {
             turnoverDebit: App.turnoverDebit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             turnoverCredit: App.turnoverCredit + (App.showBgn ? " (" + App.turnoverBgn + " лв.)" : "")
             progressText: App.mailBusy ? "Изпраща се по пощата…"
+                          : App.restoring ? App.jobText
                           : journal.progressShown ? "Зареждане на дневника… " + journal.loadedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
                                                   + " от " + journal.expectedCount.toLocaleString(Qt.locale("bg_BG"), "f", 0)
                           : actions.importProgress !== "" ? actions.importProgress

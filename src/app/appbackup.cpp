@@ -20,12 +20,17 @@ constexpr int BackupsKept = 10;
 
 const QString BackupText = QStringLiteral("Архивиране на фирмата…");
 const QString BackupRunning = QStringLiteral("Архивът на фирмата още се създава. Опитайте отново, когато приключи.");
+const QString VerifyText = QStringLiteral("Проверка на архивите…");
+const QString VerifyRunning = QStringLiteral("Архивите още се проверяват. Опитайте отново, когато проверката приключи.");
+const QString RestoreText = QStringLiteral("Възстановяване от архив…");
+const QString RestoreRunning = QStringLiteral("Фирмата още се възстановява от архив. Опитайте отново, когато приключи.");
 
 } // namespace
 
 bool AppController::backupIfDue(const QDateTime &now)
 {
-    if (!db_ || companiesFolder.isEmpty() || !signedIn_ || backupWorker_)
+    // A check would read a copy while it is written, a restore swaps the file.
+    if (!db_ || companiesFolder.isEmpty() || !signedIn_ || backupWorker_ || verifyWorker_ || restoring_)
         return false;
     try {
         const int hours = CompanyRegistry::backupIntervalHours(*db_);
@@ -103,9 +108,11 @@ void AppController::backupOnClose() const
 {
     if (!db_ || companiesFolder.isEmpty())
         return;
-    // A backup still being written could bear the same name.
+    // A backup still being written could bear the same name; a check still running reads the copies it may drop.
     if (backupWorker_)
         backupWorker_->wait();
+    if (verifyWorker_)
+        verifyWorker_->wait();
     try {
         if (!SettingsService(*db_, userName_).isOn(QStringLiteral("backup_on_close"), false))
             return;
@@ -121,8 +128,9 @@ bool AppController::backupNow()
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
-    if (backupWorker_) {
-        notifyError(BackupRunning);
+    const QString busy = backupsBusy();
+    if (!busy.isEmpty()) {
+        notifyError(busy);
         return false;
     }
     return startBackup([this](const OpResult &made) {
@@ -135,29 +143,77 @@ bool AppController::backupNow()
     });
 }
 
+QString AppController::backupsBusy() const
+{
+    if (restoring_)
+        return RestoreRunning;
+    if (backupWorker_)
+        return BackupRunning;
+    if (verifyWorker_)
+        return VerifyRunning;
+    return {};
+}
+
+// Each copy is checked read-only on a thread of its own, with its number in the status bar.
 bool AppController::verifyBackups()
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
-    const QList<BackupEntry> copies = CompanyRegistry(companiesFolder).backups(db_->path());
-    QStringList problems;
-    for (const BackupEntry &entry : copies) {
-        const OpResult checked = CompanyRegistry::verifyBackup(entry.path);
-        if (!checked.ok())
-            problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(), checked.error);
-    }
-    if (!problems.isEmpty()) {
-        notifyError(QStringLiteral("Неизправни архиви (%1 от %2): %3")
-                        .arg(problems.size())
-                        .arg(copies.size())
-                        .arg(problems.join(QStringLiteral("; "))));
+    // A copy still being written would show as damaged.
+    const QString busy = backupsBusy();
+    if (!busy.isEmpty()) {
+        notifyError(busy);
         return false;
     }
-    notify(copies.isEmpty() ? QStringLiteral("Няма архиви за проверка.")
-                            : QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(copies.size()));
+    const QList<BackupEntry> copies = CompanyRegistry(companiesFolder).backups(db_->path());
+    if (copies.isEmpty()) {
+        notify(QStringLiteral("Няма архиви за проверка."));
+        emit backupsVerified(true);
+        return true;
+    }
+    const QString companyPath = db_->path();
+    const auto problems = std::make_shared<QStringList>();
+    const qsizetype total = copies.size();
+    setJobText(VerifyText);
+    verifyWorker_ = QThread::create([this, copies, problems, total] {
+        for (qsizetype i = 0; i < total; ++i) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, i, total] {
+                    if (verifyWorker_)
+                        setJobText(QStringLiteral("%1 %2 от %3").arg(VerifyText).arg(i + 1).arg(total));
+                },
+                Qt::QueuedConnection);
+            const BackupEntry &entry = copies.at(i);
+            const OpResult checked = CompanyRegistry::verifyBackup(entry.path);
+            if (!checked.ok())
+                *problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(), checked.error);
+        }
+    });
+    connect(verifyWorker_, &QThread::finished, verifyWorker_, &QObject::deleteLater);
+    connect(verifyWorker_, &QThread::finished, this, [this, problems, total, companyPath] {
+        verifyWorker_ = nullptr;
+        if (jobText_.startsWith(VerifyText))
+            setJobText(QString());
+        const bool sound = problems->isEmpty();
+        // The outcome belongs to the company whose copies were checked.
+        if (db_ && db_->path() == companyPath) {
+            if (!sound)
+                notifyError(QStringLiteral("Неизправни архиви (%1 от %2): %3")
+                                .arg(problems->size())
+                                .arg(total)
+                                .arg(problems->join(QStringLiteral("; "))));
+            else
+                notify(QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(total));
+        }
+        emit backupsVerified(sound);
+    });
+    verifyWorker_->start();
     return true;
 }
 
+// The archive is copied and checked (and upgraded when older) on a thread of its own while the window paints but
+// takes no input; the company file is swapped and reopened on this thread at the end.
 bool AppController::restoreBackup(const QString &backupPath)
 {
     if (!db_ || companiesFolder.isEmpty())
@@ -166,14 +222,67 @@ bool AppController::restoreBackup(const QString &backupPath)
         notifyError(QStringLiteral("Нямате право да възстановявате от архив."));
         return false;
     }
-    // The copy being made holds the file open.
-    if (backupWorker_) {
-        notifyError(BackupRunning);
+    // The copy being made holds the file open; a check reads the copies the restore adds to.
+    const QString busy = backupsBusy();
+    if (!busy.isEmpty()) {
+        notifyError(busy);
+        return false;
+    }
+    // Their connections to the file would keep it from being swapped.
+    if (statementsWorker_) {
+        notifyError(QStringLiteral("Извлеченията от папката още се внасят. Опитайте отново, когато приключи."));
+        return false;
+    }
+    if (reportsWorker_) {
+        notifyError(QStringLiteral("Справките по график още се изпращат. Опитайте отново, когато приключи."));
         return false;
     }
     const QString file = db_->path();
+    const QString folder = companiesFolder;
+    const auto prepared = std::make_shared<OpResult>();
+    restoring_ = true;
+    // Restoring is not idleness: the session does not end meanwhile.
+    const bool counting = idleTimer_.isActive();
+    idleTimer_.stop();
+    emit restoringChanged();
+    setJobText(RestoreText);
+    restoreWorker_ = QThread::create([prepared, file, folder, backupPath] {
+        *prepared = CompanyRegistry(folder).prepareRestore(file, backupPath);
+    });
+    connect(restoreWorker_, &QThread::finished, restoreWorker_, &QObject::deleteLater);
+    connect(restoreWorker_, &QThread::finished, this, [this, prepared, file, backupPath, counting] {
+        restoreWorker_ = nullptr;
+        const bool restored = finishRestore(file, backupPath, *prepared);
+        restoring_ = false;
+        if (jobText_ == RestoreText)
+            setJobText(QString());
+        if (counting && signedIn_)
+            idleTimer_.start();
+        emit restoringChanged();
+        emit documentsChanged();
+        emit restoreFinished(restored);
+    });
+    restoreWorker_->start();
+    return true;
+}
+
+bool AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared)
+{
+    if (!prepared.ok()) {
+        // Nothing of the open company was touched.
+        notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(prepared.error));
+        return false;
+    }
+    if (!db_ || db_->path() != file) {
+        CompanyRegistry::dropRestore(file);
+        return false;
+    }
+    const CompanyRegistry registry(companiesFolder);
+    // The count of the notices reads the file over a connection of its own.
+    if (noticesWorker_)
+        noticesWorker_->wait();
     const QString user = userName_;
-    const OpResult restored = CompanyRegistry(companiesFolder).restore(std::move(db_), backupPath);
+    const OpResult restored = registry.finishRestore(std::move(db_), backupPath);
     openCompany(file, false);
     if (!restored.ok()) {
         notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(restored.error));
@@ -189,6 +298,5 @@ bool AppController::restoreBackup(const QString &backupPath)
     } else {
         notifyError(QStringLiteral("Фирмата не може да бъде отворена: %1").arg(lastError_));
     }
-    emit documentsChanged();
     return restored.ok() && db_;
 }

@@ -65,7 +65,7 @@ AppController *AppController::create(QQmlEngine *, QJSEngine *)
 
 bool AppController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (mailBusy_ && inputWhileSending(event))
+    if ((mailBusy_ || restoring_) && inputWhileSending(event))
         return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -64,6 +64,7 @@ class AppController : public QObject {
     Q_PROPERTY(QString turnoverCredit READ turnoverCredit NOTIFY dataChanged)
     Q_PROPERTY(QString difference READ difference NOTIFY dataChanged)
     Q_PROPERTY(bool mailBusy READ mailBusy NOTIFY mailBusyChanged)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
     // The progress of work running beside the window, shown in the status bar while it is not empty.
     Q_PROPERTY(QString jobText READ jobText WRITE setJobText NOTIFY jobTextChanged)
 
@@ -116,8 +117,8 @@ public:
     int sendDueReports(const QDateTime &now);
     // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
     int runDueTasks(const QDateTime &now);
-    // Waits for the backup, the mailing of the reports, the import of the statement folder and the count of the
-    // notices when they run.
+    // Waits for the backup, the check of the backups, the restore's copy, the mailing of the reports, the import
+    // of the statement folder and the count of the notices when they run.
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
@@ -128,6 +129,8 @@ public:
     void rememberMailPassword(const QString &password) { mailPassword_ = password; }
     // While a message is being sent the window paints but takes no input.
     bool mailBusy() const { return mailBusy_; }
+    // While a backup is being restored the window paints but takes no input.
+    bool restoring() const { return restoring_; }
 
     // The folder of company files, set by start-up.
     QString companiesFolder;
@@ -167,9 +170,13 @@ public:
 
     Q_INVOKABLE bool switchCompany(const QString &path);
     Q_INVOKABLE bool openLicense(const QString &file);
+    // Starts the check of every backup of the company beside the window; false when refused. `backupsVerified`
+    // tells when it is over, its outcome shown.
     Q_INVOKABLE bool verifyBackups();
     // Starts a backup beside the window; false when none could be started.
     Q_INVOKABLE bool backupNow();
+    // Starts the restore of the company from one of its backups; false when refused. `restoreFinished` tells
+    // when it is over, its outcome shown.
     Q_INVOKABLE bool restoreBackup(const QString &backupPath);
     // Empty on success, else the refusal.
     Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
@@ -206,12 +213,17 @@ signals:
     void taskFinished(const QString &key, bool ok);
     // A backup started beside the window is over, its outcome shown.
     void backupFinished(bool made);
+    // The check of the backups is over: whether every copy is sound.
+    void backupsVerified(bool sound);
+    // A restore from a backup is over: whether the company is the backup's now.
+    void restoreFinished(bool restored);
     // The mailing of the due report schedules is over: the number sent.
     void reportsMailed(int sent);
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
     void mailBusyChanged();
+    void restoringChanged();
     void jobTextChanged();
 
 private:
@@ -228,11 +240,22 @@ private:
     // line in the status bar; `done` gets the outcome on this thread while the same company is open. False while
     // one runs.
     bool startBackup(const std::function<void(const tuvel::OpResult &)> &done);
+    // Why the backups cannot be written, checked or restored now: a backup, a check or a restore runs. Empty
+    // when they can.
+    QString backupsBusy() const;
+    // The end of a restore on this thread, the archive's copy prepared: the swap and the reopening, the outcome
+    // shown; true when the company is the backup's now.
+    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
     // The backup of the company while it is written on a thread of its own.
     QThread *backupWorker_ = nullptr;
+    // The check of the backups while it runs on a thread of its own.
+    QThread *verifyWorker_ = nullptr;
+    // The copy and check of the archive being restored while they run on a thread of their own.
+    QThread *restoreWorker_ = nullptr;
+    bool restoring_ = false;
     // The mailing of the due report schedules while it runs on a thread of its own.
     QThread *reportsWorker_ = nullptr;
     // The import of the statement folder while it runs on a thread of its own.

@@ -10,7 +10,8 @@ class QEvent;
 
 namespace tuvel::appcontrol {
 
-// Input that a window must not take while a message is being sent (it is dropped, not kept for later).
+// Input that a window must not take while a message is being sent or a backup restored (it is dropped, not kept
+// for later).
 bool inputWhileSending(QEvent *event);
 
 // A signed-in session without input for this long ends, when the company asks for it.

@@ -51,9 +51,9 @@ void AppController::startHousekeeping()
 {
     housekeepingTimer_.setParent(this);
     housekeepingTimer_.setInterval(HousekeepingMs);
-    // A tick that comes while a message is being sent waits for the next one.
+    // A tick that comes while a message is being sent or a backup restored waits for the next one.
     connect(&housekeepingTimer_, &QTimer::timeout, this, [this] {
-        if (!mailBusy_)
+        if (!mailBusy_ && !restoring_)
             housekeep(QDateTime::currentDateTime());
     });
     housekeepingTimer_.start();
@@ -93,6 +93,10 @@ void AppController::waitForTasks()
 {
     if (backupWorker_)
         backupWorker_->wait();
+    if (verifyWorker_)
+        verifyWorker_->wait();
+    if (restoreWorker_)
+        restoreWorker_->wait();
     if (reportsWorker_)
         reportsWorker_->wait();
     if (statementsWorker_)

@@ -239,15 +239,37 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep) const
     return {};
 }
 
+namespace {
+
+// The archive by its path when it is a file of the backups folder.
+QString archiveIn(const QString &backupsFolder, const QString &backupPath)
+{
+    const QFileInfo source(backupPath);
+    if (!source.isFile() || source.canonicalPath() != QFileInfo(backupsFolder).canonicalFilePath())
+        return {};
+    return source.absoluteFilePath();
+}
+
+const QString ArchiveMissing = QStringLiteral("Архивът не е намерен.");
+
+} // namespace
+
 OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &backupPath) const
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
-    const QFileInfo source(backupPath);
-    if (!source.isFile() || source.canonicalPath() != QFileInfo(backupsFolder()).canonicalFilePath())
-        return fail(QStringLiteral("Архивът не е намерен."));
-    const QString archive = source.absoluteFilePath();
-    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    const OpResult prepared = prepareRestore(db->path(), backupPath);
+    if (!prepared.ok())
+        return prepared;
+    return finishRestore(std::move(db), backupPath);
+}
+
+OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &backupPath) const
+{
+    const QString archive = archiveIn(backupsFolder(), backupPath);
+    if (archive.isEmpty())
+        return fail(ArchiveMissing);
+    const QString file = QFileInfo(companyPath).absoluteFilePath();
 
     // The archive is only read: it is checked, and upgraded when older, as a temporary copy beside the company
     // file, which then takes the file's name in one step.
@@ -264,6 +286,20 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &b
         return checked;
     }
     companyfiles::step("checked");
+    return {};
+}
+
+OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const
+{
+    if (!db)
+        return fail(QStringLiteral("Няма отворена фирма."));
+    const QString file = QFileInfo(db->path()).absoluteFilePath();
+    const QString temp = companyfiles::restoreTemp(file);
+    const QString archive = archiveIn(backupsFolder(), backupPath);
+    if (archive.isEmpty() || !QFileInfo::exists(temp)) {
+        companyfiles::removeWithCompanions(temp);
+        return fail(ArchiveMissing);
+    }
 
     QString current = backupFile(backupsFolder(), QFileInfo(file).completeBaseName());
     if (current == archive || QFileInfo::exists(current))
@@ -289,6 +325,11 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &b
     companyfiles::step("replaced");
     companyfiles::removeWithCompanions(temp);
     return {};
+}
+
+void CompanyRegistry::dropRestore(const QString &companyPath)
+{
+    companyfiles::removeWithCompanions(companyfiles::restoreTemp(QFileInfo(companyPath).absoluteFilePath()));
 }
 
 QStringList CompanyRegistry::recoverInterrupted() const

@@ -62,6 +62,14 @@ public:
     // backup itself is only read.
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
     OpResult restore(std::unique_ptr<Database> db, const QString &backupPath) const;
+    // The two halves of `restore`. The long one touches no open connection and runs on any thread: the archive
+    // copied beside the company file, then checked and upgraded when older.
+    OpResult prepareRestore(const QString &companyPath, const QString &backupPath) const;
+    // Then, with the company's connection: the current state kept as one more backup and the file replaced by the
+    // prepared copy. The prepared copy is gone and the database closed when it returns, whatever the result.
+    OpResult finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const;
+    // Removes the prepared copy of a restore that does not go on.
+    static void dropRestore(const QString &companyPath);
     // Cleans up after a creation or restore that was interrupted (see companyfiles::recover); run at start.
     QStringList recoverInterrupted() const;
 

@@ -56,6 +56,23 @@ struct Opened : PostBooks {
     {
         return backedUp([this] { return app.backupNow(); });
     }
+    // Runs the check of the backups to its end: true when every copy is sound.
+    bool verified()
+    {
+        QSignalSpy finished(&app, &AppController::backupsVerified);
+        if (!app.verifyBackups())
+            return false;
+        // With no copies the outcome comes at once.
+        return (!finished.isEmpty() || finished.wait()) && finished.first().first().toBool();
+    }
+    // Runs a restore to its end: true when the company is the backup's.
+    bool restored(const QString &backupPath)
+    {
+        QSignalSpy finished(&app, &AppController::restoreFinished);
+        if (!app.restoreBackup(backupPath))
+            return false;
+        return finished.wait() && finished.first().first().toBool();
+    }
     // A copy of the file in the backups folder, named as made at the moment.
     QString backupAt(const QDateTime &moment, const QString &prefix = {}) const
     {
@@ -169,6 +186,8 @@ private slots:
     void backupAndVerify();
     void restoreRefusedWithoutRight();
     void restore();
+    void restoreRunsBesideTheWindow();
+    void verifyRunsBesideTheWindow();
     void backupOnClose_data();
     void backupOnClose();
     void scheduledBackup_data();
@@ -1000,7 +1019,7 @@ void TestAppController::backupAndVerify()
 {
     Opened b;
     QVERIFY(b.open());
-    QVERIFY(b.app.verifyBackups());
+    QVERIFY(b.verified());
     QCOMPARE(b.lastToast(), QStringLiteral("Няма архиви за проверка."));
 
     QSignalSpy changed(&b.app, &AppController::documentsChanged);
@@ -1008,7 +1027,7 @@ void TestAppController::backupAndVerify()
     QCOMPARE(b.lastToast(), QStringLiteral("Архивът е създаден."));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(b.backups().size(), 1);
-    QVERIFY(b.app.verifyBackups());
+    QVERIFY(b.verified());
     QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 1 архива: всички са изправни."));
 
     // A damaged copy is named with its problem; the sound one is not.
@@ -1017,7 +1036,7 @@ void TestAppController::backupAndVerify()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("not a company file");
     file.close();
-    QVERIFY(!b.app.verifyBackups());
+    QVERIFY(!b.verified());
     QVERIFY2(b.lastToast().startsWith(
                  QStringLiteral("! Неизправни архиви (1 от 2): company-20200102-030405.orx: ")),
              qPrintable(b.lastToast()));
@@ -1031,6 +1050,41 @@ void TestAppController::backupAndVerify()
     QVERIFY(changed.isEmpty());
     b.app.companiesFolder.clear();
     QVERIFY(!b.app.backupNow() && !b.app.verifyBackups() && !b.app.restoreBackup(damaged));
+}
+
+// The copies are checked beside the window; meanwhile no backup, second check or restore starts.
+void TestAppController::verifyRunsBesideTheWindow()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString older = b.backupAt(now.addSecs(-7200));
+    QVERIFY(!older.isEmpty());
+    QVERIFY(!b.backupAt(now.addSecs(-60)).isEmpty());
+
+    QSignalSpy finished(&b.app, &AppController::backupsVerified);
+    QStringList shown;
+    connect(&b.app, &AppController::jobTextChanged, this, [&] { shown << b.app.jobText(); });
+    QVERIFY(b.app.verifyBackups());
+    QVERIFY(b.app.jobText().startsWith(QStringLiteral("Проверка на архивите…")));
+    QVERIFY(b.toasts.isEmpty());
+    const QString running = QStringLiteral("! Архивите още се проверяват. Опитайте отново, когато проверката приключи.");
+    QVERIFY(!b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.restoreBackup(older));
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupIfDue(now));
+    QVERIFY(finished.wait());
+    QVERIFY(finished.first().first().toBool());
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 2 архива: всички са изправни."));
+    // Each copy's number while it is checked, then nothing.
+    QCOMPARE(shown.constLast(), QString());
+    QVERIFY2(shown.contains(QStringLiteral("Проверка на архивите… 2 от 2")), qPrintable(shown.join(u'|')));
+    QVERIFY(b.app.jobText().isEmpty());
+    QCOMPARE(b.backups().size(), 2);
 }
 
 void TestAppController::restoreRefusedWithoutRight()
@@ -1067,13 +1121,13 @@ void TestAppController::restore()
 
     // A file outside the backups folder is refused by the registry; the company is open again as it was.
     QSignalSpy changed(&b.app, &AppController::documentsChanged);
-    QVERIFY(!b.app.restoreBackup(b.path()));
+    QVERIFY(!b.restored(b.path()));
     QCOMPARE(b.lastToast(), QStringLiteral("! Възстановяването не е извършено: Архивът не е намерен."));
     QVERIFY(b.app.hasCompany());
     QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
     QCOMPARE(changed.size(), 1);
 
-    QVERIFY(b.app.restoreBackup(backup));
+    QVERIFY(b.restored(backup));
     QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
     QVERIFY(b.app.hasCompany());
     QCOMPARE(b.app.companyName(), QStringLiteral("Тест ООД"));
@@ -1087,6 +1141,64 @@ void TestAppController::restore()
     QCOMPARE(changed.size(), 2);
     // The state before the restore was kept as one more backup.
     QCOMPARE(b.backups().size(), 2);
+}
+
+// The archive is copied and checked beside the window, which takes no input meanwhile; a copy that fails its
+// check leaves the company open and its file byte for byte as it was.
+void TestAppController::restoreRunsBesideTheWindow()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    b.document(QStringLiteral("2026-03-10"), 500, true);
+    b.db.reset();
+    const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a company file");
+    file.close();
+    const QByteArray before = bytesOf(b.path());
+    const QString temp = b.path() + QStringLiteral("-restore");
+
+    QVERIFY(!b.restored(damaged));
+    QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Възстановяването не е извършено: Архивът не може да бъде отворен")),
+             qPrintable(b.lastToast()));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(bytesOf(b.path()), before);
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(b.backups().size(), 2);
+
+    QSignalSpy finished(&b.app, &AppController::restoreFinished);
+    QSignalSpy restoring(&b.app, &AppController::restoringChanged);
+    b.toasts.clear();
+    QVERIFY(b.app.restoreBackup(backup));
+    QVERIFY(b.app.restoring());
+    QCOMPARE(restoring.size(), 1);
+    QCOMPARE(b.app.jobText(), QStringLiteral("Възстановяване от архив…"));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QVERIFY(b.app.eventFilter(&b.app, &key));
+    const QString running = QStringLiteral("! Фирмата още се възстановява от архив. Опитайте отново, когато приключи.");
+    QVERIFY(!b.app.restoreBackup(backup));
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupIfDue(QDateTime::currentDateTime()));
+    QVERIFY(finished.wait());
+    QVERIFY(finished.first().first().toBool());
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
+    QVERIFY(!b.app.restoring());
+    QCOMPARE(restoring.size(), 2);
+    QVERIFY(b.app.jobText().isEmpty());
+    QVERIFY(!b.app.eventFilter(&b.app, &key));
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(b.backups().size(), 3);
 }
 
 void TestAppController::backupOnClose_data()

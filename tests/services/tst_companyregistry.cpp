@@ -464,6 +464,32 @@ private slots:
         QVERIFY(!Opened::hasPartner(*reopened, QStringLiteral("След")));
     }
 
+    // The long half runs while the company stays open and in use; what was saved meanwhile is in the copy of the
+    // current state. Without a prepared copy the second half refuses and keeps the file.
+    void restoreInTwoHalves()
+    {
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString copy = o.backupNow();
+        QCOMPARE(o.registry.finishRestore(std::move(o.db), copy).error, QStringLiteral("Архивът не е намерен."));
+        o.db = Database::open(o.path);
+        QVERIFY(o.registry.prepareRestore(o.path, copy).ok());
+        QVERIFY(QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        o.partner(QStringLiteral("Между"));
+        QVERIFY(o.registry.finishRestore(std::move(o.db), copy).ok());
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(!Opened::hasPartner(*Database::openReadOnly(o.path), QStringLiteral("Между")));
+        const QStringList files = o.backupFiles();
+        QCOMPARE(files.size(), 2);
+        const QString before = files.first() == QFileInfo(copy).fileName() ? files.last() : files.first();
+        QVERIFY(Opened::hasPartner(*Database::openReadOnly(o.backupNamed(before)), QStringLiteral("Между")));
+
+        o.db = Database::open(o.path);
+        QVERIFY(o.registry.prepareRestore(o.path, copy).ok());
+        CompanyRegistry::dropRestore(o.path);
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+    }
+
     void restoreRefusals_data()
     {
         QTest::addColumn<QString>("source");
