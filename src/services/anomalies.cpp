@@ -200,7 +200,12 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                  candidates.append({r.integer(0), QStringLiteral("%1 %2").arg(r.text(1), r.text(2)), r.text(3),
                                     r.text(4), fromIsoDate(r.text(5)), r.integer(6), r.integer(7)});
              });
-    QHash<QString, QList<QPair<qint64, qint64>>> histories;
+    // Each partner's totals of one kind, read and sorted once: its positive totals and each document's own.
+    struct History {
+        QList<qint64> sorted;
+        QHash<qint64, qint64> totalOf;
+    };
+    QHash<QString, History> histories;
     const QString historySql = QStringLiteral("SELECT d.id, %1 FROM documents d WHERE d.partner_id = ? AND d.kind = ? "
                                               "AND %2")
                                    .arg(DocTotal, NotReversed);
@@ -208,20 +213,28 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
         const QString key = QStringLiteral("%1:%2").arg(c.partnerId).arg(c.kind);
         auto it = histories.find(key);
         if (it == histories.end()) {
-            QList<QPair<qint64, qint64>> history;
-            db_.each(historySql, {c.partnerId, c.kind},
-                     [&](const SqlRow &r) { history.append({r.integer(0), r.integer(1)}); });
+            History history;
+            db_.each(historySql, {c.partnerId, c.kind}, [&](const SqlRow &r) {
+                const qint64 total = r.integer(1);
+                history.totalOf.insert(r.integer(0), total);
+                if (total >= 1)
+                    history.sorted.append(total);
+            });
+            std::sort(history.sorted.begin(), history.sorted.end());
             it = histories.insert(key, history);
         }
-        QList<qint64> totals;
-        for (const auto &[id, total] : *it) {
-            if (id != c.id && total >= 1)
-                totals.append(total);
-        }
-        if (totals.size() <= 3)
+        // The median of the others' totals: the sorted totals without one of the document's own.
+        const QList<qint64> &sorted = it->sorted;
+        const auto own = it->totalOf.constFind(c.id);
+        const bool counted = own != it->totalOf.constEnd() && *own >= 1;
+        const qsizetype others = sorted.size() - (counted ? 1 : 0);
+        if (others <= 3)
             continue;
-        std::sort(totals.begin(), totals.end());
-        const qint64 usual = totals.at(totals.size() / 2);
+        const qsizetype middle = others / 2;
+        qsizetype at = middle;
+        if (counted && middle >= std::lower_bound(sorted.begin(), sorted.end(), *own) - sorted.begin())
+            ++at;
+        const qint64 usual = sorted.at(at);
         // The comparison in 128 bits: five times a huge total does not wrap.
         if (usual <= 0 || __int128(c.total) <= __int128(usual) * 5)
             continue;

@@ -160,6 +160,23 @@ PartnerCredit ReceivablesService::credit(qint64 partnerId) const
     return result;
 }
 
+QHash<qint64, PartnerCredit> ReceivablesService::credits() const
+{
+    QHash<qint64, PartnerCredit> result;
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT id, credit_limit_cents FROM partners WHERE credit_limit_cents IS NOT NULL"));
+    while (q.next()) {
+        PartnerCredit &credit = result[q.value(0).toLongLong()];
+        credit.limited = true;
+        credit.limit = Money{q.value(1).toLongLong()};
+    }
+    for (const OpenItem &item : SettlementService{db}.items(SettlementSide::Receivable, true)) {
+        if (!item.reversed)
+            result[item.partnerId].owed += item.amount - item.paid;
+    }
+    return result;
+}
+
 QString ReceivablesService::creditProblem(const Document &doc) const
 {
     if (doc.kind != DocKind::Sell || doc.partnerId <= 0)

@@ -8,6 +8,7 @@
 #include "services/settlements.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -87,6 +88,9 @@ struct ReceivablesService {
     bool blocksCredit() const;
     OpResult setBlocksCredit(bool on) const;
     PartnerCredit credit(qint64 partnerId) const;
+    // The credit position of every partner, in one read of the open items; a partner missing has no limit and
+    // owes nothing.
+    QHash<qint64, PartnerCredit> credits() const;
     // Opens account 422 of accountable persons (analytics by employee) when the chart lacks it.
     OpResult ensureAccountableAccount() const;
     // Empty when the document may be posted, else the refusal; the document is not yet posted.

@@ -410,6 +410,24 @@ QHash<qint64, OpenItem> SettlementService::invoiceItems() const
     return result;
 }
 
+QHash<qint64, OpenItem> SettlementService::invoiceItems(const QList<qint64> &docIds) const
+{
+    QHash<qint64, OpenItem> result;
+    if (docIds.isEmpty())
+        return result;
+    KeyFilter filter;
+    filter.all = false;
+    for (const qint64 id : docIds) {
+        filter.invoices << id;
+        filter.keys << keyOf(id, 0);
+    }
+    for (OpenItem &item : loadOf(*this, std::nullopt, filter)) {
+        if (item.docId != 0)
+            result.insert(item.docId, std::move(item));
+    }
+    return result;
+}
+
 namespace {
 
 // The items a payment's rows settle, each read once.

@@ -92,6 +92,8 @@ struct SettlementService {
     QList<OpenItem> openInEuro() const;
     // Every invoice item of both sides by document id, paid and reversed ones included.
     QHash<qint64, OpenItem> invoiceItems() const;
+    // The same of these documents only, each read by its own rows; a document that is no invoice item is missing.
+    QHash<qint64, OpenItem> invoiceItems(const QList<qint64> &docIds) const;
     // Replaces the settlement rows of a draft payment document inside the caller's transaction;
     // throws DbError with the refusal of the first bad input.
     void replaceForDraft(qint64 paymentDocId, const QList<SettlementInput> &inputs) const;

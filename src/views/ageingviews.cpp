@@ -118,6 +118,7 @@ Table ageing(const Context &ctx, SettlementSide side)
         t.columns << column(QStringLiteral("Лимит"), 100, 0, true) << column(QStringLiteral("Свободен"), 100, 0, true);
 
     const QString filter = ctx.filter.trimmed();
+    const QHash<qint64, PartnerCredit> credits = receivable ? service.credits() : QHash<qint64, PartnerCredit>();
     AgeingRow sums;
     for (const AgeingRow &a : service.ageing(side, ctx.today)) {
         if (!filter.isEmpty() && !a.partnerName.contains(filter, Qt::CaseInsensitive))
@@ -131,7 +132,7 @@ Table ageing(const Context &ctx, SettlementSide side)
                      cell(a.total().toString(), QStringLiteral("right bold"))});
         r.link = QStringLiteral("%1.age:%2").arg(receivable ? QStringLiteral("sales") : QStringLiteral("buy")).arg(a.partnerId);
         if (receivable) {
-            const PartnerCredit credit = service.credit(a.partnerId);
+            const PartnerCredit credit = credits.value(a.partnerId);
             const Money free = credit.limit - credit.owed;
             r.cells << cell(credit.limited ? credit.limit.toString() : QString(), QStringLiteral("right muted"))
                     << cell(credit.limited ? free.toString() : QString(),

@@ -170,10 +170,10 @@ QStringList closingNames()
     return names;
 }
 
-// The trial balance of a second book sums its year.
+// The trial balance of a second book sums its year; the checklist reads the month's books and every open item.
 bool closingHeavy(const keys::ViewKey &key)
 {
-    return key.code == QLatin1String("bkt");
+    return key.code == QLatin1String("bkt") || key.code == QLatin1String("c");
 }
 
 } // namespace

@@ -935,6 +935,12 @@ QString filePageRight(const keys::ViewKey &key)
     return rights::AdminView;
 }
 
+// The BI page counts the rows of every BI view, the journal's among them.
+bool fileHeavy(const keys::ViewKey &key)
+{
+    return key.name == QLatin1String("bi");
+}
+
 } // namespace
 
 Builder fileBuilder(const QString &name)
@@ -944,7 +950,7 @@ Builder fileBuilder(const QString &name)
 
 Domain fileDomain()
 {
-    return {"file", {{"file", filePage, filePageRight, filePageNames}}, fileVerbs()};
+    return {"file", {{"file", filePage, filePageRight, filePageNames, fileHeavy}}, fileVerbs()};
 }
 
 } // namespace tuvel::views

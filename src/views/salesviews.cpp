@@ -68,11 +68,17 @@ Table invoices(const Context &ctx, bool issued)
               << column(QStringLiteral("ДДС"), 96, 0, true) << column(QStringLiteral("Общо, EUR"), 110, 0, true)
               << column(QStringLiteral("Плащане"), 200);
 
-    const QHash<qint64, OpenItem> items = SettlementService{ctx.db}.invoiceItems();
+    const QList<Document> documents = DocumentRepository(ctx.db).list(ctx.period, QDate());
+    QList<qint64> ids;
+    for (const Document &doc : documents) {
+        if (isInvoiceOf(doc, issued))
+            ids << doc.id;
+    }
+    const QHash<qint64, OpenItem> items = SettlementService{ctx.db}.invoiceItems(ids);
     Money bases;
     Money vats;
     Money totals;
-    for (const Document &doc : DocumentRepository(ctx.db).list(ctx.period, QDate())) {
+    for (const Document &doc : documents) {
         if (!isInvoiceOf(doc, issued))
             continue;
         if (!search.isEmpty()) {
@@ -290,6 +296,14 @@ QStringList buyNames()
     return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay")};
 }
 
+// The views of every open item of all years, paid ones read too.
+bool salesHeavy(const keys::ViewKey &key)
+{
+    if (key.group == QLatin1String("sales"))
+        return key.name == QLatin1String("age") || key.name == QLatin1String("rec");
+    return key.name == QLatin1String("age") || key.name == QLatin1String("pay");
+}
+
 } // namespace
 
 Builder salesBuilder(const QString &viewKey)
@@ -317,7 +331,9 @@ Builder salesBuilder(const QString &viewKey)
 
 Domain salesDomain()
 {
-    return {"sales", {{"sales", groupBuilder, nullptr, salesNames}, {"buy", groupBuilder, nullptr, buyNames}}, Sales};
+    return {"sales",
+            {{"sales", groupBuilder, nullptr, salesNames, salesHeavy}, {"buy", groupBuilder, nullptr, buyNames, salesHeavy}},
+            Sales};
 }
 
 } // namespace tuvel::views

@@ -143,6 +143,11 @@ private slots:
             << QList<DocSpec>{{sell, 1, "1", 1, 100}, {sell, 1, "2", 9, 100}, {sell, 1, "3", 10, 200},
                               {sell, 1, "4", 11, 300}, {sell, 1, "5", 12, 1001}}
             << QStringList{"amount:5"};
+        // Each is judged by the others: 1001 against 100, 100, 200, 300, 50000 (200); 50000 against 200 too.
+        QTest::newRow("two above")
+            << QList<DocSpec>{{sell, 1, "1", 1, 100}, {sell, 1, "2", 9, 100}, {sell, 1, "3", 10, 200},
+                              {sell, 1, "4", 11, 300}, {sell, 1, "5", 12, 1001}, {sell, 1, "6", 13, 50000}}
+            << QStringList{"amount:5", "amount:6"};
         QTest::newRow("today and tomorrow") << QList<DocSpec>{{"order", 0, "1", 20, 100}, {"order", 0, "2", 21, 100}}
                                             << QStringList{"future:2"};
         QTest::newRow("posted 60 and 61 days late")

@@ -593,7 +593,8 @@ void TestTableModel::background_data()
     QTest::addColumn<QString>("key");
     for (const char *key : {"rep.q:", "rep.seg", "rep.cmp", "rep.kpi", "rep.cff", "rep.tb", "rep.gl:503", "rep.ch",
                             "rep.an", "rep.cb", "rep.pc", "fs.b", "fs.pl", "fs.cf", "fs.eq", "fs.rat", "fs.nt",
-                            "fs.nca", "fs.bkt", "rep.ad", "file.nt"})
+                            "fs.nca", "fs.bkt", "rep.ad", "file.nt", "sales.age", "sales.rec", "buy.age", "buy.pay", "fs.c",
+                            "file.bi"})
         QTest::newRow(key) << QString::fromLatin1(key);
 }
 

@@ -135,6 +135,9 @@ void TestSalesViews::ageingAndPartner()
     b.sale(b.alfa, QDate(2025, 11, 1), 20000, 0, QDate(2025, 12, 1));
     b.sale(b.alfa, QDate(2026, 3, 1), 3000, 0, QDate(2026, 3, 31));
     b.sale(b.beta, QDate(2026, 1, 1), 1000, 0, QDate(2026, 2, 1));
+    // Alfa may owe 250.00 and owes 230.00; Beta may owe 5.00 and owes 10.00.
+    b.db->exec(QStringLiteral("UPDATE partners SET credit_limit_cents = 25000 WHERE id = ?"), {b.alfa});
+    b.db->exec(QStringLiteral("UPDATE partners SET credit_limit_cents = 500 WHERE id = ?"), {b.beta});
     const views::Table t = b.view(QStringLiteral("sales.age"));
     const QList<QStringList> rows = rowsOf(t);
     QCOMPARE(rows.size(), 2);
@@ -142,6 +145,9 @@ void TestSalesViews::ageingAndPartner()
                                              QString(), QString(), QString(), QStringLiteral("200,00"),
                                              QStringLiteral("230,00")}));
     QCOMPARE(rows[1][4], QStringLiteral("10,00"));
+    QCOMPARE(rows[0].mid(8), (QStringList{QStringLiteral("250,00"), QStringLiteral("20,00")}));
+    QCOMPARE(rows[1].mid(8), (QStringList{QStringLiteral("5,00"), QStringLiteral("\u22125,00")}));
+    QCOMPARE(t.rows[1].cells[9].style, QStringLiteral("right danger"));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first()[7], QStringLiteral("240,00"));
     QCOMPARE(t.rows[0].link, QStringLiteral("sales.age:%1").arg(b.alfa));
 
