@@ -91,18 +91,11 @@ int AppController::scanWatchedFolder()
 
 void AppController::waitForTasks()
 {
-    if (backupWorker_)
-        backupWorker_->wait();
-    if (verifyWorker_)
-        verifyWorker_->wait();
-    if (restoreWorker_)
-        restoreWorker_->wait();
-    if (reportsWorker_)
-        reportsWorker_->wait();
-    if (statementsWorker_)
-        statementsWorker_->wait();
-    if (noticesWorker_)
-        noticesWorker_->wait();
+    for (QThread *worker :
+         {backupWorker_, verifyWorker_, restoreWorker_, reportsWorker_, statementsWorker_, noticesWorker_}) {
+        if (worker)
+            worker->wait();
+    }
 }
 
 // The files of the statement folder are read and saved on a thread of their own, over a connection of its own to
