@@ -84,6 +84,20 @@ struct Opened : PostBooks {
             return {};
         return target;
     }
+    // Maria signed in over a company with a backup of a minute ago and one document saved after it; the
+    // controller's connection is then the only one, as in the program while a file is replaced. Empty on failure.
+    QString backupThenDocument()
+    {
+        user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
+        if (!open())
+            return {};
+        const QString backup = backupAt(QDateTime::currentDateTime().addSecs(-60));
+        if (backup.isEmpty())
+            return {};
+        document(QStringLiteral("2026-03-10"), 500, true);
+        db.reset();
+        return backup;
+    }
     qint64 rowsOf(const QString &table) const
     {
         // The names come from the test itself.
@@ -1110,13 +1124,8 @@ void TestAppController::restoreRefusedWithoutRight()
 void TestAppController::restore()
 {
     Opened b;
-    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
-    QVERIFY(b.open());
-    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    const QString backup = b.backupThenDocument();
     QVERIFY(!backup.isEmpty());
-    b.document(QStringLiteral("2026-03-10"), 500, true);
-    // The controller's connection is the only one while the file is replaced, as in the program.
-    b.db.reset();
     QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
 
     // A file outside the backups folder is refused by the registry; the company is open again as it was.
@@ -1148,12 +1157,8 @@ void TestAppController::restore()
 void TestAppController::restoreRunsBesideTheWindow()
 {
     Opened b;
-    b.user(QStringLiteral("maria"), QStringLiteral("Мария Петрова"), QStringLiteral("chief_accountant"));
-    QVERIFY(b.open());
-    const QString backup = b.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    const QString backup = b.backupThenDocument();
     QVERIFY(!backup.isEmpty());
-    b.document(QStringLiteral("2026-03-10"), 500, true);
-    b.db.reset();
     const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
     QFile file(damaged);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

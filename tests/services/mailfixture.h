@@ -126,6 +126,15 @@ struct ScriptedServer {
     std::mutex mutex;
     std::thread thread;
 
+    // A server that accepts one message without signing in, and waits with its greeting until `release`.
+    void acceptHeld()
+    {
+        hold();
+        replies = {{"EHLO", "250 scripted\r\n"}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 ok\r\n"},
+                   {"DATA", "354 go\r\n"},     {".", "250 queued\r\n"},  {"QUIT", "221 bye\r\n"}};
+        start();
+    }
+
     void hold()
     {
         const std::lock_guard<std::mutex> lock(mutex);

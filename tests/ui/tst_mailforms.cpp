@@ -325,10 +325,7 @@ private slots:
     void windowPaintsWhileSending()
     {
         ScriptedServer server;
-        server.hold();
-        server.replies = {{"EHLO", "250 scripted\r\n"}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 ok\r\n"},
-                          {"DATA", "354 go\r\n"}, {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
-        server.start();
+        server.acceptHeld();
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
         QSignalSpy busy(&s.app, &AppController::mailBusyChanged);
@@ -352,10 +349,7 @@ private slots:
     void dueReportsBesideTheWindow()
     {
         ScriptedServer server;
-        server.hold();
-        server.replies = {{"EHLO", "250 scripted\r\n"}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 ok\r\n"},
-                          {"DATA", "354 go\r\n"}, {".", "250 queued\r\n"}, {"QUIT", "221 bye\r\n"}};
-        server.start();
+        server.acceptHeld();
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch;
