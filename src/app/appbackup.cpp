@@ -84,7 +84,7 @@ bool AppController::startBackup(const std::function<void(const OpResult &)> &don
     // The status bar keeps a job it already shows.
     if (jobText_.isEmpty())
         setJobText(BackupText);
-    backupWorker_ = QThread::create([made, companyPath, folder] {
+    runBeside(backupWorker_, [made, companyPath, folder] {
         try {
             // VACUUM INTO only reads the file.
             const std::unique_ptr<Database> db = Database::openReadOnly(companyPath);
@@ -92,15 +92,11 @@ bool AppController::startBackup(const std::function<void(const OpResult &)> &don
         } catch (const DbError &e) {
             *made = fail(e.message);
         }
-    });
-    connect(backupWorker_, &QThread::finished, backupWorker_, &QObject::deleteLater);
-    connect(backupWorker_, &QThread::finished, this, [this, made, finish] {
-        backupWorker_ = nullptr;
+    }, [this, made, finish] {
         if (jobText_ == BackupText)
             setJobText(QString());
         finish(*made);
     });
-    backupWorker_->start();
     return true;
 }
 
@@ -175,7 +171,7 @@ bool AppController::verifyBackups()
     const auto problems = std::make_shared<QStringList>();
     const qsizetype total = copies.size();
     setJobText(VerifyText);
-    verifyWorker_ = QThread::create([this, copies, problems, total] {
+    runBeside(verifyWorker_, [this, copies, problems, total] {
         for (qsizetype i = 0; i < total; ++i) {
             QMetaObject::invokeMethod(
                 this,
@@ -189,10 +185,7 @@ bool AppController::verifyBackups()
             if (!checked.ok())
                 *problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(), checked.error);
         }
-    });
-    connect(verifyWorker_, &QThread::finished, verifyWorker_, &QObject::deleteLater);
-    connect(verifyWorker_, &QThread::finished, this, [this, problems, total, companyPath] {
-        verifyWorker_ = nullptr;
+    }, [this, problems, total, companyPath] {
         if (jobText_.startsWith(VerifyText))
             setJobText(QString());
         const bool sound = problems->isEmpty();
@@ -208,7 +201,6 @@ bool AppController::verifyBackups()
         }
         emit backupsVerified(sound);
     });
-    verifyWorker_->start();
     return true;
 }
 
@@ -246,12 +238,9 @@ bool AppController::restoreBackup(const QString &backupPath)
     idleTimer_.stop();
     emit restoringChanged();
     setJobText(RestoreText);
-    restoreWorker_ = QThread::create([prepared, file, folder, backupPath] {
+    runBeside(restoreWorker_, [prepared, file, folder, backupPath] {
         *prepared = CompanyRegistry(folder).prepareRestore(file, backupPath);
-    });
-    connect(restoreWorker_, &QThread::finished, restoreWorker_, &QObject::deleteLater);
-    connect(restoreWorker_, &QThread::finished, this, [this, prepared, file, backupPath, counting] {
-        restoreWorker_ = nullptr;
+    }, [this, prepared, file, backupPath, counting] {
         const bool restored = finishRestore(file, backupPath, *prepared);
         restoring_ = false;
         if (jobText_ == RestoreText)
@@ -262,7 +251,6 @@ bool AppController::restoreBackup(const QString &backupPath)
         emit documentsChanged();
         emit restoreFinished(restored);
     });
-    restoreWorker_->start();
     return true;
 }
 

@@ -233,6 +233,9 @@ private:
     void installMailRunner();
     // The status figures, the counts among them when asked for; they are pending otherwise.
     void readFigures(Counting counting);
+    // Runs `work` on a thread of its own, held in `slot` until it ends; `done` then runs on this thread, with
+    // `slot` cleared first.
+    void runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done);
     // Starts the count of the notices on a thread of its own over a read-only connection; the status bar has it
     // when it comes. A company in memory is counted at once.
     void countNotices(const QDateTime &now);

@@ -89,6 +89,18 @@ int AppController::scanWatchedFolder()
     }
 }
 
+void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done)
+{
+    slot = QThread::create(std::move(work));
+    QThread *thread = slot;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [&slot, done = std::move(done)] {
+        slot = nullptr;
+        done();
+    });
+    thread->start();
+}
+
 void AppController::waitForTasks()
 {
     for (QThread *worker :
@@ -114,7 +126,7 @@ bool AppController::importStatementFolder(const QDateTime &moment)
     const QString companyPath = database()->path();
     const QString user = userName_;
     setJobText(QStringLiteral("Внасяне на банковите извлечения от папката…"));
-    statementsWorker_ = QThread::create([out, companyPath, user] {
+    runBeside(statementsWorker_, [out, companyPath, user] {
         try {
             const std::unique_ptr<tuvel::Database> db =
                 tuvel::Database::open(companyPath, tuvel::Database::DamageCheck::Later);
@@ -122,10 +134,7 @@ bool AppController::importStatementFolder(const QDateTime &moment)
         } catch (const tuvel::DbError &e) {
             out->result = tuvel::OpResult{0, e.message};
         }
-    });
-    connect(statementsWorker_, &QThread::finished, statementsWorker_, &QObject::deleteLater);
-    connect(statementsWorker_, &QThread::finished, this, [this, out, companyPath, moment] {
-        statementsWorker_ = nullptr;
+    }, [this, out, companyPath, moment] {
         setJobText(QString());
         if (!database() || database()->path() != companyPath)
             return;
@@ -150,7 +159,6 @@ bool AppController::importStatementFolder(const QDateTime &moment)
             emit documentsChanged();
         emit taskFinished(QStringLiteral("statements"), r.error.isEmpty());
     });
-    statementsWorker_->start();
     return true;
 }
 

@@ -143,21 +143,17 @@ int AppController::sendDueReports(const QDateTime &now)
     }
     if (jobText_.isEmpty())
         setJobText(ReportsText);
-    reportsWorker_ = QThread::create([mail, companyPath] {
+    runBeside(reportsWorker_, [mail, companyPath] {
         try {
             const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
             mail(*db);
         } catch (const DbError &e) {
             qWarning("Scheduled reports failed: %s", qPrintable(e.message));
         }
-    });
-    connect(reportsWorker_, &QThread::finished, reportsWorker_, &QObject::deleteLater);
-    connect(reportsWorker_, &QThread::finished, this, [this, finish] {
-        reportsWorker_ = nullptr;
+    }, [this, finish] {
         if (jobText_ == ReportsText)
             setJobText(QString());
         finish();
     });
-    reportsWorker_->start();
     return int(due.size());
 }

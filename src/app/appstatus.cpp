@@ -56,17 +56,14 @@ void AppController::countNotices(const QDateTime &now)
         return;
     const quint64 round = noticeRound_;
     const auto counted = std::make_shared<int>(-1);
-    noticesWorker_ = QThread::create([counted, path, user, today] {
+    runBeside(noticesWorker_, [counted, path, user, today] {
         try {
             const std::unique_ptr<Database> db = Database::openReadOnly(path);
             *counted = NotificationService(*db, user).count(today);
         } catch (const DbError &e) {
             qWarning("Cannot count the notices: %s", qUtf8Printable(e.message));
         }
-    });
-    connect(noticesWorker_, &QThread::finished, noticesWorker_, &QObject::deleteLater);
-    connect(noticesWorker_, &QThread::finished, this, [this, counted, round, disk] {
-        noticesWorker_ = nullptr;
+    }, [this, counted, round, disk] {
         if (round != noticeRound_) {
             if (db_ && signedIn_)
                 countNotices(QDateTime::currentDateTime());
@@ -80,7 +77,6 @@ void AppController::countNotices(const QDateTime &now)
         noticeCount_ = *counted + disk;
         emit dataChanged();
     });
-    noticesWorker_->start();
 }
 
 void AppController::readFigures(Counting counting)
