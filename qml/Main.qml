@@ -91,6 +91,9 @@ Window {
 
     // Whether the window has shown a frame yet.
     property bool firstFrameShown: false
+    // Whether the view it starts on has been drawn: the journal in a frame after the first, another tab's view in
+    // the first. What the window does not show at once waits for it.
+    property bool startDrawn: false
 
     // The label of the ribbon button or menu entry being run, for the notice of a missing command.
     property string runningLabel: ""
@@ -422,11 +425,11 @@ Window {
         main: window
     }
 
-    // The handlers of the action keys, made once the window has shown its first frame, or at once by the first
-    // action run before then.
+    // The handlers of the action keys, made once the view the window starts on has been drawn, or at once by the
+    // first action run before then.
     Loader {
         id: commandsLoader
-        active: window.firstFrameShown
+        active: window.startDrawn
         asynchronous: true
         source: "commands/Commands.qml"
         onLoaded: (item as CommandTable).main = window
@@ -445,7 +448,20 @@ Window {
     Timer {
         id: firstFrameTimer
         interval: 0
-        onTriggered: window.firstFrameShown = true
+        onTriggered: {
+            window.firstFrameShown = true
+            if (window.currentTab !== "ops")
+                window.startDrawn = true
+        }
+    }
+    // The journal made after the first frame is drawn in a frame of its own.
+    Connections {
+        target: window
+        enabled: window.firstFrameShown && !window.startDrawn
+        function onFrameSwapped() {
+            if (window.currentTab !== "ops" || journalMaker.item)
+                window.startDrawn = true
+        }
     }
 
     // --- Layout -----------------------------------------------------------------------------------

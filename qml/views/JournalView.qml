@@ -332,23 +332,26 @@ Item {
             }
         }
 
-        Column {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: header.height + 1 + 70
-            spacing: 10
-            visible: list.count === 0
-            Icon {
+        // Made only while the list is empty.
+        Repeater {
+            model: list.count === 0 ? 1 : 0
+            Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                name: "inbox"
-                size: 34
-                color: "#9fb5a9"
-            }
-            Text {
-                text: view.journal.filter !== "" ? "Няма документи, които отговарят на търсенето."
-                                                 : "Няма документи за периода."
-                color: Theme.textSecondary
-                font.family: Theme.fontUi
-                font.pointSize: Theme.pt(14)
+                y: header.height + 1 + 70
+                spacing: 10
+                Icon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "inbox"
+                    size: 34
+                    color: "#9fb5a9"
+                }
+                Text {
+                    text: view.journal.filter !== "" ? "Няма документи, които отговарят на търсенето."
+                                                     : "Няма документи за периода."
+                    color: Theme.textSecondary
+                    font.family: Theme.fontUi
+                    font.pointSize: Theme.pt(14)
+                }
             }
         }
     }
@@ -379,27 +382,30 @@ Item {
         }
     }
 
-    Rectangle {
-        objectName: "journalTip"
-        readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
-        visible: view.tipCell !== null
-        z: 10
-        x: Math.max(0, Math.min(place.x, view.width - width))
-        y: place.y + 2
-        width: Math.min(tip.implicitWidth + 20, view.width - 24)
-        height: tip.implicitHeight + 12
-        radius: 6
-        color: Theme.text
-        Text {
-            id: tip
-            x: 10
-            y: 6
-            width: parent.width - 20
-            wrapMode: Text.Wrap
-            text: view.tipText
-            color: "white"
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(13)
+    // The tip of a cut cell, made while it is shown.
+    Repeater {
+        model: view.tipCell !== null ? 1 : 0
+        Rectangle {
+            objectName: "journalTip"
+            z: 10
+            readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
+            x: Math.max(0, Math.min(place.x, view.width - width))
+            y: place.y + 2
+            width: Math.min(tip.implicitWidth + 20, view.width - 24)
+            height: tip.implicitHeight + 12
+            radius: 6
+            color: Theme.text
+            Text {
+                id: tip
+                x: 10
+                y: 6
+                width: parent.width - 20
+                wrapMode: Text.Wrap
+                text: view.tipText
+                color: "white"
+                font.family: Theme.fontUi
+                font.pointSize: Theme.pt(13)
+            }
         }
     }
 }

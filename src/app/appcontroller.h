@@ -87,7 +87,7 @@ public:
     static OpenedCompany openCompanyFile(const QString &path, bool createDemo,
                                          tuvel::Database::DamageCheck check = tuvel::Database::DamageCheck::Now);
     // When the status bar's counts are read: the drafts and the period's turnover grow with the documents, and
-    // the start reads them once the window has shown its first frame.
+    // the start reads them once the window has drawn the view it starts on.
     enum class Counting { Now, Later };
     // Makes an opened company the open one (on the controller's thread); true when a company is open. Counted
     // later, the drafts and the turnover are pending until `refresh`. The check of the file's pages, when its

@@ -102,7 +102,7 @@ void AppController::readFigures(Counting counting)
         periodLabel_ = period.label();
         periodStart_ = period.first();
         periodLocked_ = period.closed;
-        // The notices grow with the documents: they are counted once the window shows its first frame.
+        // The notices grow with the documents: they are counted once the window has drawn the view it starts on.
         if (signedIn_ && counting == Counting::Now) {
             const QDateTime now = QDateTime::currentDateTime();
             if (!noticesCountedAt_.isValid() || noticesCountedAt_.secsTo(now) > NoticeAgeSeconds)

@@ -15,6 +15,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
+#include <QQmlProperty>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QResource>
@@ -269,8 +270,8 @@ int main(int argc, char *argv[])
         QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
 
-    // Its drafts and turnover, which grow with its documents, are counted once the window has shown its first frame,
-    // and its file's pages are checked from then on.
+    // Its drafts and turnover, which grow with its documents, are counted once the window has drawn the view it
+    // starts on, and its file's pages are checked from then on.
     controller.adoptCompany(startCompany.take(), AppController::Counting::Later);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 
@@ -302,13 +303,15 @@ int main(int argc, char *argv[])
         tuvel::reportFirstFrame(window);
     }
     if (window) {
-        // At the first frame, before the journal is made after it, its text is taken, and the status bar's counts
-        // are read once the frame is out. Once the window has settled, the fonts of the text are worked out and
-        // kept for the next start, and the heap pages that the start let go go back to the system.
+        // The status bar's counts are read once the view the window starts on has been drawn.
+        QQmlProperty(window, QStringLiteral("startDrawn"))
+            .connectNotifySignal(&controller, AppController::staticMetaObject.indexOfMethod("refresh()"));
+        // At the first frame, before the journal is made after it, its text is taken. Once the window has settled,
+        // the fonts of the text are worked out and kept for the next start, and the heap pages that the start let
+        // go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [window, &controller, kept = startFonts.lastShown] {
-                QTimer::singleShot(0, &controller, &AppController::refresh);
+            [window, kept = startFonts.lastShown] {
                 QTimer::singleShot(1000, [shown = tuvel::shownText(window), kept] {
                     tuvel::keepStartFonts(shown, kept);
                     releaseFreeMemory();

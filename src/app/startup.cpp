@@ -41,7 +41,7 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
         CompanyRegistry(companiesFolder).recoverInterrupted();
     OpenedCompany opened;
     const QString last = AppController::lastCompanyFile(companiesFolder);
-    // The check of the file's pages reads the whole file: it starts with the counts, after the first frame.
+    // The check of the file's pages reads the whole file: it starts with the counts, once the window has drawn its view.
     const auto check = Database::DamageCheck::Later;
     if (!last.isEmpty())
         opened = AppController::openCompanyFile(last, false, check);
