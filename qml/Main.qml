@@ -226,6 +226,12 @@ Window {
         }
     }
 
+    // Whether the view the window shows is made: another tab's is made with the window, the journal when it
+    // is first read (made, or failed to be).
+    function startViewMade(): bool {
+        return currentTab !== "ops" || journalMaker.status !== Loader.Null
+    }
+
     function registerChrome() {
         if (!chromeEnabled)
             return
@@ -449,8 +455,10 @@ Window {
         id: firstFrameTimer
         interval: 0
         onTriggered: {
+            // A journal made before the first frame (for an action given at start) was drawn in it.
+            const drawn = window.startViewMade()
             window.firstFrameShown = true
-            if (window.currentTab !== "ops")
+            if (drawn)
                 window.startDrawn = true
         }
     }
@@ -459,7 +467,7 @@ Window {
         target: window
         enabled: window.firstFrameShown && !window.startDrawn
         function onFrameSwapped() {
-            if (window.currentTab !== "ops" || journalMaker.item)
+            if (window.startViewMade())
                 window.startDrawn = true
         }
     }

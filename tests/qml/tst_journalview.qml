@@ -64,6 +64,19 @@ Item {
             journal.filter = ""
         }
 
+        // The tip of a cut cell is there only while a cell is pointed at.
+        function test_tip() {
+            verify(findChild(view, "journalTip") === null)
+            view.tipText = "Доставка на офис столове и контейнери"
+            view.tipCell = view
+            const tip = findChild(view, "journalTip")
+            verify(tip !== null)
+            verify(findText(tip, view.tipText) !== null)
+            view.tipCell = null
+            tryVerify(() => findChild(view, "journalTip") === null)
+            view.tipText = ""
+        }
+
         function test_tAccountPanel() {
             var prompt = "Изберете документ или статия, за да видите Т-сметките."
             verify(findText(view, prompt) === null)

@@ -115,6 +115,17 @@ Item {
                 verify(set.main === early, set.objectName)
         }
 
+        // The command table and the status counts wait until the view the window starts on is drawn: the journal
+        // in a frame after the first.
+        function test_startDrawn() {
+            const early = createTemporaryObject(mainComponent, testCase)
+            let journalThen = null
+            early.startDrawnChanged.connect(() => journalThen = findChild(early, "journalList"))
+            tryVerify(() => early.startDrawn)
+            verify(journalThen !== null)
+            tryVerify(() => findChild(early, "commands") !== null)
+        }
+
         // The dialogs of the command sets open over the main window.
         function test_commandDialogsBelongToTheWindow() {
             let dialogs = 0
