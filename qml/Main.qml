@@ -226,10 +226,10 @@ Window {
         }
     }
 
-    // Whether the view the window shows is made: another tab's is made with the window, the journal when it
-    // is first read (made, or failed to be).
+    // Whether the view the window shows is made: the backstage or another tab's view is made with the window,
+    // the journal when it is first read (made, or failed to be).
     function startViewMade(): bool {
-        return currentTab !== "ops" || journalMaker.status !== Loader.Null
+        return inBackstage || currentTab !== "ops" || journalMaker.status !== Loader.Null
     }
 
     function registerChrome() {
