@@ -334,7 +334,7 @@ Item {
 
         // Made only while the list is empty.
         Repeater {
-            model: list.count === 0 ? 1 : 0
+            model: view.journal.documentCount === 0 ? 1 : 0
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: header.height + 1 + 70
