@@ -86,6 +86,17 @@ struct MailSession : JournalSession {
     }
 };
 
+// The trial balance mailed to the boss at this frequency.
+ReportSchedule trialBalanceSchedule(const QString &frequency)
+{
+    ReportSchedule sch;
+    sch.viewKey = QStringLiteral("rep.tb");
+    sch.title = QStringLiteral("Оборотна ведомост");
+    sch.recipients = QStringLiteral("boss@firma.bg");
+    sch.frequency = frequency;
+    return sch;
+}
+
 QString pdfText(const QString &path)
 {
     QProcess p;
@@ -352,11 +363,7 @@ private slots:
         server.acceptHeld();
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
-        ReportSchedule sch;
-        sch.viewKey = QStringLiteral("rep.tb");
-        sch.title = QStringLiteral("Оборотна ведомост");
-        sch.recipients = QStringLiteral("boss@firma.bg");
-        sch.frequency = QStringLiteral("daily");
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
         const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
         QSignalSpy over(&s.app, &AppController::reportsMailed);
         QSignalSpy changed(&s.app, &AppController::documentsChanged);
@@ -420,11 +427,7 @@ private slots:
         QVERIFY(server.port != 0);
         MailSession s;
         s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
-        ReportSchedule sch;
-        sch.viewKey = QStringLiteral("rep.tb");
-        sch.title = QStringLiteral("Оборотна ведомост");
-        sch.recipients = QStringLiteral("boss@firma.bg");
-        sch.frequency = QStringLiteral("daily");
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
         const qint64 first = ScheduleService(*s.db, Actor).save(sch).id;
         sch.recipients = QStringLiteral("second@firma.bg");
         const qint64 second = ScheduleService(*s.db, Actor).save(sch).id;
@@ -460,11 +463,7 @@ private slots:
         QVERIFY(server.port != 0);
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
-        ReportSchedule sch;
-        sch.viewKey = QStringLiteral("rep.tb");
-        sch.title = QStringLiteral("Оборотна ведомост");
-        sch.recipients = QStringLiteral("boss@firma.bg");
-        sch.frequency = QStringLiteral("monthly");
+        ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
         sch.day = 5;
         const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
         QVERIFY(id > 0);
