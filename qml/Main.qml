@@ -462,14 +462,20 @@ Window {
                 window.startDrawn = true
         }
     }
-    // The journal made after the first frame is drawn in a frame of its own.
+    // The journal made after the first frame is drawn in a frame of its own; what waits for it starts once that
+    // frame's swap has been handled.
     Connections {
         target: window
         enabled: window.firstFrameShown && !window.startDrawn
         function onFrameSwapped() {
             if (window.startViewMade())
-                window.startDrawn = true
+                startDrawnTimer.start()
         }
+    }
+    Timer {
+        id: startDrawnTimer
+        interval: 0
+        onTriggered: window.startDrawn = true
     }
 
     // --- Layout -----------------------------------------------------------------------------------
