@@ -266,8 +266,7 @@ int main(int argc, char *argv[])
     // Qt's own texts are read while the fonts still load.
     tuvel::installQtTranslations(app);
     const StartFonts startFonts = fonts.take();
-    if (startFonts.loaded)
-        QGuiApplication::setFont(QFont(QStringLiteral("Golos Text")));
+    QGuiApplication::setFont(tuvel::interfaceFont(startFonts.loaded));
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
 
     // Its drafts and turnover, which grow with its documents, are counted once the window has drawn the view it

@@ -335,6 +335,15 @@ QList<QGlyphRun> laidOut(const QString &text, const QFont &font)
 
 } // namespace
 
+QFont interfaceFont(bool fontsLoaded)
+{
+    // Qt Quick lays its text out in design metrics and, on the graphics card, draws it unhinted; the software
+    // renderer draws the same shapes so, and loads each glyph without running the font's hinting.
+    QFont font = fontsLoaded ? QFont(QStringLiteral("Golos Text")) : QGuiApplication::font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 QStringList lastStartFonts()
 {
     return QSettings().value(startFontsKey).toStringList();

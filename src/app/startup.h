@@ -63,6 +63,10 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
+// The application's font: the interface's own when its fonts are loaded, else the system's; either drawn without
+// hinting, which the design metrics the interface's text is laid out in do not follow.
+QFont interfaceFont(bool fontsLoaded);
+
 // The fonts of the text that the window showed at its last start, as the settings keep them: each a font's
 // description and, on lines of their own, the characters of its text that was measured or not drawn and, for each
 // of its engines, a character that takes the engine, the number of glyphs of the font and the glyphs it drew, with

@@ -175,6 +175,7 @@ private slots:
     void backgroundHandlesEvents_data();
     void backgroundHandlesEvents();
     void startFonts();
+    void interfaceFont();
 
     void automaticSession_data();
     void automaticSession();
@@ -563,6 +564,37 @@ Window {
         return true;
     });
     QCOMPARE(asked, 1);
+}
+
+void TestAppController::interfaceFont()
+{
+    // The interface's text, its measures and the fonts it makes in QML all take the application's font unhinted,
+    // whether or not the interface's own fonts were loaded.
+    const QFont before = QGuiApplication::font();
+    for (const bool loaded : {false, true}) {
+        QGuiApplication::setFont(tuvel::interfaceFont(loaded));
+        QCOMPARE(QGuiApplication::font().family() == QStringLiteral("Golos Text"), loaded);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral(R"(import QtQuick
+Item {
+    property font made: Qt.font({ family: "DejaVu Sans", pixelSize: 13, weight: Font.DemiBold })
+    property alias text: text
+    property alias metrics: metrics
+    Text { id: text; text: "1.1"; font.family: "DejaVu Sans Mono"; font.pointSize: 9.5; font.weight: Font.Medium }
+    TextMetrics { id: metrics; text: "411"; font.pixelSize: 12 }
+}
+)"),
+                          QUrl());
+        const std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const QFont text = root->property("text").value<QObject *>()->property("font").value<QFont>();
+        const QFont metrics = root->property("metrics").value<QObject *>()->property("font").value<QFont>();
+        for (const QFont &font : {root->property("made").value<QFont>(), text, metrics})
+            QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);
+        QCOMPARE(text.weight(), QFont::Medium);
+    }
+    QGuiApplication::setFont(before);
 }
 
 void TestAppController::switching()
