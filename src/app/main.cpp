@@ -306,13 +306,13 @@ int main(int argc, char *argv[])
         QQmlProperty(window, QStringLiteral("startDrawn"))
             .connectNotifySignal(&controller, AppController::staticMetaObject.indexOfMethod("refresh()"));
         // At the first frame, before the journal is made after it, its text is taken. Once the window has settled,
-        // the fonts of the text are worked out and kept for the next start, and the heap pages that the start let
-        // go go back to the system.
+        // with the view it starts on, its text is taken again; the fonts of both are worked out and kept for the
+        // next start, the first frame's first, and the heap pages that the start let go go back to the system.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [window, kept = startFonts.lastShown] {
-                QTimer::singleShot(1000, [shown = tuvel::shownText(window), kept] {
-                    tuvel::keepStartFonts(shown, kept);
+                QTimer::singleShot(1000, [window, first = tuvel::shownText(window), kept] {
+                    tuvel::keepStartFonts(first, window ? tuvel::shownText(window) : tuvel::ShownText(), kept);
                     releaseFreeMemory();
                 });
             },

@@ -446,19 +446,47 @@ ShownText shownText(const QQuickWindow *window)
     return shown;
 }
 
-void keepStartFonts(const ShownText &shownText, const QStringList &kept)
+void keepStartFonts(const ShownText &first, const ShownText &later, const QStringList &kept)
 {
     // Each font as the engines are asked for it, with what is shown in it.
-    QMap<QString, Shown> shown;
-    for (const ShownText::Text &text : shownText.texts) {
-        if (text.drawn)
-            collectDrawn(text, shown);
-        else
-            shown[text.font.toString()].characters += text.text;
-    }
+    const auto fontsOf = [](const ShownText &shownText) {
+        QMap<QString, Shown> shown;
+        for (const ShownText::Text &text : shownText.texts) {
+            if (text.drawn)
+                collectDrawn(text, shown);
+            else
+                shown[text.font.toString()].characters += text.text;
+        }
+        return shown;
+    };
+    const QMap<QString, Shown> atFirst = fontsOf(first);
     QStringList fonts;
-    for (auto font = shown.cbegin(); font != shown.cend(); ++font)
+    for (auto font = atFirst.cbegin(); font != atFirst.cend(); ++font)
         fonts << entryOf(font.key(), font.value());
+    // Then what the window shows later and did not at its first frame: its characters, and its glyphs at the
+    // quarters they were not drawn at then.
+    QMap<QString, Shown> atLater = fontsOf(later);
+    for (auto font = atLater.begin(); font != atLater.end(); ++font) {
+        const auto before = atFirst.constFind(font.key());
+        if (before == atFirst.cend())
+            continue;
+        font->characters.removeIf([&](QChar c) { return before->characters.contains(c); });
+        for (Drawn &drawn : font->drawn) {
+            const auto earlier = std::find_if(before->drawn.cbegin(), before->drawn.cend(),
+                                              [&](const Drawn &d) { return d.engine == drawn.engine; });
+            if (earlier == before->drawn.cend())
+                continue;
+            for (auto glyph = drawn.quarters.begin(); glyph != drawn.quarters.end();) {
+                *glyph -= earlier->quarters.value(glyph.key());
+                glyph = glyph->isEmpty() ? drawn.quarters.erase(glyph) : std::next(glyph);
+            }
+        }
+    }
+    for (auto font = atLater.cbegin(); font != atLater.cend(); ++font) {
+        const QString entry = entryOf(font.key(), font.value());
+        if (entry.count(QLatin1Char('\n')) > 1 || !entry.endsWith(QLatin1Char('\n')))
+            fonts << entry;
+    }
     if (fonts != kept)
         QSettings().setValue(startFontsKey, fonts);
 }

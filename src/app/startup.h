@@ -99,9 +99,9 @@ struct ShownText {
 // The window's text as it stands: taken at the first frame, the fonts are worked out from it later.
 ShownText shownText(const QQuickWindow *window);
 
-// Keeps the fonts of the text for the next start; the settings are written only when they differ from `kept`,
-// what they held at this start.
-void keepStartFonts(const ShownText &shown, const QStringList &kept);
+// Keeps the fonts of the text for the next start, those of the first frame's text first, then what the text shown
+// later adds; the settings are written only when they differ from `kept`, what they held at this start.
+void keepStartFonts(const ShownText &first, const ShownText &later, const QStringList &kept);
 
 // For measuring the start: prints "first frame" when the window has shown its first frame, "journal shown" at the
 // first frame that has the journal's list, then, after a second and a half of idling (or the milliseconds that the

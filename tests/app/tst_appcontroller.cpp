@@ -491,7 +491,7 @@ Window {
     const std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY2(window, qPrintable(component.errorString()));
-    keepStartFonts(shownText(window), {});
+    keepStartFonts(shownText(window), {}, {});
     const auto font = [](qreal points, int pixels, int weight) {
         QFont f(QStringLiteral("DejaVu Sans"));
         if (points > 0)
@@ -534,6 +534,58 @@ Window {
                                    + QString::number(bold.glyphIndexesForString(QStringLiteral("в")).value(0)),
                                font(9.75, 0, 400).toString() + QStringLiteral("\nг")};
     QCOMPARE(lastStartFonts(), expected);
+
+    // What the window shows later comes after: the glyphs and quarters that the first frame did not draw, in a font
+    // it had and in one of its own; what both show is not kept twice, and a font with nothing new later goes.
+    QQmlComponent laterComponent(&engine);
+    laterComponent.setData(QByteArrayLiteral(R"(import QtQuick
+Window {
+    property bool later: false
+    Text { x: 10; text: "а"; font.family: "DejaVu Sans"; font.pointSize: 10 }
+    Text { x: 30; text: "б"; font.family: "DejaVu Sans"; font.pointSize: 10 }
+    Text { y: 20; text: "д"; font.family: "DejaVu Sans"; font.pointSize: 11 }
+    Repeater {
+        model: later ? [{ x: 40, y: 40, text: "б", size: 10 }, { x: 30, y: 60, text: "в", size: 10 },
+                        { x: 10.5, y: 80, text: "а", size: 10 }, { x: 0, y: 100, text: "г", size: 12 }] : []
+        Text {
+            required property var modelData
+            x: modelData.x
+            y: modelData.y
+            text: modelData.text
+            font.family: "DejaVu Sans"
+            font.pointSize: modelData.size
+        }
+    }
+}
+)"),
+                           QUrl());
+    const std::unique_ptr<QObject> laterRoot(laterComponent.create());
+    auto *laterWindow = qobject_cast<QQuickWindow *>(laterRoot.get());
+    QVERIFY2(laterWindow, qPrintable(laterComponent.errorString()));
+    const ShownText first = shownText(laterWindow);
+    laterWindow->setProperty("later", true);
+    keepStartFonts(first, shownText(laterWindow), {});
+    const QList<quint32> abv = raw.glyphIndexesForString(QStringLiteral("абв"));
+    QCOMPARE(abv.size(), 3);
+    // Glyphs by number, each with the quarters it adds to the whole pixel.
+    const auto glyphList = [](QList<std::pair<quint32, QString>> glyphs) {
+        std::sort(glyphs.begin(), glyphs.end());
+        QStringList listed;
+        for (const auto &[glyph, quarters] : glyphs)
+            listed << QString::number(glyph) + quarters;
+        return listed.join(QLatin1Char(' '));
+    };
+    const QRawFont eleven = QRawFont::fromFont(font(11, 0, 400));
+    const QRawFont twelve = QRawFont::fromFont(font(12, 0, 400));
+    QCOMPARE(lastStartFonts(),
+             (QStringList{ten.toString() + QStringLiteral("\n\nа ") + count + QLatin1Char(' ')
+                              + glyphList({{abv.at(0), QString()}, {abv.at(1), QString()}}),
+                          font(11, 0, 400).toString() + QStringLiteral("\n\nд ") + countOf(eleven) + QLatin1Char(' ')
+                              + QString::number(eleven.glyphIndexesForString(QStringLiteral("д")).value(0)),
+                          ten.toString() + QStringLiteral("\n\nа ") + count + QLatin1Char(' ')
+                              + glyphList({{abv.at(0), QStringLiteral(":2")}, {abv.at(2), QString()}}),
+                          font(12, 0, 400).toString() + QStringLiteral("\n\nг ") + countOf(twelve) + QLatin1Char(' ')
+                              + QString::number(twelve.glyphIndexesForString(QStringLiteral("г")).value(0))}));
 
     // Descriptions that are no fonts are passed over, as are characters that no font has, glyphs that are no
     // numbers or no glyphs, and glyphs numbered for a font of another number of glyphs; a description alone, or
