@@ -445,37 +445,23 @@ Window {
         id: windowAgent
     }
 
-    // Counts the first frame shown once the signal of its swap has been handled.
+    // Each frame until the start view has been drawn is counted once the signal of its swap has been handled: the
+    // first sets `firstFrameShown`, and the first that shows the start view made (the journal is made after the
+    // first frame, unless an action given at start made it before) sets `startDrawn`.
     Connections {
         target: window
-        enabled: !window.firstFrameShown
-        function onFrameSwapped() { firstFrameTimer.start() }
+        enabled: !window.startDrawn
+        function onFrameSwapped() { frameTimer.start() }
     }
     Timer {
-        id: firstFrameTimer
+        id: frameTimer
         interval: 0
         onTriggered: {
-            // A journal made before the first frame (for an action given at start) was drawn in it.
             const drawn = window.startViewMade()
             window.firstFrameShown = true
             if (drawn)
                 window.startDrawn = true
         }
-    }
-    // The journal made after the first frame is drawn in a frame of its own; what waits for it starts once that
-    // frame's swap has been handled.
-    Connections {
-        target: window
-        enabled: window.firstFrameShown && !window.startDrawn
-        function onFrameSwapped() {
-            if (window.startViewMade())
-                startDrawnTimer.start()
-        }
-    }
-    Timer {
-        id: startDrawnTimer
-        interval: 0
-        onTriggered: window.startDrawn = true
     }
 
     // --- Layout -----------------------------------------------------------------------------------

@@ -483,9 +483,10 @@ void keepStartFonts(const ShownText &first, const ShownText &later, const QStrin
         }
     }
     for (auto font = atLater.cbegin(); font != atLater.cend(); ++font) {
-        const QString entry = entryOf(font.key(), font.value());
-        if (entry.count(QLatin1Char('\n')) > 1 || !entry.endsWith(QLatin1Char('\n')))
-            fonts << entry;
+        const bool drawsMore = std::any_of(font->drawn.cbegin(), font->drawn.cend(),
+                                           [](const Drawn &d) { return !d.quarters.isEmpty(); });
+        if (drawsMore || !distinctCharacters(font->characters).isEmpty())
+            fonts << entryOf(font.key(), font.value());
     }
     if (fonts != kept)
         QSettings().setValue(startFontsKey, fonts);
