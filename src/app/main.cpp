@@ -288,6 +288,13 @@ int main(int argc, char *argv[])
         QObject::connect(&preload, &QQmlComponent::statusChanged, &waiting, &QEventLoop::quit);
         waiting.exec();
     }
+    // The journal, which the window starts on unless told another tab, is made once the window has shown its first
+    // frame: the loader reads its types while this thread makes the window.
+    QQmlComponent journalTypes(&engine);
+    const QString startTab = parser.value(options.tab).section(QLatin1Char('.'), 0, 0);
+    if (startTab.isEmpty() || startTab == QLatin1String("ops"))
+        journalTypes.loadUrl(mainUrl.resolved(QUrl(QStringLiteral("views/JournalSlot.qml"))),
+                             QQmlComponent::Asynchronous);
     engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return 1;
