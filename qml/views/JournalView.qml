@@ -9,8 +9,10 @@ Item {
     required property JournalModel journal
     required property DocumentActions actions
     property bool tAccountOn: false
-    // The two-part cell under the pointer whose text is cut; the tip shows it whole.
+    // The row under the pointer whose two-part cell there is cut, and where that cell begins in it; the tip shows
+    // the cell's text whole.
     property Item tipCell: null
+    property real tipX: 0
     property string tipText: ""
 
     signal previewRequested(int docId)
@@ -24,89 +26,37 @@ Item {
     readonly property real wSide: Math.max(160, Math.min(240, (innerWidth - 530) / 3))
     readonly property real wFlex: Math.max(80, innerWidth - 530 - 2 * wSide)
 
-    component Cell: Text {
-        height: 32
-        color: Theme.text
-        font.family: Theme.fontUi
-        font.pointSize: Theme.pt(14)
-        elide: Text.ElideRight
-        verticalAlignment: Text.AlignVCenter
-    }
-
-    component Mono: Cell {
-        font.family: Theme.fontMono
-        font.pointSize: Theme.pt(13)
-        font.weight: Font.Medium
-    }
-
-    component TwoPart: Item {
-        id: two
-        property string first
-        property color firstColor: Theme.text
-        property string second
-        property bool secondMono: false
-        height: 32
-        HoverHandler {
-            enabled: firstText.truncated || secondText.truncated
-            onHoveredChanged: {
-                if (hovered) {
-                    view.tipText = two.first + " " + two.second
-                    view.tipCell = two
-                } else if (view.tipCell === two) {
-                    view.tipCell = null
-                }
-            }
-        }
-        Text {
-            id: firstText
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, Math.max(0, two.width - 8))
-            text: two.first
-            color: two.firstColor
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(14)
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-        }
-        Text {
-            id: secondText
-            x: firstText.width + 5
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, two.width - x - 8)
-            text: two.second
-            color: Theme.textSecondary
-            font.family: two.secondMono ? Theme.fontMono : Theme.fontUi
-            font.pointSize: Theme.pt(two.secondMono ? 12.5 : 14)
-            elide: Text.ElideRight
-        }
-    }
-
-    component AccountCell: Item {
-        id: acc
-        property string code
-        property string name
-        height: 32
-        Mono {
-            id: codeText
-            width: implicitWidth
-            text: acc.code
-            font.weight: Font.DemiBold
-            elide: Text.ElideNone
-        }
-        Text {
-            x: codeText.width + 6
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, acc.width - x - 10)
-            text: acc.name
-            color: Theme.textSubtle
-            font.family: Theme.fontUi
-            font.pointSize: Theme.pt(12.5)
-            elide: Text.ElideRight
-        }
-    }
-
     // Rows fit the card from an inner width of 930: then they end 18 before its right edge.
     readonly property real amountWidth: wAmount - 18
+
+    // The columns, colours and fonts of the rows.
+    JournalLook {
+        id: rowLook
+        chevronWidth: view.wChev
+        numberWidth: view.wNo
+        dateWidth: view.wDate
+        documentWidth: view.wDoc
+        flexWidth: view.wFlex
+        sideWidth: view.wSide
+        amountWidth: view.amountWidth
+        text: Theme.text
+        secondary: Theme.textSecondary
+        subtle: Theme.textSubtle
+        primary: Theme.primary
+        warning: Theme.warning
+        danger: Theme.danger
+        posted: "#3d7a5c"
+        background: Theme.surface
+        selected: Theme.selection
+        documentBackground: Theme.chipBg
+        documentSelected: Theme.selectionStrong
+        line: Theme.rowLine
+        documentLine: "#e0e8e3"
+        uiFamily: Theme.fontUi
+        monoFamily: Theme.fontMono
+        iconFamily: Theme.fontIcons
+        pointsPerPixel: App.pointsPerPixel
+    }
 
     Rectangle {
         id: card
@@ -201,133 +151,27 @@ Item {
                 flickable: list
             }
 
-            delegate: Rectangle {
+            delegate: JournalRow {
                 id: row
-
-                required property bool isDocument
-                required property int docId
-                required property int line
-                required property string numberLabel
-                required property string date
-                required property string title
-                required property string docNumber
-                required property string partner
-                required property string basis
-                required property string status
-                required property string statusKey
-                required property string total
-                required property bool expanded
-                required property bool selected
-                required property string note
-                required property string debit
-                required property string debitName
-                required property string credit
-                required property string creditName
-                required property string amount
-
                 width: ListView.view.width
-                height: 32
-                color: isDocument ? (selected ? Theme.selectionStrong : Theme.chipBg)
-                                  : (selected ? Theme.selection : Theme.surface)
+                look: rowLook
                 Accessible.role: Accessible.Row
-                Accessible.name: isDocument ? title + " " + docNumber + ", " + partner + ", " + status
-                                            : note + ", дебит " + debit + ", кредит " + credit + ", " + amount
-
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: 1
-                    color: row.isDocument ? "#e0e8e3" : Theme.rowLine
+                Accessible.name: accessibleName
+                onClicked: {
+                    if (row.isDocument)
+                        view.journal.toggle(row.docId)
+                    else
+                        view.journal.select(row.docId, row.line)
                 }
-                Rectangle {
-                    width: 3
-                    height: parent.height
-                    color: Theme.primary
-                    visible: row.selected
-                }
-
-                // Each row makes only the cells of its kind.
-                Repeater {
-                    model: row.isDocument ? 1 : 0
-                    Row {
-                        Item {
-                            width: view.wChev
-                            height: 32
-                            Icon {
-                                anchors.centerIn: parent
-                                name: row.expanded ? "expand_more" : "chevron_right"
-                            }
-                        }
-                        Mono { width: view.wNo; text: row.numberLabel; color: Theme.textSecondary }
-                        Mono { width: view.wDate; text: row.date }
-                        TwoPart {
-                            width: view.wDoc
-                            first: row.title
-                            second: row.docNumber
-                            secondMono: true
-                        }
-                        TwoPart {
-                            width: view.wFlex + view.wSide - 12
-                            first: row.partner
-                            firstColor: Theme.primary
-                            second: "· " + row.basis
-                        }
-                        Item { width: 12; height: 32 }
-                        Cell {
-                            width: view.wSide
-                            text: row.status
-                            font.pointSize: Theme.pt(12.5)
-                            font.weight: Font.Medium
-                            color: row.statusKey === "draft" ? Theme.warning
-                                 : row.statusKey === "reversed" ? Theme.danger
-                                 : row.statusKey === "storno" ? Theme.textSecondary : "#3d7a5c"
-                        }
-                        Cell {
-                            width: view.amountWidth
-                            text: row.total
-                            horizontalAlignment: Text.AlignRight
-                            color: Theme.primary
-                            font.weight: Font.DemiBold
-                        }
+                onDoubleClicked: view.previewRequested(row.docId)
+                onTipChanged: {
+                    if (row.tipText !== "") {
+                        view.tipText = row.tipText
+                        view.tipX = row.tipX
+                        view.tipCell = row
+                    } else if (view.tipCell === row) {
+                        view.tipCell = null
                     }
-                }
-
-                Repeater {
-                    model: row.isDocument ? 0 : 1
-                    Row {
-                        Item { width: view.wChev; height: 32 }
-                        Mono {
-                            width: view.wNo
-                            text: row.numberLabel
-                            color: Theme.textSecondary
-                            font.weight: Font.Normal
-                            font.pointSize: Theme.pt(12.5)
-                        }
-                        Item { width: view.wDate; height: 32 }
-                        Cell { width: view.wDoc + view.wFlex - 12; text: row.note }
-                        Item { width: 12; height: 32 }
-                        AccountCell { width: view.wSide; code: row.debit; name: row.debitName }
-                        AccountCell { width: view.wSide; code: row.credit; name: row.creditName }
-                        Cell {
-                            width: view.amountWidth
-                            text: row.amount
-                            horizontalAlignment: Text.AlignRight
-                            font.weight: Font.DemiBold
-                        }
-                    }
-                }
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        if (row.isDocument)
-                            view.journal.toggle(row.docId)
-                        else
-                            view.journal.select(row.docId, row.line)
-                    }
-                    onDoubleClicked: view.previewRequested(row.docId)
                 }
             }
         }
@@ -388,7 +232,7 @@ Item {
         Rectangle {
             objectName: "journalTip"
             z: 10
-            readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, 0, view.tipCell.height) : Qt.point(0, 0)
+            readonly property point place: view.tipCell ? view.tipCell.mapToItem(view, view.tipX, view.tipCell.height) : Qt.point(0, 0)
             x: Math.max(0, Math.min(place.x, view.width - width))
             y: place.y + 2
             width: Math.min(tip.implicitWidth + 20, view.width - 24)

@@ -263,6 +263,8 @@ void collectFont(const QObject *object, bool item, QHash<const QMetaObject *, Te
 void collectFonts(const QQuickItem *item, QHash<const QMetaObject *, TextProperties> &properties,
                   QList<ShownText::Text> &texts)
 {
+    if (const auto *drawer = qobject_cast<const TextDrawer *>(item))
+        texts += drawer->drawnTexts();
     collectFont(item, true, properties, texts);
     const QObjectList held = item->children();
     for (const QObject *object : held) {

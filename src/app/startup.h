@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
@@ -99,6 +100,14 @@ struct ShownText {
 // The window's text as it stands: taken at the first frame, the fonts are worked out from it later.
 ShownText shownText(const QQuickWindow *window);
 
+// An item that draws its text itself rather than through Text items tells what it draws, as a Text's would be
+// taken: each text with its font, option and the window's x where its line begins.
+class TextDrawer {
+public:
+    virtual ~TextDrawer() = default;
+    virtual QList<ShownText::Text> drawnTexts() const = 0;
+};
+
 // Keeps the fonts of the text for the next start, those of the first frame's text first, then what the text shown
 // later adds; the settings are written only when they differ from `kept`, what they held at this start.
 void keepStartFonts(const ShownText &first, const ShownText &later, const QStringList &kept);
@@ -113,3 +122,5 @@ void reportFirstFrame(QQuickWindow *window);
 int installQtTranslations(QCoreApplication &app);
 
 } // namespace tuvel
+
+Q_DECLARE_INTERFACE(tuvel::TextDrawer, "tuvel.TextDrawer")

@@ -1,0 +1,332 @@
+#include "ui/journalrow.h"
+
+#include <QGuiApplication>
+#include <QHoverEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QSGRectangleNode>
+#include <QTextLayout>
+#include <QtGui/private/qtextengine_p.h>
+#include <QtQuick/private/qquicktextnode_p.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr qreal rowHeight = 32;
+// Wide enough for any cell's line: a cell's text is one line, cut to its width.
+constexpr qreal unbounded = 1e6;
+
+QTextOption cellOption()
+{
+    // As Qt Quick's text lays itself out: by the font's design metrics, on one line.
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    return option;
+}
+
+QTextLine layOutLine(QTextLayout &layout, const QString &text)
+{
+    layout.setText(text);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(unbounded);
+    line.setPosition(QPointF());
+    layout.endLayout();
+    return line;
+}
+
+} // namespace
+
+struct JournalRow::Laid {
+    QTextLayout layout;
+    QPointF origin;
+    QColor color;
+    qreal width = 0;
+    bool cut = false;
+};
+
+JournalRow::JournalRow(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    setImplicitHeight(rowHeight);
+    setAcceptedMouseButtons(Qt::LeftButton);
+#if QT_CONFIG(cursor)
+    setCursor(Qt::PointingHandCursor);
+#endif
+    connect(this, &JournalRow::contentChanged, this, &JournalRow::invalidate);
+}
+
+JournalRow::~JournalRow() = default;
+
+void JournalRow::setLook(JournalLook *look)
+{
+    if (look_ == look)
+        return;
+    if (look_)
+        disconnect(look_, nullptr, this, nullptr);
+    look_ = look;
+    if (look_)
+        connect(look_, &JournalLook::changed, this, &JournalRow::invalidate);
+    invalidate();
+    emit lookChanged();
+}
+
+QString JournalRow::accessibleName() const
+{
+    if (isDocument_)
+        return title_ + QLatin1Char(' ') + docNumber_ + QStringLiteral(", ") + partner_ + QStringLiteral(", ")
+               + status_;
+    return note_ + QStringLiteral(", дебит ") + debit_ + QStringLiteral(", кредит ") + credit_ + QStringLiteral(", ")
+           + amount_;
+}
+
+void JournalRow::invalidate()
+{
+    laidOut_ = false;
+    nodesDirty_ = true;
+    polish();
+    update();
+}
+
+void JournalRow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        nodesDirty_ = true;
+        update();
+    }
+}
+
+QFont JournalRow::font(const QString &family, qreal pixels, int weight) const
+{
+    // The application's font with the family, size and weight, as a Text's font is; Qt Quick lays text out at
+    // half-point steps.
+    QFont font = QGuiApplication::font();
+    font.setFamilies({family});
+    font.setPointSizeF(qRound(pixels * look_->pointsPerPixel * 2) / 2.0);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+void JournalRow::addCell(const QString &text, const QFont &font, const QColor &color, qreal x, qreal width,
+                         Qt::Alignment alignment, bool elide)
+{
+    if (text.isEmpty() || width <= 0)
+        return;
+    auto laid = std::make_unique<Laid>();
+    laid->layout.setFont(font);
+    laid->layout.setTextOption(cellOption());
+    QTextLine line = layOutLine(laid->layout, text);
+    if (elide && line.naturalTextWidth() > width) {
+        const QString elided = laid->layout.engine()->elidedText(Qt::ElideRight, QFixed::fromReal(width));
+        line = layOutLine(laid->layout, elided);
+        laid->cut = true;
+    }
+    laid->width = line.naturalTextWidth();
+    qreal dx = 0;
+    if (alignment & Qt::AlignRight)
+        dx = width - laid->width;
+    else if (alignment & Qt::AlignHCenter)
+        dx = (width - laid->width) / 2;
+    laid->origin = QPointF(x + dx, (rowHeight - line.height()) / 2);
+    laid->color = color;
+    laid_.push_back(std::move(laid));
+}
+
+void JournalRow::layOut()
+{
+    laidOut_ = true;
+    laid_.clear();
+    twoParts_.clear();
+    if (!look_)
+        return;
+    const JournalLook &look = *look_;
+    constexpr int normal = QFont::Normal;
+    constexpr int medium = QFont::Medium;
+    constexpr int demiBold = QFont::DemiBold;
+    const QFont ui = font(look.uiFamily, 14, normal);
+    const QFont uiBold = font(look.uiFamily, 14, demiBold);
+    const QFont monoMedium = font(look.monoFamily, 13, medium);
+
+    // The first part as wide as it needs, up to 8 short of the cell's end; the second 5 after it, also 8 short.
+    const auto twoPart = [&](qreal x, qreal width, const QString &first, const QColor &firstColor,
+                             const QString &second, const QFont &secondFont) {
+        const size_t before = laid_.size();
+        addCell(first, uiBold, firstColor, x, std::max<qreal>(0, width - 8), Qt::AlignLeft, true);
+        const qreal firstWidth = laid_.size() > before ? laid_.back()->width : 0;
+        const bool firstCut = laid_.size() > before && laid_.back()->cut;
+        const qreal secondX = firstWidth + 5;
+        const size_t beforeSecond = laid_.size();
+        addCell(second, secondFont, look.secondary, x + secondX, width - secondX - 8, Qt::AlignLeft, true);
+        const bool secondCut = laid_.size() > beforeSecond ? laid_.back()->cut : !second.isEmpty();
+        if (firstCut || secondCut)
+            twoParts_.append({x, x + width, first + QLatin1Char(' ') + second});
+    };
+
+    qreal x = 0;
+    if (isDocument_) {
+        QFont icons = QGuiApplication::font();
+        icons.setFamilies({look.iconFamily});
+        icons.setPixelSize(20);
+        addCell(expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), icons, look.primary,
+                x + std::round((look.chevronWidth - 20) / 2), 20, Qt::AlignHCenter, false);
+        x += look.chevronWidth;
+        addCell(numberLabel_, monoMedium, look.secondary, x, look.numberWidth, Qt::AlignLeft, true);
+        x += look.numberWidth;
+        addCell(date_, monoMedium, look.text, x, look.dateWidth, Qt::AlignLeft, true);
+        x += look.dateWidth;
+        twoPart(x, look.documentWidth, title_, look.text, docNumber_, font(look.monoFamily, 12.5, normal));
+        x += look.documentWidth;
+        const qreal partyWidth = look.flexWidth + look.sideWidth - 12;
+        twoPart(x, partyWidth, partner_, look.primary, QStringLiteral("· ") + basis_, ui);
+        x += partyWidth + 12;
+        const QColor statusColor = statusKey_ == QLatin1String("draft")      ? look.warning
+                                   : statusKey_ == QLatin1String("reversed") ? look.danger
+                                   : statusKey_ == QLatin1String("storno")   ? look.secondary
+                                                                             : look.posted;
+        addCell(status_, font(look.uiFamily, 12.5, medium), statusColor, x, look.sideWidth, Qt::AlignLeft, true);
+        x += look.sideWidth;
+        addCell(total_, uiBold, look.primary, x, look.amountWidth, Qt::AlignRight, true);
+    } else {
+        x += look.chevronWidth;
+        addCell(numberLabel_, font(look.monoFamily, 12.5, normal), look.secondary, x, look.numberWidth,
+                Qt::AlignLeft, true);
+        x += look.numberWidth + look.dateWidth;
+        const qreal noteWidth = look.documentWidth + look.flexWidth - 12;
+        addCell(note_, ui, look.text, x, noteWidth, Qt::AlignLeft, true);
+        x += noteWidth + 12;
+        // An account: its code as wide as it is, its name 6 after it, 10 short of the cell's end.
+        const QFont code = font(look.monoFamily, 13, demiBold);
+        const QFont name = font(look.uiFamily, 12.5, normal);
+        for (const auto &[account, accountName] : {std::pair{&debit_, &debitName_}, std::pair{&credit_, &creditName_}}) {
+            const size_t before = laid_.size();
+            addCell(*account, code, look.text, x, unbounded, Qt::AlignLeft, false);
+            const qreal codeWidth = laid_.size() > before ? laid_.back()->width : 0;
+            addCell(*accountName, name, look.subtle, x + codeWidth + 6, look.sideWidth - codeWidth - 6 - 10,
+                    Qt::AlignLeft, true);
+            x += look.sideWidth;
+        }
+        addCell(amount_, uiBold, look.text, x, look.amountWidth, Qt::AlignRight, true);
+    }
+}
+
+QList<JournalRow::Cell> JournalRow::cells()
+{
+    if (!laidOut_)
+        layOut();
+    QList<Cell> cells;
+    for (const auto &laid : laid_)
+        cells.append({laid->layout.text(), laid->layout.font(), laid->color, laid->origin, laid->width, laid->cut});
+    return cells;
+}
+
+QList<tuvel::ShownText::Text> JournalRow::drawnTexts() const
+{
+    QList<tuvel::ShownText::Text> texts;
+    const bool drawn = isVisible() && window();
+    for (const Cell &cell : const_cast<JournalRow *>(this)->cells()) {
+        tuvel::ShownText::Text text;
+        text.font = cell.font;
+        text.text = cell.text;
+        text.drawn = drawn;
+        text.option = cellOption();
+        text.width = unbounded;
+        text.maximumLines = 1;
+        text.origin = mapToScene(cell.origin).x();
+        texts.append(text);
+    }
+    return texts;
+}
+
+void JournalRow::updatePolish()
+{
+    if (!laidOut_)
+        layOut();
+    setAcceptHoverEvents(!twoParts_.isEmpty());
+    if (twoParts_.isEmpty())
+        setTip(QString(), 0);
+}
+
+QSGNode *JournalRow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QSGNode *root = old ? old : new QSGNode;
+    if (!nodesDirty_ || !look_)
+        return root;
+    nodesDirty_ = false;
+    if (!laidOut_)
+        layOut();
+    while (QSGNode *child = root->firstChild()) {
+        root->removeChildNode(child);
+        delete child;
+    }
+    const auto addRectangle = [&](const QRectF &rect, const QColor &color) {
+        QSGRectangleNode *node = window()->createRectangleNode();
+        node->setRect(rect);
+        node->setColor(color);
+        root->appendChildNode(node);
+    };
+    const JournalLook &look = *look_;
+    addRectangle(QRectF(0, 0, width(), height()),
+                 isDocument_ ? (selected_ ? look.documentSelected : look.documentBackground)
+                             : (selected_ ? look.selected : look.background));
+    addRectangle(QRectF(0, height() - 1, width(), 1), isDocument_ ? look.documentLine : look.line);
+    if (selected_)
+        addRectangle(QRectF(0, 0, 3, height()), look.primary);
+    auto *text = new QQuickTextNode(this);
+    for (const auto &laid : laid_)
+        text->addTextLayout(laid->origin, &laid->layout, laid->color);
+    root->appendChildNode(text);
+    return root;
+}
+
+void JournalRow::mousePressEvent(QMouseEvent *event)
+{
+    pressed_ = true;
+    event->accept();
+}
+
+void JournalRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release of a double-click's second press is not another click.
+    if (pressed_ && !doubleClick_ && contains(event->position()))
+        emit clicked();
+    pressed_ = false;
+    doubleClick_ = false;
+    event->accept();
+}
+
+void JournalRow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    pressed_ = true;
+    doubleClick_ = true;
+    emit doubleClicked();
+    event->accept();
+}
+
+void JournalRow::hoverMoveEvent(QHoverEvent *event)
+{
+    const qreal x = event->position().x();
+    const auto part = std::find_if(twoParts_.cbegin(), twoParts_.cend(),
+                                   [x](const TwoPart &p) { return x >= p.from && x < p.to; });
+    if (part == twoParts_.cend())
+        setTip(QString(), 0);
+    else
+        setTip(part->text, part->from);
+}
+
+void JournalRow::hoverLeaveEvent(QHoverEvent *)
+{
+    setTip(QString(), 0);
+}
+
+void JournalRow::setTip(const QString &text, qreal x)
+{
+    if (tipText_ == text && tipX_ == x)
+        return;
+    tipText_ = text;
+    tipX_ = x;
+    emit tipChanged();
+}
