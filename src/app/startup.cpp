@@ -339,10 +339,10 @@ QList<QGlyphRun> laidOut(const QString &text, const QFont &font)
 
 QFont interfaceFont(bool fontsLoaded)
 {
-    // Qt Quick lays its text out in design metrics and, on the graphics card, draws it unhinted; the software
-    // renderer draws the same shapes so, and loads each glyph without running the font's hinting.
+    // Fully hinted: Qt draws such glyphs on whole pixels, each glyph once, where unhinted or lightly hinted ones are
+    // drawn at up to four quarter-pixel positions each; that drawing was most of the work of the start's text.
     QFont font = fontsLoaded ? QFont(QStringLiteral("Golos Text")) : QGuiApplication::font();
-    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 

@@ -64,8 +64,8 @@ private:
     std::unique_ptr<QThread> thread_;
 };
 
-// The application's font: the interface's own when its fonts are loaded, else the system's; either drawn without
-// hinting, which the design metrics the interface's text is laid out in do not follow.
+// The application's font: the interface's own when its fonts are loaded, else the system's; either fully hinted,
+// so that its glyphs are drawn on whole pixels.
 QFont interfaceFont(bool fontsLoaded);
 
 // The fonts of the text that the window showed at its last start, as the settings keep them: each a font's

@@ -620,8 +620,8 @@ Window {
 
 void TestAppController::interfaceFont()
 {
-    // The interface's text, its measures and the fonts it makes in QML all take the application's font unhinted,
-    // whether or not the interface's own fonts were loaded.
+    // The interface's text, its measures and the fonts it makes in QML all take the application's font fully
+    // hinted, whether or not the interface's own fonts were loaded.
     const QFont before = QGuiApplication::font();
     for (const bool loaded : {false, true}) {
         QGuiApplication::setFont(tuvel::interfaceFont(loaded));
@@ -643,7 +643,7 @@ Item {
         const QFont text = root->property("text").value<QObject *>()->property("font").value<QFont>();
         const QFont metrics = root->property("metrics").value<QObject *>()->property("font").value<QFont>();
         for (const QFont &font : {root->property("made").value<QFont>(), text, metrics})
-            QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);
+            QCOMPARE(font.hintingPreference(), QFont::PreferFullHinting);
         QCOMPARE(text.weight(), QFont::Medium);
     }
     QGuiApplication::setFont(before);
