@@ -26,6 +26,19 @@ Item {
     readonly property real wSide: Math.max(160, Math.min(240, (innerWidth - 530) / 3))
     readonly property real wFlex: Math.max(80, innerWidth - 530 - 2 * wSide)
 
+    // A column's title; a gap before the next title when it is elided.
+    component HeaderTitle: Text {
+        height: 37
+        rightPadding: 8
+        verticalAlignment: Text.AlignVCenter
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(11.5)
+        font.weight: Font.DemiBold
+        font.letterSpacing: 0.55
+        elide: Text.ElideRight
+    }
+
     // Rows fit the card from an inner width of 930: then they end 18 before its right edge.
     readonly property real amountWidth: wAmount - 18
 
@@ -98,33 +111,21 @@ Item {
             }
             Row {
                 anchors.fill: parent
-                Repeater {
-                    model: [
-                        { title: "", width: view.wChev, right: false },
-                        { title: "№", width: view.wNo, right: false },
-                        { title: "ДАТА", width: view.wDate, right: false },
-                        { title: "ДОКУМЕНТ", width: view.wDoc, right: false },
-                        { title: "КОНТРАГЕНТ · ОСНОВАНИЕ", width: view.wFlex, right: false },
-                        { title: "ДЕБИТ", width: view.wSide, right: false },
-                        { title: "КРЕДИТ", width: view.wSide, right: false },
-                        { title: "СУМА, EUR", width: view.amountWidth, right: true }
-                    ]
-                    delegate: Text {
-                        required property var modelData
-                        width: modelData.width
-                        height: 37
-                        text: modelData.title
-                        // A gap before the next title when this one is elided.
-                        rightPadding: modelData.right ? 0 : 8
-                        horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.textSecondary
-                        font.family: Theme.fontUi
-                        font.pointSize: Theme.pt(11.5)
-                        font.weight: Font.DemiBold
-                        font.letterSpacing: 0.55
-                        elide: Text.ElideRight
-                    }
+                Item {
+                    width: view.wChev
+                    height: 37
+                }
+                HeaderTitle { width: view.wNo; text: "№" }
+                HeaderTitle { width: view.wDate; text: "ДАТА" }
+                HeaderTitle { width: view.wDoc; text: "ДОКУМЕНТ" }
+                HeaderTitle { width: view.wFlex; text: "КОНТРАГЕНТ · ОСНОВАНИЕ" }
+                HeaderTitle { width: view.wSide; text: "ДЕБИТ" }
+                HeaderTitle { width: view.wSide; text: "КРЕДИТ" }
+                HeaderTitle {
+                    width: view.amountWidth
+                    text: "СУМА, EUR"
+                    rightPadding: 0
+                    horizontalAlignment: Text.AlignRight
                 }
             }
         }
