@@ -76,9 +76,10 @@ void JournalRow::setLook(JournalLook *look)
 
 QString JournalRow::accessibleName() const
 {
+    // The cells are not read one by one: the row's name holds what they show.
     if (isDocument_)
-        return title_ + QLatin1Char(' ') + docNumber_ + QStringLiteral(", ") + partner_ + QStringLiteral(", ")
-               + status_;
+        return title_ + QLatin1Char(' ') + docNumber_ + QStringLiteral(", ") + date_ + QStringLiteral(", ") + partner_
+               + QStringLiteral(", ") + status_ + QStringLiteral(", ") + total_;
     return note_ + QStringLiteral(", дебит ") + debit_ + QStringLiteral(", кредит ") + credit_ + QStringLiteral(", ")
            + amount_;
 }

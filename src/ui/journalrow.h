@@ -97,7 +97,7 @@ class JournalRow : public QQuickItem, public tuvel::TextDrawer {
     Q_PROPERTY(QString credit MEMBER credit_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString creditName MEMBER creditName_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString amount MEMBER amount_ NOTIFY contentChanged REQUIRED)
-    // What a screen reader reads for the row.
+    // What a screen reader reads for the row: what its cells show.
     Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY contentChanged)
     // The whole text of the cut cell under the pointer, empty when there is none, and where the cell begins.
     Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)

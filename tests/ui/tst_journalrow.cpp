@@ -122,6 +122,10 @@ private slots:
         const JournalRow::Cell *right = cellOf(cells, rightAligned);
         QVERIFY(right);
         QCOMPARE(right->origin.x() + right->width, 912.0);
+        // A screen reader reads the row as a whole.
+        QCOMPARE(row.accessibleName(),
+                 document ? QStringLiteral("Фактура № 0000001203, 05.11.2026, Офис ЕООД, Осчетоводен, 2 388,00")
+                          : QStringLiteral("Продажба на стоки, дебит 411, кредит 702, 1 990,00"));
         if (document) {
             // The second parts 5 after the first.
             const JournalRow::Cell *title = cellOf(cells, QStringLiteral("Фактура"));
