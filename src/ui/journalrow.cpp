@@ -48,6 +48,36 @@ struct JournalRow::Laid {
     bool cut = false;
 };
 
+JournalLook::JournalLook(QObject *parent) : QObject(parent)
+{
+    connect(this, &JournalLook::changed, this, [this] { fonts_.reset(); });
+}
+
+JournalLook::~JournalLook() = default;
+
+const JournalLook::Fonts &JournalLook::fonts() const
+{
+    if (!fonts_) {
+        // The application's font with the family, size and weight, as a Text's font is; Qt Quick lays text out at
+        // half-point steps.
+        const auto font = [this](const QString &family, qreal pixels, int weight) {
+            QFont font = QGuiApplication::font();
+            font.setFamilies({family});
+            font.setPointSizeF(qRound(pixels * pointsPerPixel * 2) / 2.0);
+            font.setWeight(QFont::Weight(weight));
+            return font;
+        };
+        QFont icons = QGuiApplication::font();
+        icons.setFamilies({iconFamily});
+        icons.setPixelSize(iconSize);
+        fonts_ = std::make_unique<Fonts>(Fonts{
+            font(uiFamily, 14, QFont::Normal), font(uiFamily, 14, QFont::DemiBold), font(uiFamily, 12.5, QFont::Normal),
+            font(uiFamily, 12.5, QFont::Medium), font(monoFamily, 13, QFont::Medium),
+            font(monoFamily, 13, QFont::DemiBold), font(monoFamily, 12.5, QFont::Normal), icons});
+    }
+    return *fonts_;
+}
+
 JournalRow::JournalRow(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
@@ -57,6 +87,11 @@ JournalRow::JournalRow(QQuickItem *parent) : QQuickItem(parent)
     setCursor(Qt::PointingHandCursor);
 #endif
     connect(this, &JournalRow::contentChanged, this, &JournalRow::invalidate);
+    // A change of selection restyles the row in place: its cells stay as they are laid out.
+    connect(this, &JournalRow::selectedChanged, this, [this] {
+        nodesDirty_ = true;
+        update();
+    });
 }
 
 JournalRow::~JournalRow() = default;
@@ -76,10 +111,9 @@ void JournalRow::setLook(JournalLook *look)
 
 QString JournalRow::accessibleName() const
 {
-    // The cells are not read one by one: the row's name holds what they show.
     if (isDocument_)
-        return title_ + QLatin1Char(' ') + docNumber_ + QStringLiteral(", ") + date_ + QStringLiteral(", ") + partner_
-               + QStringLiteral(", ") + status_ + QStringLiteral(", ") + total_;
+        return title_ + QLatin1Char(' ') + docNumber_ + QStringLiteral(", ") + partner_ + QStringLiteral(", ")
+               + status_;
     return note_ + QStringLiteral(", дебит ") + debit_ + QStringLiteral(", кредит ") + credit_ + QStringLiteral(", ")
            + amount_;
 }
@@ -101,22 +135,11 @@ void JournalRow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
     }
 }
 
-QFont JournalRow::font(const QString &family, qreal pixels, int weight) const
-{
-    // The application's font with the family, size and weight, as a Text's font is; Qt Quick lays text out at
-    // half-point steps.
-    QFont font = QGuiApplication::font();
-    font.setFamilies({family});
-    font.setPointSizeF(qRound(pixels * look_->pointsPerPixel * 2) / 2.0);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-void JournalRow::addCell(const QString &text, const QFont &font, const QColor &color, qreal x, qreal width,
-                         Qt::Alignment alignment, bool elide)
+const JournalRow::Laid *JournalRow::addCell(const QString &text, const QFont &font, const QColor &color, qreal x,
+                                            qreal width, Qt::Alignment alignment, bool elide)
 {
     if (text.isEmpty() || width <= 0)
-        return;
+        return nullptr;
     auto laid = std::make_unique<Laid>();
     laid->layout.setFont(font);
     laid->layout.setTextOption(cellOption());
@@ -135,6 +158,7 @@ void JournalRow::addCell(const QString &text, const QFont &font, const QColor &c
     laid->origin = QPointF(x + dx, (rowHeight - line.height()) / 2);
     laid->color = color;
     laid_.push_back(std::move(laid));
+    return laid_.back().get();
 }
 
 void JournalRow::layOut()
@@ -145,72 +169,60 @@ void JournalRow::layOut()
     if (!look_)
         return;
     const JournalLook &look = *look_;
-    constexpr int normal = QFont::Normal;
-    constexpr int medium = QFont::Medium;
-    constexpr int demiBold = QFont::DemiBold;
-    const QFont ui = font(look.uiFamily, 14, normal);
-    const QFont uiBold = font(look.uiFamily, 14, demiBold);
-    const QFont monoMedium = font(look.monoFamily, 13, medium);
+    const JournalLook::Fonts &fonts = look.fonts();
 
-    // The first part as wide as it needs, up to 8 short of the cell's end; the second 5 after it, also 8 short.
+    // The first part as wide as it needs, up to 8 short of the cell's end; the second 5 after it, also 8 short. A
+    // second part with no room left is not drawn, and counts as cut.
     const auto twoPart = [&](qreal x, qreal width, const QString &first, const QColor &firstColor,
                              const QString &second, const QFont &secondFont) {
-        const size_t before = laid_.size();
-        addCell(first, uiBold, firstColor, x, std::max<qreal>(0, width - 8), Qt::AlignLeft, true);
-        const qreal firstWidth = laid_.size() > before ? laid_.back()->width : 0;
-        const bool firstCut = laid_.size() > before && laid_.back()->cut;
-        const qreal secondX = firstWidth + 5;
-        const size_t beforeSecond = laid_.size();
-        addCell(second, secondFont, look.secondary, x + secondX, width - secondX - 8, Qt::AlignLeft, true);
-        const bool secondCut = laid_.size() > beforeSecond ? laid_.back()->cut : !second.isEmpty();
-        if (firstCut || secondCut)
+        const Laid *firstLaid = addCell(first, fonts.uiBold, firstColor, x, std::max<qreal>(0, width - 8),
+                                        Qt::AlignLeft, true);
+        const qreal secondX = (firstLaid ? firstLaid->width : 0) + 5;
+        const Laid *secondLaid = addCell(second, secondFont, look.secondary, x + secondX, width - secondX - 8,
+                                         Qt::AlignLeft, true);
+        const bool cut = (firstLaid && firstLaid->cut) || (secondLaid ? secondLaid->cut : !second.isEmpty());
+        if (cut)
             twoParts_.append({x, x + width, first + QLatin1Char(' ') + second});
     };
 
     qreal x = 0;
     if (isDocument_) {
-        QFont icons = QGuiApplication::font();
-        icons.setFamilies({look.iconFamily});
-        icons.setPixelSize(20);
-        addCell(expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), icons, look.primary,
-                x + std::round((look.chevronWidth - 20) / 2), 20, Qt::AlignHCenter, false);
+        const qreal icon = JournalLook::iconSize;
+        addCell(expanded_ ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), fonts.icons, look.primary,
+                x + std::round((look.chevronWidth - icon) / 2), icon, Qt::AlignHCenter, false);
         x += look.chevronWidth;
-        addCell(numberLabel_, monoMedium, look.secondary, x, look.numberWidth, Qt::AlignLeft, true);
+        addCell(numberLabel_, fonts.monoMedium, look.secondary, x, look.numberWidth, Qt::AlignLeft, true);
         x += look.numberWidth;
-        addCell(date_, monoMedium, look.text, x, look.dateWidth, Qt::AlignLeft, true);
+        addCell(date_, fonts.monoMedium, look.text, x, look.dateWidth, Qt::AlignLeft, true);
         x += look.dateWidth;
-        twoPart(x, look.documentWidth, title_, look.text, docNumber_, font(look.monoFamily, 12.5, normal));
+        twoPart(x, look.documentWidth, title_, look.text, docNumber_, fonts.monoSmall);
         x += look.documentWidth;
         const qreal partyWidth = look.flexWidth + look.sideWidth - 12;
-        twoPart(x, partyWidth, partner_, look.primary, QStringLiteral("· ") + basis_, ui);
+        twoPart(x, partyWidth, partner_, look.primary, QStringLiteral("· ") + basis_, fonts.ui);
         x += partyWidth + 12;
         const QColor statusColor = statusKey_ == QLatin1String("draft")      ? look.warning
                                    : statusKey_ == QLatin1String("reversed") ? look.danger
                                    : statusKey_ == QLatin1String("storno")   ? look.secondary
                                                                              : look.posted;
-        addCell(status_, font(look.uiFamily, 12.5, medium), statusColor, x, look.sideWidth, Qt::AlignLeft, true);
+        addCell(status_, fonts.status, statusColor, x, look.sideWidth, Qt::AlignLeft, true);
         x += look.sideWidth;
-        addCell(total_, uiBold, look.primary, x, look.amountWidth, Qt::AlignRight, true);
+        addCell(total_, fonts.uiBold, look.primary, x, look.amountWidth, Qt::AlignRight, true);
     } else {
         x += look.chevronWidth;
-        addCell(numberLabel_, font(look.monoFamily, 12.5, normal), look.secondary, x, look.numberWidth,
-                Qt::AlignLeft, true);
+        addCell(numberLabel_, fonts.monoSmall, look.secondary, x, look.numberWidth, Qt::AlignLeft, true);
         x += look.numberWidth + look.dateWidth;
         const qreal noteWidth = look.documentWidth + look.flexWidth - 12;
-        addCell(note_, ui, look.text, x, noteWidth, Qt::AlignLeft, true);
+        addCell(note_, fonts.ui, look.text, x, noteWidth, Qt::AlignLeft, true);
         x += noteWidth + 12;
         // An account: its code as wide as it is, its name 6 after it, 10 short of the cell's end.
-        const QFont code = font(look.monoFamily, 13, demiBold);
-        const QFont name = font(look.uiFamily, 12.5, normal);
         for (const auto &[account, accountName] : {std::pair{&debit_, &debitName_}, std::pair{&credit_, &creditName_}}) {
-            const size_t before = laid_.size();
-            addCell(*account, code, look.text, x, unbounded, Qt::AlignLeft, false);
-            const qreal codeWidth = laid_.size() > before ? laid_.back()->width : 0;
-            addCell(*accountName, name, look.subtle, x + codeWidth + 6, look.sideWidth - codeWidth - 6 - 10,
-                    Qt::AlignLeft, true);
+            const Laid *code = addCell(*account, fonts.monoBold, look.text, x, unbounded, Qt::AlignLeft, false);
+            const qreal nameX = (code ? code->width : 0) + 6;
+            addCell(*accountName, fonts.small, look.subtle, x + nameX, look.sideWidth - nameX - 10, Qt::AlignLeft,
+                    true);
             x += look.sideWidth;
         }
-        addCell(amount_, uiBold, look.text, x, look.amountWidth, Qt::AlignRight, true);
+        addCell(amount_, fonts.uiBold, look.text, x, look.amountWidth, Qt::AlignRight, true);
     }
 }
 

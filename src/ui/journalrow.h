@@ -53,22 +53,34 @@ class JournalLook : public QObject {
     Q_PROPERTY(qreal pointsPerPixel MEMBER pointsPerPixel NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit JournalLook(QObject *parent = nullptr);
+    ~JournalLook() override;
 
-    qreal chevronWidth = 40;
-    qreal numberWidth = 44;
-    qreal dateWidth = 90;
-    qreal documentWidth = 236;
-    qreal flexWidth = 80;
-    qreal sideWidth = 160;
-    qreal amountWidth = 102;
+    qreal chevronWidth = 0;
+    qreal numberWidth = 0;
+    qreal dateWidth = 0;
+    qreal documentWidth = 0;
+    qreal flexWidth = 0;
+    qreal sideWidth = 0;
+    qreal amountWidth = 0;
     QColor text, secondary, subtle, primary, warning, danger, posted;
     QColor background, selected, documentBackground, documentSelected, line, documentLine;
     QString uiFamily, monoFamily, iconFamily;
     qreal pointsPerPixel = 0.75;
 
+    // The chevron's size, in pixels.
+    static constexpr int iconSize = 20;
+    // The rows' fonts, made once for the look's families and size.
+    struct Fonts {
+        QFont ui, uiBold, small, status, monoMedium, monoBold, monoSmall, icons;
+    };
+    const Fonts &fonts() const;
+
 signals:
     void changed();
+
+private:
+    mutable std::unique_ptr<Fonts> fonts_;
 };
 
 class JournalRow : public QQuickItem, public tuvel::TextDrawer {
@@ -90,14 +102,14 @@ class JournalRow : public QQuickItem, public tuvel::TextDrawer {
     Q_PROPERTY(QString statusKey MEMBER statusKey_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString total MEMBER total_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(bool expanded MEMBER expanded_ NOTIFY contentChanged REQUIRED)
-    Q_PROPERTY(bool selected MEMBER selected_ NOTIFY contentChanged REQUIRED)
+    Q_PROPERTY(bool selected MEMBER selected_ NOTIFY selectedChanged REQUIRED)
     Q_PROPERTY(QString note MEMBER note_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString debit MEMBER debit_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString debitName MEMBER debitName_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString credit MEMBER credit_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString creditName MEMBER creditName_ NOTIFY contentChanged REQUIRED)
     Q_PROPERTY(QString amount MEMBER amount_ NOTIFY contentChanged REQUIRED)
-    // What a screen reader reads for the row: what its cells show.
+    // What a screen reader reads for the row.
     Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY contentChanged)
     // The whole text of the cut cell under the pointer, empty when there is none, and where the cell begins.
     Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)
@@ -131,6 +143,7 @@ public:
 signals:
     void lookChanged();
     void contentChanged();
+    void selectedChanged();
     void tipChanged();
     void clicked();
     void doubleClicked();
@@ -156,9 +169,9 @@ private:
 
     void invalidate();
     void layOut();
-    void addCell(const QString &text, const QFont &font, const QColor &color, qreal x, qreal width,
-                 Qt::Alignment alignment, bool elide);
-    QFont font(const QString &family, qreal pixels, int weight) const;
+    // Lays out a cell's text in its width, elided when asked; nothing for an empty text or no width.
+    const Laid *addCell(const QString &text, const QFont &font, const QColor &color, qreal x, qreal width,
+                        Qt::Alignment alignment, bool elide);
     void setTip(const QString &text, qreal x);
 
     QPointer<JournalLook> look_;

@@ -35,6 +35,7 @@ void setColumns(JournalLook &look)
     look.uiFamily = QStringLiteral("DejaVu Sans");
     look.monoFamily = QStringLiteral("DejaVu Sans Mono");
     look.iconFamily = QStringLiteral("DejaVu Sans");
+    look.pointsPerPixel = 0.75;
 }
 
 void fill(JournalRow &row, bool document, const QString &title = QStringLiteral("Фактура"))
@@ -124,7 +125,7 @@ private slots:
         QCOMPARE(right->origin.x() + right->width, 912.0);
         // A screen reader reads the row as a whole.
         QCOMPARE(row.accessibleName(),
-                 document ? QStringLiteral("Фактура № 0000001203, 05.11.2026, Офис ЕООД, Осчетоводен, 2 388,00")
+                 document ? QStringLiteral("Фактура № 0000001203, Офис ЕООД, Осчетоводен")
                           : QStringLiteral("Продажба на стоки, дебит 411, кредит 702, 1 990,00"));
         if (document) {
             // The second parts 5 after the first.
@@ -207,13 +208,16 @@ private slots:
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QColor>("bottom");
         QTest::addColumn<QColor>("edge");
+        QTest::addColumn<QColor>("toggled");
 
         QTest::newRow("document selected") << true << true << QColor("#d9e9df") << QColor("#e0e8e3")
-                                           << QColor("#1d5c45");
-        QTest::newRow("document") << true << false << QColor("#eef4f0") << QColor("#e0e8e3") << QColor("#eef4f0");
+                                           << QColor("#1d5c45") << QColor("#eef4f0");
+        QTest::newRow("document") << true << false << QColor("#eef4f0") << QColor("#e0e8e3") << QColor("#eef4f0")
+                                  << QColor("#d9e9df");
         QTest::newRow("line selected") << false << true << QColor("#e2efe7") << QColor("#edf1ee")
-                                       << QColor("#1d5c45");
-        QTest::newRow("line") << false << false << QColor("#ffffff") << QColor("#edf1ee") << QColor("#ffffff");
+                                       << QColor("#1d5c45") << QColor("#ffffff");
+        QTest::newRow("line") << false << false << QColor("#ffffff") << QColor("#edf1ee") << QColor("#ffffff")
+                              << QColor("#e2efe7");
     }
 
     // In a window the row fills its background, draws its bottom line and, when selected, the mark at its left
@@ -225,6 +229,7 @@ private slots:
         QFETCH(QColor, background);
         QFETCH(QColor, bottom);
         QFETCH(QColor, edge);
+        QFETCH(QColor, toggled);
         QQuickWindow window;
         window.resize(912, 32);
         JournalLook look;
@@ -247,6 +252,10 @@ private slots:
                 inked = image.pixelColor(x, y) != background;
         }
         QVERIFY(inked);
+        // A change of selection restyles the row in place: its background, and the mark only while selected.
+        row->setProperty("selected", !selected);
+        QTRY_COMPARE(window.grabWindow().pixelColor(880, 2), toggled);
+        QCOMPARE(window.grabWindow().pixelColor(1, 2), selected ? toggled : QColor("#1d5c45"));
         const QList<tuvel::ShownText::Text> texts = row->drawnTexts();
         QCOMPARE(texts.size(), row->cells().size());
         for (const auto &text : texts)
