@@ -1,5 +1,6 @@
 BUILD ?= build
 export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run test test-asan fuzz fuzz-smoke bench clean
