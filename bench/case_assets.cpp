@@ -1,8 +1,9 @@
 // The monthly depreciation of a register of fixed assets, posted: the asset service's accrual against the floor,
 // which reads the register and, in one statement each, the month's suspensions, the events before it, the posted
 // accruals before the month and before its year and the month's units, works out the same amounts by the same
-// rules, and writes the same document, journal lines and rows of the month, posted. Run at one tenth of the
-// register and at the whole of it.
+// rules, and writes the same document, journal lines and rows of the month, posted: the draft with its creator,
+// the next number of the series, the posting and the audit record with the captured changes, in the text the
+// program writes. Run at one tenth of the register and at the whole of it.
 
 #include "bench.h"
 #include "company.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -240,12 +242,12 @@ void floorAccrue(Floor &floor, int year, int month)
     }
 
     floor.exec("BEGIN IMMEDIATE");
+    // The draft with its creator and its lines, as the document service inserts them.
     Floor::Statement document(floor.handle(),
-                              "INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_label, basis) "
-                              "VALUES ('МО', 'order', ?, ?, ?, 'Вътрешен документ', ?)");
-    const qint64 seq = index;
-    document.bind(1, QByteArray::number(seq).rightJustified(10, '0')).bind(2, seq).bind(3, last);
-    document.bind(4, QStringLiteral("Амортизации за м. %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year).toUtf8());
+                              "INSERT INTO documents (type_code, kind, doc_date, partner_label, basis, status, paid, "
+                              "created_by) VALUES ('МО', 'order', ?, 'Вътрешен документ', ?, 'draft', 0, 'bench')");
+    document.bind(1, last);
+    document.bind(2, QStringLiteral("Амортизации за м. %1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year).toUtf8());
     document.step();
     document.done();
     const qint64 id = floor.lastInsertId();
@@ -257,6 +259,41 @@ void floorAccrue(Floor &floor, int year, int month)
         line.step();
         line.done();
     }
+    // The next number of the series of memorial orders (refused when it falls in a range of its own), taken.
+    Floor::Statement next(floor.handle(),
+                          "SELECT s.type_code, s.next_no, EXISTS (SELECT 1 FROM doc_number_ranges r "
+                          "WHERE r.type_code = s.type_code AND s.next_no BETWEEN r.first_no AND r.last_no) "
+                          "FROM doc_series s WHERE s.type_code = (SELECT COALESCE(series, code) FROM doc_types "
+                          "WHERE code = 'МО')");
+    if (!next.step() || next.integer(2) != 0) {
+        std::fprintf(stderr, "floor: no number for the memorial order\n");
+        std::exit(2);
+    }
+    const QByteArray series = next.text(0);
+    const qint64 seq = next.integer(1);
+    next.done();
+    Floor::Statement take(floor.handle(), "UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ?");
+    take.bind(1, series);
+    take.step();
+    take.done();
+    const QByteArray number = QByteArray::number(seq).rightJustified(10, '0');
+    Floor::Statement post(floor.handle(),
+                          "UPDATE documents SET number = ?, number_seq = ?, status = 'posted', posted_by = 'bench', "
+                          "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
+                          "WHERE id = ? AND status = 'draft'");
+    post.bind(1, number).bind(2, seq).bind(3, id);
+    post.step();
+    post.done();
+    // The audit record of the posting with the changes the capture holds, in the text the program writes.
+    Floor::Statement audit(floor.handle(),
+                           "INSERT INTO audit_log (user_name, action, entity, entity_id, details) "
+                           "SELECT 'bench', ?, 'document', ?, json_object('changes', json_group_array(json_object("
+                           "'fields', json(change), 'key', entity_key, 'op', op, 'table', entity))) "
+                           "FROM audit_pending");
+    audit.bind(1, "Осчетоводен документ МО " + QByteArray::number(seq)).bind(2, id);
+    audit.step();
+    audit.done();
+    floor.exec("DELETE FROM audit_pending");
     Floor::Statement row(floor.handle(), "INSERT INTO asset_depreciation (asset_id, year, month, document_id, "
                                          "amount_cents, tax_cents) VALUES (?, ?, ?, ?, ?, ?)");
     for (const Due &due : std::as_const(dues)) {
@@ -264,10 +301,6 @@ void floorAccrue(Floor &floor, int year, int month)
         row.step();
         row.done();
     }
-    Floor::Statement post(floor.handle(), "UPDATE documents SET status = 'posted', posted_by = 'bench' WHERE id = ?");
-    post.bind(1, id);
-    post.step();
-    post.done();
     floor.exec("COMMIT");
 }
 
@@ -306,7 +339,13 @@ Sized depreciationOf(const Options &options, int count)
     result.figure.units = count;
     const QString sql = QStringLiteral("SELECT COUNT(*), SUM(d.amount_cents), SUM(d.tax_cents), SUM(d.asset_id * d.month), "
                                        "(SELECT SUM(e.amount_cents) FROM entries e JOIN documents doc "
-                                       "ON doc.id = e.document_id WHERE doc.status = 'posted') "
+                                       "ON doc.id = e.document_id WHERE doc.status = 'posted'), "
+                                       "(SELECT group_concat(number || ' ' || number_seq || ' ' || created_by || ' ' "
+                                       "|| posted_by, ', ') FROM documents), "
+                                       "(SELECT group_concat(next_no) FROM doc_series WHERE type_code = 'МО'), "
+                                       "(SELECT COUNT(*) || ' ' || SUM(length(details)) || ' ' || group_concat(action, "
+                                       "'; ') FROM audit_log WHERE entity = 'document'), "
+                                       "(SELECT COUNT(*) FROM audit_pending) "
                                        "FROM asset_depreciation d");
     result.ok = sameInFiles(result.figure.name, path, floorPath, sql) && result.ok;
     return result;

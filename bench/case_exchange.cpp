@@ -1,7 +1,7 @@
 // The exchange file of a year of documents: written by the exchange service against a floor that runs the same
-// reads with bare SQLite and appends the same JSON text; read back into a company with the chart and the partners
-// against a floor that parses the same file with bare Qt and inserts the same drafts and journal lines with
-// prepared statements.
+// reads with bare SQLite and appends the same JSON text, checked byte for byte; read back into a company with the
+// chart and the partners against a floor that parses the same file with bare Qt and inserts the same drafts and
+// journal lines with prepared statements.
 
 #include "bench.h"
 #include "company.h"
@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "services/exchange.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,31 +20,120 @@ namespace tuvel::bench {
 
 namespace {
 
-void quoted(QByteArray &out, const char *key, QByteArrayView value, bool last = false)
+// The floor's writer of the exchange file's text: indented as QJsonDocument::Indented writes it, appended as
+// the rows are read.
+struct FloorJson {
+    QByteArray &out;
+    int depth = 0;
+    bool first = true;
+
+    void indent() { out.append(4 * depth, ' '); }
+    void element()
+    {
+        if (!first)
+            out += ",\n";
+        first = false;
+        indent();
+    }
+    void open(char bracket)
+    {
+        out += bracket;
+        out += '\n';
+        ++depth;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        if (!first)
+            out += '\n';
+        --depth;
+        indent();
+        out += bracket;
+        first = false;
+    }
+    void key(const char *name)
+    {
+        element();
+        out += '"';
+        out += name;
+        out += "\": ";
+    }
+    void text(QByteArrayView utf8)
+    {
+        out += '"';
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= 0x20 && c != '"' && c != '\\') {
+                out += c;
+                continue;
+            }
+            out += '\\';
+            switch (c) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '\b': out += 'b'; break;
+            case '\f': out += 'f'; break;
+            case '\n': out += 'n'; break;
+            case '\r': out += 'r'; break;
+            case '\t': out += 't'; break;
+            default:
+                out += "u00";
+                out += "0123456789abcdef"[u >> 4];
+                out += "0123456789abcdef"[u & 0xf];
+            }
+        }
+        out += '"';
+    }
+    void member(const char *name, QByteArrayView utf8)
+    {
+        key(name);
+        text(utf8);
+    }
+    // Each column of the row, named in order, as a text member.
+    void members(const Floor::Statement &row, std::initializer_list<const char *> names, int first = 0)
+    {
+        int column = first;
+        for (const char *name : names)
+            member(name, row.utf8(column++));
+    }
+};
+
+// Millionths as a decimal without trailing zeros.
+QByteArray floorMicros(qint64 value)
 {
-    out += "            \"";
-    out += key;
-    out += "\": \"";
-    out += value;
-    out += last ? "\"\n" : "\",\n";
+    QByteArray text = QByteArray::number(double(value) / 1'000'000.0, 'f', 6);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
 }
 
-// The same reads as the service, appending the documents' text the plain way; the number of journal lines.
-qint64 floorExport(const QString &path, QByteArray &out)
+// The same reads as the service and the same text, appended as they are read; the number of journal lines.
+qint64 floorExport(Floor &floor, QByteArray &out)
 {
-    Floor floor(path);
     qint64 lines = 0;
+    FloorJson j{out};
+    j.open('{');
+    j.key("accounts");
+    j.open('[');
     Floor::Statement accounts(floor.handle(), "SELECT code, kind, name, parent_code FROM accounts ORDER BY code");
-    while (accounts.step())
-        for (int c = 0; c < 4; ++c)
-            quoted(out, "a", accounts.utf8(c));
+    while (accounts.step()) {
+        j.element();
+        j.open('{');
+        j.members(accounts, {"code", "kind", "name", "parent"});
+        j.close('}');
+    }
     accounts.done();
-    Floor::Statement partners(floor.handle(), "SELECT address, city, country, eik, email, iban, name, role, vat_number "
-                                              "FROM partners ORDER BY id");
-    while (partners.step())
-        for (int c = 0; c < 9; ++c)
-            quoted(out, "p", partners.utf8(c));
-    partners.done();
+    j.close(']');
+    j.key("company");
+    j.open('{');
+    Floor::Statement company(floor.handle(), "SELECT eik, name, vat_number FROM company WHERE id = 1");
+    company.step();
+    j.members(company, {"eik", "name", "vat"});
+    company.done();
+    j.close('}');
+
     struct Head {
         qint64 id;
         QByteArray texts[9];
@@ -63,23 +153,84 @@ qint64 floorExport(const QString &path, QByteArray &out)
         heads.append(std::move(h));
     }
     documents.done();
+    j.key("documents");
+    j.open('[');
     Floor::Statement entries(floor.handle(), "SELECT amount_cents, credit_code, debit_code, note FROM entries "
                                              "WHERE document_id = ? ORDER BY line_no, id");
     for (const Head &h : std::as_const(heads)) {
-        for (const QByteArray &t : h.texts)
-            quoted(out, "d", t);
+        // type, number, date, status, partner, its EIK and VAT number, basis, due date
+        j.element();
+        j.open('{');
+        j.member("basis", h.texts[7]);
+        j.member("date", h.texts[2]);
+        j.member("due", h.texts[8]);
+        j.key("lines");
+        j.open('[');
         entries.bind(1, h.id);
         while (entries.step()) {
             const qint64 cents = entries.integer(0);
             char amount[32];
             std::snprintf(amount, sizeof amount, "%s%lld.%02lld", cents < 0 ? "-" : "", qAbs(cents) / 100, qAbs(cents) % 100);
-            quoted(out, "amount", amount);
-            for (int c = 1; c < 4; ++c)
-                quoted(out, "l", entries.utf8(c));
+            j.element();
+            j.open('{');
+            j.member("amount", amount);
+            j.members(entries, {"credit", "debit", "note"}, 1);
+            j.close('}');
             ++lines;
         }
         entries.done();
+        j.close(']');
+        j.member("number", h.texts[1]);
+        j.member("partner", h.texts[4]);
+        j.member("partner_eik", h.texts[5]);
+        j.member("partner_vat", h.texts[6]);
+        j.member("status", h.texts[3]);
+        j.member("type", h.texts[0]);
+        j.close('}');
     }
+    j.close(']');
+    j.member("exported", QDate::currentDate().toString(Qt::ISODate).toUtf8());
+    j.member("format", "orx-exchange");
+
+    j.key("items");
+    j.open('[');
+    Floor::Statement items(floor.handle(), "SELECT code, kind, name, purchase_price_micros, sale_price_micros, unit, "
+                                           "vat_rate_micros FROM stock_items ORDER BY code");
+    while (items.step()) {
+        j.element();
+        j.open('{');
+        j.members(items, {"code", "kind", "name"});
+        j.member("purchase_price", floorMicros(items.integer(3)));
+        j.member("sale_price", floorMicros(items.integer(4)));
+        j.member("unit", items.utf8(5));
+        j.member("vat_rate", floorMicros(items.isNull(6) ? 20'000'000 : items.integer(6)));
+        j.close('}');
+    }
+    items.done();
+    j.close(']');
+
+    j.key("partners");
+    j.open('[');
+    Floor::Statement partners(floor.handle(), "SELECT address, city, country, eik, email, iban, name, role, vat_number "
+                                              "FROM partners ORDER BY id");
+    while (partners.step()) {
+        j.element();
+        j.open('{');
+        j.members(partners, {"address", "city", "country", "eik", "email", "iban", "name", "role", "vat"});
+        j.close('}');
+    }
+    partners.done();
+    j.close(']');
+
+    j.key("period");
+    j.open('{');
+    j.member("from", "2025-01-01");
+    j.member("to", "2025-12-31");
+    j.close('}');
+    j.key("version");
+    out += '1';
+    j.close('}');
+    out += '\n';
     return lines;
 }
 
@@ -139,24 +290,38 @@ BENCH_CASE(exchangeFile, "exchange file", 49)
         qint64 floorLines = 0;
         double programMs = 0;
         double floorMs = 0;
+        // Rounds of the program and the floor in turn, the medians compared.
+        QList<double> programTimes;
+        QList<double> floorTimes;
         {
             auto db = Database::open(source);
-            CpuTimer timer;
-            timer.start();
-            file = ExchangeService{*db, QStringLiteral("bench")}.exportJson(QDate(2025, 1, 1), QDate(2025, 12, 31));
-            programMs = timer.elapsedMs();
+            Floor floor(source);
+            for (int round = 0, rounds = options.quick ? 3 : 5; round < rounds; ++round) {
+                CpuTimer timer;
+                timer.start();
+                file = ExchangeService{*db, QStringLiteral("bench")}.exportJson(QDate(2025, 1, 1), QDate(2025, 12, 31));
+                programTimes << timer.elapsedMs();
+                floorText.clear();
+                timer.start();
+                floorLines = floorExport(floor, floorText);
+                floorTimes << timer.elapsedMs();
+            }
         }
-        {
-            CpuTimer timer;
-            timer.start();
-            floorLines = floorExport(source, floorText);
-            floorMs = timer.elapsedMs();
-        }
-        Figure writing{QStringLiteral("exchange file written, %1 documents").arg(documents), QStringLiteral("document"),
-                       programMs, floorMs, documents,
-                       QStringLiteral("processor time, %1 MB").arg(double(file.size()) / 1e6, 0, 'f', 1)};
+        Figure writing = medianFigure(QStringLiteral("exchange file written, %1 documents").arg(documents),
+                                      QStringLiteral("document"), programTimes, floorTimes,
+                                      QStringLiteral("processor time, %1 MB against %2 MB")
+                                          .arg(double(file.size()) / 1e6, 0, 'f', 1)
+                                          .arg(double(floorText.size()) / 1e6, 0, 'f', 1));
+        writing.units = documents;
         writing.print();
         out.ok = sameRows(QStringLiteral("journal lines written"), {qint64(file.count("\"debit\": "))}, {floorLines});
+        // Both write the same text, byte for byte.
+        const auto digest = [](const QByteArray &text) {
+            return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+        };
+        out.ok = sameRows(QStringLiteral("exchange file's text"), {qint64(file.size()), digest(file)},
+                          {qint64(floorText.size()), digest(floorText)})
+            && out.ok;
 
         const QString target = freshPath(options.dataDir, QStringLiteral("exchangein.orx"));
         const QString floorTarget = freshPath(options.dataDir, QStringLiteral("exchangeinfloor.orx"));

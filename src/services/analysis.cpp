@@ -233,12 +233,19 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
 
     // Each side is summed by the raw values of the fields (codes and ids) in a grouped query of its own, and those
     // few sums by what is shown: the same groups, sums and order as grouping all sides by the shown texts at once,
-    // without a name read for every side. "Only one document" and "only one account" are told by MIN = MAX.
-    const QString side = QStringLiteral(
-        "SELECT %1, SUM(m.debit) AS d, SUM(m.credit) AS c, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
-        "MAX(m.document_id) AS dmax, MIN(m.account) AS amin, MAX(m.account) AS amax FROM %2 m%3 WHERE %4 GROUP BY %5")
-                             .arg(raws.join(QStringLiteral(", ")), QStringLiteral("%1"), joins,
+    // without a name read for every side. "Only one document" and "only one account" are told by MIN = MAX; a
+    // side sums only its own amounts, and grouped by the account, a group's account is the group's own.
+    const QString accounts = spec.groups.contains(QLatin1String("account"))
+        ? QStringLiteral("m.account AS amin, m.account AS amax")
+        : QStringLiteral("MIN(m.account) AS amin, MAX(m.account) AS amax");
+    const QString side = QStringLiteral("SELECT %1, %SUMS, COUNT(*) AS n, MIN(m.document_id) AS dmin, "
+                                        "MAX(m.document_id) AS dmax, %2 FROM %SIDE m%3 WHERE %4 GROUP BY %5")
+                             .arg(raws.join(QStringLiteral(", ")), accounts, joins,
                                   conditions.join(QStringLiteral(" AND ")), numbers.join(QStringLiteral(", ")));
+    const auto sideOf = [&](const char *name, const char *sums) {
+        return QString(side).replace(QLatin1String("%SIDE"), QLatin1String(name)).replace(QLatin1String("%SUMS"),
+                                                                                            QLatin1String(sums));
+    };
     const QString sql =
         QStringLiteral("WITH debits AS (SELECT entry_id, document_id, doc_date, type_code, number, basis, note, "
                        "partner_id, item_id, employee_id, debit_code AS account, credit_code AS counter, amount_cents AS "
@@ -247,8 +254,8 @@ ReportResult ReportBuilder::run(const ReportSpec &spec, const ReportRange &range
                        "debit_code AS counter, 0 AS debit, amount_cents AS credit FROM ledger_lines) "
                        "SELECT %1, SUM(q.d), SUM(q.c), SUM(q.n), MIN(q.dmin), MAX(q.dmax), MIN(q.amin), MAX(q.amax) "
                        "FROM (%2 UNION ALL %3) q GROUP BY %4 ORDER BY %4")
-            .arg(shown.join(QStringLiteral(", ")), QString(side).replace(QLatin1String("%1"), QLatin1String("debits")),
-                 QString(side).replace(QLatin1String("%1"), QLatin1String("credits")), numbers.join(QStringLiteral(", ")));
+            .arg(shown.join(QStringLiteral(", ")), sideOf("debits", "SUM(m.debit) AS d, 0 AS c"),
+                 sideOf("credits", "0 AS d, SUM(m.credit) AS c"), numbers.join(QStringLiteral(", ")));
     params += QVariantList(params);
 
     for (qsizetype i = 0; i < spec.measures.size(); ++i)

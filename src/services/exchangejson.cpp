@@ -119,14 +119,21 @@ private:
     bool first_ = true;
 };
 
-// An amount as "-1200.00": the sign, the whole euros, two digits of cents.
-QString amountText(qint64 cents)
+// An amount as "-1200.00": the sign, the whole euros, two digits of cents; written from the last digit back.
+QByteArrayView amountText(qint64 cents, char (&buffer)[24])
 {
-    const quint64 whole = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(whole / 100)
-        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+    quint64 rest = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    char *const end = buffer + sizeof buffer;
+    char *at = end;
+    for (int digit = 0; digit < 3 || rest > 0; ++digit) {
+        if (digit == 2)
+            *--at = '.';
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    }
+    if (cents < 0)
+        *--at = '-';
+    return QByteArrayView(at, end - at);
 }
 
 // A document of the period without its lines, held until the query of the documents is done.
@@ -281,7 +288,9 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
     j.open('[');
     const QString linesSql = QStringLiteral("SELECT amount_cents, credit_code, debit_code, note FROM entries "
                                             "WHERE document_id = ? ORDER BY line_no, id");
+    QVariantList document{qint64(0)};
     for (const Head &h : std::as_const(heads)) {
+        document[0] = h.id;
         j.element();
         j.open('{');
         j.member("basis", h.basis);
@@ -289,10 +298,11 @@ QByteArray ExchangeService::exportJson(const QDate &from, const QDate &to) const
         j.member("due", h.due);
         j.key("lines");
         j.open('[');
-        db.each(linesSql, {h.id}, [&](const SqlRow &r) {
+        char amount[24];
+        db.each(linesSql, document, [&](const SqlRow &r) {
             j.element();
             j.open('{');
-            j.member("amount", amountText(r.integer(0)));
+            j.member("amount", amountText(r.integer(0), amount));
             j.member("credit", r.utf8(1));
             j.member("debit", r.utf8(2));
             j.member("note", r.utf8(3));
