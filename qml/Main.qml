@@ -402,11 +402,13 @@ Window {
         onUiActionRequested: action => window.runAction(action)
     }
 
-    // Read once the window has shown its first frame, which so does not wait for the journal.
+    // Read once the window has shown its first frame, which so does not wait for the journal; past its first page,
+    // once the window has drawn the view it starts on, which so does not wait for the rest of a busy period.
     JournalModel {
         id: journal
         objectName: "journal"
         active: window.firstFrameShown
+        readsRest: window.startDrawn
     }
 
     DocumentActions {

@@ -7,8 +7,10 @@
 // A journal may hold a busy year, so it is kept lean: each document is a small record, its texts and those of
 // its lines lie in one shared text buffer, the codes, partners and users are held once, and the search text of
 // every document is built once, case-folded, when it is read. Reading goes in steps of a few thousand documents
-// on the event loop: the first step runs at once (a small journal is whole when `reload` returns), the rest
-// between frames, with `loading` and the counts for a progress line.
+// on the event loop: the first step runs at once, the rest between frames, with `loading` and the counts for a
+// progress line. A load that starts with no rows shown reads only a screen's worth in its first step, so that
+// the first rows come as soon in a busy year as in a quiet month; one that replaces the rows a view shows reads
+// a journal of less than a step in one (a small journal is whole when `reload` returns).
 //
 // A model made in QML reads once it is made and whenever it is made `active`; one made in C++ when told to
 // (`reload`). Both read again when the company or its documents change.
@@ -52,6 +54,9 @@ class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(QString selectionReference READ selectionReference NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedDebit READ selectedDebit NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedCredit READ selectedCredit NOTIFY selectionChanged)
+    // Whether the steps after a load's first one are read as the event loop allows (the default): the window holds
+    // them until it has drawn the view it starts on, so that the first rows are drawn before the rest is read.
+    Q_PROPERTY(bool readsRest READ readsRest WRITE setReadsRest NOTIFY readsRestChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // True once a load has taken half a second: the status bar shows its progress from then on.
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY loadingChanged)
@@ -89,6 +94,8 @@ public:
 
     // Documents read in one step.
     static constexpr int StepSize = 4000;
+    // Documents read in the first step of a load that starts with no rows shown: more than a screen holds.
+    static constexpr int FirstPage = 200;
 
     explicit JournalModel(QObject *parent = nullptr);
     ~JournalModel() override;
@@ -113,6 +120,8 @@ public:
     QString selectionReference() const;
     QString selectedDebit() const;
     QString selectedCredit() const;
+    bool readsRest() const { return readsRest_; }
+    void setReadsRest(bool reads);
     bool loading() const { return loading_; }
     bool progressShown() const { return progressShown_; }
     int loadedCount() const { return int(docs_.size()); }
@@ -138,6 +147,7 @@ signals:
     void selectionChanged();
     void layoutRebuilt();
     void loadingChanged();
+    void readsRestChanged();
 
 private:
     struct Doc {
@@ -232,6 +242,9 @@ private:
     QString rangeTo_;
     QByteArray lastDate_;
     qint64 lastId_ = 0;
+    // The documents the load's first step reads.
+    int firstStep_ = StepSize;
+    bool readsRest_ = true;
     QTimer stepTimer_;
     QElapsedTimer loadClock_;
 };

@@ -169,14 +169,18 @@ void JournalModel::reload()
         endEmpty();
         return;
     }
+    // Rows shown are replaced by the whole journal at once; with none shown, the first page comes first.
+    firstStep_ = rows_.isEmpty() ? FirstPage : StepSize;
     if (expected_ < StepSize) {
-        // Read in one step: only what the old rows were is kept, and the new rows are taken in against them.
+        // Read in one step (or, with no rows shown, in the first page and steps after it): only what the old rows
+        // were is kept, and the new rows are taken in against them.
         rowsBefore_ = rowKeys();
         diffRows_ = true;
         const qsizetype shown = rows_.size();
         clearDocuments();
         rows_ = QList<Row>(shown, Row{-1, -1});
     } else {
+        firstStep_ = FirstPage;
         resetRows();
     }
     docs_.reserve(size_t(expected_));
@@ -206,6 +210,7 @@ void JournalModel::finishLoading()
 void JournalModel::loadStep(const Database &db)
 {
     const qsizetype from = qsizetype(docs_.size());
+    const int limit = from == 0 ? firstStep_ : StepSize;
     // Never NULL: the first step starts after the empty text, before every date.
     const QString after = lastDate_.isEmpty() ? QStringLiteral("") : QString::fromUtf8(lastDate_);
     const qint64 afterId = lastId_;
@@ -218,7 +223,7 @@ void JournalModel::loadStep(const Database &db)
         db.each(DocumentColumns + After
                     + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"))
                     + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
-                values << StepSize, [&](const SqlRow &row) {
+                values << limit, [&](const SqlRow &row) {
                     Doc d;
                     d.id = row.integer(0);
                     d.type = shared(row.utf8(1));
@@ -297,7 +302,7 @@ void JournalModel::loadStep(const Database &db)
         rows_ += rows;
         endInsertRows();
     }
-    if (read < StepSize) {
+    if (read < limit) {
         endLoad();
         return;
     }
@@ -305,7 +310,18 @@ void JournalModel::loadStep(const Database &db)
         progressShown_ = true;
     emit layoutRebuilt();
     emit loadingChanged();
-    stepTimer_.start();
+    if (readsRest_)
+        stepTimer_.start();
+}
+
+void JournalModel::setReadsRest(bool reads)
+{
+    if (readsRest_ == reads)
+        return;
+    readsRest_ = reads;
+    if (reads && loading_ && !stepTimer_.isActive())
+        stepTimer_.start();
+    emit readsRestChanged();
 }
 
 void JournalModel::readStepLines(const Database &db, const QVariantList &values, qsizetype from)

@@ -56,6 +56,7 @@ private slots:
     void withoutRight();
     void filterAgreesWithQuery_data();
     void filterAgreesWithQuery();
+    void loadsInSteps_data();
     void loadsInSteps();
     void readsOnceActive_data();
     void readsOnceActive();
@@ -485,12 +486,20 @@ void TestJournalModel::filterAgreesWithQuery()
     QCOMPARE(shown, expected);
 }
 
-// A journal longer than a step: the first step is there at once, the rest comes from the event loop; a
-// reload lets go of what was loaded before it reads again.
+void TestJournalModel::loadsInSteps_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("longer than a step") << JournalModel::StepSize + 300;
+    QTest::newRow("shorter than a step") << JournalModel::FirstPage + 50;
+}
+
+// A journal longer than its first page, read with no rows shown: the first page is there at once, before the
+// rest, which comes from the event loop. A reload over the rows shown reads a journal shorter than a step in one,
+// keeping the rows; a longer one lets go of what was loaded before and reads its first page again.
 void TestJournalModel::loadsInSteps()
 {
+    QFETCH(int, count);
     JournalSession s;
-    const int count = JournalModel::StepSize + 300;
     s.db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                               "INSERT INTO documents (type_code, kind, doc_date, basis) "
                               "SELECT 'МО', 'order', '2026-03-' || printf('%02d', 1 + i % 28), 'Пачка ' || i FROM n")
@@ -503,10 +512,18 @@ void TestJournalModel::loadsInSteps()
                               "FROM documents d CROSS JOIN (SELECT 1 AS k UNION ALL SELECT 2) n "
                               "WHERE n.k = 1 OR d.id % 3 = 0"));
     JournalModel m;
+    // Held as the window holds it until it has drawn the first rows.
+    m.setReadsRest(false);
     m.reload();
-    QCOMPARE(m.documentCount(), JournalModel::StepSize);
+    QCOMPARE(m.loadedCount(), JournalModel::FirstPage);
+    QCOMPARE(m.documentCount(), JournalModel::FirstPage);
+    QVERIFY(m.rowCount() > JournalModel::FirstPage);
     QVERIFY(m.loading());
     QCOMPARE(m.expectedCount(), count);
+    QCoreApplication::processEvents();
+    QCOMPARE(m.loadedCount(), JournalModel::FirstPage);
+    m.setReadsRest(true);
+    QTRY_VERIFY(m.loadedCount() > JournalModel::FirstPage);
     QTRY_VERIFY(!m.loading());
     QCOMPARE(m.documentCount(), count);
     QCOMPARE(m.loadedCount(), count);
@@ -542,11 +559,17 @@ void TestJournalModel::loadsInSteps()
                         .toInt());
     QCOMPARE(lastDate, QStringLiteral("2026-03-28"));
 
-    // A journal of more than one step is laid out anew and read in steps again.
     QSignalSpy reset(&m, &JournalModel::modelReset);
     m.reload();
+    if (count < JournalModel::StepSize) {
+        QCOMPARE(reset.size(), 0);
+        QVERIFY(!m.loading());
+        QCOMPARE(m.loadedCount(), count);
+        return;
+    }
+    // A journal of more than one step is laid out anew and read in steps again.
     QCOMPARE(reset.size(), 1);
-    QCOMPARE(m.loadedCount(), JournalModel::StepSize);
+    QCOMPARE(m.loadedCount(), JournalModel::FirstPage);
     // A word typed while the journal loads holds for the documents read after it too.
     m.setFilter(QStringLiteral("пачка 4217"));
     m.finishLoading();
