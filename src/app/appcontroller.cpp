@@ -14,6 +14,9 @@
 #include <QQmlEngine>
 #include <QSettings>
 
+#include <algorithm>
+#include <chrono>
+
 using namespace tuvel;
 using namespace tuvel::appcontrol;
 
@@ -34,6 +37,14 @@ AppController::AppController(QObject *parent)
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(IdleMs);
     connect(&idleTimer_, &QTimer::timeout, this, &AppController::idleExpired);
+    clock = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    pageCheckTimer_.setParent(this);
+    pageCheckTimer_.setSingleShot(true);
+    connect(&pageCheckTimer_, &QTimer::timeout, this, &AppController::startPageCheckWhenDue);
     startHousekeeping();
     installMailRunner();
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -129,6 +140,8 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
 
 bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
 {
+    pageCheckTimer_.stop();
+    pageCheckDue_ = -1;
     db_ = std::move(opened.db);
     // The notices of the company before are not this one's.
     ++noticeRound_;
@@ -146,6 +159,20 @@ bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
     emit companyChanged();
     readFigures(counting);
     return db_ != nullptr;
+}
+
+bool AppController::startPageCheckWhenDue()
+{
+    if (!db_ || pageCheckDue_ < 0)
+        return false;
+    const qint64 left = pageCheckDue_ - clock();
+    if (left > 0) {
+        pageCheckTimer_.start(int(std::min<qint64>(left, PageCheckDelayMs)));
+        return false;
+    }
+    pageCheckTimer_.stop();
+    db_->startDamageCheck();
+    return true;
 }
 
 bool AppController::switchCompany(const QString &path)

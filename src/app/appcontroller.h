@@ -91,8 +91,15 @@ public:
     enum class Counting { Now, Later };
     // Makes an opened company the open one (on the controller's thread); true when a company is open. Counted
     // later, the drafts and the turnover are pending until `refresh`. The check of the file's pages, when its
-    // opening left it for later, starts as the counts are read.
+    // opening left it for later, starts once the start has settled: `PageCheckDelayMs` after the counts are first
+    // read.
     bool adoptCompany(OpenedCompany opened, Counting counting = Counting::Now);
+    static constexpr int PageCheckDelayMs = 5000;
+    // The milliseconds of a steady clock by which the check's delay is timed; a test sets its own.
+    std::function<qint64()> clock;
+    // What the check's timer runs: starts the check left for later once its delay has passed on `clock`, else sets
+    // the timer again for what is left of it; true when it started the check.
+    bool startPageCheckWhenDue();
     // The remembered company file when it still exists inside the companies folder, else empty.
     static QString lastCompanyFile(const QString &companiesFolder);
     void startSession();
@@ -252,6 +259,9 @@ private:
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
+    QTimer pageCheckTimer_;
+    // When the check of the file's pages is due on `clock`; -1 until the first counts of the company set it.
+    qint64 pageCheckDue_ = -1;
     // The backup of the company while it is written on a thread of its own.
     QThread *backupWorker_ = nullptr;
     // The check of the backups while it runs on a thread of its own.

@@ -94,9 +94,12 @@ void AppController::readFigures(Counting counting)
         emit dataChanged();
         return;
     }
-    // A file whose opening left the check of its pages for later is checked from the first count on.
-    if (counting == Counting::Now)
-        db_->startDamageCheck();
+    // A file whose opening left the check of its pages for later is checked once the start has settled after the
+    // first count: the check reads the whole file.
+    if (counting == Counting::Now && pageCheckDue_ < 0) {
+        pageCheckDue_ = clock() + PageCheckDelayMs;
+        pageCheckTimer_.start(PageCheckDelayMs);
+    }
     try {
         const Period period = PeriodService(*db_, userName_).currentPeriod(today);
         periodLabel_ = period.label();

@@ -270,7 +270,7 @@ int main(int argc, char *argv[])
     tuvel::prepareFonts(startFonts.lastShown, [&] { return !preload.isLoading() && startCompany.ready(); });
 
     // Its drafts and turnover, which grow with its documents, are counted once the window has drawn the view it
-    // starts on, and its file's pages are checked from then on.
+    // starts on, and its file's pages are checked once the start has settled after that.
     controller.adoptCompany(startCompany.take(), AppController::Counting::Later);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, &AppController::closing);
 

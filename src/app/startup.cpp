@@ -41,7 +41,8 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
         CompanyRegistry(companiesFolder).recoverInterrupted();
     OpenedCompany opened;
     const QString last = AppController::lastCompanyFile(companiesFolder);
-    // The check of the file's pages reads the whole file: it starts with the counts, once the window has drawn its view.
+    // The check of the file's pages reads the whole file: it starts a while after the counts, once the window has
+    // drawn its view and the start has settled.
     const auto check = Database::DamageCheck::Later;
     if (!last.isEmpty())
         opened = AppController::openCompanyFile(last, false, check);

@@ -137,12 +137,63 @@ QString onSecondConnection(const QString &path, const QString &name, const QStri
     return error;
 }
 
-// Whether the pages of the file are damaged, as "PRAGMA quick_check" finds.
-bool isDamaged(const QString &path, const QString &connectionName)
+// The connections of the checks of files' pages under way, by connection name: closing a file stops its check.
+struct RunningChecks {
+    std::mutex mutex;
+    std::map<QString, sqlite3 *> handles;
+};
+
+RunningChecks &runningChecks()
+{
+    static RunningChecks checks;
+    return checks;
+}
+
+// Stops the check on the connection of that name, if one runs.
+void interruptCheck(const QString &connectionName)
+{
+    RunningChecks &checks = runningChecks();
+    const std::lock_guard<std::mutex> lock(checks.mutex);
+    const auto it = checks.handles.find(connectionName);
+    if (it != checks.handles.end())
+        sqlite3_interrupt(it->second);
+}
+
+// Whether the pages of the file are damaged, as "PRAGMA quick_check" finds; false when the check is canceled
+// before it is done.
+bool isDamaged(const QString &path, const QString &connectionName, const QFutureInterface<QString> &check)
 {
     QString result;
-    const QString error =
-        onSecondConnection(path, connectionName, QStringLiteral("PRAGMA quick_check"), {}, &result);
+    QString error;
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        conn.setDatabaseName(path);
+        conn.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!conn.open()) {
+            error = cleanError(conn.lastError());
+        } else {
+            RunningChecks &checks = runningChecks();
+            {
+                const std::lock_guard<std::mutex> lock(checks.mutex);
+                sqlite3 *handle = sqliteHandle(conn);
+                checks.handles[connectionName] = handle;
+                // Canceled before its connection could be interrupted.
+                if (check.isCanceled())
+                    sqlite3_interrupt(handle);
+            }
+            QSqlQuery query(conn);
+            if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+                error = cleanError(query.lastError());
+            else if (query.next())
+                result = query.value(0).toString();
+            query.finish();
+            const std::lock_guard<std::mutex> lock(checks.mutex);
+            checks.handles.erase(connectionName);
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (check.isCanceled())
+        return false;
     if (!error.isEmpty())
         return isDamageText(error);
     return result != QLatin1String("ok");
@@ -341,8 +392,12 @@ Database::Database(QString connectionName, QString path)
 
 Database::~Database()
 {
-    if (checker_.joinable())
+    if (checker_.joinable()) {
+        // The check may wait for an idle processor: it is stopped, not waited for.
+        damageCheck_.cancel();
+        interruptCheck(connectionName_ + QStringLiteral("-check"));
         checker_.join();
+    }
     // Every statement is finalized before the connection closes.
     statements_.reset();
     {
@@ -659,13 +714,13 @@ void Database::startDamageCheck()
     check.reportStarted();
     damageCheck_ = check.future();
     checker_ = std::thread([check, path = path_, name = connectionName_ + QStringLiteral("-check")]() mutable {
-        // A new thread may start on the opener's processor and take it over until the scheduler's next tick,
-        // while the opener still has the rest of the opening to do: the check gives way to it first.
-        std::this_thread::yield();
-        const QString damage = isDamaged(path, name) ? QStringLiteral("Файлът %1 е повреден и записът в него е спрян. "
-                                                                      "Възстановете фирмата от архивно копие.")
-                                                           .arg(path)
-                                                     : QString();
+        // The check reads the whole file: it runs only on a processor that nothing else wants (SCHED_IDLE on
+        // Linux), so that it never delays the window or the user's work.
+        QThread::currentThread()->setPriority(QThread::IdlePriority);
+        const QString damage = isDamaged(path, name, check)
+            ? QStringLiteral("Файлът %1 е повреден и записът в него е спрян. Възстановете фирмата от архивно копие.")
+                  .arg(path)
+            : QString();
         check.reportResult(damage);
         check.reportFinished();
     });

@@ -416,8 +416,9 @@ void TestAppController::startUp()
     QCOMPARE(next.userRoleName(), QStringLiteral("Главен счетоводител"));
 }
 
-// The start leaves the check of the file's pages until the counts are read: a damaged file's transactions begin
-// until then, and are refused from then on.
+// The start leaves the check of the file's pages until it has settled, a while after the counts are read: a
+// damaged file's transactions begin until then, and are refused from then on. The delay runs on the controller's
+// clock, set by the test.
 void TestAppController::startChecksFileWithCounts()
 {
     QTemporaryDir base;
@@ -429,13 +430,31 @@ void TestAppController::startChecksFileWithCounts()
     QSettings().setValue(QStringLiteral("lastCompany"), QFileInfo(path).absoluteFilePath());
 
     AppController app;
+    qint64 now = 1000;
+    app.clock = [&now] { return now; };
     app.companiesFolder = folder;
     QVERIFY(app.adoptCompany(openStartCompanyFile(folder, app.thread()), AppController::Counting::Later));
     QCOMPARE(app.companyName(), QStringLiteral("Повредена ООД"));
     QVERIFY(app.countsPending());
-    QVERIFY(tuvel::test::errorOf([&] { Transaction tx(*app.database()); }).isEmpty());
+    const auto begins = [&] { return tuvel::test::errorOf([&] { Transaction tx(*app.database()); }).isEmpty(); };
+    QVERIFY(begins());
+    // Before the first counts, and until the delay has passed after them, the check does not start.
+    now += 10 * AppController::PageCheckDelayMs;
+    QVERIFY(!app.startPageCheckWhenDue());
     app.refresh();
-    QTRY_VERIFY(tuvel::test::errorOf([&] { Transaction tx(*app.database()); }).contains(QStringLiteral("повреден")));
+    now += AppController::PageCheckDelayMs - 1;
+    // A later count keeps the time of the first.
+    app.refresh();
+    QVERIFY(!app.startPageCheckWhenDue());
+    // A check under way would give its finding here.
+    QVERIFY(app.database()->damageCheck().result().isEmpty());
+    QVERIFY(begins());
+    now += 1;
+    QVERIFY(app.startPageCheckWhenDue());
+    QCOMPARE(app.database()->damageCheck().result(),
+             QStringLiteral("Файлът %1 е повреден и записът в него е спрян. Възстановете фирмата от архивно копие.")
+                 .arg(path));
+    QVERIFY(!begins());
 }
 
 void TestAppController::backgroundHandlesEvents_data()
