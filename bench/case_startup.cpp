@@ -5,7 +5,7 @@
 // prints at its first frame. It loads no Qt Quick Controls style and opens no file: the program's own work is what
 // the ratio shows. The first run of the program makes the demo company; the measured runs open it. The start with
 // a busy company, a year of 100,000 documents, is measured in the same rounds: it shows how far the first frame
-// grows with the documents the company holds.
+// and the journal shown grow with the documents the company holds, the journal against the demo company's.
 
 #include "bench.h"
 #include "company.h"
@@ -117,6 +117,7 @@ BENCH_CASE(startup, "start to first frame", 36)
     QList<double> programMs;
     QList<double> journalMs;
     QList<double> busyMs;
+    QList<double> busyJournalMs;
     QList<double> bareMs;
     QList<double> programKb;
     QList<double> bareKb;
@@ -124,12 +125,13 @@ BENCH_CASE(startup, "start to first frame", 36)
         const Start a = runOnce(program, programArguments, environment);
         const Start b = runOnce(bare, bareArguments, environment);
         const Start c = runOnce(program, programArguments, busyEnvironment);
-        if (a.firstFrameMs < 0 || a.journalMs < 0 || b.firstFrameMs < 0 || c.firstFrameMs < 0)
+        if (a.firstFrameMs < 0 || a.journalMs < 0 || b.firstFrameMs < 0 || c.firstFrameMs < 0 || c.journalMs < 0)
             return false;
         programMs << a.firstFrameMs;
         journalMs << a.journalMs;
         bareMs << b.firstFrameMs;
         busyMs << c.firstFrameMs;
+        busyJournalMs << c.journalMs;
         programKb << a.idleKb;
         bareKb << b.idleKb;
     }
@@ -142,6 +144,10 @@ BENCH_CASE(startup, "start to first frame", 36)
     // The journal's rows come in the frames after the first.
     medianFigure(QStringLiteral("start to the journal shown, demo company"), QStringLiteral("start"), journalMs, bareMs,
                  QStringLiteral("floor: a bare Qt Quick window's first frame"))
+        .print();
+    // The journal a busy company starts on shows its first rows as soon as the demo company's.
+    medianFigure(QStringLiteral("start to the journal shown, %1 documents").arg(documents), QStringLiteral("start"),
+                 busyJournalMs, journalMs, QStringLiteral("floor: the demo company's; aim ratio at most 1.10"))
         .print();
     const double memory = median(programKb) / 1024;
     const double floor = median(bareKb) / 1024;
