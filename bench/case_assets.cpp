@@ -262,7 +262,8 @@ void floorAccrue(Floor &floor, int year, int month)
     // The next number of the series of memorial orders (refused when it falls in a range of its own), taken.
     Floor::Statement next(floor.handle(),
                           "SELECT s.type_code, s.next_no, EXISTS (SELECT 1 FROM doc_number_ranges r "
-                          "WHERE r.type_code = s.type_code AND s.next_no BETWEEN r.first_no AND r.last_no) "
+                          "WHERE r.type_code = s.type_code AND s.next_no BETWEEN r.first_no AND r.last_no), "
+                          "(SELECT pad_width FROM doc_types WHERE code = 'МО') "
                           "FROM doc_series s WHERE s.type_code = (SELECT COALESCE(series, code) FROM doc_types "
                           "WHERE code = 'МО')");
     if (!next.step() || next.integer(2) != 0) {
@@ -271,12 +272,13 @@ void floorAccrue(Floor &floor, int year, int month)
     }
     const QByteArray series = next.text(0);
     const qint64 seq = next.integer(1);
+    const int padWidth = int(next.integer(3));
     next.done();
     Floor::Statement take(floor.handle(), "UPDATE doc_series SET next_no = next_no + 1 WHERE type_code = ?");
     take.bind(1, series);
     take.step();
     take.done();
-    const QByteArray number = QByteArray::number(seq).rightJustified(10, '0');
+    const QByteArray number = QByteArray::number(seq).rightJustified(padWidth, '0');
     Floor::Statement post(floor.handle(),
                           "UPDATE documents SET number = ?, number_seq = ?, status = 'posted', posted_by = 'bench', "
                           "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
