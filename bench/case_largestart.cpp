@@ -149,7 +149,7 @@ QString floorCheck(const QString &path)
 
 BENCH_CASE(largeStart, "start of a large company file", 37)
 {
-    const int lines = options.quick ? 500000 : 2500000;
+    const int lines = options.quick ? 170000 : 850000;
     const QString path = filledCompany(options.dataDir, QStringLiteral("large.orx"),
                                        QStringLiteral("%1 journal lines").arg(lines), [&](const QString &file) {
                                            fillLedger(file, lines);

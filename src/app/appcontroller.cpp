@@ -42,7 +42,6 @@ AppController::AppController(QObject *parent)
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count());
     };
-    pageCheckTimer_.setParent(this);
     pageCheckTimer_.setSingleShot(true);
     connect(&pageCheckTimer_, &QTimer::timeout, this, &AppController::startPageCheckWhenDue);
     startHousekeeping();
