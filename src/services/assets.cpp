@@ -393,6 +393,40 @@ struct MonthReads {
     }
 };
 
+// The register as the accrual reads it: only what the due amounts and the posting lines need, in the order of
+// the inventory numbers.
+QList<FixedAsset> assetsToAccrue(const Database &db)
+{
+    QList<FixedAsset> list;
+    SharedTexts shared;
+    db.each(QStringLiteral("SELECT id, commissioned_on, cost_cents, rate_micros, tax_rate_micros, "
+                           "opening_accumulated_cents, opening_tax_accumulated_cents, COALESCE(opening_until, ''), "
+                           "COALESCE(disposed_on, ''), kind, method, factor_micros, units_total_micros, salvage_cents, "
+                           "disposal_kind, expense_code, depreciation_code FROM fixed_assets ORDER BY inventory_no"),
+            {}, [&](const SqlRow &q) {
+                FixedAsset a;
+                a.id = q.integer(0);
+                a.commissionedOn = fromIsoDate(q.text(1));
+                a.cost = Money{q.integer(2)};
+                a.rate = Decimal{q.integer(3)};
+                a.taxRate = Decimal{q.integer(4)};
+                a.openingAccumulated = Money{q.integer(5)};
+                a.openingTaxAccumulated = Money{q.integer(6)};
+                a.openingUntil = fromIsoDate(q.text(7));
+                a.disposedOn = fromIsoDate(q.text(8));
+                a.kind = shared.text(q, 9);
+                a.method = shared.text(q, 10);
+                a.factor = Decimal{q.integer(11)};
+                a.unitsTotal = Decimal{q.integer(12)};
+                a.salvage = Money{q.integer(13)};
+                a.disposalKind = shared.text(q, 14);
+                a.expenseCode = shared.text(q, 15);
+                a.depreciationCode = shared.text(q, 16);
+                list << std::move(a);
+            });
+    return list;
+}
+
 } // namespace
 
 Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
@@ -513,7 +547,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         QList<Due> dues;
         std::map<std::pair<QString, QString>, Money> pairs;
         const MonthReads reads(db, year, month);
-        for (const FixedAsset &a : assets()) {
+        for (const FixedAsset &a : assetsToAccrue(db)) {
             const Money amount = reads.due(a, year, month, false);
             const Money tax = reads.due(a, year, month, true);
             if (amount.cents != 0 || tax.cents != 0)
@@ -548,11 +582,12 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         const OpResult saved = documents.saveLines(input, lines, post);
         if (!saved.ok())
             return saved;
-        for (const Due &due : dues) {
-            db.exec(QStringLiteral("INSERT INTO asset_depreciation (asset_id, year, month, document_id, amount_cents, "
-                                   "tax_cents) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {due.assetId, year, month, saved.id, due.amount.cents, due.tax.cents});
-        }
+        // Many rows of one kept statement: written without a query object each.
+        const QString insertRow = QStringLiteral("INSERT INTO asset_depreciation (asset_id, year, month, document_id, "
+                                                 "amount_cents, tax_cents) VALUES (?, ?, ?, ?, ?, ?)");
+        for (const Due &due : dues)
+            db.each(insertRow, {due.assetId, year, month, saved.id, due.amount.cents, due.tax.cents},
+                    [](const SqlRow &) {});
         tx.commit();
         return OpResult{saved.id, QString()};
     } catch (const DbError &e) {
