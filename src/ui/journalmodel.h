@@ -175,6 +175,8 @@ private:
 
     void clearDocuments();
     void loadStep(const tuvel::Database &db);
+    // The lists of the texts and lines grown to what the whole load will need, judged by the documents read.
+    void growTextsAhead(qsizetype readDocs);
     void readStepLines(const tuvel::Database &db, const QVariantList &values, qsizetype from);
     void endLoad();
     // Holds no rows and ends the load.

@@ -183,11 +183,6 @@ void JournalModel::reload()
         firstStep_ = FirstPage;
         resetRows();
     }
-    docs_.reserve(size_t(expected_));
-    indexOf_.reserve(expected_);
-    known_.reserve(known_.size() + expected_);
-    if (expandNew_)
-        expanded_.reserve(expanded_.size() + expected_);
     lastDate_.clear();
     lastId_ = 0;
     loading_ = true;
@@ -211,6 +206,18 @@ void JournalModel::loadStep(const Database &db)
 {
     const qsizetype from = qsizetype(docs_.size());
     const int limit = from == 0 ? firstStep_ : StepSize;
+    // The sizes of the whole load are taken at its first full step: a first page alone grows nothing with the
+    // company, so it is shown as soon as on a small one.
+    const bool growsAhead = limit == StepSize && from == (firstStep_ == FirstPage ? FirstPage : 0);
+    if (growsAhead) {
+        docs_.reserve(size_t(expected_));
+        indexOf_.reserve(expected_);
+        known_.reserve(known_.size() + expected_);
+        if (expandNew_)
+            expanded_.reserve(expanded_.size() + expected_);
+        if (from > 0)
+            growTextsAhead(from);
+    }
     // Never NULL: the first step starts after the empty text, before every date.
     const QString after = lastDate_.isEmpty() ? QStringLiteral("") : QString::fromUtf8(lastDate_);
     const qint64 afterId = lastId_;
@@ -283,12 +290,8 @@ void JournalModel::loadStep(const Database &db)
                 expanded_.insert(doc.id);
         }
     }
-    if (from == 0) {
-        growAhead(lines_, qsizetype(lines_.size()), read, expected_);
-        growAhead(textEnd_, qsizetype(textEnd_.size()), read, expected_);
-        growAhead(texts_, texts_.size(), read, expected_);
-        growAhead(search_, search_.size(), read, expected_);
-    }
+    if (growsAhead && from == 0)
+        growTextsAhead(read);
 
     QList<int> visible;
     QList<Row> rows;
@@ -312,6 +315,14 @@ void JournalModel::loadStep(const Database &db)
     emit loadingChanged();
     if (readsRest_)
         stepTimer_.start();
+}
+
+void JournalModel::growTextsAhead(qsizetype readDocs)
+{
+    growAhead(lines_, qsizetype(lines_.size()), readDocs, expected_);
+    growAhead(textEnd_, qsizetype(textEnd_.size()), readDocs, expected_);
+    growAhead(texts_, texts_.size(), readDocs, expected_);
+    growAhead(search_, search_.size(), readDocs, expected_);
 }
 
 void JournalModel::setReadsRest(bool reads)
