@@ -457,6 +457,7 @@ void TestUpdates::controller()
     updater.check(true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished[0][0].toString(), QStringLiteral("Още няма публикувана версия"));
+    QCOMPARE(finished[0][1].toBool(), false);
     updater.install(); // no offer: ignored
     QCOMPARE(updater.state(), QStringLiteral("idle"));
 
@@ -485,6 +486,7 @@ void TestUpdates::controller()
     updater.check(true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished[1][0].toString(), QStringLiteral("Използвате най-новата версия (1.0.1)."));
+    QCOMPARE(finished[1][1].toBool(), true);
     QCOMPARE(updater.state(), QStringLiteral("idle"));
     updater.later();
     QCOMPARE(updater.state(), QStringLiteral("available"));
