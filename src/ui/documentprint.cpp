@@ -24,6 +24,12 @@ std::optional<views::DocumentPrinting> printing()
     return views::DocumentPrinting(*database, docactions::actingUser());
 }
 
+// A file written where no program opens it: the message names it, so that the user still finds it.
+QString noViewer(const QString &done, const QString &path)
+{
+    return QStringLiteral("%1, но няма програма, която да отвори файла: %2").arg(done, QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 QVariantMap DocumentActions::preview(qint64 id) const
@@ -61,9 +67,12 @@ bool DocumentActions::openTradePdf(qint64 tradeId)
         if (name.isEmpty())
             return false;
         const QString path = privateTempFile(name);
-        if (p->writeTradePdf(tradeId, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        if (!p->writeTradePdf(tradeId, path))
+            app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            app->notifyError(noViewer(QStringLiteral("PDF файлът е подготвен"), path));
+        else
             return true;
-        app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
     } catch (const DbError &e) {
         app->notifyError(e.message);
     }
@@ -98,12 +107,15 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 bool DocumentActions::print(qint64 id)
 {
     const QString path = privateTempFile(pdfFileName(id));
-    const bool ok = writePdf(id, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool written = writePdf(id, path);
+    const bool opened = written && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (AppController *app = AppController::instance()) {
-        if (ok)
+        if (opened)
             app->notify(QStringLiteral("Документът е отворен за печат."));
+        else if (written)
+            app->notifyError(noViewer(QStringLiteral("Документът е подготвен за печат"), path));
         else
             app->notifyError(QStringLiteral("Документът не може да бъде подготвен за печат."));
     }
-    return ok;
+    return opened;
 }

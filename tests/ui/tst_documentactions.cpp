@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "services/exchange.h"
 
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QJsonDocument>
@@ -304,6 +305,21 @@ void TestDocumentActions::pdf()
     said.events.clear();
     QVERIFY(!actions.exportPdf(id, QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/папка.pdf")))));
     QCOMPARE(said.events, QStringList{"error:PDF файлът не може да бъде записан."});
+
+    // Printing where no program opens a PDF: the file is written, and the message says where it is.
+    QObject noViewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+    said.events.clear();
+    const bool printed = actions.print(id);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(!printed);
+    QCOMPARE(said.events.size(), 1);
+    const QString prefix = QStringLiteral("error:Документът е подготвен за печат, но няма програма, която да отвори файла: ");
+    QVERIFY2(said.events.constFirst().startsWith(prefix), qPrintable(said.events.constFirst()));
+    const QString written = QDir::fromNativeSeparators(said.events.constFirst().mid(prefix.size()));
+    QVERIFY(written.endsWith(QStringLiteral("/ФА 0000000001.pdf")));
+    QCOMPARE(bytesOf(written).left(5), QByteArray("%PDF-"));
 }
 
 void TestDocumentActions::pdfNames()
@@ -584,9 +600,11 @@ void TestDocumentActions::payrollDeclarationFiles()
     said.events.clear();
     QVERIFY(actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
     const QString sub = QStringLiteral("Трудови записи от %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-    QCOMPARE(said.events, QStringList{"toast:Файлът за НАП е записан: "
-                                      + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
-                                      + " · записи: 1"});
+    // The file is named, and the declarations' page is read again.
+    QCOMPARE(said.events, (QStringList{"toast:Файлът за НАП е записан: "
+                                           + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
+                                           + " · записи: 1",
+                                       "changed"}));
     QCOMPARE(folder.files(), QStringList{sub});
 }
 
