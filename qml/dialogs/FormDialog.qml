@@ -29,6 +29,13 @@ ModalCard {
         }
     }
 
+    // A half-width field takes the whole row where its label does not fit in half of it.
+    function slotWidth(field) {
+        const half = (fields.width - fields.spacing) / 2
+        const label = field.label !== undefined ? String(field.label) : ""
+        return field.half === true && labelMetrics.advanceWidth(label) <= half ? half : fields.width
+    }
+
     function start(key) {
         const description = forms ? forms.form(key) : null
         if (!description || description.fields === undefined) {
@@ -79,6 +86,14 @@ ModalCard {
     width: 560
     closePolicy: closable ? Popup.CloseOnEscape : Popup.NoAutoClose
 
+    // Measures a field's label as the field shows it.
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12)
+        font.weight: Font.DemiBold
+    }
+
     Column {
         width: parent.width
 
@@ -119,7 +134,7 @@ ModalCard {
                         readonly property string kind: modelData.type === "combo" || modelData.type === "check"
                                                        ? modelData.type : "text"
 
-                        width: modelData.half === true ? (fields.width - fields.spacing) / 2 : fields.width
+                        width: dialog.slotWidth(modelData)
                         height: childrenRect.height
 
                         Repeater {
