@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "services/companyregistry.h"
 #include "services/settings.h"
 #include "services/support.h"
@@ -197,7 +198,8 @@ bool AppController::verifyBackups()
                                 .arg(total)
                                 .arg(problems->join(QStringLiteral("; "))));
             else
-                notify(QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(total));
+                notify(nounFor(total, QStringLiteral("Проверен е 1 архив: изправен е."),
+                               QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(total)));
         }
         emit backupsVerified(sound);
     });

@@ -6,6 +6,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/attachmentstore.h"
 #include "support.h"
@@ -85,7 +86,10 @@ OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool
         else
             db_.exec(QStringLiteral("UPDATE retention_categories SET name = ?, years = ?, basis = ? WHERE code = ?"),
                      {name, category.years, basis, code});
-        writeAudit(db_, user_, QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(category.years),
+        writeAudit(db_, user_,
+                   QStringLiteral("Срок за съхранение „%1“: %2")
+                       .arg(name)
+                       .arg(countOf(category.years, QStringLiteral("година"), QStringLiteral("години"))),
                    QStringLiteral("retention"), 0);
         tx.commit();
         return OpResult{0, {}};
@@ -145,9 +149,9 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
         const QString end = a->keepUntil.isValid() ? QStringLiteral(", срокът изтече на %1").arg(until)
                                                    : QStringLiteral(", без срок за съхранение");
         writeAudit(db_, user_,
-                   QStringLiteral("Унищожен прикачен файл „%1“ (%2 байта, SHA-256 %3)%4")
+                   QStringLiteral("Унищожен прикачен файл „%1“ (%2, SHA-256 %3)%4")
                        .arg(a->fileName)
-                       .arg(a->size)
+                       .arg(countOf(a->size, QStringLiteral("байт"), QStringLiteral("байта")))
                        .arg(a->sha256, end),
                    QStringLiteral("attachment"), id);
         if (!liveContent(db_, a->sha256)) {

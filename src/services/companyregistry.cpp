@@ -8,6 +8,7 @@
 #include "core/documentrepository.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -356,7 +357,8 @@ OpResult CompanyRegistry::setBackupIntervalHours(const Database &db, const QStri
         setSetting(db, QStringLiteral("backup_interval_hours"), QString::number(hours));
         writeAudit(db, user,
                    hours == 0 ? QStringLiteral("Архивът по график е изключен")
-                              : QStringLiteral("Архив по график: на всеки %1 часа работа").arg(hours),
+                              : QStringLiteral("Архив по график: на всеки %1 работа")
+                                    .arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа"))),
                    QStringLiteral("settings"));
         tx.commit();
         return {};

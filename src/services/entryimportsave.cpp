@@ -3,6 +3,7 @@
 #include "entryimport.h"
 
 #include "core/audit.h"
+#include "core/plural.h"
 #include "services/documents.h"
 #include "support.h"
 
@@ -32,10 +33,12 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         }
         result.documents = qint32(read.documents.size());
         writeAudit(db_, user_,
-                   QStringLiteral("Импортирани %1 документа (%2 статии) като чернови%3")
-                       .arg(result.documents)
-                       .arg(result.entries)
-                       .arg(leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
+                   QStringLiteral("%1 %2 (%3) като %4%5")
+                       .arg(nounFor(result.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
+                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                            countOf(result.entries, QStringLiteral("статия"), QStringLiteral("статии")),
+                            nounFor(result.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                            leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    QStringLiteral("document"), 0);
         tx.commit();
         return result;

@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/money.h"
+#include "core/plural.h"
 #include "core/recordkinds.h"
 #include "core/statementcache.h"
 #include "services/company.h"
@@ -541,11 +542,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         }
 
         writeAudit(db, user,
-                   QStringLiteral("Импорт на данни за обмен: %1 сметки, %2 контрагента, %3 стоки и услуги, %4 документа")
-                       .arg(result.accounts)
-                       .arg(result.partners)
-                       .arg(result.items)
-                       .arg(result.documents));
+                   QStringLiteral("Импорт на данни за обмен: %1, %2, %3, %4")
+                       .arg(countOf(result.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
+                            countOf(result.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
+                            countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
+                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
         tx.commit();
         return result;
     } catch (const DbError &e) {

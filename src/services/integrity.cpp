@@ -5,6 +5,7 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"
 #include "support.h"
@@ -19,13 +20,14 @@ namespace {
 
 const QString Passed = QStringLiteral("Изпълнено ✓");
 
-IntegrityCheck counted(const Database &db, const QString &title, const QString &sql, const QString &failure,
-                       const QString &repairKey = {})
+// A check that passes when the query counts nothing; else it names the count: `one` after 1, `many` after others.
+IntegrityCheck counted(const Database &db, const QString &title, const QString &sql, const QString &one,
+                       const QString &many, const QString &repairKey = {})
 {
     const qint64 n = db.scalar(sql).toLongLong();
     if (n == 0)
         return {title, true, Passed, {}};
-    return {title, false, failure.arg(n), repairKey};
+    return {title, false, countOf(n, one, many), repairKey};
 }
 
 struct Range {
@@ -73,9 +75,11 @@ IntegrityCheck numbering(const Database &db)
             any = true;
         }
         if (gaps > 0)
-            problems << QStringLiteral("%1: %2 пропуснати").arg(code).arg(gaps);
+            problems << QStringLiteral("%1: %2").arg(code).arg(
+                countOf(gaps, QStringLiteral("пропуснат номер"), QStringLiteral("пропуснати номера")));
         if (duplicates > 0)
-            problems << QStringLiteral("%1: %2 повторени номера").arg(code).arg(duplicates);
+            problems << QStringLiteral("%1: %2").arg(code).arg(
+                countOf(duplicates, QStringLiteral("повторен номер"), QStringLiteral("повторени номера")));
         if (any && last >= next) {
             problems << QStringLiteral("%1: следващият номер %2 вече е използван").arg(code).arg(next);
             repairable = true;
@@ -123,45 +127,56 @@ QList<IntegrityCheck> IntegrityService::run() const
 
     qint64 broken = 0;
     db_.each(QStringLiteral("PRAGMA foreign_key_check"), {}, [&](const SqlRow &) { ++broken; });
-    checks.append({QStringLiteral("Връзките между таблиците са валидни"), broken == 0,
-                   broken == 0 ? Passed : QStringLiteral("%1 нарушени връзки").arg(broken), {}});
+    checks.append(
+        {QStringLiteral("Връзките между таблиците са валидни"),
+         broken == 0,
+         broken == 0 ? Passed : countOf(broken, QStringLiteral("нарушена връзка"), QStringLiteral("нарушени връзки")),
+         {}});
 
     checks.append(counted(db_, QStringLiteral("Всеки осчетоводен документ има статии"),
                           QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'posted' AND NOT EXISTS "
                                          "(SELECT 1 FROM entries e WHERE e.document_id = d.id)"),
-                          QStringLiteral("%1 документа без статии")));
-    checks.append(counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
-                          QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),
-                          QStringLiteral("%1 неравнени статии")));
+                          QStringLiteral("документ без статии"), QStringLiteral("документа без статии")));
+    checks.append(
+        counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
+                QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),
+                QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
     checks.append(numbering(db_));
     checks.append(counted(db_, QStringLiteral("Всеки месец с документи има отчетен период"),
                           QStringLiteral("SELECT COUNT(DISTINCT substr(d.doc_date, 1, 7)) FROM documents d WHERE NOT "
                                          "EXISTS (SELECT 1 FROM periods p WHERE printf('%04d-%02d', p.year, p.month) = "
                                          "substr(d.doc_date, 1, 7))"),
-                          QStringLiteral("%1 месеца без период"), QStringLiteral("periods")));
+                          QStringLiteral("месец без период"), QStringLiteral("месеца без период"),
+                          QStringLiteral("periods")));
     if (db_.captureActive)
         checks.append(counted(db_, QStringLiteral("Всяка промяна е отразена в одитната следа"),
-                              QStringLiteral("SELECT COUNT(*) FROM audit_pending"), QStringLiteral("%1 промени без запис"),
-                              QStringLiteral("pending")));
+                              QStringLiteral("SELECT COUNT(*) FROM audit_pending"), QStringLiteral("промяна без запис"),
+                              QStringLiteral("промени без запис"), QStringLiteral("pending")));
     else
         checks.append({QStringLiteral("Всяка промяна е отразена в одитната следа"), true, Passed, {}});
     checks.append(openings(db_));
-    checks.append(counted(db_, QStringLiteral("Сторно документите сочат съществуващ оригинал"),
-                          QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.storno_of IS NOT NULL AND NOT EXISTS "
-                                         "(SELECT 1 FROM documents o WHERE o.id = d.storno_of)"),
-                          QStringLiteral("%1 без оригинал")));
+    checks.append(
+        counted(db_, QStringLiteral("Сторно документите сочат съществуващ оригинал"),
+                QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.storno_of IS NOT NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM documents o WHERE o.id = d.storno_of)"),
+                QStringLiteral("без оригинал"), QStringLiteral("без оригинал")));
 
     const qint64 records = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
     const qint64 guards = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                                     "name IN ('audit_no_update', 'audit_no_delete')"))
                               .toLongLong();
-    checks.append({QStringLiteral("Одитната следа е само за добавяне (защитена с тригери)"), guards == 2,
-                   QStringLiteral("%1 записа").arg(records), {}});
+    checks.append({QStringLiteral("Одитната следа е само за добавяне (защитена с тригери)"),
+                   guards == 2,
+                   countOf(records, QStringLiteral("запис"), QStringLiteral("записа")),
+                   {}});
 
     const qint64 missing = AttachmentService(db_, {}).missingContent();
-    checks.append({QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл"), missing == 0,
+    checks.append({QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл"),
+                   missing == 0,
                    missing == 0 ? Passed
-                                : QStringLiteral("%1 файла липсват; върнете файла „…orx-files“ от копие").arg(missing),
+                                : QStringLiteral("%1 %2; върнете файла „…orx-files“ от копие")
+                                      .arg(countOf(missing, QStringLiteral("файл"), QStringLiteral("файла")),
+                                           nounFor(missing, QStringLiteral("липсва"), QStringLiteral("липсват"))),
                    {}});
     return checks;
 }

@@ -3,6 +3,7 @@
 #include "core/document.h"
 #include "core/money.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/assets.h"
 #include "services/currencies.h"
 #include "services/deferrals.h"
@@ -60,7 +61,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             QStringLiteral("ордерът е в чернова"), QStringLiteral("fa.p"), depreciation);
     else if (due.cents > 0)
         add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 EUR за %2 актива").arg(due.toString()).arg(count), QStringLiteral("fa.p"), depreciation);
+            QStringLiteral("%1 EUR за %2")
+                .arg(due.toString())
+                .arg(countOf(count, QStringLiteral("актив"), QStringLiteral("актива"))),
+            QStringLiteral("fa.p"), depreciation);
     else
         add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("none"),
             QStringLiteral("няма активи за амортизиране"), QStringLiteral("fa.p"), depreciation);
@@ -69,7 +73,8 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const int parts = DeferralService(db_, user_).pending(year, month);
     if (parts > 0)
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 части за признаване").arg(parts), QStringLiteral("fs.df"), 0);
+            QStringLiteral("%1 за признаване").arg(countOf(parts, QStringLiteral("част"), QStringLiteral("части"))),
+            QStringLiteral("fs.df"), 0);
     else if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferrals)")).toBool())
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("done"), QStringLiteral("признати до месеца"),
             QStringLiteral("fs.df"), 0);
@@ -84,7 +89,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const bool monthly = std::any_of(active.cbegin(), active.cend(), [](const DocTemplate &t) { return t.monthly; });
     if (waiting > 0)
         add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 шаблона чакат документ за месеца").arg(waiting), QStringLiteral("nom.t"), 0);
+            QStringLiteral("%1 %2 документ за месеца")
+                .arg(countOf(waiting, QStringLiteral("шаблон"), QStringLiteral("шаблона")),
+                     nounFor(waiting, QStringLiteral("чака"), QStringLiteral("чакат"))),
+            QStringLiteral("nom.t"), 0);
     else if (monthly)
         add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("done"),
             QStringLiteral("документите за месеца са създадени"), QStringLiteral("nom.t"), 0);
@@ -112,11 +120,15 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
     if (withoutRate > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
-            QStringLiteral("няма курс към %1 за %2 позиции").arg(lastText).arg(withoutRate), QStringLiteral("rep.fx"),
-            revaluation);
+            QStringLiteral("няма курс към %1 за %2")
+                .arg(lastText)
+                .arg(countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции"))),
+            QStringLiteral("rep.fx"), revaluation);
     else if (differing > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 позиции с курсови разлики общо %2 EUR").arg(differing).arg(difference.toString()),
+            QStringLiteral("%1 с курсови разлики общо %2 EUR")
+                .arg(countOf(differing, QStringLiteral("позиция"), QStringLiteral("позиции")))
+                .arg(difference.toString()),
             QStringLiteral("rep.fx"), revaluation);
     else if (revaluation > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("done"),

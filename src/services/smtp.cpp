@@ -4,6 +4,7 @@
 #include "mail.h"
 
 #include "core/audit.h"
+#include "core/plural.h"
 #include "support.h"
 
 #include <QDeadlineTimer>
@@ -214,13 +215,13 @@ OpResult MailService::send(const MailMessage &message, const QString &password, 
         if (!sent.ok())
             return sent;
         Transaction tx(db_);
-        writeAudit(db_, user_,
-                   QStringLiteral("Изпратено по пощата%1 до %2 (%3 прикачени)")
-                       .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
-                            message.to.join(QStringLiteral(", ")))
-                       .arg(message.attachments.size()),
-                   documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail"),
-                   documentId > 0 ? documentId : 0);
+        writeAudit(
+            db_, user_,
+            QStringLiteral("Изпратено по пощата%1 до %2 (%3)")
+                .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note, message.to.join(QStringLiteral(", ")))
+                .arg(countOf(message.attachments.size(), QStringLiteral("прикачен файл"),
+                                    QStringLiteral("прикачени файла"))),
+            documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail"), documentId > 0 ? documentId : 0);
         tx.commit();
         return {};
     } catch (const DbError &e) {

@@ -2,6 +2,7 @@
 // a thread of its own, over a connection of its own to the company file, with a line in the status bar meanwhile.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -99,8 +100,11 @@ bool DocumentActions::importStatement(const QUrl &file)
             // Told on the interface thread, before the end of the import is.
             QMetaObject::invokeMethod(qApp, [self, fileName, movements] {
                 if (self && !self->importProgress_.isEmpty())
-                    self->setImportProgress(QStringLiteral("Записване на %1 движения от извлечението %2…")
-                                                .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)), fileName));
+                    self->setImportProgress(
+                        QStringLiteral("Записване на %1 от извлечението %2…")
+                            .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)) + QLatin1Char(' ')
+                                     + nounFor(movements, QStringLiteral("движение"), QStringLiteral("движения")),
+                                 fileName));
             }, Qt::QueuedConnection);
         });
     });
@@ -123,8 +127,8 @@ bool DocumentActions::importStatement(const QUrl &file)
         const bool same = db && db->path() == companyPath;
         if (same)
             app->documentsModified();
-        QString message =
-            QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(done->movements);
+        QString message = QStringLiteral("Импортирано извлечение — %1, записани като чернова")
+                              .arg(countOf(done->movements, QStringLiteral("движение"), QStringLiteral("движения")));
         if (!done->notes.isEmpty())
             message += QStringLiteral(". ") + done->notes.join(QLatin1Char(' '));
         app->notify(message);

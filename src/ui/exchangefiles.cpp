@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/plural.h"
 #include "services/exchange.h"
 
 #include <QDate>
@@ -135,7 +136,10 @@ bool exportBiViews(AppController &app, const Database &db, const QString &, cons
         const OpResult r = ExchangeService{own, user}.exportBi(target);
         if (!r.ok())
             return Written{r.error, {}};
-        return Written{{}, QStringLiteral("Записани са %1 таблици в %2").arg(r.id).arg(QDir::toNativeSeparators(target))};
+        return Written{{},
+                       QStringLiteral("Записани са %1 в %2")
+                           .arg(countOf(r.id, QStringLiteral("таблица"), QStringLiteral("таблици")))
+                           .arg(QDir::toNativeSeparators(target))};
     });
 }
 

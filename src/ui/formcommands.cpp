@@ -174,15 +174,19 @@ QString doneText(DataKind kind, const ImportResult &r)
 {
     switch (kind) {
     case DataKind::Exchange:
-        return QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
-            .arg(r.accounts)
-            .arg(r.partners)
-            .arg(r.items)
-            .arg(r.documents);
+        return QStringLiteral("Добавени: %1, %2, %3 и %4 като чернови.")
+            .arg(countOf(r.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
+                 countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
+                 countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
+                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")));
     case DataKind::Partners:
-        return QStringLiteral("Добавени са %1 контрагента.").arg(r.partners);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),
+            countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")));
     case DataKind::Items:
-        return QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.items, QStringLiteral("Добавена е"), QStringLiteral("Добавени са")),
+            countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")));
     }
     return {};
 }
@@ -370,10 +374,12 @@ qint64 Forms::importEntries(const QString &file, bool bgn)
         return 0;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Импортирани %1 документа с %2 статии като чернови%3.")
-                    .arg(r.documents)
-                    .arg(r.entries)
-                    .arg(bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
+    app->notify(QStringLiteral("%1 %2 с %3 като %4%5.")
+                    .arg(nounFor(r.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
+                         countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                         countOf(r.entries, QStringLiteral("статия"), QStringLiteral("статии")),
+                         nounFor(r.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                         bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
     return r.ids.value(0);
 }
 
@@ -415,11 +421,14 @@ QVariantMap Forms::previewLegalPackage(const QString &file)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), package.error}};
     const auto kept = std::count_if(package.rows.cbegin(), package.rows.cend(),
                                     [](const LegalPackageRow &row) { return row.status == QLatin1String("kept"); });
-    QString text = QStringLiteral("Пакет %1 от %2: %3 стойности ще бъдат добавени или заменени")
-                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")))
-                       .arg(package.pending());
+    QString text = QStringLiteral("Пакет %1 от %2: %3 %4")
+                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")),
+                            countOf(package.pending(), QStringLiteral("стойност"), QStringLiteral("стойности")),
+                            nounFor(package.pending(), QStringLiteral("ще бъде добавена или заменена"),
+                                    QStringLiteral("ще бъдат добавени или заменени")));
     if (kept > 0)
-        text += QStringLiteral(", %1 въведени на ръка остават").arg(kept);
+        text += QStringLiteral(", %1 въведени на ръка %2")
+                    .arg(QString::number(kept), nounFor(kept, QStringLiteral("остава"), QStringLiteral("остават")));
     text += QLatin1Char('.');
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("pending"), package.pending()},
@@ -441,7 +450,9 @@ bool Forms::applyLegalPackage(const QString &file)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Приложени са %1 стойности от пакета.").arg(r.id));
+    app->notify(QStringLiteral("%1 %2 от пакета.")
+                    .arg(nounFor(r.id, QStringLiteral("Приложена е"), QStringLiteral("Приложени са")),
+                         countOf(r.id, QStringLiteral("стойност"), QStringLiteral("стойности"))));
     return true;
 }
 

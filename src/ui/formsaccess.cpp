@@ -4,6 +4,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/plural.h"
 #include "core/totp.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -408,8 +409,11 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
             hidden << title;
     }
     return done(env, ViewPrefs(env.db, env.user).setHidden(arg, hidden),
-                hidden.isEmpty() ? QStringLiteral("Показват се всички колони.")
-                                 : QStringLiteral("Скрити са %1 колони.").arg(hidden.size()));
+                hidden.isEmpty()
+                    ? QStringLiteral("Показват се всички колони.")
+                    : QStringLiteral("%1 %2.")
+                          .arg(nounFor(hidden.size(), QStringLiteral("Скрита е"), QStringLiteral("Скрити са")),
+                               countOf(hidden.size(), QStringLiteral("колона"), QStringLiteral("колони"))));
 }
 
 } // namespace

@@ -220,8 +220,9 @@ Table auditList(const Context &ctx)
     Table t;
     const qint64 total = ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
     t.title = QStringLiteral("Одитна следа");
-    t.subtitle = QStringLiteral("кой, кога и какво е направил, със стара и нова стойност · %1 записа%2")
-                     .arg(QString::number(total), total > 500 ? QStringLiteral(", последните 500") : QString());
+    t.subtitle = QStringLiteral("кой, кога и какво е направил, със стара и нова стойност · %1%2")
+                     .arg(countOf(total, QStringLiteral("запис"), QStringLiteral("записа")),
+                          total > 500 ? QStringLiteral(", последните 500") : QString());
     t.buttons = {HeaderButton{QStringLiteral("Журнал на входовете"), QStringLiteral("go:file.signins"), false}};
     t.columns = {column(QStringLiteral("Дата и час"), 160), column(QStringLiteral("Потребител"), 170),
                  column(QStringLiteral("Действие"), 0), column(QStringLiteral("Промяна"), 0), column(QString(), 110)};
@@ -285,8 +286,11 @@ Table auditRecord(const Context &ctx)
     }
     const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
     if (more > 0)
-        t.rows.append(row({cell(QStringLiteral("и още %1 променени записа").arg(more), QStringLiteral("muted")), cell({}),
-                           cell({}), cell({}), cell({})}));
+        t.rows.append(
+            row({cell(QStringLiteral("и още %1")
+                          .arg(countOf(more, QStringLiteral("променен запис"), QStringLiteral("променени записа"))),
+                      QStringLiteral("muted")),
+                 cell({}), cell({}), cell({}), cell({})}));
     return t;
 }
 
@@ -350,7 +354,8 @@ Table signInsView(const Context &ctx)
                               .toLongLong();
     Table t;
     t.title = QStringLiteral("Журнал на входовете");
-    t.subtitle = QStringLiteral("всички опити за вход · %1 неуспешни за последните 30 дни").arg(failed);
+    t.subtitle = QStringLiteral("всички опити за вход · %1 за последните 30 дни")
+                     .arg(countOf(failed, QStringLiteral("неуспешен"), QStringLiteral("неуспешни")));
     t.emptyText = QStringLiteral("Още няма опити за вход с парола.");
     t.buttons = {HeaderButton{QStringLiteral("Одитна следа"), QStringLiteral("go:file.audit"), false}};
     t.columns = {column(QStringLiteral("Дата и час"), 170), column(QStringLiteral("Име за вход"), 200),
@@ -697,7 +702,8 @@ Table backupsView(const Context &ctx)
     if (onClose)
         schedule.append(QStringLiteral("при затваряне"));
     if (hours > 0)
-        schedule.append(QStringLiteral("на всеки %1 часа работа").arg(hours));
+        schedule.append(
+            QStringLiteral("на всеки %1 работа").arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа"))));
     t.subtitle = QStringLiteral("%1 · всеки архив се проверява · %2")
                      .arg(schedule.isEmpty() ? QStringLiteral("автоматичният архив е изключен")
                                              : QStringLiteral("автоматично ") + schedule.join(QStringLiteral(" и ")),
@@ -786,7 +792,8 @@ Table legalParams(const Context &ctx)
     t.title = QStringLiteral("Законови параметри");
     const LegalPackage package = service.preview(LegalParamService::bundledPackage());
     const int pending = package.error.isEmpty() ? package.pending() : 0;
-    t.subtitle = pending > 0 ? QStringLiteral("програмата носи обновление с %1 стойности: прегледайте го").arg(pending)
+    t.subtitle = pending > 0 ? QStringLiteral("програмата носи обновление с %1: прегледайте го")
+                                   .arg(countOf(pending, QStringLiteral("стойност"), QStringLiteral("стойности")))
                              : QStringLiteral("в сила към %1").arg(date(ctx.today));
     t.buttons = {HeaderButton{QStringLiteral("Обновление"), QStringLiteral("go:file.lpk"), false},
                  HeaderButton{QStringLiteral("Внеси пакет"), QStringLiteral("ui:importLegal"), false},
@@ -829,10 +836,12 @@ Table legalPackage(const Context &ctx)
     if (!package.error.isEmpty())
         return t;
     const int pending = package.pending();
-    t.subtitle = QStringLiteral("пакет %1 от %2 · %3")
-                     .arg(package.version, date(package.issuedOn),
-                          pending > 0 ? QStringLiteral("%1 стойности за прилагане").arg(pending)
-                                      : QStringLiteral("няма разлики с данните на фирмата"));
+    t.subtitle =
+        QStringLiteral("пакет %1 от %2 · %3")
+            .arg(package.version, date(package.issuedOn),
+                 pending > 0 ? QStringLiteral("%1 за прилагане")
+                                   .arg(countOf(pending, QStringLiteral("стойност"), QStringLiteral("стойности")))
+                             : QStringLiteral("няма разлики с данните на фирмата"));
     if (pending > 0)
         t.buttons.append(HeaderButton{QStringLiteral("Приложи"), QStringLiteral("legal:applyBundled"), true});
     t.columns = {column(QStringLiteral("Параметър"), 0), column(QStringLiteral("В сила от"), 110),

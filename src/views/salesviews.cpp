@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
 #include "views/templateviews.h"
@@ -184,10 +185,11 @@ Cell dueCell(const OpenItem &item, const QDate &today)
     const qint64 d = today.daysTo(item.dueDate);
     const QString style = d > 7 ? QStringLiteral("muted") : QStringLiteral("warn");
     if (d < 0)
-        return cell(QStringLiteral("просрочена %1 дни").arg(-d), style);
+        return cell(QStringLiteral("просрочена %1").arg(countOf(-d, QStringLiteral("ден"), QStringLiteral("дни"))),
+                    style);
     if (d == 0)
         return cell(QStringLiteral("днес"), style);
-    return cell(QStringLiteral("след %1 дни").arg(d), style);
+    return cell(QStringLiteral("след %1").arg(countOf(d, QStringLiteral("ден"), QStringLiteral("дни"))), style);
 }
 
 Row payableRow(const Context &ctx, const OpenItem &item)

@@ -1126,7 +1126,7 @@ void TestAppController::backupAndVerify()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(b.backups().size(), 1);
     QVERIFY(b.verified());
-    QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 1 архива: всички са изправни."));
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверен е 1 архив: изправен е."));
 
     // A damaged copy is named with its problem; the sound one is not.
     const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));

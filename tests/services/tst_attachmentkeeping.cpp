@@ -136,7 +136,10 @@ void TestAttachmentKeeping::categories()
     QCOMPARE(k.count("SELECT COUNT(*) FROM retention_categories"), error.isEmpty() ? 1 : 0);
     if (error.isEmpty()) {
         QCOMPARE(k.files().categories().first().code, code);
-        QCOMPARE(k.lastAction(), QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(years));
+        QCOMPARE(k.lastAction(), QStringLiteral("Срок за съхранение „%1“: %2 %3")
+                                     .arg(name)
+                                     .arg(years)
+                                     .arg(years == 1 ? QStringLiteral("година") : QStringLiteral("години")));
     }
 }
 

@@ -141,7 +141,7 @@ void TestEntryImport::leva()
                                       true);
     QCOMPARE(r.error, QString());
     QCOMPARE(j.lines(r.ids[0]), QStringLiteral("602/503 1  0; 602/503 100000  0"));
-    QCOMPARE(j.lastAction(), QStringLiteral("Импортирани 1 документа (2 статии) като чернови, суми от лева по 1,95583"));
+    QCOMPARE(j.lastAction(), QStringLiteral("Импортиран 1 документ (2 статии) като чернова, суми от лева по 1,95583"));
     QCOMPARE(j.run(QStringLiteral("05.02.2026;МО;1;Наем;602;503;0"), true).error,
              QStringLiteral("Ред 1: невалидна сума „0“."));
     QCOMPARE(j.run(QStringLiteral("нищо;такова\n\n")).error, QStringLiteral("Файлът няма редове със статии."));

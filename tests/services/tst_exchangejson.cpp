@@ -292,7 +292,7 @@ void TestExchangeJson::reading()
     QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries ORDER BY id")),
              (QList<QStringList>{{"4111", "702", "12000"}, {"4111", "503", "5"}}));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"),
-                     {QStringLiteral("Импорт на данни за обмен: 2 сметки, 1 контрагента, 1 стоки и услуги, 2 документа")}),
+                     {QStringLiteral("Импорт на данни за обмен: 2 сметки, 1 контрагент, 1 стока или услуга, 2 документа")}),
              1);
     QVERIFY(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")) > audits);
 

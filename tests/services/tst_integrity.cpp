@@ -132,16 +132,16 @@ void TestIntegrity::damages_data()
                c.unchecked(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents) VALUES (999, 1, '411', '702', 100)"));
            })
-        << QList<int>{2} << 2 << "1 нарушени връзки" << "";
+        << QList<int>{2} << 2 << "1 нарушена връзка" << "";
     QTest::newRow("VAT entry without its document")
         << Damage([](Checked &c) {
                c.unchecked(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, "
                                           "period) SELECT 998, code, 100, 20, '2026-03' FROM vat_deals LIMIT 1"));
            })
-        << QList<int>{2} << 2 << "1 нарушени връзки" << "";
+        << QList<int>{2} << 2 << "1 нарушена връзка" << "";
     QTest::newRow("posted document without lines")
         << Damage([](Checked &c) { c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), false); })
-        << QList<int>{3} << 3 << "1 документа без статии" << "";
+        << QList<int>{3} << 3 << "1 документ без статии" << "";
     QTest::newRow("a draft without lines is no fault")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'op', "
@@ -151,12 +151,12 @@ void TestIntegrity::damages_data()
     // SQLite's own check sees the schema's CHECK broken as well.
     QTest::newRow("line with one account on both sides")
         << Damage([](Checked &c) { c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), true, "411"); })
-        << QList<int>{1, 4} << 4 << "1 неравнени статии" << "";
+        << QList<int>{1, 4} << 4 << "1 неравнена статия" << "";
     QTest::newRow("line of zero")
         << Damage([](Checked &c) {
                c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), true, "702", 0);
            })
-        << QList<int>{1, 4} << 4 << "1 неравнени статии" << "";
+        << QList<int>{1, 4} << 4 << "1 неравнена статия" << "";
     QTest::newRow("months without a period")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'op', "
@@ -168,7 +168,7 @@ void TestIntegrity::damages_data()
                c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
                                          "('partners', '1', 'update', 'name')"));
            })
-        << QList<int>{7} << 7 << "1 промени без запис" << "pending";
+        << QList<int>{7} << 7 << "1 промяна без запис" << "pending";
     QTest::newRow("opening balances of one year unbalanced by 10 euro")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
@@ -188,7 +188,7 @@ void TestIntegrity::damages_data()
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size) VALUES ('abc', 'a.pdf', 3)"));
            })
-        << QList<int>{11} << 11 << "1 файла липсват; върнете файла „…orx-files“ от копие" << "";
+        << QList<int>{11} << 11 << "1 файл липсва; върнете файла „…orx-files“ от копие" << "";
 }
 
 void TestIntegrity::damages()
@@ -215,11 +215,11 @@ void TestIntegrity::numbering_data()
     QTest::addColumn<int>("next");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("repair");
-    QTest::newRow("gap, next free") << QList<int>{1, 2, 5} << 6 << "ФА: 2 пропуснати" << "";
+    QTest::newRow("gap, next free") << QList<int>{1, 2, 5} << 6 << "ФА: 2 пропуснати номера" << "";
     QTest::newRow("gap, next used") << QList<int>{1, 2, 5} << 5
-                                    << "ФА: 2 пропуснати; ФА: следващият номер 5 вече е използван" << "series";
+                                    << "ФА: 2 пропуснати номера; ФА: следващият номер 5 вече е използван" << "series";
     QTest::newRow("no gap before the first") << QList<int>{7, 8} << 9 << "Изпълнено ✓" << "";
-    QTest::newRow("a number twice") << QList<int>{1, 2, 2} << 3 << "ФА: 1 повторени номера" << "";
+    QTest::newRow("a number twice") << QList<int>{1, 2, 2} << 3 << "ФА: 1 повторен номер" << "";
 }
 
 void TestIntegrity::numbering()

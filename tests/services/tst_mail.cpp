@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(c.db->scalar(QStringLiteral("SELECT action || '|' || entity || '|' || entity_id FROM audit_log "
                                              "ORDER BY id DESC LIMIT 1"))
                      .toString(),
-                 QStringLiteral("Изпратено по пощата: ФА 42 до client@example.com, Second@Example.com (2 прикачени)|"
+                 QStringLiteral("Изпратено по пощата: ФА 42 до client@example.com, Second@Example.com (2 прикачени файла)|"
                                 "document|42"));
 
         QCOMPARE(server.received(), 1);

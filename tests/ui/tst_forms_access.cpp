@@ -328,7 +328,7 @@ void TestFormsAccess::columns()
 
     const QVariantMap r = c.accepted(QStringLiteral("columns:help.l"),
                                      {{QStringLiteral("c0"), false}, {QStringLiteral("c2"), false}, {QStringLiteral("c3"), false}},
-                                     QStringLiteral("Скрити са 1 колони."));
+                                     QStringLiteral("Скрита е 1 колона."));
     const QStringList hidden = ViewPrefs(c.db(), c.app.userName()).hidden(QStringLiteral("help.l"));
     QCOMPARE(hidden, QStringList{QStringLiteral("Употреба")});
     QCOMPARE(c.field(QStringLiteral("columns:help.l:x"), QStringLiteral("c2")).value(QStringLiteral("value")).toBool(), false);

@@ -189,9 +189,9 @@ void TestFormsFiles::legalParameters()
     preview = c.forms.previewLegalPackage(newer);
     QCOMPARE(preview.value(QStringLiteral("pending")).toInt(), 1);
     QVERIFY(preview.value(QStringLiteral("text")).toString().startsWith(
-        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойности ще бъдат добавени или заменени")));
+        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойност ще бъде добавена или заменена")));
     QVERIFY(c.forms.applyLegalPackage(newer));
-    QCOMPARE(lastToast(c), QStringLiteral("Приложени са 1 стойности от пакета."));
+    QCOMPARE(lastToast(c), QStringLiteral("Приложена е 1 стойност от пакета."));
     QCOMPARE(c.forms.previewLegalPackage(newer).value(QStringLiteral("pending")).toInt(), 0);
 
     const QString broken = writeFile(c.dir, QStringLiteral("счупен.json"), "{}");
@@ -332,7 +332,7 @@ void TestFormsFiles::exchangeImport()
                                 .toUtf8();
     QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
     QVERIFY(!lastToastIsError(c));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 1 контрагента, 0 стоки и услуги и 1 документа като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 1 контрагент, 0 стоки и услуги и 1 документ като чернови."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
@@ -361,7 +361,7 @@ void TestFormsFiles::importBesideWindow()
         QFile writer(pipe);
         return writer.open(QIODevice::WriteOnly) && writer.write(file) == file.size();
     };
-    const QString added = QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
+    const QString added = QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
     const QString sum = QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries");
     QSignalSpy done(&c.forms, &Forms::dataImported);
     QSignalSpy changed(&c.app, &AppController::documentsChanged);
@@ -416,14 +416,14 @@ void TestFormsFiles::tableImports()
     const QByteArray cp1251 = "name;role;eik\r\n\xc8\xe7\xf2\xee\xea \xc5\xce\xce\xc4;\xc4\xee\xf1\xf2\xe0\xe2\xf7"
                               "\xe8\xea;204123454\r\n";
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE eik = '204123454'")).toString(),
              QStringLiteral("Доставчик"));
 
     const QByteArray commas = "\xEF\xBB\xBF" + QStringLiteral("име,роля,ЕИК\n\"Юг, АД\",,101001005\nИзток ЕООД,,204123454\n").toUtf8();
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE name = 'Юг, АД'")).toString(), QStringLiteral("Клиент"));
 
     XlsxWriter book;
@@ -468,7 +468,7 @@ void TestFormsFiles::journalImport()
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;300\r\n";
     const qint64 first = c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
     QVERIFY(first > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT basis || '|' || status FROM documents WHERE id = ?"), {first}).toString(),
              QStringLiteral("Наем (№ 7)|draft"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 1"), {first})
@@ -481,7 +481,7 @@ void TestFormsFiles::journalImport()
                  {{date}, {QStringLiteral("МО")}, {QString()}, {QStringLiteral("Заплати")}, {QStringLiteral("604")},
                   {QStringLiteral("421")}, {QStringLiteral("1955,83")}}};
     QVERIFY(c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 1 статии като чернови, сумите са преизчислени от "
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 1 статия като чернова, сумите са преизчислени от "
                                           "лева."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries e JOIN documents d ON d.id = e.document_id "
                                           "WHERE d.basis = 'Заплати'"))
