@@ -1,4 +1,5 @@
-// The journal import's saving: the checked documents as drafts in one transaction, with one audit record.
+// The journal import's saving: the checked documents as drafts in one transaction. The document service records
+// each draft; the import adds one record of the whole file.
 
 #include "entryimport.h"
 
