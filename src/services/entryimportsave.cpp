@@ -18,9 +18,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         return result;
     }
     try {
-        Transaction tx(db_);
+        Transaction tx(db_, Transaction::Begin::Immediate);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         for (const EntryImportDocument &d : read.documents) {
             const OpResult r = documents.saveLines(d.input, d.lines, false);
             if (!r.error.isEmpty()) {

@@ -385,7 +385,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         return refused(QStringLiteral("Файлът е от по-нова версия на формата (%1).").arg(version));
 
     try {
-        Transaction tx(db);
+        Transaction tx(db, Transaction::Begin::Immediate);
         ImportResult result;
 
         // Shorter codes first, so that a parent comes before its children.
@@ -459,6 +459,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         QHash<QString, std::optional<TypeRow>> types;
         QHash<QString, bool> chart;
         int ordinal = 0;
