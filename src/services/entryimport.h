@@ -1,7 +1,8 @@
 #pragma once
 
 // Journal lines from a table (CSV text, or a workbook's first sheet already turned into such text) into draft
-// documents: consecutive lines of one date, type, number and basis make one document. All or nothing.
+// memorial, bank and cash documents: consecutive lines of one date, type, number and basis make one document.
+// All or nothing.
 
 #include "core/database.h"
 #include "core/document.h"
