@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -44,10 +45,14 @@ const Kind *kindOf(const QString &entity)
     return nullptr;
 }
 
-// A document's type code and number without leading zeros, or "(чернова)" while it has none.
-const QString DocumentLabel = QStringLiteral(
-    "type_code || ' ' || CASE WHEN number IS NULL OR number = '' THEN '(чернова)' "
-    "ELSE COALESCE(NULLIF(ltrim(number, '0'), ''), '0') END");
+// A document's type code and number without leading zeros, or "(чернова)" while it has none; over the documents
+// under the alias.
+QString documentLabel(const QString &alias)
+{
+    return QStringLiteral("%1.type_code || ' ' || CASE WHEN %1.number IS NULL OR %1.number = '' THEN '(чернова)' "
+                          "ELSE COALESCE(NULLIF(ltrim(%1.number, '0'), ''), '0') END")
+        .arg(alias);
+}
 
 bool entityExists(const Database &db, const QString &entity, qint64 id)
 {
@@ -58,22 +63,25 @@ bool entityExists(const Database &db, const QString &entity, qint64 id)
                     .toBool();
 }
 
+// The label of a link, over the link's alias l: the document's, the entry's document's with the line, the name of
+// the partner or asset.
+QString linkLabel()
+{
+    return QStringLiteral("CASE l.entity WHEN 'document' THEN (SELECT %1 FROM documents d WHERE d.id = l.entity_id) "
+                          "WHEN 'entry' THEN (SELECT (SELECT %2 FROM documents ed WHERE ed.id = e.document_id) || "
+                          "', статия ' || e.line_no FROM entries e WHERE e.id = l.entity_id) "
+                          "WHEN 'partner' THEN (SELECT name FROM partners p WHERE p.id = l.entity_id) "
+                          "WHEN 'asset' THEN (SELECT name FROM fixed_assets f WHERE f.id = l.entity_id) END")
+        .arg(documentLabel(QStringLiteral("d")), documentLabel(QStringLiteral("ed")));
+}
+
 QString labelOf(const Database &db, const QString &entity, qint64 id)
 {
-    QString sql;
-    if (entity == QLatin1String("document"))
-        sql = QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(DocumentLabel);
-    else if (entity == QLatin1String("entry"))
-        sql = QStringLiteral("SELECT (SELECT %1 FROM documents d WHERE d.id = e.document_id) || ', статия ' || "
-                             "e.line_no FROM entries e WHERE e.id = ?")
-                  .arg(DocumentLabel);
-    else if (entity == QLatin1String("partner"))
-        sql = QStringLiteral("SELECT name FROM partners WHERE id = ?");
-    else if (entity == QLatin1String("asset"))
-        sql = QStringLiteral("SELECT name FROM fixed_assets WHERE id = ?");
-    else
+    if (!kindOf(entity))
         return {};
-    return db.scalar(sql, {id}).toString();
+    return db
+        .scalar(QStringLiteral("SELECT %1 FROM (SELECT ? AS entity, ? AS entity_id) l").arg(linkLabel()), {entity, id})
+        .toString();
 }
 
 QDateTime localTime(const QString &text)
@@ -125,17 +133,22 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
     QHash<qint64, qint64> versionOf;
     db_.each(QStringLiteral("SELECT id, version_of FROM attachments WHERE version_of IS NOT NULL"), {},
              [&](const SqlRow &r) { versionOf.insert(r.integer(0), r.integer(1)); });
+    const QString matching = QStringLiteral("FROM attachments a LEFT JOIN retention_categories c ON c.code = a.category "
+                                            "WHERE ") +
+        condition;
+    // The links of the records read, with their labels, in one read.
     QHash<qint64, QList<AttachmentLink>> links;
-    db_.each(QStringLiteral("SELECT attachment_id, entity, entity_id FROM attachment_links ORDER BY entity, entity_id"),
-             {}, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), {}}); });
+    db_.each(QStringLiteral("SELECT l.attachment_id, l.entity, l.entity_id, COALESCE(%1, '') FROM attachment_links l "
+                            "WHERE l.attachment_id IN (SELECT a.id %2) ORDER BY l.entity, l.entity_id")
+                 .arg(linkLabel(), matching),
+             values, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), r.text(3)}); });
     QList<Attachment> out;
     db_.each(QStringLiteral("SELECT a.id, a.sha256, a.file_name, a.size, a.note, COALESCE(a.category, ''), "
                             "COALESCE(c.name, ''), COALESCE(c.years, 0), COALESCE(a.keep_from, ''), "
                             "COALESCE(a.version_of, 0), a.source, COALESCE(a.added_by, ''), a.added_at, "
                             "COALESCE(a.destroyed_at, ''), COALESCE(a.destroyed_by, ''), "
-                            "NOT EXISTS (SELECT 1 FROM attachments n WHERE n.version_of = a.id) "
-                            "FROM attachments a LEFT JOIN retention_categories c ON c.code = a.category WHERE ") +
-                 condition + QStringLiteral(" ORDER BY a.added_at DESC, a.id DESC"),
+                            "NOT EXISTS (SELECT 1 FROM attachments n WHERE n.version_of = a.id) ") +
+                 matching + QStringLiteral(" ORDER BY a.added_at DESC, a.id DESC"),
              values, [&](const SqlRow &r) {
                  Attachment a;
                  a.id = r.integer(0);
@@ -163,10 +176,6 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  a.links = links.value(a.id);
                  out.append(a);
              });
-    for (Attachment &a : out) {
-        for (AttachmentLink &l : a.links)
-            l.label = labelOf(db_, l.entity, l.entityId);
-    }
     return out;
 }
 
@@ -194,7 +203,8 @@ QList<Attachment> AttachmentService::list(const QString &entity, qint64 id, cons
     const QStringList terms = search.toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (terms.isEmpty())
         return out;
-    const QStringList keys = AttachmentStore(db_).search(terms);
+    const QStringList found = AttachmentStore(db_).search(terms);
+    const QSet<QString> keys(found.cbegin(), found.cend());
     out.removeIf([&](const Attachment &a) {
         if (!a.destroyedAt.isValid() && keys.contains(a.sha256))
             return false;
@@ -247,11 +257,11 @@ QList<Attachment> AttachmentService::versions(qint64 id) const
 
 qint64 AttachmentService::missingContent() const
 {
-    QStringList keys;
+    const QSet<QString> stored = AttachmentStore(db_).keys();
+    qint64 missing = 0;
     db_.each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
-             [&](const SqlRow &r) { keys.append(r.text(0)); });
-    const AttachmentStore store(db_);
-    return std::count_if(keys.cbegin(), keys.cend(), [&](const QString &key) { return !store.has(key); });
+             [&](const SqlRow &r) { missing += stored.contains(r.text(0)) ? 0 : 1; });
+    return missing;
 }
 
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
@@ -289,10 +299,11 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                 return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
         }
         const QString key = AttachmentStore::sha256(bytes);
-        QString error;
-        if (!AttachmentStore(db_).put(key, bytes, fileText(name, bytes).left(MaxText).toLower(), &error))
-            return fail(error);
+        const QString text = fileText(name, bytes).left(MaxText).toLower();
 
+        // The content is stored after the record is written, while the write lock of the company file is held, and
+        // before the record is committed: an interruption leaves at most a content without a record, never a record
+        // without its content, and a destruction of the same content elsewhere cannot come in between.
         Transaction tx(db_);
         const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
         const qint64 id =
@@ -305,6 +316,9 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                       user_})
                 .lastInsertId()
                 .toLongLong();
+        QString error;
+        if (!AttachmentStore(db_).put(key, bytes, text, &error))
+            return fail(error);
         QString summary;
         if (old) {
             db_.exec(QStringLiteral("INSERT INTO attachment_links (attachment_id, entity, entity_id) "
@@ -320,6 +334,7 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         }
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
                    id);
+        attachmentsteps::step("stored");
         tx.commit();
         return OpResult{id, {}};
     } catch (const DbError &e) {
