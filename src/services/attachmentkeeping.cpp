@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tuvel {
 
@@ -30,6 +31,30 @@ bool liveContent(const Database &db, const QString &key)
         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE sha256 = ? AND destroyed_at IS NULL)"),
                 {key})
         .toBool();
+}
+
+// The contents of which every record is destroyed.
+QStringList destroyedOnly(const Database &db)
+{
+    QStringList keys;
+    db.each(QStringLiteral("SELECT DISTINCT a.sha256 FROM attachments a WHERE a.destroyed_at IS NOT NULL AND NOT EXISTS "
+                           "(SELECT 1 FROM attachments b WHERE b.sha256 = a.sha256 AND b.destroyed_at IS NULL)"),
+            {}, [&](const SqlRow &r) { keys.append(r.text(0)); });
+    return keys;
+}
+
+// Those of the keys that the store holds.
+QStringList stored(const AttachmentStore &store, const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return {};
+    const QSet<QString> present = store.keys();
+    QStringList out;
+    for (const QString &key : keys) {
+        if (present.contains(key))
+            out.append(key);
+    }
+    return out;
 }
 
 // Where a taken file goes: "Обработени/name", or "Обработени/base (N).suffix" while that name is taken.
@@ -150,13 +175,46 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
                        .arg(a->size)
                        .arg(a->sha256, end),
                    QStringLiteral("attachment"), id);
-        if (!liveContent(db_, a->sha256)) {
-            QString error;
-            if (!AttachmentStore(db_).remove(a->sha256, &error))
-                return fail(QStringLiteral("Съдържанието не може да бъде изтрито от хранилището: %1").arg(error));
-        }
+        attachmentsteps::step("marked");
         tx.commit();
+        attachmentsteps::step("recorded");
+        // Inside a caller's transaction the destruction is not committed yet: its content waits for the next start.
+        if (db_.depth > 0)
+            return OpResult{id, {}};
+        // Under the write lock, so that no record of the same content can be added meanwhile by another program.
+        Transaction lock(db_, Transaction::Begin::Immediate);
+        QString error;
+        if (!liveContent(db_, a->sha256) && !AttachmentStore(db_).remove(a->sha256, &error))
+            return fail(QStringLiteral("„%1“ е отбелязан като унищожен, но съдържанието му не може да бъде изтрито от "
+                                       "хранилището: %2. То ще бъде изтрито при следващото отваряне на фирмата.")
+                            .arg(a->fileName, error));
+        lock.commit();
         return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QStringList AttachmentService::leftoverContents() const
+{
+    return stored(AttachmentStore(db_), destroyedOnly(db_));
+}
+
+OpResult AttachmentService::removeLeftovers() const
+{
+    try {
+        // Most companies have destroyed nothing: their store is not opened.
+        if (destroyedOnly(db_).isEmpty())
+            return {};
+        Transaction lock(db_, Transaction::Begin::Immediate);
+        const AttachmentStore store(db_);
+        const QStringList keys = stored(store, destroyedOnly(db_));
+        QString error;
+        if (!store.remove(keys, &error))
+            return fail(QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: %1")
+                            .arg(error));
+        lock.commit();
+        return OpResult{keys.size(), {}};
     } catch (const DbError &e) {
         return fail(e.message);
     }

@@ -76,6 +76,12 @@ public:
 
     // The number of live contents that the store beside the company file lacks.
     qint64 missingContent() const;
+    // The contents still in the store whose every record is destroyed: what a destruction broken off after it was
+    // recorded leaves behind.
+    QStringList leftoverContents() const;
+    // Removes those contents from the store while holding the company file's write lock; the number removed as the
+    // result's id. Run when the company is opened and by the integrity repair, it needs no right of its own.
+    OpResult removeLeftovers() const;
 
     // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
     // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
@@ -93,7 +99,8 @@ public:
     QList<RetentionCategory> categories() const;
     // The live files with a category whose keeping period ended before the day.
     QList<Attachment> expired(const QDate &day) const;
-    // Removes the content of a file whose keeping period is over; its record stays as the evidence.
+    // Removes the content of a file whose keeping period is over; its record stays as the evidence. The record is
+    // marked destroyed with its audit record first, the content goes after that is committed.
     OpResult destroy(qint64 id, const QDate &today) const;
 
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".

@@ -55,6 +55,23 @@ struct Keeping : TempCompany {
     }
 };
 
+struct Interrupted {};
+
+// Stops the attachment operations after the named step, as a kill there would; the transaction still open is
+// rolled back.
+struct StopAfter {
+    explicit StopAfter(const QString &step)
+    {
+        attachmentsteps::stepDone = [step](const char *done) {
+            if (step == QLatin1String(done))
+                throw Interrupted{};
+        };
+    }
+    ~StopAfter() { attachmentsteps::stepDone = nullptr; }
+    StopAfter(const StopAfter &) = delete;
+    StopAfter &operator=(const StopAfter &) = delete;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -74,6 +91,9 @@ private slots:
     void categoryOrderAndChange();
     void destroy();
     void destroyShared();
+    void destroyInterrupted_data();
+    void destroyInterrupted();
+    void addInterrupted();
     void watchFolder();
     void watchMoves();
 };
@@ -216,9 +236,61 @@ void TestAttachmentKeeping::destroyShared()
     const QString key = k.files().attachment(one)->sha256;
     QVERIFY(k.files().destroy(one, QDate(2026, 1, 1)).ok());
     QVERIFY(AttachmentStore(*k.db).has(key));
+    // The content of a live record is no leftover.
+    QVERIFY(k.files().leftoverContents().isEmpty());
+    QCOMPARE(k.files().removeLeftovers().id, 0);
     QCOMPARE(*k.files().content(two), QByteArray("same bytes"));
     QVERIFY(k.files().destroy(two, QDate(2026, 1, 1)).ok());
     QVERIFY(!AttachmentStore(*k.db).has(key));
+}
+
+void TestAttachmentKeeping::destroyInterrupted_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("before the commit") << QStringLiteral("marked") << false;
+    QTest::newRow("after the commit") << QStringLiteral("recorded") << true;
+}
+
+// Whole or absent: live with its content, or destroyed with its audit record; a content left behind goes at the
+// next start.
+void TestAttachmentKeeping::destroyInterrupted()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, destroyed);
+    Keeping k;
+    const qint64 id = k.add(QStringLiteral("бележка.txt"), "note");
+    const QString key = k.files().attachment(id)->sha256;
+    {
+        const StopAfter stop(step);
+        QVERIFY_THROWS_EXCEPTION(Interrupted, k.files().destroy(id, QDate(2026, 1, 1)));
+    }
+    QCOMPARE(k.files().attachment(id)->destroyedAt.isValid(), destroyed);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Унищожен прикачен файл%'"), destroyed ? 1 : 0);
+    QVERIFY(AttachmentStore(*k.db).has(key));
+    QCOMPARE(k.files().missingContent(), 0);
+    QCOMPARE(k.files().leftoverContents(), destroyed ? QStringList{key} : QStringList());
+
+    QCOMPARE(k.files().removeLeftovers().id, destroyed ? 1 : 0);
+    QCOMPARE(AttachmentStore(*k.db).has(key), !destroyed);
+    QVERIFY(k.files().leftoverContents().isEmpty());
+    if (!destroyed)
+        QCOMPARE(*k.files().content(id), QByteArray("note"));
+}
+
+// A file stored whose record was not committed leaves no record and no audit; its content is taken again later.
+void TestAttachmentKeeping::addInterrupted()
+{
+    Keeping k;
+    {
+        const StopAfter stop(QStringLiteral("stored"));
+        QVERIFY_THROWS_EXCEPTION(Interrupted, k.files().add(QStringLiteral("a.txt"), "bytes", {}, 0, 0, {}));
+    }
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 0);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Прикачен файл%'"), 0);
+    QCOMPARE(k.files().missingContent(), 0);
+    const qint64 id = k.add(QStringLiteral("a.txt"), "bytes");
+    QCOMPARE(*k.files().content(id), QByteArray("bytes"));
 }
 
 void TestAttachmentKeeping::watchFolder()
