@@ -2,6 +2,7 @@
 
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/logo.h"
@@ -545,7 +546,9 @@ void TestFormsFiles::attachments()
     QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
     QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан: %1 (и прикачените файлове до него)")
                                .arg(QDir::toNativeSeparators(target)));
-    QCOMPARE(fileBytes(target + QStringLiteral("-files")), fileBytes(c.path + QStringLiteral("-files")));
+    const QSet<QString> stored = AttachmentStore(c.db()).keys();
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(AttachmentStore::verifyCopy(target + QStringLiteral("-files"), stored), QString());
     QVERIFY(QFile::remove(c.path + QStringLiteral("-files")));
     QVERIFY(!c.forms.openAttachment(newest));
     QCOMPARE(lastToast(c), QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
