@@ -84,10 +84,30 @@ QString labelOf(const Database &db, const QString &entity, qint64 id)
         .toString();
 }
 
-QDateTime localTime(const QString &text)
-{
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
-}
+// Local times as the file keeps them ("yyyy-MM-ddTHH:mm:ss"): the wall time with the offset that the local zone
+// has in that hour, worked out once per hour read instead of asking the system's zone for every time.
+class LocalTimes {
+public:
+    QDateTime operator()(const QString &text)
+    {
+        if (text.isEmpty())
+            return {};
+        const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+        const QTime time = text.size() == 19 && text.at(10) == QLatin1Char('T')
+                               ? QTime::fromString(text.mid(11), Qt::ISODate)
+                               : QTime();
+        if (!day.isValid() || !time.isValid())
+            return QDateTime::fromString(text, Qt::ISODate);
+        const QString hour = text.left(13);
+        auto offset = offsets_.constFind(hour);
+        if (offset == offsets_.cend())
+            offset = offsets_.insert(hour, QDateTime(day, QTime(time.hour(), 0)).offsetFromUtc());
+        return QDateTime(day, time, Qt::OffsetFromUTC, *offset);
+    }
+
+private:
+    QHash<QString, int> offsets_;
+};
 
 // 31 December of the year of the day the keeping period is counted from: the date of the document (or of the
 // entry's document) the file goes to, otherwise today.
@@ -143,6 +163,7 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  .arg(linkLabel(), matching),
              values, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), r.text(3)}); });
     QList<Attachment> out;
+    LocalTimes localTime;
     db_.each(QStringLiteral("SELECT a.id, a.sha256, a.file_name, a.size, a.note, COALESCE(a.category, ''), "
                             "COALESCE(c.name, ''), COALESCE(c.years, 0), COALESCE(a.keep_from, ''), "
                             "COALESCE(a.version_of, 0), a.source, COALESCE(a.added_by, ''), a.added_at, "
