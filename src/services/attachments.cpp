@@ -98,6 +98,27 @@ QDate keepFromFor(const Database &db, const QString &entity, qint64 id)
     return QDate(day.year(), 12, 31);
 }
 
+// The rights that show the record a file is linked to, any one of them: a document's by its kind (an entry's by
+// its document's), a partner's those of the views that list partners, an asset's the assets' view.
+QStringList recordRights(const Database &db, const AttachmentLink &link)
+{
+    if (link.entity == QLatin1String("document") || link.entity == QLatin1String("entry")) {
+        const QString kind =
+            link.entity == QLatin1String("document")
+                ? db.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {link.entityId}).toString()
+                : db.scalar(QStringLiteral("SELECT d.kind FROM entries e JOIN documents d ON d.id = e.document_id "
+                                           "WHERE e.id = ?"),
+                            {link.entityId})
+                      .toString();
+        return {rights::forDocument(kind, rights::DocumentOp::View)};
+    }
+    if (link.entity == QLatin1String("partner"))
+        return {rights::NomView, rights::SalesView, rights::BuyView, rights::BankView};
+    if (link.entity == QLatin1String("asset"))
+        return {rights::FaView};
+    return {rights::AdminView};
+}
+
 } // namespace
 
 AttachmentService::AttachmentService(const Database &db, QString user)
@@ -254,10 +275,25 @@ qint64 AttachmentService::missingContent() const
     return std::count_if(keys.cbegin(), keys.cend(), [&](const QString &key) { return !store.has(key); });
 }
 
+QString AttachmentService::readRefusal(const Attachment &a) const
+{
+    // A file of the inbox is seen in the view of all files.
+    QStringList wanted;
+    if (a.links.isEmpty())
+        wanted << rights::RepView;
+    for (const AttachmentLink &link : a.links)
+        wanted << recordRights(db_, link);
+    for (const QString &right : std::as_const(wanted)) {
+        if (access::can(db_, user_, right))
+            return {};
+    }
+    return access::denied(db_, user_, wanted.first());
+}
+
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
 {
     const std::optional<Attachment> a = attachment(id);
-    if (!a || a->destroyedAt.isValid())
+    if (!a || a->destroyedAt.isValid() || !readRefusal(*a).isEmpty())
         return std::nullopt;
     return AttachmentStore(db_).get(a->sha256);
 }

@@ -71,7 +71,11 @@ public:
     int count(const QString &entity, qint64 id) const;
     // The version chain of the record, oldest first.
     QList<Attachment> versions(qint64 id) const;
-    // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
+    // Empty when the user may see a record the file belongs to (a file of the inbox: the view of all files), else
+    // the refusal naming the right lacking, journalled. A file opens, leaves or goes by mail only then.
+    QString readRefusal(const Attachment &attachment) const;
+    // The bytes of the record; none when it does not exist, its content was destroyed, the store lacks it or the
+    // user may not see it.
     std::optional<QByteArray> content(qint64 id) const;
 
     // The number of live contents that the store beside the company file lacks.

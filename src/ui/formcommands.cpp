@@ -4,6 +4,7 @@
 #include "ui/forms.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
@@ -207,6 +208,11 @@ bool Forms::backupTo(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
+    // A copy of the whole company file with its attached files, to any folder.
+    if (const QString refusal = access::denied(*app->database(), app->userName(), rights::AdminBackup); !refusal.isEmpty()) {
+        app->notifyError(refusal);
+        return false;
+    }
     const QString path = pathOf(file);
     const OpResult r = CompanyRegistry::backup(*app->database(), path);
     if (!r.ok()) {
@@ -506,6 +512,10 @@ bool Forms::openAttachment(qint64 attachmentId)
         const std::optional<Attachment> a = attachments.attachment(attachmentId);
         if (!a) {
             app->notifyError(QStringLiteral("Няма такъв прикачен файл."));
+            return false;
+        }
+        if (const QString refusal = attachments.readRefusal(*a); !refusal.isEmpty()) {
+            app->notifyError(refusal);
             return false;
         }
         if (a->destroyedAt.isValid()) {
