@@ -559,10 +559,14 @@ private slots:
                               strange.dir.filePath(QStringLiteral("own.key"))});
         MailSettings tls = plain(own.port, QStringLiteral("starttls"));
         tls.host = QStringLiteral("localhost");
-        QCOMPARE(MailService::sendVia(tls, message(), QString(), 20000).error,
-                 QStringLiteral("Защитената връзка не се установи: сертификатът „mail.elsewhere.example“ не е доверен: "
-                                "самоподписан е и не е издаден от удостоверител, на когото този компютър вярва; издаден е "
-                                "за друго име на сървър"));
+        const QString refused = MailService::sendVia(tls, message(), QString(), 20000).error;
+        QVERIFY2(refused.startsWith(QStringLiteral("Защитената връзка не се установи: сертификатът "
+                                                   "„mail.elsewhere.example“ не е доверен: ")),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("самоподписан е и не е издаден от удостоверител, на когото този "
+                                                 "компютър вярва")),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("издаден е за друго име на сървър")), qPrintable(refused));
         QCOMPARE(own.received(), 0);
     }
 

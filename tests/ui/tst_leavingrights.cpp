@@ -54,10 +54,10 @@ struct LeavingBooks : JournalSession {
         db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
                                 "('sales_only', 'sales.enter')"));
         const UserService users(*db, access::System);
-        for (const UserInput &u : {UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
-                                             QStringLiteral("sales_only"), true, Password},
-                                   UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
-                                             QStringLiteral("chief_accountant"), true, Password}}) {
+        for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
+                                             QStringLiteral("chief_accountant"), true, Password},
+                                   UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
+                                             QStringLiteral("sales_only"), true, Password}}) {
             const OpResult saved = users.save(u);
             if (!saved.ok())
                 qFatal("No user: %s", qPrintable(saved.error));
@@ -82,7 +82,7 @@ struct LeavingBooks : JournalSession {
     {
         QStringList rows = snapshot(*db).split(QLatin1Char('\n'));
         rows.removeIf([](const QString &row) {
-            return row.startsWith(QLatin1String("audit_log:")) && row.contains(QLatin1String("|Отказано действие: "));
+            return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
         });
         return rows.join(QLatin1Char('\n'));
     }
