@@ -3,7 +3,7 @@
 // is taken as the worksheet, shared-strings and styles XML, split at 0xFF bytes, and packed into a sound archive
 // first, so that the XML reading is reached past the CRC checks. Inside such a part the byte 0xFD marks a
 // start and 0xFE followed by a byte n doubles what was written since the latest open mark n times, closing that
-// mark (up to 32 MiB a part), so that a small input can name one long string from many cells, or hold millions
+// mark (up to 8 MiB a part), so that a small input can name one long string from many cells, or hold millions
 // of cells.
 
 #include "core/xlsxreader.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qsizetype MaxPart = 32 * 1024 * 1024;
+constexpr qsizetype MaxPart = 8 * 1024 * 1024;
 constexpr qsizetype SearchText = 2'097'152;
 
 QByteArray expanded(const QByteArray &part)
