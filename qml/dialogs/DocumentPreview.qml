@@ -38,6 +38,7 @@ ModalCard {
 
     FileChooser {
         id: pdfDialog
+        objectName: "pdfDialog"
         title: "Запис като PDF"
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"

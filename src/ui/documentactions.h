@@ -17,6 +17,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/besidework.h"
+
 namespace tuvel {
 class Database;
 struct Document;
@@ -25,13 +27,11 @@ struct Document;
 class DocumentActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The status bar's line of a statement file being read; empty when none is.
+    // The status bar's line of a statement file being imported; empty when none is.
     Q_PROPERTY(QString importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
-    using QObject::QObject;
-    // Waits for a statement import under way, so that it ends whole before the program does.
-    ~DocumentActions() override;
+    explicit DocumentActions(QObject *parent = nullptr);
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);
@@ -59,7 +59,7 @@ public:
     // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document: the file is read on a thread
     // of its own, then `statementImported` tells the draft's id, or 0. False when the reading did not start.
     Q_INVOKABLE bool importStatement(const QUrl &file);
-    QString importProgress() const { return importProgress_; }
+    QString importProgress() const { return import_.line(); }
 
     // Payments that wait for the SEPA file: payment orders not yet exported and pending budget payments.
     Q_INVOKABLE int pendingPaymentOrders() const;
@@ -125,8 +125,6 @@ signals:
     void importProgressChanged();
 
 private:
-    void setImportProgress(const QString &text);
-
-    QString importProgress_;
-    QPointer<QThread> importWorker_;
+    // The statement import under way; its end waits for the import.
+    BesideWork import_;
 };
