@@ -195,18 +195,18 @@ struct Options {
 
     const QCommandLineOption smokeTest{QStringLiteral("smoke-test"),
                                        QStringLiteral("Зарежда интерфейса, спира с грешка при всяко предупреждение на QML и излиза.")};
-    const QCommandLineOption screenshot{QStringLiteral("screenshot"), QStringLiteral("Записва изображение на прозореца във <file> и излиза."),
-                                        QStringLiteral("file")};
-    const QCommandLineOption tab{QStringLiteral("tab"), QStringLiteral("Отваря с избран раздел <key> (например ops, vat, file)."),
-                                 QStringLiteral("key")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"), QStringLiteral("Записва изображение на прозореца в <файл> и излиза."),
+                                        QStringLiteral("файл")};
+    const QCommandLineOption tab{QStringLiteral("tab"), QStringLiteral("Отваря с избран <раздел> (например ops, vat, file)."),
+                                 QStringLiteral("раздел")};
     const QCommandLineOption dataDir{QStringLiteral("data-dir"),
                                      QStringLiteral("Папка с файловете на фирмите (по подразбиране папката с данни на "
                                                     "програмата за потребителя; задава се и с TUVEL_DATA_DIR)."),
-                                     QStringLiteral("dir")};
+                                     QStringLiteral("папка")};
     const QCommandLineOption action{QStringLiteral("action"),
-                                    QStringLiteral("Отваря в дадено състояние за снимки на екрана: new:<kind>, preview, taccount, "
+                                    QStringLiteral("Отваря в дадено състояние за снимки на екрана: new:<вид>, preview, taccount, "
                                                    "storno."),
-                                    QStringLiteral("action")};
+                                    QStringLiteral("състояние")};
     const QCommandLineOption firstFrame{
         QStringLiteral("first-frame"),
         QStringLiteral("Извежда кога е показан първият кадър и паметта след успокояване, после излиза "
