@@ -676,6 +676,8 @@ void TestSaft::newCompany()
         return;
 
     const SaftService saft(*db, user);
+    for (const SaftAccountRow &row : saft.accounts())
+        QVERIFY2(SaftService::nomenclatureAccounts().contains(row.saftCode), qPrintable(row.code));
     QStringList blocking;
     for (const SaftProblem &p : saft.problems(2026, 1))
         if (p.blocking)
