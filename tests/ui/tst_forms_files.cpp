@@ -54,30 +54,6 @@ bool imported(FormCompany &c, const QString &kind, const QString &url)
     return done.last().at(0).toBool();
 }
 
-// The journal import started and its end waited for; the first draft saved, 0 when none, -1 when it did not start.
-qint64 importedEntries(FormCompany &c, const QString &url, bool bgn)
-{
-    QSignalSpy done(&c.forms, &Forms::entriesImported);
-    if (!c.forms.importEntries(url, bgn))
-        return -1;
-    if (!done.wait(30000))
-        qFatal("The journal import did not end");
-    return done.last().at(0).toLongLong();
-}
-
-// The files attached and the end waited for: how many were, -1 when the attaching did not start.
-int attachedFiles(FormCompany &c, const QStringList &urls, const QString &target)
-{
-    QSignalSpy done(&c.forms, &Forms::filesAttached);
-    QList<QUrl> files;
-    for (const QString &url : urls)
-        files << QUrl(url);
-    if (!c.forms.attachFiles(files, target))
-        return -1;
-    if (!done.wait(30000))
-        qFatal("The attaching did not end");
-    return done.last().at(0).toInt();
-}
 
 bool attachedVersion(FormCompany &c, const QString &url, qint64 attachmentId)
 {
@@ -361,7 +337,7 @@ void TestFormsFiles::exchangeImport()
 {
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
-    QCOMPARE(importedEntries(c, url, false), 0);
+    QCOMPARE(c.importedEntries(url, false), 0);
     const QByteArray before = test::bytesOf(c.path);
     const QString snapshot = test::snapshot(c.db());
     QVERIFY(!imported(c, QStringLiteral("exchange"), url));
@@ -579,7 +555,7 @@ void TestFormsFiles::journalImport()
                               "\xe8\xe5;\xe4\xe5\xe1\xe8\xf2;\xea\xf0\xe5\xe4\xe8\xf2;\xf1\xf3\xec\xe0\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;1200,00;;\xee\xf4\xe8\xf1\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;300\r\n";
-    const qint64 first = importedEntries(c, writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
+    const qint64 first = c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
     QVERIFY(first > 0);
     QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT basis || '|' || status FROM documents WHERE id = ?"), {first}).toString(),
@@ -593,7 +569,7 @@ void TestFormsFiles::journalImport()
                   {QStringLiteral("дебит")}, {QStringLiteral("кредит")}, {QStringLiteral("сума")}},
                  {{date}, {QStringLiteral("МО")}, {QString()}, {QStringLiteral("Заплати")}, {QStringLiteral("604")},
                   {QStringLiteral("421")}, {QStringLiteral("1955,83")}}};
-    QVERIFY(importedEntries(c, writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
+    QVERIFY(c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
     QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 1 статии като чернови, сумите са преизчислени от "
                                           "лева."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries e JOIN documents d ON d.id = e.document_id "
@@ -604,7 +580,7 @@ void TestFormsFiles::journalImport()
     const QString before = test::snapshot(c.db());
     const QByteArray bad = (date + QStringLiteral(";МО;1;А;602;503;10\n") + date + QStringLiteral(";МО;2;Б;602;9999;10\n"))
                                .toUtf8();
-    QCOMPARE(importedEntries(c, writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
+    QCOMPARE(c.importedEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
     QVERIFY(lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: няма активна аналитична сметка 602 или 9999."));
     QCOMPARE(test::snapshot(c.db()), before);
@@ -620,7 +596,7 @@ void TestFormsFiles::attachments()
                            .toLongLong();
     const QString scan = writeFile(c.dir, QStringLiteral("сканиран договор.pdf"), "%PDF-1.4 договор");
     const QString missing = QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.pdf"))).toString();
-    QCOMPARE(attachedFiles(c, {missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
+    QCOMPARE(c.attachedFiles({missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
     QCOMPARE(c.toasts.size(), 2);
     QCOMPARE(c.toasts[0].at(0).toString(), QStringLiteral("Файлът %1 не може да бъде отворен.")
                                               .arg(QDir::toNativeSeparators(c.dir.filePath(QStringLiteral("няма.pdf")))));
@@ -631,7 +607,7 @@ void TestFormsFiles::attachments()
     // A refusal of one file is shown and the others go on.
     const QString empty = writeFile(c.dir, QStringLiteral("празен.txt"), {});
     const QString note = writeFile(c.dir, QStringLiteral("бележка.txt"), "бележка");
-    QCOMPARE(attachedFiles(c, {empty, note, scan}, QStringLiteral("inbox")), 2);
+    QCOMPARE(c.attachedFiles({empty, note, scan}, QStringLiteral("inbox")), 2);
     QCOMPARE(lastToast(c), QStringLiteral("Прикачени са 2 файла."));
     QCOMPARE(c.toasts[c.toasts.size() - 2].at(0).toString(), QStringLiteral("Файлът „празен.txt“ е празен."));
 

@@ -47,13 +47,13 @@ private slots:
         FormCompany c;
         const QString url = writeFile(c.dir, QStringLiteral("журнал.xlsx"), bytes);
         const QString before = test::snapshot(c.db());
-        QCOMPARE(c.forms.importEntries(url, false), 0);
+        QCOMPARE(c.importedEntries(url, false), 0);
         QCOMPARE(c.toasts.size(), 1);
         QCOMPARE(c.toasts.last().at(0).toString(), refusal);
         QVERIFY(c.toasts.last().at(1).toBool());
         QCOMPARE(test::snapshot(c.db()), before);
 
-        QCOMPARE(c.forms.attachFiles({url}, QStringLiteral("inbox")), 1);
+        QCOMPARE(c.attachedFiles({url}, QStringLiteral("inbox")), 1);
         QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Файлът е прикачен."));
         const QList<Attachment> inbox = AttachmentService(c.db(), {}).list(QStringLiteral("inbox"), 0);
         QCOMPARE(inbox.size(), 1);
