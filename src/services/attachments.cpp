@@ -3,6 +3,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
+#include "core/safetext.h"
 #include "core/statementcache.h"
 #include "services/attachmentstore.h"
 #include "services/pdftext.h"
@@ -10,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -21,6 +24,7 @@ const QString Right = rights::OpsEnter;
 constexpr qint64 MaxBytes = 52'428'800;
 constexpr qsizetype MaxText = 2'097'152;
 constexpr int MaxChain = 1000;
+const QString WatchedSource = QStringLiteral("наблюдавана папка");
 
 struct Kind {
     const char *key;
@@ -119,6 +123,17 @@ QStringList recordRights(const Database &db, const AttachmentLink &link)
     return {rights::AdminView};
 }
 
+// The name without its folders. Folders end at "/", and at a backslash too in a Windows path ("C:\…",
+// "\\server\…"); elsewhere a backslash is a character of the name.
+QString lastComponent(const QString &fileName)
+{
+    static const QRegularExpression windows(QStringLiteral("^(?:[A-Za-z]:\\\\|\\\\\\\\)"));
+    QString path = fileName.trimmed();
+    if (windows.match(path).hasMatch())
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.section(QLatin1Char('/'), -1).trimmed();
+}
+
 } // namespace
 
 AttachmentService::AttachmentService(const Database &db, QString user)
@@ -161,7 +176,7 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  Attachment a;
                  a.id = r.integer(0);
                  a.sha256 = r.text(1);
-                 a.fileName = r.text(2);
+                 a.fileName = safetext::replaceHidden(r.text(2), QLatin1Char('_'));
                  a.size = r.integer(3);
                  a.note = r.text(4);
                  a.category = r.text(5);
@@ -305,7 +320,9 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
-        const QString name = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
+        // What would break a line, move a terminal or turn the name's direction is replaced.
+        int hidden = 0;
+        const QString name = safetext::replaceHidden(lastComponent(fileName), QLatin1Char('_'), &hidden);
         if (name.isEmpty())
             return fail(QStringLiteral("Файлът няма име."));
         if (bytes.isEmpty())
@@ -326,8 +343,22 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         }
         const QString key = AttachmentStore::sha256(bytes);
         QString error;
-        if (!AttachmentStore(db_).put(key, bytes, fileText(name, bytes).left(MaxText).toLower(), &error))
+        bool cut = false;
+        const QString text = fileText(name, bytes, MaxText, &cut).toLower();
+        // A file that comes by itself is taken only with its whole text; a user attaches it by hand.
+        if (cut && source == WatchedSource)
+            return fail(QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или твърде "
+                                       "голяма таблица). Прикачете го ръчно.")
+                            .arg(name));
+        if (!AttachmentStore(db_).put(key, bytes, text, &error))
             return fail(error);
+        QStringList notes;
+        if (hidden > 0)
+            notes << QStringLiteral("В името %1 с „_“.")
+                         .arg(countOf(hidden, QStringLiteral("управляващ знак е заменен"),
+                                      QStringLiteral("управляващи знака са заменени")));
+        if (cut)
+            notes << QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла.");
 
         Transaction tx(db_);
         const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
@@ -355,7 +386,7 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
             summary += QStringLiteral(" към %1").arg(labelOf(db_, entity, entityId));
         }
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
-                   id);
+                   id, notes.join(QLatin1Char(' ')));
         tx.commit();
         return OpResult{id, {}};
     } catch (const DbError &e) {

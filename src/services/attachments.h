@@ -103,8 +103,11 @@ public:
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;
     OpResult setWatchFolder(const QString &folder) const;
-    // The number of files that entered the inbox as the result's id.
+    // The number of files that entered the inbox as the result's id. Only regular files of the folder itself are
+    // taken, and only once they have stood still for a few seconds before `now` (by their time, or as the
+    // previous scans of this process saw them); links, devices, pipes and files still being written stay.
     OpResult scanWatchFolder() const;
+    OpResult scanWatchFolder(const QDateTime &now) const;
 
 private:
     OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;

@@ -89,8 +89,10 @@ void ViesClient::handle(QNetworkReply *reply)
     }
     app->documentsModified();
     if (result.status == QLatin1String("valid")) {
-        const QString message = QStringLiteral("%1 е валиден във VIES%2.")
-                                    .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        QString message = QStringLiteral("%1 е валиден във VIES%2.")
+                              .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        if (result.nameCleaned)
+            message += QLatin1Char(' ') + PartnerService::viesNameCleaned();
         app->notify(message);
         emit finished(true, message);
     } else {

@@ -124,6 +124,13 @@ void TestViesClient::answers_data()
                            << "DE123456789 е валиден във VIES: MÜLLER GMBH." << false;
     QTest::newRow("valid without a name") << QByteArray("200 OK") << answer(true, "---") << false << "valid" << ""
                                           << "DE123456789 е валиден във VIES." << false;
+    const QString cleaned = QStringLiteral(" Управляващите знаци в името от VIES са заменени с интервали.");
+    QTest::newRow("name with escapes, a line feed and a direction override")
+        << QByteArray("200 OK") << answer(true, QStringLiteral("ALFA\x1b[2J\nGMBH\u202e"))
+        << false << "valid" << "ALFA [2J GMBH" << "DE123456789 е валиден във VIES: ALFA [2J GMBH." + cleaned << false;
+    QTest::newRow("name of control characters only")
+        << QByteArray("200 OK") << answer(true, QStringLiteral("\x07\x1b\u2067\x7f")) << false << "valid" << ""
+        << "DE123456789 е валиден във VIES." + cleaned << false;
     QTest::newRow("invalid") << QByteArray("200 OK") << answer(false, "---") << false << "invalid" << ""
                              << "DE123456789 не е валиден във VIES." << true;
     QTest::newRow("service unavailable")
