@@ -133,6 +133,11 @@ bool AppController::backupNow()
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
+    // A copy of the whole company file, as the sealed archive: only for those who may restore one.
+    if (const QString refusal = access::denied(*db_, userName_, rights::AdminBackup); !refusal.isEmpty()) {
+        notifyError(refusal);
+        return false;
+    }
     const QString busy = backupsBusy();
     if (!busy.isEmpty()) {
         notifyError(busy);

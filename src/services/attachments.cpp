@@ -3,6 +3,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
+#include "core/safetext.h"
 #include "core/statementcache.h"
 #include "services/attachmentstore.h"
 #include "services/pdftext.h"
@@ -10,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +25,7 @@ const QString Right = rights::OpsEnter;
 constexpr qint64 MaxBytes = 52'428'800;
 constexpr qsizetype MaxText = 2'097'152;
 constexpr int MaxChain = 1000;
+const QString WatchedSource = QStringLiteral("наблюдавана папка");
 
 struct Kind {
     const char *key;
@@ -126,6 +130,38 @@ QDate keepFromFor(const Database &db, const QString &entity, qint64 id)
     return QDate(day.year(), 12, 31);
 }
 
+// The rights that show the record a file is linked to, any one of them: a document's by its kind (an entry's by
+// its document's), a partner's those of the views that list partners, an asset's the assets' view.
+QStringList recordRights(const Database &db, const AttachmentLink &link)
+{
+    if (link.entity == QLatin1String("document") || link.entity == QLatin1String("entry")) {
+        const QString kind =
+            link.entity == QLatin1String("document")
+                ? db.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {link.entityId}).toString()
+                : db.scalar(QStringLiteral("SELECT d.kind FROM entries e JOIN documents d ON d.id = e.document_id "
+                                           "WHERE e.id = ?"),
+                            {link.entityId})
+                      .toString();
+        return {rights::forDocument(kind, rights::DocumentOp::View)};
+    }
+    if (link.entity == QLatin1String("partner"))
+        return {rights::NomView, rights::SalesView, rights::BuyView, rights::BankView};
+    if (link.entity == QLatin1String("asset"))
+        return {rights::FaView};
+    return {rights::AdminView};
+}
+
+// The name without its folders. Folders end at "/", and at a backslash too in a Windows path ("C:\…",
+// "\\server\…"); elsewhere a backslash is a character of the name.
+QString lastComponent(const QString &fileName)
+{
+    static const QRegularExpression windows(QStringLiteral("^(?:[A-Za-z]:\\\\|\\\\\\\\)"));
+    QString path = fileName.trimmed();
+    if (windows.match(path).hasMatch())
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.section(QLatin1Char('/'), -1).trimmed();
+}
+
 } // namespace
 
 AttachmentService::AttachmentService(const Database &db, QString user)
@@ -174,7 +210,7 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  Attachment a;
                  a.id = r.integer(0);
                  a.sha256 = r.text(1);
-                 a.fileName = r.text(2);
+                 a.fileName = safetext::replaceHidden(r.text(2), QLatin1Char('_'));
                  a.size = r.integer(3);
                  a.note = r.text(4);
                  a.category = r.text(5);
@@ -285,10 +321,25 @@ qint64 AttachmentService::missingContent() const
     return missing;
 }
 
+QString AttachmentService::readRefusal(const Attachment &a) const
+{
+    // A file of the inbox is seen in the view of all files.
+    QStringList wanted;
+    if (a.links.isEmpty())
+        wanted << rights::RepView;
+    for (const AttachmentLink &link : a.links)
+        wanted << recordRights(db_, link);
+    for (const QString &right : std::as_const(wanted)) {
+        if (access::can(db_, user_, right))
+            return {};
+    }
+    return access::denied(db_, user_, wanted.first());
+}
+
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
 {
     const std::optional<Attachment> a = attachment(id);
-    if (!a || a->destroyedAt.isValid())
+    if (!a || a->destroyedAt.isValid() || !readRefusal(*a).isEmpty())
         return std::nullopt;
     return AttachmentStore(db_).get(a->sha256);
 }
@@ -300,7 +351,9 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
-        const QString name = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
+        // What would break a line, move a terminal or turn the name's direction is replaced.
+        int hidden = 0;
+        const QString name = safetext::replaceHidden(lastComponent(fileName), QLatin1Char('_'), &hidden);
         if (name.isEmpty())
             return fail(QStringLiteral("Файлът няма име."));
         if (bytes.isEmpty())
@@ -320,7 +373,20 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                 return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
         }
         const QString key = AttachmentStore::sha256(bytes);
-        const QString text = fileText(name, bytes).left(MaxText).toLower();
+        bool cut = false;
+        const QString text = fileText(name, bytes, MaxText, &cut).toLower();
+        // A file that comes by itself is taken only with its whole text; a user attaches it by hand.
+        if (cut && source == WatchedSource)
+            return fail(QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или твърде "
+                                       "голяма таблица). Прикачете го ръчно.")
+                            .arg(name));
+        QStringList notes;
+        if (hidden > 0)
+            notes << QStringLiteral("В името %1 с „_“.")
+                         .arg(countOf(hidden, QStringLiteral("управляващ знак е заменен"),
+                                      QStringLiteral("управляващи знака са заменени")));
+        if (cut)
+            notes << QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла.");
 
         // The content is stored after the record is written, while the write lock of the company file is held, and
         // before the record is committed: an interruption leaves at most a content without a record, never a record
@@ -354,7 +420,7 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
             summary += QStringLiteral(" към %1").arg(labelOf(db_, entity, entityId));
         }
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
-                   id);
+                   id, notes.join(QLatin1Char(' ')));
         attachmentsteps::step("stored");
         tx.commit();
         return OpResult{id, {}};

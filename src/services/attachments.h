@@ -71,7 +71,11 @@ public:
     int count(const QString &entity, qint64 id) const;
     // The version chain of the record, oldest first.
     QList<Attachment> versions(qint64 id) const;
-    // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
+    // Empty when the user may see a record the file belongs to (a file of the inbox: the view of all files), else
+    // the refusal naming the right lacking, journalled. A file opens, leaves or goes by mail only then.
+    QString readRefusal(const Attachment &attachment) const;
+    // The bytes of the record; none when it does not exist, its content was destroyed, the store lacks it or the
+    // user may not see it.
     std::optional<QByteArray> content(qint64 id) const;
 
     // The number of live contents that the store beside the company file lacks.
@@ -106,8 +110,11 @@ public:
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;
     OpResult setWatchFolder(const QString &folder) const;
-    // The number of files that entered the inbox as the result's id.
+    // The number of files that entered the inbox as the result's id. Only regular files of the folder itself are
+    // taken, and only once they have stood still for a few seconds before `now` (by their time, or as the
+    // previous scans of this process saw them); links, devices, pipes and files still being written stay.
     OpResult scanWatchFolder() const;
+    OpResult scanWatchFolder(const QDateTime &now) const;
 
 private:
     OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;

@@ -389,7 +389,9 @@ void CompanyRegistry::dropRestore(const QString &companyPath)
 
 QStringList CompanyRegistry::recoverInterrupted() const
 {
-    return companyfiles::recover(folder_);
+    const QStringList recovered = companyfiles::recover(folder_);
+    companyfiles::removeOrphanLogs(backupsFolder());
+    return recovered;
 }
 
 int CompanyRegistry::backupIntervalHours(const Database &db)

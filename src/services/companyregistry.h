@@ -80,7 +80,8 @@ public:
     OpResult finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const;
     // Removes the prepared copy of a restore that does not go on.
     static void dropRestore(const QString &companyPath);
-    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover); run at start.
+    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover), and the logs of the
+    // backups folder whose copy is gone; run at start.
     QStringList recoverInterrupted() const;
 
     // The hours of work between timed backups; 4 when not set or not a number.

@@ -4,10 +4,13 @@
 #include "testsupport.h"
 
 #include "core/access.h"
+#include "core/hostilebooks.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -79,6 +82,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Appends the bytes and sets the file's modification time.
+void writeAt(const QString &path, const QByteArray &bytes, const QDateTime &modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+enum class Entry { LinkToFile, LinkToFolder, Pipe, File };
+
 } // namespace
 
 class TestAttachmentKeeping : public QObject {
@@ -96,6 +111,9 @@ private slots:
     void addInterrupted();
     void watchFolder();
     void watchMoves();
+    void watchLeavesInPlace_data();
+    void watchLeavesInPlace();
+    void watchWaitsForStillFiles();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -352,13 +370,111 @@ void TestAttachmentKeeping::watchMoves()
     QVERIFY(QDir(watched.path()).mkdir(QStringLiteral("Обработени")));
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет.csv")), "old");
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет (2).csv")), "older");
-    writeFile(watched.filePath(QStringLiteral("отчет.csv")), "new");
+    writeAt(watched.filePath(QStringLiteral("отчет.csv")), "new", QDateTime::currentDateTime().addSecs(-60));
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
     QCOMPARE(k.files().scanWatchFolder().id, 1);
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/отчет (3).csv"))), QByteArray("new"));
     QVERIFY(!QFile::exists(watched.filePath(QStringLiteral("отчет.csv"))));
     // The processed folder is never read again.
     QCOMPARE(k.files().scanWatchFolder().id, 0);
+}
+
+void TestAttachmentKeeping::watchLeavesInPlace_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString link = QStringLiteral("„%1“ е връзка към друго място и остава в папката");
+    const QString notTaken = QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или "
+                                            "твърде голяма таблица). Прикачете го ръчно.");
+    QTest::newRow("link to a private file outside") << int(Entry::LinkToFile) << "passwd" << QByteArray() << link;
+    QTest::newRow("link to a folder outside") << int(Entry::LinkToFolder) << "etc" << QByteArray() << link;
+    QTest::newRow("named pipe") << int(Entry::Pipe) << "pipe" << QByteArray()
+                                << QStringLiteral("„%1“ не е обикновен файл и остава в папката");
+    QTest::newRow("one string named by 16,000 cells") << int(Entry::File) << "bomb.xlsx" << hostile::sharedStringBook()
+                                                      << notTaken;
+    QTest::newRow("5,000,000 empty cells") << int(Entry::File) << "cells.xlsx" << hostile::emptyCellsBook() << notTaken;
+    QTest::newRow("control characters in the reason")
+        << int(Entry::LinkToFile) << QStringLiteral("a\nb\u202E") << QByteArray() << link;
+}
+
+// What is not a regular file of the folder itself, or cannot be read whole, stays where it is with its reason; the
+// folder's other files are still taken.
+void TestAttachmentKeeping::watchLeavesInPlace()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    Keeping k;
+    QTemporaryDir watched;
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("secret"));
+    writeFile(secret, "password");
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString path = watched.filePath(name);
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    switch (Entry(entry)) {
+    case Entry::LinkToFile:
+        QVERIFY(QFile::link(secret, path));
+        break;
+    case Entry::LinkToFolder:
+        QVERIFY(QFile::link(outside.path(), path));
+        break;
+    case Entry::Pipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Entry::File:
+        writeAt(path, bytes, minuteAgo);
+        break;
+    }
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QString shown = QString(name).replace(QLatin1Char('\n'), QLatin1Char('_')).replace(QChar(0x202E), QLatin1Char('_'));
+    const OpResult r = k.files(access::System).scanWatchFolder();
+    QCOMPARE(r.id, 0);
+    QCOMPARE(r.error, reason.arg(shown));
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 0);
+    QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    QVERIFY(!QFileInfo::exists(watched.filePath(QStringLiteral("Обработени/") + name)));
+
+    writeAt(watched.filePath(QStringLiteral("бележка.txt")), "note", minuteAgo);
+    QCOMPARE(k.files(access::System).scanWatchFolder().id, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().fileName, QStringLiteral("бележка.txt"));
+    QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    QCOMPARE(bytesOf(secret), QByteArray("password"));
+}
+
+// A file is taken once it has stood still for five seconds: by its modification time, or, when that time lies
+// ahead of the clock, as the earlier scans saw it. The scans are given their clock.
+void TestAttachmentKeeping::watchWaitsForStillFiles()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QDateTime t = QDateTime::currentDateTime().addDays(-1);
+    const QString growing = watched.filePath(QStringLiteral("скан.pdf"));
+    const QString waits = QStringLiteral("„скан.pdf“ още се записва и ще бъде взет, когато спре да се променя");
+    const auto scan = [&](int seconds) { return k.files(access::System).scanWatchFolder(t.addSecs(seconds)); };
+
+    writeAt(growing, QByteArray(1024, 'x'), t);
+    QCOMPARE(scan(1).error, waits);
+    writeAt(growing, QByteArray(1024, 'y'), t.addSecs(2));
+    QCOMPARE(scan(3).error, waits);
+    QCOMPARE(scan(6).error, waits); // four seconds since its last write
+    QCOMPARE(scan(7).id, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().size, 2048);
+    QVERIFY(!QFileInfo::exists(growing));
+
+    // A time ahead of the clock, as a share with a fast clock gives: five seconds unchanged between scans.
+    const QString ahead = watched.filePath(QStringLiteral("бъдеще.txt"));
+    writeAt(ahead, "one", t.addSecs(3600));
+    QVERIFY(!scan(10).ok());
+    writeAt(ahead, "two", t.addSecs(3600)); // grown, its time the same
+    QVERIFY(!scan(14).ok());
+    QVERIFY(!scan(18).ok());
+    QCOMPARE(scan(19).id, 1);
+    QCOMPARE(*k.files().content(k.files().list(QStringLiteral("inbox"), 0).first().id), QByteArray("onetwo"));
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)
