@@ -266,7 +266,12 @@ void TestLeavingRights::scheduledBackupRunsAsTheProgram()
     QVERIFY(b.app.backupIfDue(QDateTime::currentDateTime()));
     QVERIFY(backedUp.wait(20000));
     QCOMPARE(backedUp.first().at(0).toBool(), true);
-    QCOMPARE(filesUnder({b.app.companiesFolder + QStringLiteral("/backups")}).size(), 1);
+    // The backup, and the copy of its attached files beside it.
+    QStringList written = filesUnder({b.app.companiesFolder + QStringLiteral("/backups")});
+    written.sort();
+    QCOMPARE(written.size(), 2);
+    QVERIFY(written.at(0).endsWith(QLatin1String(".orx")));
+    QCOMPARE(written.at(1), written.at(0) + QStringLiteral("-files"));
 }
 
 QTEST_MAIN(TestLeavingRights)
