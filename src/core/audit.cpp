@@ -489,7 +489,8 @@ void recordUnclaimed(const Database &db)
 void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note)
 {
     const QVariant details = note.isEmpty() ? QVariant() : QVariant(compact(QJsonObject{{QStringLiteral("note"), note}}));
-    db.deferredAudit.append(QVariantList{actor, action, details});
+    // With nobody signed in the actor is empty: bound as the empty text, since NULL would lose the record.
+    db.deferredAudit.append(QVariantList{actor.isNull() ? QStringLiteral("") : actor, action, details});
     writeDeferred(db);
 }
 
