@@ -61,6 +61,17 @@ ModalCard {
         values = copy
     }
 
+    // A combo's choice, and the values of other fields that the chosen option brings ("fills").
+    function pick(field, v) {
+        const copy = Object.assign({}, values)
+        copy[field.key] = v
+        for (const o of field.options || []) {
+            if (String(o.value) === String(v) && o.fills !== undefined)
+                Object.assign(copy, o.fills)
+        }
+        values = copy
+    }
+
     function submit() {
         const result = forms.submit(formKey, values)
         if (result.ok === true) {
@@ -169,7 +180,7 @@ ModalCard {
                                 label: field.label !== undefined ? String(field.label) : ""
                                 options: field.options !== undefined ? field.options : []
                                 value: dialog.shownText(field.key)
-                                onPicked: value => dialog.setValue(field.key, value)
+                                onPicked: value => dialog.pick(field, value)
                             }
                         }
                         Repeater {

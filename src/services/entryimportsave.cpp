@@ -1,4 +1,5 @@
-// The journal import's saving: the checked documents as drafts in one transaction, with one audit record.
+// The journal import's saving: the checked documents as drafts in one transaction. The document service records
+// each draft; the import adds one record of the whole file.
 
 #include "entryimport.h"
 
@@ -18,9 +19,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         return result;
     }
     try {
-        Transaction tx(db_);
+        Transaction tx(db_, Transaction::Begin::Immediate);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         for (const EntryImportDocument &d : read.documents) {
             const OpResult r = documents.saveLines(d.input, d.lines, false);
             if (!r.error.isEmpty()) {

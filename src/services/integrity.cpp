@@ -8,8 +8,10 @@
 #include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "support.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -116,6 +118,27 @@ IntegrityCheck openings(const Database &db)
     return {title, false, problems.join(QStringLiteral("; ")), {}};
 }
 
+// Every live attached file has its content in the store, and no destroyed one has it still.
+IntegrityCheck contents(const Database &db)
+{
+    const QString title = QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл");
+    const AttachmentService files(db, {});
+    const qint64 missing = files.missingContent();
+    const qsizetype leftover = files.leftoverContents().size();
+    QStringList problems;
+    if (missing > 0)
+        problems << QStringLiteral("%1 %2; върнете файла „…orx-files“ от копие")
+                        .arg(countOf(missing, QStringLiteral("файл"), QStringLiteral("файла")),
+                             nounFor(missing, QStringLiteral("липсва"), QStringLiteral("липсват")));
+    if (leftover > 0)
+        problems << QStringLiteral("%1 още %2 в хранилището")
+                        .arg(countOf(leftover, QStringLiteral("унищожен файл"), QStringLiteral("унищожени файла")),
+                             nounFor(leftover, QStringLiteral("е"), QStringLiteral("са")));
+    if (problems.isEmpty())
+        return {title, true, Passed, {}};
+    return {title, false, problems.join(QStringLiteral("; ")), QStringLiteral("contents")};
+}
+
 } // namespace
 
 QList<IntegrityCheck> IntegrityService::run() const
@@ -170,14 +193,7 @@ QList<IntegrityCheck> IntegrityService::run() const
                    countOf(records, QStringLiteral("запис"), QStringLiteral("записа")),
                    {}});
 
-    const qint64 missing = AttachmentService(db_, {}).missingContent();
-    checks.append({QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл"),
-                   missing == 0,
-                   missing == 0 ? Passed
-                                : QStringLiteral("%1 %2; върнете файла „…orx-files“ от копие")
-                                      .arg(countOf(missing, QStringLiteral("файл"), QStringLiteral("файла")),
-                                           nounFor(missing, QStringLiteral("липсва"), QStringLiteral("липсват"))),
-                   {}});
+    checks.append(contents(db_));
     return checks;
 }
 
@@ -193,7 +209,8 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
         const QString denial = access::denied(db_, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
+        // Every repair writes; the contents' one also keeps other programs from adding a file meanwhile.
+        Transaction tx(db_, Transaction::Begin::Immediate);
         QString action;
         if (key == QLatin1String("series")) {
             int moved = 0;
@@ -245,6 +262,23 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
             for (const int year : std::as_const(years))
                 periods.ensureYear(year);
             action = QStringLiteral("Поправка на целостта: добавени са липсващите отчетни периоди");
+        } else if (key == QLatin1String("contents")) {
+            // Only the leftovers of destructions can be mended here; a lost content comes back only from a copy.
+            const AttachmentService files(db_, user);
+            const OpResult removed = files.removeLeftovers();
+            if (!removed.ok())
+                return fail(removed.error);
+            const qint64 missing = files.missingContent();
+            if (removed.id == 0 && missing > 0)
+                return fail(QStringLiteral("Съдържанието на %1 прикачени файла липсва и програмата не може да го "
+                                           "създаде отново. Върнете файла „%2“ от копие: от архива до него или от "
+                                           "копието на прикачените файлове до архив.")
+                                .arg(missing)
+                                .arg(QFileInfo(AttachmentStore::pathFor(db_.path())).fileName()));
+            action = QStringLiteral("Поправка на целостта: изтрито е съдържанието на %1 унищожени прикачени файла")
+                         .arg(removed.id);
+            if (missing > 0)
+                action += QStringLiteral("; съдържанието на %1 файла липсва и трябва да се върне от копие").arg(missing);
         } else if (key == QLatin1String("pending")) {
             action = QStringLiteral("Поправка на целостта: отразени са промените, останали без запис");
         } else {

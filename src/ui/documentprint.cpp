@@ -30,12 +30,30 @@ QString noViewer(const QString &done, const QString &path)
     return QStringLiteral("%1, но няма програма, която да отвори файла: %2").arg(done, QDir::toNativeSeparators(path));
 }
 
+// Empty when the user may see the document, else the refusal, shown.
+QString refused(const views::DocumentPrinting &p, qint64 id)
+{
+    QString refusal;
+    try {
+        refusal = p.refusal(id);
+    } catch (const DbError &e) {
+        refusal = e.message;
+    }
+    if (!refusal.isEmpty()) {
+        if (AppController *app = AppController::instance())
+            app->notifyError(refusal);
+    }
+    return refusal;
+}
+
 } // namespace
 
 QVariantMap DocumentActions::preview(qint64 id) const
 {
     const std::optional<views::DocumentPrinting> p = printing();
-    return p ? p->preview(id) : QVariantMap();
+    if (!p || !refused(*p, id).isEmpty())
+        return {};
+    return p->preview(id);
 }
 
 bool DocumentActions::writePdf(qint64 id, const QString &path) const
@@ -63,6 +81,10 @@ bool DocumentActions::openTradePdf(qint64 tradeId)
     if (!p || !app)
         return false;
     try {
+        if (const QString refusal = p->tradeRefusal(tradeId); !refusal.isEmpty()) {
+            app->notifyError(refusal);
+            return false;
+        }
         const QString name = p->tradePdfFileName(tradeId);
         if (name.isEmpty())
             return false;
@@ -93,6 +115,9 @@ QUrl DocumentActions::suggestedPdfUrl(qint64 id) const
 
 bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 {
+    const std::optional<views::DocumentPrinting> p = printing();
+    if (!p || !refused(*p, id).isEmpty())
+        return false;
     const QString path = docactions::pathOf(file);
     const bool ok = writePdf(id, path);
     if (AppController *app = AppController::instance()) {
@@ -106,6 +131,9 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 
 bool DocumentActions::print(qint64 id)
 {
+    const std::optional<views::DocumentPrinting> p = printing();
+    if (!p || !refused(*p, id).isEmpty())
+        return false;
     const QString path = privateTempFile(pdfFileName(id));
     const bool written = writePdf(id, path);
     const bool opened = written && QDesktopServices::openUrl(QUrl::fromLocalFile(path));

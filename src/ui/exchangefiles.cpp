@@ -4,6 +4,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/plural.h"
 #include "services/exchange.h"
 
@@ -110,6 +111,11 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
 
 bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
 {
+    // The chart, the partners and every document of the year: the company's files.
+    if (const QString refusal = access::denied(db, app.userName(), rights::AdminBackup); !refusal.isEmpty()) {
+        app.notifyError(refusal);
+        return false;
+    }
     // The file is named by the year as a number, so the request's text never reaches the path.
     bool ok = false;
     int year = argument.toInt(&ok, 10);

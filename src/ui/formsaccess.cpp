@@ -41,7 +41,9 @@ QVariantList companyFields(const CompanyInfo &info, bool isNew, int year)
     };
     if (isNew)
         fields << field(QStringLiteral("year"), QStringLiteral("Финансова година"), QString::number(year), QStringLiteral("text"),
-                        {}, true);
+                        {}, true)
+               << hintField(QStringLiteral("firstUser"), QStringLiteral("Първи потребител (главен счетоводител)"), QString(),
+                            QStringLiteral("име и фамилия"));
     return fields;
 }
 
@@ -54,7 +56,7 @@ QVariantMap companyForm(const Env &env, const QString &arg)
     info.accountingBasis = views::keys::split(arg).second;
     if (info.accountingBasis.isEmpty())
         info.accountingBasis = QStringLiteral("НСС");
-    info.representative = env.user;
+    // Nothing of the open company: the new one's representative and first user are entered for it.
     return describe(QStringLiteral("Нова фирма"),
                     QStringLiteral("сметкоплан по примерния национален, периодите на годината; вие ставате главен счетоводител"),
                     QStringLiteral("Създай"), companyFields(info, true, env.period.year()));
@@ -83,7 +85,9 @@ QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap 
         return error(QStringLiteral("Въведете финансова година, напр. %1.").arg(QDate::currentDate().year()));
     if (badVatDate(values))
         return error(BadVatDate);
-    const QString firstUser = env.user.isEmpty() ? info.representative : env.user;
+    const QString firstUser = text(values, QStringLiteral("firstUser")).simplified();
+    if (firstUser.isEmpty())
+        return error(QStringLiteral("Въведете името на първия потребител: той става главен счетоводител на новата фирма."));
     QString path;
     const OpResult r = CompanyRegistry(env.app->companiesFolder).create(info, *year, firstUser, &path);
     if (!r.error.isEmpty())

@@ -127,6 +127,8 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         return closeOnly(closeTitle, NotConfigured);
     if (!document || !document->posted)
         return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
+    if (!access::can(env.db, env.user, rights::forDocument(docKindKey(document->kind), rights::DocumentOp::View)))
+        return closeOnly(closeTitle, QStringLiteral("нямате право да виждате този документ"));
 
     const QString to = document->partnerId != 0
                            ? PartnerService{env.db, {}}.contact(document->partnerId).email
@@ -156,7 +158,8 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!document || !document->posted || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {rights::OpsView, rights::SalesView, rights::BuyView});
+    // The message carries the document: only for a user who may see it.
+    const QString denial = views::DocumentPrinting(env.db, env.user).refusal(document->id);
     if (!denial.isEmpty())
         return error(denial);
 

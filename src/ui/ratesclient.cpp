@@ -63,6 +63,8 @@ void RatesClient::start(bool forTask)
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
     // The daily file is a few kilobytes: a far longer reply is not the bank's file.
     onlinereply::bound(reply_, MaxBytes);
+    onlinereply::limitTime(reply_, AnswerMs);
+    onlinereply::watchCertificate(reply_);
     emit busyChanged();
 }
 
@@ -81,7 +83,7 @@ void RatesClient::handle(QNetworkReply *reply)
     forTask_ = false;
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
-        failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(reply->errorString());
+        failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(onlinereply::failure(reply));
     } else {
         const QList<ExchangeRate> rates = RateService::parseEcb(reply->readAll(), &failure);
         if (!rates.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/plural.h"
+#include "services/attachmentstore.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -712,7 +713,9 @@ Table backupsView(const Context &ctx)
                  HeaderButton{QStringLiteral("Провери архивите"), QStringLiteral("company:verifyBackups"), false},
                  HeaderButton{QStringLiteral("Архивирай сега"), QStringLiteral("company:backupNow"), true}};
     t.columns = {column(QStringLiteral("Създаден"), 170), column(QStringLiteral("Файл"), 0), column(QStringLiteral("Вид"), 230),
-                 column(QStringLiteral("Размер"), 110, 1, true), column(QString(), 130)};
+                 column(QStringLiteral("Размер"), 110, 1, true), column(QStringLiteral("Прикачени файлове"), 170),
+                 column(QString(), 130)};
+    const bool attached = AttachmentStore(ctx.db).exists();
     // Without a signed-in user (a file without passwords) every right is held.
     const bool mayRestore = access::can(ctx.db, ctx.user, rights::AdminBackup);
     for (const BackupEntry &backup : backups) {
@@ -720,7 +723,10 @@ Table backupsView(const Context &ctx)
                      cell(QFileInfo(backup.path).fileName(), QStringLiteral("mono")),
                      backup.schema > 0 ? cell(QStringLiteral("преди обновяване на версията"), QStringLiteral("warn"))
                                        : cell(QStringLiteral("редовен"), QStringLiteral("muted")),
-                     cell(kilobytes(backup.size) + QStringLiteral(" KB"), QStringLiteral("mono"))});
+                     cell(kilobytes(backup.size) + QStringLiteral(" KB"), QStringLiteral("mono")),
+                     backup.withFiles ? cell(QStringLiteral("копирани до архива"), QStringLiteral("ok"))
+                     : attached       ? cell(QStringLiteral("не са копирани"), QStringLiteral("warn"))
+                                      : cell(QStringLiteral("няма"), QStringLiteral("muted"))});
         if (mayRestore)
             setButton(r, QStringLiteral("Възстанови"), QStringLiteral("company:restore:") + backup.path,
                       Confirm{QStringLiteral("Възстановяване от архив"),

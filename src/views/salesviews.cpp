@@ -7,6 +7,7 @@
 #include "core/ledger.h"
 #include "core/plural.h"
 #include "services/receivables.h"
+#include "services/reportrange.h"
 #include "services/settlements.h"
 #include "views/templateviews.h"
 #include "views/tradeviews.h"
@@ -56,7 +57,12 @@ Table invoices(const Context &ctx, bool issued)
 {
     Table t;
     t.title = issued ? QStringLiteral("Издадени фактури") : QStringLiteral("Фактури от доставчици");
-    t.subtitle = QStringLiteral("период %1").arg(ctx.period.toString(QStringLiteral("MM.yyyy")));
+    // The month of the period, or the range chosen for the list: never the months after it.
+    const QDate from = ctx.from.isValid() ? ctx.from : ctx.period;
+    const QDate to = ctx.rangeEnd();
+    t.subtitle = QStringLiteral("период %1")
+                     .arg(ctx.from.isValid() ? ReportRange{from, to}.label()
+                                             : ctx.period.toString(QStringLiteral("MM.yyyy")));
     const QString search = ctx.filter.trimmed();
     t.emptyText = search.isEmpty() ? QStringLiteral("Няма фактури за периода.")
                                    : QStringLiteral("Няма фактури, които отговарят на търсенето.");
@@ -69,7 +75,7 @@ Table invoices(const Context &ctx, bool issued)
               << column(QStringLiteral("ДДС"), 96, 0, true) << column(QStringLiteral("Общо, EUR"), 110, 0, true)
               << column(QStringLiteral("Плащане"), 200);
 
-    const QList<Document> documents = DocumentRepository(ctx.db).list(ctx.period, QDate());
+    const QList<Document> documents = DocumentRepository(ctx.db).list(from, to);
     QList<qint64> ids;
     for (const Document &doc : documents) {
         if (isInvoiceOf(doc, issued))
@@ -83,7 +89,8 @@ Table invoices(const Context &ctx, bool issued)
         if (!isInvoiceOf(doc, issued))
             continue;
         if (!search.isEmpty()) {
-            const QString joined = QStringList{doc.partnerName, doc.basis, doc.number, doc.typeCode, doc.reference()}
+            const QString joined = QStringList{doc.partnerName, doc.basis,         doc.number,
+                                               doc.typeCode,    doc.reference(), date(doc.date)}
                                        .join(QLatin1Char(' '));
             if (!joined.contains(search, Qt::CaseInsensitive))
                 continue;

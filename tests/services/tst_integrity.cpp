@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/integrity.h"
 
 #include <functional>
@@ -103,6 +104,7 @@ private slots:
     void numbering_data();
     void numbering();
     void repairs();
+    void contentsRepair();
     void repairRefusals();
 };
 
@@ -188,7 +190,14 @@ void TestIntegrity::damages_data()
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size) VALUES ('abc', 'a.pdf', 3)"));
            })
-        << QList<int>{11} << 11 << "1 файл липсва; върнете файла „…orx-files“ от копие" << "";
+        << QList<int>{11} << 11 << "1 файл липсва; върнете файла „…orx-files“ от копие" << "contents";
+    QTest::newRow("destroyed content left in the store")
+        << Damage([](Checked &c) {
+               const qint64 id = AttachmentService(*c.db, User).add(QStringLiteral("a.txt"), "bytes", {}, 0, 0, {}).id;
+               c.db->exec(QStringLiteral("UPDATE attachments SET destroyed_at = '2026-03-01T10:00:00' WHERE id = ?"),
+                          {id});
+           })
+        << QList<int>{11} << 11 << "1 унищожен файл още е в хранилището" << "contents";
 }
 
 void TestIntegrity::damages()
@@ -271,6 +280,34 @@ void TestIntegrity::repairs()
     QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("pending"), User).ok());
     QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM audit_pending")), 0);
     QVERIFY(c.failed().isEmpty());
+}
+
+// The repair of the contents removes what destructions left and says that a lost content must come from a copy.
+void TestIntegrity::contentsRepair()
+{
+    Checked c;
+    const AttachmentService files(*c.db, User);
+    const qint64 left = files.add(QStringLiteral("a.txt"), "left", {}, 0, 0, {}).id;
+    c.db->exec(QStringLiteral("UPDATE attachments SET destroyed_at = '2026-03-01T10:00:00' WHERE id = ?"), {left});
+    const qint64 lost = files.add(QStringLiteral("b.txt"), "lost", {}, 0, 0, {}).id;
+    QVERIFY(AttachmentStore(*c.db).remove(files.attachment(lost)->sha256));
+    c.quiet();
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файла липсват; върнете файла „…orx-files“ от копие; 1 унищожени "
+                                                "файла още са в хранилището"));
+    QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).ok());
+    QCOMPARE(c.lastAction(), QStringLiteral("Поправка на целостта: изтрито е съдържанието на 1 унищожени прикачени "
+                                            "файла; съдържанието на 1 файла липсва и трябва да се върне от копие"));
+    QVERIFY(!AttachmentStore(*c.db).has(files.attachment(left)->sha256));
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файла липсват; върнете файла „…orx-files“ от копие"));
+
+    // With nothing to remove it only says what to do, and records nothing.
+    const qint64 records = c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    QCOMPARE(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).error,
+             QStringLiteral("Съдържанието на 1 прикачени файла липсва и програмата не може да го създаде отново. "
+                            "Върнете файла „%1“ от копие: от архива до него или от копието на прикачените файлове до "
+                            "архив.")
+                 .arg(QFileInfo(AttachmentStore::pathFor(c.path())).fileName()));
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records);
 }
 
 void TestIntegrity::repairRefusals()

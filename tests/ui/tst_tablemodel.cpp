@@ -195,7 +195,7 @@ void TestTableModel::exposesTable()
     QVERIFY(model.available());
     QCOMPARE(resets.size(), 1);
     QCOMPARE(model.title(), QStringLiteral("Лицензи"));
-    QCOMPARE(model.rowCount(), 7);
+    QCOMPARE(model.rowCount(), 6);
     QCOMPARE(model.rowCount(model.index(0)), 0);
 
     const QHash<int, QByteArray> roles = model.roleNames();
