@@ -102,7 +102,7 @@ void TestAppBackupFiles::scheduledBackupTakesTheFiles()
     QCOMPARE(CompanyRegistry::verifyBackupFiles(backup.path), QString());
     QVERIFY(a.toasts.isEmpty());
     QVERIFY(a.verified());
-    QCOMPARE(a.lastToast(), QStringLiteral("Проверени са 1 архива: всички са изправни."));
+    QCOMPARE(a.lastToast(), QStringLiteral("Проверен е 1 архив: изправен е."));
 
     // The check of the backups finds a damaged copy, and one that is not there.
     const QString name = QFileInfo(backup.path).fileName();

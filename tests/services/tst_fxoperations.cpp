@@ -353,9 +353,9 @@ void TestFxOperations::monthEndReplacesItsDraft_data()
     QTest::addColumn<QString>("pending");
     QTest::addColumn<QString>("line");
     // USD 1,000.00 booked at 909.09; at 1.05 worth 952.38 (95,238.1 rounded): 43.29 more.
-    QTest::newRow("open item") << true << "1 позиции с курсови разлики общо 43,29 EUR" << "411/724 4329";
+    QTest::newRow("open item") << true << "1 позиция с курсови разлики общо 43,29 EUR" << "411/724 4329";
     // USD 500.00 in the bank carried at 450.00; at 1.05 worth 476.19 (47,619.05 rounded): 26.19 more.
-    QTest::newRow("bank account alone") << false << "1 позиции с курсови разлики общо 26,19 EUR" << "504/724 2619";
+    QTest::newRow("bank account alone") << false << "1 позиция с курсови разлики общо 26,19 EUR" << "504/724 2619";
 }
 
 // A month-end run as drafts, then posted: the posted run makes the revaluation in place of its own draft.

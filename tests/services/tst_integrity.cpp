@@ -292,13 +292,13 @@ void TestIntegrity::contentsRepair()
     const qint64 lost = files.add(QStringLiteral("b.txt"), "lost", {}, 0, 0, {}).id;
     QVERIFY(AttachmentStore(*c.db).remove(files.attachment(lost)->sha256));
     c.quiet();
-    QCOMPARE(c.check(11).detail, QStringLiteral("1 файла липсват; върнете файла „…orx-files“ от копие; 1 унищожени "
-                                                "файла още са в хранилището"));
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие; 1 унищожен файл "
+                                                "още е в хранилището"));
     QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).ok());
     QCOMPARE(c.lastAction(), QStringLiteral("Поправка на целостта: изтрито е съдържанието на 1 унищожени прикачени "
                                             "файла; съдържанието на 1 файла липсва и трябва да се върне от копие"));
     QVERIFY(!AttachmentStore(*c.db).has(files.attachment(left)->sha256));
-    QCOMPARE(c.check(11).detail, QStringLiteral("1 файла липсват; върнете файла „…orx-files“ от копие"));
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие"));
 
     // With nothing to remove it only says what to do, and records nothing.
     const qint64 records = c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));

@@ -469,7 +469,7 @@ void TestFormsFiles::entriesAndFilesBesideWindow()
     QVERIFY(first > 0);
     QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на статии от журнал.csv…"),
                                  QStringLiteral("Проверка и записване на статиите от журнал.csv…"), QString()}));
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT sum(amount_cents) FROM entries WHERE document_id = ?"), {first})
                  .toLongLong(),
              150000);
