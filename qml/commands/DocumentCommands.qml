@@ -101,7 +101,11 @@ CommandSet {
         title: "Импорт на статии (дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка)"
         fileMode: FileChooser.OpenFile
         nameFilters: ["Excel или CSV, суми в евро (*.xlsx *.csv *.txt)", "Excel или CSV, суми в лева (*.xlsx *.csv *.txt)"]
-        onAccepted: documents.main.showInJournal(documents.main.forms.importEntries(selectedFile,
-                                                                                     documents.inLeva(entriesDialog)))
+        onAccepted: documents.main.forms.importEntries(selectedFile, documents.inLeva(entriesDialog))
+    }
+    // The first imported draft is shown in the journal once the import, beside the window, has saved it.
+    Connections {
+        target: documents.main ? documents.main.forms : null
+        function onEntriesImported(firstId) { documents.main.showInJournal(firstId) }
     }
 }

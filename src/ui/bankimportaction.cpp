@@ -1,18 +1,17 @@
-// DocumentActions: a bank statement file imported as a draft bank document. The file is read, parsed and saved on
-// a thread of its own, over a connection of its own to the company file, with a line in the status bar meanwhile.
+// DocumentActions: a bank statement file imported as a draft bank document. The file is read, parsed and saved
+// beside the window, over a connection of its own to the company file, with a line in the status bar meanwhile.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
 #include "core/documentrepository.h"
 #include "services/bank.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -63,18 +62,10 @@ StatementImport importFile(const QString &companyPath, const QString &path, cons
 
 } // namespace
 
-DocumentActions::~DocumentActions()
+DocumentActions::DocumentActions(QObject *parent)
+    : QObject(parent)
 {
-    if (importWorker_)
-        importWorker_->wait();
-}
-
-void DocumentActions::setImportProgress(const QString &text)
-{
-    if (importProgress_ == text)
-        return;
-    importProgress_ = text;
-    emit importProgressChanged();
+    connect(&import_, &BesideWork::lineChanged, this, &DocumentActions::importProgressChanged);
 }
 
 bool DocumentActions::importStatement(const QUrl &file)
@@ -83,53 +74,43 @@ bool DocumentActions::importStatement(const QUrl &file)
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
-    if (!importProgress_.isEmpty()) {
-        app->notifyError(QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
-        return false;
-    }
     const QString path = docactions::pathOf(file);
     const QString companyPath = db->path();
     const QString user = docactions::actingUser();
-    setImportProgress(QStringLiteral("Четене на извлечението %1…").arg(QFileInfo(path).fileName()));
     const QString fileName = QFileInfo(path).fileName();
-    auto done = std::make_shared<StatementImport>();
-    const QPointer<DocumentActions> self(this);
-    QThread *worker = QThread::create([done, path, companyPath, user, self, fileName] {
-        *done = importFile(companyPath, path, user, [self, fileName](qsizetype movements) {
-            // Told on the interface thread, before the end of the import is.
-            QMetaObject::invokeMethod(qApp, [self, fileName, movements] {
-                if (self && !self->importProgress_.isEmpty())
-                    self->setImportProgress(QStringLiteral("Записване на %1 движения от извлечението %2…")
-                                                .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)), fileName));
-            }, Qt::QueuedConnection);
+    return import_.start<StatementImport>(
+        QStringLiteral("Четене на извлечението %1…").arg(fileName),
+        QStringLiteral("Банково извлечение още се внася. Изчакайте го."),
+        [path, companyPath, user, fileName](const BesideWork::Tell &tell) {
+            return importFile(companyPath, path, user, [&tell, fileName](qsizetype movements) {
+                tell(QStringLiteral("Записване на %1 от извлечението %2…")
+                         .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)) + QLatin1Char(' ')
+                                  + nounFor(movements, QStringLiteral("движение"), QStringLiteral("движения")),
+                              fileName));
+            });
+        },
+        [this, companyPath](const StatementImport &done) {
+            AppController *app = AppController::instance();
+            if (!app) {
+                emit statementImported(0);
+                return;
+            }
+            if (!done.result.ok()) {
+                app->notifyError(done.result.error);
+                emit statementImported(0);
+                return;
+            }
+            // The draft is in the file the import began in; another company opened since is not told of it.
+            const Database *db = docactions::openDatabase();
+            const bool same = db && db->path() == companyPath;
+            if (same)
+                app->documentsModified();
+            QString message =
+                QStringLiteral("Импортирано извлечение — %1, записани като чернова")
+                    .arg(countOf(done.movements, QStringLiteral("движение"), QStringLiteral("движения")));
+            if (!done.notes.isEmpty())
+                message += QStringLiteral(". ") + done.notes.join(QLatin1Char(' '));
+            app->notify(message);
+            emit statementImported(same ? done.result.id : 0);
         });
-    });
-    importWorker_ = worker;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, done, companyPath] {
-        setImportProgress(QString());
-        AppController *app = AppController::instance();
-        if (!app) {
-            emit statementImported(0);
-            return;
-        }
-        if (!done->result.ok()) {
-            app->notifyError(done->result.error);
-            emit statementImported(0);
-            return;
-        }
-        // The draft is in the file the import began in; another company opened since is not told of it.
-        const Database *db = docactions::openDatabase();
-        const bool same = db && db->path() == companyPath;
-        if (same)
-            app->documentsModified();
-        QString message =
-            QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(done->movements);
-        if (!done->notes.isEmpty())
-            message += QStringLiteral(". ") + done->notes.join(QLatin1Char(' '));
-        app->notify(message);
-        emit statementImported(same ? done->result.id : 0);
-    });
-    worker->start();
-    return true;
 }

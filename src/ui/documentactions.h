@@ -5,7 +5,9 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp and documentmail.cpp.
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp, documentmail.cpp, einvoiceaction.cpp,
+// bankimportaction.cpp, sepaaction.cpp, payrollactions.cpp, partnerletteraction.cpp, assetlabelaction.cpp and
+// manualaction.cpp.
 
 #include <QByteArray>
 #include <QDate>
@@ -17,6 +19,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/besidework.h"
+
 namespace tuvel {
 class Database;
 struct Document;
@@ -25,13 +29,11 @@ struct Document;
 class DocumentActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The status bar's line of a statement file being read; empty when none is.
+    // The status bar's line of a statement file being imported; empty when none is.
     Q_PROPERTY(QString importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
-    using QObject::QObject;
-    // Waits for a statement import under way, so that it ends whole before the program does.
-    ~DocumentActions() override;
+    explicit DocumentActions(QObject *parent = nullptr);
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);
@@ -53,13 +55,14 @@ public:
     // A quote, proforma or order written as PDF into the temporary folder and opened; true when both succeeded.
     Q_INVOKABLE bool openTradePdf(qint64 tradeId);
 
-    // The partner letters, "confirmations" or "reminders", one PDF opened from the temporary folder;
-    // true when it was written and opened.
-    Q_INVOKABLE bool partnerLetters(const QString &which);
+    // The balance confirmations as of the end of the working month, and the payment reminders as of today, each as
+    // one PDF that is then opened; the number of letters, 0 when there were none or they could not be written.
+    Q_INVOKABLE int balanceConfirmations();
+    Q_INVOKABLE int paymentReminders();
     // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document: the file is read on a thread
     // of its own, then `statementImported` tells the draft's id, or 0. False when the reading did not start.
     Q_INVOKABLE bool importStatement(const QUrl &file);
-    QString importProgress() const { return importProgress_; }
+    QString importProgress() const { return import_.line(); }
 
     // Payments that wait for the SEPA file: payment orders not yet exported and pending budget payments.
     Q_INVOKABLE int pendingPaymentOrders() const;
@@ -106,7 +109,7 @@ public:
     // The payslips of the working month as one PDF; true when written.
     Q_INVOKABLE bool payslips(const QUrl &file);
     // The bank file that pays the net pays of the working month's posted payroll; true when written.
-    Q_INVOKABLE bool salaryFile(const QUrl &file);
+    Q_INVOKABLE bool exportSalaryFile(const QUrl &file);
     // The names the two are offered under, with the working month: "Фишове 11.2026.pdf", "Заплати 11.2026.xml".
     Q_INVOKABLE QUrl suggestedPayslipsUrl() const;
     Q_INVOKABLE QUrl suggestedSalaryFileUrl() const;
@@ -125,8 +128,6 @@ signals:
     void importProgressChanged();
 
 private:
-    void setImportProgress(const QString &text);
-
-    QString importProgress_;
-    QPointer<QThread> importWorker_;
+    // The statement import under way; its end waits for the import.
+    BesideWork import_;
 };

@@ -4,6 +4,7 @@
 #include "ui/forms.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
@@ -19,6 +20,7 @@
 #include "services/logo.h"
 #include "services/openings.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,12 @@ QString pathOf(const QString &url)
 {
     const QUrl u(url);
     return u.isLocalFile() ? u.toLocalFile() : url;
+}
+
+// Whether the company open now is the one a work beside the window began in; the other is not told of it.
+bool sameCompany(const AppController *app, const QString &companyPath)
+{
+    return app->database() && app->database()->path() == companyPath;
 }
 
 // The whole file, or nothing when it cannot be read.
@@ -174,15 +182,19 @@ QString doneText(DataKind kind, const ImportResult &r)
 {
     switch (kind) {
     case DataKind::Exchange:
-        return QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
-            .arg(r.accounts)
-            .arg(r.partners)
-            .arg(r.items)
-            .arg(r.documents);
+        return QStringLiteral("Добавени: %1, %2, %3 и %4 като чернови.")
+            .arg(countOf(r.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
+                 countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
+                 countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
+                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")));
     case DataKind::Partners:
-        return QStringLiteral("Добавени са %1 контрагента.").arg(r.partners);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),
+            countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")));
     case DataKind::Items:
-        return QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.items, QStringLiteral("Добавена е"), QStringLiteral("Добавени са")),
+            countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")));
     }
     return {};
 }
@@ -200,6 +212,60 @@ QString readingText(DataKind kind, const QString &fileName)
     return {};
 }
 
+// More than this is never read for an attachment: the service refuses any file past its own, smaller limit.
+constexpr qint64 MaxAttachmentRead = qint64(64) << 20;
+
+// The file's bytes up to one past the limit, or nothing when it cannot be opened; a pipe is read as it comes.
+std::optional<QByteArray> readAtMost(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray chunk = file.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    return bytes;
+}
+
+struct AttachOutcome {
+    int attached = 0;
+    QStringList refusals; // one per file refused, in the order of the files
+};
+
+// The files stored and linked to the thing (or each as the newest version of `replaces`) on the calling thread,
+// over a connection of its own to the company file; `starting` is told the index of each file before it is read.
+AttachOutcome attachFilesTo(const QString &companyPath, const QString &user, const QStringList &paths,
+                            const QString &entity, qint64 entityId, qint64 replaces,
+                            const std::function<void(qsizetype)> &starting)
+{
+    AttachOutcome out;
+    try {
+        const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+        const AttachmentService attachments{*db, user};
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            starting(i);
+            const std::optional<QByteArray> bytes = readAtMost(paths.at(i), MaxAttachmentRead);
+            if (!bytes) {
+                out.refusals << QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QDir::toNativeSeparators(paths.at(i)));
+                continue;
+            }
+            const OpResult r = attachments.add(paths.at(i), *bytes, entity, entityId, replaces, {});
+            if (!r.ok()) {
+                out.refusals << r.error;
+                continue;
+            }
+            ++out.attached;
+        }
+    } catch (const DbError &e) {
+        out.refusals << e.message;
+    }
+    return out;
+}
+
 } // namespace
 
 bool Forms::backupTo(const QString &file)
@@ -207,6 +273,11 @@ bool Forms::backupTo(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
+    // A copy of the whole company file with its attached files, to any folder.
+    if (const QString refusal = access::denied(*app->database(), app->userName(), rights::AdminBackup); !refusal.isEmpty()) {
+        app->notifyError(refusal);
+        return false;
+    }
     const QString path = pathOf(file);
     const OpResult r = CompanyRegistry::backup(*app->database(), path);
     if (!r.ok()) {
@@ -282,20 +353,6 @@ bool Forms::importOpeningBalances(const QString &file, bool bgn)
     return true;
 }
 
-Forms::~Forms()
-{
-    if (importWorker_)
-        importWorker_->wait();
-}
-
-void Forms::setImportProgress(const QString &text)
-{
-    if (importProgress_ == text)
-        return;
-    importProgress_ = text;
-    emit importProgressChanged();
-}
-
 bool Forms::importData(const QString &kind, const QString &file)
 {
     AppController *app = withCompany();
@@ -306,75 +363,83 @@ bool Forms::importData(const QString &kind, const QString &file)
         app->notifyError(QStringLiteral("Непознат вид данни за импорт."));
         return false;
     }
-    if (!importProgress_.isEmpty()) {
-        app->notifyError(QStringLiteral("Друг импорт на данни още тече. Изчакайте го."));
-        return false;
-    }
     const QString path = pathOf(file);
     const QString companyPath = app->database()->path();
     const QString user = app->userName();
     const QString fileName = QFileInfo(path).fileName();
-    setImportProgress(readingText(*what, fileName));
-    auto done = std::make_shared<DataImport>();
-    const QPointer<Forms> self(this);
-    const auto progress = [self](qint32 saved, qint32 total) {
-        QMetaObject::invokeMethod(qApp, [self, saved, total] {
-            if (self && !self->importProgress_.isEmpty()) {
-                const QLocale bg(QLocale::Bulgarian);
-                self->setImportProgress(QStringLiteral("Импорт на данни за обмен: %1 от %2 документа…")
-                                            .arg(bg.toString(saved), bg.toString(total)));
+    return work_.start<DataImport>(
+        readingText(*what, fileName), QStringLiteral("Импорт на данни още тече. Изчакайте го."),
+        [kind = *what, companyPath, path, user](const BesideWork::Tell &tell) {
+            const QLocale bg(QLocale::Bulgarian);
+            return importFile(kind, companyPath, path, user, [&tell, &bg](qint32 saved, qint32 total) {
+                tell(QStringLiteral("Импорт на данни за обмен: %1 от %2 документа…")
+                         .arg(bg.toString(saved), bg.toString(total)));
+            });
+        },
+        [this, kind = *what, companyPath](const DataImport &done) {
+            AppController *app = AppController::instance();
+            if (!app) {
+                emit dataImported(false);
+                return;
             }
-        }, Qt::QueuedConnection);
-    };
-    QThread *worker = QThread::create([done, kind = *what, companyPath, path, user, progress] {
-        *done = importFile(kind, companyPath, path, user, progress);
-    });
-    importWorker_ = worker;
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, done, kind = *what, companyPath] {
-        setImportProgress(QString());
-        AppController *app = AppController::instance();
-        if (!app) {
-            emit dataImported(false);
-            return;
-        }
-        const ImportResult &r = done->result;
-        if (!r.error.isEmpty()) {
-            app->notifyError(done->fileRead ? r.error + QStringLiteral(" Нищо не е записано.") : r.error);
-            emit dataImported(false);
-            return;
-        }
-        // The data are in the file the import began in; another company opened since is not told of them.
-        const Database *db = app->database();
-        const bool same = db && db->path() == companyPath;
-        if (same)
-            app->documentsModified();
-        app->notify(doneText(kind, r));
-        emit dataImported(same);
-    });
-    worker->start();
-    return true;
+            const ImportResult &r = done.result;
+            if (!r.error.isEmpty()) {
+                app->notifyError(done.fileRead ? r.error + QStringLiteral(" Нищо не е записано.") : r.error);
+                emit dataImported(false);
+                return;
+            }
+            const bool same = sameCompany(app, companyPath);
+            if (same)
+                app->documentsModified();
+            app->notify(doneText(kind, r));
+            emit dataImported(same);
+        });
 }
 
-qint64 Forms::importEntries(const QString &file, bool bgn)
+bool Forms::importEntries(const QString &file, bool bgn)
 {
     AppController *app = withCompany();
     if (!app)
-        return 0;
-    const std::optional<QString> table = readTable(app, file);
-    if (!table)
-        return 0;
-    const EntryImportResult r = EntryImport(*app->database(), app->userName()).importCsv(*table, bgn);
-    if (!r.error.isEmpty()) {
-        app->notifyError(r.error);
-        return 0;
-    }
-    app->documentsModified();
-    app->notify(QStringLiteral("Импортирани %1 документа с %2 статии като чернови%3.")
-                    .arg(r.documents)
-                    .arg(r.entries)
-                    .arg(bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
-    return r.ids.value(0);
+        return false;
+    const QString path = pathOf(file);
+    const QString companyPath = app->database()->path();
+    const QString user = app->userName();
+    const QString fileName = QFileInfo(path).fileName();
+    return work_.start<EntryImportResult>(
+        QStringLiteral("Импорт на статии от %1…").arg(fileName), QStringLiteral("Импорт на статии още тече. Изчакайте го."),
+        [companyPath, path, user, bgn, fileName](const BesideWork::Tell &tell) {
+            EntryImportResult out;
+            const std::optional<QString> table = tableOf(path, &out.error);
+            if (!table)
+                return out;
+            tell(QStringLiteral("Проверка и записване на статиите от %1…").arg(fileName));
+            try {
+                const std::unique_ptr<Database> db = Database::open(companyPath, Database::DamageCheck::Later);
+                return EntryImport(*db, user).importCsv(*table, bgn);
+            } catch (const DbError &e) {
+                out.error = e.message;
+                return out;
+            }
+        },
+        [this, companyPath, bgn](const EntryImportResult &r) {
+            AppController *app = AppController::instance();
+            if (!app || !r.error.isEmpty()) {
+                if (app)
+                    app->notifyError(r.error);
+                emit entriesImported(0);
+                return;
+            }
+            const bool same = sameCompany(app, companyPath);
+            if (same)
+                app->documentsModified();
+            app->notify(QStringLiteral("%1 %2 с %3 като %4%5.")
+                            .arg(nounFor(r.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
+                                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                                 countOf(r.entries, QStringLiteral("статия"), QStringLiteral("статии")),
+                                 nounFor(r.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                                 bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
+            emit entriesImported(same ? r.ids.value(0) : 0);
+        });
 }
 
 bool Forms::importLogo(const QString &file)
@@ -415,11 +480,14 @@ QVariantMap Forms::previewLegalPackage(const QString &file)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), package.error}};
     const auto kept = std::count_if(package.rows.cbegin(), package.rows.cend(),
                                     [](const LegalPackageRow &row) { return row.status == QLatin1String("kept"); });
-    QString text = QStringLiteral("Пакет %1 от %2: %3 стойности ще бъдат добавени или заменени")
-                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")))
-                       .arg(package.pending());
+    QString text = QStringLiteral("Пакет %1 от %2: %3 %4")
+                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")),
+                            countOf(package.pending(), QStringLiteral("стойност"), QStringLiteral("стойности")),
+                            nounFor(package.pending(), QStringLiteral("ще бъде добавена или заменена"),
+                                    QStringLiteral("ще бъдат добавени или заменени")));
     if (kept > 0)
-        text += QStringLiteral(", %1 въведени на ръка остават").arg(kept);
+        text += QStringLiteral(", %1 въведени на ръка %2")
+                    .arg(QString::number(kept), nounFor(kept, QStringLiteral("остава"), QStringLiteral("остават")));
     text += QLatin1Char('.');
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("pending"), package.pending()},
@@ -441,59 +509,62 @@ bool Forms::applyLegalPackage(const QString &file)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Приложени са %1 стойности от пакета.").arg(r.id));
+    app->notify(QStringLiteral("%1 %2 от пакета.")
+                    .arg(nounFor(r.id, QStringLiteral("Приложена е"), QStringLiteral("Приложени са")),
+                         countOf(r.id, QStringLiteral("стойност"), QStringLiteral("стойности"))));
     return true;
 }
 
-int Forms::attachFiles(const QStringList &files, const QString &target)
+bool Forms::attachFiles(const QList<QUrl> &files, const QString &target)
 {
     AppController *app = withCompany();
-    if (!app)
-        return 0;
+    if (!app || files.isEmpty())
+        return false;
     const QString entity = target == QLatin1String("inbox") ? QString() : target.section(QLatin1Char(':'), 0, 0);
     const qint64 entityId = entity.isEmpty() ? 0 : target.section(QLatin1Char(':'), 1).toLongLong();
-    const AttachmentService attachments{*app->database(), app->userName()};
-    int attached = 0;
-    for (const QString &file : files) {
-        const QString path = pathOf(file);
-        const std::optional<QByteArray> bytes = readFile(path);
-        if (!bytes) {
-            app->notifyError(QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QDir::toNativeSeparators(path)));
-            continue;
-        }
-        const OpResult r = attachments.add(path, *bytes, entity, entityId, 0, {});
-        if (!r.ok()) {
-            app->notifyError(r.error);
-            continue;
-        }
-        ++attached;
-    }
-    if (attached == 0)
-        return 0;
-    app->documentsModified();
-    app->notify(attached == 1 ? QStringLiteral("Файлът е прикачен.") : QStringLiteral("Прикачени са %1 файла.").arg(attached));
-    return attached;
+    QStringList paths;
+    for (const QUrl &file : files)
+        paths << pathOf(file.toString());
+    return attachBeside(app, paths, entity, entityId, 0);
 }
 
-bool Forms::attachVersion(const QString &file, qint64 attachmentId)
+bool Forms::attachVersion(const QUrl &file, qint64 attachmentId)
 {
     AppController *app = withCompany();
-    if (!app)
-        return false;
-    const QString path = pathOf(file);
-    const std::optional<QByteArray> bytes = readFile(path);
-    if (!bytes) {
-        app->notifyError(QStringLiteral("Файлът %1 не може да бъде отворен.").arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    const OpResult r = AttachmentService{*app->database(), app->userName()}.add(path, *bytes, {}, 0, attachmentId, {});
-    if (!r.ok()) {
-        app->notifyError(r.error);
-        return false;
-    }
-    app->documentsModified();
-    app->notify(QStringLiteral("Новата версия е записана. Старата остава в историята на файла."));
-    return true;
+    return app && attachBeside(app, {pathOf(file.toString())}, QString(), 0, attachmentId);
+}
+
+bool Forms::attachBeside(AppController *app, const QStringList &paths, const QString &entity, qint64 entityId,
+                         qint64 replaces)
+{
+    const QString companyPath = app->database()->path();
+    const QString user = app->userName();
+    const auto lineFor = [count = paths.size()](qsizetype i, const QString &path) {
+        const QString name = QFileInfo(path).fileName();
+        return count == 1 ? QStringLiteral("Прикачване на %1…").arg(name)
+                          : QStringLiteral("Прикачване на файл %1 от %2: %3…").arg(i + 1).arg(count).arg(name);
+    };
+    return work_.start<AttachOutcome>(
+        lineFor(0, paths.value(0)), QStringLiteral("Прикачване на файлове още тече. Изчакайте го."),
+        [companyPath, user, paths, entity, entityId, replaces, lineFor](const BesideWork::Tell &tell) {
+            return attachFilesTo(companyPath, user, paths, entity, entityId, replaces,
+                                 [&](qsizetype i) { tell(lineFor(i, paths.at(i))); });
+        },
+        [this, companyPath, replaces](const AttachOutcome &done) {
+            AppController *app = AppController::instance();
+            if (app) {
+                for (const QString &refusal : done.refusals)
+                    app->notifyError(refusal);
+                if (done.attached > 0) {
+                    if (sameCompany(app, companyPath))
+                        app->documentsModified();
+                    app->notify(replaces > 0 ? QStringLiteral("Новата версия е записана. Старата остава в историята на файла.")
+                                : done.attached == 1 ? QStringLiteral("Файлът е прикачен.")
+                                                     : QStringLiteral("Прикачени са %1 файла.").arg(done.attached));
+                }
+            }
+            emit filesAttached(done.attached);
+        });
 }
 
 bool Forms::openAttachment(qint64 attachmentId)
@@ -506,6 +577,10 @@ bool Forms::openAttachment(qint64 attachmentId)
         const std::optional<Attachment> a = attachments.attachment(attachmentId);
         if (!a) {
             app->notifyError(QStringLiteral("Няма такъв прикачен файл."));
+            return false;
+        }
+        if (const QString refusal = attachments.readRefusal(*a); !refusal.isEmpty()) {
+            app->notifyError(refusal);
             return false;
         }
         if (a->destroyedAt.isValid()) {

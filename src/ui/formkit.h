@@ -44,7 +44,7 @@ using FormSpec = QVariantMap;
 // One field: "key", "label", "value", "type" ("text", "combo", "check", "password"), "options" (a list of
 // FormOption), "half", "readOnly" and "placeholder".
 using FieldSpec = QVariantMap;
-// One choice of a combo: "value" and "text".
+// One choice of a combo: "value" and "text"; "fills", when given, the values it brings to other fields once chosen.
 using FormOption = QVariantMap;
 
 FormSpec describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,

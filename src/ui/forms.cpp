@@ -106,6 +106,7 @@ QStringList tuvel::forms::kindNames()
 Forms::Forms(QObject *parent)
     : QObject(parent)
 {
+    connect(&work_, &BesideWork::lineChanged, this, &Forms::importProgressChanged);
 }
 
 QVariantMap Forms::form(const QString &key) const

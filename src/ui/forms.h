@@ -3,25 +3,26 @@
 // The forms of the interface: what each form looks like (`form`), the submission of its values to one
 // service operation (`submit`), and the file commands of the file choosers.
 
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class QThread;
+#include "ui/besidework.h"
+
+class AppController;
 
 class Forms : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The status bar's line of a data import under way; empty when none is.
+    // The status bar's line of a data import or of files being attached; empty when none is.
     Q_PROPERTY(QString importProgress READ importProgress NOTIFY importProgressChanged)
 
 public:
     explicit Forms(QObject *parent = nullptr);
-    // Waits for a data import under way, so that it ends whole before the program does.
-    ~Forms() override;
 
     // The description of the form with this key ("kind" or "kind:argument"); the empty map when the form is
     // not available.
@@ -38,16 +39,19 @@ public:
     // the company: read and saved on a thread of its own, then `dataImported` tells whether it was. False when the
     // import did not start.
     Q_INVOKABLE bool importData(const QString &kind, const QString &file);
-    QString importProgress() const { return importProgress_; }
-    // The id of the first draft created, 0 when nothing was imported.
-    Q_INVOKABLE qint64 importEntries(const QString &file, bool bgn);
+    QString importProgress() const { return work_.line(); }
+    // Journal lines of a table saved as drafts, read and saved on a thread of its own; then `entriesImported` tells
+    // the first draft. False when the import did not start.
+    Q_INVOKABLE bool importEntries(const QString &file, bool bgn);
     Q_INVOKABLE bool importLogo(const QString &file);
     // {ok, error} or {ok, pending, title, text}.
     Q_INVOKABLE QVariantMap previewLegalPackage(const QString &file);
     Q_INVOKABLE bool applyLegalPackage(const QString &file);
-    // The number of files attached.
-    Q_INVOKABLE int attachFiles(const QStringList &files, const QString &target);
-    Q_INVOKABLE bool attachVersion(const QString &file, qint64 attachmentId);
+    // The files of a file dialog's choice attached to the target ("inbox", "document:12" …), and a file as the
+    // newest version of an attached one: read and stored on a thread of their own, then `filesAttached` tells how
+    // many were. False when the attaching did not start.
+    Q_INVOKABLE bool attachFiles(const QList<QUrl> &files, const QString &target);
+    Q_INVOKABLE bool attachVersion(const QUrl &file, qint64 attachmentId);
     // Writes the content to a temporary file and opens it with the system's program.
     Q_INVOKABLE bool openAttachment(qint64 attachmentId);
     // Where `openAttachment` writes the file: "orx-files/<id>-<name>" in the program's private temporary folder.
@@ -56,11 +60,15 @@ public:
 signals:
     // True when the data were saved in the company still open.
     void dataImported(bool saved);
+    // The first draft the journal import saved in the company still open; 0 when none.
+    void entriesImported(qint64 firstId);
+    void filesAttached(int count);
     void importProgressChanged();
 
 private:
-    void setImportProgress(const QString &text);
+    bool attachBeside(AppController *app, const QStringList &paths, const QString &entity, qint64 entityId,
+                      qint64 replaces);
 
-    QString importProgress_;
-    QPointer<QThread> importWorker_;
+    // The import or attaching under way; its end waits for it.
+    BesideWork work_;
 };

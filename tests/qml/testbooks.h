@@ -3,12 +3,15 @@
 // Seeds the company file of the Qt Quick tests with what the document-entry tests need: a small chart,
 // the default bank account and cash register, partners and one catalogue item.
 
+#include "app/appcontroller.h"
 #include "core/database.h"
 #include "services/cashaccounts.h"
 #include "ui/formsession.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QSqlQuery>
@@ -95,6 +98,54 @@ public:
     // A file URL in a folder of this run.
     Q_INVOKABLE QUrl fileUrl(const QString &name) const { return QUrl::fromLocalFile(dir_.filePath(name)); }
 
+    // A copy of the tests' company opened in its place, for a test that leaves its data behind; `openOriginal`
+    // opens the tests' company again.
+    Q_INVOKABLE bool openCopy()
+    {
+        AppController *app = AppController::instance();
+        const tuvel::Database *db = formsession::database();
+        if (!app || !db)
+            return false;
+        original_ = db->path();
+        const QString copy = dir_.filePath(QStringLiteral("copy.orx"));
+        QFile::remove(copy);
+        db->exec(QStringLiteral("VACUUM INTO ?"), {copy});
+        return app->openCompany(copy, false);
+    }
+    Q_INVOKABLE bool openOriginal()
+    {
+        AppController *app = AppController::instance();
+        return app && !original_.isEmpty() && app->openCompany(original_, false);
+    }
+
+    // The folder of this run that a file dialog is driven in: its name has a space and Cyrillic letters.
+    Q_INVOKABLE QUrl chosenFolder() const
+    {
+        QDir(dir_.path()).mkpath(ChosenFolder);
+        return QUrl::fromLocalFile(dir_.filePath(ChosenFolder));
+    }
+    Q_INVOKABLE QUrl chosenFile(const QString &name) const
+    {
+        return QUrl::fromLocalFile(QDir(chosenFolder().toLocalFile()).filePath(name));
+    }
+    Q_INVOKABLE QString chosenPath(const QString &name) const { return chosenFile(name).toLocalFile(); }
+    // Writes a file into that folder, the text as UTF-8 or, with `base64`, the bytes it encodes; its URL.
+    Q_INVOKABLE QUrl writeChosen(const QString &name, const QString &text, bool base64 = false) const
+    {
+        const QString path = chosenFile(name).toLocalFile();
+        QFile f(path);
+        const QByteArray bytes = base64 ? QByteArray::fromBase64(text.toLatin1()) : text.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return QUrl::fromLocalFile(path);
+    }
+    // Whether the file or folder of the URL exists, and its size (-1 when it does not).
+    Q_INVOKABLE qint64 sizeOf(const QUrl &url) const
+    {
+        const QFileInfo info(url.toLocalFile());
+        return info.exists() ? info.size() : -1;
+    }
+
     // Runs a program of the system: {"code": exit code (-1 when it did not run), "out": standard output}.
     Q_INVOKABLE QVariantMap run(const QString &program, const QStringList &arguments) const
     {
@@ -108,5 +159,7 @@ public:
     }
 
 private:
+    inline static const QString ChosenFolder = QStringLiteral("избрани файлове");
     QTemporaryDir dir_;
+    QString original_;
 };

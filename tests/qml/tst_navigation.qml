@@ -87,7 +87,7 @@ Item {
                     fail("„" + r.label + "“ has no command")
                 }
             }
-            compare(actions, 100)     // 65 ribbon buttons, 32 menu entries and the 3 common ones
+            compare(actions, 106)     // 71 ribbon buttons, 32 menu entries and the 3 common ones
         }
 
         // Every view of every tab, every page of the backstage and every view a command opens is built by the

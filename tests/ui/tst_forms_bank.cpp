@@ -187,7 +187,7 @@ void TestFormsBank::statementAndSepaCommands()
     QVERIFY(actions.importStatement(QUrl::fromLocalFile(csv)));
     QCOMPARE(actions.importProgress(), QStringLiteral("Четене на извлечението march.csv…"));
     QVERIFY(!actions.importStatement(QUrl::fromLocalFile(csv)));
-    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Друго извлечение още се внася. Изчакайте го."));
+    QCOMPARE(c.toasts.last().at(0).toString(), QStringLiteral("Банково извлечение още се внася. Изчакайте го."));
     QStringList shown;
     connect(&actions, &DocumentActions::importProgressChanged, [&] { shown << actions.importProgress(); });
     QVERIFY(imported.wait(30000));

@@ -2,6 +2,8 @@
 
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
+#include "ui/documentactions.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
 #include "services/logo.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -52,6 +55,32 @@ bool imported(FormCompany &c, const QString &kind, const QString &url)
     return done.last().at(0).toBool();
 }
 
+
+bool attachedVersion(FormCompany &c, const QString &url, qint64 attachmentId)
+{
+    QSignalSpy done(&c.forms, &Forms::filesAttached);
+    if (!c.forms.attachVersion(QUrl(url), attachmentId))
+        return false;
+    if (!done.wait(30000))
+        qFatal("The attaching did not end");
+    return done.last().at(0).toInt() == 1;
+}
+
+// A named pipe in the folder: a worker reading it waits until the test writes it.
+QString pipeAt(const QTemporaryDir &dir, const QString &name)
+{
+    const QString pipe = dir.filePath(name);
+    if (mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+        qFatal("Cannot make the pipe %s", qPrintable(pipe));
+    return pipe;
+}
+
+bool fillPipe(const QString &pipe, const QByteArray &bytes)
+{
+    QFile writer(pipe);
+    return writer.open(QIODevice::WriteOnly) && writer.write(bytes) == bytes.size();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -73,6 +102,7 @@ private slots:
     void logo();
     void exchangeImport();
     void importBesideWindow();
+    void entriesAndFilesBesideWindow();
     void tableImports();
     void journalImport();
     void attachments();
@@ -189,9 +219,9 @@ void TestFormsFiles::legalParameters()
     preview = c.forms.previewLegalPackage(newer);
     QCOMPARE(preview.value(QStringLiteral("pending")).toInt(), 1);
     QVERIFY(preview.value(QStringLiteral("text")).toString().startsWith(
-        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойности ще бъдат добавени или заменени")));
+        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойност ще бъде добавена или заменена")));
     QVERIFY(c.forms.applyLegalPackage(newer));
-    QCOMPARE(lastToast(c), QStringLiteral("Приложени са 1 стойности от пакета."));
+    QCOMPARE(lastToast(c), QStringLiteral("Приложена е 1 стойност от пакета."));
     QCOMPARE(c.forms.previewLegalPackage(newer).value(QStringLiteral("pending")).toInt(), 0);
 
     const QString broken = writeFile(c.dir, QStringLiteral("счупен.json"), "{}");
@@ -308,7 +338,7 @@ void TestFormsFiles::exchangeImport()
 {
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
-    QCOMPARE(c.forms.importEntries(url, false), 0);
+    QCOMPARE(c.importedEntries(url, false), 0);
     const QByteArray before = test::bytesOf(c.path);
     const QString snapshot = test::snapshot(c.db());
     QVERIFY(!imported(c, QStringLiteral("exchange"), url));
@@ -332,7 +362,7 @@ void TestFormsFiles::exchangeImport()
                                 .toUtf8();
     QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
     QVERIFY(!lastToastIsError(c));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 1 контрагента, 0 стоки и услуги и 1 документа като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 1 контрагент, 0 стоки и услуги и 1 документ като чернови."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
@@ -345,40 +375,30 @@ void TestFormsFiles::exchangeImport()
 void TestFormsFiles::importBesideWindow()
 {
     FormCompany c;
-    const auto pipeAt = [&](const QString &name) {
-        const QString pipe = c.dir.filePath(name);
-        if (mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
-            qFatal("Cannot make the pipe %s", qPrintable(pipe));
-        return pipe;
-    };
     const QString date = c.app.periodStart().addDays(2).toString(Qt::ISODate);
     const QString document = QStringLiteral(R"({"type": "МО", "date": "%1", "basis": "Наем",
                                                "lines": [{"debit": "602", "credit": "503", "amount": "%2"}]})");
     const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1, "documents": [%1, %2]})")
                                 .arg(document.arg(date, QStringLiteral("100.00")), document.arg(date, QStringLiteral("20.50")))
                                 .toUtf8();
-    const auto fill = [&](const QString &pipe) {
-        QFile writer(pipe);
-        return writer.open(QIODevice::WriteOnly) && writer.write(file) == file.size();
-    };
-    const QString added = QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
+    const QString added = QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
     const QString sum = QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries");
     QSignalSpy done(&c.forms, &Forms::dataImported);
     QSignalSpy changed(&c.app, &AppController::documentsChanged);
     QStringList shown;
     connect(&c.forms, &Forms::importProgressChanged, [&] { shown << c.forms.importProgress(); });
 
-    const QString pipe = pipeAt(QStringLiteral("обмен от склада.json"));
+    const QString pipe = pipeAt(c.dir, QStringLiteral("обмен от склада.json"));
     QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(pipe).toString()));
     QCOMPARE(c.forms.importProgress(), QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"));
     QVERIFY(!c.forms.importData(QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("к.csv"), "name\nЮг АД\n")));
     QVERIFY(lastToastIsError(c));
-    QCOMPARE(lastToast(c), QStringLiteral("Друг импорт на данни още тече. Изчакайте го."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импорт на данни още тече. Изчакайте го."));
     QCoreApplication::processEvents();
     QVERIFY(done.isEmpty());
     QCOMPARE(changed.size(), 0);
 
-    QVERIFY(fill(pipe));
+    QVERIFY(fillPipe(pipe, file));
     QVERIFY(done.wait(30000));
     QCOMPARE(done.last().at(0).toBool(), true);
     QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на данни за обмен от обмен от склада.json…"),
@@ -394,17 +414,87 @@ void TestFormsFiles::importBesideWindow()
     info.eik = QStringLiteral("131234568");
     info.representative = QStringLiteral("Иван Петров");
     QVERIFY(CompanyRegistry(c.dir.path()).create(info, QDate::currentDate().year(), info.representative, &other).ok());
-    const QString second = pipeAt(QStringLiteral("още.json"));
+    const QString second = pipeAt(c.dir, QStringLiteral("още.json"));
     QVERIFY(c.forms.importData(QStringLiteral("exchange"), QUrl::fromLocalFile(second).toString()));
     QVERIFY(c.app.openCompany(other, false));
     changed.clear();
-    QVERIFY(fill(second));
+    QVERIFY(fillPipe(second, file));
     QVERIFY(done.wait(30000));
     QCOMPARE(done.last().at(0).toBool(), false);
     QCOMPARE(lastToast(c), added);
     QCOMPARE(changed.size(), 0);
     QCOMPARE(c.db().scalar(sum).toLongLong(), 0);
     QCOMPARE(Database::openReadOnly(c.path)->scalar(sum).toLongLong(), 2 * 12050);
+}
+
+// The journal import and the attaching of files run beside the window: each call returns while its first file, a
+// pipe, is still unwritten, so the work cannot end before the test writes it. Meanwhile the status bar says what
+// is being done, the interface thread runs its events, and no other such work starts (another import, files, a
+// statement), whichever command asks.
+void TestFormsFiles::entriesAndFilesBesideWindow()
+{
+    FormCompany c;
+    DocumentActions actions;
+    QStringList shown;
+    connect(&c.forms, &Forms::importProgressChanged, [&] { shown << c.forms.importProgress(); });
+    QSignalSpy entries(&c.forms, &Forms::entriesImported);
+    QSignalSpy attached(&c.forms, &Forms::filesAttached);
+    const auto interfaceRuns = [] {
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        QCoreApplication::processEvents();
+        return ran;
+    };
+    const QString note = writeFile(c.dir, QStringLiteral("бележка.txt"), "бележка");
+    const QString date = c.app.periodStart().addDays(4).toString(QStringLiteral("dd.MM.yyyy"));
+
+    const QString journal = pipeAt(c.dir, QStringLiteral("журнал.csv"));
+    QVERIFY(c.forms.importEntries(QUrl::fromLocalFile(journal).toString(), false));
+    QCOMPARE(c.forms.importProgress(), QStringLiteral("Импорт на статии от журнал.csv…"));
+    QVERIFY(!c.forms.attachFiles({QUrl(note)}, QStringLiteral("inbox")));
+    QCOMPARE(lastToast(c), QStringLiteral("Импорт на статии още тече. Изчакайте го."));
+    QVERIFY(lastToastIsError(c));
+    c.toasts.clear();
+    QVERIFY(!c.forms.importEntries(note, false));
+    QVERIFY(!c.forms.importData(QStringLiteral("partners"), note));
+    QVERIFY(!actions.importStatement(QUrl(note)));
+    QCOMPARE(c.toasts.size(), 3);
+    QCOMPARE(lastToast(c), QStringLiteral("Импорт на статии още тече. Изчакайте го."));
+    QVERIFY(interfaceRuns());
+    QVERIFY(entries.isEmpty());
+    QVERIFY(fillPipe(journal, (date + QStringLiteral(";МО;1;Наем;602;503;1200,00\n") + date
+                               + QStringLiteral(";МО;1;Наем;602;503;300\n")).toUtf8()));
+    QVERIFY(entries.wait(30000));
+    const qint64 first = entries.last().at(0).toLongLong();
+    QVERIFY(first > 0);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на статии от журнал.csv…"),
+                                 QStringLiteral("Проверка и записване на статиите от журнал.csv…"), QString()}));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT sum(amount_cents) FROM entries WHERE document_id = ?"), {first})
+                 .toLongLong(),
+             150000);
+
+    shown.clear();
+    const QString scan = pipeAt(c.dir, QStringLiteral("сканиран договор.pdf"));
+    QVERIFY(c.forms.attachFiles({QUrl::fromLocalFile(scan), QUrl(note)}, QStringLiteral("document:%1").arg(first)));
+    QCOMPARE(c.forms.importProgress(), QStringLiteral("Прикачване на файл 1 от 2: сканиран договор.pdf…"));
+    QVERIFY(!actions.importStatement(QUrl(note)));
+    QCOMPARE(lastToast(c), QStringLiteral("Прикачване на файлове още тече. Изчакайте го."));
+    QVERIFY(!c.forms.importEntries(note, false));
+    QCOMPARE(lastToast(c), QStringLiteral("Прикачване на файлове още тече. Изчакайте го."));
+    QVERIFY(interfaceRuns());
+    QVERIFY(attached.isEmpty());
+    QVERIFY(fillPipe(scan, "%PDF-1.4 договор"));
+    QVERIFY(attached.wait(30000));
+    QCOMPARE(attached.last().at(0).toInt(), 2);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Прикачване на файл 1 от 2: сканиран договор.pdf…"),
+                                 QStringLiteral("Прикачване на файл 2 от 2: бележка.txt…"), QString()}));
+    QCOMPARE(lastToast(c), QStringLiteral("Прикачени са 2 файла."));
+    QStringList names;
+    for (const Attachment &a : AttachmentService(c.db(), {}).list(QStringLiteral("document"), first))
+        names << a.fileName;
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("бележка.txt"), QStringLiteral("сканиран договор.pdf")}));
 }
 
 // Partners and goods and services from a Windows-1251 CSV file, a UTF-8 one with a byte-order mark and commas,
@@ -416,14 +506,14 @@ void TestFormsFiles::tableImports()
     const QByteArray cp1251 = "name;role;eik\r\n\xc8\xe7\xf2\xee\xea \xc5\xce\xce\xc4;\xc4\xee\xf1\xf2\xe0\xe2\xf7"
                               "\xe8\xea;204123454\r\n";
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE eik = '204123454'")).toString(),
              QStringLiteral("Доставчик"));
 
     const QByteArray commas = "\xEF\xBB\xBF" + QStringLiteral("име,роля,ЕИК\n\"Юг, АД\",,101001005\nИзток ЕООД,,204123454\n").toUtf8();
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE name = 'Юг, АД'")).toString(), QStringLiteral("Клиент"));
 
     XlsxWriter book;
@@ -466,9 +556,9 @@ void TestFormsFiles::journalImport()
                               "\xe8\xe5;\xe4\xe5\xe1\xe8\xf2;\xea\xf0\xe5\xe4\xe8\xf2;\xf1\xf3\xec\xe0\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;1200,00;;\xee\xf4\xe8\xf1\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;300\r\n";
-    const qint64 first = c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
+    const qint64 first = c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
     QVERIFY(first > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT basis || '|' || status FROM documents WHERE id = ?"), {first}).toString(),
              QStringLiteral("Наем (№ 7)|draft"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 1"), {first})
@@ -480,8 +570,8 @@ void TestFormsFiles::journalImport()
                   {QStringLiteral("дебит")}, {QStringLiteral("кредит")}, {QStringLiteral("сума")}},
                  {{date}, {QStringLiteral("МО")}, {QString()}, {QStringLiteral("Заплати")}, {QStringLiteral("604")},
                   {QStringLiteral("421")}, {QStringLiteral("1955,83")}}};
-    QVERIFY(c.forms.importEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 1 статии като чернови, сумите са преизчислени от "
+    QVERIFY(c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 1 статия като чернова, сумите са преизчислени от "
                                           "лева."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries e JOIN documents d ON d.id = e.document_id "
                                           "WHERE d.basis = 'Заплати'"))
@@ -491,7 +581,7 @@ void TestFormsFiles::journalImport()
     const QString before = test::snapshot(c.db());
     const QByteArray bad = (date + QStringLiteral(";МО;1;А;602;503;10\n") + date + QStringLiteral(";МО;2;Б;602;9999;10\n"))
                                .toUtf8();
-    QCOMPARE(c.forms.importEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
+    QCOMPARE(c.importedEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
     QVERIFY(lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: няма активна аналитична сметка 602 или 9999."));
     QCOMPARE(test::snapshot(c.db()), before);
@@ -507,7 +597,7 @@ void TestFormsFiles::attachments()
                            .toLongLong();
     const QString scan = writeFile(c.dir, QStringLiteral("сканиран договор.pdf"), "%PDF-1.4 договор");
     const QString missing = QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.pdf"))).toString();
-    QCOMPARE(c.forms.attachFiles({missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
+    QCOMPARE(c.attachedFiles({missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
     QCOMPARE(c.toasts.size(), 2);
     QCOMPARE(c.toasts[0].at(0).toString(), QStringLiteral("Файлът %1 не може да бъде отворен.")
                                               .arg(QDir::toNativeSeparators(c.dir.filePath(QStringLiteral("няма.pdf")))));
@@ -518,14 +608,14 @@ void TestFormsFiles::attachments()
     // A refusal of one file is shown and the others go on.
     const QString empty = writeFile(c.dir, QStringLiteral("празен.txt"), {});
     const QString note = writeFile(c.dir, QStringLiteral("бележка.txt"), "бележка");
-    QCOMPARE(c.forms.attachFiles({empty, note, scan}, QStringLiteral("inbox")), 2);
+    QCOMPARE(c.attachedFiles({empty, note, scan}, QStringLiteral("inbox")), 2);
     QCOMPARE(lastToast(c), QStringLiteral("Прикачени са 2 файла."));
     QCOMPARE(c.toasts[c.toasts.size() - 2].at(0).toString(), QStringLiteral("Файлът „празен.txt“ е празен."));
 
     const QString signed_ = writeFile(c.dir, QStringLiteral("подписан договор.pdf"), "%PDF-1.4 подписан");
-    QVERIFY(c.forms.attachVersion(signed_, attached[0].id));
+    QVERIFY(attachedVersion(c, signed_, attached[0].id));
     QCOMPARE(lastToast(c), QStringLiteral("Новата версия е записана. Старата остава в историята на файла."));
-    QVERIFY(!c.forms.attachVersion(signed_, attached[0].id));
+    QVERIFY(!attachedVersion(c, signed_, attached[0].id));
     QCOMPARE(lastToast(c), QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
 
     // Opening writes the content to the temporary folder (there is no program to open it here).
@@ -545,7 +635,9 @@ void TestFormsFiles::attachments()
     QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
     QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан: %1 (и прикачените файлове до него)")
                                .arg(QDir::toNativeSeparators(target)));
-    QCOMPARE(fileBytes(target + QStringLiteral("-files")), fileBytes(c.path + QStringLiteral("-files")));
+    const QSet<QString> stored = AttachmentStore(c.db()).keys();
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(AttachmentStore::verifyCopy(target + QStringLiteral("-files"), stored), QString());
     QVERIFY(QFile::remove(c.path + QStringLiteral("-files")));
     QVERIFY(!c.forms.openAttachment(newest));
     QCOMPARE(lastToast(c), QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));
