@@ -429,13 +429,14 @@ QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const
     const bool currency = feature == QLatin1String("currency");
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT l.debit_code, l.credit_code, %1 AS k, SUM(l.amount_cents), %2, %3 FROM ledger_lines l "
-                       "WHERE l.doc_date BETWEEN ? AND ? AND l.type_code <> 'ПС' "
+                       "WHERE l.doc_date BETWEEN ? AND ? AND %4 "
                        "AND (l.debit_code IN (SELECT account_code FROM account_features WHERE feature = ?) "
                        "OR l.credit_code IN (SELECT account_code FROM account_features WHERE feature = ?)) "
                        "GROUP BY l.debit_code, l.credit_code, k")
             .arg(value,
                  quantities ? QStringLiteral("SUM(COALESCE(l.quantity_micros, 0))") : QStringLiteral("0"),
-                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0")),
+                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0"),
+                 doctype::notClosing(QStringLiteral("l"))),
         {isoDate(from), isoDate(to), feature, feature});
 
     // Lines without a value sort after every value of their account.

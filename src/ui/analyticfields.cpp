@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "services/analytics.h"
+#include "ui/formkit.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -124,11 +125,11 @@ QVariantList build(const Database &db, const QStringList &accounts, const Values
     if (wanted.isEmpty())
         return fields;
 
-    auto add = [&](const QString &key, const QString &label, const QString &type, const QVariantList &options,
+    auto add = [&](const QString &key, const QString &label, forms::FieldType type, const QVariantList &options,
                    bool isRequired) {
         fields << QVariantMap{{QStringLiteral("key"), key},
                               {QStringLiteral("label"), isRequired ? label + QStringLiteral(" *") : label},
-                              {QStringLiteral("type"), type},
+                              {QStringLiteral("type"), forms::fieldTypeName(type)},
                               {QStringLiteral("options"), options},
                               {QStringLiteral("value"), values.value(key)}};
         signature += QLatin1Char('|') + key + (isRequired ? QStringLiteral("!") : QString())
@@ -144,30 +145,30 @@ QVariantList build(const Database &db, const QStringList &accounts, const Values
                 continue;
             QVariantList options{option(QString(), QStringLiteral("без контрагент"))};
             options += partnerOptions;
-            add(feature, QStringLiteral("Контрагент"), QStringLiteral("combo"), options, isRequired);
+            add(feature, QStringLiteral("Контрагент"), forms::FieldType::Combo, options, isRequired);
         } else if (feature == QLatin1String("quantity")) {
-            add(feature, QStringLiteral("Количество"), QStringLiteral("number"), {}, isRequired);
-            add(QStringLiteral("unit"), QStringLiteral("Мярка"), QStringLiteral("text"), {}, false);
+            add(feature, QStringLiteral("Количество"), forms::FieldType::Number, {}, isRequired);
+            add(QStringLiteral("unit"), QStringLiteral("Мярка"), forms::FieldType::Text, {}, false);
         } else if (feature == QLatin1String("currency")) {
-            add(feature, QStringLiteral("Валута"), QStringLiteral("combo"),
+            add(feature, QStringLiteral("Валута"), forms::FieldType::Combo,
                 choices(db, QStringLiteral("в евро"),
                         QStringLiteral("SELECT DISTINCT currency, currency FROM exchange_rates ORDER BY currency")),
                 isRequired);
-            add(QStringLiteral("fxRate"), QStringLiteral("Курс за 1 EUR"), QStringLiteral("number"), {}, false);
+            add(QStringLiteral("fxRate"), QStringLiteral("Курс за 1 EUR"), forms::FieldType::Number, {}, false);
         } else if (feature == QLatin1String("item")) {
-            add(feature, QStringLiteral("Стока"), QStringLiteral("combo"),
+            add(feature, QStringLiteral("Стока"), forms::FieldType::Combo,
                 choices(db, QStringLiteral("без стока"),
                         QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items WHERE active = 1 ORDER BY code")),
                 isRequired);
         } else if (feature == QLatin1String("employee")) {
-            add(feature, QStringLiteral("Служител"), QStringLiteral("combo"),
+            add(feature, QStringLiteral("Служител"), forms::FieldType::Combo,
                 choices(db, QStringLiteral("без служител"),
                         QStringLiteral("SELECT id, name FROM employees WHERE left_on IS NULL ORDER BY name")),
                 isRequired);
         } else {
             // The dimension id is a number read from the key, so the query text stays a fixed shape.
             const qint64 dimension = idOf(feature.mid(4));
-            add(feature, analytics.featureName(feature), QStringLiteral("combo"),
+            add(feature, analytics.featureName(feature), forms::FieldType::Combo,
                 choices(db, QStringLiteral("без стойност"),
                         QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE active = 1 "
                                        "AND dimension_id = %1 ORDER BY code")
