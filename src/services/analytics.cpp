@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/statementcache.h"
 #include "support.h"
 
 #include <QHash>
@@ -96,6 +97,46 @@ QList<AccountFeature> AnalyticsService::accountFeatures(const QString &accountCo
         {accountCode});
     while (q.next())
         result << AccountFeature{q.value(0).toString(), q.value(1).toLongLong() != 0};
+    return result;
+}
+
+QHash<QString, QList<AccountFeature>> AnalyticsService::allAccountFeatures() const
+{
+    QHash<QString, QList<AccountFeature>> result;
+    db.each(QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"),
+            {}, [&](const SqlRow &q) { result[q.text(0)].append(AccountFeature{q.text(1), q.integer(2) != 0}); });
+    return result;
+}
+
+qint64 AnalyticsService::accountsKeeping(const QString &feature) const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE feature = ?"), {feature}).toLongLong();
+}
+
+qint64 AnalyticsService::linesWith(qint64 valueId) const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM entry_dims WHERE value_id = ?"), {valueId}).toLongLong();
+}
+
+QList<FeatureChoice> AnalyticsService::choices(const QString &feature) const
+{
+    QString sql;
+    QVariantList values;
+    if (feature == QLatin1String("currency")) {
+        sql = QStringLiteral("SELECT DISTINCT currency, currency FROM exchange_rates ORDER BY currency");
+    } else if (feature == QLatin1String("item")) {
+        sql = QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items WHERE active = 1 ORDER BY code");
+    } else if (feature == QLatin1String("employee")) {
+        sql = QStringLiteral("SELECT id, name FROM employees WHERE left_on IS NULL ORDER BY name");
+    } else if (const qint64 dimension = dimensionIdOf(feature); dimension > 0) {
+        sql = QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE active = 1 "
+                             "AND dimension_id = ? ORDER BY code");
+        values << dimension;
+    } else {
+        return {};
+    }
+    QList<FeatureChoice> result;
+    db.each(sql, values, [&](const SqlRow &q) { result.append(FeatureChoice{q.text(0), q.text(1)}); });
     return result;
 }
 
