@@ -63,6 +63,10 @@ QString fieldTypeName(FieldType type)
         return QStringLiteral("password");
     case FieldType::Number:
         return QStringLiteral("number");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Label:
+        return QStringLiteral("label");
     case FieldType::Text:
         break;
     }

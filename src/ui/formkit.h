@@ -44,9 +44,10 @@ using FormSpec = QVariantMap;
 // One field: "key", "label", "value", "type" (the name of a FieldType), "options" (a list of FormOption), "half",
 // "readOnly" and "placeholder".
 using FieldSpec = QVariantMap;
-// How the dialog shows a field: an edit line, a choice of its options, a switch, a hidden text or a number.
-enum class FieldType { Text, Combo, Check, Password, Number };
-// The name the dialogs read in a field's "type": "text", "combo", "check", "password", "number".
+// How the dialog shows a field: an edit line, a choice of its options, a switch, a hidden text, a number, a date
+// or a place holder that takes no input.
+enum class FieldType { Text, Combo, Check, Password, Number, Date, Label };
+// The name the dialogs read in a field's "type": "text", "combo", "check", "password", "number", "date", "label".
 QString fieldTypeName(FieldType type);
 // One choice of a combo: "value" and "text".
 using FormOption = QVariantMap;

@@ -305,7 +305,7 @@ QVariantMap bookadjForm(const Env &env, const QString &)
 {
     const BookService books{env.db, {}};
     const QDate last = env.period.addMonths(1).addDays(-1);
-    QVariantMap day = field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(last), QStringLiteral("date"), {}, true);
+    QVariantMap day = field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(last), FieldType::Date, {}, true);
     return describe(QStringLiteral("Корекция във втората книга"),
                     QStringLiteral("запис, който важи само за книгата по %1; основната книга по %2 не се променя. "
                                    "Корекцията не се редактира: грешна корекция се сторнира.")
