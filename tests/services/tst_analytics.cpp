@@ -531,6 +531,7 @@ void TestAnalytics::removeValue()
 void TestAnalytics::choices()
 {
     AnalyticBooks b;
+    b.accounts();
     const auto texts = [&](const QString &feature) {
         QStringList list;
         for (const FeatureChoice &c : b.service().choices(feature))
