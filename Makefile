@@ -17,8 +17,14 @@ build: configure
 run: build
 	$(BUILD)/orvexa
 
+# Then the journal's rows on their public path (Text items, no private Qt header), as a Qt without Qt Quick's
+# private text node builds them: their tests, the Qt Quick tests, and the journal drawn the same by both paths.
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+	cmake -S . -B $(BUILD)-public -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTUVEL_PUBLIC_JOURNAL_ROW=ON
+	cmake --build $(BUILD)-public -j $(JOBS) --target orvexa tst_journalrow tst_qml
+	cd $(BUILD)-public && ctest --output-on-failure --timeout 300 -j $(JOBS) -R '^(tst_journalrow|tst_qml)$$'
+	scripts/journal-rows-alike $(BUILD)/orvexa $(BUILD)-public/orvexa
 
 # The whole test suite built with the address and undefined-behaviour sanitizers, in a build of its own; a report
 # fails the test that made it. Slow: run it in the background, e.g. `make test-asan JOBS=3`.
@@ -60,4 +66,4 @@ bench: deps
 	build-bench/bench/tuvel_bench $(BENCH_ARGS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-bench
+	rm -rf $(BUILD) $(BUILD)-public build-asan build-fuzz build-bench

@@ -1,6 +1,7 @@
 // A journal import of 10,000 lines (5,000 documents of two lines): the import service (reading the table, checking
 // every line, saving the drafts through the document service) against the floor, which splits the same text and
-// inserts the same documents and journal lines with prepared statements.
+// inserts the same documents, journal lines and audit records (one per draft, one of the import) with prepared
+// statements.
 
 #include "bench.h"
 #include "company.h"
@@ -37,9 +38,14 @@ void floorImport(Floor &floor, const QString &text)
                                               "created_by) VALUES ('МО', 'op', ?, 'Импорт', ?, 'bench')");
     Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents, note) VALUES (?, ?, ?, ?, ?, '')");
+    Floor::Statement audit(floor.handle(), "INSERT INTO audit_log (user_name, action, entity, entity_id) "
+                                           "VALUES ('bench', ?, 'document', ?)");
+    const QByteArray drafted = QStringLiteral("Записана чернова МО").toUtf8();
     QString lastKey;
     qint64 id = 0;
     int lineNo = 0;
+    int documents = 0;
+    int lines = 0;
     const QStringList rows = text.split(QLatin1Char('\n'));
     for (qsizetype r = 1; r < rows.size(); ++r) {
         if (rows[r].isEmpty())
@@ -52,15 +58,24 @@ void floorImport(Floor &floor, const QString &text)
             document.step();
             document.done();
             id = floor.lastInsertId();
+            audit.bind(1, drafted).bind(2, id);
+            audit.step();
+            audit.done();
             lastKey = key;
             lineNo = 0;
+            ++documents;
         }
         const QString amount = QString(f[6]).replace(QLatin1Char(','), QLatin1Char('.'));
         line.bind(1, id).bind(2, ++lineNo).bind(3, f[4].toUtf8()).bind(4, f[5].toUtf8());
         line.bind(5, qRound64(amount.toDouble() * 100));
         line.step();
         line.done();
+        ++lines;
     }
+    audit.bind(1, QStringLiteral("Импортирани %1 документа (%2 статии) като чернови").arg(documents).arg(lines).toUtf8());
+    audit.bindNull(2);
+    audit.step();
+    audit.done();
     floor.exec("COMMIT");
 }
 
@@ -76,8 +91,12 @@ BENCH_CASE(entryImport, "journal import", 48)
         QList<double> floorTimes;
         QVariantList program;
         QVariantList floorRow;
-        const QString check = QStringLiteral("SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents) FROM entries e "
-                                             "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'МО'");
+        const QString check = QStringLiteral(
+            "SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), (SELECT COUNT(*) || ' ' || "
+            "COUNT(DISTINCT a.entity_id) || ' ' || group_concat(DISTINCT a.action) FROM audit_log a WHERE a.entity = "
+            "'document' AND a.entity_id IN (SELECT id FROM documents) AND a.details IS NULL), (SELECT action FROM "
+            "audit_log WHERE entity = 'document' AND entity_id IS NULL ORDER BY id DESC LIMIT 1) FROM entries e "
+            "JOIN documents d ON d.id = e.document_id WHERE d.type_code = 'МО'");
         for (int round = 0; round < rounds; ++round) {
             const QString path = freshPath(options.dataDir, QStringLiteral("journalimport.orx"));
             const QString floorPath = freshPath(options.dataDir, QStringLiteral("journalimportfloor.orx"));

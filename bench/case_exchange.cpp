@@ -83,7 +83,8 @@ qint64 floorExport(const QString &path, QByteArray &out)
     return lines;
 }
 
-// The same drafts from the same file: parsed by Qt, inserted with prepared statements in one transaction.
+// The same drafts from the same file: parsed by Qt, inserted with prepared statements in one transaction, with the
+// same audit records (one per draft, one of the import).
 void floorImport(const QString &path, const QByteArray &file)
 {
     Floor floor(path);
@@ -94,19 +95,28 @@ void floorImport(const QString &path, const QByteArray &file)
                                               "created_by) VALUES ('МО', 'order', ?, ?, ?, 'bench')");
     Floor::Statement line(floor.handle(), "INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents, note) VALUES (?, ?, ?, ?, ?, ?)");
+    Floor::Statement audit(floor.handle(), "INSERT INTO audit_log (user_name, action, entity, entity_id) "
+                                           "VALUES ('bench', ?, ?, ?)");
+    const QByteArray drafted = QStringLiteral("Записана чернова МО").toUtf8();
     for (const QJsonValue &v : documents) {
         const QJsonObject d = v.toObject();
         partner.bind(1, d.value(QLatin1String("partner_eik")).toString().toUtf8());
         partner.step();
         const qint64 partnerId = partner.integer(0);
         partner.done();
-        const QString basis = QStringLiteral("%1 %2: %3").arg(d.value(QLatin1String("type")).toString(),
-                                                               d.value(QLatin1String("number")).toString(),
-                                                               d.value(QLatin1String("basis")).toString());
+        // An invoice becomes a memorial order named after it; a memorial order keeps the source number in its basis.
+        const QString type = d.value(QLatin1String("type")).toString();
+        const QString number = d.value(QLatin1String("number")).toString();
+        const QString text = d.value(QLatin1String("basis")).toString();
+        const QString basis = type == QStringLiteral("МО") ? QStringLiteral("%1 (№ %2 в изходните данни)").arg(text, number)
+                                                             : QStringLiteral("%1 %2: %3").arg(type, number, text);
         document.bind(1, d.value(QLatin1String("date")).toString().toUtf8()).bind(2, partnerId).bind(3, basis.toUtf8());
         document.step();
         document.done();
         const qint64 id = floor.lastInsertId();
+        audit.bind(1, drafted).bind(2, QByteArray("document")).bind(3, id);
+        audit.step();
+        audit.done();
         int n = 0;
         for (const QJsonValue &lv : d.value(QLatin1String("lines")).toArray()) {
             const QJsonObject l = lv.toObject();
@@ -118,11 +128,20 @@ void floorImport(const QString &path, const QByteArray &file)
             line.done();
         }
     }
+    audit.bind(1, QStringLiteral("Импорт на данни за обмен: 0 сметки, 0 контрагента, 0 стоки и услуги, %1 документа")
+                      .arg(documents.size())
+                      .toUtf8());
+    audit.bindNull(2).bindNull(3);
+    audit.step();
+    audit.done();
     floor.exec("COMMIT");
 }
 
-const QString Drafts = QStringLiteral("SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), SUM(d.partner_id) "
-                                      "FROM documents d JOIN entries e ON e.document_id = d.id");
+const QString Drafts = QStringLiteral(
+    "SELECT COUNT(DISTINCT d.id), COUNT(*), SUM(e.amount_cents), SUM(d.partner_id), SUM(length(d.basis)), "
+    "(SELECT COUNT(*) || ' ' || COUNT(DISTINCT a.entity_id) || ' ' || group_concat(DISTINCT a.action) FROM audit_log a "
+    "WHERE a.entity = 'document' AND a.entity_id IN (SELECT id FROM documents) AND a.details IS NULL), "
+    "(SELECT action FROM audit_log ORDER BY id DESC LIMIT 1) FROM documents d JOIN entries e ON e.document_id = d.id");
 
 } // namespace
 

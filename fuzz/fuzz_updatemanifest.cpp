@@ -13,7 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QUrl manifest(QStringLiteral("https://updates.orvexa.bg/updates/orvexa/win/manifest.txt"));
     const Update::Info info = Update::parseManifest(bytes, manifest);
     // Either an offer or nothing at all.
-    if (!info.usable() && (!info.version.isEmpty() || !info.url.isEmpty() || !info.sha256.isEmpty() || !info.notes.isEmpty()))
+    if (!info.usable() && (!info.version.isEmpty() || !info.url.isEmpty() || !info.sha256.isEmpty() || !info.notes.isEmpty()
+                           || info.size != 0))
+        __builtin_trap();
+    // A size is a number of bytes or none.
+    if (info.size < 0)
         __builtin_trap();
     if (info.usable()) {
         // The installer lies in the manifest's own folder.

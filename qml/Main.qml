@@ -1,11 +1,12 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import QWindowKit 1.0
 import Tuvel
 
-// The main window: it alone holds the navigation state (tab, sub-view of each tab, last parameter
-// of each view, backstage page, T-account toggle), lays out the chrome and the current view, and
+// The main window: it alone holds the navigation state (tab, sub-view of each tab with its parameter,
+// backstage page, T-account toggle), lays out the chrome and the current view, and
 // hands every action key to the command table, whose domain sets turn it into a change of view,
 // a dialog, a form or a call of a service.
 Window {
@@ -17,12 +18,13 @@ Window {
 
     property string currentTab: "ops"
     property var subViews: Object.assign({}, Navigation.defaultViews)
-    property var viewParams: ({})
     property string backstagePage: ""
     property bool tAccountOn: false
 
     readonly property bool anyDialogOpen: isOpen(newDialogMaker) || isOpen(previewMaker) || isOpen(confirmMaker)
                                           || isOpen(rangeDialogMaker) || isOpen(formDialogMaker) || isOpen(updateDialogMaker)
+    // Any popup shown over the window: a dialog, a file dialog, a menu or a list of choices. Each closes on Esc itself.
+    readonly property bool popupOpen: contentItem.Overlay.overlay ? contentItem.Overlay.overlay.visible : false
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate",
@@ -171,16 +173,10 @@ Window {
             return
         }
         currentTab = key
+        // A view opened by its bare key shows without a parameter; only the tab remembers what it showed last.
         if (view) {
-            const colon = view.indexOf(":")
-            const base = colon < 0 ? view : view.substring(0, colon)
-            const params = Object.assign({}, viewParams)
-            if (colon >= 0)
-                params[key + "." + base] = view.substring(colon + 1)
-            viewParams = params
-            const param = params[key + "." + base]
             const subs = Object.assign({}, subViews)
-            subs[key] = param ? base + ":" + param : base
+            subs[key] = view.endsWith(":") ? view.substring(0, view.length - 1) : view
             subViews = subs
         }
         backstagePage = ""
@@ -625,8 +621,8 @@ Window {
     }
     Shortcut {
         sequence: "Esc"
-        // The ribbon's menu closes on Esc by itself.
-        enabled: !window.anyDialogOpen && !ribbon.menuOpen
+        // A dialog, a file dialog or the ribbon's menu closes on Esc by itself.
+        enabled: !window.anyDialogOpen && !ribbon.menuOpen && !window.popupOpen
         onActivated: {
             if (window.inBackstage)
                 window.backstagePage = ""
@@ -672,7 +668,12 @@ Window {
     Connections {
         target: Updater
         function onUpdateAvailable() { window.updateDialog.open() }
-        function onCheckFinished(message) { App.notify(message) }
+        function onCheckFinished(message, ok) {
+            if (ok)
+                App.notify(message)
+            else
+                App.notifyError(message)
+        }
     }
 
     Connections {

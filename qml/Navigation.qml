@@ -213,6 +213,11 @@ QtObject {
                 { icon: "visibility", label: "Преглед", action: "preview", needs: "selection" },
                 { icon: "mail", label: "Изпрати", action: "send", needs: "selection" }
             ] },
+            { label: "ПЕРИОД", buttons: [
+                { icon: "calendar_view_month", label: "Месец", action: "range:month", toggle: "rangeMonth" },
+                { icon: "date_range", label: "От началото на годината", action: "range:ytd", toggle: "rangeYtd" },
+                { icon: "edit_calendar", label: "Друг период", action: "range:custom", toggle: "rangeCustom" }
+            ] },
             { label: "ВЗЕМАНИЯ", buttons: [
                 { icon: "notifications", label: "Напомняния", action: "reminders" },
                 { icon: "handshake", label: "Потвърждение на салда", action: "confirmations" }
@@ -230,6 +235,11 @@ QtObject {
             ] },
             { label: "ДОКУМЕНТ", buttons: [
                 { icon: "visibility", label: "Преглед", action: "preview", needs: "selection" }
+            ] },
+            { label: "ПЕРИОД", buttons: [
+                { icon: "calendar_view_month", label: "Месец", action: "range:month", toggle: "rangeMonth" },
+                { icon: "date_range", label: "От началото на годината", action: "range:ytd", toggle: "rangeYtd" },
+                { icon: "edit_calendar", label: "Друг период", action: "range:custom", toggle: "rangeCustom" }
             ] },
             { label: "ПЛАЩАНИЯ", buttons: [
                 { icon: "send", label: "SEPA файл", action: "sepa" }

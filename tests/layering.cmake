@@ -1,10 +1,11 @@
-# Fails when a layer includes a file of a layer above it: services and views nothing from ui/ or app/,
-# core nothing from services/, views/, ui/ or app/.
+# Fails when a layer includes a file of a layer above it: core nothing from services/, views/, ui/ or app/;
+# services nothing from views/, ui/ or app/; views nothing from ui/ or app/; app nothing from ui/.
 # Usage: cmake -DSRC=<the src folder> -P layering.cmake
 set(_rules
     "core:services|views|ui|app"
-    "services:ui|app"
-    "views:ui|app")
+    "services:views|ui|app"
+    "views:ui|app"
+    "app:ui")
 
 set(_faults "")
 foreach(_rule ${_rules})

@@ -30,6 +30,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: payroll.main.actions.salaryFile(selectedFile)
+        onAccepted: payroll.main.actions.exportSalaryFile(selectedFile)
     }
 }

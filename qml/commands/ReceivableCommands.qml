@@ -7,7 +7,7 @@ CommandSet {
     objectName: "receivableCommands"
 
     handlers: [
-        { key: "reminders", run: () => receivables.main.actions.partnerLetters("reminders") },
-        { key: "confirmations", run: () => receivables.main.actions.partnerLetters("confirmations") }
+        { key: "reminders", run: () => receivables.main.actions.paymentReminders() },
+        { key: "confirmations", run: () => receivables.main.actions.balanceConfirmations() }
     ]
 }

@@ -23,16 +23,19 @@ Item {
     // The shared columns split the room left by the fixed ones by their shares. Where a share is too narrow for
     // the column's longest text, a fixed column first gives up what its own texts and title do not use; then the
     // columns whose text needs more than their share get what it needs and the others split the rest by their
-    // shares, as far as the room goes. A text is cut only where there is no room.
+    // shares, as far as the room goes. A text is cut only where there is no room. A fixed column of fixed-width texts
+    // (dates, codes) widens to its longest one, by a quarter of its width at most.
     function columnWidths(columns, inner) {
-        const measured = i => Math.ceil(metrics.advanceWidth(String(columns[i].longest || ""))) + 4
+        const measured = i => Math.ceil((columns[i].mono ? monoMetrics : metrics).advanceWidth(String(columns[i].longest || ""))) + 4
         const share = i => Math.max(1, columns[i].flex)
-        const result = columns.map(c => c.width > 0 ? c.width : 80)
+        const result = columns.map((c, i) => c.width > 0 ? (c.mono ? Math.min(Math.max(c.width, measured(i)), Math.round(c.width * 1.25))
+                                                                   : c.width)
+                                                         : 80)
         let fixed = 0
         const flexible = []
         for (let i = 0; i < columns.length; ++i) {
             if (columns[i].width > 0)
-                fixed += columns[i].width
+                fixed += result[i]
             else
                 flexible.push(i)
         }
@@ -91,11 +94,17 @@ Item {
         }
     }
 
-    // Measures the longest texts of the shared columns, as a bold cell shows them.
+    // Measures the longest texts of the shared columns, as a bold cell shows them, and of the fixed-width ones.
     FontMetrics {
         id: metrics
         font.family: Theme.fontUi
         font.pointSize: Theme.pt(14)
+        font.weight: Font.DemiBold
+    }
+    FontMetrics {
+        id: monoMetrics
+        font.family: Theme.fontMono
+        font.pointSize: Theme.pt(12.5)
         font.weight: Font.DemiBold
     }
 
@@ -133,6 +142,18 @@ Item {
 
     function columnWidth(i) {
         return i < widths.length ? widths[i] : 0
+    }
+
+    // The width a cell's text may take: its column's, and, for a left-aligned text, that of the empty cells after
+    // it too (the model leaves such a text out of its column's longest).
+    function spanWidth(cells, i) {
+        let width = columnWidth(i)
+        const style = String(cells[i].style)
+        if (String(cells[i].text) === "" || style.indexOf("right") >= 0 || style.indexOf("bar:") >= 0)
+            return width
+        for (let j = i + 1; j < cells.length && String(cells[j].text) === ""; ++j)
+            width += gap + columnWidth(j)
+        return width
     }
 
     Rectangle {
@@ -363,7 +384,8 @@ Item {
                                 objectName: "cellText"
                                 visible: slot.hasCell
                                 // A heading row of one cell runs over the whole row.
-                                width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding : parent.width
+                                width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding
+                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index) : parent.width
                                 height: parent.height
                                 verticalAlignment: Text.AlignVCenter
                                 horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft

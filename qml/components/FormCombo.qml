@@ -115,6 +115,9 @@ Column {
 
     Text {
         visible: !combo.compact
+        width: combo.width
+        // A label longer than the field wraps; it never runs into the next field.
+        wrapMode: Text.WordWrap
         text: combo.label
         color: Theme.textSecondary
         font.family: Theme.fontUi

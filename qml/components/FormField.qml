@@ -25,6 +25,9 @@ Column {
 
     Text {
         visible: !field.compact
+        width: field.width
+        // A label longer than the field wraps; it never runs into the next field.
+        wrapMode: Text.WordWrap
         text: field.label
         color: Theme.textSecondary
         font.family: Theme.fontUi

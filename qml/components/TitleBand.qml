@@ -14,16 +14,26 @@ Item {
     property real ruleY: height - 1
     default property alias controls: controlRow.data
 
-    height: 50
-
-    // Title and subtitle end before the controls: the subtitle first gives way, elided, with its full text as a
-    // tooltip.
+    // Title and subtitle end before the controls. A subtitle with no room beside the title goes on a line of its own
+    // under the title and the controls, over the band's whole width (two lines at most), and the band grows to hold
+    // it; only then is it elided, with its full text as a tooltip.
     readonly property real textRoom: Math.max(0, controlRow.x - (controlRow.width > 0 ? 16 : 0) - band.padding)
+    readonly property bool stacked: subtitle !== ""
+                                    && subtitleMetrics.advanceWidth > textRoom - titleText.implicitWidth - 12
+    readonly property real lineHeight: 50
+
+    height: stacked ? lineHeight + subtitleText.height + 10 : lineHeight
+
+    TextMetrics {
+        id: subtitleMetrics
+        font: subtitleText.font
+        text: band.subtitle
+    }
 
     Text {
         id: titleText
         x: band.padding
-        anchors.verticalCenter: parent.verticalCenter
+        y: Math.round((band.lineHeight - height) / 2)
         width: Math.min(implicitWidth, band.textRoom)
         text: band.title
         elide: Text.ElideRight
@@ -34,11 +44,15 @@ Item {
     }
     Text {
         id: subtitleText
-        x: titleText.x + titleText.width + 12
-        anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, band.textRoom - titleText.width - 12))
+        x: band.stacked ? band.padding : titleText.x + titleText.width + 12
+        y: band.stacked ? band.lineHeight - 6 : Math.round((band.lineHeight - height) / 2)
+        width: band.stacked ? Math.max(0, band.width - 2 * band.padding)
+                            : Math.max(0, Math.min(Math.ceil(subtitleMetrics.advanceWidth) + 1,
+                                                   band.textRoom - titleText.width - 12))
         visible: width > 0
         text: band.subtitle
+        wrapMode: band.stacked ? Text.WordWrap : Text.NoWrap
+        maximumLineCount: band.stacked ? 2 : 1
         elide: Text.ElideRight
         color: Theme.textSecondary
         font.family: Theme.fontUi
@@ -56,7 +70,7 @@ Item {
         id: controlRow
         anchors.right: parent.right
         anchors.rightMargin: band.padding
-        anchors.verticalCenter: parent.verticalCenter
+        y: Math.round((band.lineHeight - height) / 2)
         spacing: 8
     }
 

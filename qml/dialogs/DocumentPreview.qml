@@ -313,7 +313,8 @@ ModalCard {
                                 readonly property bool strong: modelData.strong === true
                                 readonly property bool emphasised: strong && dialog.hasLines
                                 width: 320
-                                height: strong ? 30 : 20
+                                // A label longer than its room wraps onto more lines, left of the amount.
+                                height: Math.max(strong ? 30 : 20, sumLabel.implicitHeight + (strong ? 10 : 2))
                                 Rectangle {
                                     visible: sumRow.emphasised
                                     width: parent.width
@@ -321,7 +322,10 @@ ModalCard {
                                     color: Theme.inputBorder
                                 }
                                 Text {
+                                    id: sumLabel
                                     anchors.bottom: parent.bottom
+                                    width: parent.width - (sumValue.text !== "" ? sumValue.implicitWidth + 12 : 0)
+                                    wrapMode: Text.Wrap
                                     text: sumRow.modelData.label
                                     color: sumRow.emphasised ? Theme.primary : Theme.text
                                     font.family: Theme.fontUi
@@ -329,6 +333,7 @@ ModalCard {
                                     font.weight: sumRow.strong ? Font.Bold : Font.Normal
                                 }
                                 Text {
+                                    id: sumValue
                                     anchors.right: parent.right
                                     anchors.bottom: parent.bottom
                                     text: sumRow.modelData.value

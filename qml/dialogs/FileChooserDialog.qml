@@ -182,6 +182,12 @@ ModalCard {
             chooser.rejected()
     }
 
+    FontMetrics {
+        id: filterMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
+    }
+
     FileBrowser {
         id: browser
         foldersOnly: dialog.folderMode
@@ -354,9 +360,12 @@ ModalCard {
                             dialog.accept()
                     }
                 }
+                // As wide as its longest filter needs (with the arrow), up to three fifths of the row.
                 FormCombo {
                     id: filterBox
-                    width: Math.min(330, parent.width / 2)
+                    readonly property real needed: dialog.nameFilters.reduce(
+                        (widest, f) => Math.max(widest, Math.ceil(filterMetrics.advanceWidth(String(f)))), 0) + 48
+                    width: Math.min(Math.max(330, needed), parent.width * 0.6)
                     visible: dialog.nameFilters.length > 0
                     label: "Вид на файла"
                     options: dialog.nameFilters.map((f, i) => ({ value: String(i), text: f }))

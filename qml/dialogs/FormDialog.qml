@@ -29,6 +29,13 @@ ModalCard {
         }
     }
 
+    // A half-width field takes the whole row where its label does not fit in half of it.
+    function slotWidth(field) {
+        const half = (fields.width - fields.spacing) / 2
+        const label = field.label !== undefined ? String(field.label) : ""
+        return field.half === true && labelMetrics.advanceWidth(label) <= half ? half : fields.width
+    }
+
     function start(key) {
         const description = forms ? forms.form(key) : null
         if (!description || description.fields === undefined) {
@@ -51,6 +58,17 @@ ModalCard {
     function setValue(k, v) {
         const copy = Object.assign({}, values)
         copy[k] = v
+        values = copy
+    }
+
+    // A combo's choice, and the values of other fields that the chosen option brings ("fills").
+    function pick(field, v) {
+        const copy = Object.assign({}, values)
+        copy[field.key] = v
+        for (const o of field.options || []) {
+            if (String(o.value) === String(v) && o.fills !== undefined)
+                Object.assign(copy, o.fills)
+        }
         values = copy
     }
 
@@ -78,6 +96,14 @@ ModalCard {
 
     width: 560
     closePolicy: closable ? Popup.CloseOnEscape : Popup.NoAutoClose
+
+    // Measures a field's label as the field shows it.
+    FontMetrics {
+        id: labelMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12)
+        font.weight: Font.DemiBold
+    }
 
     Column {
         width: parent.width
@@ -119,7 +145,7 @@ ModalCard {
                         readonly property string kind: modelData.type === "combo" || modelData.type === "check"
                                                        ? modelData.type : "text"
 
-                        width: modelData.half === true ? (fields.width - fields.spacing) / 2 : fields.width
+                        width: dialog.slotWidth(modelData)
                         height: childrenRect.height
 
                         Repeater {
@@ -154,7 +180,7 @@ ModalCard {
                                 label: field.label !== undefined ? String(field.label) : ""
                                 options: field.options !== undefined ? field.options : []
                                 value: dialog.shownText(field.key)
-                                onPicked: value => dialog.setValue(field.key, value)
+                                onPicked: value => dialog.pick(field, value)
                             }
                         }
                         Repeater {

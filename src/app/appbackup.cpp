@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "services/companyregistry.h"
 #include "services/settings.h"
 #include "services/support.h"
@@ -68,34 +69,40 @@ bool AppController::startBackup(const std::function<void(const OpResult &)> &don
         return false;
     const QString companyPath = db_->path();
     const QString folder = companiesFolder;
-    const auto finish = [this, companyPath, done](const OpResult &made) {
-        if (db_ && db_->path() == companyPath)
+    const auto finish = [this, companyPath, done](const OpResult &made, const QString &filesError) {
+        if (db_ && db_->path() == companyPath) {
             done(made);
-        else if (!made.ok())
+            if (made.ok() && !filesError.isEmpty())
+                notifyError(QStringLiteral("Архивът е създаден без прикачените файлове: %1").arg(filesError));
+        } else if (!made.ok()) {
             qWarning("Backup failed: %s", qUtf8Printable(made.error));
+        }
         emit backupFinished(made.ok());
     };
     // A company in memory has no other connection to copy it through.
     if (companyPath == QLatin1String(":memory:")) {
-        finish(CompanyRegistry(folder).autoBackup(*db_, BackupsKept));
+        QString filesError;
+        const OpResult made = CompanyRegistry(folder).autoBackup(*db_, BackupsKept, &filesError);
+        finish(made, filesError);
         return true;
     }
     const auto made = std::make_shared<OpResult>();
+    const auto filesError = std::make_shared<QString>();
     // The status bar keeps a job it already shows.
     if (jobText_.isEmpty())
         setJobText(BackupText);
-    runBeside(backupWorker_, [made, companyPath, folder] {
+    runBeside(backupWorker_, [made, filesError, companyPath, folder] {
         try {
             // VACUUM INTO only reads the file.
             const std::unique_ptr<Database> db = Database::openReadOnly(companyPath);
-            *made = CompanyRegistry(folder).autoBackup(*db, BackupsKept);
+            *made = CompanyRegistry(folder).autoBackup(*db, BackupsKept, filesError.get());
         } catch (const DbError &e) {
             *made = fail(e.message);
         }
-    }, [this, made, finish] {
+    }, [this, made, filesError, finish] {
         if (jobText_ == BackupText)
             setJobText(QString());
-        finish(*made);
+        finish(*made, *filesError);
     });
     return true;
 }
@@ -112,9 +119,12 @@ void AppController::backupOnClose() const
     try {
         if (!SettingsService(*db_, userName_).isOn(QStringLiteral("backup_on_close"), false))
             return;
-        const OpResult made = CompanyRegistry(companiesFolder).autoBackup(*db_, BackupsKept);
+        QString filesError;
+        const OpResult made = CompanyRegistry(companiesFolder).autoBackup(*db_, BackupsKept, &filesError);
         if (!made.ok())
             qWarning("Backup failed: %s", qUtf8Printable(made.error));
+        else if (!filesError.isEmpty())
+            qWarning("Backup without the attached files: %s", qUtf8Printable(filesError));
     } catch (const DbError &e) {
         qWarning("Backup failed: %s", qUtf8Printable(e.message));
     }
@@ -124,6 +134,11 @@ bool AppController::backupNow()
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
+    // A copy of the whole company file, as the sealed archive: only for those who may restore one.
+    if (const QString refusal = access::denied(*db_, userName_, rights::AdminBackup); !refusal.isEmpty()) {
+        notifyError(refusal);
+        return false;
+    }
     const QString busy = backupsBusy();
     if (!busy.isEmpty()) {
         notifyError(busy);
@@ -182,8 +197,13 @@ bool AppController::verifyBackups()
                 Qt::QueuedConnection);
             const BackupEntry &entry = copies.at(i);
             const OpResult checked = CompanyRegistry::verifyBackup(entry.path);
-            if (!checked.ok())
-                *problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(), checked.error);
+            // A regular backup is whole with the attached files that its records name; the copy kept from before an
+            // upgrade goes with the side file as it is.
+            const QString files =
+                checked.ok() && entry.schema == 0 ? CompanyRegistry::verifyBackupFiles(entry.path) : QString();
+            if (!checked.ok() || !files.isEmpty())
+                *problems << QStringLiteral("%1: %2").arg(QFileInfo(entry.path).fileName(),
+                                                          checked.ok() ? files : checked.error);
         }
     }, [this, problems, total, companyPath] {
         if (jobText_.startsWith(VerifyText))
@@ -197,7 +217,8 @@ bool AppController::verifyBackups()
                                 .arg(total)
                                 .arg(problems->join(QStringLiteral("; "))));
             else
-                notify(QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(total));
+                notify(nounFor(total, QStringLiteral("Проверен е 1 архив: изправен е."),
+                               QStringLiteral("Проверени са %1 архива: всички са изправни.").arg(total)));
         }
         emit backupsVerified(sound);
     });

@@ -6,6 +6,7 @@
 #include "app/appcontroller_p.h"
 
 #include "core/audit.h"
+#include "services/attachments.h"
 #include "services/company.h"
 
 #include <QCoreApplication>
@@ -111,6 +112,10 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
                 throw DbError(demo.error);
         }
         opened.name = company.info().name;
+        // A destruction broken off after it was recorded left its content in the store.
+        const OpResult leftovers = AttachmentService(db, {}).removeLeftovers();
+        if (!leftovers.ok())
+            qWarning("Cannot remove destroyed attachments: %s", qUtf8Printable(leftovers.error));
         if (!db.upgradeBackupPath().isEmpty()) {
             writeAudit(db, QStringLiteral("Orvexa"),
                        QStringLiteral("Данните са обновени от схема %1 до %2; копие отпреди обновяването: %3")

@@ -3,6 +3,7 @@
 #include "app/appcontroller.h"
 
 #include "core/access.h"
+#include "core/plural.h"
 #include "services/assistant.h"
 #include "services/attachments.h"
 
@@ -82,7 +83,8 @@ int AppController::scanWatchedFolder()
         if (!r.error.isEmpty() || r.id < 1)
             return 0;
         documentsModified();
-        notify(QStringLiteral("Във „Входящи“ влязоха %1 файла от наблюдаваната папка.").arg(r.id));
+        notify(QStringLiteral("Във „Входящи“ влязоха %1 от наблюдаваната папка.")
+                   .arg(tuvel::countOf(r.id, QStringLiteral("файл"), QStringLiteral("файла"))));
         return int(r.id);
     } catch (const tuvel::DbError &) {
         return 0;
@@ -140,19 +142,26 @@ bool AppController::importStatementFolder(const QDateTime &moment)
             return;
         const tuvel::OpResult &r = out->result;
         const QStringList &unmatched = out->unmatched;
-        const QString message = !r.error.isEmpty() ? r.error
-                                : !unmatched.isEmpty()
-                                    ? QStringLiteral("внесени %1, неразчетени %2: %3")
-                                          .arg(r.id)
-                                          .arg(unmatched.size())
-                                          .arg(unmatched.join(QStringLiteral("; ")))
-                                    : QStringLiteral("внесени %1 извлечения").arg(r.id);
+        const QString message =
+            !r.error.isEmpty() ? r.error
+            : !unmatched.isEmpty()
+                ? QStringLiteral("внесени %1, неразчетени %2: %3")
+                      .arg(r.id)
+                      .arg(unmatched.size())
+                      .arg(unmatched.join(QStringLiteral("; ")))
+                : QStringLiteral("%1 %2").arg(
+                      tuvel::nounFor(r.id, QStringLiteral("внесено"), QStringLiteral("внесени")),
+                      tuvel::countOf(r.id, QStringLiteral("извлечение"), QStringLiteral("извлечения")));
         const bool ok = r.error.isEmpty() && unmatched.isEmpty();
         tuvel::TaskService(*database(), userName_).markRun(QStringLiteral("statements"), moment, ok, message);
         if (!ok)
             notifyError(QStringLiteral("Банкови извлечения от папката: %1").arg(message));
         else if (r.id > 0)
-            notify(QStringLiteral("От папката са внесени %1 банкови извлечения като чернови.").arg(r.id));
+            notify(QStringLiteral("От папката %1 %2 като %3.")
+                       .arg(tuvel::nounFor(r.id, QStringLiteral("е внесено"), QStringLiteral("са внесени")),
+                            tuvel::countOf(r.id, QStringLiteral("банково извлечение"),
+                                           QStringLiteral("банкови извлечения")),
+                            tuvel::nounFor(r.id, QStringLiteral("чернова"), QStringLiteral("чернови"))));
         if (r.error.isEmpty() && r.id > 0)
             documentsModified();
         else

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -150,6 +152,32 @@ void setIdentity()
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
 }
 
+// The command-line parser's own texts in Bulgarian: the help's headings, the standard options and its refusals.
+class ParserTexts : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> texts{
+            {"Usage: %1", QStringLiteral("Употреба: %1")},
+            {"[options]", QStringLiteral("[опции]")},
+            {"Options:", QStringLiteral("Опции:")},
+            {"Arguments:", QStringLiteral("Аргументи:")},
+            {"Displays help on commandline options.", QStringLiteral("Показва тази помощ.")},
+            {"Displays help including Qt specific options.", QStringLiteral("Показва помощта заедно с опциите на Qt.")},
+            {"Displays version information.", QStringLiteral("Показва версията.")},
+            {"Unknown option '%1'.", QStringLiteral("Непозната опция „%1“.")},
+            {"Unknown options: %1.", QStringLiteral("Непознати опции: %1.")},
+            {"Missing value after '%1'.", QStringLiteral("Липсва стойност след „%1“.")},
+            {"Unexpected value after '%1'.", QStringLiteral("Неочаквана стойност след „%1“.")},
+        };
+        if (qstrcmp(context, "QCommandLineParser") != 0)
+            return {};
+        return texts.value(QByteArray(sourceText));
+    }
+};
+
 // The command-line options, added to the parser in their order after the standard help and version options.
 struct Options {
     explicit Options(QCommandLineParser &parser)
@@ -166,21 +194,23 @@ struct Options {
     }
 
     const QCommandLineOption smokeTest{QStringLiteral("smoke-test"),
-                                       QStringLiteral("Load the UI, fail on any QML warning, then quit.")};
-    const QCommandLineOption screenshot{QStringLiteral("screenshot"), QStringLiteral("Render the window to <file> and quit."),
-                                        QStringLiteral("file")};
-    const QCommandLineOption tab{QStringLiteral("tab"), QStringLiteral("Open with tab <key> selected (e.g. ops, vat, file)."),
-                                 QStringLiteral("key")};
+                                       QStringLiteral("Зарежда интерфейса, спира с грешка при всяко предупреждение на QML и излиза.")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"), QStringLiteral("Записва изображение на прозореца в <файл> и излиза."),
+                                        QStringLiteral("файл")};
+    const QCommandLineOption tab{QStringLiteral("tab"), QStringLiteral("Отваря с избран <раздел> (например ops, vat, file)."),
+                                 QStringLiteral("раздел")};
     const QCommandLineOption dataDir{QStringLiteral("data-dir"),
-                                     QStringLiteral("Folder with company files (default: the user's application data folder; "
-                                                    "can also be set with TUVEL_DATA_DIR)."),
-                                     QStringLiteral("dir")};
+                                     QStringLiteral("Папка с файловете на фирмите (по подразбиране папката с данни на "
+                                                    "програмата за потребителя; задава се и с TUVEL_DATA_DIR)."),
+                                     QStringLiteral("папка")};
     const QCommandLineOption action{QStringLiteral("action"),
-                                    QStringLiteral("Open in a given state for screenshots: new:<kind>, preview, taccount, storno."),
-                                    QStringLiteral("action")};
+                                    QStringLiteral("Отваря в дадено състояние за снимки на екрана: new:<вид>, preview, taccount, "
+                                                   "storno."),
+                                    QStringLiteral("състояние")};
     const QCommandLineOption firstFrame{
         QStringLiteral("first-frame"),
-        QStringLiteral("Print when the first frame is shown and the memory once idle, then quit (for measuring).")};
+        QStringLiteral("Извежда кога е показан първият кадър и паметта след успокояване, после излиза "
+                       "(за измервания).")};
 };
 
 // True when the command line asks for the help or version text: the parser then answers over a plain core
@@ -198,6 +228,8 @@ bool answeredWithoutDisplay(int &argc, char *argv[])
         return false;
     QCoreApplication core(argc, argv);
     setIdentity();
+    ParserTexts texts;
+    core.installTranslator(&texts);
     QCommandLineParser parser;
     const Options answering(parser);
     parser.process(core);
@@ -224,6 +256,8 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     setIdentity();
+    ParserTexts parserTexts;
+    app.installTranslator(&parserTexts);
 
     QCommandLineParser parser;
     const Options options(parser);

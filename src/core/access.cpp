@@ -6,6 +6,55 @@
 
 #include <QSqlQuery>
 
+namespace tuvel {
+
+QString rights::forDocument(const QString &kind, DocumentOp op)
+{
+    struct Module {
+        const char *view;
+        const char *enter;
+        const char *remove;
+        const char *post;
+    };
+    static const Module Sales{SalesView, SalesEnter, SalesDelete, SalesPost};
+    static const Module Buy{BuyView, BuyEnter, BuyDelete, BuyPost};
+    static const Module Bank{BankView, BankEnter, BankDelete, BankPost};
+    static const Module Vat{VatView, VatEnter, VatDelete, VatPost};
+    static const Module Hr{HrView, HrEnter, HrDelete, HrPost};
+    static const Module Inv{InvView, InvEnter, InvDelete, InvPost};
+    static const Module Ops{OpsView, OpsEnter, OpsDelete, OpsPost};
+    const Module *module = &Ops;
+    const Module *shown = &Ops;
+    if (kind == dockind::Sell) {
+        module = shown = &Sales;
+    } else if (kind == dockind::Buy) {
+        module = shown = &Buy;
+    } else if (kind == dockind::Bank || kind == dockind::Cash) {
+        module = shown = &Bank;
+    } else if (kind == dockind::Vop) {
+        // The protocols are listed with the purchases and entered under VAT.
+        module = &Vat;
+        shown = &Buy;
+    } else if (kind == dockind::Payroll) {
+        module = &Hr;
+    } else if (kind == dockind::Stock) {
+        module = &Inv;
+    }
+    switch (op) {
+    case DocumentOp::View:
+        return QLatin1String(shown->view);
+    case DocumentOp::Enter:
+        return QLatin1String(module->enter);
+    case DocumentOp::Delete:
+        return QLatin1String(module->remove);
+    case DocumentOp::Post:
+        return QLatin1String(module->post);
+    }
+    return QLatin1String(Ops.view);
+}
+
+} // namespace tuvel
+
 namespace tuvel::access {
 
 namespace {

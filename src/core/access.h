@@ -56,6 +56,14 @@ inline constexpr char AdminCompany[] = "admin.company";
 inline constexpr char AdminUsers[] = "admin.users";
 inline constexpr char AdminSettings[] = "admin.settings";
 inline constexpr char AdminBackup[] = "admin.backup";
+
+// What is done with one document.
+enum class DocumentOp { View, Enter, Delete, Post };
+
+// The right an operation on a document of the kind (dockind::) needs. Seeing it (its preview, PDF, printing, mail
+// and files) takes the view right of the view that lists it: sales, purchases (with the protocols of art. 117),
+// bank and cash, else the journal. Entering, deleting and posting take the right of the module that enters it.
+QString forDocument(const QString &kind, DocumentOp op);
 } // namespace rights
 
 namespace access {

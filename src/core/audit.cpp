@@ -489,7 +489,8 @@ void recordUnclaimed(const Database &db)
 void recordRefusal(const Database &db, const QString &actor, const QString &action, const QString &note)
 {
     const QVariant details = note.isEmpty() ? QVariant() : QVariant(compact(QJsonObject{{QStringLiteral("note"), note}}));
-    db.deferredAudit.append(QVariantList{actor, action, details});
+    // With nobody signed in the actor is empty: bound as the empty text, since NULL would lose the record.
+    db.deferredAudit.append(QVariantList{actor.isNull() ? QStringLiteral("") : actor, action, details});
     writeDeferred(db);
 }
 
@@ -513,6 +514,15 @@ void writeDeferred(const Database &db)
 void writeAudit(const Database &db, const QString &user, const QString &action, const QString &entity,
                 qint64 entityId, const QString &note)
 {
+    if (db.captureActive && note.isEmpty()
+        && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM audit_pending)")).toBool()) {
+        // Nothing is pending: a record without details, without reading the queue as the query below does.
+        db.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) VALUES (?, ?, ?, ?)"),
+                {user, action, entity.isEmpty() ? QVariant() : QVariant(entity),
+                 entityId < 1 ? QVariant() : QVariant(entityId)});
+        db.pendingEmptiedAt = db.totalChanges();
+        return;
+    }
     if (db.captureActive && note.isEmpty()) {
         // The details as takePending gives them, put together by SQLite in the insert itself.
         static const QString Sql = QStringLiteral("WITH ") + audit::PendingChanges

@@ -514,6 +514,11 @@ DocExtras DocumentRepository::loadExtras(qint64 documentId) const
     return extras;
 }
 
+QString DocumentRepository::kindOf(qint64 documentId) const
+{
+    return db_.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {documentId}).toString();
+}
+
 std::optional<DocType> DocumentRepository::docType(const QString &code) const
 {
     const auto read = [&]() -> std::optional<DocType> {

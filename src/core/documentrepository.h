@@ -50,6 +50,8 @@ public:
     QList<EntryLine> loadLines(qint64 documentId) const;
     QList<DocLine> loadDocLines(qint64 documentId) const;
     DocExtras loadExtras(qint64 documentId) const;
+    // The kind key (dockind::) of the document; empty when there is no such document.
+    QString kindOf(qint64 documentId) const;
     std::optional<DocType> docType(const QString &code) const;
     QList<DocType> docTypes() const;
 

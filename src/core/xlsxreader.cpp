@@ -7,6 +7,10 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace tuvel::XlsxReader {
 
@@ -14,13 +18,17 @@ namespace {
 
 constexpr int MaxPaddedRows = 1000000;
 constexpr int MaxColumn = 16383; // XFD
-// A sheet of more cells (empty rows counting as one) is refused rather than read into memory.
-constexpr qint64 MaxCells = 5000000;
+constexpr qint64 MaxRow = 1048576;
 constexpr double LastSerial = 2958465; // 31.12.9999
 
 QString tooLarge()
 {
-    return QStringLiteral("Листът е твърде голям: над 5 000 000 клетки.");
+    return QStringLiteral("Листът е твърде голям: над 2 000 000 клетки.");
+}
+
+QString tooMuchText()
+{
+    return QStringLiteral("Листът е твърде голям: клетките му имат над 20 000 000 знака текст.");
 }
 
 void fail(QString *error, const QString &message)
@@ -166,19 +174,85 @@ QString relationTarget(const QByteArray &relations, const QString &id)
     return {};
 }
 
-QStringList sharedStrings(const QByteArray &part)
+// The shared strings, at most `maxText` characters of them together: the string that passes the bound is cut
+// and the later ones are empty. *firstCut is the index of the first string that is not whole.
+QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype *firstCut)
 {
     QStringList strings;
+    qint64 total = 0;
+    *firstCut = -1;
     QXmlStreamReader x(part);
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("si")) {
-            const QString text = richText(x);
-            if (!x.hasError())
-                strings << text;
+            QString text = richText(x);
+            if (x.hasError())
+                continue;
+            if (*firstCut < 0 && total + text.size() > maxText)
+                *firstCut = strings.size();
+            if (*firstCut >= 0)
+                text.truncate(qMax<qint64>(0, maxText - total));
+            total += text.size();
+            strings << text;
         }
     }
+    if (*firstCut < 0)
+        *firstCut = strings.size();
     return strings;
+}
+
+// The number of `c` elements of the sheet, with or without a prefix, counted over its bytes before any is read
+// (a comment or CDATA that looks like one counts too).
+qint64 cellTags(const QByteArray &sheet)
+{
+    qint64 count = 0;
+    const char *p = sheet.constData();
+    const char *const end = p + sheet.size();
+    while (p < end && (p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p))))) {
+        const char *local = ++p;
+        while (p < end && *p != '>' && *p != '/' && *p != '<' && *p != ' ' && *p != '\t' && *p != '\n'
+               && *p != '\r') {
+            if (*p == ':')
+                local = p + 1;
+            ++p;
+        }
+        if (p - local == 1 && *local == 'c')
+            ++count;
+    }
+    return count;
+}
+
+// Column (1-based) and row of one end of a dimension such as "XFD1048576"; 0 for a part that is missing.
+std::pair<qint64, qint64> corner(const QString &reference)
+{
+    const int column = columnIndex(reference);
+    qsizetype digits = 0;
+    while (digits < reference.size() && !reference.at(digits).isDigit())
+        ++digits;
+    const qint64 row = qMin(reference.mid(digits).toLongLong(), MaxRow);
+    return {qMin(column, MaxColumn) + 1, row};
+}
+
+// The number of cells that the sheet's `dimension` spans; 0 when it has none before its cells.
+qint64 dimensionCells(const QByteArray &sheet)
+{
+    QXmlStreamReader x(sheet);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("sheetData"))
+            return 0;
+        if (x.name() != QLatin1String("dimension"))
+            continue;
+        const QString ref = x.attributes().value(QLatin1String("ref")).toString();
+        const auto [left, top] = corner(ref.section(QLatin1Char(':'), 0, 0));
+        const auto [right, bottom] = corner(ref.section(QLatin1Char(':'), 1, 1));
+        if (left == 0 || right == 0 || top == 0 || bottom == 0)
+            return 0;
+        return (std::abs(right - left) + 1) * (std::abs(bottom - top) + 1);
+    }
+    return 0;
 }
 
 // For every cell format of cellXfs in order, whether it shows a date.
@@ -205,9 +279,8 @@ QList<bool> dateStyles(const QByteArray &part)
     return dates;
 }
 
-} // namespace
-
-QList<QStringList> read(const QByteArray &bytes, QString *error)
+// The reading itself; `cut` null: a sheet of more text than `maxText` is refused.
+QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 maxText, bool *cut)
 {
     const ZipReader zip(bytes);
     if (!zip.isValid()) {
@@ -227,13 +300,22 @@ QList<QStringList> read(const QByteArray &bytes, QString *error)
         fail(error, QStringLiteral("Работната книга няма четим лист."));
         return {};
     }
-    const QStringList shared = sharedStrings(zip.file(QStringLiteral("xl/sharedStrings.xml")));
+    // What the sheet says of its size is believed before a cell is built.
+    if (dimensionCells(sheet) > MaxCells || cellTags(sheet) > MaxCells) {
+        fail(error, tooLarge());
+        if (cut)
+            *cut = true;
+        return {};
+    }
+    qsizetype firstCut = 0;
+    const QStringList shared = sharedStrings(zip.file(QStringLiteral("xl/sharedStrings.xml")), maxText, &firstCut);
     const QList<bool> dates = dateStyles(zip.file(QStringLiteral("xl/styles.xml")));
 
     QList<QStringList> result;
     QStringList row;
     qint64 expected = 1;
     qint64 cells = 0; // in `result`, each row counting at least one
+    qint64 text = 0;  // characters of the cells taken
     QXmlStreamReader x(sheet);
     while (!x.atEnd()) {
         x.readNext();
@@ -250,18 +332,33 @@ QList<QStringList> read(const QByteArray &bytes, QString *error)
             const int style = attributeInt(x, QLatin1String("s"));
             const QString reference = x.attributes().value(QLatin1String("r")).toString();
             QString value;
+            bool whole = true;
             while (!x.atEnd()) {
                 x.readNext();
                 if (x.isEndElement() && x.name() == QLatin1String("c"))
                     break;
-                if (x.isStartElement() && x.name() == QLatin1String("v"))
-                    value = cellText(x.readElementText(), type, style, shared, dates);
-                else if (x.isStartElement() && x.name() == QLatin1String("is"))
+                if (x.isStartElement() && x.name() == QLatin1String("v")) {
+                    const QString v = x.readElementText();
+                    value = cellText(v, type, style, shared, dates);
+                    const int index = type == QLatin1String("s") ? v.toInt() : -1;
+                    whole = index < firstCut || index >= shared.size();
+                } else if (x.isStartElement() && x.name() == QLatin1String("is")) {
                     value = richText(x);
+                    whole = true;
+                }
             }
             const int index = columnIndex(reference);
             if (index > MaxColumn)
                 continue;
+            if (!whole || text + value.size() > maxText) {
+                if (!cut) {
+                    fail(error, tooMuchText());
+                    return {};
+                }
+                value.truncate(qMax<qint64>(0, maxText - text));
+                whole = false;
+            }
+            text += value.size();
             if (index < 0) {
                 row << value;
             } else {
@@ -274,12 +371,21 @@ QList<QStringList> read(const QByteArray &bytes, QString *error)
             }
             if (cells + row.size() > MaxCells) {
                 fail(error, tooLarge());
+                if (cut)
+                    *cut = true;
                 return {};
+            }
+            if (!whole) {
+                result << row;
+                *cut = true;
+                return result;
             }
         } else if (x.isEndElement() && x.name() == QLatin1String("row")) {
             cells += qMax<qsizetype>(row.size(), 1);
             if (cells > MaxCells) {
                 fail(error, tooLarge());
+                if (cut)
+                    *cut = true;
                 return {};
             }
             result << row;
@@ -291,6 +397,35 @@ QList<QStringList> read(const QByteArray &bytes, QString *error)
         return {};
     }
     return result;
+}
+
+// The reading, an allocation failure refusing the workbook.
+QList<QStringList> guarded(const QByteArray &bytes, QString *error, qint64 maxText, bool *cut)
+{
+    try {
+        return readSheet(bytes, error, maxText, cut);
+    } catch (const std::bad_alloc &) {
+        fail(error, QStringLiteral("Работната книга е твърде голяма, за да бъде прочетена."));
+        if (cut)
+            *cut = true;
+        return {};
+    }
+}
+
+} // namespace
+
+QList<QStringList> read(const QByteArray &bytes, QString *error)
+{
+    return guarded(bytes, error, MaxText, nullptr);
+}
+
+QList<QStringList> readCut(const QByteArray &bytes, qint64 maxText, bool *cut, QString *error)
+{
+    bool local = false;
+    const QList<QStringList> rows = guarded(bytes, error, qBound<qint64>(0, maxText, MaxText), &local);
+    if (local && cut)
+        *cut = true;
+    return rows;
 }
 
 QString toCsv(const QList<QStringList> &rows)

@@ -10,10 +10,21 @@
 
 namespace tuvel::XlsxReader {
 
+// A sheet of more cells (empty rows counting as one, and so does its dimension when it claims more) is refused
+// before its cells are built; so is one whose cells hold more text than MaxText characters together.
+inline constexpr qint64 MaxCells = 2'000'000;
+inline constexpr qint64 MaxText = 20'000'000;
+
 // Every cell as text: strings unchanged, booleans "1"/"0", dates "dd.MM.yyyy", numbers with a
 // decimal point and no exponent. Cell j of a row is column j + 1; skipped row numbers give empty rows.
 // On failure an empty list, with a Bulgarian message in *error; on success *error is left alone.
+// Never throws: a workbook too large for the memory is refused too.
 QList<QStringList> read(const QByteArray &bytes, QString *error = nullptr);
+
+// As `read`, but the cells' text is taken only up to `maxText` characters (at most MaxText): the cell that
+// passes it is cut there and the reading stops. *cut is set then, and when the sheet is refused for its size;
+// it is left alone otherwise.
+QList<QStringList> readCut(const QByteArray &bytes, qint64 maxText, bool *cut, QString *error = nullptr);
 
 // Cells joined by ";" and rows by LF; in a cell ";" becomes ",", LF a blank and CR goes.
 QString toCsv(const QList<QStringList> &rows);

@@ -5,6 +5,7 @@
 #include "assets.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "support.h"
@@ -77,7 +78,9 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
             db.exec(QStringLiteral("INSERT INTO asset_count_lines (count_id, asset_id, expected, found, note) "
                                    "VALUES (?, ?, 1, 0, '')"),
                     {id, assetId});
-        writeAudit(db, user, QStringLiteral("Започната инвентаризация на активите (%1 актива)").arg(selected.size()),
+        writeAudit(db, user,
+                   QStringLiteral("Започната инвентаризация на активите (%1)")
+                       .arg(countOf(selected.size(), QStringLiteral("актив"), QStringLiteral("актива"))),
                    Entity, id);
         tx.commit();
         return OpResult{id, QString()};

@@ -6,6 +6,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
+#include "core/safetext.h"
 #include "core/statementcache.h"
 #include "services/attachmentstore.h"
 #include "support.h"
@@ -13,7 +15,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <optional>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tuvel {
 
@@ -23,6 +36,58 @@ const QString SettingsRight = rights::AdminSettings;
 const QString WatchKey = QStringLiteral("attachments.watch_folder");
 const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
+// A file is taken once it has stood still this long: by its time, or as scans saw it.
+constexpr qint64 StillMs = 5'000;
+
+// A file of the watched folder as a scan saw it, and since when it has looked so.
+struct Sighting {
+    qint64 size = 0;
+    qint64 modified = 0; // ms since the epoch
+    qint64 since = 0;    // ms since the epoch, by the scan's clock
+};
+
+// The files of each watched folder as its last scan saw them.
+QHash<QString, QHash<QString, Sighting>> &sightings()
+{
+    static QHash<QString, QHash<QString, Sighting>> seen;
+    return seen;
+}
+
+QMutex &sightingsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+// The bytes of a regular file of the folder itself, opened without following a link; nothing when it cannot be
+// opened, is not a regular file, or is no longer the size and time that the listing showed.
+std::optional<QByteArray> readRegular(const QFileInfo &file)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || qint64(st.st_size) != file.size()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+#else
+    QFile in(file.absoluteFilePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+#endif
+    QByteArray bytes = in.read(MaxWatchedBytes + 1);
+    if (bytes.size() != file.size() || !in.atEnd())
+        return std::nullopt;
+    return bytes;
+}
 
 bool liveContent(const Database &db, const QString &key)
 {
@@ -30,6 +95,30 @@ bool liveContent(const Database &db, const QString &key)
         .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM attachments WHERE sha256 = ? AND destroyed_at IS NULL)"),
                 {key})
         .toBool();
+}
+
+// The contents of which every record is destroyed.
+QStringList destroyedOnly(const Database &db)
+{
+    QStringList keys;
+    db.each(QStringLiteral("SELECT DISTINCT a.sha256 FROM attachments a WHERE a.destroyed_at IS NOT NULL AND NOT EXISTS "
+                           "(SELECT 1 FROM attachments b WHERE b.sha256 = a.sha256 AND b.destroyed_at IS NULL)"),
+            {}, [&](const SqlRow &r) { keys.append(r.text(0)); });
+    return keys;
+}
+
+// Those of the keys that the store holds.
+QStringList stored(const AttachmentStore &store, const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return {};
+    const QSet<QString> present = store.keys();
+    QStringList out;
+    for (const QString &key : keys) {
+        if (present.contains(key))
+            out.append(key);
+    }
+    return out;
 }
 
 // Where a taken file goes: "Обработени/name", or "Обработени/base (N).suffix" while that name is taken.
@@ -85,7 +174,10 @@ OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool
         else
             db_.exec(QStringLiteral("UPDATE retention_categories SET name = ?, years = ?, basis = ? WHERE code = ?"),
                      {name, category.years, basis, code});
-        writeAudit(db_, user_, QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(category.years),
+        writeAudit(db_, user_,
+                   QStringLiteral("Срок за съхранение „%1“: %2")
+                       .arg(name)
+                       .arg(countOf(category.years, QStringLiteral("година"), QStringLiteral("години"))),
                    QStringLiteral("retention"), 0);
         tx.commit();
         return OpResult{0, {}};
@@ -145,18 +237,51 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
         const QString end = a->keepUntil.isValid() ? QStringLiteral(", срокът изтече на %1").arg(until)
                                                    : QStringLiteral(", без срок за съхранение");
         writeAudit(db_, user_,
-                   QStringLiteral("Унищожен прикачен файл „%1“ (%2 байта, SHA-256 %3)%4")
+                   QStringLiteral("Унищожен прикачен файл „%1“ (%2, SHA-256 %3)%4")
                        .arg(a->fileName)
-                       .arg(a->size)
+                       .arg(countOf(a->size, QStringLiteral("байт"), QStringLiteral("байта")))
                        .arg(a->sha256, end),
                    QStringLiteral("attachment"), id);
-        if (!liveContent(db_, a->sha256)) {
-            QString error;
-            if (!AttachmentStore(db_).remove(a->sha256, &error))
-                return fail(QStringLiteral("Съдържанието не може да бъде изтрито от хранилището: %1").arg(error));
-        }
+        attachmentsteps::step("marked");
         tx.commit();
+        attachmentsteps::step("recorded");
+        // Inside a caller's transaction the destruction is not committed yet: its content waits for the next start.
+        if (db_.depth > 0)
+            return OpResult{id, {}};
+        // Under the write lock, so that no record of the same content can be added meanwhile by another program.
+        Transaction lock(db_, Transaction::Begin::Immediate);
+        QString error;
+        if (!liveContent(db_, a->sha256) && !AttachmentStore(db_).remove(a->sha256, &error))
+            return fail(QStringLiteral("„%1“ е отбелязан като унищожен, но съдържанието му не може да бъде изтрито от "
+                                       "хранилището: %2. То ще бъде изтрито при следващото отваряне на фирмата.")
+                            .arg(a->fileName, error));
+        lock.commit();
         return OpResult{id, {}};
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
+}
+
+QStringList AttachmentService::leftoverContents() const
+{
+    return stored(AttachmentStore(db_), destroyedOnly(db_));
+}
+
+OpResult AttachmentService::removeLeftovers() const
+{
+    try {
+        // Most companies have destroyed nothing: their store is not opened.
+        if (destroyedOnly(db_).isEmpty())
+            return {};
+        Transaction lock(db_, Transaction::Begin::Immediate);
+        const AttachmentStore store(db_);
+        const QStringList keys = stored(store, destroyedOnly(db_));
+        QString error;
+        if (!store.remove(keys, &error))
+            return fail(QStringLiteral("Съдържанието на унищожените файлове не може да бъде изтрито от хранилището: %1")
+                            .arg(error));
+        lock.commit();
+        return OpResult{keys.size(), {}};
     } catch (const DbError &e) {
         return fail(e.message);
     }
@@ -193,34 +318,82 @@ OpResult AttachmentService::setWatchFolder(const QString &folder) const
 
 OpResult AttachmentService::scanWatchFolder() const
 {
+    return scanWatchFolder(QDateTime::currentDateTime());
+}
+
+OpResult AttachmentService::scanWatchFolder(const QDateTime &now) const
+{
     const QString path = watchFolder();
     if (path.isEmpty())
         return fail(QStringLiteral("Не е зададена наблюдавана папка."));
     const QDir folder(path);
     if (!folder.exists())
         return fail(QStringLiteral("Наблюдаваната папка „%1“ не съществува.").arg(QDir::toNativeSeparators(path)));
-    QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
+    // Links, devices and pipes are listed too, to be named and left where they are.
+    QFileInfoList files = folder.entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::System | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
     std::reverse(files.begin(), files.end()); // oldest first
+    const qint64 clock = now.toMSecsSinceEpoch();
+    QHash<QString, Sighting> seen;
+    {
+        const QMutexLocker locker(&sightingsLock());
+        seen = sightings().take(folder.absolutePath());
+    }
+    QHash<QString, Sighting> seenNow;
     int added = 0;
     QStringList messages;
+    const auto result = [&]() -> OpResult {
+        {
+            const QMutexLocker locker(&sightingsLock());
+            sightings().insert(folder.absolutePath(), seenNow);
+        }
+        if (added > 0)
+            return OpResult{added, {}};
+        if (!messages.isEmpty())
+            return fail(messages.first());
+        return OpResult{0, {}};
+    };
     try {
         for (const QFileInfo &file : std::as_const(files)) {
-            if (file.fileName().startsWith(QLatin1Char('.')) || file.size() == 0)
+            if (file.fileName().startsWith(QLatin1Char('.')))
                 continue;
-            if (file.size() > MaxWatchedBytes) {
-                messages.append(QStringLiteral("„%1“ е по-голям от 50 MB").arg(file.fileName()));
+            const QString shown = safetext::replaceHidden(file.fileName(), QLatin1Char('_'));
+            if (file.isSymLink()) {
+                messages.append(QStringLiteral("„%1“ е връзка към друго място и остава в папката").arg(shown));
                 continue;
             }
-            QFile in(file.absoluteFilePath());
-            if (!in.open(QIODevice::ReadOnly))
+            if (file.isDir())
                 continue;
-            const QByteArray bytes = in.readAll();
-            in.close();
-            if (liveContent(db_, AttachmentStore::sha256(bytes))) {
+            if (!file.isFile()) {
+                messages.append(QStringLiteral("„%1“ не е обикновен файл и остава в папката").arg(shown));
+                continue;
+            }
+            if (file.size() == 0)
+                continue;
+            if (file.size() > MaxWatchedBytes) {
+                messages.append(QStringLiteral("„%1“ е по-голям от 50 MB").arg(shown));
+                continue;
+            }
+            // A file still being written waits until it has stood still.
+            const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+            Sighting sighting{file.size(), modified, clock};
+            const auto before = seen.constFind(file.fileName());
+            if (before != seen.cend() && before->size == sighting.size && before->modified == modified)
+                sighting.since = before->since;
+            seenNow.insert(file.fileName(), sighting);
+            if (clock - modified < StillMs && clock - sighting.since < StillMs) {
+                messages.append(QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя")
+                                    .arg(shown));
+                continue;
+            }
+            const std::optional<QByteArray> bytes = readRegular(file);
+            if (!bytes)
+                continue;
+            if (liveContent(db_, AttachmentStore::sha256(*bytes))) {
                 moveToProcessed(folder, file);
                 continue;
             }
-            const OpResult r = add(file.fileName(), bytes, {}, 0, 0, QStringLiteral("наблюдавана папка"));
+            const OpResult r = add(file.fileName(), *bytes, {}, 0, 0, QStringLiteral("наблюдавана папка"));
             if (!r.error.isEmpty()) {
                 messages.append(r.error);
                 continue;
@@ -229,13 +402,10 @@ OpResult AttachmentService::scanWatchFolder() const
             moveToProcessed(folder, file);
         }
     } catch (const DbError &e) {
+        result();
         return fail(e.message);
     }
-    if (added > 0)
-        return OpResult{added, {}};
-    if (!messages.isEmpty())
-        return fail(messages.first());
-    return OpResult{0, {}};
+    return result();
 }
 
 } // namespace tuvel

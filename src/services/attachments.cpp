@@ -3,6 +3,8 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
+#include "core/safetext.h"
 #include "core/statementcache.h"
 #include "services/attachmentstore.h"
 #include "services/pdftext.h"
@@ -10,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +25,7 @@ const QString Right = rights::OpsEnter;
 constexpr qint64 MaxBytes = 52'428'800;
 constexpr qsizetype MaxText = 2'097'152;
 constexpr int MaxChain = 1000;
+const QString WatchedSource = QStringLiteral("наблюдавана папка");
 
 struct Kind {
     const char *key;
@@ -44,10 +49,14 @@ const Kind *kindOf(const QString &entity)
     return nullptr;
 }
 
-// A document's type code and number without leading zeros, or "(чернова)" while it has none.
-const QString DocumentLabel = QStringLiteral(
-    "type_code || ' ' || CASE WHEN number IS NULL OR number = '' THEN '(чернова)' "
-    "ELSE COALESCE(NULLIF(ltrim(number, '0'), ''), '0') END");
+// A document's type code and number without leading zeros, or "(чернова)" while it has none; over the documents
+// under the alias.
+QString documentLabel(const QString &alias)
+{
+    return QStringLiteral("%1.type_code || ' ' || CASE WHEN %1.number IS NULL OR %1.number = '' THEN '(чернова)' "
+                          "ELSE COALESCE(NULLIF(ltrim(%1.number, '0'), ''), '0') END")
+        .arg(alias);
+}
 
 bool entityExists(const Database &db, const QString &entity, qint64 id)
 {
@@ -58,28 +67,51 @@ bool entityExists(const Database &db, const QString &entity, qint64 id)
                     .toBool();
 }
 
-QString labelOf(const Database &db, const QString &entity, qint64 id)
+// The label of a link, over the link's alias l: the document's, the entry's document's with the line, the name of
+// the partner or asset.
+QString linkLabel()
 {
-    QString sql;
-    if (entity == QLatin1String("document"))
-        sql = QStringLiteral("SELECT %1 FROM documents WHERE id = ?").arg(DocumentLabel);
-    else if (entity == QLatin1String("entry"))
-        sql = QStringLiteral("SELECT (SELECT %1 FROM documents d WHERE d.id = e.document_id) || ', статия ' || "
-                             "e.line_no FROM entries e WHERE e.id = ?")
-                  .arg(DocumentLabel);
-    else if (entity == QLatin1String("partner"))
-        sql = QStringLiteral("SELECT name FROM partners WHERE id = ?");
-    else if (entity == QLatin1String("asset"))
-        sql = QStringLiteral("SELECT name FROM fixed_assets WHERE id = ?");
-    else
-        return {};
-    return db.scalar(sql, {id}).toString();
+    return QStringLiteral("CASE l.entity WHEN 'document' THEN (SELECT %1 FROM documents d WHERE d.id = l.entity_id) "
+                          "WHEN 'entry' THEN (SELECT (SELECT %2 FROM documents ed WHERE ed.id = e.document_id) || "
+                          "', статия ' || e.line_no FROM entries e WHERE e.id = l.entity_id) "
+                          "WHEN 'partner' THEN (SELECT name FROM partners p WHERE p.id = l.entity_id) "
+                          "WHEN 'asset' THEN (SELECT name FROM fixed_assets f WHERE f.id = l.entity_id) END")
+        .arg(documentLabel(QStringLiteral("d")), documentLabel(QStringLiteral("ed")));
 }
 
-QDateTime localTime(const QString &text)
+QString labelOf(const Database &db, const QString &entity, qint64 id)
 {
-    return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODate);
+    if (!kindOf(entity))
+        return {};
+    return db
+        .scalar(QStringLiteral("SELECT %1 FROM (SELECT ? AS entity, ? AS entity_id) l").arg(linkLabel()), {entity, id})
+        .toString();
 }
+
+// Local times as the file keeps them ("yyyy-MM-ddTHH:mm:ss"): the wall time with the offset that the local zone
+// has in that hour, worked out once per hour read instead of asking the system's zone for every time.
+class LocalTimes {
+public:
+    QDateTime operator()(const QString &text)
+    {
+        if (text.isEmpty())
+            return {};
+        const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+        const QTime time = text.size() == 19 && text.at(10) == QLatin1Char('T')
+                               ? QTime::fromString(text.mid(11), Qt::ISODate)
+                               : QTime();
+        if (!day.isValid() || !time.isValid())
+            return QDateTime::fromString(text, Qt::ISODate);
+        const QString hour = text.left(13);
+        auto offset = offsets_.constFind(hour);
+        if (offset == offsets_.cend())
+            offset = offsets_.insert(hour, QDateTime(day, QTime(time.hour(), 0)).offsetFromUtc());
+        return QDateTime(day, time, Qt::OffsetFromUTC, *offset);
+    }
+
+private:
+    QHash<QString, int> offsets_;
+};
 
 // 31 December of the year of the day the keeping period is counted from: the date of the document (or of the
 // entry's document) the file goes to, otherwise today.
@@ -96,6 +128,38 @@ QDate keepFromFor(const Database &db, const QString &entity, qint64 id)
     if (!day.isValid())
         day = QDate::currentDate();
     return QDate(day.year(), 12, 31);
+}
+
+// The rights that show the record a file is linked to, any one of them: a document's by its kind (an entry's by
+// its document's), a partner's those of the views that list partners, an asset's the assets' view.
+QStringList recordRights(const Database &db, const AttachmentLink &link)
+{
+    if (link.entity == QLatin1String("document") || link.entity == QLatin1String("entry")) {
+        const QString kind =
+            link.entity == QLatin1String("document")
+                ? db.scalar(QStringLiteral("SELECT kind FROM documents WHERE id = ?"), {link.entityId}).toString()
+                : db.scalar(QStringLiteral("SELECT d.kind FROM entries e JOIN documents d ON d.id = e.document_id "
+                                           "WHERE e.id = ?"),
+                            {link.entityId})
+                      .toString();
+        return {rights::forDocument(kind, rights::DocumentOp::View)};
+    }
+    if (link.entity == QLatin1String("partner"))
+        return {rights::NomView, rights::SalesView, rights::BuyView, rights::BankView};
+    if (link.entity == QLatin1String("asset"))
+        return {rights::FaView};
+    return {rights::AdminView};
+}
+
+// The name without its folders. Folders end at "/", and at a backslash too in a Windows path ("C:\…",
+// "\\server\…"); elsewhere a backslash is a character of the name.
+QString lastComponent(const QString &fileName)
+{
+    static const QRegularExpression windows(QStringLiteral("^(?:[A-Za-z]:\\\\|\\\\\\\\)"));
+    QString path = fileName.trimmed();
+    if (windows.match(path).hasMatch())
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.section(QLatin1Char('/'), -1).trimmed();
 }
 
 } // namespace
@@ -125,22 +189,28 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
     QHash<qint64, qint64> versionOf;
     db_.each(QStringLiteral("SELECT id, version_of FROM attachments WHERE version_of IS NOT NULL"), {},
              [&](const SqlRow &r) { versionOf.insert(r.integer(0), r.integer(1)); });
+    const QString matching = QStringLiteral("FROM attachments a LEFT JOIN retention_categories c ON c.code = a.category "
+                                            "WHERE ") +
+        condition;
+    // The links of the records read, with their labels, in one read.
     QHash<qint64, QList<AttachmentLink>> links;
-    db_.each(QStringLiteral("SELECT attachment_id, entity, entity_id FROM attachment_links ORDER BY entity, entity_id"),
-             {}, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), {}}); });
+    db_.each(QStringLiteral("SELECT l.attachment_id, l.entity, l.entity_id, COALESCE(%1, '') FROM attachment_links l "
+                            "WHERE l.attachment_id IN (SELECT a.id %2) ORDER BY l.entity, l.entity_id")
+                 .arg(linkLabel(), matching),
+             values, [&](const SqlRow &r) { links[r.integer(0)].append({r.text(1), r.integer(2), r.text(3)}); });
     QList<Attachment> out;
+    LocalTimes localTime;
     db_.each(QStringLiteral("SELECT a.id, a.sha256, a.file_name, a.size, a.note, COALESCE(a.category, ''), "
                             "COALESCE(c.name, ''), COALESCE(c.years, 0), COALESCE(a.keep_from, ''), "
                             "COALESCE(a.version_of, 0), a.source, COALESCE(a.added_by, ''), a.added_at, "
                             "COALESCE(a.destroyed_at, ''), COALESCE(a.destroyed_by, ''), "
-                            "NOT EXISTS (SELECT 1 FROM attachments n WHERE n.version_of = a.id) "
-                            "FROM attachments a LEFT JOIN retention_categories c ON c.code = a.category WHERE ") +
-                 condition + QStringLiteral(" ORDER BY a.added_at DESC, a.id DESC"),
+                            "NOT EXISTS (SELECT 1 FROM attachments n WHERE n.version_of = a.id) ") +
+                 matching + QStringLiteral(" ORDER BY a.added_at DESC, a.id DESC"),
              values, [&](const SqlRow &r) {
                  Attachment a;
                  a.id = r.integer(0);
                  a.sha256 = r.text(1);
-                 a.fileName = r.text(2);
+                 a.fileName = safetext::replaceHidden(r.text(2), QLatin1Char('_'));
                  a.size = r.integer(3);
                  a.note = r.text(4);
                  a.category = r.text(5);
@@ -163,10 +233,6 @@ QList<Attachment> AttachmentService::load(const QString &condition, const QVaria
                  a.links = links.value(a.id);
                  out.append(a);
              });
-    for (Attachment &a : out) {
-        for (AttachmentLink &l : a.links)
-            l.label = labelOf(db_, l.entity, l.entityId);
-    }
     return out;
 }
 
@@ -194,7 +260,8 @@ QList<Attachment> AttachmentService::list(const QString &entity, qint64 id, cons
     const QStringList terms = search.toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (terms.isEmpty())
         return out;
-    const QStringList keys = AttachmentStore(db_).search(terms);
+    const QStringList found = AttachmentStore(db_).search(terms);
+    const QSet<QString> keys(found.cbegin(), found.cend());
     out.removeIf([&](const Attachment &a) {
         if (!a.destroyedAt.isValid() && keys.contains(a.sha256))
             return false;
@@ -247,17 +314,32 @@ QList<Attachment> AttachmentService::versions(qint64 id) const
 
 qint64 AttachmentService::missingContent() const
 {
-    QStringList keys;
+    const QSet<QString> stored = AttachmentStore(db_).keys();
+    qint64 missing = 0;
     db_.each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
-             [&](const SqlRow &r) { keys.append(r.text(0)); });
-    const AttachmentStore store(db_);
-    return std::count_if(keys.cbegin(), keys.cend(), [&](const QString &key) { return !store.has(key); });
+             [&](const SqlRow &r) { missing += stored.contains(r.text(0)) ? 0 : 1; });
+    return missing;
+}
+
+QString AttachmentService::readRefusal(const Attachment &a) const
+{
+    // A file of the inbox is seen in the view of all files.
+    QStringList wanted;
+    if (a.links.isEmpty())
+        wanted << rights::RepView;
+    for (const AttachmentLink &link : a.links)
+        wanted << recordRights(db_, link);
+    for (const QString &right : std::as_const(wanted)) {
+        if (access::can(db_, user_, right))
+            return {};
+    }
+    return access::denied(db_, user_, wanted.first());
 }
 
 std::optional<QByteArray> AttachmentService::content(qint64 id) const
 {
     const std::optional<Attachment> a = attachment(id);
-    if (!a || a->destroyedAt.isValid())
+    if (!a || a->destroyedAt.isValid() || !readRefusal(*a).isEmpty())
         return std::nullopt;
     return AttachmentStore(db_).get(a->sha256);
 }
@@ -269,7 +351,9 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
-        const QString name = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
+        // What would break a line, move a terminal or turn the name's direction is replaced.
+        int hidden = 0;
+        const QString name = safetext::replaceHidden(lastComponent(fileName), QLatin1Char('_'), &hidden);
         if (name.isEmpty())
             return fail(QStringLiteral("Файлът няма име."));
         if (bytes.isEmpty())
@@ -289,10 +373,24 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                 return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
         }
         const QString key = AttachmentStore::sha256(bytes);
-        QString error;
-        if (!AttachmentStore(db_).put(key, bytes, fileText(name, bytes).left(MaxText).toLower(), &error))
-            return fail(error);
+        bool cut = false;
+        const QString text = fileText(name, bytes, MaxText, &cut).toLower();
+        // A file that comes by itself is taken only with its whole text; a user attaches it by hand.
+        if (cut && source == WatchedSource)
+            return fail(QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или твърде "
+                                       "голяма таблица). Прикачете го ръчно.")
+                            .arg(name));
+        QStringList notes;
+        if (hidden > 0)
+            notes << QStringLiteral("В името %1 с „_“.")
+                         .arg(countOf(hidden, QStringLiteral("управляващ знак е заменен"),
+                                      QStringLiteral("управляващи знака са заменени")));
+        if (cut)
+            notes << QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла.");
 
+        // The content is stored after the record is written, while the write lock of the company file is held, and
+        // before the record is committed: an interruption leaves at most a content without a record, never a record
+        // without its content, and a destruction of the same content elsewhere cannot come in between.
         Transaction tx(db_);
         const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
         const qint64 id =
@@ -305,6 +403,9 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
                       user_})
                 .lastInsertId()
                 .toLongLong();
+        QString error;
+        if (!AttachmentStore(db_).put(key, bytes, text, &error))
+            return fail(error);
         QString summary;
         if (old) {
             db_.exec(QStringLiteral("INSERT INTO attachment_links (attachment_id, entity, entity_id) "
@@ -319,7 +420,8 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
             summary += QStringLiteral(" към %1").arg(labelOf(db_, entity, entityId));
         }
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
-                   id);
+                   id, notes.join(QLatin1Char(' ')));
+        attachmentsteps::step("stored");
         tx.commit();
         return OpResult{id, {}};
     } catch (const DbError &e) {

@@ -71,11 +71,21 @@ public:
     int count(const QString &entity, qint64 id) const;
     // The version chain of the record, oldest first.
     QList<Attachment> versions(qint64 id) const;
-    // The bytes of the record; none when it does not exist, its content was destroyed or the store lacks it.
+    // Empty when the user may see a record the file belongs to (a file of the inbox: the view of all files), else
+    // the refusal naming the right lacking, journalled. A file opens, leaves or goes by mail only then.
+    QString readRefusal(const Attachment &attachment) const;
+    // The bytes of the record; none when it does not exist, its content was destroyed, the store lacks it or the
+    // user may not see it.
     std::optional<QByteArray> content(qint64 id) const;
 
     // The number of live contents that the store beside the company file lacks.
     qint64 missingContent() const;
+    // The contents still in the store whose every record is destroyed: what a destruction broken off after it was
+    // recorded leaves behind.
+    QStringList leftoverContents() const;
+    // Removes those contents from the store while holding the company file's write lock; the number removed as the
+    // result's id. Run when the company is opened and by the integrity repair, it needs no right of its own.
+    OpResult removeLeftovers() const;
 
     // Stores a file (a name or a path; only the last part is kept) and its record, linked to the thing when a
     // kind is given, or as the newest version of the record `replaces`; right "ops.enter".
@@ -93,14 +103,18 @@ public:
     QList<RetentionCategory> categories() const;
     // The live files with a category whose keeping period ended before the day.
     QList<Attachment> expired(const QDate &day) const;
-    // Removes the content of a file whose keeping period is over; its record stays as the evidence.
+    // Removes the content of a file whose keeping period is over; its record stays as the evidence. The record is
+    // marked destroyed with its audit record first, the content goes after that is committed.
     OpResult destroy(qint64 id, const QDate &today) const;
 
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;
     OpResult setWatchFolder(const QString &folder) const;
-    // The number of files that entered the inbox as the result's id.
+    // The number of files that entered the inbox as the result's id. Only regular files of the folder itself are
+    // taken, and only once they have stood still for a few seconds before `now` (by their time, or as the
+    // previous scans of this process saw them); links, devices, pipes and files still being written stay.
     OpResult scanWatchFolder() const;
+    OpResult scanWatchFolder(const QDateTime &now) const;
 
 private:
     OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;

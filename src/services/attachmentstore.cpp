@@ -9,14 +9,32 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tuvel {
 
+namespace attachmentsteps {
+
+std::function<void(const char *)> stepDone;
+
+void step(const char *name)
+{
+    if (stepDone)
+        stepDone(name);
+}
+
+} // namespace attachmentsteps
+
 namespace {
 
-const QString Table = QStringLiteral("CREATE TABLE IF NOT EXISTS blobs (sha256 TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+const QString Blobs = QStringLiteral("CREATE TABLE IF NOT EXISTS blobs (sha256 TEXT PRIMARY KEY, size INTEGER NOT NULL, "
                                      "data BLOB NOT NULL, text TEXT NOT NULL DEFAULT '') WITHOUT ROWID");
+// The search texts apart from the bytes: a search that read them from `blobs` would walk every content's pages.
+const QString Texts = QStringLiteral("CREATE TABLE IF NOT EXISTS texts (sha256 TEXT PRIMARY KEY, text TEXT NOT NULL) "
+                                     "WITHOUT ROWID");
+// The user_version of a side file whose texts are in `texts`; 0 for one that keeps them in `blobs.text`.
+constexpr int TextsFormat = 1;
 
 struct Blob {
     QByteArray data;
@@ -33,19 +51,45 @@ QHash<QString, QHash<QString, Blob>> &memory()
 // One connection to the side file for one operation; closed and unregistered when it goes.
 class Connection {
 public:
-    Connection(const QString &path, bool create)
+    enum class Mode {
+        Create,   // creates a missing file
+        Existing, // only a file that is there; brings one of the older format to the current one
+        ReadOnly, // only a file that is there, never written
+    };
+
+    Connection(const QString &path, Mode mode)
         : name_(QStringLiteral("orx-files-%1").arg(counter++))
     {
-        if (!create && !QFile::exists(path))
+        if (mode != Mode::Create && !QFile::exists(path))
             return;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
+        if (mode == Mode::ReadOnly)
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             error_ = db.lastError().text();
             return;
         }
+        QSqlQuery version(db);
+        if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+            error_ = version.lastError().text();
+            return;
+        }
+        texts_ = version.value(0).toInt() >= TextsFormat;
+        version = QSqlQuery();
+        if (texts_ || mode == Mode::ReadOnly) {
+            opened_ = true;
+            return;
+        }
+        if (upgrade(db)) {
+            texts_ = true;
+            opened_ = true;
+            return;
+        }
+        // A file that cannot be brought forward (read only, or locked by another program) is still read and
+        // written the older way, its texts beside the bytes.
         QSqlQuery table(db);
-        if (!table.exec(Table)) {
+        if (!table.exec(Blobs)) {
             error_ = table.lastError().text();
             return;
         }
@@ -66,9 +110,11 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     bool opened() const { return opened_; }
+    // The search texts are in the table `texts`.
+    bool texts() const { return texts_; }
     const QString &error() const { return error_; }
     // A statement prepared on the connection with its values bound; false when it did not run.
-    bool run(QSqlQuery &q, const QString &sql, const QVariantList &values) const
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &values = {}) const
     {
         q = QSqlQuery(QSqlDatabase::database(name_, false));
         if (!q.prepare(sql))
@@ -77,12 +123,46 @@ public:
             q.addBindValue(v);
         return q.exec();
     }
+    // Runs the statements in one transaction; false, with the failing statement's error, when one did not run.
+    bool inTransaction(const std::function<bool(QSqlQuery &)> &work, QString *error) const
+    {
+        QSqlQuery q;
+        if (!run(q, QStringLiteral("BEGIN IMMEDIATE"))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        if (work(q) && run(q, QStringLiteral("COMMIT")))
+            return true;
+        if (error)
+            *error = q.lastError().text();
+        QSqlQuery rollback;
+        run(rollback, QStringLiteral("ROLLBACK"));
+        return false;
+    }
 
 private:
+    // Creates the tables of a new file, or moves the texts of a file of the older format into `texts`; every
+    // content stays where it is. All or nothing.
+    bool upgrade(const QSqlDatabase &db) const
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        const bool done = q.exec(Blobs) && q.exec(Texts)
+            && q.exec(QStringLiteral("INSERT OR IGNORE INTO texts (sha256, text) SELECT sha256, text FROM blobs "
+                                     "WHERE text <> ''"))
+            && q.exec(QStringLiteral("PRAGMA user_version = %1").arg(TextsFormat)) && q.exec(QStringLiteral("COMMIT"));
+        if (!done)
+            q.exec(QStringLiteral("ROLLBACK"));
+        return done;
+    }
+
     static inline std::atomic<quint32> counter{0};
     QString name_;
     QString error_;
     bool opened_ = false;
+    bool texts_ = false;
 };
 
 void setError(QString *error, const QString &text)
@@ -119,51 +199,78 @@ bool AttachmentStore::exists() const
 
 bool AttachmentStore::put(const QString &key, const QByteArray &data, const QString &text, QString *error) const
 {
+    const QString searchText = text.isNull() ? QStringLiteral("") : text;
     if (path_.isEmpty()) {
         memory()[memoryKey_].insert(key, Blob{data, text});
         return true;
     }
-    Connection c(path_, true);
+    Connection c(path_, Connection::Mode::Create);
     if (!c.opened()) {
         setError(error, QStringLiteral("Хранилището за прикачени файлове не може да бъде отворено: %1").arg(c.error()));
         return false;
     }
-    QSqlQuery q;
-    if (!c.run(q,
-               QStringLiteral("INSERT INTO blobs (sha256, size, data, text) VALUES (?, ?, ?, ?) "
-                              "ON CONFLICT (sha256) DO UPDATE SET text = excluded.text"),
-               {key, qint64(data.size()), data, text.isNull() ? QStringLiteral("") : text})) {
-        setError(error, QStringLiteral("Файлът не може да бъде записан в хранилището: %1").arg(q.lastError().text()));
-        return false;
-    }
-    return true;
+    QString failure;
+    const bool stored = c.inTransaction(
+        [&](QSqlQuery &q) {
+            if (!c.texts())
+                return c.run(q,
+                             QStringLiteral("INSERT INTO blobs (sha256, size, data, text) VALUES (?, ?, ?, ?) "
+                                            "ON CONFLICT (sha256) DO UPDATE SET text = excluded.text"),
+                             {key, qint64(data.size()), data, searchText});
+            return c.run(q,
+                         QStringLiteral("INSERT INTO blobs (sha256, size, data) VALUES (?, ?, ?) "
+                                        "ON CONFLICT (sha256) DO NOTHING"),
+                         {key, qint64(data.size()), data})
+                && c.run(q,
+                         QStringLiteral("INSERT INTO texts (sha256, text) VALUES (?, ?) "
+                                        "ON CONFLICT (sha256) DO UPDATE SET text = excluded.text"),
+                         {key, searchText});
+        },
+        &failure);
+    if (!stored)
+        setError(error, QStringLiteral("Файлът не може да бъде записан в хранилището: %1").arg(failure));
+    return stored;
 }
 
 bool AttachmentStore::has(const QString &key) const
 {
     if (path_.isEmpty())
         return memory().value(memoryKey_).contains(key);
-    Connection c(path_, false);
+    Connection c(path_, Connection::Mode::Existing);
     QSqlQuery q;
     return c.opened() && c.run(q, QStringLiteral("SELECT 1 FROM blobs WHERE sha256 = ?"), {key}) && q.next();
 }
 
 bool AttachmentStore::remove(const QString &key, QString *error) const
 {
+    return remove(QStringList{key}, error);
+}
+
+bool AttachmentStore::remove(const QStringList &keys, QString *error) const
+{
+    if (keys.isEmpty())
+        return true;
     if (path_.isEmpty()) {
         auto stores = memory().find(memoryKey_);
-        if (stores != memory().end())
-            stores->remove(key);
+        if (stores != memory().end()) {
+            for (const QString &key : keys)
+                stores->remove(key);
+        }
         return true;
     }
-    Connection c(path_, false);
+    Connection c(path_, Connection::Mode::Existing);
     if (!c.opened())
         return true;
-    QSqlQuery q;
-    if (c.run(q, QStringLiteral("DELETE FROM blobs WHERE sha256 = ?"), {key}))
-        return true;
-    setError(error, q.lastError().text());
-    return false;
+    return c.inTransaction(
+        [&](QSqlQuery &q) {
+            for (const QString &key : keys) {
+                if (!c.run(q, QStringLiteral("DELETE FROM blobs WHERE sha256 = ?"), {key})
+                    || (c.texts() && !c.run(q, QStringLiteral("DELETE FROM texts WHERE sha256 = ?"), {key})))
+                    return false;
+            }
+            return true;
+        },
+        error);
 }
 
 std::optional<QByteArray> AttachmentStore::get(const QString &key) const
@@ -175,11 +282,29 @@ std::optional<QByteArray> AttachmentStore::get(const QString &key) const
         const auto blob = stores->constFind(key);
         return blob == stores->cend() ? std::nullopt : std::optional<QByteArray>(blob->data);
     }
-    Connection c(path_, false);
+    Connection c(path_, Connection::Mode::Existing);
     QSqlQuery q;
     if (!c.opened() || !c.run(q, QStringLiteral("SELECT data FROM blobs WHERE sha256 = ?"), {key}) || !q.next())
         return std::nullopt;
     return q.value(0).toByteArray();
+}
+
+QSet<QString> AttachmentStore::keys() const
+{
+    QSet<QString> out;
+    if (path_.isEmpty()) {
+        const QHash<QString, Blob> blobs = memory().value(memoryKey_);
+        for (auto it = blobs.cbegin(); it != blobs.cend(); ++it)
+            out.insert(it.key());
+        return out;
+    }
+    Connection c(path_, Connection::Mode::Existing);
+    QSqlQuery q;
+    if (!c.opened() || !c.run(q, QStringLiteral("SELECT sha256 FROM blobs")))
+        return out;
+    while (q.next())
+        out.insert(q.value(0).toString());
+    return out;
 }
 
 QStringList AttachmentStore::search(const QStringList &terms) const
@@ -196,10 +321,11 @@ QStringList AttachmentStore::search(const QStringList &terms) const
         }
         return keys;
     }
-    Connection c(path_, false);
+    Connection c(path_, Connection::Mode::Existing);
     if (!c.opened())
         return keys;
-    QString sql = QStringLiteral("SELECT sha256 FROM blobs WHERE 1 = 1");
+    QString sql = c.texts() ? QStringLiteral("SELECT sha256 FROM texts WHERE 1 = 1")
+                            : QStringLiteral("SELECT sha256 FROM blobs WHERE 1 = 1");
     QVariantList values;
     for (const QString &term : terms) {
         sql += QStringLiteral(" AND instr(text, ?) > 0");
@@ -218,10 +344,45 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
     if (path_.isEmpty() || !QFile::exists(path_))
         return true;
     QFile::remove(target);
-    if (QFile::copy(path_, target))
+    bool copied = false;
+    {
+        // A copy through SQLite is whole even while another connection writes the file.
+        Connection c(path_, Connection::Mode::Existing);
+        QSqlQuery q;
+        if (c.opened())
+            copied = c.run(q, QStringLiteral("VACUUM INTO ?"), {target});
+        else
+            // A file SQLite cannot read is kept as it is, for whoever can mend it.
+            copied = QFile::copy(path_, target);
+    }
+    if (copied)
         return true;
+    QFile::remove(target);
     setError(error, QStringLiteral("Хранилището за прикачени файлове не може да бъде копирано в %1.").arg(target));
     return false;
+}
+
+QString AttachmentStore::verifyCopy(const QString &path, const QSet<QString> &keys)
+{
+    if (!QFile::exists(path))
+        return QStringLiteral("прикачените файлове не са копирани до архива");
+    Connection c(path, Connection::Mode::ReadOnly);
+    if (!c.opened())
+        return QStringLiteral("копието на прикачените файлове не се отваря (%1)").arg(c.error());
+    QSqlQuery q;
+    if (!c.run(q, QStringLiteral("PRAGMA integrity_check")) || !q.next())
+        return QStringLiteral("копието на прикачените файлове не се чете (%1)").arg(q.lastError().text());
+    const QString integrity = q.value(0).toString();
+    if (integrity != QLatin1String("ok"))
+        return QStringLiteral("копието на прикачените файлове е повредено (%1)").arg(integrity);
+    if (!c.run(q, QStringLiteral("SELECT sha256 FROM blobs")))
+        return QStringLiteral("копието на прикачените файлове не е хранилище на прикачени файлове");
+    QSet<QString> missing = keys;
+    while (q.next() && !missing.isEmpty())
+        missing.remove(q.value(0).toString());
+    if (!missing.isEmpty())
+        return QStringLiteral("в копието на прикачените файлове липсват %1 файла").arg(missing.size());
+    return {};
 }
 
 } // namespace tuvel

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/documents.h"
@@ -418,12 +419,13 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                  statement.hasOpening ? QVariant(statement.opening.cents) : QVariant(QMetaType(QMetaType::LongLong)),
                  statement.closing.cents, fileName, user});
         writeAudit(db, user,
-                   QStringLiteral("Импортирано извлечение от %1 — %2 движения (%3 свързани с фактури), записани като "
+                   QStringLiteral("Импортирано извлечение от %1 — %2 (%3 свързани с фактури), записани като "
                                   "чернова")
                        .arg(formatName)
-                       .arg(booking.lines.size())
+                       .arg(countOf(booking.lines.size(), QStringLiteral("движение"), QStringLiteral("движения")))
                        .arg(booking.matched),
-                   QStringLiteral("document"), saved.id, ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
+                   QStringLiteral("document"), saved.id,
+                   ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
         tx.commit();
         if (notes)
             *notes += said;

@@ -3,6 +3,7 @@
 #include "services/bankfiles.h"
 
 #include "core/identifiers.h"
+#include "core/plural.h"
 
 #include <QHash>
 
@@ -232,9 +233,9 @@ StatementRead readStatementCsv(const QString &text)
         st.hasClosing = false;
     }
     const QString format = QStringLiteral("dd.MM.yyyy");
-    st.reference = QStringLiteral("CSV %1–%2 · %3 движения · %4")
+    st.reference = QStringLiteral("CSV %1–%2 · %3 · %4")
                        .arg(st.entries.first().date.toString(format), st.entries.last().date.toString(format))
-                       .arg(st.entries.size())
+                       .arg(countOf(st.entries.size(), QStringLiteral("движение"), QStringLiteral("движения")))
                        .arg(sum.toPlainString());
     read.statements.append(st);
     return read;

@@ -176,7 +176,9 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         if (batch.payments.isEmpty()) {
             if (waiting == 0)
                 return fail(QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
-            return fail(QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting));
+            return fail(nounFor(
+                waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
+                QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting)));
         }
         if (!writeFile(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));

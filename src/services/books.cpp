@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/plural.h"
 #include "services/closing.h"
 #include "services/reports.h"
 #include "support.h"
@@ -254,7 +255,10 @@ OpResult BookService::closeYear(int year) const
         }
         db.exec(QStringLiteral("INSERT INTO book_years (year, closed_on, closed_by) VALUES (?, ?, ?)"),
                 {year, iso(QDate::currentDate()), user});
-        writeAudit(db, user, QStringLiteral("Приключена %1 г. във втората книга (%2 записа)").arg(year).arg(rows));
+        writeAudit(db, user,
+                   QStringLiteral("Приключена %1 г. във втората книга (%2)")
+                       .arg(year)
+                       .arg(countOf(rows, QStringLiteral("запис"), QStringLiteral("записа"))));
         tx.commit();
         return OpResult{rows, {}};
     } catch (const DbError &e) {

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/documents.h"
 #include "services/reports.h"
 #include "support.h"
@@ -180,10 +181,10 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
             db.exec(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'opening.provisional_year'"));
         }
         writeAudit(db, user,
-                   QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3 реда)")
+                   QStringLiteral("Прехвърлени %4начални салда от %1 г. в %2 г. (%3)")
                        .arg(year)
                        .arg(next)
-                       .arg(count)
+                       .arg(countOf(count, QStringLiteral("ред"), QStringLiteral("реда")))
                        .arg(isProvisional ? QStringLiteral("предварителни ") : QString()),
                    QStringLiteral("opening_balances"), 0);
         tx.commit();

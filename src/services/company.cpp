@@ -8,6 +8,8 @@
 #include "core/periods.h"
 #include "core/sqlvalues.h"
 #include "postingrules.h"
+#include "saft.h"
+#include "settingvalues.h"
 #include "support.h"
 
 #include <QFile>
@@ -113,6 +115,9 @@ void CompanyService::insertChart(const QList<AccountTemplate> &chart) const
         db_.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics) VALUES (?, ?, ?, ?, ?)"),
                  {account.code, textOrNull(account.parent), account.name, account.kind, textOrNull(account.analytics)});
         AnalyticsService::seedFromDescription(db_, account.code, account.analytics);
+        if (!account.saft.isEmpty())
+            db_.exec(QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES (?, ?)"),
+                     {account.code, account.saft});
     }
 }
 
@@ -125,7 +130,8 @@ QList<AccountTemplate> CompanyService::loadChart(const QString &path)
         const QJsonObject o = value.toObject();
         AccountTemplate account{o.value(QLatin1String("code")).toString(), o.value(QLatin1String("name")).toString(),
                                 o.value(QLatin1String("kind")).toString(), o.value(QLatin1String("parent")).toString(),
-                                o.value(QLatin1String("analytics")).toString()};
+                                o.value(QLatin1String("analytics")).toString(),
+                                o.value(QLatin1String("saft")).toString()};
         if (account.parent.isEmpty() && account.code.size() > 1)
             account.parent = account.code.left(1);
         chart.append(account);
@@ -146,6 +152,15 @@ OpResult CompanyService::create(const CompanyInfo &company, const QString &chart
         Transaction tx(db_);
         insertCompany(company);
         insertChart(chart);
+        // The audit file's address of the company, from the address given for it.
+        const SaftSettings place = SaftService::addressParts(company.address);
+        for (const auto &[key, value] : {std::pair{QStringLiteral("saft.city"), place.city},
+                                         std::pair{QStringLiteral("saft.postcode"), place.postcode},
+                                         std::pair{QStringLiteral("saft.street"), place.street},
+                                         std::pair{QStringLiteral("saft.number"), place.number}}) {
+            if (!value.isEmpty())
+                setSetting(db_, key, value);
+        }
         CashAccountService::seedDefaults(db_, company.iban);
         PeriodService(db_, user).ensureYear(year);
         PostingRuleService::insertDefaults(db_);

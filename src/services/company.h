@@ -33,6 +33,7 @@ struct AccountTemplate {
     QString kind;
     QString parent;
     QString analytics;
+    QString saft; // the revenue agency's account, where the code's own match there is missing or means another
 };
 
 // The chart every new company starts with.

@@ -135,7 +135,19 @@ QStringList recover(const QString &folder)
             replace(old.absoluteFilePath() + Wal, company + Wal);
         recovered << company;
     }
+    removeOrphanLogs(folder);
     return recovered;
+}
+
+void removeOrphanLogs(const QString &folder)
+{
+    const QFileInfoList logs = withSuffix(QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System),
+                                          {QStringLiteral("-journal"), Wal, Shm});
+    for (const QFileInfo &log : logs) {
+        const QString path = log.absoluteFilePath();
+        if (!occupied(path.left(path.lastIndexOf(QLatin1Char('-')))))
+            QFile::remove(path);
+    }
 }
 
 } // namespace tuvel::companyfiles

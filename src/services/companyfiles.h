@@ -25,9 +25,12 @@ bool placeNew(const QString &from, const QString &to);
 
 // Cleans up after interrupted operations in the folder: temporary files are removed (the company files beside
 // them are whole), and a company file set aside as ".old" by an interrupted restore of an earlier version comes
-// back when its company file is missing or cannot be read, else it is removed. Returns the company files brought
-// back.
+// back when its company file is missing or cannot be read, else it is removed; last the logs that belong to no
+// file go (removeOrphanLogs). Returns the company files brought back.
 QStringList recover(const QString &folder);
+// Removes the logs SQLite keeps beside a file ("-journal", "-wal", "-shm") whose file is gone, as an interrupted
+// copy or restore leaves them; a log beside its file stays.
+void removeOrphanLogs(const QString &folder);
 
 // Called between the file operations of creating and restoring a company with the name of the step just done;
 // tests stop an operation there, as an interruption would.

@@ -3,11 +3,14 @@
 #include "companyadmin.h"
 #include "companycopy.h"
 #include "companyfiles.h"
+#include "attachmentstore.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/documentrepository.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
+#include "core/plural.h"
+#include "core/statementcache.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -199,14 +202,35 @@ QList<BackupEntry> CompanyRegistry::backups(const QString &companyPath) const
         const QDateTime created = QDateTime::fromString(remainder, StampFormat);
         if (!created.isValid())
             continue;
-        result.append(BackupEntry{file.absoluteFilePath(), created, file.size(), schema});
+        result.append(BackupEntry{file.absoluteFilePath(), created, file.size(), schema,
+                                  QFileInfo::exists(AttachmentStore::pathFor(file.absoluteFilePath()))});
     }
     std::sort(result.begin(), result.end(),
               [](const BackupEntry &a, const BackupEntry &b) { return a.created > b.created; });
     return result;
 }
 
-OpResult CompanyRegistry::autoBackup(const Database &db, int keep) const
+QString CompanyRegistry::verifyBackupFiles(const QString &backupPath, const QSet<QString> *liveKeys)
+{
+    QSet<QString> needed;
+    try {
+        const auto copy = Database::openReadOnly(backupPath);
+        copy->each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
+                   [&](const SqlRow &r) {
+                       if (!liveKeys || liveKeys->contains(r.text(0)))
+                           needed.insert(r.text(0));
+                   });
+    } catch (const DbError &e) {
+        return e.message;
+    }
+    const QString files = AttachmentStore::pathFor(backupPath);
+    // A copy that is there is checked even when the backup asks nothing of it.
+    if (needed.isEmpty() && !QFileInfo::exists(files))
+        return {};
+    return AttachmentStore::verifyCopy(files, needed);
+}
+
+OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *filesError) const
 {
     const QString target = backupFile(backupsFolder(), QFileInfo(db.path()).completeBaseName());
     // The copy is compared with the file as it is after the copying: a change that another connection saved
@@ -229,12 +253,44 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep) const
             return fail(
                 QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
     }
+    // The attached files beside it, under the name its own side file would have.
+    const AttachmentStore store(db);
+    const QString files = AttachmentStore::pathFor(target);
+    QString filesProblem;
+    // A copy left by an earlier backup of the same name is not this one's.
+    QFile::remove(files);
+    if (store.exists()) {
+        if (!store.copyTo(files, &filesProblem)) {
+            QFile::remove(files);
+        } else if (QFileInfo::exists(files)) {
+            const QSet<QString> stored = store.keys();
+            const QString checked = verifyBackupFiles(target, &stored);
+            if (!checked.isEmpty()) {
+                QFile::remove(files);
+                filesProblem = QStringLiteral("Копието на прикачените файлове до архива не мина проверката и е изтрито: %1")
+                                   .arg(checked);
+            }
+        }
+    }
+    if (filesError)
+        *filesError = filesProblem;
     int regular = 0;
     for (const BackupEntry &entry : backups(db.path())) {
         if (entry.schema != 0)
             continue;
-        if (++regular > keep)
+        if (++regular > keep) {
             QFile::remove(entry.path);
+            QFile::remove(AttachmentStore::pathFor(entry.path));
+        }
+    }
+    // A copy of the attached files whose backup is gone, as an interruption between the two removals leaves it.
+    const QString base = QFileInfo(db.path()).completeBaseName();
+    const QFileInfoList sides =
+        QDir(backupsFolder()).entryInfoList({base + QStringLiteral("-*.orx") + AttachmentStore::pathFor({})}, QDir::Files);
+    for (const QFileInfo &side : sides) {
+        const QString backup = side.absoluteFilePath().chopped(AttachmentStore::pathFor({}).size());
+        if (!QFileInfo::exists(backup))
+            QFile::remove(side.absoluteFilePath());
     }
     return {};
 }
@@ -334,7 +390,9 @@ void CompanyRegistry::dropRestore(const QString &companyPath)
 
 QStringList CompanyRegistry::recoverInterrupted() const
 {
-    return companyfiles::recover(folder_);
+    const QStringList recovered = companyfiles::recover(folder_);
+    companyfiles::removeOrphanLogs(backupsFolder());
+    return recovered;
 }
 
 int CompanyRegistry::backupIntervalHours(const Database &db)
@@ -356,7 +414,8 @@ OpResult CompanyRegistry::setBackupIntervalHours(const Database &db, const QStri
         setSetting(db, QStringLiteral("backup_interval_hours"), QString::number(hours));
         writeAudit(db, user,
                    hours == 0 ? QStringLiteral("Архивът по график е изключен")
-                              : QStringLiteral("Архив по график: на всеки %1 часа работа").arg(hours),
+                              : QStringLiteral("Архив по график: на всеки %1 работа")
+                                    .arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа"))),
                    QStringLiteral("settings"));
         tx.commit();
         return {};

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -31,6 +32,7 @@ struct BackupEntry {
     QDateTime created; // local time, from the file name
     qint64 size = 0;
     int schema = 0; // the old schema of a copy made before an upgrade; 0 for a regular backup
+    bool withFiles = false; // the copy of the attached files lies beside it
 };
 
 class CompanyRegistry {
@@ -54,10 +56,18 @@ public:
     // Checks a copy; with the live database also that the copy holds the same data. The error is a lower-case
     // fragment for the caller's sentence.
     static OpResult verifyBackup(const QString &path, const Database *live = nullptr);
+    // Checks the copy of the attached files beside a backup (AttachmentStore::pathFor of its path): empty when
+    // the copy is sound and holds each content the backup's live records name, or when there is no copy and they
+    // name none; else a lower-case
+    // fragment for the caller's sentence. With the keys of the live store, a content that it lacks as well is not
+    // asked of the copy.
+    static QString verifyBackupFiles(const QString &backupPath, const QSet<QString> *liveKeys = nullptr);
     // The backups of a company file, newest first.
     QList<BackupEntry> backups(const QString &companyPath) const;
-    // A checked backup into the backups folder, keeping the newest `keep` regular backups.
-    OpResult autoBackup(const Database &db, int keep) const;
+    // A checked backup into the backups folder with the checked copy of the attached files beside it, keeping the
+    // newest `keep` regular backups and their copies. A copy of the attached files that fails leaves the backup
+    // standing and says why in *filesError.
+    OpResult autoBackup(const Database &db, int keep, QString *filesError = nullptr) const;
     // Replaces the company file by a backup of the backups folder, after copying the current state there; the
     // backup itself is only read.
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
@@ -70,7 +80,8 @@ public:
     OpResult finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const;
     // Removes the prepared copy of a restore that does not go on.
     static void dropRestore(const QString &companyPath);
-    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover); run at start.
+    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover), and the logs of the
+    // backups folder whose copy is gone; run at start.
     QStringList recoverInterrupted() const;
 
     // The hours of work between timed backups; 4 when not set or not a number.

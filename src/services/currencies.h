@@ -94,6 +94,8 @@ public:
     // Books the differences of every position at the date in one internal document and records, per open item,
     // the change of its euro value; the result carries the document's id.
     OpResult revalue(const QDate &date, bool post) const;
+    // The basis of the revaluation's order as of the date.
+    static QString revaluationBasis(const QDate &date);
 
 private:
     const Database &db_;

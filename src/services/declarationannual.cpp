@@ -5,6 +5,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "services/company.h"
 #include "services/declarationparts.h"
 #include "services/declarations.h"
@@ -332,7 +333,9 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
                       r.tax_cents.cents, r.withheld_cents.cents, r.diff_cents.cents, isoDate(date), doc});
         }
         writeAudit(db_, login_,
-                   QStringLiteral("Годишно изравняване на данъка за %1 г.: %2 лица").arg(year).arg(rows.size()));
+                   QStringLiteral("Годишно изравняване на данъка за %1 г.: %2")
+                       .arg(year)
+                       .arg(countOf(rows.size(), QStringLiteral("лице"), QStringLiteral("лица"))));
         tx.commit();
         return OpResult{documentId, {}};
     } catch (const DbError &e) {

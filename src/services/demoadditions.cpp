@@ -35,6 +35,9 @@ void addDeclarationData(const Database &db)
         "UPDATE employees SET egn = CASE id WHEN 1 THEN '7506120489' WHEN 2 THEN '8802231574' ELSE '9609040487' END, "
         "birth_date = CASE id WHEN 1 THEN '1975-06-12' WHEN 2 THEN '1988-02-23' ELSE '1996-09-04' END, "
         "qual_group = CASE id WHEN 1 THEN 1 WHEN 2 THEN 5 ELSE 4 END WHERE id <= 3"));
+    // Occupations by the national classification (manager, accountant, storekeeper) and the place of work, Sofia.
+    db.exec(QStringLiteral("UPDATE employees SET nkpd = CASE id WHEN 1 THEN '11206002' WHEN 2 THEN '24116002' "
+                           "ELSE '43216001' END, ekatte = '68134' WHERE id <= 3"));
     db.exec(QStringLiteral("UPDATE employees SET contract_kind = 'management' WHERE contract = 'Договор за управление'"));
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('payroll.activity_row', '58'), "
                            "('payroll.kid', '4690'), ('company.phone', '+359 2 962 41 17'), "
@@ -164,7 +167,8 @@ void addBooksAndSaft(const Database &db)
         "WHEN '205' THEN '206' WHEN '206' THEN '207' WHEN '308' THEN '611' WHEN '601' THEN '60105' "
         "WHEN '602' THEN '60212' WHEN '111' THEN '119' WHEN '490' THEN '651' WHEN '609' THEN '60909' "
         "WHEN '4541' THEN '4521' WHEN '691' THEN '60605' END FROM accounts "
-        "WHERE code IN ('204', '205', '206', '308', '601', '602', '111', '490', '609', '4541', '691')"));
+        "WHERE code IN ('204', '205', '206', '308', '601', '602', '111', '490', '609', '4541', '691') "
+        "ON CONFLICT (account_code) DO UPDATE SET saft_code = excluded.saft_code"));
     db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('saft.city', 'София'), ('saft.postcode', '1000'), "
                            "('saft.region', 'BG-22') ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
 

@@ -12,6 +12,7 @@
 #include "services/vat.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -78,6 +79,9 @@ public:
     // Set by a caller that saves lines inside its own transaction and rolls that back whenever the save is
     // refused: saveLines then opens no savepoint, under which SQLite would journal every page it writes again.
     bool inCallersTransaction = false;
+    // The refusals (empty: open) of the months whose drafts saveLines has checked inside the caller's
+    // transaction: drafts close no month and no year, so each month of a file of drafts is checked once.
+    QHash<qint32, QString> checkedMonths;
     DocumentRepository repository;
     PostingEngine engine;
 

@@ -437,7 +437,15 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         QString refusal = savingDenied(*this, *type, post);
         if (!refusal.isEmpty())
             return fail(refusal);
-        refusal = checkDate(input.date);
+        if (inCallersTransaction && !post && input.date.isValid()) {
+            const qint32 month = input.date.year() * 12 + input.date.month();
+            auto checked = checkedMonths.constFind(month);
+            if (checked == checkedMonths.cend())
+                checked = checkedMonths.insert(month, checkDate(input.date));
+            refusal = *checked;
+        } else {
+            refusal = checkDate(input.date);
+        }
         if (!refusal.isEmpty())
             return fail(refusal);
         if (lines.isEmpty())

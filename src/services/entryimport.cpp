@@ -3,13 +3,15 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/document.h"
-#include "core/documentrepository.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "core/statementcache.h"
 #include "support.h"
 
 #include <QHash>
+#include <QLocale>
+
+#include <utility>
 
 namespace tuvel {
 
@@ -17,6 +19,16 @@ namespace {
 
 const QString DefaultType = doctype::Memorial;
 const QString DefaultBasis = QStringLiteral("Импортирана операция");
+
+// The types whose every effect is their journal lines. An invoice, a protocol, a payroll, a stock receipt, an
+// advance report or a customs declaration also writes its own ledger (VAT entries, open items, payroll lines,
+// stock moves), which a line of a table cannot carry.
+const QStringList &importedTypes()
+{
+    static const QStringList types = {doctype::Memorial, doctype::BankStatement, doctype::CashReceipt,
+                                      doctype::CashPayment};
+    return types;
+}
 
 // The fields of a line: split at ";" when it has one, else at a tab; every field trimmed and without quotes.
 // A line with neither is read as comma-separated, where quotes keep a comma (a decimal comma) inside a field.
@@ -68,9 +80,15 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             if (!r.text(2).isEmpty())
                 partners.insert(r.text(2), r.integer(0));
         });
-        const DocumentRepository repository(db_);
         const PeriodService periods(db_, user_);
-        QHash<QString, bool> usableType;
+        QHash<qint32, bool> closedMonth;
+        const auto closed = [&](const QDate &date) {
+            const qint32 month = date.year() * 12 + date.month();
+            auto it = closedMonth.constFind(month);
+            if (it == closedMonth.cend())
+                it = closedMonth.insert(month, periods.isClosed(date));
+            return *it;
+        };
         QHash<QString, bool> usableAccount;
         const auto accountUsable = [&](const QString &code) {
             const auto it = usableAccount.constFind(code);
@@ -87,34 +105,45 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         EntryImportRead out;
         QList<EntryImportDocument> &docs = out.documents;
         QString lastKey;
+        qsizetype taken = 0;
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const qint32 lineNo = qint32(i + 1);
+            // A line far longer than its fields may be is refused before it is copied and split.
+            if (lines[i].size() > MaxLineLength)
+                return refuse(QStringLiteral("Ред %1: редът е по-дълъг от %2 знака.")
+                                  .arg(lineNo)
+                                  .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxLineLength))));
             const QString line = QString(lines[i]).remove(QChar(0xFEFF)).trimmed();
             if (line.isEmpty())
                 continue;
             const QStringList f = fieldsOf(line);
             if (docs.isEmpty() && !f.first().isEmpty() && !f.first().front().isDigit())
                 continue;
+            if (++taken > MaxLines)
+                return refuse(QStringLiteral("Файлът е твърде голям за импорт на статии: един файл има най-много %1 "
+                                             "реда.")
+                                  .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxLines))));
             const auto bad = [&](const QString &reason) { return refuse(QStringLiteral("Ред %1: %2").arg(lineNo).arg(reason)); };
             if (f.size() < 7)
                 return bad(QStringLiteral("очакват се поне 7 полета: дата;вид;номер;основание;дебит;кредит;сума."));
+            const std::pair<qsizetype, QString> texts[] = {{2, QStringLiteral("номерът е по-дълъг")},
+                                                           {3, QStringLiteral("основанието е по-дълго")},
+                                                           {8, QStringLiteral("бележката е по-дълга")}};
+            for (const auto &[index, name] : texts) {
+                if (f.size() > index && f[index].size() > MaxText)
+                    return bad(QStringLiteral("%1 от %2 знака.").arg(name).arg(MaxText));
+            }
             const QDate date = dateOf(f[0]);
             if (!date.isValid())
                 return bad(QStringLiteral("невалидна дата „%1“ (дд.мм.гггг).").arg(f[0]));
-            if (periods.isClosed(date))
+            if (closed(date))
                 return bad(QStringLiteral("периодът %1 е приключен.").arg(date.toString(QStringLiteral("MM.yyyy"))));
             const QString type = f[1].isEmpty() ? DefaultType : f[1].toUpper();
-            auto known = usableType.constFind(type);
-            if (known == usableType.cend()) {
-                const std::optional<DocType> t = repository.docType(type);
-                known = usableType.insert(type, t && t->numbering == QLatin1String("auto")
-                                                    && type != doctype::Storno && type != doctype::Closing);
-            }
-            if (!*known)
-                return bad(QStringLiteral("вид „%1“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
-                                          "автоматична номерация.")
-                               .arg(type));
+            if (!importedTypes().contains(type))
+                return bad(QStringLiteral("вид „%1“ не се импортира; използвайте %2 или %3.")
+                               .arg(type, importedTypes().mid(0, importedTypes().size() - 1).join(QStringLiteral(", ")),
+                                    importedTypes().last()));
             if (!accountUsable(f[4]) || !accountUsable(f[5]))
                 return bad(QStringLiteral("няма активна аналитична сметка %1 или %2.").arg(f[4], f[5]));
             if (f[4] == f[5])

@@ -1,7 +1,8 @@
 #pragma once
 
 // Journal lines from a table (CSV text, or a workbook's first sheet already turned into such text) into draft
-// documents: consecutive lines of one date, type, number and basis make one document. All or nothing.
+// memorial, bank and cash documents: consecutive lines of one date, type, number and basis make one document.
+// All or nothing.
 
 #include "core/database.h"
 #include "core/document.h"
@@ -34,6 +35,11 @@ struct EntryImportResult {
 
 class EntryImport {
 public:
+    // The most journal lines one table holds, the longest number, basis or note of a line, and the longest line.
+    static constexpr qsizetype MaxLines = 100'000;
+    static constexpr qsizetype MaxText = 500;
+    static constexpr qsizetype MaxLineLength = 10 * MaxText;
+
     EntryImport(const Database &db, QString user) : db_(db), user_(std::move(user)) {}
 
     // Amounts in leva are converted to euro at the fixed rate when `leva` is set.

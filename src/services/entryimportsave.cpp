@@ -1,8 +1,10 @@
-// The journal import's saving: the checked documents as drafts in one transaction, with one audit record.
+// The journal import's saving: the checked documents as drafts in one transaction. The document service records
+// each draft; the import adds one record of the whole file.
 
 #include "entryimport.h"
 
 #include "core/audit.h"
+#include "core/plural.h"
 #include "services/documents.h"
 #include "support.h"
 
@@ -17,9 +19,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         return result;
     }
     try {
-        Transaction tx(db_);
+        Transaction tx(db_, Transaction::Begin::Immediate);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         for (const EntryImportDocument &d : read.documents) {
             const OpResult r = documents.saveLines(d.input, d.lines, false);
             if (!r.error.isEmpty()) {
@@ -32,10 +36,12 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         }
         result.documents = qint32(read.documents.size());
         writeAudit(db_, user_,
-                   QStringLiteral("Импортирани %1 документа (%2 статии) като чернови%3")
-                       .arg(result.documents)
-                       .arg(result.entries)
-                       .arg(leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
+                   QStringLiteral("%1 %2 (%3) като %4%5")
+                       .arg(nounFor(result.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
+                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                            countOf(result.entries, QStringLiteral("статия"), QStringLiteral("статии")),
+                            nounFor(result.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                            leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    QStringLiteral("document"), 0);
         tx.commit();
         return result;

@@ -130,9 +130,11 @@ QList<QStringList> ExchangeService::csvRows(const QString &text)
 
 qint64 ExchangeService::partnerOf(const Database &db, const QString &eik, const QString &vatNumber, const QString &name)
 {
+    // Kept while the partners stay as they are: an import names the same few partners in many documents.
     const auto smallest = [&](const char *column, const QString &value) {
-        return db.scalar(QStringLiteral("SELECT MIN(id) FROM partners WHERE %1 = ?").arg(QLatin1String(column)), {value})
-            .toLongLong();
+        const QString sql = QStringLiteral("SELECT MIN(id) FROM partners WHERE %1 = ?").arg(QLatin1String(column));
+        return db.remembered<qint64>(sql + QLatin1Char('\n') + value,
+                                     [&] { return db.scalar(sql, {value}).toLongLong(); });
     };
     if (!eik.isEmpty()) {
         if (const qint64 id = smallest("eik", eik))

@@ -8,6 +8,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/money.h"
+#include "core/plural.h"
 #include "core/recordkinds.h"
 #include "core/statementcache.h"
 #include "services/company.h"
@@ -385,7 +386,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         return refused(QStringLiteral("Файлът е от по-нова версия на формата (%1).").arg(version));
 
     try {
-        Transaction tx(db);
+        Transaction tx(db, Transaction::Begin::Immediate);
         ImportResult result;
 
         // Shorter codes first, so that a parent comes before its children.
@@ -459,7 +460,10 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
+        // A refused save returns before the commit below: this transaction is rolled back whole.
+        documents.inCallersTransaction = true;
         QHash<QString, std::optional<TypeRow>> types;
+        QHash<QString, bool> chart;
         int ordinal = 0;
         const QJsonArray documentValues = arrayOf(top, QStringLiteral("documents"));
         const auto total = qint32(documentValues.size());
@@ -532,6 +536,19 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             }
             if (lines.isEmpty())
                 return refused(QStringLiteral("%1: няма статии.").arg(label));
+            // An account the line names must be in the chart by now, from the company or from the file.
+            for (const EntryLine &line : std::as_const(lines)) {
+                for (const QString &code : {line.debit, line.credit}) {
+                    if (code.isEmpty())
+                        continue;
+                    auto known = chart.constFind(code);
+                    if (known == chart.cend())
+                        known = chart.insert(code, exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code));
+                    if (!*known)
+                        return refused(QStringLiteral("%1: сметка %2 не е нито във файла, нито във фирмата.")
+                                           .arg(label, code));
+                }
+            }
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
                 return refused(QStringLiteral("%1: %2").arg(label, saved.error));
@@ -541,11 +558,11 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
         }
 
         writeAudit(db, user,
-                   QStringLiteral("Импорт на данни за обмен: %1 сметки, %2 контрагента, %3 стоки и услуги, %4 документа")
-                       .arg(result.accounts)
-                       .arg(result.partners)
-                       .arg(result.items)
-                       .arg(result.documents));
+                   QStringLiteral("Импорт на данни за обмен: %1, %2, %3, %4")
+                       .arg(countOf(result.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
+                            countOf(result.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
+                            countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
+                            countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
         tx.commit();
         return result;
     } catch (const DbError &e) {

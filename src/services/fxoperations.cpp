@@ -218,6 +218,11 @@ QList<FxPosition> CurrencyService::positions(const QDate &date) const
     return list;
 }
 
+QString CurrencyService::revaluationBasis(const QDate &date)
+{
+    return QStringLiteral("Преоценка на валутните позиции към %1").arg(dayText(date));
+}
+
 OpResult CurrencyService::revalue(const QDate &date, bool post) const
 {
     try {
@@ -275,7 +280,7 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         input.typeCode = doctype::Memorial;
         input.date = date;
         input.partnerLabel = QStringLiteral("Вътрешен документ");
-        input.basis = QStringLiteral("Преоценка на валутните позиции към %1").arg(dayText(date));
+        input.basis = revaluationBasis(date);
         DocumentService documents(db_, user_, PostingAccounts{});
         const OpResult saved = documents.saveLines(input, lines, false);
         if (!saved.ok())

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -73,7 +74,9 @@ OpResult GdprService::setKeepYears(int years) const
                                        "които програмата държи за лицата."));
         Transaction tx(db);
         setSetting(db, QStringLiteral("gdpr.keep_years"), QString::number(years));
-        writeAudit(db, user, QStringLiteral("Срок за пазене на лични данни: %1 години").arg(years));
+        writeAudit(db, user,
+                   QStringLiteral("Срок за пазене на лични данни: %1")
+                       .arg(countOf(years, QStringLiteral("година"), QStringLiteral("години"))));
         tx.commit();
         return {};
     } catch (const DbError &e) {

@@ -6,6 +6,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/holidays.h"
+#include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "documents.h"
 #include "hrparts.h"
@@ -96,7 +97,9 @@ OpResult HrService::addAbsence(const Absence &absence) const
             for (const LeaveBalance &b : leave(from.year(), QDate(from.year(), 12, 31))) {
                 const int left = b.entitled_days - b.used_days;
                 if (b.employee_id == e->id && PayrollService::workingDays(from, to) > left)
-                    return fail(QStringLiteral("Остават %1 дни платен отпуск за %2 г.").arg(left).arg(from.year()));
+                    return fail(QStringLiteral("Остават %1 платен отпуск за %2 г.")
+                                    .arg(countOf(left, QStringLiteral("ден"), QStringLiteral("дни")))
+                                    .arg(from.year()));
             }
         }
         Transaction tx(db);

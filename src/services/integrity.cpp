@@ -5,10 +5,13 @@
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "support.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -19,13 +22,14 @@ namespace {
 
 const QString Passed = QStringLiteral("Изпълнено ✓");
 
-IntegrityCheck counted(const Database &db, const QString &title, const QString &sql, const QString &failure,
-                       const QString &repairKey = {})
+// A check that passes when the query counts nothing; else it names the count: `one` after 1, `many` after others.
+IntegrityCheck counted(const Database &db, const QString &title, const QString &sql, const QString &one,
+                       const QString &many, const QString &repairKey = {})
 {
     const qint64 n = db.scalar(sql).toLongLong();
     if (n == 0)
         return {title, true, Passed, {}};
-    return {title, false, failure.arg(n), repairKey};
+    return {title, false, countOf(n, one, many), repairKey};
 }
 
 struct Range {
@@ -73,9 +77,11 @@ IntegrityCheck numbering(const Database &db)
             any = true;
         }
         if (gaps > 0)
-            problems << QStringLiteral("%1: %2 пропуснати").arg(code).arg(gaps);
+            problems << QStringLiteral("%1: %2").arg(code).arg(
+                countOf(gaps, QStringLiteral("пропуснат номер"), QStringLiteral("пропуснати номера")));
         if (duplicates > 0)
-            problems << QStringLiteral("%1: %2 повторени номера").arg(code).arg(duplicates);
+            problems << QStringLiteral("%1: %2").arg(code).arg(
+                countOf(duplicates, QStringLiteral("повторен номер"), QStringLiteral("повторени номера")));
         if (any && last >= next) {
             problems << QStringLiteral("%1: следващият номер %2 вече е използван").arg(code).arg(next);
             repairable = true;
@@ -112,6 +118,27 @@ IntegrityCheck openings(const Database &db)
     return {title, false, problems.join(QStringLiteral("; ")), {}};
 }
 
+// Every live attached file has its content in the store, and no destroyed one has it still.
+IntegrityCheck contents(const Database &db)
+{
+    const QString title = QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл");
+    const AttachmentService files(db, {});
+    const qint64 missing = files.missingContent();
+    const qsizetype leftover = files.leftoverContents().size();
+    QStringList problems;
+    if (missing > 0)
+        problems << QStringLiteral("%1 %2; върнете файла „…orx-files“ от копие")
+                        .arg(countOf(missing, QStringLiteral("файл"), QStringLiteral("файла")),
+                             nounFor(missing, QStringLiteral("липсва"), QStringLiteral("липсват")));
+    if (leftover > 0)
+        problems << QStringLiteral("%1 още %2 в хранилището")
+                        .arg(countOf(leftover, QStringLiteral("унищожен файл"), QStringLiteral("унищожени файла")),
+                             nounFor(leftover, QStringLiteral("е"), QStringLiteral("са")));
+    if (problems.isEmpty())
+        return {title, true, Passed, {}};
+    return {title, false, problems.join(QStringLiteral("; ")), QStringLiteral("contents")};
+}
+
 } // namespace
 
 QList<IntegrityCheck> IntegrityService::run() const
@@ -123,46 +150,50 @@ QList<IntegrityCheck> IntegrityService::run() const
 
     qint64 broken = 0;
     db_.each(QStringLiteral("PRAGMA foreign_key_check"), {}, [&](const SqlRow &) { ++broken; });
-    checks.append({QStringLiteral("Връзките между таблиците са валидни"), broken == 0,
-                   broken == 0 ? Passed : QStringLiteral("%1 нарушени връзки").arg(broken), {}});
+    checks.append(
+        {QStringLiteral("Връзките между таблиците са валидни"),
+         broken == 0,
+         broken == 0 ? Passed : countOf(broken, QStringLiteral("нарушена връзка"), QStringLiteral("нарушени връзки")),
+         {}});
 
     checks.append(counted(db_, QStringLiteral("Всеки осчетоводен документ има статии"),
                           QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'posted' AND NOT EXISTS "
                                          "(SELECT 1 FROM entries e WHERE e.document_id = d.id)"),
-                          QStringLiteral("%1 документа без статии")));
-    checks.append(counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
-                          QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),
-                          QStringLiteral("%1 неравнени статии")));
+                          QStringLiteral("документ без статии"), QStringLiteral("документа без статии")));
+    checks.append(
+        counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
+                QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),
+                QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
     checks.append(numbering(db_));
     checks.append(counted(db_, QStringLiteral("Всеки месец с документи има отчетен период"),
                           QStringLiteral("SELECT COUNT(DISTINCT substr(d.doc_date, 1, 7)) FROM documents d WHERE NOT "
                                          "EXISTS (SELECT 1 FROM periods p WHERE printf('%04d-%02d', p.year, p.month) = "
                                          "substr(d.doc_date, 1, 7))"),
-                          QStringLiteral("%1 месеца без период"), QStringLiteral("periods")));
+                          QStringLiteral("месец без период"), QStringLiteral("месеца без период"),
+                          QStringLiteral("periods")));
     if (db_.captureActive)
         checks.append(counted(db_, QStringLiteral("Всяка промяна е отразена в одитната следа"),
-                              QStringLiteral("SELECT COUNT(*) FROM audit_pending"), QStringLiteral("%1 промени без запис"),
-                              QStringLiteral("pending")));
+                              QStringLiteral("SELECT COUNT(*) FROM audit_pending"), QStringLiteral("промяна без запис"),
+                              QStringLiteral("промени без запис"), QStringLiteral("pending")));
     else
         checks.append({QStringLiteral("Всяка промяна е отразена в одитната следа"), true, Passed, {}});
     checks.append(openings(db_));
-    checks.append(counted(db_, QStringLiteral("Сторно документите сочат съществуващ оригинал"),
-                          QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.storno_of IS NOT NULL AND NOT EXISTS "
-                                         "(SELECT 1 FROM documents o WHERE o.id = d.storno_of)"),
-                          QStringLiteral("%1 без оригинал")));
+    checks.append(
+        counted(db_, QStringLiteral("Сторно документите сочат съществуващ оригинал"),
+                QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.storno_of IS NOT NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM documents o WHERE o.id = d.storno_of)"),
+                QStringLiteral("без оригинал"), QStringLiteral("без оригинал")));
 
     const qint64 records = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
     const qint64 guards = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                                     "name IN ('audit_no_update', 'audit_no_delete')"))
                               .toLongLong();
-    checks.append({QStringLiteral("Одитната следа е само за добавяне (защитена с тригери)"), guards == 2,
-                   QStringLiteral("%1 записа").arg(records), {}});
-
-    const qint64 missing = AttachmentService(db_, {}).missingContent();
-    checks.append({QStringLiteral("Съдържанието на прикачените файлове е в хранилището до фирмения файл"), missing == 0,
-                   missing == 0 ? Passed
-                                : QStringLiteral("%1 файла липсват; върнете файла „…orx-files“ от копие").arg(missing),
+    checks.append({QStringLiteral("Одитната следа е само за добавяне (защитена с тригери)"),
+                   guards == 2,
+                   countOf(records, QStringLiteral("запис"), QStringLiteral("записа")),
                    {}});
+
+    checks.append(contents(db_));
     return checks;
 }
 
@@ -178,7 +209,8 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
         const QString denial = access::denied(db_, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
+        // Every repair writes; the contents' one also keeps other programs from adding a file meanwhile.
+        Transaction tx(db_, Transaction::Begin::Immediate);
         QString action;
         if (key == QLatin1String("series")) {
             int moved = 0;
@@ -230,6 +262,23 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
             for (const int year : std::as_const(years))
                 periods.ensureYear(year);
             action = QStringLiteral("Поправка на целостта: добавени са липсващите отчетни периоди");
+        } else if (key == QLatin1String("contents")) {
+            // Only the leftovers of destructions can be mended here; a lost content comes back only from a copy.
+            const AttachmentService files(db_, user);
+            const OpResult removed = files.removeLeftovers();
+            if (!removed.ok())
+                return fail(removed.error);
+            const qint64 missing = files.missingContent();
+            if (removed.id == 0 && missing > 0)
+                return fail(QStringLiteral("Съдържанието на %1 прикачени файла липсва и програмата не може да го "
+                                           "създаде отново. Върнете файла „%2“ от копие: от архива до него или от "
+                                           "копието на прикачените файлове до архив.")
+                                .arg(missing)
+                                .arg(QFileInfo(AttachmentStore::pathFor(db_.path())).fileName()));
+            action = QStringLiteral("Поправка на целостта: изтрито е съдържанието на %1 унищожени прикачени файла")
+                         .arg(removed.id);
+            if (missing > 0)
+                action += QStringLiteral("; съдържанието на %1 файла липсва и трябва да се върне от копие").arg(missing);
         } else if (key == QLatin1String("pending")) {
             action = QStringLiteral("Поправка на целостта: отразени са промените, останали без запис");
         } else {

@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "chart.h"
+#include "core/plural.h"
 #include "documents.h"
 #include "legalparams.h"
 #include "support.h"
@@ -161,9 +162,9 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
             e.debit = QStringLiteral("411");
             e.credit = incomeAccount;
             e.amount = l.amount;
-            e.note = QStringLiteral("Лихва за забава по %1 за %2 дни върху %3")
+            e.note = QStringLiteral("Лихва за забава по %1 за %2 върху %3")
                          .arg(l.reference)
-                         .arg(l.days)
+                         .arg(countOf(l.days, QStringLiteral("ден"), QStringLiteral("дни")))
                          .arg(l.base.toString());
             e.partnerId = l.partnerId;
             entries.append(e);

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "support.h"
 
 #include <QCryptographicHash>
@@ -405,8 +406,8 @@ OpResult LegalParamService::apply(const QByteArray &bytes) const
                                "applied_by = excluded.applied_by, sha256 = excluded.sha256"),
                 {package.version, isoDate(package.issuedOn), user, package.sha256, textNotNull(package.note)});
         writeAudit(db, user,
-                   QStringLiteral("Приложен пакет със законови параметри %1: %2 стойности")
-                       .arg(package.version, QString::number(written)),
+                   QStringLiteral("Приложен пакет със законови параметри %1: %2")
+                       .arg(package.version, countOf(written, QStringLiteral("стойност"), QStringLiteral("стойности"))),
                    Entity);
         tx.commit();
         return OpResult{written, QString()};

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "core/schedule.h"
 #include "services/cashaccounts.h"
 #include "services/chart.h"
@@ -235,10 +236,10 @@ OpResult LoanService::save(const Loan &loan) const
                 writeSchedule(id, loan);
         }
         writeAudit(db_, user_,
-                   QStringLiteral("%1 %2 „%3“: %4 EUR при %5 %, %6 вноски")
+                   QStringLiteral("%1 %2 „%3“: %4 EUR при %5 %, %6")
                        .arg(isNew ? QStringLiteral("Нов") : QStringLiteral("Променен"), kindName(loan.kind).toLower(),
                             name, loan.principal.toString(), loan.rate.toString())
-                       .arg(loan.instalments),
+                       .arg(countOf(loan.instalments, QStringLiteral("вноска"), QStringLiteral("вноски"))),
                    QStringLiteral("loan"), id);
         tx.commit();
         return OpResult{id, {}};

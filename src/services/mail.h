@@ -49,7 +49,9 @@ public:
     // Validates and stores the six settings; right "admin.settings". An empty host switches mail off.
     OpResult saveSettings(const MailSettings &settings) const;
 
-    // One SMTP dialogue with the settings' server, then one audit record; checks no right.
+    // One SMTP dialogue with the settings' server between two audit records: "Изпращане по пощата…" before the
+    // message leaves, "Изпратено по пощата…" or "Неизпратено по пощата…: why" after; checks no right. Nothing is
+    // sent when the first record cannot be written.
     OpResult send(const MailMessage &message, const QString &password, const QString &note, qint64 documentId) const;
     // The dialogue alone: an empty error means the server accepted the message. Every wait is bounded by `timeoutMs`.
     static OpResult sendVia(const MailSettings &settings, const MailMessage &message, const QString &password,

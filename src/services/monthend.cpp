@@ -1,11 +1,15 @@
 #include "monthend.h"
 
+#include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/money.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/assets.h"
 #include "services/currencies.h"
 #include "services/deferrals.h"
+#include "services/documents.h"
 #include "services/templates.h"
 #include "support.h"
 
@@ -60,7 +64,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             QStringLiteral("ордерът е в чернова"), QStringLiteral("fa.p"), depreciation);
     else if (due.cents > 0)
         add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 EUR за %2 актива").arg(due.toString()).arg(count), QStringLiteral("fa.p"), depreciation);
+            QStringLiteral("%1 EUR за %2")
+                .arg(due.toString())
+                .arg(countOf(count, QStringLiteral("актив"), QStringLiteral("актива"))),
+            QStringLiteral("fa.p"), depreciation);
     else
         add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("none"),
             QStringLiteral("няма активи за амортизиране"), QStringLiteral("fa.p"), depreciation);
@@ -69,7 +76,8 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const int parts = DeferralService(db_, user_).pending(year, month);
     if (parts > 0)
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 части за признаване").arg(parts), QStringLiteral("fs.df"), 0);
+            QStringLiteral("%1 за признаване").arg(countOf(parts, QStringLiteral("част"), QStringLiteral("части"))),
+            QStringLiteral("fs.df"), 0);
     else if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferrals)")).toBool())
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("done"), QStringLiteral("признати до месеца"),
             QStringLiteral("fs.df"), 0);
@@ -84,7 +92,10 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const bool monthly = std::any_of(active.cbegin(), active.cend(), [](const DocTemplate &t) { return t.monthly; });
     if (waiting > 0)
         add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 шаблона чакат документ за месеца").arg(waiting), QStringLiteral("nom.t"), 0);
+            QStringLiteral("%1 %2 документ за месеца")
+                .arg(countOf(waiting, QStringLiteral("шаблон"), QStringLiteral("шаблона")),
+                     nounFor(waiting, QStringLiteral("чака"), QStringLiteral("чакат"))),
+            QStringLiteral("nom.t"), 0);
     else if (monthly)
         add(QStringLiteral("recurring"), recurringTitle, QStringLiteral("done"),
             QStringLiteral("документите за месеца са създадени"), QStringLiteral("nom.t"), 0);
@@ -94,10 +105,11 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
 
     const QString revaluationTitle = QStringLiteral("Преоценка на валутните позиции");
     const qint64 revaluation =
-        db_.scalar(QStringLiteral("SELECT r.document_id FROM fx_revaluations r JOIN documents d ON d.id = "
-                                  "r.document_id WHERE r.as_of = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
-                                  "FROM documents s WHERE s.storno_of = d.id) LIMIT 1"),
-                   {isoDate(last)})
+        db_.scalar(QStringLiteral("SELECT d.id FROM documents d WHERE d.doc_date = ? AND (d.id IN (SELECT document_id "
+                                  "FROM fx_revaluations WHERE as_of = ?) OR (d.type_code = ? AND d.basis = ?)) "
+                                  "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s WHERE "
+                                  "s.storno_of = d.id) ORDER BY d.id LIMIT 1"),
+                   {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
             .toLongLong();
     int withoutRate = 0, differing = 0;
     Money difference;
@@ -110,13 +122,21 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
         }
     }
     const QString lastText = last.toString(QStringLiteral("dd.MM.yyyy"));
-    if (withoutRate > 0)
+    const qint64 revaluationDraft = revaluationDraftOf(last);
+    if (revaluationDraft > 0)
+        add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
+            QStringLiteral("ордерът е в чернова"), QStringLiteral("rep.fx"), revaluationDraft);
+    else if (withoutRate > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("blocked"),
-            QStringLiteral("няма курс към %1 за %2 позиции").arg(lastText).arg(withoutRate), QStringLiteral("rep.fx"),
-            revaluation);
+            QStringLiteral("няма курс към %1 за %2")
+                .arg(lastText)
+                .arg(countOf(withoutRate, QStringLiteral("позиция"), QStringLiteral("позиции"))),
+            QStringLiteral("rep.fx"), revaluation);
     else if (differing > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("pending"),
-            QStringLiteral("%1 позиции с курсови разлики общо %2 EUR").arg(differing).arg(difference.toString()),
+            QStringLiteral("%1 с курсови разлики общо %2 EUR")
+                .arg(countOf(differing, QStringLiteral("позиция"), QStringLiteral("позиции")))
+                .arg(difference.toString()),
             QStringLiteral("rep.fx"), revaluation);
     else if (revaluation > 0)
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("done"),
@@ -125,6 +145,34 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
         add(QStringLiteral("revaluation"), revaluationTitle, QStringLiteral("none"),
             QStringLiteral("няма позиции във валута"), QStringLiteral("rep.fx"), revaluation);
     return out;
+}
+
+qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
+{
+    // Linked by its items, or, for bank and cash positions alone, known by its date and basis.
+    return db_
+        .scalar(QStringLiteral("SELECT id FROM documents WHERE status = 'draft' AND doc_date = ? AND (id IN (SELECT "
+                               "document_id FROM fx_revaluations WHERE as_of = ?) OR (type_code = ? AND basis = ?)) "
+                               "ORDER BY id LIMIT 1"),
+                {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
+        .toLongLong();
+}
+
+QString MonthEndService::revalueReplacingDraft(const QDate &last, bool post) const
+{
+    // The month-end's own draft is made again, as the depreciation's is: in one step, or not at all.
+    Transaction tx(db_);
+    for (qint64 draft = revaluationDraftOf(last); draft > 0; draft = revaluationDraftOf(last)) {
+        db_.exec(QStringLiteral("DELETE FROM fx_revaluations WHERE document_id = ?"), {draft});
+        const OpResult removed = DocumentService(db_, user_, PostingAccounts{}).deleteDraft(draft);
+        if (!removed.ok())
+            return removed.error;
+    }
+    const OpResult made = CurrencyService(db_, user_).revalue(last, post);
+    if (!made.ok())
+        return made.error;
+    tx.commit();
+    return {};
 }
 
 int MonthEndService::pending(int year, int month) const
@@ -158,7 +206,7 @@ OpResult MonthEndService::run(int year, int month, bool post, QStringList *lines
                 if (TemplateService(db_, user_).runRecurring(year, month, &text).isEmpty())
                     error = text.isEmpty() ? QStringLiteral("Няма създадени документи.") : text;
             } else {
-                error = CurrencyService(db_, user_).revalue(last, post).error;
+                error = revalueReplacingDraft(last, post);
             }
             if (!error.isEmpty()) {
                 const QString line = QStringLiteral("%1: %2").arg(step.title, error);

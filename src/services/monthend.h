@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,11 @@ public:
     OpResult run(int year, int month, bool post, QStringList *lines = nullptr) const;
 
 private:
+    // The draft revaluation of the month's last day, made by an earlier run as drafts; 0 when there is none.
+    qint64 revaluationDraftOf(const QDate &last) const;
+    // The revaluation as of the last day, in place of that draft; the refusal, or empty.
+    QString revalueReplacingDraft(const QDate &last, bool post) const;
+
     const Database &db_;
     QString user_;
 };

@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/declarations.h"
 #include "services/loans.h"
@@ -48,7 +49,9 @@ struct OpenSum {
 
 QString invoicesText(const OpenSum &s)
 {
-    return QStringLiteral("%1 фактури за %2 EUR").arg(s.count).arg(s.sum.toString());
+    return QStringLiteral("%1 за %2 EUR")
+        .arg(countOf(s.count, QStringLiteral("фактура"), QStringLiteral("фактури")))
+        .arg(s.sum.toString());
 }
 
 } // namespace
@@ -112,8 +115,10 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
                            .toInt();
     if (drafts > 0)
         out << notice(QStringLiteral("drafts"), QStringLiteral("Чернови от повече от седмица"),
-                      QStringLiteral("%1 документа чакат осчетоводяване").arg(drafts), {}, QStringLiteral("warn"),
-                      QStringLiteral("ops.j"));
+                      QStringLiteral("%1 %2 осчетоводяване")
+                          .arg(countOf(drafts, QStringLiteral("документ"), QStringLiteral("документа")),
+                               nounFor(drafts, QStringLiteral("чака"), QStringLiteral("чакат"))),
+                      {}, QStringLiteral("warn"), QStringLiteral("ops.j"));
 
     const QDate thisMonth(today.year(), today.month(), 1);
     const QDate previousMonth = thisMonth.addMonths(-1);
@@ -126,9 +131,11 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
                       QStringLiteral("fs.c"));
         const int pending = MonthEndService(db_, user_).pending(period.year, period.month);
         if (pending > 0)
-            out << notice(QStringLiteral("month"), QStringLiteral("Месечни процедури за %1").arg(period.label()),
-                          QStringLiteral("%1 чакат изпълнение").arg(pending), {}, QStringLiteral("warn"),
-                          QStringLiteral("fs.me"));
+            out << notice(
+                QStringLiteral("month"), QStringLiteral("Месечни процедури за %1").arg(period.label()),
+                QStringLiteral("%1 %2 изпълнение")
+                    .arg(QString::number(pending), nounFor(pending, QStringLiteral("чака"), QStringLiteral("чакат"))),
+                {}, QStringLiteral("warn"), QStringLiteral("fs.me"));
     }
 
     const DeclarationService declarations(db_, user_);
@@ -151,11 +158,13 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
         const auto late = std::count_if(records.cbegin(), records.cend(),
                                         [&](const EmploymentRecord &r) { return r.due.isValid() && r.due < today; });
         out << (late > 0 ? notice(QStringLiteral("records"), QStringLiteral("Трудови записи за подаване"),
-                                  QStringLiteral("%1 записа, от тях %2 с изтекъл срок").arg(records.size()).arg(late),
+                                  QStringLiteral("%1, от тях %2 с изтекъл срок")
+                                      .arg(countOf(records.size(), QStringLiteral("запис"), QStringLiteral("записа")))
+                                      .arg(late),
                                   {}, QStringLiteral("danger"), QStringLiteral("hr.etz"))
                          : notice(QStringLiteral("records"), QStringLiteral("Трудови записи за подаване"),
-                                  QStringLiteral("%1 записа").arg(records.size()), {}, QStringLiteral("warn"),
-                                  QStringLiteral("hr.etz")));
+                                  countOf(records.size(), QStringLiteral("запис"), QStringLiteral("записа")), {},
+                                  QStringLiteral("warn"), QStringLiteral("hr.etz")));
     }
 
     int instalments = 0;
@@ -171,13 +180,17 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
     }
     if (instalments > 0)
         out << notice(QStringLiteral("loan"), QStringLiteral("Вноски по кредити и лизинги"),
-                      QStringLiteral("%1 вноски за %2 EUR").arg(instalments).arg(instalmentSum.toString()), earliest,
-                      earliest < today ? QStringLiteral("warn") : QStringLiteral("info"), QStringLiteral("bank.ln"));
+                      QStringLiteral("%1 за %2 EUR")
+                          .arg(countOf(instalments, QStringLiteral("вноска"), QStringLiteral("вноски")))
+                          .arg(instalmentSum.toString()),
+                      earliest, earliest < today ? QStringLiteral("warn") : QStringLiteral("info"),
+                      QStringLiteral("bank.ln"));
 
     const int budget = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE exported_at IS NULL")).toInt();
     if (budget > 0)
         out << notice(QStringLiteral("budget"), QStringLiteral("Плащания към бюджета, които чакат файл за банката"),
-                      QStringLiteral("%1 превода").arg(budget), {}, QStringLiteral("info"), QStringLiteral("bank.bp"));
+                      countOf(budget, QStringLiteral("превод"), QStringLiteral("превода")), {}, QStringLiteral("info"),
+                      QStringLiteral("bank.bp"));
 
     std::stable_sort(out.begin(), out.end(), [](const Notice &a, const Notice &b) {
         const int ra = severityRank(a.severity);

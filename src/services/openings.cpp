@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "core/sqlvalues.h"
 #include "support.h"
 #include "tabletext.h"
@@ -209,8 +210,8 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                         {sum.account, year, idOrNull(sum.partnerId), sum.balance.cents});
         }
         writeAudit(db, user,
-                   QStringLiteral("Импортирани начални салда за %1 г. (%2 реда)%3")
-                       .arg(QString::number(year), QString::number(count),
+                   QStringLiteral("Импортирани начални салда за %1 г. (%2)%3")
+                       .arg(QString::number(year), countOf(count, QStringLiteral("ред"), QStringLiteral("реда")),
                             amountsInLeva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    Entity);
         tx.commit();

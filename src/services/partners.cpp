@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/identifiers.h"
+#include "core/safetext.h"
 #include "support.h"
 
 #include <QJsonArray>
@@ -155,6 +156,11 @@ QByteArray PartnerService::viesRequest(const QString &vatNumber)
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
+QString PartnerService::viesNameCleaned()
+{
+    return QStringLiteral("Управляващите знаци в името от VIES са заменени с интервали.");
+}
+
 ViesResult PartnerService::parseViesReply(const QByteArray &reply)
 {
     QJsonParseError parseError;
@@ -173,11 +179,13 @@ ViesResult PartnerService::parseViesReply(const QByteArray &reply)
     }
     if (!object.contains(QStringLiteral("valid")))
         return {QStringLiteral("error"), QString(), unreadableReply()};
-    QString name = object.value(QStringLiteral("name")).toString().simplified();
+    int hidden = 0;
+    QString name =
+        safetext::replaceHidden(object.value(QStringLiteral("name")).toString(), QLatin1Char(' '), &hidden).simplified();
     if (name == QLatin1String("---"))
         name.clear();
     return {object.value(QStringLiteral("valid")).toBool() ? QStringLiteral("valid") : QStringLiteral("invalid"), name,
-            QString()};
+            QString(), hidden > 0};
 }
 
 OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) const
@@ -201,7 +209,7 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
                    QStringLiteral("Проверка във VIES на %1: %2")
                        .arg(name, result.status == QLatin1String("valid") ? QStringLiteral("валиден")
                                                                           : QStringLiteral("невалиден")),
-                   Entity, partnerId);
+                   Entity, partnerId, result.nameCleaned ? viesNameCleaned() : QString());
         tx.commit();
         return OpResult{partnerId, QString()};
     } catch (const DbError &e) {

@@ -36,6 +36,7 @@ struct ViesResult {
     QString status; // "valid", "invalid" or "error"
     QString name;   // the trader's name from VIES, or empty
     QString error;  // the message of an "error" answer
+    bool nameCleaned = false; // control or direction characters of the answer's name were replaced by blanks
 };
 
 // Customers and suppliers, and the recording of their VIES checks.
@@ -53,6 +54,8 @@ struct PartnerService {
     static QByteArray viesRequest(const QString &vatNumber);
     // Reads a VIES reply body; every malformed reply becomes an "error" result.
     static ViesResult parseViesReply(const QByteArray &reply);
+    // What is told when the name of an answer had control or direction characters.
+    static QString viesNameCleaned();
     // Records a "valid" or "invalid" answer on the partner; returns the partner id.
     OpResult recordVies(qint64 partnerId, const ViesResult &result) const;
 };

@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -70,7 +71,10 @@ OpResult ReceivablesService::setApproval(qint32 levels, std::optional<Money> thr
         const QString second = levels == 2 && threshold
                                    ? QStringLiteral(", второ от %1 EUR").arg(threshold->toString())
                                    : QString();
-        writeAudit(db, user, QStringLiteral("Одобрение на плащания: %1 нива%2").arg(levels).arg(second),
+        writeAudit(db, user,
+                   QStringLiteral("Одобрение на плащания: %1%2")
+                       .arg(countOf(levels, QStringLiteral("ниво"), QStringLiteral("нива")))
+                       .arg(second),
                    QStringLiteral("settings"));
         tx.commit();
         return OpResult{};

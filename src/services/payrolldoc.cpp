@@ -7,6 +7,7 @@
 #include "core/doctypes.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "cashaccounts.h"
@@ -247,7 +248,9 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
         writeAudit(db, user,
-                   QStringLiteral("Файл за изплащане на заплати за %1 (%2 превода)").arg(label).arg(batch.payments.size()),
+                   QStringLiteral("Файл за изплащане на заплати за %1 (%2)")
+                       .arg(label)
+                       .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
                    QStringLiteral("payroll"), p.document_id);
         return OpResult{batch.payments.size(), {}};
     } catch (const DbError &e) {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
+#include <new>
 
 namespace tuvel {
 
@@ -940,25 +942,31 @@ QString stripTags(const QString &text)
     return out.simplified();
 }
 
-QString wordText(const QByteArray &content)
+QString wordText(const QByteArray &content, qsizetype limit, bool *cut)
 {
     const ZipReader zip(content);
     if (!zip.isValid())
         return {};
     bool ok = false;
-    const QByteArray xml = zip.file(QStringLiteral("word/document.xml"), &ok);
+    QByteArray xml = zip.file(QStringLiteral("word/document.xml"), &ok);
     if (!ok)
         return {};
+    // The markup of more text than is taken is not decoded whole.
+    const qsizetype markup = limit > std::numeric_limits<qsizetype>::max() / 16 ? xml.size() : limit * 16;
+    if (xml.size() > markup) {
+        xml.truncate(markup);
+        *cut = true;
+    }
     QString text = QString::fromUtf8(xml);
     text.replace(QStringLiteral("</w:p>"), QStringLiteral(" </w:p>"));
     text.replace(QStringLiteral("<w:tab/>"), QStringLiteral(" "));
     return stripTags(text);
 }
 
-QString workbookText(const QByteArray &content)
+QString workbookText(const QByteArray &content, qsizetype limit, bool *cut)
 {
     QStringList cells;
-    for (const QStringList &row : XlsxReader::read(content)) {
+    for (const QStringList &row : XlsxReader::readCut(content, limit, cut)) {
         for (const QString &cell : row) {
             const QString value = cell.trimmed();
             if (!value.isEmpty())
@@ -968,9 +976,8 @@ QString workbookText(const QByteArray &content)
     return cells.join(QLatin1Char(' '));
 }
 
-} // namespace
-
-QString pdfText(const QByteArray &file)
+// The text of the pages up to the one that passes `limit` characters; *cut set when a page was left.
+QString pagesText(const QByteArray &file, qsizetype limit, bool *cut)
 {
     if (file.size() > MaxPdfSize || !file.startsWith("%PDF"))
         return {};
@@ -1000,6 +1007,10 @@ QString pdfText(const QByteArray &file)
     qsizetype work = 0;
     QString text;
     for (const Page &page : std::as_const(pages)) {
+        if (text.size() > limit) {
+            *cut = true;
+            break;
+        }
         const QString one = pageText(reader, page, fontCache, &work);
         if (!one.isEmpty())
             text += one + QStringLiteral("\n\n");
@@ -1007,7 +1018,8 @@ QString pdfText(const QByteArray &file)
     return text.trimmed();
 }
 
-QString fileText(const QString &fileName, const QByteArray &content)
+// The text of the file by its extension.
+QString textOf(const QString &fileName, const QByteArray &content, qsizetype limit, bool *cut)
 {
     const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
     if (plain().contains(extension))
@@ -1015,12 +1027,45 @@ QString fileText(const QString &fileName, const QByteArray &content)
     if (markup().contains(extension))
         return stripTags(decodeBankText(content));
     if (extension == QLatin1String("pdf"))
-        return pdfText(content);
+        return pagesText(content, limit, cut);
     if (extension == QLatin1String("docx"))
-        return wordText(content);
+        return wordText(content, limit, cut);
     if (extension == QLatin1String("xlsx"))
-        return workbookText(content);
+        return workbookText(content, limit, cut);
     return {};
+}
+
+} // namespace
+
+QString pdfText(const QByteArray &file)
+{
+    bool cut = false;
+    try {
+        return pagesText(file, std::numeric_limits<qsizetype>::max(), &cut);
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+QString fileText(const QString &fileName, const QByteArray &content)
+{
+    bool cut = false;
+    return fileText(fileName, content, std::numeric_limits<qsizetype>::max(), &cut);
+}
+
+QString fileText(const QString &fileName, const QByteArray &content, qsizetype limit, bool *cut)
+{
+    try {
+        QString text = textOf(fileName, content, limit, cut);
+        if (text.size() > limit) {
+            text.truncate(limit);
+            *cut = true;
+        }
+        return text;
+    } catch (const std::bad_alloc &) {
+        *cut = true;
+        return {};
+    }
 }
 
 } // namespace tuvel

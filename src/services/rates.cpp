@@ -2,6 +2,7 @@
 
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "services/support.h"
 #include "services/xmlinput.h"
 
@@ -83,9 +84,9 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
         if (written == 0)
             return {};
         writeAudit(db_, user_,
-                   QStringLiteral("Изтеглени курсове на ЕЦБ към %1 (%2 валути)")
+                   QStringLiteral("Изтеглени курсове на ЕЦБ към %1 (%2)")
                        .arg(rates.first().date.toString(QStringLiteral("dd.MM.yyyy")))
-                       .arg(written),
+                       .arg(countOf(written, QStringLiteral("валута"), QStringLiteral("валути"))),
                    QStringLiteral("exchange_rates"));
         tx.commit();
         return OpResult{written, {}};

@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "analytics.h"
 #include "chart.h"
+#include "core/plural.h"
 #include "settingvalues.h"
 #include "settlements.h"
 #include "support.h"
@@ -73,7 +74,10 @@ OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
             db.exec(QStringLiteral("UPDATE payment_terms SET name = ?, days = ?, active = ? WHERE id = ?"),
                     {name, term.days, term.active ? 1 : 0, id});
         }
-        writeAudit(db, user, QStringLiteral("Условие на плащане „%1“: %2 дни").arg(name).arg(term.days),
+        writeAudit(db, user,
+                   QStringLiteral("Условие на плащане „%1“: %2")
+                       .arg(name)
+                       .arg(countOf(term.days, QStringLiteral("ден"), QStringLiteral("дни"))),
                    QStringLiteral("payment_term"), id);
         tx.commit();
         return OpResult{id, QString()};

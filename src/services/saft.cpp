@@ -72,6 +72,53 @@ SaftSettings SaftService::settings() const
     return s;
 }
 
+SaftSettings SaftService::addressParts(const QString &address)
+{
+    static const QRegularExpression streetWord(
+        QStringLiteral("^(ул\\.|улица|бул\\.|булевард|пл\\.|площад|ж\\.?к\\.?|кв\\.|квартал|м-ст|местност|бл\\.|вх\\.|"
+                       "ет\\.|ап\\.|п\\.?к\\.?|№)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression postcode(QStringLiteral("(^|\\s)(\\d{4})(?=\\s|$)"));
+    static const QRegularExpression townWord(QStringLiteral("^(гр\\.|град|с\\.|село)\\s*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression numbered(QStringLiteral("^(.*?\\S)\\s+(?:№\\s*)?(\\d+[\\p{L}]?)$"));
+
+    SaftSettings s;
+    QStringList parts;
+    for (const QString &part : address.split(QLatin1Char(','))) {
+        if (const QString clean = part.simplified(); !clean.isEmpty())
+            parts << clean;
+    }
+    // The town is the first part that names no street and holds no digits but a postcode.
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString town = parts.at(i);
+        if (streetWord.match(town).hasMatch())
+            continue;
+        QString code;
+        if (const QRegularExpressionMatch m = postcode.match(town); m.hasMatch()) {
+            code = m.captured(2);
+            town.remove(m.capturedStart(2), 4);
+        }
+        town = town.remove(townWord).simplified();
+        if (town.isEmpty() || town.contains(digit))
+            continue;
+        s.city = town;
+        s.postcode = code;
+        parts.removeAt(i);
+        break;
+    }
+    if (parts.size() == 1) {
+        if (const QRegularExpressionMatch m = numbered.match(parts.first()); m.hasMatch()) {
+            s.street = m.captured(1);
+            s.number = m.captured(2);
+            return s;
+        }
+    }
+    s.street = parts.join(QStringLiteral(", "));
+    return s;
+}
+
 OpResult SaftService::saveSettings(const SaftSettings &s) const
 {
     static const QRegularExpression region(QStringLiteral("^BG-[0-9]{2}$"));

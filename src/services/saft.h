@@ -194,6 +194,9 @@ public:
     bool accountsReviewed() const;
     OpResult setAccountsReviewed(bool reviewed) const;
     OpResult setRelatedParty(qint64 partnerId, bool related, const QDate &from) const;
+    // The town, postcode, street and number of an address written on one line ("гр. София 1000, ул. Шипка 6");
+    // what cannot be told apart stays empty. The other settings keep their defaults.
+    static SaftSettings addressParts(const QString &address);
 
     // The agency's code lists, read once from the program's resources.
     static const QHash<QString, QString> &nomenclatureAccounts();

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/crypto.h"
+#include "core/plural.h"
 #include "core/totp.h"
 #include "support.h"
 
@@ -99,8 +100,8 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
             db_.exec(QStringLiteral("UPDATE users SET failed_count = ?, locked_until = ? WHERE id = ?"),
                      {0, now.addSecs(qint64(rules.lockMinutes) * 60).toString(TimeFormat), id});
             logSignIn(db_, key, false, reason + QStringLiteral("; профилът е заключен"));
-            result.error = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за %1 минути.")
-                               .arg(rules.lockMinutes);
+            result.error = QStringLiteral("Твърде много неуспешни опити. Профилът е заключен за %1.")
+                               .arg(countOf(rules.lockMinutes, QStringLiteral("минута"), QStringLiteral("минути")));
         }
         return result;
     };

@@ -1,9 +1,11 @@
 // Sending one message: an SMTP dialogue with STARTTLS or TLS from the start, AUTH PLAIN or LOGIN, every wait
-// bounded by the time-out; then the audit record of the sending.
+// bounded by the time-out; the audit records of the sending before it and of its outcome after it.
 
 #include "mail.h"
 
 #include "core/audit.h"
+#include "core/plural.h"
+#include "netfailures.h"
 #include "support.h"
 
 #include <QDeadlineTimer>
@@ -76,6 +78,13 @@ public:
     }
 
     QString said() const { return last.isEmpty() ? QStringLiteral("няма отговор в срок") : last; }
+    // Why the connection or its encryption failed; a wait that ran out leaves the socket without an error.
+    QString failure() const
+    {
+        const QAbstractSocket::SocketError error = socket.error();
+        return net::socketFailure(error == QAbstractSocket::UnknownSocketError ? QAbstractSocket::SocketTimeoutError : error,
+                                  socket.sslHandshakeErrors());
+    }
 
     QSslSocket socket;
     int timeout;
@@ -152,14 +161,14 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
             return fail(QStringLiteral("Няма защитена връзка с %1:%2: %3")
                             .arg(settings.host)
                             .arg(settings.port)
-                            .arg(smtp.socket.errorString()));
+                            .arg(smtp.failure()));
     } else {
         smtp.socket.connectToHost(settings.host, port);
         if (!smtp.socket.waitForConnected(timeoutMs))
             return fail(QStringLiteral("Няма връзка с %1:%2: %3")
                             .arg(settings.host)
                             .arg(settings.port)
-                            .arg(smtp.socket.errorString()));
+                            .arg(smtp.failure()));
     }
     if (smtp.reply() != 220)
         return fail(QStringLiteral("Сървърът не отговори като пощенски сървър: %1").arg(smtp.said()));
@@ -174,7 +183,7 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
             return fail(QStringLiteral("Сървърът отказа STARTTLS: %1").arg(smtp.said()));
         smtp.socket.startClientEncryption();
         if (!smtp.socket.waitForEncrypted(timeoutMs))
-            return fail(QStringLiteral("Защитената връзка не се установи: %1").arg(smtp.socket.errorString()));
+            return fail(QStringLiteral("Защитената връзка не се установи: %1").arg(smtp.failure()));
         if (smtp.command(ehloLine(), &capabilities) != 250)
             return fail(QStringLiteral("Сървърът отказа поздрава след STARTTLS: %1").arg(smtp.said()));
     }
@@ -209,19 +218,28 @@ OpResult MailService::send(const MailMessage &message, const QString &password, 
         const MailSettings s = settings();
         if (!s.configured())
             return fail(QStringLiteral("Изходящата поща не е настроена: „Файл › Настройки › Изходяща поща“."));
+        const QString what = QStringLiteral("%1 до %2 (%3)")
+                                 .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
+                                      message.to.join(QStringLiteral(", ")))
+                                 .arg(countOf(message.attachments.size(), QStringLiteral("прикачен файл"),
+                                              QStringLiteral("прикачени файла")));
+        const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
+        const qint64 entityId = documentId > 0 ? documentId : 0;
+        const auto record = [&](const QString &action) {
+            Transaction tx(db_);
+            writeAudit(db_, user_, action, entity, entityId);
+            tx.commit();
+        };
+        // On record before the message leaves: a message the server took is never missing from the trail, even
+        // when the program ends before the outcome is written.
+        record(QStringLiteral("Изпращане по пощата") + what);
         const auto dialogue = [&] { return sendVia(s, message, password, TimeoutMs); };
         const OpResult sent = installedRunner() ? installedRunner()(dialogue) : dialogue();
-        if (!sent.ok())
+        if (!sent.ok()) {
+            record(QStringLiteral("Неизпратено по пощата%1: %2").arg(what, sent.error));
             return sent;
-        Transaction tx(db_);
-        writeAudit(db_, user_,
-                   QStringLiteral("Изпратено по пощата%1 до %2 (%3 прикачени)")
-                       .arg(note.isEmpty() ? QString() : QStringLiteral(": ") + note,
-                            message.to.join(QStringLiteral(", ")))
-                       .arg(message.attachments.size()),
-                   documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail"),
-                   documentId > 0 ? documentId : 0);
-        tx.commit();
+        }
+        record(QStringLiteral("Изпратено по пощата") + what);
         return {};
     } catch (const DbError &e) {
         return fail(e.message);

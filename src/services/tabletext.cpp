@@ -195,8 +195,16 @@ bool fromFile(const QByteArray &bytes, QString *text, QString *error)
     // A workbook stores no empty trailing cells; every row that has cells gets the columns of the
     // widest one, as a spreadsheet's own CSV holds them, so that an empty last column still counts.
     qsizetype width = 0;
-    for (const QStringList &row : std::as_const(sheet))
+    qint64 filled = 0;
+    for (const QStringList &row : std::as_const(sheet)) {
         width = qMax(width, row.size());
+        filled += row.isEmpty() ? 0 : 1;
+    }
+    // One wide row does not widen a million short ones past the reader's bound.
+    if (filled * width > XlsxReader::MaxCells) {
+        *error = QStringLiteral("Листът е твърде голям: над 2 000 000 клетки.");
+        return false;
+    }
     for (QStringList &row : sheet)
         if (!row.isEmpty())
             row.resize(width);

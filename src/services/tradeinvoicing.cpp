@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/plural.h"
 #include "documents.h"
 #include "receivables.h"
 #include "support.h"
@@ -102,7 +103,10 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
         }
         if (written == 0)
             return fail(QStringLiteral("Въведете доставено количество поне за един ред."));
-        writeAudit(db_, user_, QStringLiteral("Доставка по %1: %2 реда").arg(doc->reference()).arg(written),
+        writeAudit(db_, user_,
+                   QStringLiteral("Доставка по %1: %2")
+                       .arg(doc->reference())
+                       .arg(countOf(written, QStringLiteral("ред"), QStringLiteral("реда"))),
                    QStringLiteral("trade_doc"), id);
         tx.commit();
         return OpResult{id, {}};

@@ -37,6 +37,10 @@ Info parseManifest(const QByteArray &bytes, const QUrl &manifestUrl)
                 info.url = manifestUrl.resolved(QUrl::fromEncoded(QUrl::toPercentEncoding(value)));
         } else if (key == QLatin1String("sha256")) {
             info.sha256 = value.toLower();
+        } else if (key == QLatin1String("size")) {
+            bool ok = false;
+            const qint64 bytes = value.toLongLong(&ok, 10);
+            info.size = ok && bytes > 0 ? bytes : 0;
         }
     }
     info.notes = notes.join(QLatin1Char('\n')).trimmed();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The manifest that the update server publishes for each platform: key-equals-value lines naming the newest version,
-// its installer and the installer's SHA-256, then free notes.
+// its installer, the installer's SHA-256 and (optionally) its size, then free notes.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -16,6 +16,7 @@ struct Info {
     QUrl url;       // the installer
     QString sha256; // lower-case
     QString notes;
+    qint64 size = 0; // the installer's bytes; 0 when the manifest does not say
 
     // An offer: a version, an installer and a hash of 64 characters.
     bool usable() const { return !version.isEmpty() && url.isValid() && sha256.size() == 64; }

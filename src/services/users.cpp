@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "settings.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -110,7 +111,8 @@ QString UserService::passwordProblem(const QString &password, const QString &log
 {
     const int minLength = policy().minLength;
     if (password.size() < minLength)
-        return QStringLiteral("Паролата трябва да е поне %1 знака.").arg(minLength);
+        return QStringLiteral("Паролата трябва да е поне %1.")
+            .arg(countOf(minLength, QStringLiteral("знак"), QStringLiteral("знака")));
     bool letter = false;
     bool digit = false;
     for (char32_t c : QStringView(password).toUcs4()) {

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/holidays.h"
+#include "core/plural.h"
 #include "legalparams.h"
 #include "support.h"
 
@@ -305,7 +306,10 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
                           {period})
                     .toLongLong();
             if (drafts > 0)
-                return fail(QStringLiteral("В периода има %1 чернови с ДДС. Осчетоводете ги или ги изтрийте.").arg(drafts));
+                return fail(QStringLiteral("В периода има %1 с ДДС. Осчетоводете %2 или %3 изтрийте.")
+                                .arg(countOf(drafts, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                                     nounFor(drafts, QStringLiteral("я"), QStringLiteral("ги")),
+                                     nounFor(drafts, QStringLiteral("я"), QStringLiteral("ги"))));
         } else if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_filed_months WHERE ym > ?)"), {period})
                        .toBool()) {
             return fail(QStringLiteral("Има по-късен подаден период. Отменете първо него."));

@@ -1,6 +1,7 @@
 // DocumentActions: the label sheet of the fixed assets, and the folder of the sample files.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -27,7 +28,9 @@ bool DocumentActions::assetLabels(const QUrl &file)
         app->notifyError(error);
     if (written == 0)
         return false;
-    app->notify(QStringLiteral("Записани са етикети за %1 актива: %2").arg(written).arg(QDir::toNativeSeparators(path)));
+    app->notify(QStringLiteral("Записани са етикети за %1: %2")
+                    .arg(countOf(written, QStringLiteral("актив"), QStringLiteral("актива")))
+                    .arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

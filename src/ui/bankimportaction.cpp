@@ -2,6 +2,7 @@
 // beside the window, over a connection of its own to the company file, with a line in the status bar meanwhile.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -82,8 +83,10 @@ bool DocumentActions::importStatement(const QUrl &file)
         QStringLiteral("Банково извлечение още се внася. Изчакайте го."),
         [path, companyPath, user, fileName](const BesideWork::Tell &tell) {
             return importFile(companyPath, path, user, [&tell, fileName](qsizetype movements) {
-                tell(QStringLiteral("Записване на %1 движения от извлечението %2…")
-                         .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)), fileName));
+                tell(QStringLiteral("Записване на %1 от извлечението %2…")
+                         .arg(QLocale(QLocale::Bulgarian).toString(qint64(movements)) + QLatin1Char(' ')
+                                  + nounFor(movements, QStringLiteral("движение"), QStringLiteral("движения")),
+                              fileName));
             });
         },
         [this, companyPath](const StatementImport &done) {
@@ -103,7 +106,8 @@ bool DocumentActions::importStatement(const QUrl &file)
             if (same)
                 app->documentsModified();
             QString message =
-                QStringLiteral("Импортирано извлечение — %1 движения, записани като чернова").arg(done.movements);
+                QStringLiteral("Импортирано извлечение — %1, записани като чернова")
+                    .arg(countOf(done.movements, QStringLiteral("движение"), QStringLiteral("движения")));
             if (!done.notes.isEmpty())
                 message += QStringLiteral(". ") + done.notes.join(QLatin1Char(' '));
             app->notify(message);

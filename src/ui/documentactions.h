@@ -5,7 +5,9 @@
 // authorities written into a chosen folder.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
-// documentaccount.cpp, documentexport.cpp, documentvat.cpp, einvoiceaction.cpp and documentmail.cpp.
+// documentaccount.cpp, documentexport.cpp, documentvat.cpp, documentmail.cpp, einvoiceaction.cpp,
+// bankimportaction.cpp, sepaaction.cpp, payrollactions.cpp, partnerletteraction.cpp, assetlabelaction.cpp and
+// manualaction.cpp.
 
 #include <QByteArray>
 #include <QDate>
@@ -53,9 +55,10 @@ public:
     // A quote, proforma or order written as PDF into the temporary folder and opened; true when both succeeded.
     Q_INVOKABLE bool openTradePdf(qint64 tradeId);
 
-    // The partner letters, "confirmations" or "reminders", one PDF opened from the temporary folder;
-    // true when it was written and opened.
-    Q_INVOKABLE bool partnerLetters(const QString &which);
+    // The balance confirmations as of the end of the working month, and the payment reminders as of today, each as
+    // one PDF that is then opened; the number of letters, 0 when there were none or they could not be written.
+    Q_INVOKABLE int balanceConfirmations();
+    Q_INVOKABLE int paymentReminders();
     // A bank statement file (camt.053, MT940 or CSV) saved as a draft bank document: the file is read on a thread
     // of its own, then `statementImported` tells the draft's id, or 0. False when the reading did not start.
     Q_INVOKABLE bool importStatement(const QUrl &file);
@@ -106,7 +109,7 @@ public:
     // The payslips of the working month as one PDF; true when written.
     Q_INVOKABLE bool payslips(const QUrl &file);
     // The bank file that pays the net pays of the working month's posted payroll; true when written.
-    Q_INVOKABLE bool salaryFile(const QUrl &file);
+    Q_INVOKABLE bool exportSalaryFile(const QUrl &file);
     // The names the two are offered under, with the working month: "Фишове 11.2026.pdf", "Заплати 11.2026.xml".
     Q_INVOKABLE QUrl suggestedPayslipsUrl() const;
     Q_INVOKABLE QUrl suggestedSalaryFileUrl() const;

@@ -1,6 +1,7 @@
 // DocumentActions: the files for the authorities and for the people the company holds data on.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -78,8 +79,9 @@ bool exportStatements(AppController &app, const Database &database, const QStrin
         app.notifyError(error);
         return false;
     }
-    app.notify(QStringLiteral("Записани са %1 файла в %2")
-                   .arg(QString::number(files.size()), QDir::toNativeSeparators(target)));
+    app.notify(QStringLiteral("Записани са %1 в %2")
+                   .arg(countOf(files.size(), QStringLiteral("файл"), QStringLiteral("файла")),
+                        QDir::toNativeSeparators(target)));
     return true;
 }
 
@@ -132,7 +134,8 @@ bool exportPayrollFile(AppController &app, const Database &database, const QStri
     }
     app.notify(QStringLiteral("Файлът за НАП е записан: %1 · записи: %2")
                    .arg(QDir::toNativeSeparators(out.path), QString::number(out.records)));
-    emit app.dataChanged();
+    // The declarations' page shows the file just logged.
+    app.documentsModified();
     return true;
 }
 

@@ -210,6 +210,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     amount_.clear();
     rate_ = QStringLiteral("20");
     info_.clear();
+    unadvised_ = {};
     partnerId_ = 0;
     account_.clear();
     accountTyped_ = false;
@@ -423,35 +424,67 @@ static bool advisedKind(const QString &kind)
     return kind == dockind::Sell || kind == dockind::Buy || kind == dockind::Vop;
 }
 
+// Remembers what the form held before an advice first changes it.
+void DocumentForm::keepUnadvised()
+{
+    if (unadvised_.text.isEmpty())
+        unadvised_ = {account_, rate_, basis_, {}, {}};
+}
+
+// Puts back what the last advice replaced, where the user has not changed it since; true when it did.
+bool DocumentForm::dropAdvice()
+{
+    if (unadvised_.text.isEmpty())
+        return false;
+    if (!accountTyped_)
+        account_ = unadvised_.account;
+    if (!rateTyped_)
+        rate_ = unadvised_.rate;
+    if (!unadvised_.basisGiven.isEmpty() && basis_ == unadvised_.basisGiven)
+        basis_ = unadvised_.basis;
+    if (info_ == unadvised_.text)
+        info_.clear();
+    unadvised_ = {};
+    return true;
+}
+
 bool DocumentForm::applyRuleSilently()
 {
     const Database *db = formsession::database();
-    if (!db || !advisedKind(kind_) || accountTyped_)
+    if (!db || !advisedKind(kind_))
         return false;
+    // The advice of another partner goes first: it never stays under this one's name.
+    const bool dropped = dropAdvice();
+    if (accountTyped_)
+        return dropped;
     const Advice advice = DocRuleService(*db, formsession::userName()).advise(kind_, partnerId_, basis_);
     if (advice.source.isEmpty() || advice.account.isEmpty())
-        return false;
+        return dropped;
+    keepUnadvised();
     account_ = advice.account;
     if (advice.vatRate && !rateTyped_)
         rate_ = advice.vatRate->toString();
-    if (!advice.note.isEmpty() && basis_ == QLatin1String("Доставка на стоки"))
+    if (!advice.note.isEmpty() && basis_ == QLatin1String("Доставка на стоки")) {
         basis_ = advice.note;
+        unadvised_.basisGiven = advice.note;
+    }
     info_ = advice.text;
+    unadvised_.text = info_;
     return true;
 }
 
 bool DocumentForm::applyPartnerRule()
 {
-    const bool applied = applyRuleSilently();
+    const bool changed = applyRuleSilently();
     const Database *db = formsession::database();
     if (isInvoice() && partnerId_ > 0 && db) {
         const QString own = PartnerService{*db, {}}.contact(partnerId_).currency;
         if (!own.isEmpty() && own != currency())
             pickCurrency(own);
     }
-    if (applied)
+    if (changed)
         emit fieldsChanged();
-    return applied;
+    return changed && !unadvised_.text.isEmpty();
 }
 
 bool DocumentForm::applyBasisRule()
@@ -464,10 +497,12 @@ bool DocumentForm::applyBasisRule()
     // A rule of the partner alone is the advice's, applied when the partner is picked.
     if (!rule || rule->basisText.isEmpty() || rule->account == account_)
         return false;
+    keepUnadvised();
     account_ = rule->account;
     if (rule->vatRate && !rateTyped_)
         rate_ = rule->vatRate->toString();
     info_ = QStringLiteral("Приложено правило: %1 → сметка %2.").arg(rule->condition(), rule->account);
+    unadvised_.text = info_;
     emit fieldsChanged();
     return true;
 }

@@ -201,6 +201,8 @@ private:
     qint64 saveTrade(const tuvel::Database &db);
     int partnerByRole(const QString &role) const;
     bool applyRuleSilently();
+    bool dropAdvice();
+    void keepUnadvised();
     QString moneyAccount(const QString &preset) const;
 
     QString kind_ = tuvel::dockind::Order;
@@ -228,6 +230,11 @@ private:
     QString account_;
     bool accountTyped_ = false; // the account and the rate were chosen by the user or stored with the document
     bool rateTyped_ = false;
+    // What an applied advice replaced, put back when the partner changes; empty text: no advice applied.
+    struct Unadvised {
+        QString account, rate, basis;
+        QString text, basisGiven; // the advice's info line, and the basis it filled in
+    } unadvised_;
     QString base_;
     QString rate_ = QStringLiteral("20");
     QString debit_;

@@ -10,6 +10,7 @@
 #include "core/documentrepository.h"
 #include "services/company.h"
 #include "services/mail.h"
+#include "views/documentprinting.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -62,6 +63,10 @@ bool DocumentActions::sendByEmail(qint64 id)
     const std::optional<Document> document = DocumentRepository(*db).load(id);
     if (!document || !document->posted) {
         app->notifyError(QStringLiteral("Изпраща се само осчетоводен документ."));
+        return false;
+    }
+    if (const QString refusal = views::DocumentPrinting(*db, docactions::actingUser()).refusal(id); !refusal.isEmpty()) {
+        app->notifyError(refusal);
         return false;
     }
     const QString folder =

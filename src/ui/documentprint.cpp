@@ -24,12 +24,36 @@ std::optional<views::DocumentPrinting> printing()
     return views::DocumentPrinting(*database, docactions::actingUser());
 }
 
+// A file written where no program opens it: the message names it, so that the user still finds it.
+QString noViewer(const QString &done, const QString &path)
+{
+    return QStringLiteral("%1, но няма програма, която да отвори файла: %2").arg(done, QDir::toNativeSeparators(path));
+}
+
+// Empty when the user may see the document, else the refusal, shown.
+QString refused(const views::DocumentPrinting &p, qint64 id)
+{
+    QString refusal;
+    try {
+        refusal = p.refusal(id);
+    } catch (const DbError &e) {
+        refusal = e.message;
+    }
+    if (!refusal.isEmpty()) {
+        if (AppController *app = AppController::instance())
+            app->notifyError(refusal);
+    }
+    return refusal;
+}
+
 } // namespace
 
 QVariantMap DocumentActions::preview(qint64 id) const
 {
     const std::optional<views::DocumentPrinting> p = printing();
-    return p ? p->preview(id) : QVariantMap();
+    if (!p || !refused(*p, id).isEmpty())
+        return {};
+    return p->preview(id);
 }
 
 bool DocumentActions::writePdf(qint64 id, const QString &path) const
@@ -57,13 +81,20 @@ bool DocumentActions::openTradePdf(qint64 tradeId)
     if (!p || !app)
         return false;
     try {
+        if (const QString refusal = p->tradeRefusal(tradeId); !refusal.isEmpty()) {
+            app->notifyError(refusal);
+            return false;
+        }
         const QString name = p->tradePdfFileName(tradeId);
         if (name.isEmpty())
             return false;
         const QString path = privateTempFile(name);
-        if (p->writeTradePdf(tradeId, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        if (!p->writeTradePdf(tradeId, path))
+            app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            app->notifyError(noViewer(QStringLiteral("PDF файлът е подготвен"), path));
+        else
             return true;
-        app->notifyError(QStringLiteral("PDF файлът не може да бъде подготвен."));
     } catch (const DbError &e) {
         app->notifyError(e.message);
     }
@@ -84,6 +115,9 @@ QUrl DocumentActions::suggestedPdfUrl(qint64 id) const
 
 bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 {
+    const std::optional<views::DocumentPrinting> p = printing();
+    if (!p || !refused(*p, id).isEmpty())
+        return false;
     const QString path = docactions::pathOf(file);
     const bool ok = writePdf(id, path);
     if (AppController *app = AppController::instance()) {
@@ -97,13 +131,19 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
 
 bool DocumentActions::print(qint64 id)
 {
+    const std::optional<views::DocumentPrinting> p = printing();
+    if (!p || !refused(*p, id).isEmpty())
+        return false;
     const QString path = privateTempFile(pdfFileName(id));
-    const bool ok = writePdf(id, path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const bool written = writePdf(id, path);
+    const bool opened = written && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     if (AppController *app = AppController::instance()) {
-        if (ok)
+        if (opened)
             app->notify(QStringLiteral("Документът е отворен за печат."));
+        else if (written)
+            app->notifyError(noViewer(QStringLiteral("Документът е подготвен за печат"), path));
         else
             app->notifyError(QStringLiteral("Документът не може да бъде подготвен за печат."));
     }
-    return ok;
+    return opened;
 }

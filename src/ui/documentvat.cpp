@@ -1,6 +1,7 @@
 // DocumentActions: the VAT files of the working month for the revenue agency and the check of the VAT ledgers.
 
 #include "ui/documentactions.h"
+#include "core/plural.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -134,7 +135,9 @@ QString DocumentActions::reconciliation() const
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"))
                 .toLongLong();
         if (unbalanced != 0)
-            return QStringLiteral("Открити са %1 неравнени статии.").arg(unbalanced);
+            return QStringLiteral("%1 %2.")
+                .arg(nounFor(unbalanced, QStringLiteral("Открита е"), QStringLiteral("Открити са")),
+                     countOf(unbalanced, QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
         const Money sum{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
                                                  "ON d.id = e.document_id WHERE d.status = 'posted'"))
                             .toLongLong()};

@@ -4,6 +4,8 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
+#include "core/plural.h"
 #include "services/exchange.h"
 
 #include <QDate>
@@ -109,6 +111,11 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
 
 bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
 {
+    // The chart, the partners and every document of the year: the company's files.
+    if (const QString refusal = access::denied(db, app.userName(), rights::AdminBackup); !refusal.isEmpty()) {
+        app.notifyError(refusal);
+        return false;
+    }
     // The file is named by the year as a number, so the request's text never reaches the path.
     bool ok = false;
     int year = argument.toInt(&ok, 10);
@@ -135,7 +142,10 @@ bool exportBiViews(AppController &app, const Database &db, const QString &, cons
         const OpResult r = ExchangeService{own, user}.exportBi(target);
         if (!r.ok())
             return Written{r.error, {}};
-        return Written{{}, QStringLiteral("Записани са %1 таблици в %2").arg(r.id).arg(QDir::toNativeSeparators(target))};
+        return Written{{},
+                       QStringLiteral("Записани са %1 в %2")
+                           .arg(countOf(r.id, QStringLiteral("таблица"), QStringLiteral("таблици")))
+                           .arg(QDir::toNativeSeparators(target))};
     });
 }
 

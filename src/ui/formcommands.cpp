@@ -4,6 +4,7 @@
 #include "ui/forms.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
@@ -181,15 +182,19 @@ QString doneText(DataKind kind, const ImportResult &r)
 {
     switch (kind) {
     case DataKind::Exchange:
-        return QStringLiteral("Добавени са %1 сметки, %2 контрагента, %3 стоки и услуги и %4 документа като чернови.")
-            .arg(r.accounts)
-            .arg(r.partners)
-            .arg(r.items)
-            .arg(r.documents);
+        return QStringLiteral("Добавени: %1, %2, %3 и %4 като чернови.")
+            .arg(countOf(r.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
+                 countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
+                 countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
+                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")));
     case DataKind::Partners:
-        return QStringLiteral("Добавени са %1 контрагента.").arg(r.partners);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.partners, QStringLiteral("Добавен е"), QStringLiteral("Добавени са")),
+            countOf(r.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")));
     case DataKind::Items:
-        return QStringLiteral("Добавени са %1 стоки и услуги.").arg(r.items);
+        return QStringLiteral("%1 %2.").arg(
+            nounFor(r.items, QStringLiteral("Добавена е"), QStringLiteral("Добавени са")),
+            countOf(r.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")));
     }
     return {};
 }
@@ -268,6 +273,11 @@ bool Forms::backupTo(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
+    // A copy of the whole company file with its attached files, to any folder.
+    if (const QString refusal = access::denied(*app->database(), app->userName(), rights::AdminBackup); !refusal.isEmpty()) {
+        app->notifyError(refusal);
+        return false;
+    }
     const QString path = pathOf(file);
     const OpResult r = CompanyRegistry::backup(*app->database(), path);
     if (!r.ok()) {
@@ -422,10 +432,12 @@ bool Forms::importEntries(const QString &file, bool bgn)
             const bool same = sameCompany(app, companyPath);
             if (same)
                 app->documentsModified();
-            app->notify(QStringLiteral("Импортирани %1 документа с %2 статии като чернови%3.")
-                            .arg(r.documents)
-                            .arg(r.entries)
-                            .arg(bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
+            app->notify(QStringLiteral("%1 %2 с %3 като %4%5.")
+                            .arg(nounFor(r.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
+                                 countOf(r.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                                 countOf(r.entries, QStringLiteral("статия"), QStringLiteral("статии")),
+                                 nounFor(r.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
+                                 bgn ? QStringLiteral(", сумите са преизчислени от лева") : QString()));
             emit entriesImported(same ? r.ids.value(0) : 0);
         });
 }
@@ -468,11 +480,14 @@ QVariantMap Forms::previewLegalPackage(const QString &file)
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), package.error}};
     const auto kept = std::count_if(package.rows.cbegin(), package.rows.cend(),
                                     [](const LegalPackageRow &row) { return row.status == QLatin1String("kept"); });
-    QString text = QStringLiteral("Пакет %1 от %2: %3 стойности ще бъдат добавени или заменени")
-                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")))
-                       .arg(package.pending());
+    QString text = QStringLiteral("Пакет %1 от %2: %3 %4")
+                       .arg(package.version, package.issuedOn.toString(QStringLiteral("dd.MM.yyyy")),
+                            countOf(package.pending(), QStringLiteral("стойност"), QStringLiteral("стойности")),
+                            nounFor(package.pending(), QStringLiteral("ще бъде добавена или заменена"),
+                                    QStringLiteral("ще бъдат добавени или заменени")));
     if (kept > 0)
-        text += QStringLiteral(", %1 въведени на ръка остават").arg(kept);
+        text += QStringLiteral(", %1 въведени на ръка %2")
+                    .arg(QString::number(kept), nounFor(kept, QStringLiteral("остава"), QStringLiteral("остават")));
     text += QLatin1Char('.');
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("pending"), package.pending()},
@@ -494,7 +509,9 @@ bool Forms::applyLegalPackage(const QString &file)
         return false;
     }
     app->documentsModified();
-    app->notify(QStringLiteral("Приложени са %1 стойности от пакета.").arg(r.id));
+    app->notify(QStringLiteral("%1 %2 от пакета.")
+                    .arg(nounFor(r.id, QStringLiteral("Приложена е"), QStringLiteral("Приложени са")),
+                         countOf(r.id, QStringLiteral("стойност"), QStringLiteral("стойности"))));
     return true;
 }
 
@@ -560,6 +577,10 @@ bool Forms::openAttachment(qint64 attachmentId)
         const std::optional<Attachment> a = attachments.attachment(attachmentId);
         if (!a) {
             app->notifyError(QStringLiteral("Няма такъв прикачен файл."));
+            return false;
+        }
+        if (const QString refusal = attachments.readRefusal(*a); !refusal.isEmpty()) {
+            app->notifyError(refusal);
             return false;
         }
         if (a->destroyedAt.isValid()) {

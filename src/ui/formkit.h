@@ -49,7 +49,7 @@ using FieldSpec = QVariantMap;
 enum class FieldType { Text, Combo, Check, Password, Number, Date, Label };
 // The name the dialogs read in a field's "type": "text", "combo", "check", "password", "number", "date", "label".
 QString fieldTypeName(FieldType type);
-// One choice of a combo: "value" and "text".
+// One choice of a combo: "value" and "text"; "fills", when given, the values it brings to other fields once chosen.
 using FormOption = QVariantMap;
 
 FormSpec describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,

@@ -4,6 +4,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/plural.h"
 #include "core/totp.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -40,7 +41,9 @@ QVariantList companyFields(const CompanyInfo &info, bool isNew, int year)
     };
     if (isNew)
         fields << field(QStringLiteral("year"), QStringLiteral("Финансова година"), QString::number(year), FieldType::Text,
-                        {}, true);
+                        {}, true)
+               << hintField(QStringLiteral("firstUser"), QStringLiteral("Първи потребител (главен счетоводител)"), QString(),
+                            QStringLiteral("име и фамилия"));
     return fields;
 }
 
@@ -53,7 +56,7 @@ QVariantMap companyForm(const Env &env, const QString &arg)
     info.accountingBasis = views::keys::split(arg).second;
     if (info.accountingBasis.isEmpty())
         info.accountingBasis = QStringLiteral("НСС");
-    info.representative = env.user;
+    // Nothing of the open company: the new one's representative and first user are entered for it.
     return describe(QStringLiteral("Нова фирма"),
                     QStringLiteral("сметкоплан по примерния национален, периодите на годината; вие ставате главен счетоводител"),
                     QStringLiteral("Създай"), companyFields(info, true, env.period.year()));
@@ -82,7 +85,9 @@ QVariantMap companySubmit(const Env &env, const QString &arg, const QVariantMap 
         return error(QStringLiteral("Въведете финансова година, напр. %1.").arg(QDate::currentDate().year()));
     if (badVatDate(values))
         return error(BadVatDate);
-    const QString firstUser = env.user.isEmpty() ? info.representative : env.user;
+    const QString firstUser = text(values, QStringLiteral("firstUser")).simplified();
+    if (firstUser.isEmpty())
+        return error(QStringLiteral("Въведете името на първия потребител: той става главен счетоводител на новата фирма."));
     QString path;
     const OpResult r = CompanyRegistry(env.app->companiesFolder).create(info, *year, firstUser, &path);
     if (!r.error.isEmpty())
@@ -408,8 +413,11 @@ QVariantMap columnsSubmit(const Env &env, const QString &arg, const QVariantMap 
             hidden << title;
     }
     return done(env, ViewPrefs(env.db, env.user).setHidden(arg, hidden),
-                hidden.isEmpty() ? QStringLiteral("Показват се всички колони.")
-                                 : QStringLiteral("Скрити са %1 колони.").arg(hidden.size()));
+                hidden.isEmpty()
+                    ? QStringLiteral("Показват се всички колони.")
+                    : QStringLiteral("%1 %2.")
+                          .arg(nounFor(hidden.size(), QStringLiteral("Скрита е"), QStringLiteral("Скрити са")),
+                               countOf(hidden.size(), QStringLiteral("колона"), QStringLiteral("колони"))));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "core/statementcache.h"
 #include "services/attachments.h"
 
@@ -21,7 +22,8 @@ QVariantMap attachmentForm(const Env &env, const QString &arg)
         return {};
     QVariantList categories{option({}, QStringLiteral("без срок"))};
     for (const RetentionCategory &c : files.categories())
-        categories << option(c.code, QStringLiteral("%1 · %2 години").arg(c.name).arg(c.years));
+        categories << option(c.code, QStringLiteral("%1 · %2").arg(c.name).arg(
+                                         countOf(c.years, QStringLiteral("година"), QStringLiteral("години"))));
     QStringList labels;
     for (const AttachmentLink &l : a->links)
         labels << l.label;
@@ -159,9 +161,9 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
         return done(env, saved, QStringLiteral("Наблюдаваната папка е изключена."));
     const OpResult scan = files.scanWatchFolder();
     const qint64 count = scan.error.isEmpty() ? scan.id : 0;
-    const QString message = count > 0
-                                ? QStringLiteral("Папката е записана. Във „Входящи“ влязоха %1 файла.").arg(count)
-                                : QStringLiteral("Папката е записана. Няма нови файлове.");
+    const QString message = count > 0 ? QStringLiteral("Папката е записана. Във „Входящи“ влязоха %1.")
+                                            .arg(countOf(count, QStringLiteral("файл"), QStringLiteral("файла")))
+                                      : QStringLiteral("Папката е записана. Няма нови файлове.");
     return done(env, scan, message, count > 0 ? QStringLiteral("rep.att:inbox") : QString());
 }
 

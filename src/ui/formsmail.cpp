@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/einvoice.h"
 #include "services/mail.h"
 #include "services/partners.h"
@@ -126,6 +127,8 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         return closeOnly(closeTitle, NotConfigured);
     if (!document || !document->posted)
         return closeOnly(closeTitle, QStringLiteral("изпраща се само осчетоводен документ"));
+    if (!access::can(env.db, env.user, rights::forDocument(docKindKey(document->kind), rights::DocumentOp::View)))
+        return closeOnly(closeTitle, QStringLiteral("нямате право да виждате този документ"));
 
     const QString to = document->partnerId != 0
                            ? PartnerService{env.db, {}}.contact(document->partnerId).email
@@ -155,7 +158,8 @@ QVariantMap mailSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!document || !document->posted || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {rights::OpsView, rights::SalesView, rights::BuyView});
+    // The message carries the document: only for a user who may see it.
+    const QString denial = views::DocumentPrinting(env.db, env.user).refusal(document->id);
     if (!denial.isEmpty())
         return error(denial);
 
@@ -343,10 +347,10 @@ QVariantMap payslipmailForm(const Env &env, const QString &arg)
                  QStringLiteral("фишът е прикачен като PDF"))};
     addPasswordField(env, settings, fields);
     return describe(QStringLiteral("Фишове за %1 по имейл").arg(month.label()),
-                    QStringLiteral("%1 писма от %2 през %3: всеки служител с имейл в досието получава само своя фиш. "
+                    QStringLiteral("%1 от %2 през %3: всеки служител с имейл в досието получава само своя фиш. "
                                    "Писмата тръгват веднага.")
-                        .arg(letters)
-                        .arg(settings.from, settings.host),
+                        .arg(countOf(letters, QStringLiteral("писмо"), QStringLiteral("писма")), settings.from,
+                             settings.host),
                     QStringLiteral("Изпрати"), fields);
 }
 
@@ -377,12 +381,16 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         QString bad;
         const QStringList to = mailAddresses(employee.email, &bad);
         if (!bad.isEmpty())
-            return error(QStringLiteral("Имейлът на %1 не е адрес: %2. Изпратени са %3 фиша.").arg(name, bad).arg(sent));
+            return error(QStringLiteral("Имейлът на %1 не е адрес: %2. Изпратени са %3.")
+                             .arg(name, bad)
+                             .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
         if (to.isEmpty()) {
             withoutAddress << name;
             continue;
         }
-        const QString notReady = QStringLiteral("Фишът на %1 не може да бъде подготвен. Изпратени са %2 фиша.").arg(name).arg(sent);
+        const QString notReady = QStringLiteral("Фишът на %1 не може да бъде подготвен. Изпратени са %2.")
+                                     .arg(name)
+                                     .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")));
         QTemporaryDir dir;
         if (!dir.isValid())
             return error(notReady);
@@ -404,13 +412,17 @@ QVariantMap payslipmailSubmit(const Env &env, const QString &arg, const QVariant
         if (!result.ok()) {
             if (sent > 0 && env.app)
                 env.app->documentsModified();
-            return error(QStringLiteral("%1 Изпратени са %2 фиша.").arg(result.error).arg(sent));
+            return error(QStringLiteral("%1 Изпратени са %2.")
+                             .arg(result.error)
+                             .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша"))));
         }
         ++sent;
     }
     if (sent == 0)
         return error(QStringLiteral("Никой от служителите във ведомостта няма имейл в досието."));
-    QString message = QStringLiteral("Изпратени са %1 фиша за %2.").arg(sent).arg(label);
+    QString message = QStringLiteral("Изпратени са %1 за %2.")
+                          .arg(countOf(sent, QStringLiteral("фиш"), QStringLiteral("фиша")))
+                          .arg(label);
     // Nobody without an address is passed over silently.
     if (!withoutAddress.isEmpty())
         message += QStringLiteral(" Без имейл в досието: %1.").arg(withoutAddress.join(QStringLiteral(", ")));

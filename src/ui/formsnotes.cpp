@@ -6,6 +6,8 @@
 #include "core/documentrepository.h"
 #include "services/documents.h"
 
+#include <algorithm>
+
 namespace tuvel::forms {
 
 namespace {
@@ -29,6 +31,19 @@ qint64 invoiceOf(const QString &arg)
     return colon < 0 ? 0 : wholeNumber(arg.mid(colon + 1));
 }
 
+// The first line of the invoice with the item.
+std::optional<DocLine> invoiceLine(const Env &env, qint64 invoiceId, qint64 itemId)
+{
+    const std::optional<Document> invoice = invoiceId > 0 ? DocumentRepository(env.db).load(invoiceId) : std::nullopt;
+    if (!invoice)
+        return std::nullopt;
+    for (const DocLine &l : invoice->docLines) {
+        if (l.itemId == itemId)
+            return l;
+    }
+    return std::nullopt;
+}
+
 QVariantMap noteForm(const Env &env, const QString &arg)
 {
     const bool credit = isCredit(arg);
@@ -39,10 +54,15 @@ QVariantMap noteForm(const Env &env, const QString &arg)
     QVariantList goods{option(QString(), credit ? QStringLiteral("без стока: отстъпка или намаление на цената")
                                                 : QStringLiteral("без стока: увеличение на цената"))};
     for (const DocLine &l : invoice->docLines) {
-        if (l.itemId > 0)
-            goods << option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4")
-                                                           .arg(l.description, l.quantity.toString(), l.unit,
-                                                                l.price.toString()));
+        if (l.itemId > 0) {
+            // The chosen line brings its description and price into the fields below.
+            FormOption o = option(QString::number(l.itemId), QStringLiteral("%1 · %2 %3 по %4")
+                                                                .arg(l.description, l.quantity.toString(), l.unit,
+                                                                     l.price.toString()));
+            o.insert(QStringLiteral("fills"), QVariantMap{{QStringLiteral("text"), l.description},
+                                                          {QStringLiteral("price"), l.price.toString()}});
+            goods << o;
+        }
     }
     const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
     const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
@@ -55,7 +75,7 @@ QVariantMap noteForm(const Env &env, const QString &arg)
                        "осчетоводява веднага%2")
             .arg(open.toString(), credit ? QStringLiteral(" · върната стока се връща в склада") : QString()),
         QStringLiteral("Издай"),
-        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
+        {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(std::max(env.workingDate(), invoice->date))),
          field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
                invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates,
                true),
@@ -72,11 +92,21 @@ QVariantMap noteForm(const Env &env, const QString &arg)
 QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
     const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
     DocLine line;
     line.itemId = wholeNumber(values, QStringLiteral("item"));
     line.description = text(values, QStringLiteral("text"));
     const std::optional<Decimal> quantity = decimalValue(values, QStringLiteral("qty"));
-    const std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
+    std::optional<Decimal> price = decimalOrZero(values, QStringLiteral("price"));
+    // A chosen line of the invoice gives what is left empty: its description and its price.
+    if (line.itemId > 0 && (line.description.isEmpty() || text(values, QStringLiteral("price")).isEmpty())) {
+        if (const std::optional<DocLine> chosen = invoiceLine(env, id, line.itemId)) {
+            if (line.description.isEmpty())
+                line.description = chosen->description;
+            if (text(values, QStringLiteral("price")).isEmpty())
+                price = chosen->price;
+        }
+    }
     if (!quantity || !price)
         return error(QStringLiteral("Невалидно количество или цена."));
     line.quantity = *quantity;
@@ -85,12 +115,14 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     DocumentService service(env.db, env.user, noteAccounts());
     const QDate day = dateValue(values, QStringLiteral("date"));
     const QString reason = text(values, QStringLiteral("reason"));
-    const qint64 id = invoiceOf(arg);
     const OpResult r =
         credit ? service.creditNoteLines(id, day, {line}, reason) : service.debitNoteLines(id, day, {line}, reason);
-    QVariantMap answer = done(env, r,
-                              credit ? QStringLiteral("Кредитното известие е издадено.")
-                                     : QStringLiteral("Дебитното известие е издадено."));
+    QString message = credit ? QStringLiteral("Кредитното известие е издадено.") : QStringLiteral("Дебитното известие е издадено.");
+    // The journal shows the current period only: a note of another month is said where it will show.
+    if (env.period.isValid() && day.isValid() && (day < env.period || day >= env.period.addMonths(1)))
+        message += QStringLiteral(" То е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
+                       .arg(day.toString(QStringLiteral("MM.yyyy")));
+    QVariantMap answer = done(env, r, message);
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;
     return answer;

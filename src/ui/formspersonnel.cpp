@@ -4,6 +4,7 @@
 #include "ui/formkinds.h"
 
 #include "core/access.h"
+#include "core/plural.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 
@@ -191,12 +192,12 @@ QVariantMap terminationSubmit(const Env &env, const QString &arg, const QVariant
     const TerminationPay t = HrService{env.db, env.user}.termination(wholeNumber(arg), day, *notice, *other);
     const Money sum = t.unused_leave_pay + t.notice_pay + t.other_pay;
     return done(env, OpResult{},
-                QStringLiteral("Обезщетения към %1: за %2 дни неизползван отпуск %3, за предизвестие %4, на друго "
+                QStringLiteral("Обезщетения към %1: за %2 неизползван отпуск %3, за предизвестие %4, на друго "
                                "основание %5; общо %6 при брутно %7 за месеца преди.")
                     .arg(text(values, QStringLiteral("date")))
-                    .arg(t.unused_leave_days)
-                    .arg(t.unused_leave_pay.toString(), t.notice_pay.toString(), t.other_pay.toString(),
-                         sum.toString(), t.month_gross.toString()));
+                    .arg(countOf(t.unused_leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
+                    .arg(t.unused_leave_pay.toString(), t.notice_pay.toString(), t.other_pay.toString(), sum.toString(),
+                         t.month_gross.toString()));
 }
 
 QVariantMap agreementForm(const Env &env, const QString &arg)

@@ -5,6 +5,7 @@
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/plural.h"
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
@@ -213,7 +214,8 @@ QVariantMap gdprkeepSubmit(const Env &env, const QString &, const QVariantMap &v
     if (!years)
         return error(QStringLiteral("Срокът е цяло число години."));
     return done(env, GdprService{env.db, env.user}.setKeepYears(*years),
-                QStringLiteral("Срокът за пазене е %1 години.").arg(*years));
+                QStringLiteral("Срокът за пазене е %1.")
+                    .arg(countOf(*years, QStringLiteral("година"), QStringLiteral("години"))));
 }
 
 QVariantMap gdpreraseForm(const Env &env, const QString &)

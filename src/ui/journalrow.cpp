@@ -6,10 +6,18 @@
 #include <QQuickWindow>
 #include <QSGRectangleNode>
 #include <QTextLayout>
+#ifdef TUVEL_JOURNAL_TEXT_NODE
 #include <QtGui/private/qtextengine_p.h>
 #include <QtQuick/private/qquicktextnode_p.h>
+#else
+#include <QFontMetricsF>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 namespace {
@@ -37,6 +45,31 @@ QTextLine layOutLine(QTextLayout &layout, const QString &text)
     layout.endLayout();
     return line;
 }
+
+#ifndef TUVEL_JOURNAL_TEXT_NODE
+// The text of a laid-out line cut at its end to the width, as Qt's text engine cuts it: whole characters, as many
+// as fit before the ellipsis, at the widths of the line's own layout.
+QString elidedRight(const QTextLayout &layout, const QTextLine &line, qreal width)
+{
+    const QString text = layout.text();
+    const QString ellipsis = QFontMetricsF(layout.font()).inFont(QChar(0x2026)) ? QString(QChar(0x2026))
+                                                                                : QStringLiteral("...");
+    QTextLayout ellipsisLayout(QString(), layout.font());
+    ellipsisLayout.setTextOption(cellOption());
+    // Widths in the engine's 1/64 of a pixel.
+    const auto fixed = [](qreal value) { return std::round(value * 64) / 64; };
+    const qreal available = fixed(width) - fixed(layOutLine(ellipsisLayout, ellipsis).naturalTextWidth());
+    int pos = 0;
+    int next = 0;
+    qreal current = 0;
+    do {
+        pos = next;
+        next = layout.nextCursorPosition(pos, QTextLayout::SkipCharacters);
+        current = line.cursorToX(next);
+    } while (next < text.size() && current < available);
+    return text.left(pos) + ellipsis;
+}
+#endif
 
 } // namespace
 
@@ -145,7 +178,11 @@ const JournalRow::Laid *JournalRow::addCell(const QString &text, const QFont &fo
     laid->layout.setTextOption(cellOption());
     QTextLine line = layOutLine(laid->layout, text);
     if (elide && line.naturalTextWidth() > width) {
+#ifdef TUVEL_JOURNAL_TEXT_NODE
         const QString elided = laid->layout.engine()->elidedText(Qt::ElideRight, QFixed::fromReal(width));
+#else
+        const QString elided = elidedRight(laid->layout, line, width);
+#endif
         line = layOutLine(laid->layout, elided);
         laid->cut = true;
     }
@@ -236,9 +273,21 @@ QList<JournalRow::Cell> JournalRow::cells()
     return cells;
 }
 
+bool JournalRow::drawsText()
+{
+#ifdef TUVEL_JOURNAL_TEXT_NODE
+    return true;
+#else
+    return false;
+#endif
+}
+
 QList<tuvel::ShownText::Text> JournalRow::drawnTexts() const
 {
     QList<tuvel::ShownText::Text> texts;
+    // Text items of its own are found as any other.
+    if (!drawsText())
+        return texts;
     const bool drawn = isVisible() && window();
     for (const Cell &cell : const_cast<JournalRow *>(this)->cells()) {
         tuvel::ShownText::Text text;
@@ -258,6 +307,8 @@ void JournalRow::updatePolish()
 {
     if (!laidOut_)
         layOut();
+    if (!drawsText())
+        placeTextItems();
     setAcceptHoverEvents(!twoParts_.isEmpty());
     if (twoParts_.isEmpty())
         setTip(QString(), 0);
@@ -288,11 +339,50 @@ QSGNode *JournalRow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     addRectangle(QRectF(0, height() - 1, width(), 1), isDocument_ ? look.documentLine : look.line);
     if (selected_)
         addRectangle(QRectF(0, 0, 3, height()), look.primary);
+#ifdef TUVEL_JOURNAL_TEXT_NODE
     auto *text = new QQuickTextNode(this);
     for (const auto &laid : laid_)
         text->addTextLayout(laid->origin, &laid->layout, laid->color);
     root->appendChildNode(text);
+#endif
     return root;
+}
+
+void JournalRow::placeTextItems()
+{
+#ifndef TUVEL_JOURNAL_TEXT_NODE
+    // Where Qt Quick's text node cannot be used, each cell is a plain Text item, placed where the node would
+    // draw it; the items are made once and kept for the row's next contents.
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    auto *component = engine->findChild<QQmlComponent *>(QStringLiteral("journalRowCell"), Qt::FindDirectChildrenOnly);
+    if (!component) {
+        component = new QQmlComponent(engine, engine);
+        component->setObjectName(QStringLiteral("journalRowCell"));
+        component->setData("import QtQuick\nText { textFormat: Text.PlainText }\n", QUrl());
+    }
+    while (textItems_.size() < laid_.size()) {
+        auto *item = qobject_cast<QQuickItem *>(component->create(qmlContext(this)));
+        if (!item)
+            return;
+        item->setParent(this);
+        item->setParentItem(this);
+        textItems_.push_back(item);
+    }
+    for (size_t i = 0; i < textItems_.size(); ++i) {
+        QQuickItem *item = textItems_[i];
+        const bool used = i < laid_.size();
+        item->setVisible(used);
+        if (!used)
+            continue;
+        const Laid &laid = *laid_[i];
+        item->setProperty("text", laid.layout.text());
+        item->setProperty("font", laid.layout.font());
+        item->setProperty("color", laid.color);
+        item->setPosition(laid.origin);
+    }
+#endif
 }
 
 void JournalRow::mousePressEvent(QMouseEvent *event)

@@ -139,6 +139,9 @@ public:
     QList<Cell> cells();
 
     QList<tuvel::ShownText::Text> drawnTexts() const override;
+    // True where the row draws its cells' text itself, with Qt Quick's text node; elsewhere each cell is a Text item
+    // under the row.
+    static bool drawsText();
 
 signals:
     void lookChanged();
@@ -173,6 +176,7 @@ private:
     const Laid *addCell(const QString &text, const QFont &font, const QColor &color, qreal x, qreal width,
                         Qt::Alignment alignment, bool elide);
     void setTip(const QString &text, qreal x);
+    void placeTextItems();
 
     QPointer<JournalLook> look_;
     bool isDocument_ = false;
@@ -191,4 +195,5 @@ private:
     qreal tipX_ = 0;
     bool pressed_ = false;
     bool doubleClick_ = false;
+    std::vector<QQuickItem *> textItems_;
 };

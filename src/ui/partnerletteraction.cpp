@@ -9,44 +9,66 @@
 #include <QDesktopServices>
 #include <QDir>
 
+#include <functional>
+
 using namespace tuvel;
 
-bool DocumentActions::partnerLetters(const QString &which)
+namespace {
+
+using LetterWriter = std::function<int(const Database &, const QString &)>;
+
+// Writes one batch of letters into a PDF of its own and opens it; the number of letters, 0 when none was written.
+int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, const LetterWriter &writer)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
     if (!app || !db)
-        return false;
-    const bool reminders = which == QLatin1String("reminders");
+        return 0;
     // A file of its own in the program's private folder: a second batch never overwrites the first.
-    const QString path = privateTempFile(reminders ? QStringLiteral("Напомняне за плащане.pdf")
-                                                   : QStringLiteral("Потвърждение на салда.pdf"));
+    const QString path = privateTempFile(fileName);
     if (path.isEmpty()) {
         app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени: няма временна папка."));
-        return false;
+        return 0;
     }
-    // Reminders as of today; confirmations as of the last day of the working month.
-    const int written = reminders ? views::writePaymentReminders(*db, QDate::currentDate(), path)
-                                  : views::writeBalanceConfirmations(*db, app->periodEnd(), path);
+    const int written = writer(*db, path);
     if (written == 0) {
-        app->notifyNotice(reminders ? QStringLiteral("Няма просрочени фактури от клиенти.")
-                                    : QStringLiteral("Няма клиенти със салдо към края на периода."));
-        return false;
+        app->notifyNotice(nothingToWrite);
+        return 0;
     }
     if (written < 0) {
         app->notifyError(QStringLiteral("Писмата не могат да бъдат подготвени."));
-        return false;
+        return 0;
     }
     // The file is named in every case: where no viewer opens it, the user still finds it.
     const QString where = QDir::toNativeSeparators(path);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3")
-                             .arg(nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са")),
-                                  countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
-        return false;
-    }
-    app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3")
-                    .arg(nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са")),
-                         countOf(written, QStringLiteral("писмо"), QStringLiteral("писма")), where));
-    return true;
+    const QString prepared = nounFor(written, QStringLiteral("Подготвено е"), QStringLiteral("Подготвени са"));
+    const QString letters = countOf(written, QStringLiteral("писмо"), QStringLiteral("писма"));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        app->notifyError(QStringLiteral("%1 %2, но няма програма, която да отвори файла: %3").arg(prepared, letters, where));
+    else
+        app->notify(QStringLiteral("%1 %2 за печат или изпращане: %3").arg(prepared, letters, where));
+    return written;
+}
+
+} // namespace
+
+int DocumentActions::balanceConfirmations()
+{
+    // As of the last day of the working month.
+    AppController *app = AppController::instance();
+    const QDate asOf = app ? app->periodEnd() : QDate();
+    return writeAndOpenLetters(QStringLiteral("Потвърждение на салда.pdf"),
+                               QStringLiteral("Няма клиенти със салдо към края на периода."),
+                               [asOf](const Database &db, const QString &path) {
+                                   return views::writeBalanceConfirmations(db, asOf, path);
+                               });
+}
+
+int DocumentActions::paymentReminders()
+{
+    return writeAndOpenLetters(QStringLiteral("Напомняне за плащане.pdf"),
+                               QStringLiteral("Няма просрочени фактури от клиенти."),
+                               [](const Database &db, const QString &path) {
+                                   return views::writePaymentReminders(db, QDate::currentDate(), path);
+                               });
 }

@@ -47,7 +47,7 @@ bool DocumentActions::payslips(const QUrl &file)
     }
 }
 
-bool DocumentActions::salaryFile(const QUrl &file)
+bool DocumentActions::exportSalaryFile(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();

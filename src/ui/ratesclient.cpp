@@ -1,6 +1,7 @@
 #include "ui/ratesclient.h"
 
 #include "app/appcontroller.h"
+#include "core/plural.h"
 #include "services/assistant.h"
 #include "services/rates.h"
 #include "ui/onlinereply.h"
@@ -62,6 +63,8 @@ void RatesClient::start(bool forTask)
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
     // The daily file is a few kilobytes: a far longer reply is not the bank's file.
     onlinereply::bound(reply_, MaxBytes);
+    onlinereply::limitTime(reply_, AnswerMs);
+    onlinereply::watchCertificate(reply_);
     emit busyChanged();
 }
 
@@ -80,7 +83,7 @@ void RatesClient::handle(QNetworkReply *reply)
     forTask_ = false;
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
-        failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(reply->errorString());
+        failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(onlinereply::failure(reply));
     } else {
         const QList<ExchangeRate> rates = RateService::parseEcb(reply->readAll(), &failure);
         if (!rates.isEmpty()) {
@@ -89,22 +92,30 @@ void RatesClient::handle(QNetworkReply *reply)
                 failure = stored.error;
             } else {
                 const QString day = rates.first().date.toString(QStringLiteral("dd.MM.yyyy"));
-                const QString message = stored.id > 0
-                                            ? QStringLiteral("Изтеглени %1 курса на ЕЦБ към %2.").arg(stored.id).arg(day)
-                                            : QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.").arg(day);
+                const QString message =
+                    stored.id > 0 ? QStringLiteral("Изтеглени %1 на ЕЦБ към %2.")
+                                        .arg(countOf(stored.id, QStringLiteral("курс"), QStringLiteral("курса")), day)
+                                  : QStringLiteral("Курсовете на ЕЦБ към %1 вече са записани.").arg(day);
                 if (record)
-                    tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), true,
-                                  QStringLiteral("%1 курса към %2").arg(rates.size()).arg(day));
+                    tasks.markRun(
+                        QStringLiteral("rates"), QDateTime::currentDateTime(), true,
+                        QStringLiteral("%1 към %2")
+                            .arg(countOf(rates.size(), QStringLiteral("курс"), QStringLiteral("курса")), day));
+                // The task list shows the recorded run even when no rate is new.
                 if (stored.id > 0)
                     app->documentsModified();
+                else if (record)
+                    emit app->documentsChanged();
                 app->notify(message);
                 emit finished(true, message);
                 return;
             }
         }
     }
-    if (record)
+    if (record) {
         tasks.markRun(QStringLiteral("rates"), QDateTime::currentDateTime(), false, failure);
+        emit app->documentsChanged();
+    }
     app->notifyError(failure);
     emit finished(false, failure);
 }

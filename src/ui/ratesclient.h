@@ -21,7 +21,9 @@ class RatesClient : public QObject {
 public:
     explicit RatesClient(QObject *parent = nullptr);
 
+    // A silence that long ends the download, and so does a whole answer that takes longer than AnswerMs.
     static constexpr int TimeoutMs = 15000;
+    static constexpr int AnswerMs = 60000;
     static constexpr qint64 MaxBytes = 1 << 20;
     static QString feedPath();
 

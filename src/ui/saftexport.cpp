@@ -7,6 +7,7 @@
 #include "app/appcontroller.h"
 #include "core/access.h"
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/declarations.h"
 #include "services/saft.h"
 
@@ -127,9 +128,12 @@ bool docactions::exportSaft(AppController &app, const Database &database, const 
                 if (const Database *db = controller->database(); db && db->path() == company)
                     DeclarationService(*db, controller->userName())
                         .logFile(QStringLiteral("SAFTM"), year, month, out.fileName, out.documents);
-                controller->notify(QStringLiteral("Файлът SAF-T е записан: %1 · %2 документа")
-                                       .arg(QDir::toNativeSeparators(out.path), QString::number(out.documents)));
-                emit controller->dataChanged();
+                controller->notify(
+                    QStringLiteral("Файлът SAF-T е записан: %1 · %2")
+                        .arg(QDir::toNativeSeparators(out.path),
+                             countOf(out.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
+                // The SAF-T page shows the file just logged.
+                controller->documentsModified();
             },
             Qt::QueuedConnection);
     }));

@@ -178,13 +178,19 @@ bool TableModel::printTable()
         return false;
     }
     const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
-    const bool done = available_ && views::writePdf(table_, companyName(), path)
-                      && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    if (done)
-        notify(QStringLiteral("Справката е отворена за печат."), false);
-    else
+    if (!available_ || !views::writePdf(table_, companyName(), path)) {
         notify(QStringLiteral("Справката не може да бъде подготвена за печат."), true);
-    return done;
+        return false;
+    }
+    // Where no viewer opens the file, the user still finds it.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        notify(QStringLiteral("Справката е подготвена за печат, но няма програма, която да отвори файла: %1")
+                   .arg(QDir::toNativeSeparators(path)),
+               true);
+        return false;
+    }
+    notify(QStringLiteral("Справката е отворена за печат."), false);
+    return true;
 }
 
 void TableModel::setBuilderLookup(BuilderLookup lookup)
@@ -297,19 +303,33 @@ void TableModel::setBgn(bool on)
     reload();
 }
 
+// A left-aligned text whose next cell is empty runs over that cell in the view.
+static bool runsOver(const views::Row &row, qsizetype i)
+{
+    const views::Cell &cell = row.cells.at(i);
+    return i + 1 < row.cells.size() && row.cells.at(i + 1).text.isEmpty() && !cell.text.isEmpty()
+           && !cell.style.contains(QLatin1String("right")) && !cell.style.contains(QLatin1String("bar:"));
+}
+
 QVariantList TableModel::columns() const
 {
-    // The longest text of each column (over the first rows; a heading that runs over the whole row is left out),
-    // so that the view gives the shared width to the columns that need it.
+    // The longest text of each column (over the first rows; a heading that runs over the whole row is left out, and
+    // so is a text that runs over the empty cell beside it), so that the view gives the shared width to the columns
+    // that need it; with it, whether that text is in the fixed-width font.
     QStringList longest(table_.columns.size());
+    QList<bool> mono(table_.columns.size(), false);
     const qsizetype sampled = std::min<qsizetype>(table_.rows.size(), 500);
     for (qsizetype r = 0; r < sampled; ++r) {
         const views::Row &row = table_.rows.at(r);
         if (row.kind == QLatin1String("section") && row.cells.size() == 1)
             continue;
         for (qsizetype i = 0; i < std::min(row.cells.size(), longest.size()); ++i) {
-            if (row.cells.at(i).text.size() > longest.at(i).size())
+            if (runsOver(row, i))
+                continue;
+            if (row.cells.at(i).text.size() > longest.at(i).size()) {
                 longest[i] = row.cells.at(i).text;
+                mono[i] = row.cells.at(i).style.contains(QLatin1String("mono"));
+            }
         }
     }
     QVariantList list;
@@ -319,7 +339,8 @@ QVariantList TableModel::columns() const
                                 {QStringLiteral("width"), c.width},
                                 {QStringLiteral("flex"), c.flex},
                                 {QStringLiteral("right"), c.right},
-                                {QStringLiteral("longest"), longest.at(i)}});
+                                {QStringLiteral("longest"), longest.at(i)},
+                                {QStringLiteral("mono"), mono.at(i)}});
     }
     return list;
 }

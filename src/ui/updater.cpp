@@ -97,9 +97,9 @@ void Updater::onChecked(bool hasUpdate, const Update::Info &info, const QString 
     }
     setState(QStringLiteral("idle"));
     if (manual_)
-        emit checkFinished(!error.isEmpty()
-                               ? error
-                               : QStringLiteral("Използвате най-новата версия (%1).").arg(currentVersion()));
+        emit checkFinished(
+            !error.isEmpty() ? error : QStringLiteral("Използвате най-новата версия (%1).").arg(currentVersion()),
+            error.isEmpty());
 }
 
 void Updater::onProgress(qint64 received, qint64 total)

@@ -66,7 +66,8 @@ signals:
     void changed();
     void progressChanged();
     void updateAvailable();
-    void checkFinished(const QString &message);
+    // The answer of a check asked for by hand; `ok` false when the check failed.
+    void checkFinished(const QString &message, bool ok);
 
 private:
     void setState(const QString &state, const QString &message = QString());

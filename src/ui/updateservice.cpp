@@ -1,5 +1,6 @@
 #include "ui/updateservice.h"
 
+#include "ui/onlinereply.h"
 #include "ui/serverssl.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+#include <algorithm>
 
 namespace Update {
 
@@ -20,6 +23,9 @@ const QString DownloadFailed =
     QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
 const QString Corrupt =
     QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.");
+const QString TooLarge = QStringLiteral("Сървърът изпраща повече от обявения размер на инсталатора. Изтеглянето е "
+                                        "спряно и нищо няма да бъде инсталирано.");
+const QString TooSlow = QStringLiteral("Инсталаторът не се изтегли в срок. Опитайте отново по-късно.");
 
 // Every request of the service: no cache, a transfer time-out, redirects only within the same server, and the update
 // server's roots.
@@ -95,6 +101,8 @@ void Service::check(const QString &currentVersion)
     const QUrl url = manifestUrl(QUrl());
     QNetworkReply *reply = network()->get(request(url, checkTimeoutMs));
     reply_ = reply;
+    onlinereply::limitTime(reply, checkAnswerMs);
+    onlinereply::watchCertificate(reply);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply == reply_ && (received > MaxManifestBytes || total > MaxManifestBytes)) {
             reply->setProperty("tooLong", true);
@@ -115,8 +123,11 @@ void Service::checkFinished(QNetworkReply *reply, const QUrl &url, const QString
     if (status != 200 || reply->error() != QNetworkReply::NoError) {
         // A manifest over the bound was aborted above: it is not a manifest.
         const bool tooLong = reply->property("tooLong").toBool();
+        // An untrusted certificate or an answer that never ends says so.
+        const bool told = !reply->property("certificateRefusal").toString().isEmpty() || reply->property("tooSlow").toBool();
         emit checked(false, Info{}, status == 404 ? QStringLiteral("Още няма публикувана версия")
                                     : tooLong     ? Unreadable
+                                    : told        ? NoServer + QStringLiteral(": ") + onlinereply::failure(reply)
                                                   : NoServer);
         return;
     }
@@ -152,11 +163,15 @@ void Service::download(const Info &info, const QString &folder)
     writeFailed_ = false;
     QNetworkReply *reply = network()->get(request(info.url, downloadTimeoutMs));
     reply_ = reply;
+    onlinereply::limitTime(reply, downloadAnswerMs);
+    const qint64 limit = info.size > 0 ? std::min(info.size, maxInstallerBytes) : maxInstallerBytes;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloadRead(reply); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, limit](qint64 received, qint64 total) {
         if (reply != reply_)
             return;
-        if (received > MaxInstallerBytes || total > MaxInstallerBytes) {
+        // More than the offer's installer is not the offer's installer: the rest is not fetched.
+        if (received > limit || total > limit) {
+            reply->setProperty("tooLong", true);
             reply->abort();
             return;
         }
@@ -186,6 +201,14 @@ void Service::downloadFinished(QNetworkReply *reply)
     reply_ = nullptr;
     if (writeFailed_ || (file_ && !file_->flush())) {
         finishDownload(false, QStringLiteral("Файлът не може да се запише: ") + target_);
+        return;
+    }
+    if (reply->property("tooLong").toBool()) {
+        finishDownload(false, TooLarge);
+        return;
+    }
+    if (reply->property("tooSlow").toBool()) {
+        finishDownload(false, TooSlow);
         return;
     }
     if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200) {

@@ -28,7 +28,7 @@ QString fileSha256(const QString &path);
 
 // Replies longer than these are refused: no manifest is that long, no installer that large.
 constexpr qint64 MaxManifestBytes = 64 * 1024;
-constexpr qint64 MaxInstallerBytes = qint64(1) << 30;
+constexpr qint64 MaxInstallerBytes = qint64(512) << 20;
 
 class Service : public QObject {
     Q_OBJECT
@@ -37,9 +37,14 @@ public:
     explicit Service(QObject *parent);
     ~Service() override;
 
-    // Transfer time-outs (no data moving for that long) of the manifest and of the installer.
+    // Transfer time-outs (no data moving for that long) of the manifest and of the installer, and the time the
+    // whole of each may take.
     int checkTimeoutMs = 15000;
     int downloadTimeoutMs = 60000;
+    int checkAnswerMs = 30000;
+    int downloadAnswerMs = 60 * 60 * 1000;
+    // The download stops as soon as it passes the size the manifest gives, and this bound in any case.
+    qint64 maxInstallerBytes = MaxInstallerBytes;
 
     // Asks for the manifest; the answer comes as `checked`.
     void check(const QString &currentVersion);

@@ -49,8 +49,10 @@ void ViesClient::check(qint64 partnerId)
         network_ = new QNetworkAccessManager(this);
     reply_ = network_->post(request, PartnerService::viesRequest(vat));
     connect(reply_, &QNetworkReply::finished, this, [this, reply = reply_] { handle(reply); });
-    // An answer is a few hundred bytes: a far longer reply is not the service's.
+    // An answer is a few hundred bytes: a far longer reply is not the service's, nor one that takes longer.
     onlinereply::bound(reply_, MaxBytes);
+    onlinereply::limitTime(reply_, answerMs);
+    onlinereply::watchCertificate(reply_);
     emit busyChanged();
     app->notify(QStringLiteral("Проверка на %1 във VIES…").arg(vat));
 }
@@ -65,11 +67,15 @@ void ViesClient::handle(QNetworkReply *reply)
         return;
 
     ViesResult result;
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    const auto seconds = [](int ms) { return QLocale(QLocale::Bulgarian).toString(ms / 1000.0); };
+    if (reply->property("tooSlow").toBool()) {
+        result = {QStringLiteral("error"), QString(),
+                  QStringLiteral("VIES не е достъпна: отговорът не дойде цял за %1 секунди").arg(seconds(answerMs))};
+    } else if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         // Only the transfer time-out aborts a request that has no answer yet.
         const QString why = reply->error() == QNetworkReply::OperationCanceledError
-                                ? QStringLiteral("няма отговор за %1 секунди").arg(QLocale(QLocale::Bulgarian).toString(timeoutMs / 1000.0))
-                                : reply->errorString();
+                                ? QStringLiteral("няма отговор за %1 секунди").arg(seconds(timeoutMs))
+                                : onlinereply::failure(reply);
         result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(why)};
     } else {
         const QByteArray body = reply->read(MaxBytes + 1);
@@ -83,8 +89,10 @@ void ViesClient::handle(QNetworkReply *reply)
     }
     app->documentsModified();
     if (result.status == QLatin1String("valid")) {
-        const QString message = QStringLiteral("%1 е валиден във VIES%2.")
-                                    .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        QString message = QStringLiteral("%1 е валиден във VIES%2.")
+                              .arg(vatNumber_, result.name.isEmpty() ? QString() : QStringLiteral(": ") + result.name);
+        if (result.nameCleaned)
+            message += QLatin1Char(' ') + PartnerService::viesNameCleaned();
         app->notify(message);
         emit finished(true, message);
     } else {

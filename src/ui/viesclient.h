@@ -21,9 +21,11 @@ public:
     static constexpr qint64 MaxBytes = 64 * 1024;
     static QString checkPath();
 
-    // Scheme and host of the service; the path is always the check's. A transfer time-out of its own.
+    // Scheme and host of the service; the path is always the check's. A transfer time-out of its own (a silence
+    // that long ends the check), and the time the whole answer may take.
     QUrl server{QStringLiteral("https://ec.europa.eu")};
     int timeoutMs = 15000;
+    int answerMs = 30000;
 
     bool busy() const { return reply_ != nullptr; }
 

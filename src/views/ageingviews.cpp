@@ -4,6 +4,7 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/legalparams.h"
 #include "services/receivables.h"
@@ -65,7 +66,7 @@ Table partnerItems(const Context &ctx, SettlementSide side, qint64 partnerId)
             reference = QStringLiteral("%1 · %2 %3").arg(reference, fxRest.toString(), item.currency);
         }
         const qint64 late = item.dueDate.isValid() ? item.dueDate.daysTo(ctx.today) : 0;
-        const Cell overdue = late > 0 ? cell(QStringLiteral("%1 дни").arg(late),
+        const Cell overdue = late > 0 ? cell(countOf(late, QStringLiteral("ден"), QStringLiteral("дни")),
                                              late > 60 ? QStringLiteral("danger") : QStringLiteral("warn"))
                                       : cell(QStringLiteral("в срок"), QStringLiteral("muted"));
         Row r = row({cell(reference, QStringLiteral("mono bold")), cell(date(item.docDate), QStringLiteral("mono")),

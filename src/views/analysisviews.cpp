@@ -1,6 +1,7 @@
 #include "views/analysisviews.h"
 
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "services/analysis.h"
 #include "services/analytics.h"
 #include "services/cashaccounts.h"
@@ -167,7 +168,7 @@ QString ratioText(const Ratio &r)
     if (!r.value)
         return QString(Dash);
     if (r.unit == QStringLiteral("дни"))
-        return QStringLiteral("%1 дни").arg(roundedDivide(r.value->micros, 1'000'000));
+        return countOf(roundedDivide(r.value->micros, 1'000'000), QStringLiteral("ден"), QStringLiteral("дни"));
     const QString text = Money{roundedDivide(r.value->micros, 10'000)}.toString();
     return r.unit.isEmpty() ? text : text + QLatin1Char(' ') + r.unit;
 }

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/assistant.h"
 #include "services/attachments.h"
 #include "services/companyregistry.h"
@@ -129,7 +130,7 @@ Table anomaliesView(const Context &ctx)
             ++duplicates;
     }
     if (duplicates > 0)
-        t.chips << Chip{QStringLiteral("%1 дубликата").arg(duplicates), true};
+        t.chips << Chip{countOf(duplicates, QStringLiteral("дубликат"), QStringLiteral("дубликата")), true};
     return t;
 }
 
@@ -244,13 +245,15 @@ Table tasksView(const Context &ctx)
     };
     const int hours = CompanyRegistry::backupIntervalHours(ctx.db);
     other(QStringLiteral("Архив на фирмения файл"), hours > 0,
-          hours > 0 ? QStringLiteral("на всеки %1 часа, ако има промени").arg(hours)
+          hours > 0 ? QStringLiteral("на всеки %1, ако има промени")
+                          .arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа")))
                     : QStringLiteral("само при затваряне и ръчно"),
           QStringLiteral("file.bak"));
     const int schedules =
         ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules WHERE active = 1")).toInt();
     other(QStringLiteral("Справки по имейл"), schedules > 0,
-          schedules > 0 ? QStringLiteral("%1 графика").arg(schedules) : QStringLiteral("няма графици"),
+          schedules > 0 ? countOf(schedules, QStringLiteral("график"), QStringLiteral("графика"))
+                        : QStringLiteral("няма графици"),
           QStringLiteral("rep.sch"));
     const QString watch = AttachmentService(ctx.db, ctx.user).watchFolder();
     other(QStringLiteral("Входящи документи от папка"), !watch.isEmpty(),

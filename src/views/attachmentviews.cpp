@@ -1,5 +1,6 @@
 #include "views/attachmentviews.h"
 
+#include "core/plural.h"
 #include "services/attachments.h"
 #include "views/viewrows.h"
 
@@ -182,9 +183,8 @@ Table retentionView(const Context &ctx)
                             QStringLiteral("muted")),
                        cell({}), cell({}), cell({})});
     for (const RetentionCategory &c : categories)
-        t.rows << row({cell(c.code, QStringLiteral("mono bold")), cell(c.name),
-                       cell(c.basis, QStringLiteral("muted")), cell(QStringLiteral("%1 години").arg(c.years)),
-                       cell({})},
+        t.rows << row({cell(c.code, QStringLiteral("mono bold")), cell(c.name), cell(c.basis, QStringLiteral("muted")),
+                       cell(countOf(c.years, QStringLiteral("година"), QStringLiteral("години"))), cell({})},
                       QStringLiteral("retention:") + c.code);
     const QList<Attachment> expired = files.expired(ctx.today);
     Row heading;

@@ -1,6 +1,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/assets.h"
 #include "services/books.h"
 #include "services/closing.h"
@@ -113,13 +114,15 @@ QString year(const Context &c, const QString &key, bool *ok)
         return r.error;
     *ok = true;
     if (closing.provisionalYear() == y + 1)
-        return QStringLiteral("Записани са предварителни начални салда за %1 г. (%2 реда): %3 г. не е приключена и "
+        return QStringLiteral("Записани са предварителни начални салда за %1 г. (%2): %3 г. не е приключена и "
                               "резултатът ѝ до момента е по сметка %4. Прехвърлете ги отново след приключването.")
             .arg(y + 1)
-            .arg(r.id)
+            .arg(countOf(r.id, QStringLiteral("ред"), QStringLiteral("реда")))
             .arg(y)
             .arg(QStringLiteral("123"));
-    return QStringLiteral("Началните салда за %1 г. са записани (%2 реда).").arg(y + 1).arg(r.id);
+    return QStringLiteral("Началните салда за %1 г. са записани (%2).")
+        .arg(y + 1)
+        .arg(countOf(r.id, QStringLiteral("ред"), QStringLiteral("реда")));
 }
 
 QString book(const Context &c, const QString &key, bool *ok)

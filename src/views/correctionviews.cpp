@@ -1,6 +1,7 @@
 #include "views/correctionviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/corrections.h"
 #include "services/monthend.h"
 #include "views/keys.h"
@@ -114,7 +115,9 @@ Table monthEndView(const Context &ctx)
         const QString key = QStringLiteral("%1-%2").arg(year).arg(month);
         t.buttons = {HeaderButton{QStringLiteral("Като чернови"), QStringLiteral("monthend:run:") + key, false},
                      HeaderButton{QStringLiteral("Изпълни и осчетоводи"), QStringLiteral("monthend:post:") + key, true}};
-        t.chips << Chip{QStringLiteral("%1 чакат").arg(pending), true};
+        t.chips << Chip{QStringLiteral("%1 %2").arg(QString::number(pending),
+                                                    nounFor(pending, QStringLiteral("чака"), QStringLiteral("чакат"))),
+                        true};
     } else {
         t.chips << Chip{QStringLiteral("Няма чакащи ✓"), false};
     }

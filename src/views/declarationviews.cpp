@@ -104,14 +104,19 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
     const bool posted = m.payroll.posted;
     t.rows << section(QStringLiteral("Към НАП"));
     const bool d1Ready = posted && m.lacking == 0;
-    const Cell d1State = !posted       ? m.missing
-                         : m.lacking > 0 ? warn(QStringLiteral("Липсват данни за %1 лица").arg(m.lacking))
-                                         : madeOr(service.lastFile(QStringLiteral("D1"), m.year, m.month),
-                                                  QStringLiteral("Готова за създаване"));
-    t.rows << overviewRow(QStringLiteral("Декларация образец № 1"),
-                          QStringLiteral("данни за %1 осигурени лица · %2").arg(m.form1.size()).arg(QStringLiteral("EMPL2021.TXT")),
-                          d1State, d1Ready ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d1:") + ym(ctx),
-                          QStringLiteral("hr.d1"));
+    const Cell d1State =
+        !posted ? m.missing
+        : m.lacking > 0
+            ? warn(QStringLiteral("Липсват данни за %1")
+                       .arg(countOf(m.lacking, QStringLiteral("лице"), QStringLiteral("лица"))))
+            : madeOr(service.lastFile(QStringLiteral("D1"), m.year, m.month), QStringLiteral("Готова за създаване"));
+    t.rows << overviewRow(
+        QStringLiteral("Декларация образец № 1"),
+        QStringLiteral("данни за %1 · %2")
+            .arg(countOf(m.form1.size(), QStringLiteral("осигурено лице"), QStringLiteral("осигурени лица")))
+            .arg(QStringLiteral("EMPL2021.TXT")),
+        d1State, d1Ready ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d1:") + ym(ctx),
+        QStringLiteral("hr.d1"));
     t.rows << overviewRow(QStringLiteral("Декларация образец № 6: вноски"),
                           QStringLiteral("ДОО %1 · ДЗПО %2 · здравни %3 EUR")
                               .arg(m.funds.doo.toString(), (m.funds.upf + m.funds.ppf).toString(),
@@ -158,8 +163,8 @@ void addPayments(const Context &ctx, const Month &m, Table &t)
                       QStringLiteral("Нареди")};
     t.rows << budget;
     t.rows << overviewRow(QStringLiteral("Файл за масово изплащане на заплати"),
-                          QStringLiteral("%1 превода · %2 EUR · SEPA pain.001")
-                              .arg(m.payroll.rows.size())
+                          QStringLiteral("%1 · %2 EUR · SEPA pain.001")
+                              .arg(countOf(m.payroll.rows.size(), QStringLiteral("превод"), QStringLiteral("превода")))
                               .arg(m.total.net_cents.toString()),
                           posted ? cell(QStringLiteral("Готово"), QStringLiteral("ok")) : m.missing,
                           posted ? QStringLiteral("Създай") : QString(), QStringLiteral("ui:salaryFile"));
@@ -173,12 +178,16 @@ void addEmployees(const Context &ctx, const Month &m, Table &t)
                           made ? cell(QStringLiteral("Готово"), QStringLiteral("ok")) : warn(QStringLiteral("Няма ведомост")),
                           made ? QStringLiteral("Създай") : QString(), QStringLiteral("ui:payslips"));
     const bool canSend = made && m.withEmail > 0;
-    t.rows << overviewRow(QStringLiteral("Фишове по имейл"),
-                          QStringLiteral("%1 от %2 служители имат имейл в досието").arg(m.withEmail).arg(m.payroll.rows.size()),
-                          !made            ? warn(QStringLiteral("Няма ведомост"))
-                          : m.withEmail == 0 ? cell(QStringLiteral("Няма имейли"), QStringLiteral("muted"))
-                                             : cell(QStringLiteral("Готово за изпращане"), QStringLiteral("muted")),
-                          canSend ? QStringLiteral("Изпрати") : QString(), QStringLiteral("form:payslipmail:") + ym(ctx));
+    t.rows << overviewRow(
+        QStringLiteral("Фишове по имейл"),
+        QStringLiteral("%1 от %2 %3 имейл в досието")
+            .arg(QString::number(m.withEmail),
+                 countOf(m.payroll.rows.size(), QStringLiteral("служител"), QStringLiteral("служители")),
+                 nounFor(m.withEmail, QStringLiteral("има"), QStringLiteral("имат"))),
+        !made              ? warn(QStringLiteral("Няма ведомост"))
+        : m.withEmail == 0 ? cell(QStringLiteral("Няма имейли"), QStringLiteral("muted"))
+                           : cell(QStringLiteral("Готово за изпращане"), QStringLiteral("muted")),
+        canSend ? QStringLiteral("Изпрати") : QString(), QStringLiteral("form:payslipmail:") + ym(ctx));
 }
 
 // "20 отраб. · 5 болн. · 1 непл."

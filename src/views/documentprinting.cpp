@@ -1,5 +1,6 @@
 #include "views/documentprinting.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
@@ -337,9 +338,24 @@ DocumentPrinting::DocumentPrinting(const Database &db, QString user)
 {
 }
 
+QString DocumentPrinting::rightToSee(qint64 id) const
+{
+    const QString kind = DocumentRepository(db_).kindOf(id);
+    return kind.isEmpty() ? QString() : rights::forDocument(kind, rights::DocumentOp::View);
+}
+
+QString DocumentPrinting::refusal(qint64 id) const
+{
+    const QString right = rightToSee(id);
+    return right.isEmpty() ? QString() : access::denied(db_, user_, right);
+}
+
 QVariantMap DocumentPrinting::preview(qint64 id) const
 {
     try {
+        const QString right = rightToSee(id);
+        if (!right.isEmpty() && !access::can(db_, user_, right))
+            return {};
         return buildPreview(db_, user_, id);
     } catch (const DbError &e) {
         qWarning("Preview failed: %s", e.message.toLocal8Bit().constData());

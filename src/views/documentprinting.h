@@ -18,6 +18,13 @@ class DocumentPrinting {
 public:
     DocumentPrinting(const Database &db, QString user);
 
+    // Empty when the user may see the document (the view right of its kind) or there is no such document, else the
+    // refusal naming the right lacking, journalled. A user who may not see a document gets no preview, PDF or bytes
+    // of it.
+    QString refusal(qint64 id) const;
+    // The same for a quote, proforma or order: the sales view, the purchases' for a purchase order.
+    QString tradeRefusal(qint64 tradeId) const;
+
     // The printable content of a document as ready texts; empty when there is no such document or it cannot be read.
     QVariantMap preview(qint64 id) const;
     // The file name of the document's PDF; "document.pdf" when there is no such document.
@@ -40,6 +47,9 @@ public:
     static QString safeFileName(QString name);
 
 private:
+    // The right that shows the document or trade document; empty when there is no such document.
+    QString rightToSee(qint64 id) const;
+    QString rightToSeeTrade(qint64 tradeId) const;
     // The company's logo; a null image when there is none or it cannot be read.
     QImage companyLogo() const;
     // Prints the HTML to an A4 PDF at the path; false when the file was not written.

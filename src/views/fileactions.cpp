@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "services/legalparams.h"
 #include "services/roles.h"
 #include "services/saft.h"
@@ -36,7 +37,11 @@ QString reviewed(const Context &c, const QString &, bool *ok)
 QString applyLegalPackage(const Context &c, const QString &, bool *ok)
 {
     const OpResult result = LegalParamService{c.db, c.user}.apply(LegalParamService::bundledPackage());
-    return finish(result, QStringLiteral("Приложени са %1 стойности от пакета.").arg(result.id), ok);
+    return finish(result,
+                  QStringLiteral("%1 %2 от пакета.")
+                      .arg(nounFor(result.id, QStringLiteral("Приложена е"), QStringLiteral("Приложени са")),
+                           countOf(result.id, QStringLiteral("стойност"), QStringLiteral("стойности"))),
+                  ok);
 }
 
 QString removeLegalValue(const Context &c, const QString &key, bool *ok)

@@ -6,6 +6,7 @@
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/plural.h"
+#include "services/attachmentstore.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -220,8 +221,9 @@ Table auditList(const Context &ctx)
     Table t;
     const qint64 total = ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
     t.title = QStringLiteral("Одитна следа");
-    t.subtitle = QStringLiteral("кой, кога и какво е направил, със стара и нова стойност · %1 записа%2")
-                     .arg(QString::number(total), total > 500 ? QStringLiteral(", последните 500") : QString());
+    t.subtitle = QStringLiteral("кой, кога и какво е направил, със стара и нова стойност · %1%2")
+                     .arg(countOf(total, QStringLiteral("запис"), QStringLiteral("записа")),
+                          total > 500 ? QStringLiteral(", последните 500") : QString());
     t.buttons = {HeaderButton{QStringLiteral("Журнал на входовете"), QStringLiteral("go:file.signins"), false}};
     t.columns = {column(QStringLiteral("Дата и час"), 160), column(QStringLiteral("Потребител"), 170),
                  column(QStringLiteral("Действие"), 0), column(QStringLiteral("Промяна"), 0), column(QString(), 110)};
@@ -285,8 +287,11 @@ Table auditRecord(const Context &ctx)
     }
     const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
     if (more > 0)
-        t.rows.append(row({cell(QStringLiteral("и още %1 променени записа").arg(more), QStringLiteral("muted")), cell({}),
-                           cell({}), cell({}), cell({})}));
+        t.rows.append(
+            row({cell(QStringLiteral("и още %1")
+                          .arg(countOf(more, QStringLiteral("променен запис"), QStringLiteral("променени записа"))),
+                      QStringLiteral("muted")),
+                 cell({}), cell({}), cell({}), cell({})}));
     return t;
 }
 
@@ -350,7 +355,8 @@ Table signInsView(const Context &ctx)
                               .toLongLong();
     Table t;
     t.title = QStringLiteral("Журнал на входовете");
-    t.subtitle = QStringLiteral("всички опити за вход · %1 неуспешни за последните 30 дни").arg(failed);
+    t.subtitle = QStringLiteral("всички опити за вход · %1 за последните 30 дни")
+                     .arg(countOf(failed, QStringLiteral("неуспешен"), QStringLiteral("неуспешни")));
     t.emptyText = QStringLiteral("Още няма опити за вход с парола.");
     t.buttons = {HeaderButton{QStringLiteral("Одитна следа"), QStringLiteral("go:file.audit"), false}};
     t.columns = {column(QStringLiteral("Дата и час"), 170), column(QStringLiteral("Име за вход"), 200),
@@ -697,7 +703,8 @@ Table backupsView(const Context &ctx)
     if (onClose)
         schedule.append(QStringLiteral("при затваряне"));
     if (hours > 0)
-        schedule.append(QStringLiteral("на всеки %1 часа работа").arg(hours));
+        schedule.append(
+            QStringLiteral("на всеки %1 работа").arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа"))));
     t.subtitle = QStringLiteral("%1 · всеки архив се проверява · %2")
                      .arg(schedule.isEmpty() ? QStringLiteral("автоматичният архив е изключен")
                                              : QStringLiteral("автоматично ") + schedule.join(QStringLiteral(" и ")),
@@ -706,7 +713,9 @@ Table backupsView(const Context &ctx)
                  HeaderButton{QStringLiteral("Провери архивите"), QStringLiteral("company:verifyBackups"), false},
                  HeaderButton{QStringLiteral("Архивирай сега"), QStringLiteral("company:backupNow"), true}};
     t.columns = {column(QStringLiteral("Създаден"), 170), column(QStringLiteral("Файл"), 0), column(QStringLiteral("Вид"), 230),
-                 column(QStringLiteral("Размер"), 110, 1, true), column(QString(), 130)};
+                 column(QStringLiteral("Размер"), 110, 1, true), column(QStringLiteral("Прикачени файлове"), 170),
+                 column(QString(), 130)};
+    const bool attached = AttachmentStore(ctx.db).exists();
     // Without a signed-in user (a file without passwords) every right is held.
     const bool mayRestore = access::can(ctx.db, ctx.user, rights::AdminBackup);
     for (const BackupEntry &backup : backups) {
@@ -714,7 +723,10 @@ Table backupsView(const Context &ctx)
                      cell(QFileInfo(backup.path).fileName(), QStringLiteral("mono")),
                      backup.schema > 0 ? cell(QStringLiteral("преди обновяване на версията"), QStringLiteral("warn"))
                                        : cell(QStringLiteral("редовен"), QStringLiteral("muted")),
-                     cell(kilobytes(backup.size) + QStringLiteral(" KB"), QStringLiteral("mono"))});
+                     cell(kilobytes(backup.size) + QStringLiteral(" KB"), QStringLiteral("mono")),
+                     backup.withFiles ? cell(QStringLiteral("копирани до архива"), QStringLiteral("ok"))
+                     : attached       ? cell(QStringLiteral("не са копирани"), QStringLiteral("warn"))
+                                      : cell(QStringLiteral("няма"), QStringLiteral("muted"))});
         if (mayRestore)
             setButton(r, QStringLiteral("Възстанови"), QStringLiteral("company:restore:") + backup.path,
                       Confirm{QStringLiteral("Възстановяване от архив"),
@@ -786,7 +798,8 @@ Table legalParams(const Context &ctx)
     t.title = QStringLiteral("Законови параметри");
     const LegalPackage package = service.preview(LegalParamService::bundledPackage());
     const int pending = package.error.isEmpty() ? package.pending() : 0;
-    t.subtitle = pending > 0 ? QStringLiteral("програмата носи обновление с %1 стойности: прегледайте го").arg(pending)
+    t.subtitle = pending > 0 ? QStringLiteral("програмата носи обновление с %1: прегледайте го")
+                                   .arg(countOf(pending, QStringLiteral("стойност"), QStringLiteral("стойности")))
                              : QStringLiteral("в сила към %1").arg(date(ctx.today));
     t.buttons = {HeaderButton{QStringLiteral("Обновление"), QStringLiteral("go:file.lpk"), false},
                  HeaderButton{QStringLiteral("Внеси пакет"), QStringLiteral("ui:importLegal"), false},
@@ -829,10 +842,12 @@ Table legalPackage(const Context &ctx)
     if (!package.error.isEmpty())
         return t;
     const int pending = package.pending();
-    t.subtitle = QStringLiteral("пакет %1 от %2 · %3")
-                     .arg(package.version, date(package.issuedOn),
-                          pending > 0 ? QStringLiteral("%1 стойности за прилагане").arg(pending)
-                                      : QStringLiteral("няма разлики с данните на фирмата"));
+    t.subtitle =
+        QStringLiteral("пакет %1 от %2 · %3")
+            .arg(package.version, date(package.issuedOn),
+                 pending > 0 ? QStringLiteral("%1 за прилагане")
+                                   .arg(countOf(pending, QStringLiteral("стойност"), QStringLiteral("стойности")))
+                             : QStringLiteral("няма разлики с данните на фирмата"));
     if (pending > 0)
         t.buttons.append(HeaderButton{QStringLiteral("Приложи"), QStringLiteral("legal:applyBundled"), true});
     t.columns = {column(QStringLiteral("Параметър"), 0), column(QStringLiteral("В сила от"), 110),

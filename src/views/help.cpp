@@ -88,7 +88,7 @@ Table about(const Context &ctx)
         {QStringLiteral("Законови параметри"), QStringLiteral("валидни от %1").arg(date(legalFrom))},
         {QStringLiteral("База данни"), QStringLiteral("локална, SQLite %1 · схема %2").arg(sqlite).arg(ctx.db.schemaVersion())},
         {QStringLiteral("Qt"), QStringLiteral("версия %1, използва се при условията на GNU LGPL версия 3").arg(QString::fromLatin1(qVersion()))},
-        {QStringLiteral("Други библиотеки"), QStringLiteral("QWindowKit (Apache 2.0); шрифтове Golos Text, JetBrains Mono, Material Symbols")},
+        {QStringLiteral("Други библиотеки"), QStringLiteral("шрифтове Golos Text, JetBrains Mono, Material Symbols")},
     };
     Table t = twoColumns(QStringLiteral("За програмата"), QString(), QStringLiteral("Параметър"), QStringLiteral("Стойност"), 280,
                          pairs, false, true);
@@ -111,7 +111,6 @@ Table licenses(const Context &)
         {QStringLiteral("GNU GPL версия 3"), QStringLiteral("текстът, който LGPL допълва"), QStringLiteral("приложение към лиценза на Qt"),
          QStringLiteral("GPL-3.0.txt")},
         {QStringLiteral("SQLite"), QStringLiteral("обществено достояние"), QStringLiteral("база данни, част от Qt Sql"), QString()},
-        {QStringLiteral("QWindowKit"), QStringLiteral("Apache License 2.0"), QStringLiteral("рамка на прозореца"), QStringLiteral("Apache-2.0.txt")},
         {QStringLiteral("Golos Text"), QStringLiteral("SIL Open Font License 1.1"), QStringLiteral("шрифт на интерфейса"), QStringLiteral("OFL-1.1.txt")},
         {QStringLiteral("JetBrains Mono"), QStringLiteral("SIL Open Font License 1.1"), QStringLiteral("шрифт за числа и кодове"), QStringLiteral("OFL-1.1.txt")},
         {QStringLiteral("Material Symbols"), QStringLiteral("Apache License 2.0"), QStringLiteral("икони"), QStringLiteral("Apache-2.0.txt")},

@@ -3,6 +3,7 @@
 #include "views/hrviews.h"
 
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 #include "views/viewrows.h"
@@ -73,9 +74,9 @@ void personalFacts(const Context &ctx, const Employee &e, Table &t)
                        QStringLiteral("%1 пълни години")
                            .arg(roundedDivide(PayrollService::yearsOfService(e, end).micros, 1000000)));
     t.rows << fact(QStringLiteral("Работно време и отпуск"),
-                   QStringLiteral("%1 часа на ден · %2 дни платен отпуск годишно%3")
-                       .arg(e.hours_per_day)
-                       .arg(e.leave_days)
+                   QStringLiteral("%1 на ден · %2 платен отпуск годишно%3")
+                       .arg(countOf(e.hours_per_day, QStringLiteral("час"), QStringLiteral("часа")))
+                       .arg(countOf(e.leave_days, QStringLiteral("ден"), QStringLiteral("дни")))
                        .arg(e.disability ? QStringLiteral(" · намалена работоспособност") : QString()));
     t.rows << fact(civil ? QStringLiteral("Възнаграждение за месеца") : QStringLiteral("Основна заплата"), {},
                    payroll.salaryAt(e, end).toString());
@@ -203,10 +204,13 @@ Table payslipView(const Context &ctx)
     payLine(t, QStringLiteral("Допълнително възнаграждение за стаж"), {}, r.seniority_cents, Right, false);
     payLine(t, QStringLiteral("Извънреден труд, бонуси и други"), QStringLiteral("по въведеното за месеца"),
             r.extras_cents, Right, false);
-    payLine(t, QStringLiteral("Платен отпуск"), QStringLiteral("%1 дни · КТ, чл. 177").arg(r.leave_days), r.leave_cents,
-            Right, false);
+    payLine(t, QStringLiteral("Платен отпуск"),
+            QStringLiteral("%1 · КТ, чл. 177").arg(countOf(r.leave_days, QStringLiteral("ден"), QStringLiteral("дни"))),
+            r.leave_cents, Right, false);
     payLine(t, QStringLiteral("Болничен за сметка на работодателя"),
-            QStringLiteral("от %1 дни болничен · КСО, чл. 40, ал. 5").arg(r.sick_days), r.sick_cents, Right, false);
+            QStringLiteral("от %1 болничен · КСО, чл. 40, ал. 5")
+                .arg(countOf(r.sick_days, QStringLiteral("ден"), QStringLiteral("дни"))),
+            r.sick_cents, Right, false);
     payLine(t, QStringLiteral("Брутно възнаграждение"), {}, r.gross_cents, QStringLiteral("right bold"), true);
     t.rows << section(QStringLiteral("Удръжки"));
     payLine(t, QStringLiteral("Лични осигурителни вноски"),

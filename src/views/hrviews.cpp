@@ -2,6 +2,7 @@
 
 #include "core/identifiers.h"
 #include "core/periods.h"
+#include "core/plural.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 #include "views/actions.h"
@@ -78,7 +79,7 @@ Table staff(const Context &ctx)
     const QList<Employee> list = PayrollService{ctx.db, ctx.user}.employees();
     Table t;
     t.title = QStringLiteral("Персонал");
-    t.subtitle = QStringLiteral("%1 служители").arg(list.size());
+    t.subtitle = countOf(list.size(), QStringLiteral("служител"), QStringLiteral("служители"));
     t.emptyText = QStringLiteral("Няма служители. Добавете с „Нов служител“.");
     t.columns = {column(QStringLiteral("№"), 40),           column(QStringLiteral("Име"), 0),
                  column(QStringLiteral("Длъжност"), 0),     column(QStringLiteral("Договор"), 200),

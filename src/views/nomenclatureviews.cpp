@@ -4,6 +4,7 @@
 #include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/money.h"
+#include "core/plural.h"
 #include "core/referencerepository.h"
 #include "core/sharedtexts.h"
 #include "core/statementcache.h"
@@ -196,7 +197,8 @@ Table partners(const Context &ctx)
         r.rowKey.reserve(prefix.size() + (end - digits));
         r.rowKey.append(prefix).append(QLatin1StringView(digits, end - digits));
     });
-    t.subtitle = QStringLiteral("%1 записа · изберете контрагент и „Проверка VIES“").arg(t.rows.size());
+    t.subtitle = QStringLiteral("%1 · изберете контрагент и „Проверка VIES“")
+                     .arg(countOf(t.rows.size(), QStringLiteral("запис"), QStringLiteral("записа")));
     return t;
 }
 

@@ -1,5 +1,6 @@
 #include "views/reportviews.h"
 
+#include "core/plural.h"
 #include "services/analytics.h"
 #include "services/reports.h"
 #include "views/viewrows.h"
@@ -147,7 +148,9 @@ Table chronological(const Context &ctx)
         sum += l.amount;
     }
     const qsizetype shown = t.rows.size();
-    t.subtitle = QStringLiteral("всички осчетоводени статии · %1 · %2 записа").arg(range.label()).arg(shown);
+    t.subtitle = QStringLiteral("всички осчетоводени статии · %1 · %2")
+                     .arg(range.label())
+                     .arg(countOf(shown, QStringLiteral("запис"), QStringLiteral("записа")));
     if (shown > 0) {
         t.rows.append(totalRow({cell({}), cell({}), cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell({}),
                                 cell(sum.toString(), Right)}));

@@ -5,7 +5,9 @@
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "core/ledger.h"
+#include "core/plural.h"
 #include "services/receivables.h"
+#include "services/reportrange.h"
 #include "services/settlements.h"
 #include "views/templateviews.h"
 #include "views/tradeviews.h"
@@ -55,7 +57,12 @@ Table invoices(const Context &ctx, bool issued)
 {
     Table t;
     t.title = issued ? QStringLiteral("Издадени фактури") : QStringLiteral("Фактури от доставчици");
-    t.subtitle = QStringLiteral("период %1").arg(ctx.period.toString(QStringLiteral("MM.yyyy")));
+    // The month of the period, or the range chosen for the list: never the months after it.
+    const QDate from = ctx.from.isValid() ? ctx.from : ctx.period;
+    const QDate to = ctx.rangeEnd();
+    t.subtitle = QStringLiteral("период %1")
+                     .arg(ctx.from.isValid() ? ReportRange{from, to}.label()
+                                             : ctx.period.toString(QStringLiteral("MM.yyyy")));
     const QString search = ctx.filter.trimmed();
     t.emptyText = search.isEmpty() ? QStringLiteral("Няма фактури за периода.")
                                    : QStringLiteral("Няма фактури, които отговарят на търсенето.");
@@ -68,7 +75,7 @@ Table invoices(const Context &ctx, bool issued)
               << column(QStringLiteral("ДДС"), 96, 0, true) << column(QStringLiteral("Общо, EUR"), 110, 0, true)
               << column(QStringLiteral("Плащане"), 200);
 
-    const QList<Document> documents = DocumentRepository(ctx.db).list(ctx.period, QDate());
+    const QList<Document> documents = DocumentRepository(ctx.db).list(from, to);
     QList<qint64> ids;
     for (const Document &doc : documents) {
         if (isInvoiceOf(doc, issued))
@@ -82,7 +89,8 @@ Table invoices(const Context &ctx, bool issued)
         if (!isInvoiceOf(doc, issued))
             continue;
         if (!search.isEmpty()) {
-            const QString joined = QStringList{doc.partnerName, doc.basis, doc.number, doc.typeCode, doc.reference()}
+            const QString joined = QStringList{doc.partnerName, doc.basis,         doc.number,
+                                               doc.typeCode,    doc.reference(), date(doc.date)}
                                        .join(QLatin1Char(' '));
             if (!joined.contains(search, Qt::CaseInsensitive))
                 continue;
@@ -184,10 +192,11 @@ Cell dueCell(const OpenItem &item, const QDate &today)
     const qint64 d = today.daysTo(item.dueDate);
     const QString style = d > 7 ? QStringLiteral("muted") : QStringLiteral("warn");
     if (d < 0)
-        return cell(QStringLiteral("просрочена %1 дни").arg(-d), style);
+        return cell(QStringLiteral("просрочена %1").arg(countOf(-d, QStringLiteral("ден"), QStringLiteral("дни"))),
+                    style);
     if (d == 0)
         return cell(QStringLiteral("днес"), style);
-    return cell(QStringLiteral("след %1 дни").arg(d), style);
+    return cell(QStringLiteral("след %1").arg(countOf(d, QStringLiteral("ден"), QStringLiteral("дни"))), style);
 }
 
 Row payableRow(const Context &ctx, const OpenItem &item)

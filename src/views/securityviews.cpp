@@ -1,6 +1,7 @@
 #include "views/securityviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "services/gdpr.h"
 #include "services/security.h"
 #include "services/users.h"
@@ -111,7 +112,10 @@ Table securityView(const Context &ctx)
         if (user.totpEnabled)
             ++withCode;
     }
-    status(t, QStringLiteral("Код от приложение"), QStringLiteral("%1 от %2 потребители").arg(withCode).arg(active),
+    status(t, QStringLiteral("Код от приложение"),
+           QStringLiteral("%1 от %2")
+               .arg(withCode)
+               .arg(countOf(active, QStringLiteral("потребител"), QStringLiteral("потребители"))),
            withCode > 0 ? QString() : QStringLiteral("muted"));
     status(t, QStringLiteral("Опити за вход"), QStringLiteral("журнал на успешните и неуспешните входове"),
            QStringLiteral("muted"), QStringLiteral("Журнал"), QStringLiteral("go:file.signins"));
@@ -122,16 +126,20 @@ Table securityView(const Context &ctx)
         if (person.kind == QLatin1String("employee"))
             ++employees;
     }
-    status(t, QStringLiteral("Лица в данните"),
-           QStringLiteral("%1 служители · %2 контрагенти физически лица")
-               .arg(QString::number(employees), QString::number(persons.size() - employees)),
-           QString(), QStringLiteral("Лица"), QStringLiteral("go:file.gdpr"));
-    status(t, QStringLiteral("Регистър на обработванията"), QStringLiteral("%1 дейности").arg(activities), QString(),
+    status(
+        t, QStringLiteral("Лица в данните"),
+        QStringLiteral("%1 · %2").arg(countOf(employees, QStringLiteral("служител"), QStringLiteral("служители")),
+                                      countOf(persons.size() - employees, QStringLiteral("контрагент физическо лице"),
+                                              QStringLiteral("контрагенти физически лица"))),
+        QString(), QStringLiteral("Лица"), QStringLiteral("go:file.gdpr"));
+    status(t, QStringLiteral("Регистър на обработванията"),
+           countOf(activities, QStringLiteral("дейност"), QStringLiteral("дейности")), QString(),
            QStringLiteral("Регистър"), QStringLiteral("go:file.gdr"));
     if (keepYears >= 1)
         status(t, QStringLiteral("Срок за пазене на лични данни"),
-               QStringLiteral("%1 години след напускането или последния документ").arg(keepYears), QString(),
-               QStringLiteral("Задай"), QStringLiteral("form:gdprkeep:0"));
+               QStringLiteral("%1 след напускането или последния документ")
+                   .arg(countOf(keepYears, QStringLiteral("година"), QStringLiteral("години"))),
+               QString(), QStringLiteral("Задай"), QStringLiteral("form:gdprkeep:0"));
     else
         status(t, QStringLiteral("Срок за пазене на лични данни"), QStringLiteral("не е зададен"), QStringLiteral("warn"),
                QStringLiteral("Задай"), QStringLiteral("form:gdprkeep:0"));
@@ -144,7 +152,8 @@ Table personalDataView(const Context &ctx)
     const int keepYears = gdpr.keepYears();
     Table t;
     t.title = QStringLiteral("Лични данни");
-    t.subtitle = keepYears >= 1 ? QStringLiteral("срок за пазене: %1 години").arg(keepYears)
+    t.subtitle = keepYears >= 1 ? QStringLiteral("срок за пазене: %1")
+                                      .arg(countOf(keepYears, QStringLiteral("година"), QStringLiteral("години")))
                                 : QStringLiteral("срокът за пазене не е зададен");
     t.emptyText = QStringLiteral("Във файла няма служители и контрагенти физически лица.");
     t.buttons = {HeaderButton{QStringLiteral("Регистър"), QStringLiteral("go:file.gdr"), false},

@@ -3,6 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
 #include "services/policy.h"
@@ -69,7 +70,7 @@ QString ratioText(const std::optional<Decimal> &value, const QString &unit)
     if (!value)
         return Dash;
     if (unit == QStringLiteral("дни"))
-        return QStringLiteral("%1 дни").arg(roundedDivide(value->micros, 1000000));
+        return countOf(roundedDivide(value->micros, 1000000), QStringLiteral("ден"), QStringLiteral("дни"));
     const QString text = Money{roundedDivide(value->micros, 10000)}.toString();
     return unit.isEmpty() ? text : text + QLatin1Char(' ') + unit;
 }

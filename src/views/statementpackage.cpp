@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QSqlQuery>
 
 namespace tuvel::views {
 
@@ -31,15 +32,44 @@ bool yearClosed(const Database &db, int year)
     return PeriodService(db, QString()).yearClosed(year);
 }
 
+// The years closed by a posted year-closing document that no document reverses, the latest first.
+QList<int> closedYears(const Database &db)
+{
+    QList<int> years;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT CAST(substr(d.doc_date, 1, 4) AS INTEGER) AS y FROM documents d "
+                                         "WHERE d.type_code = 'ПС' AND d.status = 'posted' AND NOT EXISTS (SELECT 1 "
+                                         "FROM documents s WHERE s.storno_of = d.id) ORDER BY y DESC"));
+    while (q.next())
+        years << q.value(0).toInt();
+    return years;
+}
+
 // The year of the parameter when it is one after 2000; else the period's year from October, the year before it
-// until September.
+// until September, unless that year has no books: then the latest closed year up to the period's.
 int yearOf(const Context &ctx)
 {
     bool ok = false;
     const int year = ctx.param.toInt(&ok, 10);
     if (ok && year > 2000)
         return year;
-    return ctx.period.month() >= 10 ? ctx.period.year() : ctx.period.year() - 1;
+    const int usual = ctx.period.month() >= 10 ? ctx.period.year() : ctx.period.year() - 1;
+    if (hasBooks(ctx.db, usual))
+        return usual;
+    for (const int closed : closedYears(ctx.db)) {
+        if (closed <= ctx.period.year())
+            return closed;
+    }
+    return usual;
+}
+
+// Buttons to the package of every other closed year.
+void closedYearButtons(Table &t, const Database &db, int shown, const QString &view)
+{
+    for (const int closed : closedYears(db)) {
+        if (closed != shown)
+            t.buttons.append(HeaderButton{QStringLiteral("%1 г.").arg(closed),
+                                          QStringLiteral("go:%1:%2").arg(view).arg(closed), false});
+    }
 }
 
 void addItemRow(Table &t, const PackageItem &item, const QString &format)
@@ -111,6 +141,7 @@ Table annualPackageView(const Context &ctx)
     t.title = QStringLiteral("Пакет за обявяване на ГФО за %1 г.").arg(year);
     t.subtitle = QStringLiteral("в Търговския регистър · отчетите се записват като PDF");
     t.buttons = {HeaderButton{QStringLiteral("Отчет към НСИ"), QStringLiteral("go:fs.nsi:%1").arg(year), false}};
+    closedYearButtons(t, ctx.db, year, QStringLiteral("fs.gfo"));
     if (books)
         t.buttons.append(
             HeaderButton{QStringLiteral("Запиши отчетите"), QStringLiteral("ui:declFile:gfo:%1").arg(year), true});

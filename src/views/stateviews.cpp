@@ -1,5 +1,6 @@
 #include "views/stateviews.h"
 
+#include "core/plural.h"
 #include "services/company.h"
 #include "services/declarations.h"
 #include "services/exchange.h"
@@ -35,7 +36,7 @@ Table saftView(const Context &ctx)
                                       QStringLiteral("ui:declFile:saft:%1-%2").arg(year).arg(month), true});
         t.chips = {Chip{QStringLiteral("Готов за създаване ✓"), false}};
     } else {
-        t.chips = {Chip{QStringLiteral("%1 пречки").arg(blocking), true}};
+        t.chips = {Chip{countOf(blocking, QStringLiteral("пречка"), QStringLiteral("пречки")), true}};
     }
     t.columns = {column(QStringLiteral("Какво"), 0, 5), column(QStringLiteral("Стойност"), 0, 3),
                  column(QStringLiteral("Състояние"), 130), column(QString(), 100)};
@@ -47,8 +48,10 @@ Table saftView(const Context &ctx)
                           QStringLiteral("%1 и %2").arg(s.customers).arg(s.suppliers)));
     t.rows.append(dataRow(QStringLiteral("Стоки и услуги"), QString::number(s.products)));
     t.rows.append(dataRow(QStringLiteral("Счетоводни записи"),
-                          QStringLiteral("%1 документа · %2 реда · оборот %3 EUR")
-                              .arg(QString::number(s.documents), QString::number(s.entryLines), s.totalDebit.toString())));
+                          QStringLiteral("%1 · %2 · оборот %3 EUR")
+                              .arg(countOf(s.documents, QStringLiteral("документ"), QStringLiteral("документа")),
+                                   countOf(s.entryLines, QStringLiteral("ред"), QStringLiteral("реда")),
+                                   s.totalDebit.toString())));
     t.rows.append(dataRow(QStringLiteral("Фактури за продажби и за покупки"),
                           QStringLiteral("%1 и %2").arg(s.salesInvoices).arg(s.purchaseInvoices)));
     t.rows.append(dataRow(QStringLiteral("Плащания"), QString::number(s.payments)));
@@ -132,24 +135,24 @@ Table migrationView(const Context &ctx)
 
     t.rows.append(section(QStringLiteral("От таблици (CSV или Excel)")));
     t.rows.append(step(QStringLiteral("1. Сметкоплан"), QStringLiteral("сметка; наименование; вид; аналитичност"),
-                       QStringLiteral("%1 сметки").arg(held.accounts),
+                       countOf(held.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importChart")));
     t.rows.append(step(QStringLiteral("2. Контрагенти"),
                        QStringLiteral("име; роля; ЕИК; ДДС номер; град; държава; адрес; имейл; IBAN"),
-                       QStringLiteral("%1 контрагента").arg(held.partners),
+                       countOf(held.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importFile:partners")));
     t.rows.append(step(QStringLiteral("3. Стоки и услуги"),
                        QStringLiteral("код; наименование; вид; мярка; продажна цена; покупна цена; ДДС %"),
                        QStringLiteral("%1 в каталога").arg(held.items),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importFile:items")));
     t.rows.append(step(QStringLiteral("4. Начални салда"), QStringLiteral("сметка; контрагент; дебит; кредит"),
-                       QStringLiteral("%1 реда за %2 г.")
-                           .arg(held.openingLines)
+                       QStringLiteral("%1 за %2 г.")
+                           .arg(countOf(held.openingLines, QStringLiteral("ред"), QStringLiteral("реда")))
                            .arg(year),
                        QStringLiteral("Отвори"), QStringLiteral("go:nom.o")));
     t.rows.append(step(QStringLiteral("5. Счетоводни статии"),
                        QStringLiteral("дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка"),
-                       QStringLiteral("%1 документа").arg(held.documents),
+                       countOf(held.documents, QStringLiteral("документ"), QStringLiteral("документа")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importEntries")));
     t.rows.append(section(QStringLiteral("Файл за обмен (JSON)")));
     t.rows.append(step(QStringLiteral("Запис на данните за %1 г.").arg(year),

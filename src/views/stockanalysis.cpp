@@ -3,6 +3,7 @@
 #include "views/stockviews.h"
 
 #include "core/money.h"
+#include "core/plural.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
 #include "views/viewrows.h"
@@ -69,7 +70,9 @@ void alertRows(Table &t, const Warehousing &w, const QDate &day)
         t.rows.append(section(QStringLiteral("Залежали стоки: без изписване над 90 дни")));
     for (const SlowItem &s : slow) {
         Row r = row({cell(s.item.name, QStringLiteral("bold")),
-                     cell(QStringLiteral("%1 дни без движение").arg(s.idleDays), QStringLiteral("warn")),
+                     cell(QStringLiteral("%1 без движение")
+                              .arg(countOf(s.idleDays, QStringLiteral("ден"), QStringLiteral("дни"))),
+                          QStringLiteral("warn")),
                      cell(s.lastIssue.isValid() ? QStringLiteral("последно изписване %1").arg(date(s.lastIssue))
                                                 : QStringLiteral("никога не е изписвана"),
                           QStringLiteral("muted")),

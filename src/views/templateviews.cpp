@@ -1,6 +1,7 @@
 #include "views/templateviews.h"
 
 #include "core/doctypes.h"
+#include "core/plural.h"
 #include "services/templates.h"
 #include "views/viewrows.h"
 
@@ -39,9 +40,10 @@ QString runRecurring(const Context &c, const QString &, bool *ok)
         TemplateService(c.db, c.user).runRecurring(c.period.year(), c.period.month(), &error);
     if (!made.isEmpty()) {
         *ok = true;
-        return QStringLiteral("Създадени %1 чернови от периодични шаблони.%2")
-            .arg(made.size())
-            .arg(error.isEmpty() ? QString() : QStringLiteral(" Грешка: ") + error);
+        return QStringLiteral("%1 %2 от периодични шаблони.%3")
+            .arg(nounFor(made.size(), QStringLiteral("Създадена"), QStringLiteral("Създадени")),
+                 countOf(made.size(), QStringLiteral("чернова"), QStringLiteral("чернови")),
+                 error.isEmpty() ? QString() : QStringLiteral(" Грешка: ") + error);
     }
     if (!error.isEmpty())
         return error;
@@ -72,7 +74,10 @@ Table templatesView(const Context &ctx)
     t.buttons = {HeaderButton{QStringLiteral("Създай периодичните за месеца"), QStringLiteral("templates:recurring"),
                               pending > 0}};
     if (pending != 0)
-        t.chips << Chip{QStringLiteral("%1 периодични за %2 не са създадени").arg(pending).arg(periodText(ctx)), true};
+        t.chips << Chip{nounFor(pending, QStringLiteral("1 периодична за %1 не е създадена"),
+                                QStringLiteral("%1 периодични за %2 не са създадени").arg(pending))
+                            .arg(periodText(ctx)),
+                        true};
     return t;
 }
 
@@ -97,16 +102,16 @@ Table subscriptionsView(const Context &ctx)
     for (const DocTemplate &s : service.templates(false)) {
         if (!s.monthly || s.typeCode != doctype::SalesInvoice)
             continue;
-        Row r = row({cell(s.name, QStringLiteral("bold")), cell(s.partner),
-                     cell(s.total.toString(), QStringLiteral("right")),
-                     cell(s.intervalMonths == 1 ? QStringLiteral("месец")
-                                                : QStringLiteral("%1 месеца").arg(s.intervalMonths)),
-                     cell(QString::number(s.day), QStringLiteral("right")),
-                     cell(monthText(s.lastPeriod), QStringLiteral("mono")),
-                     cell(s.endDate.isValid() ? date(s.endDate) : QStringLiteral("безсрочен"), QStringLiteral("mono")),
-                     s.active ? cell(QStringLiteral("активен"), QStringLiteral("ok"))
-                              : cell(QStringLiteral("спрян"), QStringLiteral("muted"))},
-                    QStringLiteral("template:%1").arg(s.id));
+        Row r = row(
+            {cell(s.name, QStringLiteral("bold")), cell(s.partner), cell(s.total.toString(), QStringLiteral("right")),
+             cell(s.intervalMonths == 1 ? QStringLiteral("месец")
+                                        : countOf(s.intervalMonths, QStringLiteral("месец"), QStringLiteral("месеца"))),
+             cell(QString::number(s.day), QStringLiteral("right")),
+             cell(monthText(s.lastPeriod), QStringLiteral("mono")),
+             cell(s.endDate.isValid() ? date(s.endDate) : QStringLiteral("безсрочен"), QStringLiteral("mono")),
+             s.active ? cell(QStringLiteral("активен"), QStringLiteral("ok"))
+                      : cell(QStringLiteral("спрян"), QStringLiteral("muted"))},
+            QStringLiteral("template:%1").arg(s.id));
         r.docId = s.documentId;
         t.rows << r;
     }

@@ -2,6 +2,7 @@
 
 #include "views/documentprinting.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/referencerepository.h"
 #include "services/company.h"
@@ -105,10 +106,24 @@ QString tradePage(const Database &db, const TradeDoc &doc, int logoHeight)
 
 } // namespace
 
-QString DocumentPrinting::tradeHtml(qint64 tradeId) const
+QString DocumentPrinting::rightToSeeTrade(qint64 tradeId) const
 {
     const std::optional<TradeDoc> doc = TradeService(db_, user_).load(tradeId);
     if (!doc)
+        return {};
+    return doc->kind == QLatin1String("purchase_order") ? QLatin1String(rights::BuyView) : QLatin1String(rights::SalesView);
+}
+
+QString DocumentPrinting::tradeRefusal(qint64 tradeId) const
+{
+    const QString right = rightToSeeTrade(tradeId);
+    return right.isEmpty() ? QString() : access::denied(db_, user_, right);
+}
+
+QString DocumentPrinting::tradeHtml(qint64 tradeId) const
+{
+    const std::optional<TradeDoc> doc = TradeService(db_, user_).load(tradeId);
+    if (!doc || !access::can(db_, user_, rightToSeeTrade(tradeId)))
         return {};
     const QImage logo = companyLogo();
     return tradePage(db_, *doc, logo.isNull() ? 0 : logo.height());
@@ -123,7 +138,7 @@ QString DocumentPrinting::tradePdfFileName(qint64 tradeId) const
 bool DocumentPrinting::writeTradePdf(qint64 tradeId, const QString &path) const
 {
     const std::optional<TradeDoc> doc = TradeService(db_, user_).load(tradeId);
-    if (!doc)
+    if (!doc || !access::can(db_, user_, rightToSeeTrade(tradeId)))
         return false;
     const QImage logo = companyLogo();
     return render(path, doc->reference(), tradePage(db_, *doc, logo.isNull() ? 0 : logo.height()), logo);

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/document.h"
+#include "core/plural.h"
 #include "services/cashvat.h"
 #include "services/oss.h"
 #include "services/vat.h"
@@ -253,7 +254,9 @@ Table calendar(const Context &ctx)
     for (const TaxDeadline &d : service(ctx).calendar(ctx.today, 3)) {
         const qint64 days = ctx.today.daysTo(d.date);
         t.rows.append(row({cell(date(d.date), QStringLiteral("mono bold")), cell(d.title), cell(d.period, Muted),
-                           cell(days == 0 ? QStringLiteral("днес") : QStringLiteral("след %1 дни").arg(days),
+                           cell(days == 0 ? QStringLiteral("днес")
+                                          : QStringLiteral("след %1").arg(
+                                              countOf(days, QStringLiteral("ден"), QStringLiteral("дни"))),
                                 days <= 7 ? QStringLiteral("warn") : Muted)}));
     }
     return t;
@@ -297,7 +300,10 @@ QString fileMonth(const Context &c, const QString &key, bool *ok)
 QString cashProtocols(const Context &c, const QString &, bool *ok)
 {
     const OpResult r = CashVatService{c.db, c.user}.issueProtocols(c.period.year(), c.period.month());
-    return finish(r, QStringLiteral("Издадени са %1 протокола по касова отчетност.").arg(r.id), ok);
+    return finish(r,
+                  QStringLiteral("Издадени са %1 по касова отчетност.")
+                      .arg(countOf(r.id, QStringLiteral("протокол"), QStringLiteral("протокола"))),
+                  ok);
 }
 
 // "ossrate:delete:country:micros": deletes a member state's rate.

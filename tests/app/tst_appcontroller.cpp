@@ -1126,7 +1126,7 @@ void TestAppController::backupAndVerify()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(b.backups().size(), 1);
     QVERIFY(b.verified());
-    QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 1 архива: всички са изправни."));
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверен е 1 архив: изправен е."));
 
     // A damaged copy is named with its problem; the sound one is not.
     const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
@@ -1192,7 +1192,11 @@ void TestAppController::restoreRefusedWithoutRight()
     b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'sales.view')"));
     b.user(QStringLiteral("pe"), QStringLiteral("Петя"), QStringLiteral("sales"));
     QVERIFY(b.open());
-    QVERIFY(b.backupNow());
+    // A copy of the whole file is not hers to make; the scheduled one is the program's own.
+    QVERIFY(!b.backupNow());
+    QCOMPARE(b.lastToast(),
+             QStringLiteral("! Нямате право за това действие: Администрация · възстановяване от архив (роля Продажби)."));
+    QVERIFY(b.backedUp([&] { return b.app.backupIfDue(QDateTime::currentDateTime()); }));
     const QString backup = b.backups().constFirst().path;
     b.document(QStringLiteral("2026-03-10"), 500, false);
     const QByteArray before = bytesOf(b.path());

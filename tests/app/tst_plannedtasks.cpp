@@ -158,8 +158,8 @@ private slots:
         QVERIFY(b.imported(2));
         t = b.task(QStringLiteral("statements"));
         QVERIFY2(t.lastOk, qPrintable(t.lastMessage));
-        QCOMPARE(t.lastMessage, QStringLiteral("внесени 1 извлечения"));
-        QCOMPARE(b.lastToast(), QStringLiteral("От папката са внесени 1 банкови извлечения като чернови."));
+        QCOMPARE(t.lastMessage, QStringLiteral("внесено 1 извлечение"));
+        QCOMPARE(b.lastToast(), QStringLiteral("От папката е внесено 1 банково извлечение като чернова."));
         QCOMPARE(b.app.database()->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE kind = 'bank'")).toInt(), 2);
         QVERIFY(b.app.runTask(QStringLiteral("statements"), Wednesday.addSecs(120)));
         QVERIFY(b.imported(3));

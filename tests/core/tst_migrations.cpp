@@ -286,6 +286,14 @@ void TestMigrations::upgradeKeepsData_data()
                           "(SELECT value FROM legal_params WHERE key IN ('cash.payment_limit', 'payroll.max_insurable') "
                           "AND valid_from = '2026-01-01' ORDER BY key)) || '|' || (SELECT value FROM settings WHERE key = 'show_bgn')")
         << QStringLiteral("Дебит,Известие,Статия,Фактура|7,500|10000,3000|1");
+    QTest::newRow("built-in accounts get the agency's account unless mapped or renamed") << 45
+        << QStringList{QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('601', 'Разходи за материали', 'expense'), "
+                                      "('602', 'Разходи за външни услуги', 'expense'), ('204', 'Съоръжения', 'active'), "
+                                      "('205', 'Транспортни средства', 'active')"),
+                       QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES ('602', '60201')")}
+        << QStringLiteral("SELECT group_concat(account_code || ':' || saft_code, ' ') "
+                          "FROM (SELECT * FROM saft_accounts ORDER BY account_code)")
+        << QStringLiteral("205:206 601:60105 602:60201");
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")

@@ -1,6 +1,7 @@
 #include "core/xlsxreader.h"
 #include "core/xlsxwriter.h"
 #include "core/zip.h"
+#include "hostilebooks.h"
 #include "zipfixture.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ namespace {
 
 const QString NotXlsx = QStringLiteral("Файлът не е .xlsx работна книга.");
 const QString NoSheet = QStringLiteral("Работната книга няма четим лист.");
+const QString TooManyCells = QStringLiteral("Листът е твърде голям: над 2 000 000 клетки.");
+const QString TooMuchText = QStringLiteral("Листът е твърде голям: клетките му имат над 20 000 000 знака текст.");
 
 QByteArray sheet(const QByteArray &sheetData)
 {
@@ -282,6 +285,10 @@ private slots:
                     numberFormat(164, "#,##0 &quot;m&quot;"))
             << Rows{{"45292"}};
         QTest::newRow("empty sheet") << book("") << Rows{};
+        QTest::newRow("dimension of just the largest sheet")
+            << book({{"xl/worksheets/sheet1.xml", "<worksheet><dimension ref=\"A1:ALL2000\"/><sheetData><row r=\"1\">"
+                                                  "<c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}})
+            << Rows{{"1"}};
     }
     void read()
     {
@@ -362,7 +369,15 @@ private slots:
         QByteArray far;
         for (int r = 1; r <= 306; ++r)
             far += "<row><c r=\"XFD1\"/></row>";
-        QTest::newRow("too many cells") << book(far) << QStringLiteral("Листът е твърде голям: над 5 000 000 клетки.");
+        QTest::newRow("too many cells") << book(far) << TooManyCells;
+        QTest::newRow("dimension past the limit")
+            << book({{"xl/worksheets/sheet1.xml", "<worksheet><dimension ref=\"A1:ALL2001\"/><sheetData><row r=\"1\">"
+                                                  "<c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"}})
+            << TooManyCells;
+        QTest::newRow("5,000,000 empty cells") << hostile::emptyCellsBook() << TooManyCells;
+        QTest::newRow("prefixed cells") << book("<x:row>" + QByteArray("<x:c/>").repeated(2'000'001) + "</x:row>")
+                                        << TooManyCells;
+        QTest::newRow("one string named by 16,000 cells") << hostile::sharedStringBook() << TooMuchText;
     }
     void readFailures()
     {
@@ -371,6 +386,56 @@ private slots:
         QString got;
         QCOMPARE(XlsxReader::read(xlsx, &got), Rows{});
         QVERIFY2(got.startsWith(error) && got.size() >= error.size(), qPrintable(got));
+    }
+
+    // Taking the text only to a bound cuts the cell that passes it and stops there; a sheet of too many cells
+    // gives nothing, and both say so.
+    void readCut()
+    {
+        bool cut = false;
+        QString error;
+        const Rows rows = XlsxReader::readCut(hostile::sharedStringBook(), 2'097'152, &cut, &error);
+        QVERIFY(cut);
+        QCOMPARE(error, QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().size(), 3);
+        QCOMPARE(rows.first().at(0), QString(1'000'000, QLatin1Char('a')));
+        QCOMPARE(rows.first().at(2), QString(97'152, QLatin1Char('a')));
+
+        cut = false;
+        QCOMPARE(XlsxReader::readCut(hostile::emptyCellsBook(), 2'097'152, &cut, &error), Rows{});
+        QVERIFY(cut);
+        QCOMPARE(error, TooManyCells);
+
+        cut = false;
+        const QByteArray small = book("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>abc</v></c></row>");
+        QCOMPARE(XlsxReader::readCut(small, 3, &cut), (Rows{{"abc"}}));
+        QVERIFY(!cut);
+        QCOMPARE(XlsxReader::readCut(small, 2, &cut), (Rows{{"ab"}}));
+        QVERIFY(cut);
+    }
+
+    // Shared strings past the text bound are not kept: a cell naming one is refused, one naming a kept one is not.
+    void sharedStringsPastTheBound_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("first, whole") << 0 << QString();
+        QTest::newRow("last, past the bound") << 20 << TooMuchText;
+    }
+    void sharedStringsPastTheBound()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, error);
+        const QByteArray shared = "<sst>" + ("<si><t>" + QByteArray(1'000'000, 'b') + "</t></si>").repeated(21) + "</sst>";
+        const QByteArray xlsx = ziptest::archive(
+            {ziptest::deflatedEntry("xl/worksheets/sheet1.xml",
+                                    sheet("<row><c t=\"s\"><v>" + QByteArray::number(index) + "</v></c></row>")),
+             ziptest::deflatedEntry("xl/sharedStrings.xml", shared)});
+        QString got;
+        const Rows rows = XlsxReader::read(xlsx, &got);
+        QCOMPARE(got, error);
+        QCOMPARE(rows.size(), error.isEmpty() ? 1 : 0);
     }
 
     // Broken shared strings or styles are passed over quietly.

@@ -148,22 +148,27 @@ Item {
             compare(actions.signalArguments[0][0], "new")
         }
 
-        // In a narrow card the subtitle gives way to the buttons: elided, with its full text as the tooltip.
-        function test_subtitleElidedBeforeTheButtons() {
+        // In a narrow card the subtitle has no room beside the title: it goes whole on a line of its own under the
+        // title and the buttons, and the band grows to hold it; where there is room it stands beside the title.
+        function test_subtitleMakesRoomForItself() {
             const item = createTemporaryObject(viewOf, root, { width: 420 })
             item.model.view = "kit.rows"
             const band = findChild(item.view, "titleRow")
             const subtitle = named(band, "").filter(t => t.text === "март 2026")[0]
             const title = named(band, "").filter(t => t.text === "Партньори")[0]
-            tryVerify(() => subtitle.truncated || !subtitle.visible)
+            tryVerify(() => band.stacked)
+            verify(subtitle.visible && !subtitle.truncated)
             const buttons = named(band, "").filter(b => b.variant !== undefined)
             const firstButton = buttons[0].mapToItem(band, 0, 0).x
-            verify(!subtitle.visible || subtitle.x + subtitle.width <= firstButton - 12)
             verify(title.x + title.width <= firstButton - 12)
+            verify(subtitle.y >= buttons[0].mapToItem(band, 0, buttons[0].height).y)
+            verify(band.height >= subtitle.y + subtitle.height)
             compare(subtitle.ToolTip.text, "март 2026")
-            // Wide enough: the whole text, no tooltip needed.
             item.width = 1000
-            tryVerify(() => !subtitle.truncated && subtitle.visible)
+            tryVerify(() => !band.stacked)
+            compare(band.height, 50)
+            verify(subtitle.visible && !subtitle.truncated)
+            verify(subtitle.x >= title.x + title.width)
             compare(subtitle.text, "март 2026")
         }
 

@@ -133,7 +133,7 @@ Item {
                                                     + "'договор подписан.pdf' AND version_of IS NOT NULL")), 1) },
                 { tag: "journal import", key: "importEntries", spy: entriesSpy,
                   files: { "статии.csv": date + ";МО;8;Ток;602;503;45,10\n" },
-                  text: "Импортирани 1 документа с 1 статии като чернови.",
+                  text: "Импортиран 1 документ с 1 статия като чернова.",
                   check: () => {
                       const id = entriesSpy.signalArguments[0][0]
                       verify(id > 0)
@@ -142,7 +142,7 @@ Item {
                   } },
                 { tag: "bank statement", key: "camt", spy: statementSpy,
                   files: { "извлечение.csv": "Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;75.10;Делта;;аванс\n" },
-                  text: "Импортирано извлечение — 1 движения, записани като чернова",
+                  text: "Импортирано извлечение — 1 движение, записани като чернова",
                   check: () => {
                       const id = statementSpy.signalArguments[0][0]
                       verify(id > 0)
@@ -150,18 +150,18 @@ Item {
                   } },
                 { tag: "partners", key: "importFile:partners", spy: dataSpy, arg: true,
                   files: { "контрагенти.csv": "име;роля;ЕИК\nИзток ЕООД;Доставчик;204123454\n" },
-                  text: "Добавени са 1 контрагента.",
+                  text: "Добавен е 1 контрагент.",
                   check: () => compare(Number(scalar("SELECT count(*) FROM partners WHERE eik = '204123454'")), 1) },
                 { tag: "goods and services", key: "importFile:items", spy: dataSpy, arg: true,
                   files: { "стоки.csv": "код;наименование;вид;мярка;цена\nС9;Стол;;бр;12,50\n" },
-                  text: "Добавени са 1 стоки и услуги.",
+                  text: "Добавена е 1 стока или услуга.",
                   check: () => compare(Number(scalar("SELECT sale_price_micros FROM stock_items WHERE code = 'С9'")),
                                        12500000) },
                 { tag: "exchange file", key: "importFile:exchange", spy: dataSpy, arg: true,
                   files: { "обмен.json": JSON.stringify({ format: "orx-exchange", version: 1, documents: [
                       { type: "МО", date: "2026-03-14", basis: "Обмен", lines: [
                           { debit: "602", credit: "503", amount: "20.50" }] }] }) },
-                  text: "Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 1 документа като чернови.",
+                  text: "Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 1 документ като чернови.",
                   check: () => compare(Number(scalar("SELECT e.amount_cents FROM entries e JOIN documents d "
                                                     + "ON d.id = e.document_id WHERE d.basis = 'Обмен'")), 2050) }
             ]

@@ -46,6 +46,18 @@ Item {
                         { key: "password", label: "Парола", value: "", type: "password" }
                     ]
                 }
+            if (kind === "note")
+                return {
+                    title: "Известие", ok: "Издай", closable: true,
+                    fields: [
+                        { key: "item", label: "Стока", value: "", type: "combo",
+                          options: [{ value: "", text: "без стока" },
+                                    { value: "7", text: "Кафе · 10 кг по 12,50",
+                                      fills: { text: "Кафе на зърна", price: "12,5" } }] },
+                        { key: "text", label: "Описание", value: "", type: "text" },
+                        { key: "price", label: "Цена", value: "", type: "text", half: true }
+                    ]
+                }
             if (kind === "empty")
                 return { fields: [] }
             if (kind === "closeonly")
@@ -176,6 +188,25 @@ Item {
             fieldOf("Код").inputItem.forceActiveFocus()
             keyClick(Qt.Key_X)
             compare(dialog.values.code, "P-7")
+        }
+
+        // An option that brings values fills the other fields when it is chosen; they stay editable.
+        function test_chosenOptionFillsFields() {
+            startLaidOut("note:credit:1")
+            fieldOf("Стока").focusBox()
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            compare(dialog.values.item, "7")
+            compare(dialog.values.text, "Кафе на зърна")
+            compare(dialog.values.price, "12,5")
+            compare(fieldOf("Описание").text, "Кафе на зърна")
+            compare(fieldOf("Цена").text, "12,5")
+            const price = fieldOf("Цена").inputItem
+            price.forceActiveFocus()
+            price.cursorPosition = price.text.length
+            keyClick(Qt.Key_0)
+            compare(dialog.values.price, "12,50")
         }
 
         function test_refusalKeepsTheValues() {

@@ -104,6 +104,25 @@ Item {
             preview.pv = {}
         }
 
+        // A long label of the sums wraps inside the column, left of its amount.
+        function test_previewSumLabelsFit() {
+            const label = "Данъчна основа · вътреобщностна доставка на стоки"
+            preview.pv = { title: "ФАКТУРА", number: "0000001204", date: "14.11.2026", tag: "ОРИГИНАЛ", boxes: [],
+                           lines: [], entries: [], foot: "",
+                           sums: [{ label: label, value: "750,00", strong: false },
+                                  { label: "Сума за плащане, EUR", value: "750,00", strong: true }] }
+            preview.open()
+            const text = findText(preview.contentItem, label)
+            verify(text !== null)
+            const amount = findText(text.parent, "750,00")
+            verify(amount !== null)
+            verify(text.lineCount > 1, "the label wraps")
+            verify(text.x + text.contentWidth <= amount.x, "the label ends before the amount")
+            verify(text.parent.height >= text.implicitHeight, "the row holds every line")
+            preview.close()
+            preview.pv = {}
+        }
+
         function test_previewOfNothingStaysClosed() {
             preview.show(4711)
             compare(preview.docId, 4711)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tuvel
 
@@ -209,21 +210,37 @@ Item {
             compare(findChild(main.contentItem, "ribbon").more.length, Navigation.more.ops.length)
         }
 
-        function test_viewParameterMemory() {
-            main.selectTab("rep", "gl:503")
-            main.selectTab("rep", "tb")
-            main.selectTab("rep", "gl")
-            compare(main.subViews.rep, "gl:503")
-            compare(main.mainTable.view, "rep.gl:503")
-            compare(main.currentSubView, "gl")
-            compare(findChild(main.contentItem, "ribbon").activeView, "gl")
-            main.selectTab("rep", "gl:")
-            main.selectTab("rep", "gl")
-            compare(main.subViews.rep, "gl")
-            main.selectTab("sales", "rec")
+        // A view opened by its bare key shows without the parameter it had last; a tab shows what it showed last.
+        function test_bareKeyOpensTheBareView_data() {
+            return [
+                { tag: "saved report", tab: "rep", param: "q:3", bare: "q" },
+                { tag: "project card", tab: "nom", param: "prj:1", bare: "prj" },
+                { tag: "segments", tab: "rep", param: "seg:partner", bare: "seg" },
+                { tag: "incoming files", tab: "rep", param: "att:inbox", bare: "att" },
+                { tag: "ledger", tab: "rep", param: "gl:503", bare: "gl" }
+            ]
+        }
+
+        function test_bareKeyOpensTheBareView(data) {
+            main.selectTab(data.tab, data.param)
+            compare(main.mainTable.view, data.tab + "." + data.param)
             main.selectTab("vat")
-            main.selectTab("sales")
-            compare(main.mainTable.view, "sales.rec")
+            main.selectTab(data.tab)
+            compare(main.mainTable.view, data.tab + "." + data.param)
+            main.selectTab(data.tab, data.bare)
+            compare(main.subViews[data.tab], data.bare)
+            compare(main.mainTable.view, data.tab + "." + data.bare)
+            compare(main.currentSubView, data.bare)
+            compare(findChild(main.contentItem, "ribbon").activeView, data.bare)
+            // The same through the ribbon button and the header button's link.
+            main.selectTab(data.tab, data.param)
+            main.runRibbonButton({ label: "", view: data.bare })
+            compare(main.mainTable.view, data.tab + "." + data.bare)
+            main.selectTab(data.tab, data.param)
+            main.navigate(data.tab + "." + data.bare)
+            compare(main.mainTable.view, data.tab + "." + data.bare)
+            main.selectTab(data.tab, data.bare + ":")
+            compare(main.subViews[data.tab], data.bare)
             compare(main.subViews.buy, "inv")
         }
 
@@ -313,13 +330,19 @@ Item {
             main.runRibbonButton(scan)
             compare(main.currentTab, "rep")
             compare(main.currentSubView, "att")
-            compare(main.viewParams["rep.att"], "inbox")
+            compare(main.subViews.rep, "att:inbox")
             verify(main.mainTable.available)
             // The SEPA file with nothing waiting for the bank: an error, and no chooser.
             main.runAction("sepa")
             compare(toast.text, "Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
             verify(toast.error)
             App.notify("Готово.")
+            verify(!toast.notice && !toast.error)
+            // A check for updates by hand: a failure shows as an error, the answer of one that worked as done.
+            Updater.checkFinished("Няма връзка със сървъра за обновления.", false)
+            compare(toast.text, "Няма връзка със сървъра за обновления.")
+            verify(toast.error)
+            Updater.checkFinished("Използвате най-новата версия (1.0.1).", true)
             verify(!toast.notice && !toast.error)
             main.runRibbonButton({ label: "Оборотна ведомост", go: ["rep", "tb"] })
             compare(main.currentTab, "rep")
@@ -329,6 +352,23 @@ Item {
             const placeholder = findChild(main.contentItem, "placeholder")
             tryVerify(() => placeholder && placeholder.visible)
             compare(findChild(placeholder, "placeholderMessage").text, "Няма такъв изглед.")
+        }
+
+        // Esc closes a file dialog opened over the window, as it closes every other window; with none open it
+        // leaves the backstage.
+        function test_escapeClosesTheFileDialog() {
+            main.requestActivate()
+            tryVerify(() => main.active)
+            const overlay = main.contentItem.Overlay.overlay
+            main.runAction("importFile:partners")
+            tryVerify(() => main.popupOpen)
+            verify(overlay.visible)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !main.popupOpen)
+            main.selectTab("file", "per")
+            verify(main.inBackstage)
+            keyClick(Qt.Key_Escape)
+            verify(!main.inBackstage)
         }
 
         // The folder commands reach the document actions: the refusal of a kind no service writes, the VAT files'

@@ -33,7 +33,7 @@ Item {
         function test_rowsReachTheList() {
             compare(table.available, true)
             compare(table.title, "Лицензи")
-            compare(list.count, 7)
+            compare(list.count, 6)
             list.forceLayout()
             compare(list.itemAtIndex(1).text, "GNU GPL версия 3 · Текст")
             compare(list.itemAtIndex(2).text, "SQLite")
@@ -74,7 +74,7 @@ Item {
             compare(list.count, 0)
             compare(table.emptyText, "Няма данни за показване.")
             table.view = "help.l"
-            compare(list.count, 7)
+            compare(list.count, 6)
         }
 
         function test_range() {

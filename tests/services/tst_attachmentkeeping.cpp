@@ -4,10 +4,13 @@
 #include "testsupport.h"
 
 #include "core/access.h"
+#include "core/hostilebooks.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
 
 #include <QDir>
+
+#include <sys/stat.h>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -55,12 +58,41 @@ struct Keeping : TempCompany {
     }
 };
 
+struct Interrupted {};
+
+// Stops the attachment operations after the named step, as a kill there would; the transaction still open is
+// rolled back.
+struct StopAfter {
+    explicit StopAfter(const QString &step)
+    {
+        attachmentsteps::stepDone = [step](const char *done) {
+            if (step == QLatin1String(done))
+                throw Interrupted{};
+        };
+    }
+    ~StopAfter() { attachmentsteps::stepDone = nullptr; }
+    StopAfter(const StopAfter &) = delete;
+    StopAfter &operator=(const StopAfter &) = delete;
+};
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
+
+// Appends the bytes and sets the file's modification time.
+void writeAt(const QString &path, const QByteArray &bytes, const QDateTime &modified)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+enum class Entry { LinkToFile, LinkToFolder, Pipe, File };
 
 } // namespace
 
@@ -74,8 +106,14 @@ private slots:
     void categoryOrderAndChange();
     void destroy();
     void destroyShared();
+    void destroyInterrupted_data();
+    void destroyInterrupted();
+    void addInterrupted();
     void watchFolder();
     void watchMoves();
+    void watchLeavesInPlace_data();
+    void watchLeavesInPlace();
+    void watchWaitsForStillFiles();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -136,7 +174,10 @@ void TestAttachmentKeeping::categories()
     QCOMPARE(k.count("SELECT COUNT(*) FROM retention_categories"), error.isEmpty() ? 1 : 0);
     if (error.isEmpty()) {
         QCOMPARE(k.files().categories().first().code, code);
-        QCOMPARE(k.lastAction(), QStringLiteral("Срок за съхранение „%1“: %2 години").arg(name).arg(years));
+        QCOMPARE(k.lastAction(), QStringLiteral("Срок за съхранение „%1“: %2 %3")
+                                     .arg(name)
+                                     .arg(years)
+                                     .arg(years == 1 ? QStringLiteral("година") : QStringLiteral("години")));
     }
 }
 
@@ -216,9 +257,61 @@ void TestAttachmentKeeping::destroyShared()
     const QString key = k.files().attachment(one)->sha256;
     QVERIFY(k.files().destroy(one, QDate(2026, 1, 1)).ok());
     QVERIFY(AttachmentStore(*k.db).has(key));
+    // The content of a live record is no leftover.
+    QVERIFY(k.files().leftoverContents().isEmpty());
+    QCOMPARE(k.files().removeLeftovers().id, 0);
     QCOMPARE(*k.files().content(two), QByteArray("same bytes"));
     QVERIFY(k.files().destroy(two, QDate(2026, 1, 1)).ok());
     QVERIFY(!AttachmentStore(*k.db).has(key));
+}
+
+void TestAttachmentKeeping::destroyInterrupted_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("destroyed");
+    QTest::newRow("before the commit") << QStringLiteral("marked") << false;
+    QTest::newRow("after the commit") << QStringLiteral("recorded") << true;
+}
+
+// Whole or absent: live with its content, or destroyed with its audit record; a content left behind goes at the
+// next start.
+void TestAttachmentKeeping::destroyInterrupted()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, destroyed);
+    Keeping k;
+    const qint64 id = k.add(QStringLiteral("бележка.txt"), "note");
+    const QString key = k.files().attachment(id)->sha256;
+    {
+        const StopAfter stop(step);
+        QVERIFY_THROWS_EXCEPTION(Interrupted, k.files().destroy(id, QDate(2026, 1, 1)));
+    }
+    QCOMPARE(k.files().attachment(id)->destroyedAt.isValid(), destroyed);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Унищожен прикачен файл%'"), destroyed ? 1 : 0);
+    QVERIFY(AttachmentStore(*k.db).has(key));
+    QCOMPARE(k.files().missingContent(), 0);
+    QCOMPARE(k.files().leftoverContents(), destroyed ? QStringList{key} : QStringList());
+
+    QCOMPARE(k.files().removeLeftovers().id, destroyed ? 1 : 0);
+    QCOMPARE(AttachmentStore(*k.db).has(key), !destroyed);
+    QVERIFY(k.files().leftoverContents().isEmpty());
+    if (!destroyed)
+        QCOMPARE(*k.files().content(id), QByteArray("note"));
+}
+
+// A file stored whose record was not committed leaves no record and no audit; its content is taken again later.
+void TestAttachmentKeeping::addInterrupted()
+{
+    Keeping k;
+    {
+        const StopAfter stop(QStringLiteral("stored"));
+        QVERIFY_THROWS_EXCEPTION(Interrupted, k.files().add(QStringLiteral("a.txt"), "bytes", {}, 0, 0, {}));
+    }
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 0);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Прикачен файл%'"), 0);
+    QCOMPARE(k.files().missingContent(), 0);
+    const qint64 id = k.add(QStringLiteral("a.txt"), "bytes");
+    QCOMPARE(*k.files().content(id), QByteArray("bytes"));
 }
 
 void TestAttachmentKeeping::watchFolder()
@@ -280,13 +373,111 @@ void TestAttachmentKeeping::watchMoves()
     QVERIFY(QDir(watched.path()).mkdir(QStringLiteral("Обработени")));
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет.csv")), "old");
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет (2).csv")), "older");
-    writeFile(watched.filePath(QStringLiteral("отчет.csv")), "new");
+    writeAt(watched.filePath(QStringLiteral("отчет.csv")), "new", QDateTime::currentDateTime().addSecs(-60));
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
     QCOMPARE(k.files().scanWatchFolder().id, 1);
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/отчет (3).csv"))), QByteArray("new"));
     QVERIFY(!QFile::exists(watched.filePath(QStringLiteral("отчет.csv"))));
     // The processed folder is never read again.
     QCOMPARE(k.files().scanWatchFolder().id, 0);
+}
+
+void TestAttachmentKeeping::watchLeavesInPlace_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString link = QStringLiteral("„%1“ е връзка към друго място и остава в папката");
+    const QString notTaken = QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или "
+                                            "твърде голяма таблица). Прикачете го ръчно.");
+    QTest::newRow("link to a private file outside") << int(Entry::LinkToFile) << "passwd" << QByteArray() << link;
+    QTest::newRow("link to a folder outside") << int(Entry::LinkToFolder) << "etc" << QByteArray() << link;
+    QTest::newRow("named pipe") << int(Entry::Pipe) << "pipe" << QByteArray()
+                                << QStringLiteral("„%1“ не е обикновен файл и остава в папката");
+    QTest::newRow("one string named by 16,000 cells") << int(Entry::File) << "bomb.xlsx" << hostile::sharedStringBook()
+                                                      << notTaken;
+    QTest::newRow("5,000,000 empty cells") << int(Entry::File) << "cells.xlsx" << hostile::emptyCellsBook() << notTaken;
+    QTest::newRow("control characters in the reason")
+        << int(Entry::LinkToFile) << QStringLiteral("a\nb\u202E") << QByteArray() << link;
+}
+
+// What is not a regular file of the folder itself, or cannot be read whole, stays where it is with its reason; the
+// folder's other files are still taken.
+void TestAttachmentKeeping::watchLeavesInPlace()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    Keeping k;
+    QTemporaryDir watched;
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("secret"));
+    writeFile(secret, "password");
+    QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString path = watched.filePath(name);
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    switch (Entry(entry)) {
+    case Entry::LinkToFile:
+        QVERIFY(QFile::link(secret, path));
+        break;
+    case Entry::LinkToFolder:
+        QVERIFY(QFile::link(outside.path(), path));
+        break;
+    case Entry::Pipe:
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        break;
+    case Entry::File:
+        writeAt(path, bytes, minuteAgo);
+        break;
+    }
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QString shown = QString(name).replace(QLatin1Char('\n'), QLatin1Char('_')).replace(QChar(0x202E), QLatin1Char('_'));
+    const OpResult r = k.files(access::System).scanWatchFolder();
+    QCOMPARE(r.id, 0);
+    QCOMPARE(r.error, reason.arg(shown));
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 0);
+    QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    QVERIFY(!QFileInfo::exists(watched.filePath(QStringLiteral("Обработени/") + name)));
+
+    writeAt(watched.filePath(QStringLiteral("бележка.txt")), "note", minuteAgo);
+    QCOMPARE(k.files(access::System).scanWatchFolder().id, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().fileName, QStringLiteral("бележка.txt"));
+    QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    QCOMPARE(bytesOf(secret), QByteArray("password"));
+}
+
+// A file is taken once it has stood still for five seconds: by its modification time, or, when that time lies
+// ahead of the clock, as the earlier scans saw it. The scans are given their clock.
+void TestAttachmentKeeping::watchWaitsForStillFiles()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QDateTime t = QDateTime::currentDateTime().addDays(-1);
+    const QString growing = watched.filePath(QStringLiteral("скан.pdf"));
+    const QString waits = QStringLiteral("„скан.pdf“ още се записва и ще бъде взет, когато спре да се променя");
+    const auto scan = [&](int seconds) { return k.files(access::System).scanWatchFolder(t.addSecs(seconds)); };
+
+    writeAt(growing, QByteArray(1024, 'x'), t);
+    QCOMPARE(scan(1).error, waits);
+    writeAt(growing, QByteArray(1024, 'y'), t.addSecs(2));
+    QCOMPARE(scan(3).error, waits);
+    QCOMPARE(scan(6).error, waits); // four seconds since its last write
+    QCOMPARE(scan(7).id, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().size, 2048);
+    QVERIFY(!QFileInfo::exists(growing));
+
+    // A time ahead of the clock, as a share with a fast clock gives: five seconds unchanged between scans.
+    const QString ahead = watched.filePath(QStringLiteral("бъдеще.txt"));
+    writeAt(ahead, "one", t.addSecs(3600));
+    QVERIFY(!scan(10).ok());
+    writeAt(ahead, "two", t.addSecs(3600)); // grown, its time the same
+    QVERIFY(!scan(14).ok());
+    QVERIFY(!scan(18).ok());
+    QCOMPARE(scan(19).id, 1);
+    QCOMPARE(*k.files().content(k.files().list(QStringLiteral("inbox"), 0).first().id), QByteArray("onetwo"));
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)

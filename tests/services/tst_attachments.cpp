@@ -58,6 +58,7 @@ private slots:
     void storeBesideTheFile();
     void storeInMemory();
     void storeThatIsNoDatabase();
+    void storeOfTheOlderFormat();
     void fileText_data();
     void fileText();
     void addRefusals_data();
@@ -101,7 +102,9 @@ void TestAttachments::storeBesideTheFile()
     QCOMPARE(s.search({QStringLiteral("abc")}), QStringList());
     QVERIFY(s.search({}).isEmpty());
     QVERIFY(s.copyTo(copy));
-    QCOMPARE(QFileInfo(copy).size(), QFileInfo(side).size());
+    QCOMPARE(AttachmentStore::verifyCopy(copy, {QStringLiteral("k"), QStringLiteral("m")}), QString());
+    QCOMPARE(AttachmentStore::verifyCopy(copy, {QStringLiteral("k"), QStringLiteral("x")}),
+             QStringLiteral("в копието на прикачените файлове липсват 1 файла"));
     QVERIFY(s.remove(QStringLiteral("k")));
     QVERIFY(!s.has(QStringLiteral("k")));
     QVERIFY(s.has(QStringLiteral("m")));
@@ -145,6 +148,50 @@ void TestAttachments::storeThatIsNoDatabase()
     const OpResult r = f.files().add(QStringLiteral("a.txt"), "a", {}, 0, 0, {});
     QCOMPARE(r.error, error);
     QCOMPARE(f.count("SELECT COUNT(*) FROM attachments"), 0);
+}
+
+// A side file that keeps the texts beside the bytes is brought forward at its first opening: every content stays,
+// its text is found in the table of the texts, and a search no longer reads the bytes.
+void TestAttachments::storeOfTheOlderFormat()
+{
+    Files f;
+    const QString side = AttachmentStore::pathFor(f.path());
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        old.setDatabaseName(side);
+        QVERIFY(old.open());
+        QSqlQuery q(old);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE blobs (sha256 TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT "
+                                      "NULL, text TEXT NOT NULL DEFAULT '') WITHOUT ROWID")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO blobs VALUES ('k1', 5, x'6f6e652121', 'фактура 42'), "
+                                      "('k2', 3, x'74776f', '')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+
+    const AttachmentStore s = f.store();
+    QCOMPARE(s.search({QStringLiteral("фактура")}), QStringList{QStringLiteral("k1")});
+    QCOMPARE(s.keys(), (QSet<QString>{QStringLiteral("k1"), QStringLiteral("k2")}));
+    QCOMPARE(*s.get(QStringLiteral("k1")), QByteArray("one!!"));
+    QCOMPARE(*s.get(QStringLiteral("k2")), QByteArray("two"));
+    // A new text replaces the old one; removing takes the text with the bytes.
+    QVERIFY(s.put(QStringLiteral("k2"), "ignored", QStringLiteral("договор")));
+    QCOMPARE(s.search({QStringLiteral("договор")}), QStringList{QStringLiteral("k2")});
+    QCOMPARE(*s.get(QStringLiteral("k2")), QByteArray("two"));
+    QVERIFY(s.remove(QStringList{QStringLiteral("k1")}));
+    QVERIFY(s.search({QStringLiteral("фактура")}).isEmpty());
+    {
+        QSqlDatabase now = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("now"));
+        now.setDatabaseName(side);
+        QVERIFY(now.open());
+        QSqlQuery q(now);
+        QVERIFY(q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM blobs), (SELECT COUNT(*) FROM texts), "
+                                      "(SELECT user_version FROM pragma_user_version)")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 1);
+        QCOMPARE(q.value(2).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("now"));
 }
 
 void TestAttachments::fileText_data()

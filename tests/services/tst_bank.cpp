@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements WHERE iban = '%1'").arg(OwnIban)), 1);
         b.db->exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {first.id});
         QCOMPARE(b.service().importStatement(file, QStringLiteral("a.csv"), 0).error,
-                 QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движения · 10.00 вече е импортирано."));
+                 QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10.00 вече е импортирано."));
     }
 
     void closedPeriodLeavesNothing()

@@ -197,7 +197,7 @@ void TestBankPayments::exportWaitsForApproval()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sepa.xml"));
     QCOMPARE(b.bank().exportSepa(path, Execution, 0).error,
-             QStringLiteral("1 наредени плащания чакат одобрение и не могат да се изпратят."));
+             QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."));
     QVERIFY(!QFile::exists(path));
 
     // A budget payment goes out; the waiting order is not mentioned and stays pending.

@@ -1,6 +1,7 @@
 #include "bookfixture.h"
 
 #include "core/access.h"
+#include "core/zip.h"
 #include "services/analytics.h"
 #include "services/chart.h"
 #include "services/tabletext.h"
@@ -512,6 +513,13 @@ void TestChart::readsTableFiles_data()
     QByteArray cut = empty.toBytes();
     cut.chop(30);
     QTest::newRow("cut workbook") << cut << false << QStringLiteral("Файлът не е .xlsx работна книга.");
+    // One cell in column XFD and 200 short rows: padded to its width they would pass the reader's bound.
+    ZipWriter wide;
+    wide.add(QStringLiteral("xl/worksheets/sheet1.xml"),
+             "<worksheet><sheetData><row><c r=\"XFD1\"><v>1</v></c></row>"
+                 + QByteArray("<row><c><v>1</v></c></row>").repeated(200) + "</sheetData></worksheet>");
+    QTest::newRow("one wide row over many short ones")
+        << wide.finish() << false << QStringLiteral("Листът е твърде голям: над 2 000 000 клетки.");
 }
 
 void TestChart::readsTableFiles()

@@ -150,6 +150,42 @@ private slots:
         QCOMPARE(hasPartner(path, QStringLiteral("След")), previousBack);
     }
 
+    void logsOfNoFile_data()
+    {
+        QTest::addColumn<QString>("folder"); // "" the companies folder, else its subfolder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("journal of a copy that is gone") << "backups" << "alfa-20260301-101500.orx-journal" << false;
+        QTest::newRow("log of a copy that is gone") << "backups" << "alfa-20260301-101501.orx-wal" << false;
+        QTest::newRow("index of a copy that is gone") << "backups" << "alfa-20260301-101502.orx-shm" << false;
+        QTest::newRow("journal of a restore's copy") << "" << "alfa.orx-restore-journal" << false;
+        QTest::newRow("journal of a company that is gone") << "" << "beta.orx-journal" << false;
+        QTest::newRow("journal beside its copy") << "backups" << "%1-journal" << true;
+        QTest::newRow("journal beside its company") << "" << "alfa.orx-journal" << true;
+    }
+
+    // A kill during a copy or a restore leaves SQLite's logs behind; the start removes those whose file is gone.
+    void logsOfNoFile()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        Folder f;
+        QString backup;
+        f.companyWithBackup(&backup);
+        const QString log = QDir(QDir(f.registry.folder()).filePath(folder))
+                                .filePath(QString(name).replace(QLatin1String("%1"), QFileInfo(backup).fileName()));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(512, '\0'));
+        file.close();
+        const QByteArray archive = bytesOf(backup);
+        f.registry.recoverInterrupted();
+        QCOMPARE(QFileInfo::exists(log), kept);
+        QCOMPARE(bytesOf(backup), archive);
+        QCOMPARE(f.registry.companies().size(), 1);
+    }
+
     void creationStoppedAtEachStep_data()
     {
         QTest::addColumn<QString>("step");

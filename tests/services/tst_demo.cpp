@@ -414,6 +414,14 @@ void TestDemo::declarationOneHasEveryPersonsData()
         QVERIFY2(ids::isValidEgn(r.egn), qPrintable(r.name));
         QVERIFY2(r.errors.isEmpty(), qPrintable(r.name + QStringLiteral(": ") + r.errors.join(QStringLiteral("; "))));
     }
+    // Every person under a labour contract has the occupation and place codes the agency's files ask for.
+    const QList<EmploymentRecord> employment = DeclarationService(*d.db, QStringLiteral("Димитър Петров")).employmentRecords(false);
+    QVERIFY(!employment.isEmpty());
+    for (const EmploymentRecord &r : employment) {
+        const QString problems = r.problems.join(QStringLiteral("; "));
+        QVERIFY2(!problems.contains(QStringLiteral("НКПД")) && !problems.contains(QStringLiteral("ЕКАТТЕ")),
+                 qPrintable(r.name + QStringLiteral(": ") + problems));
+    }
     // Once November's payroll is posted, the art. 73 report names every person.
     const OpResult posted = DocumentService(*d.db, QStringLiteral("Димитър Петров"), PostingAccounts{})
                                 .post(d.documentId(QStringLiteral("ВЗ"), QString()));

@@ -3,7 +3,9 @@
 #include "bookfixture.h"
 
 #include "core/access.h"
+#include "services/documents.h"
 #include "services/entryimport.h"
+#include "services/settlements.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -16,7 +18,7 @@ const QString Heading = QStringLiteral("дата;вид;номер;основа�
 struct Journal : Books {
     Journal()
     {
-        for (const char *code : {"411", "501", "503", "602", "702"})
+        for (const char *code : {"401", "411", "421", "422", "304", "4531", "4532", "4539", "501", "503", "602", "604", "702"})
             account(QLatin1String(code), QStringLiteral("active_passive"));
         account(QStringLiteral("50"), QStringLiteral("group"));
         account(QStringLiteral("609"), QStringLiteral("expense"), {}, {}, {}, false);
@@ -26,6 +28,40 @@ struct Journal : Books {
     EntryImportResult run(const QString &text, bool leva = false) const
     {
         return EntryImport(*db, User).importCsv(text, leva);
+    }
+    // The balance of posted journal lines on the account, debit positive.
+    qint64 balance(const QString &code) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = ?1 THEN e.amount_cents ELSE 0 END "
+                                         "- CASE WHEN e.credit_code = ?1 THEN e.amount_cents ELSE 0 END), 0) FROM entries e "
+                                         "JOIN documents d ON d.id = e.document_id WHERE d.status = 'posted'"),
+                          {code})
+            .toLongLong();
+    }
+    // What each sub-ledger holds against its accounts, as "what: account / ledger"; all pairs equal when whole.
+    QStringList ledgers() const
+    {
+        const auto open = [&](SettlementSide side) {
+            qint64 sum = 0;
+            for (const OpenItem &item : SettlementService{*db}.items(side, false))
+                sum += item.amount.cents - item.paid.cents;
+            return sum;
+        };
+        const auto sum = [&](const char *sql) { return db->scalar(QLatin1String(sql)).toLongLong(); };
+        const qint64 vatMoved = sum("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON d.id = "
+                                    "e.document_id WHERE d.status = 'posted' AND (e.debit_code IN ('4531', '4532') OR "
+                                    "e.credit_code IN ('4531', '4532'))");
+        return {QStringLiteral("411: %1 / %2").arg(balance(QStringLiteral("411"))).arg(open(SettlementSide::Receivable)),
+                QStringLiteral("401: %1 / %2").arg(-balance(QStringLiteral("401"))).arg(open(SettlementSide::Payable)),
+                QStringLiteral("421: %1 / %2")
+                    .arg(-balance(QStringLiteral("421")))
+                    .arg(sum("SELECT COALESCE(SUM(net_cents), 0) FROM payroll_lines")),
+                QStringLiteral("304: %1 / %2")
+                    .arg(balance(QStringLiteral("304")))
+                    .arg(sum("SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves")),
+                QStringLiteral("453x: %1 / %2")
+                    .arg(vatMoved)
+                    .arg(sum("SELECT COALESCE(SUM(ABS(vat_cents)), 0) FROM vat_entries"))};
     }
     QString lines(qint64 doc) const
     {
@@ -44,10 +80,13 @@ class TestEntryImport : public QObject {
 
 private slots:
     void documentsFromLines();
+    void typesAndTheirLedgers_data();
+    void typesAndTheirLedgers();
     void refusals_data();
     void refusals();
     void leva();
     void refusedByTheDocumentService();
+    void limits();
     void tenThousandLines();
 };
 
@@ -62,8 +101,7 @@ void TestEntryImport::documentsFromLines()
                                         "05.02.2026;МО;15;Наем;501;503;1\n"
                                         "\"05.02.2026\"\t\tx\t\t501\t503\t7,5\n");
     // "бб" is no type: the third line is refused first.
-    QCOMPARE(j.run(text).error, QStringLiteral("Ред 5: вид „ББ“ не се импортира; използвайте МО, БИ, ПКО, РКО или "
-                                               "друг с автоматична номерация."));
+    QCOMPARE(j.run(text).error, QStringLiteral("Ред 5: вид „ББ“ не се импортира; използвайте МО, БИ, ПКО или РКО."));
     const EntryImportResult r = j.run(QString(text).replace(QStringLiteral(";бб;"), QStringLiteral(";БИ;")));
     QCOMPARE(r.error, QString());
     QCOMPARE(r.documents, 4);
@@ -85,6 +123,57 @@ void TestEntryImport::documentsFromLines()
     QCOMPARE(j.lastAction(), QStringLiteral("Импортирани 4 документа (5 статии) като чернови"));
 }
 
+void TestEntryImport::typesAndTheirLedgers_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("taken");
+    // Each type with the line it would carry. A type with a ledger of its own (invoices and notes, protocols,
+    // payroll, stock, advance reports, cash VAT protocols, customs declarations) would book its accounts without
+    // that ledger, so only the types whose lines are all they do are taken.
+    QTest::newRow("ФА") << "ФА;7;Продажба;411;702;100,00;Родопи ООД" << false;
+    QTest::newRow("КИ") << "КИ;7;Кредитно;702;411;100,00;Родопи ООД" << false;
+    QTest::newRow("ДИ") << "ДИ;7;Дебитно;411;702;100,00;Родопи ООД" << false;
+    QTest::newRow("ФП") << "ФП;7;Покупка;602;401;100,00;Родопи ООД" << false;
+    QTest::newRow("ПР") << "ПР;7;Протокол;602;401;100,00;Родопи ООД" << false;
+    QTest::newRow("ВЗ") << "ВЗ;7;Заплати;604;421;100,00" << false;
+    QTest::newRow("СР") << "СР;7;Стока;304;401;100,00;Родопи ООД" << false;
+    QTest::newRow("АО") << "АО;7;Аванс;4531;422;100,00" << false;
+    QTest::newRow("ПК") << "ПК;7;Касов ДДС;4539;4532;100,00" << false;
+    QTest::newRow("МД") << "МД;7;Мито;4531;401;100,00;Родопи ООД" << false;
+    QTest::newRow("ПС") << "ПС;7;Приключване;702;602;100,00" << false;
+    QTest::newRow("МО") << "МО;7;Наем;602;503;100,00" << true;
+    QTest::newRow("БИ") << "БИ;7;Внос;503;501;100,00" << true;
+    QTest::newRow("ПКО") << "ПКО;7;Теглене;501;503;100,00" << true;
+    QTest::newRow("РКО") << "РКО;7;Разход;602;501;100,00" << true;
+}
+
+// A line of each type, and whatever the import made posted: every sub-ledger still agrees with its accounts, and
+// a refused type leaves the file as it was, its number series too.
+void TestEntryImport::typesAndTheirLedgers()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, taken);
+    Journal j;
+    const QString before = snapshot(*j.db);
+    const EntryImportResult r = j.run(Heading + QStringLiteral("05.02.2026;") + line);
+    const QString type = line.section(QLatin1Char(';'), 0, 0);
+    if (!taken) {
+        QCOMPARE(r.error, QStringLiteral("Ред 2: вид „%1“ не се импортира; използвайте МО, БИ, ПКО или РКО.").arg(type));
+        QCOMPARE(snapshot(*j.db), before);
+    } else {
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.ids.size(), 1);
+        DocumentService documents(*j.db, User, PostingAccounts{});
+        QCOMPARE(documents.post(r.ids.first()).error, QString());
+        QCOMPARE(j.db->scalar(QStringLiteral("SELECT type_code || ' ' || status FROM documents WHERE id = ?"), {r.ids.first()})
+                     .toString(),
+                 type + QStringLiteral(" posted"));
+    }
+    const QStringList whole = {QStringLiteral("411: 0 / 0"), QStringLiteral("401: 0 / 0"), QStringLiteral("421: 0 / 0"),
+                               QStringLiteral("304: 0 / 0"), QStringLiteral("453x: 0 / 0")};
+    QCOMPARE(j.ledgers(), whole);
+}
+
 void TestEntryImport::refusals_data()
 {
     QTest::addColumn<QString>("line");
@@ -95,12 +184,10 @@ void TestEntryImport::refusals_data()
                               << "Ред 3: невалидна дата „31.02.2026“ (дд.мм.гггг).";
     QTest::newRow("closed month") << "15.01.2026;МО;1;Наем;602;503;10" << "Ред 3: периодът 01.2026 е приключен.";
     QTest::newRow("storno type") << "05.02.2026;СТ;1;Наем;602;503;10"
-                                 << "Ред 3: вид „СТ“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
-                                    "автоматична номерация.";
+                                 << "Ред 3: вид „СТ“ не се импортира; използвайте МО, БИ, ПКО или РКО.";
     // A closing entry is numbered automatically and still not imported: only the year-end closing makes it.
     QTest::newRow("closing type") << "05.02.2026;ПС;1;Наем;602;503;10"
-                                  << "Ред 3: вид „ПС“ не се импортира; използвайте МО, БИ, ПКО, РКО или друг с "
-                                     "автоматична номерация.";
+                                  << "Ред 3: вид „ПС“ не се импортира; използвайте МО, БИ, ПКО или РКО.";
     QTest::newRow("unknown account") << "05.02.2026;МО;1;Наем;6021;503;10"
                                      << "Ред 3: няма активна аналитична сметка 6021 или 503.";
     QTest::newRow("group account") << "05.02.2026;МО;1;Наем;50;503;10"
@@ -114,6 +201,16 @@ void TestEntryImport::refusals_data()
     QTest::newRow("text amount") << "05.02.2026;МО;1;Наем;602;503;сто" << "Ред 3: невалидна сума „сто“.";
     QTest::newRow("unknown partner") << "05.02.2026;МО;1;Наем;602;503;10;Пирин АД"
                                      << "Ред 3: няма контрагент „Пирин АД“ (име или ЕИК).";
+    // The texts of a line are bounded; a line far longer than they allow is refused before it is split.
+    const QString limit = QString(EntryImport::MaxText, QLatin1Char('x'));
+    QTest::newRow("long number") << "05.02.2026;МО;1" + limit + ";Наем;602;503;10"
+                                 << "Ред 3: номерът е по-дълъг от 500 знака.";
+    QTest::newRow("long basis") << "05.02.2026;МО;1;" + limit + "x;602;503;10"
+                                << "Ред 3: основанието е по-дълго от 500 знака.";
+    QTest::newRow("long note") << "05.02.2026;МО;1;Наем;602;503;10;;" + limit + "x"
+                               << "Ред 3: бележката е по-дълга от 500 знака.";
+    QTest::newRow("20 MB basis") << "05.02.2026;МО;1;" + QString(20'000'000, QLatin1Char('x')) + ";602;503;10"
+                                 << "Ред 3: редът е по-дълъг от 5000 знака.";
     QTest::newRow("a heading after data is data") << "дата;вид;номер;основание;дебит;кредит;сума"
                                                   << "Ред 3: невалидна дата „дата“ (дд.мм.гггг).";
 }
@@ -141,7 +238,7 @@ void TestEntryImport::leva()
                                       true);
     QCOMPARE(r.error, QString());
     QCOMPARE(j.lines(r.ids[0]), QStringLiteral("602/503 1  0; 602/503 100000  0"));
-    QCOMPARE(j.lastAction(), QStringLiteral("Импортирани 1 документа (2 статии) като чернови, суми от лева по 1,95583"));
+    QCOMPARE(j.lastAction(), QStringLiteral("Импортиран 1 документ (2 статии) като чернова, суми от лева по 1,95583"));
     QCOMPARE(j.run(QStringLiteral("05.02.2026;МО;1;Наем;602;503;0"), true).error,
              QStringLiteral("Ред 1: невалидна сума „0“."));
     QCOMPARE(j.run(QStringLiteral("нищо;такова\n\n")).error, QStringLiteral("Файлът няма редове със статии."));
@@ -167,6 +264,36 @@ void TestEntryImport::refusedByTheDocumentService()
     QCOMPARE(r.error, QStringLiteral("Ред 4: Отказан запис."));
     QVERIFY(r.ids.isEmpty());
     QCOMPARE(snapshot(*j.db), before);
+}
+
+// The longest texts are taken; one line more than a file may hold refuses the whole file, blank lines and the
+// heading not counted.
+void TestEntryImport::limits()
+{
+    Journal j;
+    const QString limit = QString(EntryImport::MaxText, QChar(0x0436));
+    const EntryImportResult longest = j.run(QStringLiteral("05.02.2026;МО;;%1;602;503;10;;%1").arg(limit));
+    QCOMPARE(longest.error, QString());
+    QCOMPARE(j.db->scalar(QStringLiteral("SELECT length(d.basis) + length(e.note) FROM documents d JOIN entries e ON "
+                                         "e.document_id = d.id WHERE d.id = ?"),
+                          {longest.ids.first()})
+                 .toInt(),
+             2 * EntryImport::MaxText);
+
+    QString text = Heading + QStringLiteral("\n");
+    for (qsizetype i = 0; i < EntryImport::MaxLines; ++i)
+        text += QStringLiteral("05.02.2026;МО;1;Наем;602;503;1\n");
+    text += QStringLiteral("\n\n");
+    const QString before = snapshot(*j.db);
+    const QString tooMany = QStringLiteral("Файлът е твърде голям за импорт на статии: един файл има най-много "
+                                           "100\u00A0000 реда.");
+    QCOMPARE(j.run(text + QStringLiteral("05.02.2026;МО;1;Наем;602;503;1\n")).error, tooMany);
+    QCOMPARE(snapshot(*j.db), before);
+    // The bound itself is read whole.
+    const EntryImportRead read = EntryImport(*j.db, User).read(text, false);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.documents.size(), 1);
+    QCOMPARE(read.documents.first().lines.size(), EntryImport::MaxLines);
 }
 
 void TestEntryImport::tenThousandLines()

@@ -292,7 +292,7 @@ void TestExchangeJson::reading()
     QCOMPARE(rowsOf(*b.db, QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries ORDER BY id")),
              (QList<QStringList>{{"4111", "702", "12000"}, {"4111", "503", "5"}}));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ?"),
-                     {QStringLiteral("Импорт на данни за обмен: 2 сметки, 1 контрагента, 1 стоки и услуги, 2 документа")}),
+                     {QStringLiteral("Импорт на данни за обмен: 2 сметки, 1 контрагент, 1 стока или услуга, 2 документа")}),
              1);
     QVERIFY(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")) > audits);
 
@@ -318,8 +318,14 @@ void TestExchangeJson::refusals_data()
                                    << "Файлът е от по-нова версия на формата (2).";
     const QByteArray whole = json(fileWith(QJsonArray{document("МО", "", good)}));
     QTest::newRow("truncated") << whole.left(whole.size() / 2) << "Файлът не е JSON: ";
-    QTest::newRow("unknown account") << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("999", "702", "1.00")})}))
-                                     << "Документ 1 (МО ): ";
+    // An account in neither file is named before the draft is written, on either side of the line.
+    QTest::newRow("unknown debit account")
+        << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("999", "702", "1.00")})}))
+        << "Документ 1 (МО ): сметка 999 не е нито във файла, нито във фирмата.";
+    QTest::newRow("unknown credit account")
+        << json(fileWith(QJsonArray{document("МО", "", good), document("ФА", "9", QJsonArray{line("411", "7099", "-1.00")})},
+                         QJsonArray{QJsonObject{{"code", "7098"}, {"name", "Нова"}, {"kind", "income"}}}))
+        << "Документ 2 (ФА 9): сметка 7099 не е нито във файла, нито във фирмата.";
     QJsonObject stranger = document("ФА", "3", good);
     stranger.insert("partner", "Непознат ООД");
     stranger.insert("partner_eik", "204123454");

@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "services/currencies.h"
+#include "services/monthend.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -66,6 +67,8 @@ private slots:
     void revaluationCases();
     void revaluationRefusals();
     void revaluationPostingFailureLeavesNothing();
+    void monthEndReplacesItsDraft_data();
+    void monthEndReplacesItsDraft();
 };
 
 // Every figure below was worked out by hand: euro = currency × 1,000,000 / rate, the book value of a part =
@@ -342,6 +345,62 @@ void TestFxOperations::revaluationPostingFailureLeavesNothing()
     QVERIFY(!fx.revalue(QDate(2026, 3, 31), true).ok());
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents")), documents);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), 0);
+}
+
+void TestFxOperations::monthEndReplacesItsDraft_data()
+{
+    QTest::addColumn<bool>("item");
+    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("line");
+    // USD 1,000.00 booked at 909.09; at 1.05 worth 952.38 (95,238.1 rounded): 43.29 more.
+    QTest::newRow("open item") << true << "1 позиция с курсови разлики общо 43,29 EUR" << "411/724 4329";
+    // USD 500.00 in the bank carried at 450.00; at 1.05 worth 476.19 (47,619.05 rounded): 26.19 more.
+    QTest::newRow("bank account alone") << false << "1 позиция с курсови разлики общо 26,19 EUR" << "504/724 2619";
+}
+
+// A month-end run as drafts, then posted: the posted run makes the revaluation in place of its own draft.
+void TestFxOperations::monthEndReplacesItsDraft()
+{
+    QFETCH(bool, item);
+    FxBooks b;
+    const QDate end(2026, 3, 31);
+    if (item) {
+        b.fxInvoice(true, b.partner(QStringLiteral("Акме")), QStringLiteral("USD"), 90909, 100000);
+    } else {
+        EntryLine cash = LedgerBooks::line(QStringLiteral("504"), QStringLiteral("702"), 45000);
+        cash.currency = QStringLiteral("USD");
+        cash.fxAmount = Money{50000};
+        b.document(QDate(2026, 3, 5), {cash});
+    }
+    QVERIFY(b.currencies().setRate(QStringLiteral("USD"), end, Decimal{1050000}).ok());
+    const MonthEndService month(*b.db, QStringLiteral("Тест"));
+    const auto revaluation = [&] { return month.steps(2026, 3).last(); };
+    const auto state = [&] { return revaluation().state + QLatin1Char(':') + revaluation().detail; };
+    QFETCH(QString, pending);
+    QCOMPARE(state(), QStringLiteral("pending:") + pending);
+
+    QStringList lines;
+    QCOMPARE(month.run(2026, 3, false, &lines).error, QString());
+    QCOMPARE(lines, QStringList{QStringLiteral("Преоценка на валутните позиции: готово")});
+    const qint64 draft = revaluation().documentId;
+    QVERIFY(draft > 0);
+    QCOMPARE(state(), QStringLiteral("pending:ордерът е в чернова"));
+    // Run as drafts again: still one draft.
+    QCOMPARE(month.run(2026, 3, false).error, QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")), 1);
+
+    lines.clear();
+    QCOMPARE(month.run(2026, 3, true, &lines).error, QString());
+    QCOMPARE(lines, QStringList{QStringLiteral("Преоценка на валутните позиции: готово")});
+    QCOMPARE(state(), QStringLiteral("done:направена към 31.03.2026"));
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")), 0);
+    const qint64 posted = revaluation().documentId;
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE basis LIKE 'Преоценка%'")), 1);
+    QFETCH(QString, line);
+    QCOMPARE(b.lines(posted), QStringList{line});
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM fx_revaluations")), item ? 1 : 0);
+    for (const FxPosition &p : b.currencies().positions(end))
+        QCOMPARE(p.bookEur, p.currentEur);
 }
 
 QTEST_GUILESS_MAIN(TestFxOperations)

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/integrity.h"
 
 #include <functional>
@@ -103,6 +104,7 @@ private slots:
     void numbering_data();
     void numbering();
     void repairs();
+    void contentsRepair();
     void repairRefusals();
 };
 
@@ -132,16 +134,16 @@ void TestIntegrity::damages_data()
                c.unchecked(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, "
                                           "amount_cents) VALUES (999, 1, '411', '702', 100)"));
            })
-        << QList<int>{2} << 2 << "1 нарушени връзки" << "";
+        << QList<int>{2} << 2 << "1 нарушена връзка" << "";
     QTest::newRow("VAT entry without its document")
         << Damage([](Checked &c) {
                c.unchecked(QStringLiteral("INSERT INTO vat_entries (document_id, deal_code, base_cents, vat_cents, "
                                           "period) SELECT 998, code, 100, 20, '2026-03' FROM vat_deals LIMIT 1"));
            })
-        << QList<int>{2} << 2 << "1 нарушени връзки" << "";
+        << QList<int>{2} << 2 << "1 нарушена връзка" << "";
     QTest::newRow("posted document without lines")
         << Damage([](Checked &c) { c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), false); })
-        << QList<int>{3} << 3 << "1 документа без статии" << "";
+        << QList<int>{3} << 3 << "1 документ без статии" << "";
     QTest::newRow("a draft without lines is no fault")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'op', "
@@ -151,12 +153,12 @@ void TestIntegrity::damages_data()
     // SQLite's own check sees the schema's CHECK broken as well.
     QTest::newRow("line with one account on both sides")
         << Damage([](Checked &c) { c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), true, "411"); })
-        << QList<int>{1, 4} << 4 << "1 неравнени статии" << "";
+        << QList<int>{1, 4} << 4 << "1 неравнена статия" << "";
     QTest::newRow("line of zero")
         << Damage([](Checked &c) {
                c.posted(QStringLiteral("ФА"), 3, QStringLiteral("2026-03-05"), true, "702", 0);
            })
-        << QList<int>{1, 4} << 4 << "1 неравнени статии" << "";
+        << QList<int>{1, 4} << 4 << "1 неравнена статия" << "";
     QTest::newRow("months without a period")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('МО', 'op', "
@@ -168,7 +170,7 @@ void TestIntegrity::damages_data()
                c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
                                          "('partners', '1', 'update', 'name')"));
            })
-        << QList<int>{7} << 7 << "1 промени без запис" << "pending";
+        << QList<int>{7} << 7 << "1 промяна без запис" << "pending";
     QTest::newRow("opening balances of one year unbalanced by 10 euro")
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) "
@@ -188,7 +190,14 @@ void TestIntegrity::damages_data()
         << Damage([](Checked &c) {
                c.db->exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size) VALUES ('abc', 'a.pdf', 3)"));
            })
-        << QList<int>{11} << 11 << "1 файла липсват; върнете файла „…orx-files“ от копие" << "";
+        << QList<int>{11} << 11 << "1 файл липсва; върнете файла „…orx-files“ от копие" << "contents";
+    QTest::newRow("destroyed content left in the store")
+        << Damage([](Checked &c) {
+               const qint64 id = AttachmentService(*c.db, User).add(QStringLiteral("a.txt"), "bytes", {}, 0, 0, {}).id;
+               c.db->exec(QStringLiteral("UPDATE attachments SET destroyed_at = '2026-03-01T10:00:00' WHERE id = ?"),
+                          {id});
+           })
+        << QList<int>{11} << 11 << "1 унищожен файл още е в хранилището" << "contents";
 }
 
 void TestIntegrity::damages()
@@ -215,11 +224,11 @@ void TestIntegrity::numbering_data()
     QTest::addColumn<int>("next");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("repair");
-    QTest::newRow("gap, next free") << QList<int>{1, 2, 5} << 6 << "ФА: 2 пропуснати" << "";
+    QTest::newRow("gap, next free") << QList<int>{1, 2, 5} << 6 << "ФА: 2 пропуснати номера" << "";
     QTest::newRow("gap, next used") << QList<int>{1, 2, 5} << 5
-                                    << "ФА: 2 пропуснати; ФА: следващият номер 5 вече е използван" << "series";
+                                    << "ФА: 2 пропуснати номера; ФА: следващият номер 5 вече е използван" << "series";
     QTest::newRow("no gap before the first") << QList<int>{7, 8} << 9 << "Изпълнено ✓" << "";
-    QTest::newRow("a number twice") << QList<int>{1, 2, 2} << 3 << "ФА: 1 повторени номера" << "";
+    QTest::newRow("a number twice") << QList<int>{1, 2, 2} << 3 << "ФА: 1 повторен номер" << "";
 }
 
 void TestIntegrity::numbering()
@@ -271,6 +280,34 @@ void TestIntegrity::repairs()
     QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("pending"), User).ok());
     QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM audit_pending")), 0);
     QVERIFY(c.failed().isEmpty());
+}
+
+// The repair of the contents removes what destructions left and says that a lost content must come from a copy.
+void TestIntegrity::contentsRepair()
+{
+    Checked c;
+    const AttachmentService files(*c.db, User);
+    const qint64 left = files.add(QStringLiteral("a.txt"), "left", {}, 0, 0, {}).id;
+    c.db->exec(QStringLiteral("UPDATE attachments SET destroyed_at = '2026-03-01T10:00:00' WHERE id = ?"), {left});
+    const qint64 lost = files.add(QStringLiteral("b.txt"), "lost", {}, 0, 0, {}).id;
+    QVERIFY(AttachmentStore(*c.db).remove(files.attachment(lost)->sha256));
+    c.quiet();
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие; 1 унищожен файл "
+                                                "още е в хранилището"));
+    QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).ok());
+    QCOMPARE(c.lastAction(), QStringLiteral("Поправка на целостта: изтрито е съдържанието на 1 унищожени прикачени "
+                                            "файла; съдържанието на 1 файла липсва и трябва да се върне от копие"));
+    QVERIFY(!AttachmentStore(*c.db).has(files.attachment(left)->sha256));
+    QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие"));
+
+    // With nothing to remove it only says what to do, and records nothing.
+    const qint64 records = c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    QCOMPARE(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).error,
+             QStringLiteral("Съдържанието на 1 прикачени файла липсва и програмата не може да го създаде отново. "
+                            "Върнете файла „%1“ от копие: от архива до него или от копието на прикачените файлове до "
+                            "архив.")
+                 .arg(QFileInfo(AttachmentStore::pathFor(c.path())).fileName()));
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), records);
 }
 
 void TestIntegrity::repairRefusals()

@@ -354,8 +354,8 @@ private slots:
         closed.listen(QHostAddress::LocalHost, 0);
         const quint16 port = closed.serverPort();
         closed.close();
-        QVERIFY(MailService::sendVia(plain(port), message(), QString(), 5000)
-                    .error.startsWith(QStringLiteral("Няма връзка с 127.0.0.1:%1: ").arg(port)));
+        QCOMPARE(MailService::sendVia(plain(port), message(), QString(), 5000).error,
+                 QStringLiteral("Няма връзка с 127.0.0.1:%1: сървърът отказа връзката").arg(port));
     }
 
     // A real server: STARTTLS with sign-in (PLAIN, then LOGIN alone), TLS from the start, and plain text.
@@ -396,11 +396,11 @@ private slots:
                       << MailAttachment{QStringLiteral("0000000042.xml"), QStringLiteral("application/xml"), xml};
         const int audits = c.auditCount();
         QCOMPARE(MailService(*c.db, User).send(m, Password, QStringLiteral("ФА 42"), 42).error, QString());
-        QCOMPARE(c.auditCount(), audits + 1);
+        QCOMPARE(c.auditCount(), audits + 2);
         QCOMPARE(c.db->scalar(QStringLiteral("SELECT action || '|' || entity || '|' || entity_id FROM audit_log "
                                              "ORDER BY id DESC LIMIT 1"))
                      .toString(),
-                 QStringLiteral("Изпратено по пощата: ФА 42 до client@example.com, Second@Example.com (2 прикачени)|"
+                 QStringLiteral("Изпратено по пощата: ФА 42 до client@example.com, Second@Example.com (2 прикачени файла)|"
                                 "document|42"));
 
         QCOMPARE(server.received(), 1);
@@ -424,6 +424,76 @@ private slots:
     }
 
     // Long headers are folded so that no line passes the 998 characters SMTP allows, and read back whole.
+    // The sending is on record before the message leaves, its outcome after: a message the server took stays in
+    // the trail when the program ends between the sending and its record, and a refused one says why.
+    void trailOfASending_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<QStringList>("trail");
+        const QString sending = QStringLiteral("Изпращане по пощата: ФА 7 до %1 (0 прикачени файла)|document|7");
+        QTest::newRow("sent") << "a@example.com" << false << 1
+                              << QStringList{sending.arg("a@example.com"),
+                                             QStringLiteral("Изпратено по пощата: ФА 7 до a@example.com (0 прикачени файла)|"
+                                                            "document|7")};
+        QTest::newRow("ended after the server took it") << "a@example.com" << true << 1
+                                                        << QStringList{sending.arg("a@example.com")};
+        QTest::newRow("refused by the server")
+            << "nobody@example.com" << false << 0
+            << QStringList{sending.arg("nobody@example.com"),
+                           QStringLiteral("Неизпратено по пощата: ФА 7 до nobody@example.com (0 прикачени файла): Сървърът "
+                                          "не приема получателя nobody@example.com: 550 5.1.1 No such user here|"
+                                          "document|7")};
+    }
+    void trailOfASending()
+    {
+        QFETCH(QString, to);
+        QFETCH(bool, interrupted);
+        QFETCH(int, received);
+        QFETCH(QStringList, trail);
+        test::SmtpServer server({"--refuse", "nobody@example.com"});
+        QVERIFY(server.port != 0);
+        Company c;
+        QVERIFY(MailService(*c.db, User).saveSettings(plain(server.port)).ok());
+        const qint64 last = c.db->scalar(QStringLiteral("SELECT MAX(id) FROM audit_log")).toLongLong();
+        struct Ended {};
+        if (interrupted) {
+            MailService::setRunner([](const std::function<OpResult()> &dialogue) -> OpResult {
+                static_cast<void>(dialogue());
+                throw Ended{};
+            });
+        }
+        bool ended = false;
+        try {
+            MailService(*c.db, User).send(message({to}), QString(), QStringLiteral("ФА 7"), 7);
+        } catch (const Ended &) {
+            ended = true;
+        }
+        MailService::setRunner({});
+        QCOMPARE(ended, interrupted);
+        QCOMPARE(server.received(), received);
+        QStringList written;
+        QSqlQuery q = c.db->exec(QStringLiteral("SELECT action || '|' || entity || '|' || entity_id FROM audit_log "
+                                                "WHERE id > ? ORDER BY id"),
+                                 {last});
+        while (q.next())
+            written << q.value(0).toString();
+        QCOMPARE(written, trail);
+    }
+
+    // No record of the sending, no sending.
+    void nothingSentWithoutItsRecord()
+    {
+        test::SmtpServer server;
+        QVERIFY(server.port != 0);
+        Company c;
+        QVERIFY(MailService(*c.db, User).saveSettings(plain(server.port)).ok());
+        test::failOn(*c.db, QStringLiteral("ABORT"), QStringLiteral("INSERT ON audit_log"));
+        QCOMPARE(MailService(*c.db, User).send(message(), QString(), QString(), 0).error, QStringLiteral("Диск пълен"));
+        QCOMPARE(server.received(), 0);
+    }
+
     void longHeadersStayWithinTheLimit()
     {
         test::SmtpServer server;
@@ -472,9 +542,32 @@ private slots:
         test::SmtpServer untrusted({"--ssl", strange.cert, strange.key});
         MailSettings ssl = plain(untrusted.port, QStringLiteral("ssl"));
         ssl.host = QStringLiteral("localhost");
-        QVERIFY(MailService::sendVia(ssl, message(), QString(), 20000)
-                    .error.startsWith(QStringLiteral("Няма защитена връзка с localhost:%1: ").arg(untrusted.port)));
+        QCOMPARE(MailService::sendVia(ssl, message(), QString(), 20000).error,
+                 QStringLiteral("Няма защитена връзка с localhost:%1: сертификатът „localhost“ не е доверен: издателят "
+                                "му („Test Root“) не е сред удостоверителите, на които този компютър вярва")
+                     .arg(untrusted.port));
         QCOMPARE(untrusted.received(), 0);
+
+        // A self-signed certificate made out for another name, after STARTTLS: both reasons, in Bulgarian.
+        QProcess openssl;
+        openssl.setWorkingDirectory(strange.dir.path());
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "own.key", "-out", "own.pem", "-days",
+                       "2", "-subj", "/CN=mail.elsewhere.example", "-addext", "subjectAltName=DNS:mail.elsewhere.example"});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        test::SmtpServer own({"--starttls", strange.dir.filePath(QStringLiteral("own.pem")),
+                              strange.dir.filePath(QStringLiteral("own.key"))});
+        MailSettings tls = plain(own.port, QStringLiteral("starttls"));
+        tls.host = QStringLiteral("localhost");
+        const QString refused = MailService::sendVia(tls, message(), QString(), 20000).error;
+        QVERIFY2(refused.startsWith(QStringLiteral("Защитената връзка не се установи: сертификатът "
+                                                   "„mail.elsewhere.example“ не е доверен: ")),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("самоподписан е и не е издаден от удостоверител, на когото този "
+                                                 "компютър вярва")),
+                 qPrintable(refused));
+        QVERIFY2(refused.contains(QStringLiteral("издаден е за друго име на сървър")), qPrintable(refused));
+        QCOMPARE(own.received(), 0);
     }
 
 private:

@@ -175,7 +175,7 @@ void TestMonthEnd::depreciation()
 {
     Month m;
     m.machine();
-    QCOMPARE(m.states(2025, 4).first(), QStringLiteral("depreciation=pending:150,00 EUR за 1 актива"));
+    QCOMPARE(m.states(2025, 4).first(), QStringLiteral("depreciation=pending:150,00 EUR за 1 актив"));
     QCOMPARE(m.monthEnd().pending(2025, 4), 1);
     QStringList lines;
     QCOMPARE(m.monthEnd().run(2025, 4, false, &lines).id, 1);
@@ -193,7 +193,7 @@ void TestMonthEnd::depreciation()
 
     m.closeMonth(2025, 5);
     QCOMPARE(m.states(2025, 5).first(),
-             QStringLiteral("depreciation=blocked:150,00 EUR за 1 актива · периодът е приключен"));
+             QStringLiteral("depreciation=blocked:150,00 EUR за 1 актив · периодът е приключен"));
     QCOMPARE(m.monthEnd().pending(2025, 5), 0);
     QCOMPARE(m.monthEnd().run(2025, 5, true).error, QStringLiteral("Период 05.2025 е приключен."));
 }

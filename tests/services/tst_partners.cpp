@@ -317,6 +317,14 @@ void TestPartners::recordsVies()
     QCOMPARE(b.service().recordVies(4242, ViesResult{QStringLiteral("valid"), {}, {}}).error,
              QStringLiteral("Няма такъв контрагент."));
     QCOMPARE(b.audits(), audits + 2);
+
+    // A name of control and direction characters only is no name, and the record says it was cleaned.
+    QVERIFY(b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":true,"name":"\u001b]0;\u202e\r"})")).ok());
+    QCOMPARE(b.column(id, QStringLiteral("vies_name")).toString(), QStringLiteral("]0;"));
+    QVERIFY(b.service().recordVies(id, PartnerService::parseViesReply(R"({"valid":true,"name":"\u0007\u2066\u0085"})")).ok());
+    QVERIFY(b.column(id, QStringLiteral("vies_name")).isNull());
+    QCOMPARE(b.db->scalar(QStringLiteral("SELECT json_extract(details, '$.note') FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
+             PartnerService::viesNameCleaned());
 }
 
 QTEST_GUILESS_MAIN(TestPartners)

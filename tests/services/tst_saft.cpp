@@ -1,5 +1,6 @@
 #include "saftfixture.h"
 
+#include "services/companyregistry.h"
 #include "services/vat.h"
 
 #include <QProcess>
@@ -97,6 +98,9 @@ private slots:
     void monthlyFile();
     void figuresAgreeWithBooks();
     void demoCompany();
+    void newCompany();
+    void addressParts_data();
+    void addressParts();
     void values();
     void refusal();
 };
@@ -612,6 +616,108 @@ void TestSaft::demoCompany()
     const QByteArray xml = admin.monthly(month.year(), month.month(), &error);
     QCOMPARE(error, QString());
     QCOMPARE(validate(xml), QString());
+}
+
+// A company made as the new-company form makes it, with the built-in chart and an address, writes its first month
+// without any mapping or setting done by hand.
+void TestSaft::newCompany()
+{
+    QTemporaryDir dir;
+    CompanyInfo info;
+    info.name = QStringLiteral("Нова Търговия ЕООД");
+    info.eik = QStringLiteral("131071587");
+    info.vatNumber = QStringLiteral("BG131071587");
+    info.vatRegisteredOn = QDate(2020, 5, 4);
+    info.address = QStringLiteral("гр. Пловдив 4000, ул. Иван Вазов 12");
+    info.representative = QStringLiteral("Елена Георгиева");
+    info.iban = QStringLiteral("BG80BNBG96611020345678");
+    QString path;
+    const QString user = QStringLiteral("Елена Георгиева");
+    QCOMPARE(CompanyRegistry(dir.path()).create(info, 2026, user, &path).error, QString());
+    const auto db = Database::open(path);
+
+    const SaftSettings place = SaftService(*db, user).settings();
+    QCOMPARE(QStringList({place.city, place.postcode, place.street, place.number}),
+             QStringList({"Пловдив", "4000", "ул. Иван Вазов", "12"}));
+
+    db->exec(QStringLiteral("INSERT INTO partners (name, eik, vat_number, city) VALUES "
+                            "('Клиент ООД', '175074752', 'BG175074752', 'София')"));
+    const qint64 partner = db->scalar(QStringLiteral("SELECT MAX(id) FROM partners")).toLongLong();
+    DocumentService documents(*db, user, PostingAccounts{QStringLiteral("411"), QStringLiteral("401"),
+                                                         QStringLiteral("4531"), QStringLiteral("4532")});
+    const auto invoice = [&](const QString &type, const QString &account, qint64 base, int day) {
+        DocumentInput in;
+        in.typeCode = type;
+        in.date = QDate(2026, 1, day);
+        in.partnerId = partner;
+        in.number = type == QStringLiteral("ФП") ? QStringLiteral("00000000%1").arg(day) : QString();
+        in.basis = QStringLiteral("Първи месец");
+        in.posting.account = account;
+        in.posting.base = Money{base};
+        const OpResult r = documents.save(in, true);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+    };
+    invoice(QStringLiteral("ФА"), QStringLiteral("702"), 100000, 12);
+    invoice(QStringLiteral("ФП"), QStringLiteral("602"), 30000, 14);
+    invoice(QStringLiteral("ФП"), QStringLiteral("601"), 12000, 20);
+    DocumentInput paid;
+    paid.typeCode = QStringLiteral("БИ");
+    paid.date = QDate(2026, 1, 26);
+    paid.partnerId = partner;
+    paid.basis = QStringLiteral("Плащане по фактура");
+    EntryLine line;
+    line.debit = QStringLiteral("503");
+    line.credit = QStringLiteral("411");
+    line.amount = Money{120000};
+    line.partnerId = partner;
+    const OpResult payment = documents.saveLines(paid, {line}, true);
+    QVERIFY2(payment.ok(), qPrintable(payment.error));
+    if (QTest::currentTestFailed())
+        return;
+
+    const SaftService saft(*db, user);
+    for (const SaftAccountRow &row : saft.accounts())
+        QVERIFY2(SaftService::nomenclatureAccounts().contains(row.saftCode), qPrintable(row.code));
+    QStringList blocking;
+    for (const SaftProblem &p : saft.problems(2026, 1))
+        if (p.blocking)
+            blocking << p.text;
+    QCOMPARE(blocking.join(QLatin1Char('|')), QString());
+    QString error;
+    const QByteArray xml = saft.monthly(2026, 1, &error);
+    QCOMPARE(error, QString());
+    QCOMPARE(validate(xml), QString());
+    QHash<QString, QString> agencyOf;
+    for (const auto &a : records(xml, QStringLiteral("Account")))
+        agencyOf.insert(a.value(QStringLiteral("TaxpayerAccountID")), a.value(QStringLiteral("AccountID")));
+    QCOMPARE(agencyOf.value(QStringLiteral("601")), QStringLiteral("60105"));
+    QCOMPARE(agencyOf.value(QStringLiteral("602")), QStringLiteral("60212"));
+    QCOMPARE(first(xml, QStringLiteral("Company"), QStringLiteral("Address/City")), QStringLiteral("Пловдив"));
+}
+
+void TestSaft::addressParts_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("parts"); // town, postcode, street, number
+    QTest::newRow("town first") << "София, ул. Шипка 6" << QStringList{"София", "", "ул. Шипка", "6"};
+    QTest::newRow("town word and postcode") << "гр. Пловдив 4000, бул. Руски 15А"
+                                            << QStringList{"Пловдив", "4000", "бул. Руски", "15А"};
+    QTest::newRow("postcode first") << "1000 София, пл. Света Неделя № 3"
+                                    << QStringList{"София", "1000", "пл. Света Неделя", "3"};
+    QTest::newRow("town last") << "ул. Шипка 6, Варна" << QStringList{"Варна", "", "ул. Шипка", "6"};
+    QTest::newRow("several street parts") << "с. Равда, ж.к. Изгрев, бл. 5"
+                                          << QStringList{"Равда", "", "ж.к. Изгрев, бл. 5", ""};
+    QTest::newRow("street only") << "ул. Шипка 6" << QStringList{"", "", "ул. Шипка", "6"};
+    QTest::newRow("town only") << " Русе " << QStringList{"Русе", "", "", ""};
+    QTest::newRow("empty") << "" << QStringList{"", "", "", ""};
+}
+
+void TestSaft::addressParts()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, parts);
+    const SaftSettings s = SaftService::addressParts(address);
+    QCOMPARE(QStringList({s.city, s.postcode, s.street, s.number}), parts);
 }
 
 void TestSaft::values()

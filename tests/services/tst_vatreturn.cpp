@@ -372,7 +372,7 @@ void TestVatReturn::filing()
     const qint64 draft = b.draft();
     VatService{b.d(), {}}.setEntries(draft, {entryOf("20", 500, 100), entryOf("09", 500, 45)});
     QCOMPARE(vat.setFiled(2026, 3, true, user).error,
-             QStringLiteral("В периода има 1 чернови с ДДС. Осчетоводете ги или ги изтрийте."));
+             QStringLiteral("В периода има 1 чернова с ДДС. Осчетоводете я или я изтрийте."));
     VatService{b.d(), {}}.setEntries(draft, {});
 
     const qint64 sale = b.entryDocument(entryOf("20", 10000, 2000));

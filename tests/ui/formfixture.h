@@ -94,6 +94,32 @@ struct FormCompany {
         }();
         return r;
     }
+
+    // The journal import started and its end waited for; the first draft saved, 0 when none, -1 when it did not
+    // start.
+    qint64 importedEntries(const QString &url, bool bgn)
+    {
+        QSignalSpy done(&forms, &Forms::entriesImported);
+        if (!forms.importEntries(url, bgn))
+            return -1;
+        if (!done.wait(30000))
+            qFatal("The journal import did not end");
+        return done.last().at(0).toLongLong();
+    }
+
+    // The files attached and the end waited for: how many were, -1 when the attaching did not start.
+    int attachedFiles(const QStringList &urls, const QString &target)
+    {
+        QSignalSpy done(&forms, &Forms::filesAttached);
+        QList<QUrl> files;
+        for (const QString &url : urls)
+            files << QUrl(url);
+        if (!forms.attachFiles(files, target))
+            return -1;
+        if (!done.wait(30000))
+            qFatal("The attaching did not end");
+        return done.last().at(0).toInt();
+    }
 };
 
 } // namespace tuvel::test

@@ -4,6 +4,8 @@
 #include "services/assistant.h"
 #include "ui/documentform.h"
 
+#include <QSignalSpy>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -85,6 +87,53 @@ private slots:
         QCOMPARE(form.account(), account);
         QCOMPARE(form.rate(), rate);
         QCOMPARE(form.info(), info);
+    }
+
+    // A change of partner takes the new partner's advice or none: the account, the rate and the advice's line of
+    // the partner before never stay, and what the user typed is kept.
+    void partnerChangeDropsTheAdvice_data()
+    {
+        QTest::addColumn<QString>("basis"); // typed before the partner is changed; empty for none
+        QTest::addColumn<QString>("typedRate");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("to a supplier without a rule") << "" << "" << "304" << "20" << "";
+        QTest::newRow("typed rate stays") << "" << "0" << "304" << "0" << "";
+        QTest::newRow("text rule still holds")
+            << "Наем" << "" << "602" << "20"
+            << "Приложено правило: Покупка · основанието съдържа „наем“ → сметка 602.";
+    }
+
+    void partnerChangeDropsTheAdvice()
+    {
+        QFETCH(QString, basis);
+        QFETCH(QString, typedRate);
+        QFETCH(QString, account);
+        QFETCH(QString, rate);
+        QFETCH(QString, info);
+        RuledCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("buy"));
+        form.setPartnerId(int(c.euSupplier));
+        QVERIFY(form.applyPartnerRule());
+        QCOMPARE(form.account(), QStringLiteral("601"));
+        QCOMPARE(form.rate(), QStringLiteral("9"));
+        if (!basis.isEmpty())
+            form.setBasis(basis);
+        if (!typedRate.isEmpty())
+            form.setRate(typedRate);
+        QSignalSpy changed(&form, &DocumentForm::fieldsChanged);
+        form.setPartnerId(int(c.supplier));
+        form.applyPartnerRule();
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(form.account(), account);
+        QCOMPARE(form.rate(), rate);
+        QCOMPARE(form.info(), info);
+        // Back to the partner with the rule: its advice again.
+        form.setPartnerId(int(c.euSupplier));
+        QVERIFY(form.applyPartnerRule());
+        QCOMPARE(form.account(), QStringLiteral("601"));
     }
 
     void forms()

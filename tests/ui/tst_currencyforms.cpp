@@ -4,6 +4,7 @@
 #include "services/assistant.h"
 #include "services/currencies.h"
 #include "ui/ratesclient.h"
+#include "ui/tablemodel.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -127,7 +128,8 @@ void TestCurrencyForms::refusedReplies()
     QCOMPARE(test::snapshot(c.db()), before);
 }
 
-// The download of the planned task "rates" records how it ended in the task list.
+// The download of the planned task "rates" records how it ended in the task list, and the open task list shows
+// it at once, also when the day's rates were already stored and when the download failed.
 void TestCurrencyForms::taskRecordsItsRun()
 {
     test::FormCompany c;
@@ -136,12 +138,28 @@ void TestCurrencyForms::taskRecordsItsRun()
     RatesClient client;
     client.setServer(server.url());
     QSignalSpy finished(&client, &RatesClient::finished);
+    TableModel tasks;
+    tasks.setView(QStringLiteral("file.tk"));
+    const auto shown = [&tasks] {
+        for (int row = 0; row < tasks.rowCount(); ++row) {
+            if (tasks.data(tasks.index(row), TableModel::RowKeyRole).toString() == QLatin1String("task:rates"))
+                return tasks.data(tasks.index(row), TableModel::CellsRole).toList().value(2).toMap();
+        }
+        return QVariantMap();
+    };
+    QCOMPARE(shown().value(QStringLiteral("text")).toString(), QStringLiteral("още не е изпълнявана"));
+
+    // The rates stored by hand first: the task's run stores nothing new.
+    client.fetch();
+    QVERIFY(finished.wait(10000));
     client.fetchForTask();
     QVERIFY(finished.wait(10000));
     Task task = *TaskService(c.db(), {}).task(QStringLiteral("rates"));
     QVERIFY(task.lastOk);
     QCOMPARE(task.lastMessage, QStringLiteral("31 курса към 08.07.2022"));
     QVERIFY(task.lastRun.isValid());
+    QCOMPARE(shown().value(QStringLiteral("text")).toString(),
+             task.lastRun.toString(QStringLiteral("dd.MM.yyyy HH:mm")) + QStringLiteral(" · 31 курса към 08.07.2022"));
 
     server.status = QByteArray("500 Internal Server Error");
     client.fetchForTask();
@@ -150,6 +168,8 @@ void TestCurrencyForms::taskRecordsItsRun()
     QVERIFY(!task.lastOk);
     QVERIFY2(task.lastMessage.startsWith(QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: ")),
              qPrintable(task.lastMessage));
+    QVERIFY(shown().value(QStringLiteral("text")).toString().contains(task.lastMessage));
+    QCOMPARE(shown().value(QStringLiteral("style")).toString(), QStringLiteral("danger"));
 }
 
 void TestCurrencyForms::currencyAndRate()

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "services/exchange.h"
 
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QJsonDocument>
@@ -109,6 +110,7 @@ private slots:
     void stornoDated();
     void refusals();
     void pdf();
+    void pdfSumsFit();
     void pdfNames();
     void suggestedNames();
     void subjectExport_data();
@@ -304,6 +306,72 @@ void TestDocumentActions::pdf()
     said.events.clear();
     QVERIFY(!actions.exportPdf(id, QUrl::fromLocalFile(dir.filePath(QStringLiteral("няма/папка.pdf")))));
     QCOMPARE(said.events, QStringList{"error:PDF файлът не може да бъде записан."});
+
+    // Printing where no program opens a PDF: the file is written, and the message says where it is.
+    QObject noViewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+    said.events.clear();
+    const bool printed = actions.print(id);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(!printed);
+    QCOMPARE(said.events.size(), 1);
+    const QString prefix = QStringLiteral("error:Документът е подготвен за печат, но няма програма, която да отвори файла: ");
+    QVERIFY2(said.events.constFirst().startsWith(prefix), qPrintable(said.events.constFirst()));
+    const QString written = QDir::fromNativeSeparators(said.events.constFirst().mid(prefix.size()));
+    QVERIFY(written.endsWith(QStringLiteral("/ФА 0000000001.pdf")));
+    QCOMPARE(bytesOf(written).left(5), QByteArray("%PDF-"));
+}
+
+// The sums of an intra-Community supply, whose label is long, stay on the page and clear of their amounts.
+void TestDocumentActions::pdfSumsFit()
+{
+    JournalSession s;
+    DocumentActions actions;
+    s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE811569869', city = 'München' WHERE id = ?"), {s.german});
+    DocumentInput in = invoice(s.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3'000'000, 250'000'000, 0,
+                                                    QStringLiteral("ВОД"))});
+    in.typeCode = QStringLiteral("ФА");
+    const qint64 id = s.post(in);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("вод.pdf"));
+    QVERIFY(actions.writePdf(id, path));
+
+    // Every word's box from the reader: none reaches past the page or into another on its line.
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                                           QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\""));
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                                        "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const double width = page.match(boxes).captured(1).toDouble();
+    QVERIFY(width > 500);
+    struct Box {
+        double x0, y0, x1, y1;
+        QString text;
+    };
+    QList<Box> words;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble(), m.captured(5)});
+    }
+    const QString joined = [&] {
+        QString all;
+        for (const Box &b : words)
+            all += b.text;
+        return all;
+    }();
+    QVERIFY2(joined.contains(QStringLiteral("вътреобщностна")), qPrintable(joined));
+    QVERIFY(joined.contains(QStringLiteral("750,00")));
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const Box &a = words.at(i);
+        QVERIFY2(a.x0 >= 0 && a.x1 <= width, qPrintable(a.text));
+        for (qsizetype j = i + 1; j < words.size(); ++j) {
+            const Box &b = words.at(j);
+            const bool sameLine = a.y0 < b.y1 - 1 && b.y0 < a.y1 - 1;
+            QVERIFY2(!sameLine || a.x1 <= b.x0 + 0.5 || b.x1 <= a.x0 + 0.5, qPrintable(a.text + QLatin1Char('/') + b.text));
+        }
+    }
 }
 
 void TestDocumentActions::pdfNames()
@@ -584,9 +652,11 @@ void TestDocumentActions::payrollDeclarationFiles()
     said.events.clear();
     QVERIFY(actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
     const QString sub = QStringLiteral("Трудови записи от %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-    QCOMPARE(said.events, QStringList{"toast:Файлът за НАП е записан: "
-                                      + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
-                                      + " · записи: 1"});
+    // The file is named, and the declarations' page is read again.
+    QCOMPARE(said.events, (QStringList{"toast:Файлът за НАП е записан: "
+                                           + QDir::toNativeSeparators(folder.path + "/" + sub + "/ETZ123456789.XML")
+                                           + " · записи: 1",
+                                       "changed"}));
     QCOMPARE(folder.files(), QStringList{sub});
 }
 

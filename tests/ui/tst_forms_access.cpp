@@ -25,7 +25,8 @@ QVariantMap companyValues()
             {QStringLiteral("basis"), QStringLiteral("МСС")},
             {QStringLiteral("vatFrom"), QString()},
             {QStringLiteral("iban"), QString()},
-            {QStringLiteral("year"), QStringLiteral("2026")}};
+            {QStringLiteral("year"), QStringLiteral("2026")},
+            {QStringLiteral("firstUser"), QStringLiteral(" Петя  Стоянова ")}};
 }
 
 qint64 userId(const Database &db, const QString &login)
@@ -126,8 +127,14 @@ void TestFormsAccess::createsCompany()
              QStringLiteral("НСС"));
     QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("year")).value(QStringLiteral("value")).toString(),
              QString::number(c.app.periodStart().year()));
+    // The new company's people are entered for it: nothing comes from the open company's user.
+    QVERIFY(!c.app.userName().isEmpty());
     QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("representative")).value(QStringLiteral("value")).toString(),
-             c.app.userName());
+             QString());
+    QCOMPARE(c.field(QStringLiteral("company:new"), QStringLiteral("firstUser")).value(QStringLiteral("value")).toString(),
+             QString());
+    QCOMPARE(c.fieldKeys(QStringLiteral("company:new")).mid(8),
+             (QStringList{QStringLiteral("year"), QStringLiteral("firstUser")}));
 
     QVariantMap values = companyValues();
     values[QStringLiteral("year")] = QString();
@@ -136,6 +143,10 @@ void TestFormsAccess::createsCompany()
               QStringLiteral("Въведете финансова година, напр. %1.").arg(QDate::currentDate().year()));
     values[QStringLiteral("year")] = QStringLiteral("2026");
     c.refused(QStringLiteral("company:new:МСС"), values, QStringLiteral("Датата на регистрация е във вид дд.мм.гггг."));
+    values[QStringLiteral("vatFrom")] = QString();
+    values[QStringLiteral("firstUser")] = QStringLiteral("  ");
+    c.refused(QStringLiteral("company:new:МСС"), values,
+              QStringLiteral("Въведете името на първия потребител: той става главен счетоводител на новата фирма."));
     QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("*.orx")}).size(), 1);
 
     const QVariantMap r = c.submit(QStringLiteral("company:new:МСС"), companyValues());
@@ -144,6 +155,10 @@ void TestFormsAccess::createsCompany()
     QCOMPARE(QDir(c.dir.path()).entryList({QStringLiteral("*.orx")}).size(), 2);
     QCOMPARE(c.app.companyName(), QStringLiteral("Нова Фирма ЕООД"));
     QCOMPARE(CompanyService(c.db()).info().accountingBasis, QStringLiteral("МСС"));
+    QCOMPARE(CompanyService(c.db()).info().representative, QStringLiteral("Мария Иванова"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(full_name || ':' || role) FROM users")).toString(),
+             QStringLiteral("Петя Стоянова:chief_accountant"));
+    QCOMPARE(c.app.userName(), QStringLiteral("Петя Стоянова"));
 
     // The same EIK again is the registry's refusal; no company is switched.
     const QVariantMap again = c.submit(QStringLiteral("company:new"), companyValues());
@@ -321,7 +336,7 @@ void TestFormsAccess::columns()
 
     const QVariantMap r = c.accepted(QStringLiteral("columns:help.l"),
                                      {{QStringLiteral("c0"), false}, {QStringLiteral("c2"), false}, {QStringLiteral("c3"), false}},
-                                     QStringLiteral("Скрити са 1 колони."));
+                                     QStringLiteral("Скрита е 1 колона."));
     const QStringList hidden = ViewPrefs(c.db(), c.app.userName()).hidden(QStringLiteral("help.l"));
     QCOMPARE(hidden, QStringList{QStringLiteral("Употреба")});
     QCOMPARE(c.field(QStringLiteral("columns:help.l:x"), QStringLiteral("c2")).value(QStringLiteral("value")).toBool(), false);

@@ -23,11 +23,14 @@ struct AttachCompany : FormCompany {
     QString subtitle(const QString &key) const { return forms.form(key).value(QStringLiteral("subtitle")).toString(); }
 };
 
+// A file finished a minute ago, as the watched folder takes it.
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/xlsxwriter.h"
 #include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "ui/documentactions.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
@@ -54,30 +55,6 @@ bool imported(FormCompany &c, const QString &kind, const QString &url)
     return done.last().at(0).toBool();
 }
 
-// The journal import started and its end waited for; the first draft saved, 0 when none, -1 when it did not start.
-qint64 importedEntries(FormCompany &c, const QString &url, bool bgn)
-{
-    QSignalSpy done(&c.forms, &Forms::entriesImported);
-    if (!c.forms.importEntries(url, bgn))
-        return -1;
-    if (!done.wait(30000))
-        qFatal("The journal import did not end");
-    return done.last().at(0).toLongLong();
-}
-
-// The files attached and the end waited for: how many were, -1 when the attaching did not start.
-int attachedFiles(FormCompany &c, const QStringList &urls, const QString &target)
-{
-    QSignalSpy done(&c.forms, &Forms::filesAttached);
-    QList<QUrl> files;
-    for (const QString &url : urls)
-        files << QUrl(url);
-    if (!c.forms.attachFiles(files, target))
-        return -1;
-    if (!done.wait(30000))
-        qFatal("The attaching did not end");
-    return done.last().at(0).toInt();
-}
 
 bool attachedVersion(FormCompany &c, const QString &url, qint64 attachmentId)
 {
@@ -242,9 +219,9 @@ void TestFormsFiles::legalParameters()
     preview = c.forms.previewLegalPackage(newer);
     QCOMPARE(preview.value(QStringLiteral("pending")).toInt(), 1);
     QVERIFY(preview.value(QStringLiteral("text")).toString().startsWith(
-        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойности ще бъдат добавени или заменени")));
+        QStringLiteral("Пакет 2031.01.01 от 01.01.2031: 1 стойност ще бъде добавена или заменена")));
     QVERIFY(c.forms.applyLegalPackage(newer));
-    QCOMPARE(lastToast(c), QStringLiteral("Приложени са 1 стойности от пакета."));
+    QCOMPARE(lastToast(c), QStringLiteral("Приложена е 1 стойност от пакета."));
     QCOMPARE(c.forms.previewLegalPackage(newer).value(QStringLiteral("pending")).toInt(), 0);
 
     const QString broken = writeFile(c.dir, QStringLiteral("счупен.json"), "{}");
@@ -361,7 +338,7 @@ void TestFormsFiles::exchangeImport()
 {
     FormCompany c;
     const QString url = writeFile(c.dir, QStringLiteral("документ.pdf"), "%PDF-1.4");
-    QCOMPARE(importedEntries(c, url, false), 0);
+    QCOMPARE(c.importedEntries(url, false), 0);
     const QByteArray before = test::bytesOf(c.path);
     const QString snapshot = test::snapshot(c.db());
     QVERIFY(!imported(c, QStringLiteral("exchange"), url));
@@ -385,7 +362,7 @@ void TestFormsFiles::exchangeImport()
                                 .toUtf8();
     QVERIFY(imported(c, QStringLiteral("exchange"), writeFile(c.dir, QStringLiteral("обмен.json"), file)));
     QVERIFY(!lastToastIsError(c));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 0 сметки, 1 контрагента, 0 стоки и услуги и 1 документа като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавени: 0 сметки, 1 контрагент, 0 стоки и услуги и 1 документ като чернови."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT d.status || '|' || p.name || '|' || e.amount_cents FROM documents d "
                                           "JOIN partners p ON p.id = d.partner_id JOIN entries e ON e.document_id = d.id"))
                  .toString(),
@@ -404,7 +381,7 @@ void TestFormsFiles::importBesideWindow()
     const QByteArray file = QStringLiteral(R"({"format": "orx-exchange", "version": 1, "documents": [%1, %2]})")
                                 .arg(document.arg(date, QStringLiteral("100.00")), document.arg(date, QStringLiteral("20.50")))
                                 .toUtf8();
-    const QString added = QStringLiteral("Добавени са 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
+    const QString added = QStringLiteral("Добавени: 0 сметки, 0 контрагента, 0 стоки и услуги и 2 документа като чернови.");
     const QString sum = QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM entries");
     QSignalSpy done(&c.forms, &Forms::dataImported);
     QSignalSpy changed(&c.app, &AppController::documentsChanged);
@@ -492,7 +469,7 @@ void TestFormsFiles::entriesAndFilesBesideWindow()
     QVERIFY(first > 0);
     QCOMPARE(shown, (QStringList{QStringLiteral("Импорт на статии от журнал.csv…"),
                                  QStringLiteral("Проверка и записване на статиите от журнал.csv…"), QString()}));
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT sum(amount_cents) FROM entries WHERE document_id = ?"), {first})
                  .toLongLong(),
              150000);
@@ -529,14 +506,14 @@ void TestFormsFiles::tableImports()
     const QByteArray cp1251 = "name;role;eik\r\n\xc8\xe7\xf2\xee\xea \xc5\xce\xce\xc4;\xc4\xee\xf1\xf2\xe0\xe2\xf7"
                               "\xe8\xea;204123454\r\n";
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("контрагенти.csv"), cp1251)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QVERIFY(!lastToastIsError(c));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE eik = '204123454'")).toString(),
              QStringLiteral("Доставчик"));
 
     const QByteArray commas = "\xEF\xBB\xBF" + QStringLiteral("име,роля,ЕИК\n\"Юг, АД\",,101001005\nИзток ЕООД,,204123454\n").toUtf8();
     QVERIFY(imported(c, QStringLiteral("partners"), writeFile(c.dir, QStringLiteral("запетаи.csv"), commas)));
-    QCOMPARE(lastToast(c), QStringLiteral("Добавени са 1 контрагента."));
+    QCOMPARE(lastToast(c), QStringLiteral("Добавен е 1 контрагент."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT role FROM partners WHERE name = 'Юг, АД'")).toString(), QStringLiteral("Клиент"));
 
     XlsxWriter book;
@@ -579,9 +556,9 @@ void TestFormsFiles::journalImport()
                               "\xe8\xe5;\xe4\xe5\xe1\xe8\xf2;\xea\xf0\xe5\xe4\xe8\xf2;\xf1\xf3\xec\xe0\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;1200,00;;\xee\xf4\xe8\xf1\r\n" +
                               date.toLatin1() + ";;7;\xcd\xe0\xe5\xec;602;503;300\r\n";
-    const qint64 first = importedEntries(c, writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
+    const qint64 first = c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.csv"), cp1251), false);
     QVERIFY(first > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 2 статии като чернови."));
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 2 статии като чернова."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT basis || '|' || status FROM documents WHERE id = ?"), {first}).toString(),
              QStringLiteral("Наем (№ 7)|draft"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT note FROM entries WHERE document_id = ? AND line_no = 1"), {first})
@@ -593,8 +570,8 @@ void TestFormsFiles::journalImport()
                   {QStringLiteral("дебит")}, {QStringLiteral("кредит")}, {QStringLiteral("сума")}},
                  {{date}, {QStringLiteral("МО")}, {QString()}, {QStringLiteral("Заплати")}, {QStringLiteral("604")},
                   {QStringLiteral("421")}, {QStringLiteral("1955,83")}}};
-    QVERIFY(importedEntries(c, writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
-    QCOMPARE(lastToast(c), QStringLiteral("Импортирани 1 документа с 1 статии като чернови, сумите са преизчислени от "
+    QVERIFY(c.importedEntries(writeFile(c.dir, QStringLiteral("журнал.xlsx"), book.toBytes()), true) > 0);
+    QCOMPARE(lastToast(c), QStringLiteral("Импортиран 1 документ с 1 статия като чернова, сумите са преизчислени от "
                                           "лева."));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries e JOIN documents d ON d.id = e.document_id "
                                           "WHERE d.basis = 'Заплати'"))
@@ -604,7 +581,7 @@ void TestFormsFiles::journalImport()
     const QString before = test::snapshot(c.db());
     const QByteArray bad = (date + QStringLiteral(";МО;1;А;602;503;10\n") + date + QStringLiteral(";МО;2;Б;602;9999;10\n"))
                                .toUtf8();
-    QCOMPARE(importedEntries(c, writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
+    QCOMPARE(c.importedEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
     QVERIFY(lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: няма активна аналитична сметка 602 или 9999."));
     QCOMPARE(test::snapshot(c.db()), before);
@@ -620,7 +597,7 @@ void TestFormsFiles::attachments()
                            .toLongLong();
     const QString scan = writeFile(c.dir, QStringLiteral("сканиран договор.pdf"), "%PDF-1.4 договор");
     const QString missing = QUrl::fromLocalFile(c.dir.filePath(QStringLiteral("няма.pdf"))).toString();
-    QCOMPARE(attachedFiles(c, {missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
+    QCOMPARE(c.attachedFiles({missing, scan}, QStringLiteral("document:%1").arg(doc)), 1);
     QCOMPARE(c.toasts.size(), 2);
     QCOMPARE(c.toasts[0].at(0).toString(), QStringLiteral("Файлът %1 не може да бъде отворен.")
                                               .arg(QDir::toNativeSeparators(c.dir.filePath(QStringLiteral("няма.pdf")))));
@@ -631,7 +608,7 @@ void TestFormsFiles::attachments()
     // A refusal of one file is shown and the others go on.
     const QString empty = writeFile(c.dir, QStringLiteral("празен.txt"), {});
     const QString note = writeFile(c.dir, QStringLiteral("бележка.txt"), "бележка");
-    QCOMPARE(attachedFiles(c, {empty, note, scan}, QStringLiteral("inbox")), 2);
+    QCOMPARE(c.attachedFiles({empty, note, scan}, QStringLiteral("inbox")), 2);
     QCOMPARE(lastToast(c), QStringLiteral("Прикачени са 2 файла."));
     QCOMPARE(c.toasts[c.toasts.size() - 2].at(0).toString(), QStringLiteral("Файлът „празен.txt“ е празен."));
 
@@ -658,7 +635,9 @@ void TestFormsFiles::attachments()
     QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
     QCOMPARE(lastToast(c), QStringLiteral("Архивът е записан: %1 (и прикачените файлове до него)")
                                .arg(QDir::toNativeSeparators(target)));
-    QCOMPARE(fileBytes(target + QStringLiteral("-files")), fileBytes(c.path + QStringLiteral("-files")));
+    const QSet<QString> stored = AttachmentStore(c.db()).keys();
+    QCOMPARE(stored.size(), 3);
+    QCOMPARE(AttachmentStore::verifyCopy(target + QStringLiteral("-files"), stored), QString());
     QVERIFY(QFile::remove(c.path + QStringLiteral("-files")));
     QVERIFY(!c.forms.openAttachment(newest));
     QCOMPARE(lastToast(c), QStringLiteral("Съдържанието на файла не е в хранилището до фирмения файл."));

@@ -1,5 +1,6 @@
 #include "formfixture.h"
 
+#include "core/documentrepository.h"
 #include "services/documents.h"
 #include "services/pricing.h"
 #include "services/trade.h"
@@ -204,15 +205,68 @@ private slots:
         }
         const QVariantMap r = c.submit(key, c.filled(key, changes));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        QCOMPARE(r.value("message").toString(), kind == QLatin1String("credit")
-                                                    ? QStringLiteral("Кредитното известие е издадено.")
-                                                    : QStringLiteral("Дебитното известие е издадено."));
+        QVERIFY(r.value("message").toString().startsWith(kind == QLatin1String("credit")
+                                                             ? QStringLiteral("Кредитното известие е издадено.")
+                                                             : QStringLiteral("Дебитното известие е издадено.")));
         QSqlQuery q = c.db().exec(QStringLiteral("SELECT type_code, vat_base_cents, status FROM documents WHERE id = ?"),
                                   {r.value("id")});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), type);
         QCOMPARE(q.value(1).toLongLong(), base);
         QCOMPARE(q.value(2).toString(), QStringLiteral("posted"));
+    }
+
+    // A note defaults to a day of the current period (never before its invoice), says where a note of another
+    // period shows, and takes a chosen line's description and price.
+    void noteDatesAndLines()
+    {
+        TradeCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('stock.sale_issue', '0') "
+                                   "ON CONFLICT (key) DO UPDATE SET value = '0'"));
+        TradeDoc order;
+        order.kind = QStringLiteral("sales_order");
+        order.docDate = c.app.periodStart();
+        order.partnerId = c.customer;
+        DocLine coffee;
+        coffee.itemId = c.coffee;
+        coffee.description = QStringLiteral("Кафе на зърна");
+        coffee.quantity = Decimal{10 * One};
+        coffee.price = Decimal{12'500'000};
+        order.lines << coffee;
+        const qint64 sale = c.trade().save(order).id;
+        const QString invoiceKey = QStringLiteral("tradeinvoice:%1").arg(sale);
+        const QVariantMap made = c.submit(invoiceKey, c.filled(invoiceKey, {{"date", forms::dateText(c.app.periodStart())}}));
+        QVERIFY2(made.value("ok").toBool(), qPrintable(made.value("error").toString()));
+        const qint64 invoice = made.value("id").toLongLong();
+        const OpResult posted = DocumentService(c.db(), c.app.userName(), PostingAccounts{}).post(invoice);
+        QVERIFY2(posted.ok(), qPrintable(posted.error));
+
+        for (const QString &kind : {QStringLiteral("credit"), QStringLiteral("debit")}) {
+            const QString key = QStringLiteral("note:%1:%2").arg(kind).arg(invoice);
+            const QDate shown = forms::date(c.field(key, "date").value("value").toString());
+            QVERIFY2(shown >= c.app.periodStart() && shown <= c.app.periodEnd(), qPrintable(forms::dateText(shown)));
+        }
+
+        // Two kilograms back, nothing typed but the quantity: 2 × 12,50 off the invoice.
+        const QString key = QStringLiteral("note:credit:%1").arg(invoice);
+        const QVariantList goods = c.field(key, "item").value("options").toList();
+        QCOMPARE(goods.size(), 2);
+        QCOMPARE(goods.at(1).toMap().value("fills").toMap(),
+                 (QVariantMap{{"text", QStringLiteral("Кафе на зърна")}, {"price", QStringLiteral("12,5")}}));
+        const QDate next = c.app.periodStart().addMonths(1);
+        const QVariantMap r = c.submit(key, c.filled(key, {{"item", QString::number(c.coffee)}, {"qty", "2"},
+                                                          {"date", forms::dateText(next)}, {"reason", "Върната стока"}}));
+        QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(r.value("message").toString(),
+                 QStringLiteral("Кредитното известие е издадено. То е от период %1 и ще се вижда в журнала, когато %1 е "
+                                "текущият период.")
+                     .arg(next.toString(QStringLiteral("MM.yyyy"))));
+        const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
+        QVERIFY(note);
+        QCOMPARE(note->vatBase.value_or(Money{}).cents, qint64(-2'500));
+        QCOMPARE(note->docLines.size(), 1);
+        QCOMPARE(note->docLines.first().description, QStringLiteral("Кафе на зърна"));
+        QCOMPARE(note->docLines.first().price.micros, qint64(12'500'000));
     }
 
     void partnerTerms()

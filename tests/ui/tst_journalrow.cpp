@@ -3,6 +3,7 @@
 
 #include "ui/journalrow.h"
 
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
@@ -230,11 +231,14 @@ private slots:
         QFETCH(QColor, bottom);
         QFETCH(QColor, edge);
         QFETCH(QColor, toggled);
+        QQmlEngine engine;
         QQuickWindow window;
         window.resize(912, 32);
         JournalLook look;
         setColumns(look);
         auto *row = new JournalRow(window.contentItem());
+        // As in the view: a row where Qt Quick's text node cannot be used makes its cells' Text items in its engine.
+        QQmlEngine::setContextForObject(row, engine.rootContext());
         fill(*row, document);
         row->setProperty("selected", selected);
         row->setLook(&look);
@@ -256,7 +260,9 @@ private slots:
         row->setProperty("selected", !selected);
         QTRY_COMPARE(window.grabWindow().pixelColor(880, 2), toggled);
         QCOMPARE(window.grabWindow().pixelColor(1, 2), selected ? toggled : QColor("#1d5c45"));
-        const QList<tuvel::ShownText::Text> texts = row->drawnTexts();
+        // The window's text gathering finds each cell, drawn, where its line begins: told by the row itself, or found
+        // as the row's Text items.
+        const QList<tuvel::ShownText::Text> texts = tuvel::shownText(&window).texts;
         QCOMPARE(texts.size(), row->cells().size());
         for (const auto &text : texts)
             QVERIFY(text.drawn);

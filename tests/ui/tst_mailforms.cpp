@@ -159,14 +159,18 @@ private slots:
                            {"pdf", true},
                            {"ubl", true},
                            {"password", "грешна"}};
-        // A wrong password: refused by the server, nothing sent, nothing remembered.
+        // A wrong password: refused by the server, nothing sent, nothing remembered; the trail has the attempt and
+        // why it failed.
         const int audits = s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
         QVariantMap answer = s.forms.submit(key, values);
         QCOMPARE(answer.value("ok").toBool(), false);
         QVERIFY(answer.value("error").toString().startsWith(QStringLiteral("Входът в пощенския сървър е отказан")));
         QVERIFY(s.app.mailPassword().isEmpty());
         QCOMPARE(server.received(), 0);
-        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audits);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audits + 2);
+        QVERIFY(s.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1"))
+                    .toString()
+                    .startsWith(QStringLiteral("Неизпратено по пощата: %1 до ").arg(doc.reference())));
 
         values["password"] = Password;
         answer = s.forms.submit(key, values);

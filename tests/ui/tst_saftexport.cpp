@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "ui/documentactions.h"
 #include "ui/forms.h"
+#include "ui/tablemodel.h"
 
 #include <QSignalSpy>
 
@@ -55,6 +56,21 @@ void TestSaftExport::writesTheMonthBesideTheWindow()
     SaftSession s;
     QTemporaryDir folder;
     DocumentActions actions;
+    // The SAF-T page of March, open while the file is written.
+    s.db->exec(QStringLiteral("INSERT OR IGNORE INTO periods (year, month, status) VALUES (2026, 3, 'open')"));
+    s.app.documentsModified();
+    TableModel page;
+    page.setView(QStringLiteral("file.sf"));
+    const auto lastFile = [&page] {
+        for (int row = 0; row < page.rowCount(); ++row) {
+            const QVariantList cells = page.data(page.index(row), TableModel::CellsRole).toList();
+            if (cells.value(0).toMap().value(QStringLiteral("text")).toString() == QStringLiteral("Последен създаден файл"))
+                return cells.value(1).toMap().value(QStringLiteral("text")).toString();
+        }
+        return QString();
+    };
+    QCOMPARE(page.title(), QStringLiteral("SAF-T за 03.2026"));
+    QCOMPARE(lastFile(), QString());
     const bool started = actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path()));
     if (!started)
         qWarning() << s.toasts;
@@ -75,6 +91,9 @@ void TestSaftExport::writesTheMonthBesideTheWindow()
                                          "FROM declaration_log"))
                  .toString(),
              QStringLiteral("SAFTM 2026 3 175074752_03_2026.xml 10"));
+    // The open page shows the file at once.
+    QTRY_VERIFY2_WITH_TIMEOUT(lastFile().startsWith(QStringLiteral("175074752_03_2026.xml · ")),
+                              qPrintable(lastFile()), 10000);
 }
 
 // A month that the problems stop gives the first problem's text; no file, no log line, and an earlier file of the

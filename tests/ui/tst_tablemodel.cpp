@@ -9,6 +9,8 @@
 #include "views/registry.h"
 #include "views/viewbuild.h"
 
+#include <QDesktopServices>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -164,6 +166,7 @@ private slots:
     void exportTo_data();
     void exportTo();
     void exportRefused();
+    void printWithoutViewer();
     void background_data();
     void background();
     void backgroundFreesInterface();
@@ -192,7 +195,7 @@ void TestTableModel::exposesTable()
     QVERIFY(model.available());
     QCOMPARE(resets.size(), 1);
     QCOMPARE(model.title(), QStringLiteral("Лицензи"));
-    QCOMPARE(model.rowCount(), 7);
+    QCOMPARE(model.rowCount(), 6);
     QCOMPARE(model.rowCount(model.index(0)), 0);
 
     const QHash<int, QByteArray> roles = model.roleNames();
@@ -586,6 +589,29 @@ void TestTableModel::exportRefused()
     QCOMPARE(messages(toasts), (QStringList{QStringLiteral("! Справката не може да бъде подготвена за печат."),
                                           QStringLiteral("! Файлът не може да бъде записан."),
                                           QStringLiteral("! Файлът не може да бъде записан.")}));
+}
+
+// Where no program opens a PDF, the report is still written and the message says where it is.
+void TestTableModel::printWithoutViewer()
+{
+    Session s;
+    QSignalSpy toasts(&s.session, &AppController::toastRequested);
+    TableModel model;
+    model.setView(QStringLiteral("help.l"));
+    QObject noViewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &noViewer, "open"); // a handler without the method
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method")));
+    const bool printed = model.printTable();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(!printed);
+    const QString prefix = QStringLiteral("! Справката е подготвена за печат, но няма програма, която да отвори файла: ");
+    QCOMPARE(messages(toasts).size(), 1);
+    const QString said = messages(toasts).constFirst();
+    QVERIFY2(said.startsWith(prefix), qPrintable(said));
+    QFile written(QDir::fromNativeSeparators(said.mid(prefix.size())));
+    QVERIFY(written.fileName().endsWith(QStringLiteral(".pdf")));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(5), QByteArray("%PDF-"));
 }
 
 void TestTableModel::background_data()

@@ -47,6 +47,8 @@ private slots:
     void cleanup();
     void manifest_data();
     void manifest();
+    void manifestSize_data();
+    void manifestSize();
     void isNewer_data();
     void isNewer();
     void roots_data();
@@ -209,6 +211,28 @@ void TestUpdates::manifest()
     QCOMPARE(info.sha256, version.isEmpty() ? QString() : Sha);
 }
 
+void TestUpdates::manifestSize_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("bytes") << QByteArray("size=238890") << qint64(238890);
+    QTest::newRow("none") << QByteArray() << qint64(0);
+    QTest::newRow("zero") << QByteArray("size=0") << qint64(0);
+    QTest::newRow("negative") << QByteArray("size=-5") << qint64(0);
+    QTest::newRow("with a unit") << QByteArray("size=12 MB") << qint64(0);
+}
+
+// The size the manifest gives bounds the download; a size that is no number of bytes is as none.
+void TestUpdates::manifestSize()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, size);
+    const Update::Info info =
+        Update::parseManifest("version=1.2.0\nfile=setup.exe\n" + line + "\nsha256=" + Sha.toLatin1(), Manifest);
+    QVERIFY(info.usable());
+    QCOMPARE(info.size, size);
+}
+
 void TestUpdates::isNewer_data()
 {
     QTest::addColumn<QString>("offered");
@@ -300,14 +324,19 @@ void TestUpdates::check_data()
                                                     + QByteArray(Update::MaxManifestBytes, 'x')
                                          << true << false << "" << "Неразбираем манифест на сървъра";
     QTest::newRow("endless reply") << "huge" << QByteArray() << true << false << "" << "Неразбираем манифест на сървъра";
-    QTest::newRow("untrusted certificate") << "ok" << "version=1.0.2\nfile=setup.exe\n" + sha << false << false << ""
-                                           << "Няма връзка със сървъра за обновления";
+    QTest::newRow("untrusted certificate")
+        << "ok" << "version=1.0.2\nfile=setup.exe\n" + sha << false << false << ""
+        << "Няма връзка със сървъра за обновления: сертификатът „localhost“ не е доверен: издателят му („Test Root ca“) "
+           "не е сред удостоверителите, на които този компютър вярва";
     QTest::newRow("redirect to another host") << "redirect" << "version=1.0.2\nfile=setup.exe\n" + sha << true << false
                                               << "" << "Няма връзка със сървъра за обновления";
     QTest::newRow("broken connection") << "broken" << "version=1.0.2\nfile=setup.exe\n" + sha << true << false << ""
                                        << "Няма връзка със сървъра за обновления";
     QTest::newRow("time-out") << "slow" << "version=1.0.2\nfile=setup.exe\n" + sha << true << false << ""
                               << "Няма връзка със сървъра за обновления";
+    QTest::newRow("trickling") << "trickle" << "version=1.0.2\nfile=setup.exe\n" + sha + "notes:\n" + QByteArray(200, 'x')
+                               << true << false << ""
+                               << "Няма връзка със сървъра за обновления: отговорът не дойде цял в срок";
 }
 
 void TestUpdates::check()
@@ -325,6 +354,7 @@ void TestUpdates::check()
     serve(mode, trusted ? root_ : otherRoot_);
     Update::Service service(nullptr);
     service.checkTimeoutMs = 500; // the slow server sends nothing for 30 s
+    service.checkAnswerMs = 1000; // the trickling one sends a byte every 50 ms
     QSignalSpy checked(&service, &Update::Service::checked);
     service.check(QStringLiteral("1.0.1"));
     QVERIFY(checked.wait(10000));
@@ -342,18 +372,24 @@ void TestUpdates::download_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("rightHash");
+    QTest::addColumn<qint64>("size"); // what the manifest says; 0 nothing
     QTest::addColumn<QString>("error");
-    QTest::newRow("verified") << "ok" << "Orvexa Setup 1.0.2.exe" << true << "";
-    QTest::newRow("other hash") << "ok" << "setup.exe" << false
+    const QString failed = QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
+    const QString tooLarge = QStringLiteral("Сървърът изпраща повече от обявения размер на инсталатора. Изтеглянето е "
+                                            "спряно и нищо няма да бъде инсталирано.");
+    QTest::newRow("verified") << "ok" << "Orvexa Setup 1.0.2.exe" << true << qint64(0) << "";
+    QTest::newRow("verified, of the size said") << "ok" << "setup.exe" << true << qint64(238890) << "";
+    QTest::newRow("other hash") << "ok" << "setup.exe" << false << qint64(0)
                                 << "Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.";
-    QTest::newRow("broken connection") << "broken" << "setup.exe" << true
-                                       << "Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.";
-    QTest::newRow("too large") << "huge" << "setup.exe" << true
-                               << "Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.";
-    QTest::newRow("redirect to another host") << "redirect" << "setup.exe" << true
-                                              << "Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.";
-    QTest::newRow("missing") << "ok" << "" << true
-                             << "Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.";
+    QTest::newRow("broken connection") << "broken" << "setup.exe" << true << qint64(0) << failed;
+    QTest::newRow("length over the bound") << "huge" << "setup.exe" << true << qint64(0) << tooLarge;
+    QTest::newRow("length over the size said") << "ok" << "setup.exe" << true << qint64(1000) << tooLarge;
+    QTest::newRow("endless bytes past the size said") << "endless" << "setup.exe" << true << qint64(100000) << tooLarge;
+    QTest::newRow("endless bytes past the bound") << "endless" << "setup.exe" << true << qint64(0) << tooLarge;
+    QTest::newRow("trickling") << "trickle" << "setup.exe" << true << qint64(0)
+                               << "Инсталаторът не се изтегли в срок. Опитайте отново по-късно.";
+    QTest::newRow("redirect to another host") << "redirect" << "setup.exe" << true << qint64(0) << failed;
+    QTest::newRow("missing") << "ok" << "" << true << qint64(0) << failed;
 }
 
 void TestUpdates::download()
@@ -361,6 +397,7 @@ void TestUpdates::download()
     QFETCH(QString, mode);
     QFETCH(QString, file);
     QFETCH(bool, rightHash);
+    QFETCH(qint64, size);
     QFETCH(QString, error);
     QByteArray installer;
     for (int i = 0; i < 50000; ++i)
@@ -373,6 +410,7 @@ void TestUpdates::download()
                     + QString::fromLatin1(QUrl::toPercentEncoding(file.isEmpty() ? QStringLiteral("setup.exe") : file)));
     const QByteArray hash = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
     info.sha256 = rightHash ? QString::fromLatin1(hash) : Sha;
+    info.size = size;
     const QString target = dir_.filePath(QStringLiteral("dl/") + (file.isEmpty() ? QStringLiteral("setup.exe") : file));
     // An older file of the same name is replaced.
     QDir().mkpath(dir_.filePath(QStringLiteral("dl")));
@@ -382,11 +420,18 @@ void TestUpdates::download()
     old.close();
 
     Update::Service service(nullptr);
+    // Short bounds, so that the endless and the trickling server end the download within a second.
+    service.maxInstallerBytes = 4 << 20;
+    service.downloadAnswerMs = 800;
     QSignalSpy downloaded(&service, &Update::Service::downloaded);
     QSignalSpy progress(&service, &Update::Service::progress);
     service.download(info, dir_.filePath(QStringLiteral("dl")));
     QVERIFY(downloaded.wait(20000));
     QCOMPARE(downloaded.size(), 1);
+    // Nothing past the size said, or past the bound, was taken.
+    const qint64 bound = size > 0 ? size : service.maxInstallerBytes;
+    for (const QList<QVariant> &step : std::as_const(progress))
+        QVERIFY(step.at(0).toLongLong() <= bound);
     QCOMPARE(downloaded[0][2].toString(), error);
     QCOMPARE(downloaded[0][0].toBool(), error.isEmpty());
     if (error.isEmpty()) {
@@ -457,6 +502,7 @@ void TestUpdates::controller()
     updater.check(true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished[0][0].toString(), QStringLiteral("Още няма публикувана версия"));
+    QCOMPARE(finished[0][1].toBool(), false);
     updater.install(); // no offer: ignored
     QCOMPARE(updater.state(), QStringLiteral("idle"));
 
@@ -485,6 +531,7 @@ void TestUpdates::controller()
     updater.check(true);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished[1][0].toString(), QStringLiteral("Използвате най-новата версия (1.0.1)."));
+    QCOMPARE(finished[1][1].toBool(), true);
     QCOMPARE(updater.state(), QStringLiteral("idle"));
     updater.later();
     QCOMPARE(updater.state(), QStringLiteral("available"));

@@ -179,7 +179,7 @@ void TestVatActions::reconciliation()
     // included.
     s.app.database()->exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
     s.app.database()->exec(QStringLiteral("UPDATE entries SET credit_code = debit_code WHERE document_id = ?"), {draft});
-    QCOMPARE(actions.reconciliation(), QStringLiteral("Открити са 1 неравнени статии."));
+    QCOMPARE(actions.reconciliation(), QStringLiteral("Открита е 1 неравнена статия."));
 }
 
 void TestVatActions::dealForm()

@@ -1,13 +1,17 @@
 // The VIES check of a partner's VAT number against a server on 127.0.0.1 that answers as the EU's REST service does.
 
 #include "formfixture.h"
+#include "services/mailfixture.h"
 
 #include "ui/viesclient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace tuvel;
 
@@ -20,6 +24,8 @@ public:
     QByteArray status = "200 OK";
     QByteArray body;
     bool silent = false;
+    // The headers at once, then the body one byte every 50 ms: never silent for long, never done.
+    bool trickle = false;
     QStringList paths;
     QList<QByteArray> bodies;
     QList<QByteArray> heads;
@@ -48,6 +54,17 @@ public:
                     bodies << got.mid(end + 4, length);
                     if (silent)
                         return;
+                    if (trickle) {
+                        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\n\r\n");
+                        auto *drip = new QTimer(socket);
+                        connect(drip, &QTimer::timeout, socket, [this, socket, sent = qsizetype(0)]() mutable {
+                            if (sent < body.size())
+                                socket->write(body.mid(sent++, 1));
+                        });
+                        drip->start(50);
+                        return;
+                    }
                     socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: "
                                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
@@ -81,6 +98,7 @@ private slots:
     void partnerWithoutNumber();
     void oneCheckAtATime();
     void replyForAnotherCompanyDropped();
+    void untrustedCertificate();
 
 private:
     static qint64 partner(const test::FormCompany &c, const QVariant &vat)
@@ -106,6 +124,13 @@ void TestViesClient::answers_data()
                            << "DE123456789 е валиден във VIES: MÜLLER GMBH." << false;
     QTest::newRow("valid without a name") << QByteArray("200 OK") << answer(true, "---") << false << "valid" << ""
                                           << "DE123456789 е валиден във VIES." << false;
+    const QString cleaned = QStringLiteral(" Управляващите знаци в името от VIES са заменени с интервали.");
+    QTest::newRow("name with escapes, a line feed and a direction override")
+        << QByteArray("200 OK") << answer(true, QStringLiteral("ALFA\x1b[2J\nGMBH\u202e"))
+        << false << "valid" << "ALFA [2J GMBH" << "DE123456789 е валиден във VIES: ALFA [2J GMBH." + cleaned << false;
+    QTest::newRow("name of control characters only")
+        << QByteArray("200 OK") << answer(true, QStringLiteral("\x07\x1b\u2067\x7f")) << false << "valid" << ""
+        << "DE123456789 е валиден във VIES." + cleaned << false;
     QTest::newRow("invalid") << QByteArray("200 OK") << answer(false, "---") << false << "invalid" << ""
                              << "DE123456789 не е валиден във VIES." << true;
     QTest::newRow("service unavailable")
@@ -123,7 +148,10 @@ void TestViesClient::answers_data()
     QTest::newRow("too long") << QByteArray("200 OK") << QByteArray(ViesClient::MaxBytes + 10, ' ') + answer(true, "X")
                               << false << "" << "" << "Неразбираем отговор от VIES." << true;
     QTest::newRow("time-out") << QByteArray() << QByteArray() << true << "" << "" << "VIES не е достъпна: няма отговор за 0,3 секунди" << true;
-    QTest::newRow("no server") << QByteArray() << QByteArray() << false << "" << "" << "VIES не е достъпна: " << true;
+    QTest::newRow("no server") << QByteArray() << QByteArray() << false << "" << ""
+                               << "VIES не е достъпна: сървърът отказа връзката" << true;
+    QTest::newRow("trickling") << QByteArray("200 OK") << answer(true, "X") << false << "" << ""
+                               << "VIES не е достъпна: отговорът не дойде цял за 0,6 секунди" << true;
 }
 
 void TestViesClient::answers()
@@ -145,7 +173,9 @@ void TestViesClient::answers()
     client.server = server.url();
     if (QByteArray(QTest::currentDataTag()) == "no server")
         client.server.setPort(1);
+    server.trickle = QByteArray(QTest::currentDataTag()) == "trickling";
     client.timeoutMs = 300; // the silent server never answers
+    client.answerMs = 600; // the trickling one would take 10 s
     QSignalSpy finished(&client, &ViesClient::finished);
     const QString before = test::snapshot(c.db());
 
@@ -249,6 +279,35 @@ void TestViesClient::replyForAnotherCompanyDropped()
     QTRY_COMPARE_WITH_TIMEOUT(t.busy.size(), 2, 10000);
     QCOMPARE(t.finished.size(), 0);
     QCOMPARE(test::snapshot(t.c.db()), before);
+}
+
+// A server whose certificate this computer does not trust: the refusal names the certificate and why, in Bulgarian.
+void TestViesClient::untrustedCertificate()
+{
+    test::TestCertificates certs(false);
+    QVERIFY(certs.made);
+    QFile cert(certs.cert);
+    QFile key(certs.key);
+    QVERIFY(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
+    config.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+
+    test::FormCompany c;
+    const qint64 id = partner(c, QStringLiteral("DE123456789"));
+    ViesClient client;
+    client.server = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+    QSignalSpy finished(&client, &ViesClient::finished);
+    const QString before = test::snapshot(c.db());
+    client.check(id);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished[0][1].toString(),
+             QStringLiteral("VIES не е достъпна: сертификатът „localhost“ не е доверен: издателят му („Test Root“) не е "
+                            "сред удостоверителите, на които този компютър вярва"));
+    QCOMPARE(test::snapshot(c.db()), before);
 }
 
 QTEST_MAIN(TestViesClient)

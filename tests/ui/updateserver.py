@@ -8,6 +8,8 @@ The first segment of a path chooses the answer, the rest names the file under FO
   slow      the headers, then nothing
   broken    the headers with the file's length, half of the file, then the connection closes
   huge      a length of 2 GiB and endless bytes
+  endless   no length, endless bytes until the client gives up
+  trickle   the headers with the file's length, then one byte of it every 50 ms: never silent, never done
 """
 import http.server
 import os
@@ -33,6 +35,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if mode == "endless":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while True:
+                    self.wfile.write(b"x" * 65536)
+            except OSError:
+                return
         if mode == "huge":
             self.send_response(200)
             self.send_header("Content-Length", str(2 << 30))
@@ -54,6 +66,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if mode == "slow":
             time.sleep(30)
+        elif mode == "trickle":
+            try:
+                for i in range(len(body)):
+                    self.wfile.write(body[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                return
         elif os.path.basename(path).startswith("slow-"):
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()

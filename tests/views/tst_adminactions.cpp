@@ -50,7 +50,7 @@ void TestAdminActions::keys_data()
     QTest::newRow("notice on by the end only") << "security:diskNotice:x:1" << "Напомнянето е включено."
                                                << "SELECT value = '1' FROM settings WHERE key = 'security.disk_notice'";
     QTest::newRow("series on") << "range:active:%1:1" << "Серията е включена." << "SELECT active = 1 FROM doc_number_ranges";
-    QTest::newRow("legal package") << "legal:applyBundled" << "Приложени са 1 стойности от пакета."
+    QTest::newRow("legal package") << "legal:applyBundled" << "Приложена е 1 стойност от пакета."
                                    << "SELECT COUNT(*) FROM legal_params WHERE key = 'payroll.max_insurable' AND valid_from = '2026-08-01'";
     // The general deletion of a selected row: "!" marks the message of a refusal.
     QTest::newRow("delete rule") << "delete:rule:%1" << "Записът е изтрит." << "SELECT COUNT(*) = 0 FROM posting_rules";

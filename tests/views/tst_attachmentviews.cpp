@@ -220,7 +220,7 @@ void TestAttachmentViews::retention()
     f.db->exec(QStringLiteral("UPDATE attachments SET category = 'acc', keep_from = '2025-03-15' WHERE id = ?"), {today});
     t = f.view(QStringLiteral("rep.ret"));
     QCOMPARE(all(t), (QList<QStringList>{{"ПД", "Първични документи", "чл. 12 ЗСч", "10 години", ""},
-                                            {"acc", "Счетоводни", "", "1 години", ""},
+                                            {"acc", "Счетоводни", "", "1 година", ""},
                                             {"", "Файлове с изтекъл срок: 2", "", "", ""},
                                             {"acc", "фактура.pdf", "ФП 42", "изтече на 14.03.2026"},
                                             {"acc", "стар.pdf", "", "изтече на 14.03.2026"}}));

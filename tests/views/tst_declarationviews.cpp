@@ -180,7 +180,7 @@ void TestDeclarationViews::overviewProgress()
     c.line(doc, c.employee);
     c.line(doc, noEgn);
     QStringList s = c.states();
-    QCOMPARE(s.at(0), QStringLiteral("Липсват данни за 1 лица | "));
+    QCOMPARE(s.at(0), QStringLiteral("Липсват данни за 1 лице | "));
     QCOMPARE(s.at(7), QStringLiteral("Няма имейли | "));
     QList<QStringList> rows = rowsOf(c.view(QStringLiteral("hr.d")));
     QCOMPARE(rows.at(0).at(1), QStringLiteral("данни за 2 осигурени лица · EMPL2021.TXT"));

@@ -282,7 +282,7 @@ void TestFileViews::signIns()
         "(strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime', '-1 days'), 'ana', 0, 'грешна парола'), "
         "('2026-03-05T08:00:00', 'boris', 1, 'ana')"));
     const views::Table t = c.view(QStringLiteral("file.signins"));
-    QCOMPARE(t.subtitle, QStringLiteral("всички опити за вход · 1 неуспешни за последните 30 дни"));
+    QCOMPARE(t.subtitle, QStringLiteral("всички опити за вход · 1 неуспешен за последните 30 дни"));
     QCOMPARE(t.rows.size(), 3);
     QCOMPARE(texts(t.rows[0]), (QStringList{"05.03.2026 08:00", "boris", "успешен", "ana"}));
     QCOMPARE(t.rows[1].cells[2].style, QStringLiteral("danger"));

@@ -198,7 +198,10 @@ void TestHelp::licenses()
     QCOMPARE(t.columns[3].width, 120);
     QCOMPARE(t.buttons.size(), 1);
     QCOMPARE(t.buttons[0].key, QStringLiteral("license:THIRD-PARTY.md"));
-    QCOMPARE(t.rows.size(), 7);
+    // Only what the program uses: its own window agent is no component of another.
+    QCOMPARE(t.rows.size(), 6);
+    for (const views::Row &r : t.rows)
+        QVERIFY(!r.cells[0].text.contains(QLatin1String("QWindowKit")));
     QCOMPARE(t.rows[0].cells[0].text, QStringLiteral("Qt %1").arg(qVersion()));
     QCOMPARE(t.rows[0].actionKey, QStringLiteral("license:LGPL-3.0.txt"));
     for (const views::Row &r : t.rows) {
@@ -207,7 +210,7 @@ void TestHelp::licenses()
         QCOMPARE(r.action, sqlite ? QString() : QStringLiteral("Текст"));
         QCOMPARE(r.actionKey.isEmpty(), sqlite);
     }
-    QCOMPARE(t.rows[4].actionKey, QStringLiteral("license:OFL-1.1.txt"));
+    QCOMPARE(t.rows[3].actionKey, QStringLiteral("license:OFL-1.1.txt"));
 }
 
 QTEST_MAIN(TestHelp)

@@ -27,7 +27,7 @@ void TestIntegrityViews::checksAndRepair()
     QCOMPARE(t.chips.first().text, QStringLiteral("Има проблеми"));
     QVERIFY(t.chips.first().warn);
     const views::Row &periods = t.rows[5];
-    QCOMPARE(texts(periods), (QStringList{"Всеки месец с документи има отчетен период", "1 месеца без период"}));
+    QCOMPARE(texts(periods), (QStringList{"Всеки месец с документи има отчетен период", "1 месец без период"}));
     QCOMPARE(styles(periods), (QStringList{"bold", "danger"}));
     QCOMPARE(periods.action, QStringLiteral("Поправи"));
     QCOMPARE(periods.actionKey, QStringLiteral("repair:periods"));

@@ -140,7 +140,7 @@ private slots:
         const QByteArray xlsx = toXlsx(b.march(), company);
         QCOMPARE(part["sha256"].toString().toLatin1(), QCryptographicHash::hash(xlsx, QCryptographicHash::Sha256).toHex());
         QCOMPARE(b.db->scalar(QStringLiteral("SELECT action FROM audit_log ORDER BY id DESC LIMIT 1")).toString(),
-                 QStringLiteral("Изпратено по пощата: справка „Оборотна ведомост“ до boss@firma.bg (1 прикачени)"));
+                 QStringLiteral("Изпратено по пощата: справка „Оборотна ведомост“ до boss@firma.bg (1 прикачен файл)"));
 
         // No valid recipient: nothing sent, the error recorded.
         b.db->exec(QStringLiteral("UPDATE report_schedules SET recipients = 'boss@firma' WHERE id = ?"), {s.id});

@@ -51,6 +51,8 @@ class TestSalesViews : public QObject {
 
 private slots:
     void registered();
+    void invoiceLists_data();
+    void invoiceLists();
     void receivables();
     void payables();
     void ageingAndPartner();
@@ -72,6 +74,63 @@ void TestSalesViews::registered()
     QCOMPARE(c.view(QStringLiteral("sales.int")).subtitle, QStringLiteral("липсва параметър"));
     QVERIFY(!views::salesBuilder(QStringLiteral("sales.nope")));
     QVERIFY(views::viewKeys().contains(QStringLiteral("buy.pay")));
+}
+
+void TestSalesViews::invoiceLists_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QStringList>("dates");
+    QTest::addColumn<QStringList>("totals"); // base, VAT, total
+
+    // Sales: 02.02 500 + 100; 05.03 1 000 + 200; 20.03 1 200 + 240; 01.04 300 + 60. Purchases: 10.03 400 + 80,
+    // 02.04 700 + 140.
+    QTest::newRow("sales of the month") << "sales.inv" << QDate() << QDate() << ""
+                                        << "период 03.2026" << QStringList{"05.03.2026", "20.03.2026"}
+                                        << QStringList{"2\u00a0200,00", "440,00", "2\u00a0640,00"};
+    QTest::newRow("purchases of the month") << "buy.inv" << QDate() << QDate() << ""
+                                            << "период 03.2026" << QStringList{"10.03.2026"}
+                                            << QStringList{"400,00", "80,00", "480,00"};
+    QTest::newRow("an earlier range") << "sales.inv" << QDate(2026, 2, 1) << QDate(2026, 3, 31) << ""
+                                      << "период 01.02\u201331.03.2026"
+                                      << QStringList{"02.02.2026", "05.03.2026", "20.03.2026"}
+                                      << QStringList{"2\u00a0700,00", "540,00", "3\u00a0240,00"};
+    QTest::newRow("an earlier month by its date") << "sales.inv" << QDate(2026, 1, 1) << QDate(2026, 3, 31) << "02.2026"
+                                                  << "период 01.01\u201331.03.2026" << QStringList{"02.02.2026"}
+                                                  << QStringList{"500,00", "100,00", "600,00"};
+}
+
+// A list of a period shows and totals that period's invoices only; an earlier range can be chosen.
+void TestSalesViews::invoiceLists()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, search);
+    SalesBooks b;
+    b.sale(b.alfa, QDate(2026, 2, 2), 50000, 10000);
+    b.sale(b.alfa, QDate(2026, 3, 5), 100000, 20000);
+    b.sale(b.beta, QDate(2026, 3, 20), 120000, 24000);
+    b.sale(b.beta, QDate(2026, 4, 1), 30000, 6000);
+    b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 3, 10), 40000, 8000);
+    b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 4, 2), 70000, 14000);
+
+    const views::Context ctx{*b.db, {}, search, QDate(2026, 3, 1), Today, {}, from, to, false};
+    const views::Table t = views::salesBuilder(key)(ctx);
+    QTEST(t.subtitle, "subtitle");
+    QStringList dates;
+    for (const views::Row &r : t.rows)
+        if (r.kind != QLatin1String("total"))
+            dates << r.cells.first().text;
+    QTEST(dates, "dates");
+    const views::Row &total = t.rows.last();
+    QCOMPARE(total.kind, QStringLiteral("total"));
+    const qsizetype base = total.cells.size() - 4;
+    QTEST((QStringList{total.cells.at(base).text, total.cells.at(base + 1).text, total.cells.at(base + 2).text}),
+          "totals");
 }
 
 void TestSalesViews::receivables()

@@ -381,6 +381,10 @@ private slots:
         b.document(QDate(2026, 12, 31), {b.line(QStringLiteral("702"), QStringLiteral("123"), 100)}, 0, true,
                    QStringLiteral("ПС"));
         QCOMPARE(chips(b.view(QStringLiteral("fs.gfo:2026"))), QStringList{"Годината е приключена ✓"});
+        // 2025 has no books: the closed 2026 is shown, and offered from the other years.
+        QCOMPARE(b.view(QStringLiteral("fs.gfo")).title, QStringLiteral("Пакет за обявяване на ГФО за 2026 г."));
+        QCOMPARE(test::buttons(b.view(QStringLiteral("fs.gfo:2025"))),
+                 (QStringList{"Отчет към НСИ=go:fs.nsi:2025", "2026 г.=go:fs.gfo:2026"}));
 
         const Table nsi = b.view(QStringLiteral("fs.nsi:2026"));
         QCOMPARE(nsi.title, QStringLiteral("Годишен отчет към НСИ за 2026 г."));

@@ -61,7 +61,7 @@ void TestStateViews::saftPage()
     QVERIFY(log.lastFile(QStringLiteral("SAFTM"), 2026, 3).has_value());
     t = views::saftView(context(b));
     QCOMPARE(buttons(t), (QStringList{"form:saftset:0", "go:file.sfa"}));
-    QCOMPARE(t.chips.first().text, QStringLiteral("1 пречки"));
+    QCOMPARE(t.chips.first().text, QStringLiteral("1 пречка"));
     QVERIFY(t.chips.first().warn);
     QStringList rows;
     for (const views::Row &r : t.rows)
@@ -153,7 +153,7 @@ void TestStateViews::migrationPage()
                               "('501', 2026, 100), ('411', 2025, 200)"));
     rows = steps();
     QCOMPARE(rows.at(1).at(2), QStringLiteral("2 сметки"));
-    QCOMPARE(rows.at(4).at(2), QStringLiteral("1 реда за 2026 г."));
+    QCOMPARE(rows.at(4).at(2), QStringLiteral("1 ред за 2026 г."));
 }
 
 QTEST_GUILESS_MAIN(TestStateViews)

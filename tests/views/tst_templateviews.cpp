@@ -156,7 +156,7 @@ void TestTemplateViews::runWithFailure()
     QVERIFY(!ok);
     b.stored(QStringLiteral("Б"), sale, 1);
     QCOMPARE(b.run(QStringLiteral("templates:recurring"), &ok),
-             QStringLiteral("Създадени 1 чернови от периодични шаблони. Грешка: ") + refusal);
+             QStringLiteral("Създадена 1 чернова от периодични шаблони. Грешка: ") + refusal);
     QVERIFY(ok);
 }
 

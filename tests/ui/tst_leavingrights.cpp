@@ -1,0 +1,278 @@
+// What leaves the company (the exchange file, copies of the company file, a document's PDF, print and mail, an
+// attached file) only for a user who holds the right of what it carries, and never with nobody signed in.
+
+#include "ui/journalsession.h"
+
+#include "core/access.h"
+#include "core/tempfiles.h"
+#include "services/attachments.h"
+#include "services/users.h"
+#include "ui/documentactions.h"
+#include "ui/forms.h"
+
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QSignalSpy>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Password = QStringLiteral("Дълга парола 1");
+
+// Takes the files and mails the program hands to the system, so that nothing opens during the test.
+class Launcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+// A posted purchase invoice with a file attached, a user whose role holds only the sales view and entry, and a
+// chief accountant; both have passwords, so nobody is signed in until one signs in.
+struct LeavingBooks : JournalSession {
+    QTemporaryDir out;
+    qint64 bought = 0;
+    qint64 file = 0;
+
+    LeavingBooks()
+    {
+        app.companiesFolder = QFileInfo(path()).absolutePath();
+        bought = post(PostBooks::single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("602"), 5000,
+                                        QStringLiteral("77/2026")));
+        const AttachmentService files(*db, access::System);
+        const OpResult attached = files.add(QStringLiteral("оферта.txt"), QByteArray("Оферта за доставка"),
+                                            QStringLiteral("document"), bought, 0, {});
+        if (!attached.ok())
+            qFatal("Not attached: %s", qPrintable(attached.error));
+        file = attached.id;
+        db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+        db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                                "('sales_only', 'sales.enter')"));
+        const UserService users(*db, access::System);
+        for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
+                                             QStringLiteral("chief_accountant"), true, Password},
+                                   UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
+                                             QStringLiteral("sales_only"), true, Password}}) {
+            const OpResult saved = users.save(u);
+            if (!saved.ok())
+                qFatal("No user: %s", qPrintable(saved.error));
+        }
+        app.startSession();
+    }
+
+    // "narrow", "nobody" (a sign-in just failed) or "admin".
+    void as(const QString &who)
+    {
+        if (who == QLatin1String("nobody")) {
+            QVERIFY(!app.signIn(QStringLiteral("petya"), QStringLiteral("не е паролата")).isEmpty());
+        } else {
+            const QString login = who == QLatin1String("admin") ? QStringLiteral("ivan") : QStringLiteral("petya");
+            QCOMPARE(app.signIn(login, Password), QString());
+        }
+        QCOMPARE(app.needsSignIn(), who == QLatin1String("nobody"));
+    }
+
+    // Every row of the file but the journalled refusals.
+    QString kept() const
+    {
+        QStringList rows = snapshot(*db).split(QLatin1Char('\n'));
+        rows.removeIf([](const QString &row) {
+            return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
+        });
+        return rows.join(QLatin1Char('\n'));
+    }
+    int refusals() const
+    {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Отказано действие: %'"))
+            .toInt();
+    }
+};
+
+// Every file under the folders, by path.
+QStringList filesUnder(const QStringList &folders)
+{
+    QStringList found;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+class TestLeavingRights : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void calls_data();
+    void calls();
+    void rightToSeeByKind_data();
+    void rightToSeeByKind();
+    void scheduledBackupRunsAsTheProgram();
+
+private:
+    Launcher launcher_;
+};
+
+void TestLeavingRights::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &launcher_, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &launcher_, "open");
+}
+
+void TestLeavingRights::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+}
+
+void TestLeavingRights::calls_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("who");
+    QTest::addColumn<QString>("right"); // the title the refusal names; empty: the call goes through
+    const QString files = QStringLiteral("Администрация · възстановяване от архив");
+    const QString purchases = QStringLiteral("Покупки · преглед");
+    const QList<std::pair<const char *, QString>> calls = {
+        {"exchange", files}, {"backupTo", files}, {"backupNow", files}, {"exportPdf", purchases},
+        {"print", purchases}, {"preview", purchases}, {"mail", purchases}, {"openAttachment", purchases}};
+    for (const auto &[call, right] : calls) {
+        for (const char *who : {"narrow", "nobody", "admin"}) {
+            QTest::addRow("%s by %s", call, who)
+                << QString::fromLatin1(call) << QString::fromLatin1(who)
+                << (QLatin1String(who) == QLatin1String("admin") ? QString() : right);
+        }
+    }
+}
+
+void TestLeavingRights::calls()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, who);
+    QFETCH(QString, right);
+    LeavingBooks b;
+    b.as(who);
+    DocumentActions actions;
+    Forms forms;
+    QSignalSpy toasts(&b.app, &AppController::toastRequested);
+    QSignalSpy backedUp(&b.app, &AppController::backupFinished);
+    const QString company = b.kept();
+    const int refusals = b.refusals();
+    // The mail program gets the PDF from the documents folder.
+    const QString mailed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("Tuvel/ФП 77-2026.pdf"));
+    QFile::remove(mailed);
+    const QStringList watched{b.out.path(), b.app.companiesFolder + QStringLiteral("/backups"), privateTempFolder()};
+    const QStringList before = filesUnder(watched);
+    launcher_.opened.clear();
+
+    bool went = false;
+    if (call == QLatin1String("exchange"))
+        went = actions.exportDeclaration(QStringLiteral("exchange:2026"), QUrl::fromLocalFile(b.out.path()));
+    else if (call == QLatin1String("backupTo"))
+        went = forms.backupTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("копие.orx"))).toString());
+    else if (call == QLatin1String("backupNow"))
+        went = b.app.backupNow();
+    else if (call == QLatin1String("exportPdf"))
+        went = actions.exportPdf(b.bought, QUrl::fromLocalFile(b.out.filePath(QStringLiteral("ФП.pdf"))));
+    else if (call == QLatin1String("print"))
+        went = actions.print(b.bought);
+    else if (call == QLatin1String("preview"))
+        went = !actions.preview(b.bought).isEmpty();
+    else if (call == QLatin1String("mail"))
+        went = actions.sendByEmail(b.bought);
+    else if (call == QLatin1String("openAttachment"))
+        went = forms.openAttachment(b.file);
+    QCOMPARE(went, right.isEmpty());
+
+    if (right.isEmpty()) {
+        // The exchange file and the backup are written beside the window.
+        if (call == QLatin1String("exchange"))
+            QTRY_VERIFY_WITH_TIMEOUT(b.app.jobText().isEmpty(), 20000);
+        if (call == QLatin1String("backupNow")) {
+            QVERIFY(backedUp.wait(20000));
+            QCOMPARE(backedUp.first().at(0).toBool(), true);
+        }
+        if (call == QLatin1String("mail"))
+            QVERIFY(QFile::remove(mailed));
+        else
+            QVERIFY(filesUnder(watched) != before || call == QLatin1String("preview"));
+        for (const QList<QVariant> &toast : std::as_const(toasts))
+            QVERIFY2(!toast.at(1).toBool(), qPrintable(toast.at(0).toString()));
+        return;
+    }
+    const QString refusal =
+        who == QLatin1String("nobody")
+            ? QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(right)
+            : QStringLiteral("Нямате право за това действие: %1 (роля Продажби).").arg(right);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().at(0).toString(), refusal);
+    QCOMPARE(toasts.first().at(1).toBool(), true);
+    QCOMPARE(filesUnder(watched), before);
+    QVERIFY(!QFile::exists(mailed));
+    QVERIFY(launcher_.opened.isEmpty());
+    QCOMPARE(backedUp.size(), 0);
+    // Nothing of the company changed; the refusal itself is on record once.
+    QCOMPARE(b.kept(), company);
+    QCOMPARE(b.refusals(), refusals + 1);
+}
+
+void TestLeavingRights::rightToSeeByKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("post");
+    QTest::newRow("sale") << "sell" << "sales.view" << "sales.post";
+    QTest::newRow("purchase") << "buy" << "buy.view" << "buy.post";
+    QTest::newRow("protocol: listed with the purchases, entered under VAT") << "vop" << "buy.view" << "vat.post";
+    QTest::newRow("bank") << "bank" << "bank.view" << "bank.post";
+    QTest::newRow("cash") << "cash" << "bank.view" << "bank.post";
+    QTest::newRow("payroll: in the journal") << "payroll" << "ops.view" << "hr.post";
+    QTest::newRow("stock receipt: in the journal") << "stock" << "ops.view" << "inv.post";
+    QTest::newRow("memorial order") << "order" << "ops.view" << "ops.post";
+    QTest::newRow("storno") << "storno" << "ops.view" << "ops.post";
+}
+
+void TestLeavingRights::rightToSeeByKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, view);
+    QFETCH(QString, post);
+    QCOMPARE(rights::forDocument(kind, rights::DocumentOp::View), view);
+    QCOMPARE(rights::forDocument(kind, rights::DocumentOp::Post), post);
+    QVERIFY(access::isKnown(rights::forDocument(kind, rights::DocumentOp::Enter)));
+    QVERIFY(access::isKnown(rights::forDocument(kind, rights::DocumentOp::Delete)));
+}
+
+// The copy on a schedule is the program's own work into the company's backups folder: it needs no right of the user.
+void TestLeavingRights::scheduledBackupRunsAsTheProgram()
+{
+    LeavingBooks b;
+    b.as(QStringLiteral("narrow"));
+    QSignalSpy backedUp(&b.app, &AppController::backupFinished);
+    QVERIFY(b.app.backupIfDue(QDateTime::currentDateTime()));
+    QVERIFY(backedUp.wait(20000));
+    QCOMPARE(backedUp.first().at(0).toBool(), true);
+    // The backup, and the copy of its attached files beside it.
+    QStringList written = filesUnder({b.app.companiesFolder + QStringLiteral("/backups")});
+    written.sort();
+    QCOMPARE(written.size(), 2);
+    QVERIFY(written.at(0).endsWith(QLatin1String(".orx")));
+    QCOMPARE(written.at(1), written.at(0) + QStringLiteral("-files"));
+}
+
+QTEST_MAIN(TestLeavingRights)
+#include "tst_leavingrights.moc"
