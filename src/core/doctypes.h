@@ -25,6 +25,14 @@ inline const QString Closing = QStringLiteral("ПС");
 inline const QString AdvanceReport = QStringLiteral("АО");
 inline const QString CashVatProtocol = QStringLiteral("ПК");
 inline const QString CustomsDeclaration = QStringLiteral("МД");
+
+// The condition that a row is not of the closing entry, on the type code column of the alias ("l" for
+// "l.type_code", empty for the bare column). The code is a constant of ours, without quotes.
+inline QString notClosing(const QString &alias = {})
+{
+    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("type_code <> '") + Closing
+           + QLatin1Char('\'');
+}
 } // namespace doctype
 
 // The kind keys of documents and their types; `DocKind` (core/document.h) is the same set as an enumeration.

@@ -3,6 +3,7 @@
 #include "access.h"
 #include "audit.h"
 #include "core/access.h"
+#include "doctypes.h"
 #include "document.h"
 
 namespace tuvel {
@@ -73,10 +74,10 @@ bool PeriodService::isClosed(const QDate &date) const
 bool PeriodService::yearClosed(qint32 year) const
 {
     return db_
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ПС' AND d.status = "
-                               "'posted' AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.status = ? "
+                               "AND d.doc_date BETWEEN ? AND ? AND NOT EXISTS (SELECT 1 FROM documents s "
                                "WHERE s.storno_of = d.id))"),
-                {isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+                {doctype::Closing, docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
         .toBool();
 }
 

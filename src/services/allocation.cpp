@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "support.h"
 
@@ -236,9 +237,10 @@ QHash<qint64, Money> AllocationService::allocated(qint64 dimensionId, const Repo
         const QString sql =
             QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END), 0) - "
                            "COALESCE(SUM(CASE WHEN %2 THEN l.amount_cents ELSE 0 END), 0) FROM ledger_lines l%3 "
-                           "WHERE l.type_code <> 'ПС' AND l.doc_date BETWEEN ? AND ? AND %4")
+                           "WHERE %5 AND l.doc_date BETWEEN ? AND ? AND %4")
                 .arg(debit.join(QStringLiteral(" OR ")), credit.join(QStringLiteral(" OR ")), join,
-                     rule.sourceValueId > 0 ? QStringLiteral("ed.value_id = ?") : QStringLiteral("ed.value_id IS NULL"));
+                     rule.sourceValueId > 0 ? QStringLiteral("ed.value_id = ?") : QStringLiteral("ed.value_id IS NULL"),
+                     doctype::notClosing(QStringLiteral("l")));
         const qint64 amount = db_.scalar(sql, values).toLongLong();
         if (amount == 0)
             continue;

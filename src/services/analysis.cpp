@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/ledger.h"
 #include "services/cashaccounts.h"
@@ -369,10 +370,11 @@ QHash<QString, Money> monthlyTurnovers(const Database &db, int year)
     const QString y = QString::number(year);
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT month, code, SUM(amount) FROM (SELECT substr(doc_date, 6, 2) AS month, debit_code AS code, "
-                       "amount_cents AS amount FROM ledger_lines WHERE type_code <> 'ПС' AND substr(doc_date, 1, 4) = ? "
+                       "amount_cents AS amount FROM ledger_lines WHERE %1 AND substr(doc_date, 1, 4) = ? "
                        "UNION ALL SELECT substr(doc_date, 6, 2), credit_code, -amount_cents FROM ledger_lines WHERE "
-                       "type_code <> 'ПС' AND substr(doc_date, 1, 4) = ?) WHERE code LIKE '6%' OR code LIKE '7%' "
-                       "GROUP BY month, code"),
+                       "%1 AND substr(doc_date, 1, 4) = ?) WHERE code LIKE '6%' OR code LIKE '7%' "
+                       "GROUP BY month, code")
+            .arg(doctype::notClosing()),
         {y, y});
     QHash<QString, Money> out;
     while (q.next())

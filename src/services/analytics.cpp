@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/statementcache.h"
 #include "support.h"
 
 #include <QHash>
@@ -96,6 +97,46 @@ QList<AccountFeature> AnalyticsService::accountFeatures(const QString &accountCo
         {accountCode});
     while (q.next())
         result << AccountFeature{q.value(0).toString(), q.value(1).toLongLong() != 0};
+    return result;
+}
+
+QHash<QString, QList<AccountFeature>> AnalyticsService::allAccountFeatures() const
+{
+    QHash<QString, QList<AccountFeature>> result;
+    db.each(QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"),
+            {}, [&](const SqlRow &q) { result[q.text(0)].append(AccountFeature{q.text(1), q.integer(2) != 0}); });
+    return result;
+}
+
+qint64 AnalyticsService::accountsKeeping(const QString &feature) const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE feature = ?"), {feature}).toLongLong();
+}
+
+qint64 AnalyticsService::linesWith(qint64 valueId) const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM entry_dims WHERE value_id = ?"), {valueId}).toLongLong();
+}
+
+QList<FeatureChoice> AnalyticsService::choices(const QString &feature) const
+{
+    QString sql;
+    QVariantList values;
+    if (feature == QLatin1String("currency")) {
+        sql = QStringLiteral("SELECT DISTINCT currency, currency FROM exchange_rates ORDER BY currency");
+    } else if (feature == QLatin1String("item")) {
+        sql = QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items WHERE active = 1 ORDER BY code");
+    } else if (feature == QLatin1String("employee")) {
+        sql = QStringLiteral("SELECT id, name FROM employees WHERE left_on IS NULL ORDER BY name");
+    } else if (const qint64 dimension = dimensionIdOf(feature); dimension > 0) {
+        sql = QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE active = 1 "
+                             "AND dimension_id = ? ORDER BY code");
+        values << dimension;
+    } else {
+        return {};
+    }
+    QList<FeatureChoice> result;
+    db.each(sql, values, [&](const SqlRow &q) { result.append(FeatureChoice{q.text(0), q.text(1)}); });
     return result;
 }
 
@@ -429,13 +470,14 @@ QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const
     const bool currency = feature == QLatin1String("currency");
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT l.debit_code, l.credit_code, %1 AS k, SUM(l.amount_cents), %2, %3 FROM ledger_lines l "
-                       "WHERE l.doc_date BETWEEN ? AND ? AND l.type_code <> 'ПС' "
+                       "WHERE l.doc_date BETWEEN ? AND ? AND %4 "
                        "AND (l.debit_code IN (SELECT account_code FROM account_features WHERE feature = ?) "
                        "OR l.credit_code IN (SELECT account_code FROM account_features WHERE feature = ?)) "
                        "GROUP BY l.debit_code, l.credit_code, k")
             .arg(value,
                  quantities ? QStringLiteral("SUM(COALESCE(l.quantity_micros, 0))") : QStringLiteral("0"),
-                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0")),
+                 currency ? QStringLiteral("SUM(COALESCE(l.fx_amount_cents, 0))") : QStringLiteral("0"),
+                 doctype::notClosing(QStringLiteral("l"))),
         {isoDate(from), isoDate(to), feature, feature});
 
     // Lines without a value sort after every value of their account.

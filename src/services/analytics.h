@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QHash>
 #include <QStringList>
 
 namespace tuvel {
@@ -60,6 +61,12 @@ struct AccountMapRow {
     Money balance; // of the old account at the asked date, debit positive
 };
 
+// One choice of a line's analytic field: the value stored on the line and the text shown.
+struct FeatureChoice {
+    QString value;
+    QString text;
+};
+
 // Analytic features of accounts and journal lines, and the company's dimensions with their values.
 // Feature keys: "partner", "quantity", "currency", "item", "employee" and "dim:" with a dimension id.
 struct AnalyticsService {
@@ -77,6 +84,15 @@ struct AnalyticsService {
 
     // The features kept on the account, by feature key; empty for an unknown code.
     QList<AccountFeature> accountFeatures(const QString &accountCode) const;
+    // The features of every account that keeps any, by account code; each account's by feature key.
+    QHash<QString, QList<AccountFeature>> allAccountFeatures() const;
+    // How many accounts keep the feature.
+    qint64 accountsKeeping(const QString &feature) const;
+    // How many journal lines carry the value of a dimension.
+    qint64 linesWith(qint64 valueId) const;
+    // The choices of a line's feature: the currencies that have rates, the active stock items by code, the
+    // employees in service by name, or the active values of a dimension ("dim:<id>") by code; none for the rest.
+    QList<FeatureChoice> choices(const QString &feature) const;
     // The keys kept on the account, required or not.
     QSet<QString> featuresOf(const QString &accountCode) const;
     // Sets the named features of a postable account: 0 not kept, 1 kept, 2 kept and required.

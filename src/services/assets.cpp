@@ -510,7 +510,7 @@ QStringList AssetService::monthsWithoutDepreciation(int year) const
     for (int month = 1; month <= 12; ++month) {
         const qint64 doc = documentFor(year, month);
         if (doc != 0
-            && db.scalar(QStringLiteral("SELECT status = 'posted' FROM documents WHERE id = ?"), {doc}).toBool())
+            && db.scalar(QStringLiteral("SELECT status = ? FROM documents WHERE id = ?"), {docstatus::Posted, doc}).toBool())
             continue;
         const bool due = std::any_of(all.begin(), all.end(), [&](const FixedAsset &a) {
             return dueFor(a, year, month, false).cents > 0;

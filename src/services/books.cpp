@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/closing.h"
 #include "services/reports.h"
@@ -120,7 +121,7 @@ std::pair<Money, Money> BookService::result(const ReportRange &range) const
         "SUM(CASE WHEN substr(debit_code, 1, 1) IN ('6', '7') THEN amount_cents ELSE 0 END), 0) FROM %1 WHERE %2 "
         "AND doc_date BETWEEN ? AND ?");
     const QVariantList dates{iso(range.from), iso(range.to)};
-    const Money main{db.scalar(sum.arg(QStringLiteral("ledger_lines"), QStringLiteral("type_code <> 'ПС'")), dates)
+    const Money main{db.scalar(sum.arg(QStringLiteral("ledger_lines"), doctype::notClosing()), dates)
                          .toLongLong()};
     const Money corrections{
         db.scalar(sum.arg(QStringLiteral("book_adjustments"), QStringLiteral("kind = 'adjust'")), dates).toLongLong()};

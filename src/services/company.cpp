@@ -55,6 +55,25 @@ bool CompanyService::isInitialized() const
     return db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM company)")).toBool();
 }
 
+CompanyHoldings CompanyService::holdings(int year) const
+{
+    CompanyHoldings h;
+    QSqlQuery q = db_.exec(QStringLiteral(
+                               "SELECT (SELECT COUNT(*) FROM accounts WHERE kind <> 'group'), (SELECT COUNT(*) FROM partners), "
+                               "(SELECT COUNT(*) FROM stock_items), "
+                               "(SELECT COUNT(*) FROM opening_balances WHERE fiscal_year = ?), "
+                               "(SELECT COUNT(*) FROM documents)"),
+                           {year});
+    if (q.next()) {
+        h.accounts = q.value(0).toLongLong();
+        h.partners = q.value(1).toLongLong();
+        h.items = q.value(2).toLongLong();
+        h.openingLines = q.value(3).toLongLong();
+        h.documents = q.value(4).toLongLong();
+    }
+    return h;
+}
+
 CompanyInfo CompanyService::info() const
 {
     QSqlQuery q = db_.exec(QStringLiteral("SELECT name, eik, vat_number, address, representative, accounting_basis, "

@@ -43,6 +43,15 @@ inline const QString DemoSeed = QStringLiteral(":/seed/demo_vuruzur.json");
 
 struct Document;
 
+// How much the company holds of what a migration brings in.
+struct CompanyHoldings {
+    qint64 accounts = 0; // accounts that take entries, groups left out
+    qint64 partners = 0;
+    qint64 items = 0;        // the catalogue of goods and services
+    qint64 openingLines = 0; // opening balance lines of the year asked
+    qint64 documents = 0;
+};
+
 // Names of the demo company's data that the program refers to; the seed holds them identically.
 namespace demo {
 inline const QString ElectricitySupplier = QStringLiteral("Електра Снабдяване ЕАД");
@@ -65,6 +74,8 @@ public:
     bool isInitialized() const;
     // The company row; the record's defaults when the file holds no company.
     CompanyInfo info() const;
+    // The counts of accounts, partners, items, documents and the year's opening balance lines.
+    CompanyHoldings holdings(int year) const;
     // Inserts the row with id 1; throws DbError when the file refuses it.
     void insertCompany(const CompanyInfo &company) const;
     // Inserts the accounts in list order with the analytic features their descriptions imply; throws DbError.

@@ -232,12 +232,14 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на преоценката."));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM fx_revaluations v JOIN documents d "
-                                      "ON d.id = v.document_id WHERE d.status = 'draft')"))
+                                      "ON d.id = v.document_id WHERE d.status = ?)"),
+                          {docstatus::Draft})
                 .toBool())
             return fail(QStringLiteral("Има преоценка в чернова. Осчетоводете я или я изтрийте от „Операции“."));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM settlements s JOIN documents d "
-                                      "ON d.id = s.payment_doc_id WHERE d.status = 'draft' "
-                                      "AND s.fx_amount_cents IS NOT NULL)"))
+                                      "ON d.id = s.payment_doc_id WHERE d.status = ? "
+                                      "AND s.fx_amount_cents IS NOT NULL)"),
+                          {docstatus::Draft})
                 .toBool())
             return fail(QStringLiteral("Има плащане във валута в чернова. Осчетоводете го или го изтрийте преди "
                                        "преоценката."));

@@ -100,8 +100,8 @@ QList<PartialCreditMonth> PartialCreditService::months(int year) const
             QStringLiteral("SELECT COALESCE(SUM(v.base_cents), 0), COALESCE(SUM(v.vat_cents), 0), "
                            "COALESCE(SUM(COALESCE(v.deductible_cents, v.vat_cents)), 0) FROM vat_entries v "
                            "JOIN documents d ON d.id = v.document_id JOIN vat_deals k ON k.code = v.deal_code "
-                           "WHERE d.status = 'posted' AND v.period = ? AND v.in_return = 1 AND k.purchase_vat = 13"),
-            {ym(year, month)});
+                           "WHERE d.status = ? AND v.period = ? AND v.in_return = 1 AND k.purchase_vat = 13"),
+            {docstatus::Posted, ym(year, month)});
         PartialCreditMonth m;
         m.month = month;
         if (q.next()) {
@@ -150,8 +150,8 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
             return fail(QStringLiteral("Коефициентът е от 0 до 1 с два знака след запетаята, например 0,65."));
         const bool booked = db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_entries v JOIN documents d ON "
                                                      "d.id = v.document_id WHERE v.deductible_cents IS NOT NULL AND "
-                                                     "d.status = 'posted' AND substr(v.period, 1, 4) = ?)"),
-                                      {QString::number(year)})
+                                                     "d.status = ? AND substr(v.period, 1, 4) = ?)"),
+                                      {docstatus::Posted, QString::number(year)})
                                 .toLongLong()
             != 0;
         const std::optional<Decimal> stored = coefficient(year);

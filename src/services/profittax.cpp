@@ -32,9 +32,9 @@ Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
     return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
-                                          "d.id = e.document_id WHERE d.status = 'posted' AND d.type_code <> 'ПС' AND "
+                                          "d.id = e.document_id WHERE d.status = 'posted' AND %2 AND "
                                           "substr(d.doc_date, 1, 4) = ? AND e.%1 LIKE ?")
-                                .arg(side),
+                                .arg(side, doctype::notClosing(QStringLiteral("d"))),
                             {QString::number(year), prefix + QLatin1Char('%')})
                      .toLongLong()};
 }

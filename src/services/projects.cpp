@@ -59,9 +59,10 @@ Money spent(const Database &db, qint64 dimension, qint64 valueId, const QStringL
     const QString sql = QStringLiteral(
         "SELECT COALESCE(SUM(CASE WHEN %1 THEN l.amount_cents ELSE 0 END), 0) - "
         "COALESCE(SUM(CASE WHEN %2 THEN l.amount_cents ELSE 0 END), 0) FROM ledger_lines l JOIN entry_dims ed "
-        "ON ed.entry_id = l.entry_id AND ed.dimension_id = ? AND ed.value_id = ? WHERE l.type_code <> 'ПС' "
+        "ON ed.entry_id = l.entry_id AND ed.dimension_id = ? AND ed.value_id = ? WHERE %3 "
         "AND l.doc_date <= ?")
-                            .arg(debit.join(QStringLiteral(" OR ")), credit.join(QStringLiteral(" OR ")));
+                            .arg(debit.join(QStringLiteral(" OR ")), credit.join(QStringLiteral(" OR ")),
+                                 doctype::notClosing(QStringLiteral("l")));
     return Money{db.scalar(sql, values).toLongLong()};
 }
 

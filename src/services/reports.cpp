@@ -1,5 +1,6 @@
 #include "reports.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/referencerepository.h"
 #include "core/sharedtexts.h"
@@ -388,9 +389,9 @@ ChessBoard Reports::chessBoard(const ReportRange &range) const
     QSet<QString> debits;
     QSet<QString> credits;
     db.each(QStringLiteral("SELECT e.debit_code, e.credit_code, SUM(e.amount_cents) FROM documents d "
-                           "JOIN entries e ON e.document_id = d.id WHERE d.status = 'posted' "
+                           "JOIN entries e ON e.document_id = d.id WHERE d.status = ? "
                            "AND d.doc_date >= ? AND d.doc_date <= ? GROUP BY 1, 2"),
-            {isoDate(range.from), isoDate(range.to)}, [&](const SqlRow &q) {
+            {docstatus::Posted, isoDate(range.from), isoDate(range.to)}, [&](const SqlRow &q) {
                 const QString debit = q.text(0);
                 const QString credit = q.text(1);
                 const Money sum{q.integer(2)};
@@ -416,9 +417,9 @@ QList<JournalLine> Reports::chronological(const ReportRange &range) const
                            "COALESCE(p.name, d.partner_label, ''), d.basis, e.debit_code, e.credit_code, "
                            "e.amount_cents, e.note FROM entries e JOIN documents d ON d.id = e.document_id "
                            "LEFT JOIN partners p ON p.id = COALESCE(e.partner_id, d.partner_id) "
-                           "WHERE d.status = 'posted' AND d.doc_date >= ? AND d.doc_date <= ? "
+                           "WHERE d.status = ? AND d.doc_date >= ? AND d.doc_date <= ? "
                            "ORDER BY d.doc_date, d.posted_at, d.id, e.line_no"),
-            {isoDate(range.from), isoDate(range.to)}, [&](const SqlRow &q) {
+            {docstatus::Posted, isoDate(range.from), isoDate(range.to)}, [&](const SqlRow &q) {
                 JournalLine l;
                 l.number = int(lines.size()) + 1;
                 l.documentId = q.integer(0);

@@ -5,6 +5,7 @@
 
 #include "reports.h"
 
+#include "core/doctypes.h"
 #include "core/statementcache.h"
 
 #include <QMap>
@@ -87,7 +88,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
         Money amount;
     };
     QList<TaxLine> taxLines;
-    db.each(QStringLiteral("SELECT debit_code, credit_code, type_code <> 'ПС', "
+    db.each(QStringLiteral("SELECT debit_code, credit_code, ") + doctype::notClosing() + QStringLiteral(", "
                            "CASE WHEN note = ?3 AND basis LIKE ?5 THEN entry_id "
                            "WHEN note = ?4 AND basis LIKE ?5 THEN -entry_id ELSE 0 END, SUM(amount_cents) "
                            "FROM ledger_lines WHERE doc_date BETWEEN ?1 AND ?2 GROUP BY 1, 2, 3, 4"),

@@ -471,9 +471,9 @@ QList<StockMove> StockService::moves(const QDate &from, const QDate &to) const
                                          "FROM stock_moves m JOIN stock_items i ON i.id = m.item_id "
                                          "LEFT JOIN documents d ON d.id = m.document_id "
                                          "WHERE m.move_date BETWEEN ? AND ? "
-                                         "AND (m.document_id IS NULL OR d.status = 'posted') "
+                                         "AND (m.document_id IS NULL OR d.status = ?) "
                                          "ORDER BY m.move_date, m.id"),
-                          {isoDate(from), isoDate(to)});
+                          {isoDate(from), isoDate(to), docstatus::Posted});
     QList<StockMove> list;
     while (q.next()) {
         StockMove move;

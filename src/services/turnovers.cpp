@@ -1,5 +1,6 @@
 #include "services/turnovers.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 
 #include <QRegularExpression>
@@ -20,12 +21,12 @@ QHash<qint64, Turnover> turnovers(const Database &db, const QString &key, const 
         "SUM(CASE WHEN l.debit_code LIKE '6%' OR (l.debit_code LIKE '7%' AND (l.credit_code LIKE '2%' OR "
         "l.credit_code LIKE '3%')) THEN l.amount_cents ELSE 0 END) - "
         "SUM(CASE WHEN l.credit_code LIKE '6%' THEN l.amount_cents ELSE 0 END) "
-        "FROM ledger_lines l%2 WHERE l.type_code <> 'ПС' AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
+        "FROM ledger_lines l%2 WHERE %4 AND l.doc_date BETWEEN ? AND ? AND (l.debit_code LIKE '6%' "
         "OR l.debit_code LIKE '7%' OR l.credit_code LIKE '6%' OR l.credit_code LIKE '7%')%3 GROUP BY 1");
     QVariantList values{isoDate(from), isoDate(to)};
     values.append(params);
     QHash<qint64, Turnover> out;
-    QSqlQuery q = db.exec(Template.arg(key, join, where), values);
+    QSqlQuery q = db.exec(Template.arg(key, join, where, doctype::notClosing(QStringLiteral("l"))), values);
     while (q.next()) {
         Turnover &t = out[q.value(0).toLongLong()];
         t.revenue += Money{q.value(1).toLongLong()};

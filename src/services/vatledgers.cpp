@@ -55,8 +55,8 @@ QList<VatDoc> load(const Database &db, int year, int month)
             "COALESCE(p.eik, ''), d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
             "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
-            "WHERE v.period = ? AND d.status = 'posted' ORDER BY d.doc_date, d.id, v.id"),
-        {ym(year, month)}, [&](const SqlRow &q) {
+            "WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
+        {ym(year, month), docstatus::Posted}, [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
             if (docs.isEmpty() || docs.last().id != id) {
                 VatDoc doc;
@@ -211,10 +211,10 @@ Money declaredTurnover(const Database &db, const QString &column, const QString 
                                           "SELECT COALESCE(SUM(CASE WHEN e.%1 = ?1 THEN e.amount_cents ELSE 0 END) - "
                                           "SUM(CASE WHEN e.%2 = ?1 AND d.storno_of IS NOT NULL THEN e.amount_cents "
                                           "ELSE 0 END), 0) FROM declared k JOIN documents d ON d.id = k.id "
-                                          "JOIN entries e ON e.document_id = d.id WHERE d.status = 'posted' "
+                                          "JOIN entries e ON e.document_id = d.id WHERE d.status = ?5 "
                                           "AND (e.debit_code = ?1 OR e.credit_code = ?1)")
                                .arg(column, other),
-                           {account, period, isoDate(from), isoDate(to)})
+                           {account, period, isoDate(from), isoDate(to), docstatus::Posted})
                      .toLongLong()};
 }
 
@@ -322,8 +322,8 @@ VatCheck VatService::check(int year, int month) const
     c.ledgerCredit += Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(v.deductible_cents, v.vat_cents)), 0) "
                                                      "FROM vat_entries v JOIN documents d ON d.id = v.document_id "
                                                      "JOIN vat_deals k ON k.code = v.deal_code WHERE v.period = ? AND "
-                                                     "d.status = 'posted' AND v.in_return = 1 AND k.purchase_vat = 13"),
-                                      {ym(year, month)})
+                                                     "d.status = ? AND v.in_return = 1 AND k.purchase_vat = 13"),
+                                      {ym(year, month), docstatus::Posted})
                                 .toLongLong()};
     const QString debit = QStringLiteral("debit_code");
     const QString credit = QStringLiteral("credit_code");

@@ -2,9 +2,11 @@
 
 #include "core/database.h"
 #include "services/analytics.h"
+#include "services/currencies.h"
+#include "services/stock.h"
+#include "ui/formkit.h"
 
 #include <QSet>
-#include <QSqlQuery>
 
 using namespace tuvel;
 
@@ -24,13 +26,12 @@ Decimal decimalOf(const QString &text)
     return Decimal::parse(text).value_or(Decimal{});
 }
 
-// The empty choice followed by one choice per row of the query (value, text).
-QVariantList choices(const Database &db, const QString &emptyText, const QString &sql)
+// The empty choice followed by the feature's choices.
+QVariantList choices(const AnalyticsService &analytics, const QString &emptyText, const QString &feature)
 {
     QVariantList list{option(QString(), emptyText)};
-    QSqlQuery q = db.exec(sql);
-    while (q.next())
-        list << option(q.value(0).toString(), q.value(1).toString());
+    for (const FeatureChoice &choice : analytics.choices(feature))
+        list << option(choice.value, choice.text);
     return list;
 }
 
@@ -87,18 +88,15 @@ bool complete(const Database &db, const QString &key, Values &values)
         const qint64 item = idOf(values.value(QStringLiteral("item")));
         if (item <= 0)
             return false;
-        values.insert(QStringLiteral("unit"),
-                      db.scalar(QStringLiteral("SELECT unit FROM stock_items WHERE id = ?"), {item}).toString());
+        const std::optional<StockItem> stock = StockService{db, QString()}.item(item);
+        values.insert(QStringLiteral("unit"), stock ? stock->unit : QString());
         return true;
     }
     if (key == QLatin1String("currency")) {
         const QString currency = values.value(QStringLiteral("currency"));
         if (currency.isEmpty() || !values.value(QStringLiteral("fxRate")).isEmpty())
             return false;
-        const qint64 rate = db.scalar(QStringLiteral("SELECT rate_micros FROM exchange_rates WHERE currency = ? "
-                                                     "ORDER BY rate_date DESC LIMIT 1"),
-                                      {currency})
-                                .toLongLong();
+        const qint64 rate = CurrencyService(db).latestRateMicros(currency);
         if (rate <= 0)
             return false;
         values.insert(QStringLiteral("fxRate"), Decimal{rate}.toString());
@@ -124,11 +122,11 @@ QVariantList build(const Database &db, const QStringList &accounts, const Values
     if (wanted.isEmpty())
         return fields;
 
-    auto add = [&](const QString &key, const QString &label, const QString &type, const QVariantList &options,
+    auto add = [&](const QString &key, const QString &label, forms::FieldType type, const QVariantList &options,
                    bool isRequired) {
         fields << QVariantMap{{QStringLiteral("key"), key},
                               {QStringLiteral("label"), isRequired ? label + QStringLiteral(" *") : label},
-                              {QStringLiteral("type"), type},
+                              {QStringLiteral("type"), forms::fieldTypeName(type)},
                               {QStringLiteral("options"), options},
                               {QStringLiteral("value"), values.value(key)}};
         signature += QLatin1Char('|') + key + (isRequired ? QStringLiteral("!") : QString())
@@ -144,35 +142,26 @@ QVariantList build(const Database &db, const QStringList &accounts, const Values
                 continue;
             QVariantList options{option(QString(), QStringLiteral("без контрагент"))};
             options += partnerOptions;
-            add(feature, QStringLiteral("Контрагент"), QStringLiteral("combo"), options, isRequired);
+            add(feature, QStringLiteral("Контрагент"), forms::FieldType::Combo, options, isRequired);
         } else if (feature == QLatin1String("quantity")) {
-            add(feature, QStringLiteral("Количество"), QStringLiteral("number"), {}, isRequired);
-            add(QStringLiteral("unit"), QStringLiteral("Мярка"), QStringLiteral("text"), {}, false);
+            add(feature, QStringLiteral("Количество"), forms::FieldType::Number, {}, isRequired);
+            add(QStringLiteral("unit"), QStringLiteral("Мярка"), forms::FieldType::Text, {}, false);
         } else if (feature == QLatin1String("currency")) {
-            add(feature, QStringLiteral("Валута"), QStringLiteral("combo"),
-                choices(db, QStringLiteral("в евро"),
-                        QStringLiteral("SELECT DISTINCT currency, currency FROM exchange_rates ORDER BY currency")),
+            add(feature, QStringLiteral("Валута"), forms::FieldType::Combo,
+                choices(analytics, QStringLiteral("в евро"), feature),
                 isRequired);
-            add(QStringLiteral("fxRate"), QStringLiteral("Курс за 1 EUR"), QStringLiteral("number"), {}, false);
+            add(QStringLiteral("fxRate"), QStringLiteral("Курс за 1 EUR"), forms::FieldType::Number, {}, false);
         } else if (feature == QLatin1String("item")) {
-            add(feature, QStringLiteral("Стока"), QStringLiteral("combo"),
-                choices(db, QStringLiteral("без стока"),
-                        QStringLiteral("SELECT id, code || ' · ' || name FROM stock_items WHERE active = 1 ORDER BY code")),
+            add(feature, QStringLiteral("Стока"), forms::FieldType::Combo,
+                choices(analytics, QStringLiteral("без стока"), feature),
                 isRequired);
         } else if (feature == QLatin1String("employee")) {
-            add(feature, QStringLiteral("Служител"), QStringLiteral("combo"),
-                choices(db, QStringLiteral("без служител"),
-                        QStringLiteral("SELECT id, name FROM employees WHERE left_on IS NULL ORDER BY name")),
+            add(feature, QStringLiteral("Служител"), forms::FieldType::Combo,
+                choices(analytics, QStringLiteral("без служител"), feature),
                 isRequired);
         } else {
-            // The dimension id is a number read from the key, so the query text stays a fixed shape.
-            const qint64 dimension = idOf(feature.mid(4));
-            add(feature, analytics.featureName(feature), QStringLiteral("combo"),
-                choices(db, QStringLiteral("без стойност"),
-                        QStringLiteral("SELECT id, code || ' · ' || name FROM dimension_values WHERE active = 1 "
-                                       "AND dimension_id = %1 ORDER BY code")
-                            .arg(dimension)),
-                isRequired);
+            add(feature, analytics.featureName(feature), forms::FieldType::Combo,
+                choices(analytics, QStringLiteral("без стойност"), feature), isRequired);
         }
     }
     return fields;

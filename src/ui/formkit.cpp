@@ -52,20 +52,41 @@ QVariantMap describe(const QString &title, const QString &subtitle, const QStrin
             {QStringLiteral("closable"), closable}};
 }
 
-QVariantMap field(const QString &key, const QString &label, const QVariant &value, const QString &type,
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Combo:
+        return QStringLiteral("combo");
+    case FieldType::Check:
+        return QStringLiteral("check");
+    case FieldType::Password:
+        return QStringLiteral("password");
+    case FieldType::Number:
+        return QStringLiteral("number");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::Label:
+        return QStringLiteral("label");
+    case FieldType::Text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+QVariantMap field(const QString &key, const QString &label, const QVariant &value, FieldType type,
                   const QVariantList &options, bool half)
 {
     return {{QStringLiteral("key"), key},
             {QStringLiteral("label"), label},
             {QStringLiteral("value"), value},
-            {QStringLiteral("type"), type},
+            {QStringLiteral("type"), fieldTypeName(type)},
             {QStringLiteral("options"), options},
             {QStringLiteral("half"), half},
             {QStringLiteral("readOnly"), false},
             {QStringLiteral("placeholder"), QString()}};
 }
 
-FieldSpec half(const QString &key, const QString &label, const QVariant &value, const QString &type,
+FieldSpec half(const QString &key, const QString &label, const QVariant &value, FieldType type,
                const QVariantList &options)
 {
     return field(key, label, value, type, options, true);
@@ -185,7 +206,7 @@ QVariantMap findOption(const QVariantList &options, const QString &value)
 
 QVariantMap dateField(const QString &key, const QString &label, const QString &date)
 {
-    return withHint(field(key, label, date, QStringLiteral("text"), {}, true), DatePlaceholder);
+    return withHint(field(key, label, date, FieldType::Text, {}, true), DatePlaceholder);
 }
 
 QVariantMap docDateField(const Env &env, const QString &label)
@@ -200,12 +221,12 @@ QVariantMap defaultDateField(const Env &env, const QString &key, const QString &
 
 QVariantMap decimalField(const QString &key, const QString &label, Decimal value)
 {
-    return field(key, label, value.toString(), QStringLiteral("text"), {}, true);
+    return field(key, label, value.toString(), FieldType::Text, {}, true);
 }
 
 QVariantMap hintField(const QString &key, const QString &label, const QString &value, const QString &placeholder)
 {
-    return withHint(field(key, label, value, QStringLiteral("text"), {}, true), placeholder);
+    return withHint(field(key, label, value, FieldType::Text, {}, true), placeholder);
 }
 
 QVariantMap withHint(QVariantMap field, const QString &placeholder)

@@ -41,19 +41,24 @@ QDate workingDate(const QDate &period, const QDate &today);
 // A form's description: "title", "subtitle", "ok", "fields" (a list of FieldSpec) and "closable"; the empty map
 // when the form is not available.
 using FormSpec = QVariantMap;
-// One field: "key", "label", "value", "type" ("text", "combo", "check", "password"), "options" (a list of
-// FormOption), "half", "readOnly" and "placeholder".
+// One field: "key", "label", "value", "type" (the name of a FieldType), "options" (a list of FormOption), "half",
+// "readOnly" and "placeholder".
 using FieldSpec = QVariantMap;
+// How the dialog shows a field: an edit line, a choice of its options, a switch, a hidden text, a number, a date
+// or a place holder that takes no input.
+enum class FieldType { Text, Combo, Check, Password, Number, Date, Label };
+// The name the dialogs read in a field's "type": "text", "combo", "check", "password", "number", "date", "label".
+QString fieldTypeName(FieldType type);
 // One choice of a combo: "value" and "text"; "fills", when given, the values it brings to other fields once chosen.
 using FormOption = QVariantMap;
 
 FormSpec describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,
                   bool closable = true);
-FieldSpec field(const QString &key, const QString &label, const QVariant &value,
-                const QString &type = QStringLiteral("text"), const QVariantList &options = {}, bool half = false);
+FieldSpec field(const QString &key, const QString &label, const QVariant &value, FieldType type = FieldType::Text,
+                const QVariantList &options = {}, bool half = false);
 // A field of half the dialog's width.
-FieldSpec half(const QString &key, const QString &label, const QVariant &value,
-               const QString &type = QStringLiteral("text"), const QVariantList &options = {});
+FieldSpec half(const QString &key, const QString &label, const QVariant &value, FieldType type = FieldType::Text,
+               const QVariantList &options = {});
 FormOption option(const QString &value, const QString &text);
 // The close-only form: the usual title, what is missing, and nothing to fill in.
 FormSpec closeOnly(const QString &title, const QString &subtitle);

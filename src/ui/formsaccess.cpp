@@ -27,20 +27,20 @@ QVariantList companyFields(const CompanyInfo &info, bool isNew, int year)
 {
     QVariantList fields{
         field(QStringLiteral("name"), QStringLiteral("Наименование"), info.name),
-        field(QStringLiteral("eik"), QStringLiteral("ЕИК"), info.eik, QStringLiteral("text"), {}, true),
+        field(QStringLiteral("eik"), QStringLiteral("ЕИК"), info.eik, FieldType::Text, {}, true),
         hintField(QStringLiteral("vat"), QStringLiteral("ИН по ДДС"), info.vatNumber, QStringLiteral("празно, ако не е регистрирана")),
         field(QStringLiteral("address"), QStringLiteral("Седалище и адрес"), info.address),
-        field(QStringLiteral("representative"), QStringLiteral("Представляващ"), info.representative, QStringLiteral("text"),
+        field(QStringLiteral("representative"), QStringLiteral("Представляващ"), info.representative, FieldType::Text,
               {}, true),
-        field(QStringLiteral("basis"), QStringLiteral("Счетоводна база"), info.accountingBasis, QStringLiteral("combo"),
+        field(QStringLiteral("basis"), QStringLiteral("Счетоводна база"), info.accountingBasis, FieldType::Combo,
               {option(QStringLiteral("НСС"), QStringLiteral("НСС · Национални счетоводни стандарти")),
                option(QStringLiteral("МСС"), QStringLiteral("МСС · Международни счетоводни стандарти"))},
               true),
         dateField(QStringLiteral("vatFrom"), QStringLiteral("Регистрация по ЗДДС от"), dateText(info.vatRegisteredOn)),
-        field(QStringLiteral("iban"), QStringLiteral("IBAN"), info.iban, QStringLiteral("text"), {}, true),
+        field(QStringLiteral("iban"), QStringLiteral("IBAN"), info.iban, FieldType::Text, {}, true),
     };
     if (isNew)
-        fields << field(QStringLiteral("year"), QStringLiteral("Финансова година"), QString::number(year), QStringLiteral("text"),
+        fields << field(QStringLiteral("year"), QStringLiteral("Финансова година"), QString::number(year), FieldType::Text,
                         {}, true)
                << hintField(QStringLiteral("firstUser"), QStringLiteral("Първи потребител (главен счетоводител)"), QString(),
                             QStringLiteral("име и фамилия"));
@@ -104,13 +104,13 @@ QVariantMap submitterForm(const Env &env, const QString &)
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("name"), QStringLiteral("Трите имена"), s.name),
                      field(QStringLiteral("id"), QStringLiteral("ЕГН, ЛНЧ или служебен номер"), s.personalId,
-                           QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("role"), QStringLiteral("Качество"), s.role, QStringLiteral("combo"),
+                           FieldType::Text, {}, true),
+                     field(QStringLiteral("role"), QStringLiteral("Качество"), s.role, FieldType::Combo,
                            {option(QStringLiteral("R"), QStringLiteral("Представляващ")),
                             option(QStringLiteral("A"), QStringLiteral("Пълномощник"))},
                            true),
-                     field(QStringLiteral("city"), QStringLiteral("Град"), s.city, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("postCode"), QStringLiteral("Пощенски код"), s.postCode, QStringLiteral("text"),
+                     field(QStringLiteral("city"), QStringLiteral("Град"), s.city, FieldType::Text, {}, true),
+                     field(QStringLiteral("postCode"), QStringLiteral("Пощенски код"), s.postCode, FieldType::Text,
                            {}, true),
                      field(QStringLiteral("address"), QStringLiteral("Адрес за кореспонденция (кв., ул., №)"),
                            s.address)});
@@ -143,8 +143,8 @@ QVariantMap loginForm(const Env &env, const QString &)
         secondStep = secondStep || u.totpEnabled;
     }
     const QString first = options.isEmpty() ? QString() : options.first().toMap().value(QStringLiteral("value")).toString();
-    QVariantList fields{field(QStringLiteral("login"), QStringLiteral("Потребител"), first, QStringLiteral("combo"), options),
-                        field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), QStringLiteral("password"))};
+    QVariantList fields{field(QStringLiteral("login"), QStringLiteral("Потребител"), first, FieldType::Combo, options),
+                        field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), FieldType::Password)};
     if (secondStep) {
         fields << withHint(field(QStringLiteral("code"), QStringLiteral("Код от приложението"), QString()),
                            QStringLiteral("6 цифри, ако сте включили втори етап"));
@@ -194,7 +194,7 @@ QVariantMap totpForm(const Env &env, const QString &arg)
                                    "вид „по време“, 6 цифри. После въведете кода, който то показва."),
                     QStringLiteral("Включи"),
                     {readOnly(field(QStringLiteral("secret"), QStringLiteral("Ключ за приложението"), totp::grouped(secret))),
-                     field(QStringLiteral("code"), QStringLiteral("Код от приложението"), QString(), QStringLiteral("text"), {}, true)});
+                     field(QStringLiteral("code"), QStringLiteral("Код от приложението"), QString(), FieldType::Text, {}, true)});
 }
 
 QVariantMap totpSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -225,11 +225,11 @@ QVariantMap userForm(const Env &env, const QString &arg)
         roles << option(r.code, r.note.isEmpty() ? r.name : r.name + QStringLiteral(" · ") + r.note);
     const QVariantList fields{
         field(QStringLiteral("fullName"), QStringLiteral("Име"), user.fullName),
-        field(QStringLiteral("login"), QStringLiteral("Потребителско име"), user.login, QStringLiteral("text"), {}, true),
-        field(QStringLiteral("role"), QStringLiteral("Роля"), user.role, QStringLiteral("combo"), roles, true),
-        field(QStringLiteral("password"), QStringLiteral("Нова парола"), QString(), QStringLiteral("password"), {}, true),
-        field(QStringLiteral("password2"), QStringLiteral("Повторете паролата"), QString(), QStringLiteral("password"), {}, true),
-        field(QStringLiteral("active"), QStringLiteral("Активен"), user.active, QStringLiteral("check")),
+        field(QStringLiteral("login"), QStringLiteral("Потребителско име"), user.login, FieldType::Text, {}, true),
+        field(QStringLiteral("role"), QStringLiteral("Роля"), user.role, FieldType::Combo, roles, true),
+        field(QStringLiteral("password"), QStringLiteral("Нова парола"), QString(), FieldType::Password, {}, true),
+        field(QStringLiteral("password2"), QStringLiteral("Повторете паролата"), QString(), FieldType::Password, {}, true),
+        field(QStringLiteral("active"), QStringLiteral("Активен"), user.active, FieldType::Check),
     };
     return describe(user.id == 0 ? QStringLiteral("Нов потребител") : QStringLiteral("Потребител ") + user.fullName,
                     user.hasPassword ? QStringLiteral("оставете паролата празна, за да не се променя")
@@ -268,7 +268,7 @@ QVariantMap roleForm(const Env &env, const QString &arg)
                         QStringLiteral("Създай"),
                         {field(QStringLiteral("name"), QStringLiteral("Име на ролята"), QString()),
                          field(QStringLiteral("note"), QStringLiteral("Описание"), QString()),
-                         field(QStringLiteral("copy"), QStringLiteral("Права като на"), copy, QStringLiteral("combo"), options)});
+                         field(QStringLiteral("copy"), QStringLiteral("Права като на"), copy, FieldType::Combo, options)});
     }
     return describe(QStringLiteral("Роля"), QStringLiteral("име и описание"), Save,
                     {field(QStringLiteral("name"), QStringLiteral("Име на ролята"), access::roleName(env.db, arg)),
@@ -323,9 +323,9 @@ QVariantMap securityForm(const Env &env, const QString &)
                     QStringLiteral("важи за паролите, които се задават оттук нататък, и за всеки опит за вход"), Save,
                     {field(QStringLiteral("minLength"), QStringLiteral("Най-малко знаци в паролата"), QString::number(p.minLength)),
                      field(QStringLiteral("lockAfter"), QStringLiteral("Заключване след неуспешни опити"), QString::number(p.lockAfter),
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("lockMinutes"), QStringLiteral("Минути заключване"), QString::number(p.lockMinutes),
-                           QStringLiteral("text"), {}, true)});
+                           FieldType::Text, {}, true)});
 }
 
 QVariantMap securitySubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -354,9 +354,9 @@ QVariantMap accessForm(const Env &env, const QString &)
                                    "стартиране на програмата. Всички бутони и полета имат имена за екранните четци."),
                     Save,
                     {field(QStringLiteral("contrast"), QStringLiteral("По-силен контраст на текста и линиите"), env.app->highContrast(),
-                           QStringLiteral("check")),
+                           FieldType::Check),
                      field(QStringLiteral("zoom"), QStringLiteral("Размер на интерфейса"), QString::number(env.app->zoom()),
-                           QStringLiteral("combo"), sizes)});
+                           FieldType::Combo, sizes)});
 }
 
 QVariantMap accessSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -391,7 +391,7 @@ QVariantMap columnsForm(const Env &env, const QString &arg)
     for (qsizetype i = 1; i < table->columns.size(); ++i) {
         const QString title = table->columns.at(i).title;
         if (!title.isEmpty())
-            fields << field(QStringLiteral("c%1").arg(i), title, !hidden.contains(title), QStringLiteral("check"), {}, true);
+            fields << field(QStringLiteral("c%1").arg(i), title, !hidden.contains(title), FieldType::Check, {}, true);
     }
     if (fields.isEmpty())
         return closeOnly(QStringLiteral("Колони"), QStringLiteral("таблицата има само една колона"));

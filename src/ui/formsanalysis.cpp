@@ -35,24 +35,24 @@ QVariantMap reportForm(const Env &env, const QString &arg)
     const auto group = [&](int i) { return i < spec.groups.size() ? spec.groups.at(i) : QString(); };
 
     QVariantList fields{field(QStringLiteral("name"), QStringLiteral("Име на справката"), spec.name),
-                        field(QStringLiteral("group1"), QStringLiteral("Групирай по"), group(0), QStringLiteral("combo"),
+                        field(QStringLiteral("group1"), QStringLiteral("Групирай по"), group(0), FieldType::Combo,
                               groups.mid(1)),
-                        field(QStringLiteral("group2"), QStringLiteral("и после по"), group(1), QStringLiteral("combo"),
+                        field(QStringLiteral("group2"), QStringLiteral("и после по"), group(1), FieldType::Combo,
                               groups, true),
-                        field(QStringLiteral("group3"), QStringLiteral("и после по"), group(2), QStringLiteral("combo"),
+                        field(QStringLiteral("group3"), QStringLiteral("и после по"), group(2), FieldType::Combo,
                               groups, true)};
     for (const auto &[key, title] : ReportBuilder::measures())
         fields << field(QStringLiteral("m_") + key, QStringLiteral("Сума: ") + title.toLower(), spec.measures.contains(key),
-                        QStringLiteral("check"), {}, true);
-    fields << withHint(field(QStringLiteral("accounts"), QStringLiteral("Само сметки"), spec.accounts, QStringLiteral("text"),
+                        FieldType::Check, {}, true);
+    fields << withHint(field(QStringLiteral("accounts"), QStringLiteral("Само сметки"), spec.accounts, FieldType::Text,
                              {}, true),
                        QStringLiteral("60, 61, 4531 · празно = всички"))
            << withHint(field(QStringLiteral("counters"), QStringLiteral("Срещу сметки"), spec.counters,
-                             QStringLiteral("text"), {}, true),
+                             FieldType::Text, {}, true),
                        QStringLiteral("кореспондираща сметка"))
            << field(QStringLiteral("partner"), QStringLiteral("Само контрагент"), QString::number(spec.partner),
-                    QStringLiteral("combo"), partnerOptions(env.db), true)
-           << field(QStringLiteral("doctype"), QStringLiteral("Само вид документ"), spec.docType, QStringLiteral("combo"),
+                    FieldType::Combo, partnerOptions(env.db), true)
+           << field(QStringLiteral("doctype"), QStringLiteral("Само вид документ"), spec.docType, FieldType::Combo,
                     docTypes, true)
            << withHint(field(QStringLiteral("text"), QStringLiteral("Съдържа текст"), spec.text),
                        QStringLiteral("в основанието, бележката или номера"));

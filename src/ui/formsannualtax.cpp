@@ -38,12 +38,12 @@ QVariantMap reliefForm(const Env &env, const QString &arg)
                                    "тук."),
                     QStringLiteral("Добави"),
                     {field(QStringLiteral("employee"), QStringLiteral("Служител"),
-                           employees.first().toMap().value(QStringLiteral("value")), QStringLiteral("combo"), employees),
+                           employees.first().toMap().value(QStringLiteral("value")), FieldType::Combo, employees),
                      field(QStringLiteral("kind"), QStringLiteral("Облекчение"), QStringLiteral("children"),
-                           QStringLiteral("combo"), kinds),
-                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), QStringLiteral("text"), {},
+                           FieldType::Combo, kinds),
+                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), FieldType::Text, {},
                            true),
-                     field(QStringLiteral("note"), QStringLiteral("Документ"), QString(), QStringLiteral("text"), {},
+                     field(QStringLiteral("note"), QStringLiteral("Документ"), QString(), FieldType::Text, {},
                            true)});
 }
 
@@ -89,7 +89,7 @@ QVariantMap settleForm(const Env &env, const QString &arg)
                     QStringLiteral("Изравни"),
                     {dateField(QStringLiteral("date"), QStringLiteral("Дата"),
                                dateText(proposedDate(year, QDate::currentDate()))),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check,
                            {}, true)});
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 const QString Save = QStringLiteral("Запиши");
 const QString Order = QStringLiteral("Създай ордера");
-const QString Text = QStringLiteral("text");
-const QString Combo = QStringLiteral("combo");
-const QString Check = QStringLiteral("check");
+constexpr FieldType Text = FieldType::Text;
+constexpr FieldType Combo = FieldType::Combo;
+constexpr FieldType Check = FieldType::Check;
 
 // The date that the forms of an asset start with, as every form: today, but never after the period's end.
 QString workingDay(const Env &env)

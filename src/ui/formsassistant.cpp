@@ -25,16 +25,16 @@ QVariantMap taskForm(const Env &env, const QString &arg)
                              "документи и преоценката на валутните позиции");
     return describe(
         Task::title(task->key), subtitle, QStringLiteral("Запиши"),
-        {field(QStringLiteral("enabled"), QStringLiteral("Включена"), task->enabled, QStringLiteral("check")),
-         field(QStringLiteral("every"), QStringLiteral("Колко често"), task->every, QStringLiteral("combo"),
+        {field(QStringLiteral("enabled"), QStringLiteral("Включена"), task->enabled, FieldType::Check),
+         field(QStringLiteral("every"), QStringLiteral("Колко често"), task->every, FieldType::Combo,
                {option(QStringLiteral("daily"), QStringLiteral("Всеки ден")),
                 option(QStringLiteral("weekly"), QStringLiteral("Всяка седмица")),
                 option(QStringLiteral("monthly"), QStringLiteral("Всеки месец"))},
                true),
-         withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(task->day), QStringLiteral("text"),
+         withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(task->day), FieldType::Text,
                         {}, true),
                   QStringLiteral("седмица: 1–7, месец: 1–28")),
-         field(QStringLiteral("hour"), QStringLiteral("Час"), QString::number(task->hour), QStringLiteral("text"), {},
+         field(QStringLiteral("hour"), QStringLiteral("Час"), QString::number(task->hour), FieldType::Text, {},
                true)});
 }
 
@@ -86,21 +86,21 @@ QVariantMap ruleForm(const Env &env, const QString &arg)
         QStringLiteral("при въвеждане на покупка или продажба сметката се попълва по правилото с най-много изпълнени "
                        "условия; текстът се търси в основанието без оглед на главни и малки букви"),
         QStringLiteral("Запиши"),
-        {field(QStringLiteral("kind"), QStringLiteral("Документ"), rule.docKind, QStringLiteral("combo"),
+        {field(QStringLiteral("kind"), QStringLiteral("Документ"), rule.docKind, FieldType::Combo,
                {option(QStringLiteral("buy"), QStringLiteral("Покупка")),
                 option(QStringLiteral("sell"), QStringLiteral("Продажба"))},
                true),
          field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(rule.partnerId),
-               QStringLiteral("combo"), partnerOptions(env.db), true),
+               FieldType::Combo, partnerOptions(env.db), true),
          withHint(field(QStringLiteral("text"), QStringLiteral("Текст в основанието"), rule.basisText),
                   QStringLiteral("например: наем")),
-         field(QStringLiteral("account"), QStringLiteral("Сметка"), rule.account, QStringLiteral("combo"),
+         field(QStringLiteral("account"), QStringLiteral("Сметка"), rule.account, FieldType::Combo,
                accountOptions(env.db, false), true),
          withHint(field(QStringLiteral("rate"), QStringLiteral("ДДС, %"),
-                        rule.vatRate ? rule.vatRate->toString() : QString(), QStringLiteral("text"), {}, true),
+                        rule.vatRate ? rule.vatRate->toString() : QString(), FieldType::Text, {}, true),
                   QStringLiteral("празно: не се променя")),
          field(QStringLiteral("note"), QStringLiteral("Бележка"), rule.note),
-         field(QStringLiteral("active"), QStringLiteral("Активно"), rule.active, QStringLiteral("check"))});
+         field(QStringLiteral("active"), QStringLiteral("Активно"), rule.active, FieldType::Check)});
 }
 
 QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -129,7 +129,7 @@ QVariantMap reminderForm(const Env &, const QString &)
                                    "готово"),
                     QStringLiteral("Добави"),
                     {withHint(field(QStringLiteral("date"), QStringLiteral("Дата"),
-                                    dateText(QDate::currentDate().addDays(7)), QStringLiteral("text"), {}, true),
+                                    dateText(QDate::currentDate().addDays(7)), FieldType::Text, {}, true),
                               QStringLiteral("дд.мм.гггг")),
                      field(QStringLiteral("text"), QStringLiteral("За какво"), QString())});
 }

@@ -38,12 +38,12 @@ QVariantMap attachmentForm(const Env &env, const QString &arg)
     return describe(a->fileName, subtitle, QStringLiteral("Запиши"),
                     {field(QStringLiteral("note"), QStringLiteral("Бележка"), a->note),
                      field(QStringLiteral("category"), QStringLiteral("Срок за съхранение"), a->category,
-                           QStringLiteral("combo"), categories, true),
+                           FieldType::Combo, categories, true),
                      withHint(field(QStringLiteral("from"), QStringLiteral("Срокът тече от"), dateText(a->keepFrom),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("дд.мм.гггг")),
                      field(QStringLiteral("history"), QStringLiteral("След записа покажи версиите"), false,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap attachmentSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -92,7 +92,7 @@ QVariantMap linkForm(const Env &env, const QString &arg)
     return describe(QStringLiteral("Прикачване на „%1“").arg(a ? a->fileName : QString()),
                     QStringLiteral("документите са от последните три месеца; към статия се прикачва от журнала"),
                     QStringLiteral("Прикачи"),
-                    {field(QStringLiteral("target"), QStringLiteral("Към"), QString(), QStringLiteral("combo"),
+                    {field(QStringLiteral("target"), QStringLiteral("Към"), QString(), FieldType::Combo,
                            linkTargets(env))});
 }
 
@@ -113,7 +113,7 @@ QVariantMap retentionForm(const Env &env, const QString &arg)
         if (one.code == arg)
             c = one;
     }
-    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Код"), c.code, QStringLiteral("text"), {}, true);
+    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Код"), c.code, FieldType::Text, {}, true);
     if (!c.code.isEmpty())
         code = readOnly(code);
     return describe(c.code.isEmpty() ? QStringLiteral("Нов срок за съхранение") : c.name,
@@ -122,7 +122,7 @@ QVariantMap retentionForm(const Env &env, const QString &arg)
                     QStringLiteral("Запиши"),
                     {code,
                      withHint(field(QStringLiteral("years"), QStringLiteral("Години"),
-                                    c.years != 0 ? QString::number(c.years) : QString(), QStringLiteral("text"), {},
+                                    c.years != 0 ? QString::number(c.years) : QString(), FieldType::Text, {},
                                     true),
                               QStringLiteral("напр. 10")),
                      field(QStringLiteral("name"), QStringLiteral("Вид документи"), c.name),

@@ -37,27 +37,27 @@ QVariantMap cashaccForm(const Env &env, const QString &arg)
     const QVariantList charts = accountOptions(env.db, false);
     QVariantList fields{field(QStringLiteral("name"), QStringLiteral("Наименование"), a.name),
                         field(QStringLiteral("account"), QStringLiteral("Сметка от сметкоплана"), a.accountCode,
-                              QStringLiteral("combo"), charts, true),
+                              FieldType::Combo, charts, true),
                         withHint(field(QStringLiteral("currency"), QStringLiteral("Валута"), a.currency,
-                                       QStringLiteral("text"), {}, true),
+                                       FieldType::Text, {}, true),
                                  QStringLiteral("EUR"))};
     if (a.isBank()) {
         fields << field(QStringLiteral("iban"), QStringLiteral("IBAN"), iban::format(a.iban))
-               << field(QStringLiteral("bic"), QStringLiteral("BIC"), a.bic, QStringLiteral("text"), {}, true)
-               << field(QStringLiteral("bank"), QStringLiteral("Банка"), a.bankName, QStringLiteral("text"), {}, true);
+               << field(QStringLiteral("bic"), QStringLiteral("BIC"), a.bic, FieldType::Text, {}, true)
+               << field(QStringLiteral("bank"), QStringLiteral("Банка"), a.bankName, FieldType::Text, {}, true);
     } else if (a.isCash()) {
         fields << withHint(field(QStringLiteral("limit"), QStringLiteral("Лимит на наличността, EUR"),
-                                 a.cashLimit ? a.cashLimit->toString() : QString(), QStringLiteral("text"), {}, true),
+                                 a.cashLimit ? a.cashLimit->toString() : QString(), FieldType::Text, {}, true),
                            QStringLiteral("празно = без лимит"));
     } else {
         fields << field(QStringLiteral("settle"), QStringLiteral("Плащанията постъпват в"), QString::number(a.settleAccountId),
-                        QStringLiteral("combo"), bankOptions(cash, QStringLiteral("bank")), true)
+                        FieldType::Combo, bankOptions(cash, QStringLiteral("bank")), true)
                << field(QStringLiteral("fee"), QStringLiteral("Сметка за таксата"),
-                        a.feeAccount.isEmpty() ? QStringLiteral("629") : a.feeAccount, QStringLiteral("combo"), charts, true);
+                        a.feeAccount.isEmpty() ? QStringLiteral("629") : a.feeAccount, FieldType::Combo, charts, true);
     }
-    fields << field(QStringLiteral("default"), QStringLiteral("По подразбиране"), a.isDefault, QStringLiteral("check"), {}, true)
+    fields << field(QStringLiteral("default"), QStringLiteral("По подразбиране"), a.isDefault, FieldType::Check, {}, true)
            << field(QStringLiteral("active"), QStringLiteral("Активна"), a.id != 0 ? a.active : true,
-                    QStringLiteral("check"), {}, true);
+                    FieldType::Check, {}, true);
     const QString what = a.isBank() ? QStringLiteral("банкова сметка")
                          : a.isCash() ? QStringLiteral("каса")
                                       : QStringLiteral("сметка за плащания с карти");
@@ -107,9 +107,9 @@ QVariantMap cashctlForm(const Env &env, const QString &)
                         .arg(limit),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("negative"), QStringLiteral("Касата не минава под нула"), cash.blocksNegative(),
-                           QStringLiteral("check")),
+                           FieldType::Check),
                      field(QStringLiteral("limit"), QStringLiteral("Спирай плащане в брой, което достига ограничението"),
-                           cash.blocksLimit(), QStringLiteral("check"))});
+                           cash.blocksLimit(), FieldType::Check)});
 }
 
 QVariantMap cashctlSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -132,15 +132,15 @@ QVariantMap possettleForm(const Env &env, const QString &arg)
                     QStringLiteral("банката превежда плащанията с карти без таксата си: Дт банка и Дт такса срещу Кт "
                                    "сметката за карти"),
                     QStringLiteral("Създай документа"),
-                    {field(QStringLiteral("pos"), QStringLiteral("Сметка за карти"), pos, QStringLiteral("combo"), options),
+                    {field(QStringLiteral("pos"), QStringLiteral("Сметка за карти"), pos, FieldType::Combo, options),
                      withHint(field(QStringLiteral("date"), QStringLiteral("Дата на постъплението"),
-                                    dateText(QDate::currentDate()), QStringLiteral("text"), {}, true),
+                                    dateText(QDate::currentDate()), FieldType::Text, {}, true),
                               QStringLiteral("дд.мм.гггг")),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {},
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {},
                            true),
                      field(QStringLiteral("gross"), QStringLiteral("Плащания с карти, EUR"), QString(),
-                           QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("fee"), QStringLiteral("Такса на банката, EUR"), QString(), QStringLiteral("text"),
+                           FieldType::Text, {}, true),
+                     field(QStringLiteral("fee"), QStringLiteral("Такса на банката, EUR"), QString(), FieldType::Text,
                            {}, true)});
 }
 
@@ -199,8 +199,8 @@ QVariantMap budgetpayForm(const Env &env, const QString &arg)
                                    "основанието (вид данък или осигуровка и период)"),
                     QStringLiteral("Нареди"),
                     {field(QStringLiteral("account"), QStringLiteral("За какво"),
-                           parts.size() > 1 ? parts.at(1) : QStringLiteral("tax"), QStringLiteral("combo"), options),
-                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), parts.value(2), QStringLiteral("text"), {},
+                           parts.size() > 1 ? parts.at(1) : QStringLiteral("tax"), FieldType::Combo, options),
+                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), parts.value(2), FieldType::Text, {},
                            true),
                      field(QStringLiteral("basis"), QStringLiteral("Основание"),
                            parts.size() > 3 ? parts.mid(3).join(QLatin1Char(':')) : QString())});

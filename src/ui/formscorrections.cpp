@@ -26,21 +26,21 @@ QVariantMap correctionForm(const Env &env, const QString &)
                                    "с разменени дебит и кредит."),
                     QStringLiteral("Създай чернова"),
                     {withHint(field(QStringLiteral("date"), QStringLiteral("Дата на документа"),
-                                    dateText(inPeriod(env.period, QDate::currentDate())), QStringLiteral("text"), {},
+                                    dateText(inPeriod(env.period, QDate::currentDate())), FieldType::Text, {},
                                     true),
                               QStringLiteral("дд.мм.гггг")),
                      withHint(field(QStringLiteral("period"), QStringLiteral("Грешката е от период"),
-                                    before.toString(QStringLiteral("MM.yyyy")), QStringLiteral("text"), {}, true),
+                                    before.toString(QStringLiteral("MM.yyyy")), FieldType::Text, {}, true),
                               QStringLiteral("мм.гггг")),
                      field(QStringLiteral("reason"), QStringLiteral("Какво се коригира"), QString()),
-                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), QStringLiteral("combo"), accounts,
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), FieldType::Combo, accounts,
                            true),
-                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), QStringLiteral("combo"),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), FieldType::Combo,
                            accounts, true),
-                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), QStringLiteral("text"), {},
+                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), FieldType::Text, {},
                            true),
                      field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QStringLiteral("0"),
-                           QStringLiteral("combo"), partnerOptions(env.db), true)});
+                           FieldType::Combo, partnerOptions(env.db), true)});
 }
 
 QVariantMap correctionSubmit(const Env &env, const QString &, const QVariantMap &values)

@@ -29,13 +29,13 @@ QVariantMap currencyForm(const Env &env, const QString &arg)
             currency = c;
     }
     const bool known = !currency.code.isEmpty();
-    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Код"), currency.code, QStringLiteral("text"), {}, true);
+    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Код"), currency.code, FieldType::Text, {}, true);
     if (known)
         code = readOnly(code);
     return describe(known ? currency.code + QStringLiteral(" · ") + currency.name : QStringLiteral("Нова валута"),
                     QStringLiteral("трибуквен код по ISO 4217; курсовете се теглят от ЕЦБ или се въвеждат на ръка"), Save,
                     {code,
-                     field(QStringLiteral("active"), QStringLiteral("Активна"), currency.active, QStringLiteral("check"), {},
+                     field(QStringLiteral("active"), QStringLiteral("Активна"), currency.active, FieldType::Check, {},
                            true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), currency.name)});
 }
@@ -59,10 +59,10 @@ QVariantMap rateForm(const Env &env, const QString &arg)
                                    "курс на ЕЦБ за същата дата го заменя."),
                     Save,
                     {field(QStringLiteral("currency"), QStringLiteral("Валута"),
-                           arg == QLatin1String("new") ? QStringLiteral("USD") : arg, QStringLiteral("combo"), options),
+                           arg == QLatin1String("new") ? QStringLiteral("USD") : arg, FieldType::Combo, options),
                      hintField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()),
                                DatePlaceholder),
-                     field(QStringLiteral("rate"), QStringLiteral("Курс за 1 EUR"), QString(), QStringLiteral("text"), {},
+                     field(QStringLiteral("rate"), QStringLiteral("Курс за 1 EUR"), QString(), FieldType::Text, {},
                            true)});
 }
 
@@ -88,9 +88,9 @@ QVariantMap accountsForm(const Env &env, const QString &)
                                    "сметкоплана, се добавя при първата разлика"),
                     Save,
                     {field(QStringLiteral("gain"), QStringLiteral("Положителни разлики (приход)"), gain,
-                           QStringLiteral("combo"), QVariantList{option(gain, gain)} + accounts),
+                           FieldType::Combo, QVariantList{option(gain, gain)} + accounts),
                      field(QStringLiteral("loss"), QStringLiteral("Отрицателни разлики (разход)"), loss,
-                           QStringLiteral("combo"), QVariantList{option(loss, loss)} + accounts)});
+                           FieldType::Combo, QVariantList{option(loss, loss)} + accounts)});
 }
 
 QVariantMap accountsSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -109,7 +109,7 @@ QVariantMap reportCurrencyForm(const Env &env, const QString &)
     return describe(QStringLiteral("Втора валута на справките"),
                     QStringLiteral("справките могат да се показват и в тази валута по курса към края на периода"), Save,
                     {field(QStringLiteral("currency"), QStringLiteral("Валута"), service(env).reportCurrency(),
-                           QStringLiteral("combo"), options)});
+                           FieldType::Combo, options)});
 }
 
 QVariantMap reportCurrencySubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -158,11 +158,11 @@ QVariantMap payForm(const Env &env, const QString &arg)
             .arg(fxLeft.toString(), item->currency, euroLeft.toString()),
         QStringLiteral("Създай документа"),
         {hintField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()), DatePlaceholder),
-         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true),
+         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true),
          field(QStringLiteral("account"), receivable ? QStringLiteral("Постъпва в") : QStringLiteral("Плаща се от"),
-               proposed, QStringLiteral("combo"), accounts),
+               proposed, FieldType::Combo, accounts),
          field(QStringLiteral("amount"), QStringLiteral("Сума, %1").arg(item->currency), fxLeft.toString(),
-               QStringLiteral("text"), {}, true),
+               FieldType::Text, {}, true),
          hintField(QStringLiteral("rate"), QStringLiteral("Курс: %1 за 1 EUR").arg(item->currency),
                    rate ? rateText(rate->rate) : QString(), rate ? QString() : QStringLiteral("няма курс за датата")),
          withHint(field(QStringLiteral("eur"), QStringLiteral("Сума в евро по извлечението (вместо курса)"), QString()),
@@ -227,7 +227,7 @@ QVariantMap revalueForm(const Env &env, const QString &)
                             dateText(day), outcome.toString());
     return describe(QStringLiteral("Преоценка на валутните позиции"), subtitle, QStringLiteral("Създай ордера"),
                     {hintField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(day), DatePlaceholder),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check,
                            {}, true)});
 }
 

@@ -63,7 +63,7 @@ QVariantMap empdeclForm(const Env &env, const QString &arg)
                        "основанията са по Наредбата за вписване в регистъра на заетостта и се въвеждат от нея."),
         QStringLiteral("Запиши"),
         {field(QStringLiteral("idkind"), QStringLiteral("Идентификатор"), QString::number(d.id_kind),
-               QStringLiteral("combo"),
+               FieldType::Combo,
                {option(QStringLiteral("0"), QStringLiteral("ЕГН")),
                 option(QStringLiteral("2"), QStringLiteral("ЛНЧ, личен или служебен номер"))},
                true),
@@ -82,7 +82,7 @@ QVariantMap empdeclForm(const Env &env, const QString &arg)
          hintField(QStringLiteral("endreason"), QStringLiteral("Основание за прекратяване, код"), d.end_reason,
                    QStringLiteral("3 цифри")),
          field(QStringLiteral("main"), QStringLiteral("Основното трудово правоотношение е тук"), d.main_job,
-               QStringLiteral("check"), {}, true)});
+               FieldType::Check, {}, true)});
 }
 
 QVariantMap empdeclSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -114,8 +114,8 @@ QVariantMap declsetForm(const Env &env, const QString &)
         {hintField(QStringLiteral("row"), QStringLiteral("Основна икономическа дейност, пореден номер"),
                    digitsOrEmpty(s.activity_row), QStringLiteral("от 1 до 99")),
          hintField(QStringLiteral("kid"), QStringLiteral("Код на дейността (КИД)"), s.kid, QStringLiteral("4 цифри")),
-         field(QStringLiteral("phone"), QStringLiteral("Телефон"), s.phone, QStringLiteral("text"), {}, true),
-         field(QStringLiteral("email"), QStringLiteral("Имейл"), s.email, QStringLiteral("text"), {}, true),
+         field(QStringLiteral("phone"), QStringLiteral("Телефон"), s.phone, FieldType::Text, {}, true),
+         field(QStringLiteral("email"), QStringLiteral("Имейл"), s.email, FieldType::Text, {}, true),
          hintField(QStringLiteral("source"), QStringLiteral("ЕИК на разработчика (флаг за източник)"), s.source_eik,
                    QStringLiteral("празно: ЕИК на фирмата"))});
 }
@@ -165,7 +165,7 @@ QVariantMap sicknoteForm(const Env &env, const QString &arg)
                     QStringLiteral("номерът и датата на издаване са нужни за удостоверението към НОИ (приложение № 9), "
                                    "което се подава в 15-дневен срок"),
                     QStringLiteral("Запиши"),
-                    {field(QStringLiteral("number"), QStringLiteral("Номер"), number, QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("number"), QStringLiteral("Номер"), number, FieldType::Text, {}, true),
                      dateField(QStringLiteral("issued"), QStringLiteral("Издаден на"), issued)});
 }
 

@@ -28,7 +28,7 @@ QVariantMap splitForm(const Env &env, const QString &arg)
                        "отделно и е на фирмата. Сборовете трябва да са равни на вноските на вида осигурен."),
         QStringLiteral("Запиши"),
         {dateField(QStringLiteral("from"), QStringLiteral("В сила от"), dateText(QDate(env.period.year(), 1, 1))),
-         field(QStringLiteral("spacer"), QString(), QString(), QStringLiteral("label"), {}, true),
+         field(QStringLiteral("spacer"), QString(), QString(), FieldType::Label, {}, true),
          decimalField(QStringLiteral("doo_er"), QStringLiteral("ДОО: работодател"), r.doo_employer),
          decimalField(QStringLiteral("doo_ee"), QStringLiteral("ДОО: лице"), r.doo_employee),
          decimalField(QStringLiteral("zo_er"), QStringLiteral("Здравни: работодател"), r.health_employer),

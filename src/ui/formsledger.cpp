@@ -36,16 +36,16 @@ QVariantMap accountForm(const Env &env, const QString &arg)
     QVariantList analytics;
     for (const QString &a : ChartService::analyticsOptions())
         analytics << option(a, a.isEmpty() ? QStringLiteral("без аналитичност") : a);
-    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Сметка"), account.code, QStringLiteral("text"), {}, true);
+    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Сметка"), account.code, FieldType::Text, {}, true);
     if (!isNew)
         code = readOnly(code);
     QVariantList fields{
         code,
-        field(QStringLiteral("kind"), QStringLiteral("Вид"), account.kind, QStringLiteral("combo"), kinds, true),
+        field(QStringLiteral("kind"), QStringLiteral("Вид"), account.kind, FieldType::Combo, kinds, true),
         field(QStringLiteral("name"), QStringLiteral("Наименование"), account.name),
-        field(QStringLiteral("analytics"), QStringLiteral("Аналитичност (описание)"), account.analytics, QStringLiteral("combo"),
+        field(QStringLiteral("analytics"), QStringLiteral("Аналитичност (описание)"), account.analytics, FieldType::Combo,
               analytics, true),
-        field(QStringLiteral("active"), QStringLiteral("Активна"), account.active, QStringLiteral("check"), {}, true),
+        field(QStringLiteral("active"), QStringLiteral("Активна"), account.active, FieldType::Check, {}, true),
     };
     const AnalyticsService service{env.db, {}};
     QMap<QString, int> levels;
@@ -56,7 +56,7 @@ QVariantMap accountForm(const Env &env, const QString &arg)
                                     option(QStringLiteral("2"), QStringLiteral("задължително"))};
     for (const QString &feature : service.allFeatures())
         fields << field(QStringLiteral("f_") + feature, service.featureName(feature), QString::number(levels.value(feature)),
-                        QStringLiteral("combo"), levelOptions, true);
+                        FieldType::Combo, levelOptions, true);
     if (isNew)
         return describe(QStringLiteral("Нова сметка"),
                         QStringLiteral("подсметка: номерът започва с номера на груповата сметка, напр. 5031 · признаците "
@@ -120,8 +120,8 @@ QVariantMap accmapForm(const Env &env, const QString &)
                     QStringLiteral("салдото на старата сметка ще се прехвърли по новата; новата сметка се добавя преди това в "
                                    "сметкоплана"),
                     Save,
-                    {field(QStringLiteral("old"), QStringLiteral("Стара сметка"), QString(), QStringLiteral("combo"), olds),
-                     field(QStringLiteral("new"), QStringLiteral("Нова сметка"), QString(), QStringLiteral("combo"), news),
+                    {field(QStringLiteral("old"), QStringLiteral("Стара сметка"), QString(), FieldType::Combo, olds),
+                     field(QStringLiteral("new"), QStringLiteral("Нова сметка"), QString(), FieldType::Combo, news),
                      field(QStringLiteral("note"), QStringLiteral("Бележка"), QString())});
 }
 
@@ -140,7 +140,7 @@ QVariantMap maptransferForm(const Env &env, const QString &)
                                    "контрагент; след осчетоводяването старите сметки стават неактивни"),
                     QStringLiteral("Създай ордера"),
                     {dateField(QStringLiteral("date"), QStringLiteral("Към дата"), dateText(env.period.addMonths(1).addDays(-1))),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true)});
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true)});
 }
 
 QVariantMap maptransferSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -169,7 +169,7 @@ QVariantMap dimensionForm(const Env &env, const QString &arg)
                                    "сметкоплана"),
                     Save,
                     {hintField(QStringLiteral("code"), QStringLiteral("Код"), dim.code, QStringLiteral("напр. РЦ")),
-                     field(QStringLiteral("active"), QStringLiteral("Активен"), dim.active, QStringLiteral("check"), {}, true),
+                     field(QStringLiteral("active"), QStringLiteral("Активен"), dim.active, FieldType::Check, {}, true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), dim.name)});
 }
 
@@ -201,8 +201,8 @@ QVariantMap dimvalueForm(const Env &env, const QString &arg)
     }
     const QString dimension = AnalyticsService{env.db, {}}.featureName(QStringLiteral("dim:%1").arg(value.dimensionId));
     const QVariantList fields{
-        field(QStringLiteral("code"), QStringLiteral("Код"), value.code, QStringLiteral("text"), {}, true),
-        field(QStringLiteral("active"), QStringLiteral("Активна"), value.id == 0 || value.active, QStringLiteral("check"), {}, true),
+        field(QStringLiteral("code"), QStringLiteral("Код"), value.code, FieldType::Text, {}, true),
+        field(QStringLiteral("active"), QStringLiteral("Активна"), value.id == 0 || value.active, FieldType::Check, {}, true),
         field(QStringLiteral("name"), QStringLiteral("Наименование"), value.name)};
     if (value.id != 0)
         return describe(QStringLiteral("%1: %2").arg(dimension, value.name),
@@ -236,7 +236,7 @@ QVariantMap anfeatureForm(const Env &env, const QString &)
     return describe(QStringLiteral("Обороти по признак"), QStringLiteral("показват се сметките, които водят избрания признак"),
                     QStringLiteral("Покажи"),
                     {field(QStringLiteral("feature"), QStringLiteral("Аналитичен признак"), QStringLiteral("partner"),
-                           QStringLiteral("combo"), features)});
+                           FieldType::Combo, features)});
 }
 
 QVariantMap anfeatureSubmit(const Env &, const QString &, const QVariantMap &values)
@@ -261,14 +261,14 @@ QVariantMap openingForm(const Env &env, const QString &arg)
     const Money amount = row.amount;
     return describe(QStringLiteral("Начално салдо към 01.01.%1").arg(year),
                     QStringLiteral("сметки от раздели 1–5; контрагент за сметките, водени по контрагенти"), Save,
-                    {field(QStringLiteral("account"), QStringLiteral("Сметка"), row.account, QStringLiteral("combo"),
+                    {field(QStringLiteral("account"), QStringLiteral("Сметка"), row.account, FieldType::Combo,
                            accountOptions(env.db, true)),
                      field(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(row.partnerId),
-                           QStringLiteral("combo"), partnerOptions(env.db)),
+                           FieldType::Combo, partnerOptions(env.db)),
                      field(QStringLiteral("debit"), QStringLiteral("Дебит"), amount.cents > 0 ? amount.toString() : QString(),
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("credit"), QStringLiteral("Кредит"), amount.cents < 0 ? (-amount).toString() : QString(),
-                           QStringLiteral("text"), {}, true)});
+                           FieldType::Text, {}, true)});
 }
 
 QVariantMap openingSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -305,19 +305,19 @@ QVariantMap bookadjForm(const Env &env, const QString &)
 {
     const BookService books{env.db, {}};
     const QDate last = env.period.addMonths(1).addDays(-1);
-    QVariantMap day = field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(last), QStringLiteral("date"), {}, true);
+    QVariantMap day = field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(last), FieldType::Date, {}, true);
     return describe(QStringLiteral("Корекция във втората книга"),
                     QStringLiteral("запис, който важи само за книгата по %1; основната книга по %2 не се променя. "
                                    "Корекцията не се редактира: грешна корекция се сторнира.")
                         .arg(books.secondBasis(), books.mainBasis()),
                     Save,
                     {day,
-                     withHint(field(QStringLiteral("amount"), QStringLiteral("Сума"), QString(), QStringLiteral("text"), {},
+                     withHint(field(QStringLiteral("amount"), QStringLiteral("Сума"), QString(), FieldType::Text, {},
                                     true),
                               QStringLiteral("0,00")),
-                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), QStringLiteral("combo"),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), QString(), FieldType::Combo,
                            accountOptions(env.db, false), true),
-                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), QStringLiteral("combo"),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), QString(), FieldType::Combo,
                            accountOptions(env.db, false), true),
                      withHint(field(QStringLiteral("note"), QStringLiteral("Основание"), QString()),
                               QStringLiteral("каква е разликата между двете бази"))});
@@ -353,16 +353,16 @@ QVariantMap ruleForm(const Env &env, const QString &arg)
                              option(QStringLiteral("partner"), QStringLiteral("Фактура от доставчик"))};
     return describe(rule.id == 0 ? QStringLiteral("Ново правило за контиране") : QStringLiteral("Правило за контиране"),
                     QStringLiteral("доставчик: сметка и ДДС на фактурата · банка: текст в основанието или името"), Save,
-                    {field(QStringLiteral("kind"), QStringLiteral("Вид"), rule.kind, QStringLiteral("combo"), kinds, true),
-                     field(QStringLiteral("match"), QStringLiteral("Текст или име на доставчика"), rule.match, QStringLiteral("text"),
+                    {field(QStringLiteral("kind"), QStringLiteral("Вид"), rule.kind, FieldType::Combo, kinds, true),
+                     field(QStringLiteral("match"), QStringLiteral("Текст или име на доставчика"), rule.match, FieldType::Text,
                            {}, true),
-                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), rule.debit, QStringLiteral("combo"), accounts, true),
-                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), rule.credit, QStringLiteral("combo"), accounts, true),
+                     field(QStringLiteral("debit"), QStringLiteral("Дебит"), rule.debit, FieldType::Combo, accounts, true),
+                     field(QStringLiteral("credit"), QStringLiteral("Кредит"), rule.credit, FieldType::Combo, accounts, true),
                      hintField(QStringLiteral("rate"), QStringLiteral("ДДС, %"), rule.vatRate ? rule.vatRate->toString() : QString(),
                                QStringLiteral("само за доставчик")),
-                     field(QStringLiteral("note"), QStringLiteral("Текст на статията"), rule.note, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("note"), QStringLiteral("Текст на статията"), rule.note, FieldType::Text, {}, true),
                      field(QStringLiteral("active"), QStringLiteral("Активно"), rule.id == 0 || rule.active,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap ruleSubmit(const Env &env, const QString &arg, const QVariantMap &values)

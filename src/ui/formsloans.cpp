@@ -12,9 +12,9 @@ namespace tuvel::forms {
 
 namespace {
 
-const QString Combo = QStringLiteral("combo");
-const QString Text = QStringLiteral("text");
-const QString Check = QStringLiteral("check");
+constexpr FieldType Combo = FieldType::Combo;
+constexpr FieldType Text = FieldType::Text;
+constexpr FieldType Check = FieldType::Check;
 const QString Post = QStringLiteral("Осчетоводи веднага");
 const QString MakeDocument = QStringLiteral("Създай документа");
 const QString BadRate = QStringLiteral("Невалидна лихва.");

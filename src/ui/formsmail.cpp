@@ -60,7 +60,7 @@ void addPasswordField(const Env &env, const MailSettings &settings, QVariantList
 {
     if (!settings.user.isEmpty() && remembered(env).isEmpty())
         fields << field(QStringLiteral("password"), QStringLiteral("Парола за %1").arg(settings.user), QString(),
-                        QStringLiteral("password"));
+                        FieldType::Password);
 }
 
 // The sender refuses a user who may not see what is sent.
@@ -83,21 +83,21 @@ QVariantMap mailcfgForm(const Env &env, const QString &)
                        "не се записва: пита се при първото изпращане и се помни до затваряне на фирмата. Празен сървър "
                        "изключва изпращането."),
         QStringLiteral("Запиши"),
-        {withHint(field(QStringLiteral("host"), QStringLiteral("Сървър (SMTP)"), s.host, QStringLiteral("text"), {}, true),
+        {withHint(field(QStringLiteral("host"), QStringLiteral("Сървър (SMTP)"), s.host, FieldType::Text, {}, true),
                   QStringLiteral("smtp.firma.bg")),
-         field(QStringLiteral("port"), QStringLiteral("Порт"), QString::number(s.port), QStringLiteral("text"), {}, true),
-         field(QStringLiteral("security"), QStringLiteral("Защита на връзката"), s.security, QStringLiteral("combo"),
+         field(QStringLiteral("port"), QStringLiteral("Порт"), QString::number(s.port), FieldType::Text, {}, true),
+         field(QStringLiteral("security"), QStringLiteral("Защита на връзката"), s.security, FieldType::Combo,
                {option(QStringLiteral("starttls"), QStringLiteral("STARTTLS (обикновено порт 587)")),
                 option(QStringLiteral("ssl"), QStringLiteral("SSL/TLS (обикновено порт 465)")),
                 option(QStringLiteral("none"), QStringLiteral("без шифроване (само без парола)"))},
                true),
-         withHint(field(QStringLiteral("user"), QStringLiteral("Потребител"), s.user, QStringLiteral("text"), {}, true),
+         withHint(field(QStringLiteral("user"), QStringLiteral("Потребител"), s.user, FieldType::Text, {}, true),
                   QStringLiteral("празно, ако сървърът не иска вход")),
-         withHint(field(QStringLiteral("from"), QStringLiteral("Адрес на подателя"), s.from, QStringLiteral("text"), {},
+         withHint(field(QStringLiteral("from"), QStringLiteral("Адрес на подателя"), s.from, FieldType::Text, {},
                         true),
                   QStringLiteral("schetovodstvo@firma.bg")),
          field(QStringLiteral("fromName"), QStringLiteral("Име на подателя"),
-               s.fromName.isEmpty() ? CompanyService(env.db).info().name : s.fromName, QStringLiteral("text"), {}, true)});
+               s.fromName.isEmpty() ? CompanyService(env.db).info().name : s.fromName, FieldType::Text, {}, true)});
 }
 
 QVariantMap mailcfgSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -139,12 +139,12 @@ QVariantMap mailForm(const Env &env, const QString &arg)
         field(QStringLiteral("subject"), QStringLiteral("Тема"), DocumentActions::mailSubject(*document, company)),
         withHint(field(QStringLiteral("note"), QStringLiteral("Допълнителен текст"), QString()),
                  QStringLiteral("добавя се под стандартния текст на писмото")),
-        field(QStringLiteral("pdf"), QStringLiteral("Прикачи PDF"), true, QStringLiteral("check"), {}, true)};
+        field(QStringLiteral("pdf"), QStringLiteral("Прикачи PDF"), true, FieldType::Check, {}, true)};
     if (document->kind == DocKind::Sell && document->vatBase) {
         const bool clean = EInvoiceService(env.db, env.user).build(document->id).problems.isEmpty();
         // Its label does not fit half the dialog's width.
         fields << field(QStringLiteral("ubl"), QStringLiteral("Прикачи електронна фактура (UBL)"), clean,
-                        QStringLiteral("check"));
+                        FieldType::Check);
     }
     addPasswordField(env, settings, fields);
     return describe(QStringLiteral("%1 по пощата").arg(document->reference()),
@@ -223,29 +223,29 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
         s.viewKey = views.first().toMap().value(QStringLiteral("value")).toString();
 
     QVariantList fields{
-        field(QStringLiteral("view"), QStringLiteral("Справка"), s.viewKey, QStringLiteral("combo"), views),
+        field(QStringLiteral("view"), QStringLiteral("Справка"), s.viewKey, FieldType::Combo, views),
         withHint(field(QStringLiteral("to"), QStringLiteral("Получатели"), s.recipients),
                  QStringLiteral("адрес; още един адрес")),
-        field(QStringLiteral("frequency"), QStringLiteral("Колко често"), s.frequency, QStringLiteral("combo"),
+        field(QStringLiteral("frequency"), QStringLiteral("Колко често"), s.frequency, FieldType::Combo,
               {option(QStringLiteral("monthly"), QStringLiteral("Всеки месец на ден …")),
                option(QStringLiteral("weekly"), QStringLiteral("Всяка седмица в ден …")),
                option(QStringLiteral("daily"), QStringLiteral("Всеки ден"))},
               true),
-        withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(s.day), QStringLiteral("text"), {},
+        withHint(field(QStringLiteral("day"), QStringLiteral("Ден"), QString::number(s.day), FieldType::Text, {},
                        true),
                  QStringLiteral("от месеца 1–28 или от седмицата 1–7")),
-        field(QStringLiteral("period"), QStringLiteral("За периода"), s.period, QStringLiteral("combo"),
+        field(QStringLiteral("period"), QStringLiteral("За периода"), s.period, FieldType::Combo,
               {option(QStringLiteral("prev_month"), QStringLiteral("Предходния месец")),
                option(QStringLiteral("month"), QStringLiteral("Текущия месец до деня")),
                option(QStringLiteral("ytd"), QStringLiteral("От началото на годината"))},
               true),
-        field(QStringLiteral("format"), QStringLiteral("Формат"), s.format, QStringLiteral("combo"),
+        field(QStringLiteral("format"), QStringLiteral("Формат"), s.format, FieldType::Combo,
               {option(QStringLiteral("xlsx"), QStringLiteral("Excel")), option(QStringLiteral("pdf"), QStringLiteral("PDF")),
                option(QStringLiteral("csv"), QStringLiteral("CSV"))},
               true),
-        field(QStringLiteral("active"), QStringLiteral("Изпраща се"), s.active, QStringLiteral("check"), {}, true)};
+        field(QStringLiteral("active"), QStringLiteral("Изпраща се"), s.active, FieldType::Check, {}, true)};
     if (!isNew)
-        fields << field(QStringLiteral("remove"), QStringLiteral("Изтрий този график"), false, QStringLiteral("check"), {},
+        fields << field(QStringLiteral("remove"), QStringLiteral("Изтрий този график"), false, FieldType::Check, {},
                         true);
     return describe(isNew ? QStringLiteral("Нов график за изпращане") : QStringLiteral("График за „%1“").arg(s.title),
                     QStringLiteral("справката се изпраща по пощата като прикачен файл, когато дойде денят и програмата е "

@@ -25,12 +25,12 @@ QVariantMap objectForm(const Env &env, const QString &arg)
         kinds << option(key, title);
     return describe(object.id == 0 ? QStringLiteral("Нов обект") : object.name,
                     QStringLiteral("място, където фирмата работи: офис, магазин, склад"), Save,
-                    {field(QStringLiteral("code"), QStringLiteral("Код"), object.code, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, QStringLiteral("combo"), kinds, true),
+                    {field(QStringLiteral("code"), QStringLiteral("Код"), object.code, FieldType::Text, {}, true),
+                     field(QStringLiteral("kind"), QStringLiteral("Вид"), object.kind, FieldType::Combo, kinds, true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), object.name),
                      field(QStringLiteral("address"), QStringLiteral("Адрес"), object.address),
                      field(QStringLiteral("active"), QStringLiteral("Активен"), object.id == 0 || object.active,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap objectSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -56,12 +56,12 @@ QVariantMap unitForm(const Env &env, const QString &arg)
                 unit = u;
         }
     }
-    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Означение"), unit.code, QStringLiteral("text"), {}, true);
+    QVariantMap code = field(QStringLiteral("code"), QStringLiteral("Означение"), unit.code, FieldType::Text, {}, true);
     if (!isNew)
         code = readOnly(code);
     return describe(isNew ? QStringLiteral("Нова мерна единица") : QStringLiteral("Мерна единица ") + unit.code, QString(), Save,
-                    {code, field(QStringLiteral("name"), QStringLiteral("Наименование"), unit.name, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("active"), QStringLiteral("Активна"), unit.active, QStringLiteral("check"))});
+                    {code, field(QStringLiteral("name"), QStringLiteral("Наименование"), unit.name, FieldType::Text, {}, true),
+                     field(QStringLiteral("active"), QStringLiteral("Активна"), unit.active, FieldType::Check)});
 }
 
 QVariantMap unitSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -85,11 +85,11 @@ QVariantMap rangeForm(const Env &env, const QString &)
                     QStringLiteral("втори кочан номера за същия вид документ, например за друг обект. Номерата ѝ са над "
                                    "използваните досега и не се застъпват с друга серия."),
                     QStringLiteral("Създай"),
-                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), doctype::SalesInvoice, QStringLiteral("combo"), types,
+                    {field(QStringLiteral("type"), QStringLiteral("Вид документ"), doctype::SalesInvoice, FieldType::Combo, types,
                            true),
-                     field(QStringLiteral("name"), QStringLiteral("Име на серията"), QString(), QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("first"), QStringLiteral("Първи номер"), QString(), QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("last"), QStringLiteral("Последен номер"), QString(), QStringLiteral("text"), {}, true)});
+                     field(QStringLiteral("name"), QStringLiteral("Име на серията"), QString(), FieldType::Text, {}, true),
+                     field(QStringLiteral("first"), QStringLiteral("Първи номер"), QString(), FieldType::Text, {}, true),
+                     field(QStringLiteral("last"), QStringLiteral("Последен номер"), QString(), FieldType::Text, {}, true)});
 }
 
 QVariantMap rangeSubmit(const Env &env, const QString &, const QVariantMap &values)

@@ -77,15 +77,15 @@ QVariantMap noteForm(const Env &env, const QString &arg)
         QStringLiteral("Издай"),
         {dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(std::max(env.workingDate(), invoice->date))),
          field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
-               invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), QStringLiteral("combo"), rates,
+               invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates,
                true),
          field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString()),
          field(QStringLiteral("item"), credit ? QStringLiteral("Върната стока") : QStringLiteral("Стока"), QString(),
-               QStringLiteral("combo"), goods),
+               FieldType::Combo, goods),
          field(QStringLiteral("text"), QStringLiteral("Описание на реда"), QString()),
-         field(QStringLiteral("qty"), QStringLiteral("Количество"), QStringLiteral("1"), QStringLiteral("text"), {},
+         field(QStringLiteral("qty"), QStringLiteral("Количество"), QStringLiteral("1"), FieldType::Text, {},
                true),
-         field(QStringLiteral("price"), QStringLiteral("Единична цена без ДДС"), QString(), QStringLiteral("text"), {},
+         field(QStringLiteral("price"), QStringLiteral("Единична цена без ДДС"), QString(), FieldType::Text, {},
                true)});
 }
 

@@ -77,29 +77,29 @@ QVariantMap partnerForm(const Env &env, const QString &arg)
     return describe(known ? p.name : QStringLiteral("Нов контрагент"), QStringLiteral("ЕИК и ИН по ДДС се проверяват по контролната цифра"),
                     Save,
                     {field(QStringLiteral("name"), QStringLiteral("Наименование"), p.name),
-                     field(QStringLiteral("role"), QStringLiteral("Вид"), p.role, QStringLiteral("combo"), roles, true),
-                     field(QStringLiteral("country"), QStringLiteral("Държава (код)"), p.country, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("eik"), QStringLiteral("ЕИК / ЕГН"), p.eik, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("vat"), QStringLiteral("ИН по ДДС"), p.vatNumber, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("city"), QStringLiteral("Населено място"), p.city, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("iban"), QStringLiteral("IBAN"), p.iban, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("role"), QStringLiteral("Вид"), p.role, FieldType::Combo, roles, true),
+                     field(QStringLiteral("country"), QStringLiteral("Държава (код)"), p.country, FieldType::Text, {}, true),
+                     field(QStringLiteral("eik"), QStringLiteral("ЕИК / ЕГН"), p.eik, FieldType::Text, {}, true),
+                     field(QStringLiteral("vat"), QStringLiteral("ИН по ДДС"), p.vatNumber, FieldType::Text, {}, true),
+                     field(QStringLiteral("city"), QStringLiteral("Населено място"), p.city, FieldType::Text, {}, true),
+                     field(QStringLiteral("iban"), QStringLiteral("IBAN"), p.iban, FieldType::Text, {}, true),
                      withHint(field(QStringLiteral("address"), QStringLiteral("Адрес (ул., №)"), p.address), QStringLiteral("печата се на фактурата")),
                      field(QStringLiteral("pricelist"), QStringLiteral("Ценова листа"), QString::number(trade.priceList),
-                           QStringLiteral("combo"), priceListOptions(env.db), true),
+                           FieldType::Combo, priceListOptions(env.db), true),
                      hintField(QStringLiteral("discount"), QStringLiteral("Търговска отстъпка, %"),
                                known ? trade.discount.toString() : QStringLiteral("0"), QStringLiteral("0")),
                      field(QStringLiteral("term"), QStringLiteral("Условие на плащане"),
-                           QString::number(known ? receivables.partnerTerm(p.id) : 0), QStringLiteral("combo"),
+                           QString::number(known ? receivables.partnerTerm(p.id) : 0), FieldType::Combo,
                            paymentTermOptions(env.db, p.id), true),
-                     field(QStringLiteral("currency"), QStringLiteral("Валута на документите"), currency, QStringLiteral("combo"),
+                     field(QStringLiteral("currency"), QStringLiteral("Валута на документите"), currency, FieldType::Combo,
                            currencyOptions(env.db), true),
-                     field(QStringLiteral("language"), QStringLiteral("Език на фактурите"), language, QStringLiteral("combo"),
+                     field(QStringLiteral("language"), QStringLiteral("Език на фактурите"), language, FieldType::Combo,
                            {option(QStringLiteral("bg"), QStringLiteral("български")),
                             option(QStringLiteral("en"), QStringLiteral("английски"))},
                            true),
                      hintField(QStringLiteral("limit"), QStringLiteral("Кредитен лимит, EUR"), limit, QStringLiteral("без лимит")),
                      withHint(field(QStringLiteral("email"), QStringLiteral("Имейл за фактури"), p.email), QStringLiteral("office@firma.bg")),
-                     field(QStringLiteral("active"), QStringLiteral("Активен"), !known || p.active, QStringLiteral("check"))});
+                     field(QStringLiteral("active"), QStringLiteral("Активен"), !known || p.active, FieldType::Check)});
 }
 
 QVariantMap partnerSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -182,9 +182,9 @@ QVariantMap paytermForm(const Env &env, const QString &arg)
     return describe(term.id == 0 ? QStringLiteral("Ново условие на плащане") : term.name,
                     QStringLiteral("дните се броят от датата на документа; 0 = плаща се при получаване"), Save,
                     {field(QStringLiteral("name"), QStringLiteral("Наименование"), term.name),
-                     field(QStringLiteral("days"), QStringLiteral("Дни до падежа"), QString::number(term.days), QStringLiteral("text"),
+                     field(QStringLiteral("days"), QStringLiteral("Дни до падежа"), QString::number(term.days), FieldType::Text,
                            {}, true),
-                     field(QStringLiteral("active"), QStringLiteral("Активно"), term.id == 0 || term.active, QStringLiteral("check"),
+                     field(QStringLiteral("active"), QStringLiteral("Активно"), term.id == 0 || term.active, FieldType::Check,
                            {}, true)});
 }
 
@@ -209,7 +209,7 @@ QVariantMap creditctlForm(const Env &env, const QString &)
                                    "се проверява"),
                     Save,
                     {field(QStringLiteral("block"), QStringLiteral("Спирай осчетоводяването на продажба, която надхвърля кредитния лимит"),
-                           ReceivablesService{env.db, {}}.blocksCredit(), QStringLiteral("check"))});
+                           ReceivablesService{env.db, {}}.blocksCredit(), FieldType::Check)});
 }
 
 QVariantMap creditctlSubmit(const Env &env, const QString &, const QVariantMap &values)

@@ -34,11 +34,11 @@ QVariantMap entryForm(const Env &env, const QString &)
                     QStringLiteral("за извънреден и нощен труд се въвеждат часове; за бонуси и удръжки се въвежда сума"),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("employee"), QStringLiteral("Служител"), firstOf(employees),
-                           QStringLiteral("combo"), employees),
-                     field(QStringLiteral("element"), QStringLiteral("Елемент"), firstOf(elements), QStringLiteral("combo"),
+                           FieldType::Combo, employees),
+                     field(QStringLiteral("element"), QStringLiteral("Елемент"), firstOf(elements), FieldType::Combo,
                            elements),
-                     field(QStringLiteral("hours"), QStringLiteral("Часове"), QString(), QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), QStringLiteral("text"), {},
+                     field(QStringLiteral("hours"), QStringLiteral("Часове"), QString(), FieldType::Text, {}, true),
+                     field(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString(), FieldType::Text, {},
                            true),
                      field(QStringLiteral("note"), QStringLiteral("Бележка"), QString())});
 }
@@ -76,24 +76,24 @@ QVariantMap elementForm(const Env &env, const QString &arg)
                        "нощният труд е часове по сума за час, определена от фирмата; удръжката има сметка, по която се "
                        "отнася."),
         QStringLiteral("Запиши"),
-        {field(QStringLiteral("code"), QStringLiteral("Код"), element.code, QStringLiteral("text"), {}, true),
-         field(QStringLiteral("what"), QStringLiteral("Вид"), element.kind, QStringLiteral("combo"),
+        {field(QStringLiteral("code"), QStringLiteral("Код"), element.code, FieldType::Text, {}, true),
+         field(QStringLiteral("what"), QStringLiteral("Вид"), element.kind, FieldType::Combo,
                {option(QStringLiteral("earning"), QStringLiteral("Начисление")),
                 option(QStringLiteral("deduction"), QStringLiteral("Удръжка"))},
                true),
          field(QStringLiteral("name"), QStringLiteral("Наименование"), element.name),
-         field(QStringLiteral("calc"), QStringLiteral("Изчисляване"), element.calc, QStringLiteral("combo"),
+         field(QStringLiteral("calc"), QStringLiteral("Изчисляване"), element.calc, FieldType::Combo,
                {option(QStringLiteral("fixed"), QStringLiteral("Сума")),
                 option(QStringLiteral("overtime"), QStringLiteral("Часове по часовата заплата с увеличение")),
                 option(QStringLiteral("hourly"), QStringLiteral("Часове по сума за час"))},
                true),
          field(QStringLiteral("rate"), QStringLiteral("Увеличение, % или сума за час"),
-               element.rate_micros.micros == 0 ? QString() : element.rate_micros.toString(), QStringLiteral("text"), {},
+               element.rate_micros.micros == 0 ? QString() : element.rate_micros.toString(), FieldType::Text, {},
                true),
-         field(QStringLiteral("account"), QStringLiteral("Сметка на удръжката"), element.account, QStringLiteral("combo"),
+         field(QStringLiteral("account"), QStringLiteral("Сметка на удръжката"), element.account, FieldType::Combo,
                accounts, true),
          field(QStringLiteral("active"), QStringLiteral("Използва се"), element.code.isEmpty() || element.active,
-               QStringLiteral("check"), {}, true)});
+               FieldType::Check, {}, true)});
 }
 
 QVariantMap elementSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -124,15 +124,15 @@ QVariantMap profileForm(const Env &env, const QString &arg)
                     QStringLiteral("вноските се взимат от таблицата на НАП за съответния ред: за сметка на лицето и за "
                                    "сметка на работодателя без вноската за трудова злополука"),
                     QStringLiteral("Запиши"),
-                    {field(QStringLiteral("code"), QStringLiteral("Код"), profile.code, QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("code"), QStringLiteral("Код"), profile.code, FieldType::Text, {}, true),
                      dateField(QStringLiteral("from"), QStringLiteral("В сила от"),
                                dateText(QDate(env.period.year(), 1, 1))),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), profile.name),
                      field(QStringLiteral("employee"), QStringLiteral("За сметка на лицето, %"),
-                           profile.has_rates ? profile.employee_rate.toString() : QString(), QStringLiteral("text"), {},
+                           profile.has_rates ? profile.employee_rate.toString() : QString(), FieldType::Text, {},
                            true),
                      field(QStringLiteral("employer"), QStringLiteral("За сметка на работодателя, %"),
-                           profile.has_rates ? profile.employer_rate.toString() : QString(), QStringLiteral("text"), {},
+                           profile.has_rates ? profile.employer_rate.toString() : QString(), FieldType::Text, {},
                            true)});
 }
 
@@ -156,7 +156,7 @@ QVariantMap tzpbForm(const Env &env, const QString &)
                                    "2А към ЗБДОО); за сметка на работодателя"),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("rate"), QStringLiteral("Вноска, %"),
-                           PayrollService{env.db, env.user}.tzpbRate().toString(), QStringLiteral("text"), {}, true)});
+                           PayrollService{env.db, env.user}.tzpbRate().toString(), FieldType::Text, {}, true)});
 }
 
 QVariantMap tzpbSubmit(const Env &env, const QString &, const QVariantMap &values)

@@ -32,7 +32,7 @@ QString firstValue(const QVariantList &options)
 
 QVariantMap halfText(const QString &key, const QString &label, const QString &value = {})
 {
-    return field(key, label, value, QStringLiteral("text"), {}, true);
+    return field(key, label, value, FieldType::Text, {}, true);
 }
 
 // A quantity typed in the field; empty is no quantity.
@@ -63,12 +63,12 @@ QVariantMap recipeForm(const Env &env, const QString &arg)
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("name"), QStringLiteral("Име"), r.name),
                      field(QStringLiteral("item"), QStringLiteral("Продукт"),
-                           r.itemId > 0 ? QString::number(r.itemId) : firstValue(products), QStringLiteral("combo"),
+                           r.itemId > 0 ? QString::number(r.itemId) : firstValue(products), FieldType::Combo,
                            products),
                      halfText(QStringLiteral("output"), QStringLiteral("Една партида дава"),
                               r.outputQtyMilli != 0 ? StockService::formatQty(r.outputQtyMilli) : QString()),
                      field(QStringLiteral("active"), QStringLiteral("Използва се"), r.id == 0 || r.active,
-                           QStringLiteral("check"), {}, true),
+                           FieldType::Check, {}, true),
                      field(QStringLiteral("note"), QStringLiteral("Бележка"), r.note)});
 }
 
@@ -80,7 +80,7 @@ QVariantMap recipeLineForm(const Env &env, const QString &)
                                    "вече е в рецептата, се заменя."),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("item"), QStringLiteral("Материал"), firstValue(products),
-                           QStringLiteral("combo"), products),
+                           FieldType::Combo, products),
                      halfText(QStringLiteral("qty"), QStringLiteral("Норма за партида")),
                      hintField(QStringLiteral("waste"), QStringLiteral("Допустим брак, %"), QString(),
                                QStringLiteral("0"))});
@@ -121,9 +121,9 @@ QVariantMap orderForm(const Env &env, const QString &arg)
                      halfText(QStringLiteral("qty"), QStringLiteral("Количество за производство"),
                               StockService::formatQty(r->outputQtyMilli)),
                      field(QStringLiteral("warehouse"), QStringLiteral("Склад"), QStringLiteral("1"),
-                           QStringLiteral("combo"), warehouses, true),
+                           FieldType::Combo, warehouses, true),
                      field(QStringLiteral("wip"), QStringLiteral("Сметка за незавършеното производство"),
-                           wip, QStringLiteral("combo"), accounts, true),
+                           wip, FieldType::Combo, accounts, true),
                      field(QStringLiteral("note"), QStringLiteral("Бележка"), QString())});
 }
 
@@ -137,7 +137,7 @@ QVariantMap issueForm(const Env &env, const ProductionOrder &o)
                     QStringLiteral("Изпиши"),
                     {docDateField(env, QStringLiteral("Дата")),
                      field(QStringLiteral("item"), QStringLiteral("Материал"), QStringLiteral("0"),
-                           QStringLiteral("combo"), materials, true),
+                           FieldType::Combo, materials, true),
                      halfText(QStringLiteral("qty"), QStringLiteral("Количество"))});
 }
 
@@ -150,7 +150,7 @@ QVariantMap costForm(const Env &env, const ProductionOrder &o)
                      halfText(QStringLiteral("amount"), QStringLiteral("Сума, EUR")),
                      field(QStringLiteral("title"), QStringLiteral("Разход"), QString()),
                      field(QStringLiteral("account"), QStringLiteral("Сметка, от която идва"), QString(),
-                           QStringLiteral("combo"), accountOptions(env.db, false))});
+                           FieldType::Combo, accountOptions(env.db, false))});
 }
 
 QVariantMap doneForm(const Env &env, const ProductionOrder &o)
@@ -167,7 +167,7 @@ QVariantMap doneForm(const Env &env, const ProductionOrder &o)
                      hintField(QStringLiteral("lot"), QStringLiteral("Партида"), QString(),
                                QStringLiteral("за продукт по партиди")),
                      field(QStringLiteral("finish"), QStringLiteral("Приключи поръчката"), true,
-                           QStringLiteral("check"), {}, true)});
+                           FieldType::Check, {}, true)});
 }
 
 // The three forms of an open order.

@@ -10,9 +10,9 @@ namespace tuvel::forms {
 
 namespace {
 
-const QString Combo = QStringLiteral("combo");
-const QString Text = QStringLiteral("text");
-const QString Check = QStringLiteral("check");
+constexpr FieldType Combo = FieldType::Combo;
+constexpr FieldType Text = FieldType::Text;
+constexpr FieldType Check = FieldType::Check;
 const QString BadAmount = QStringLiteral("Невалидна сума.");
 const QString DateHint = QStringLiteral("дд.мм.гггг");
 const QString Gone = QStringLiteral("проектът вече не съществува");

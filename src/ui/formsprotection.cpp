@@ -47,11 +47,11 @@ QVariantMap legalForm(const Env &env, const QString &arg)
                                    "Число се пише с десетична запетая или точка (10,5), списък от дати като ГГГГ-ММ-ДД, "
                                    "разделени със запетая, срок в годината като ММ-ДД, а „В сила от“ като ДД.ММ.ГГГГ."),
                     Save,
-                    {field(QStringLiteral("key"), QStringLiteral("Параметър"), key, QStringLiteral("combo"), options),
+                    {field(QStringLiteral("key"), QStringLiteral("Параметър"), key, FieldType::Combo, options),
                      dateField(QStringLiteral("from"), QStringLiteral("В сила от"),
                                dateText(QDate(history.isEmpty() ? year : year + 1, 1, 1))),
                      field(QStringLiteral("value"), QStringLiteral("Стойност"), history.isEmpty() ? QString() : history.first().value,
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("note"), QStringLiteral("Бележка (откъде е стойността)"), QString())});
 }
 
@@ -74,7 +74,7 @@ QVariantMap backupForm(const Env &env, const QString &)
                                    "при затваряне"),
                     Save,
                     {field(QStringLiteral("hours"), QStringLiteral("Часове между архивите (0–24)"),
-                           QString::number(CompanyRegistry::backupIntervalHours(env.db)), QStringLiteral("text"), {}, true)});
+                           QString::number(CompanyRegistry::backupIntervalHours(env.db)), FieldType::Text, {}, true)});
 }
 
 QVariantMap backupSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -98,9 +98,9 @@ QVariantMap encbackupForm(const Env &, const QString &arg)
                                    "не може да бъде отворен от никого."),
                     QStringLiteral("Създай"),
                     {field(QStringLiteral("folder"), QStringLiteral("Папка"), QDir::toNativeSeparators(folder)),
-                     field(QStringLiteral("password"), QStringLiteral("Парола (поне 8 знака)"), QString(), QStringLiteral("password"),
+                     field(QStringLiteral("password"), QStringLiteral("Парола (поне 8 знака)"), QString(), FieldType::Password,
                            {}, true),
-                     field(QStringLiteral("again"), QStringLiteral("Паролата още веднъж"), QString(), QStringLiteral("password"), {},
+                     field(QStringLiteral("again"), QStringLiteral("Паролата още веднъж"), QString(), FieldType::Password, {},
                            true)});
 }
 
@@ -127,8 +127,8 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
                                    "Сегашната фирма не се променя."),
                     QStringLiteral("Отвори"),
                     {field(QStringLiteral("file"), QStringLiteral("Файл на архива (.orx-enc)"), QDir::toNativeSeparators(file)),
-                     field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), QStringLiteral("password"), {}, true),
-                     field(QStringLiteral("name"), QStringLiteral("Име на новия фирмен файл"), name, QStringLiteral("text"), {}, true)});
+                     field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), FieldType::Password, {}, true),
+                     field(QStringLiteral("name"), QStringLiteral("Име на новия фирмен файл"), name, FieldType::Text, {}, true)});
 }
 
 QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -176,8 +176,8 @@ QVariantMap gdprregForm(const Env &env, const QString &arg)
                      field(QStringLiteral("subjects"), QStringLiteral("Категории лица"), a.subjects),
                      field(QStringLiteral("data"), QStringLiteral("Категории лични данни"), a.data),
                      field(QStringLiteral("recipients"), QStringLiteral("Получатели на данните"), a.recipients),
-                     field(QStringLiteral("basis"), QStringLiteral("Правно основание"), a.basis, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("retention"), QStringLiteral("Срок за пазене"), a.retention, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("basis"), QStringLiteral("Правно основание"), a.basis, FieldType::Text, {}, true),
+                     field(QStringLiteral("retention"), QStringLiteral("Срок за пазене"), a.retention, FieldType::Text, {}, true),
                      field(QStringLiteral("measures"), QStringLiteral("Мерки за защита"), a.measures)});
 }
 
@@ -241,9 +241,9 @@ QVariantMap gdpreraseForm(const Env &env, const QString &)
                                    "променят: каквото е записано в тях за лицето, остава. Действието не може да бъде върнато."),
                     QStringLiteral("Заличи"),
                     {field(QStringLiteral("person"), QStringLiteral("Лице с изтекъл срок"),
-                           persons.first().toMap().value(QStringLiteral("value")), QStringLiteral("combo"), persons),
+                           persons.first().toMap().value(QStringLiteral("value")), FieldType::Combo, persons),
                      field(QStringLiteral("sure"), QStringLiteral("Данните на лицето не трябва да се пазят повече"), false,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap gdpreraseSubmit(const Env &env, const QString &, const QVariantMap &values)

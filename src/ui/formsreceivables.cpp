@@ -28,7 +28,7 @@ QVariantMap payapprovalForm(const Env &env, const QString &)
                                    "с правото „Одобряване на плащания“"),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("levels"), QStringLiteral("Нива на одобрение"),
-                           QString::number(service.approvalLevels()), QStringLiteral("combo"),
+                           QString::number(service.approvalLevels()), FieldType::Combo,
                            {option(QStringLiteral("0"), QStringLiteral("Без одобрение")),
                             option(QStringLiteral("1"),
                                    QStringLiteral("Едно ниво: всяко плащане се одобрява от друг потребител")),
@@ -62,10 +62,10 @@ QVariantMap claimForm(const Env &env, const QString &arg)
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
     const QVariantMap dateInput =
         withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()),
-                       QStringLiteral("text"), {}, true),
+                       FieldType::Text, {}, true),
                  DatePlaceholder);
     const QVariantMap post =
-        field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true);
+        field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true);
     if (item->side == SettlementSide::Payable)
         return describe(title,
                         QStringLiteral("остатък %1 EUR. Отписване на задължението: Дт 401 / Кт сметката за прихода.")
@@ -73,7 +73,7 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                         QStringLiteral("Създай документа"),
                         {dateInput, post,
                          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
-                               QString(), QStringLiteral("combo"), accounts)});
+                               QString(), FieldType::Combo, accounts)});
     const QString allowance =
         env.db
             .scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' AND code LIKE '4%' "
@@ -84,17 +84,17 @@ QVariantMap claimForm(const Env &env, const QString &arg)
         QStringLiteral("остатък %1 EUR. Обезценка: Дт разход / Кт обезценка. Отписване: Дт избраната сметка / Кт 411.")
             .arg(rest),
         QStringLiteral("Създай документа"),
-        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), QStringLiteral("combo"),
+        {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
                {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
                 option(QStringLiteral("writeoff"), QStringLiteral("Отписване: целият остатък се закрива"))}),
          dateInput, post,
-         withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, QStringLiteral("text"),
+         withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
                   QStringLiteral("само за обезценка")),
          field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода (при отписване може и обезценката)"),
-               QString(), QStringLiteral("combo"), accounts),
+               QString(), FieldType::Combo, accounts),
          field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"), allowance,
-               QStringLiteral("combo"), accounts)});
+               FieldType::Combo, accounts)});
 }
 
 QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -142,11 +142,11 @@ QVariantMap interestForm(const Env &env, const QString &arg)
                         .arg(name, total.toString()),
                     QStringLiteral("Начисли"),
                     {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(QDate::currentDate()),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               DatePlaceholder),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {},
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {},
                            true),
-                     field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), income, QStringLiteral("combo"),
+                     field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), income, FieldType::Combo,
                            accountOptions(env.db, false))});
 }
 

@@ -37,23 +37,23 @@ QVariantMap settingsForm(const Env &env, const QString &)
                     QStringLiteral("влизат в заглавната част на стандартния одитен файл. Телефонът и имейлът са тези от "
                                    "„Данни за НАП“ в „ТРЗ › Декларации“."),
                     Save,
-                    {field(QStringLiteral("city"), QStringLiteral("Населено място"), s.city, QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("city"), QStringLiteral("Населено място"), s.city, FieldType::Text, {}, true),
                      withHint(field(QStringLiteral("postcode"), QStringLiteral("Пощенски код"), s.postcode,
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("1000")),
-                     field(QStringLiteral("street"), QStringLiteral("Улица"), s.street, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("number"), QStringLiteral("Номер"), s.number, QStringLiteral("text"), {}, true),
+                     field(QStringLiteral("street"), QStringLiteral("Улица"), s.street, FieldType::Text, {}, true),
+                     field(QStringLiteral("number"), QStringLiteral("Номер"), s.number, FieldType::Text, {}, true),
                      withHint(field(QStringLiteral("region"), QStringLiteral("Област, код по ISO 3166-2"), s.region,
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("например BG-22")),
                      field(QStringLiteral("basis"), QStringLiteral("Вид на предприятието"), s.basis,
-                           QStringLiteral("combo"), bases, true),
+                           FieldType::Combo, bases, true),
                      field(QStringLiteral("first"), QStringLiteral("Лице за контакт: име"), s.contactFirst,
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("last"), QStringLiteral("Лице за контакт: фамилия"), s.contactLast,
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("group"), QStringLiteral("Част от група"), QString::number(s.group),
-                           QStringLiteral("combo"), groups),
+                           FieldType::Combo, groups),
                      withHint(field(QStringLiteral("software"), QStringLiteral("Производител на програмата"),
                                     s.softwareCompany),
                               QStringLiteral("празно: името на програмата"))});
@@ -98,7 +98,7 @@ QVariantMap accountForm(const Env &env, const QString &arg)
                         .arg(name),
                     Save,
                     {field(QStringLiteral("saft"), QStringLiteral("Сметка от номенклатурата"), chosen,
-                           QStringLiteral("combo"), options)});
+                           FieldType::Combo, options)});
 }
 
 QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -136,7 +136,7 @@ QVariantMap partyForm(const Env &env, const QString &arg)
                                    "файла SAF-T за всеки клиент и доставчик"),
                     Save,
                     {field(QStringLiteral("related"), QStringLiteral("Свързано лице"), q.value(1).toBool(),
-                           QStringLiteral("check")),
+                           FieldType::Check),
                      hintField(QStringLiteral("from"), QStringLiteral("От дата"), dateText(from),
                                QStringLiteral("дд.мм.гггг"))});
 }

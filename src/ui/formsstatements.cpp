@@ -29,13 +29,13 @@ QVariantMap fmapForm(const Env &env, const QString &form)
                                          "няколко реда, например в статия и в нейното „в т. ч.“."),
                     QStringLiteral("Добави"),
                     {withHint(field(QStringLiteral("prefix"), QStringLiteral("Сметка или начало на номер"), QString(),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("например 204 или 20")),
                      field(QStringLiteral("measure"), QStringLiteral("Участва с"),
-                           measures.first().toMap().value(QStringLiteral("value")), QStringLiteral("combo"), measures,
+                           measures.first().toMap().value(QStringLiteral("value")), FieldType::Combo, measures,
                            true),
                      field(QStringLiteral("line"), form == QLatin1String("EQ") ? QStringLiteral("Колона") : QStringLiteral("Ред"),
-                           lines.first().toMap().value(QStringLiteral("value")), QStringLiteral("combo"), lines)});
+                           lines.first().toMap().value(QStringLiteral("value")), FieldType::Combo, lines)});
 }
 
 QVariantMap fmapSubmit(const Env &env, const QString &form, const QVariantMap &values)

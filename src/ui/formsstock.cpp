@@ -49,24 +49,24 @@ QVariantMap itemForm(const Env &env, const QString &arg)
             expense << o;
     }
     QVariantList fields{
-        field(QStringLiteral("code"), QStringLiteral("Код"), item.code, QStringLiteral("text"), {}, true),
-        field(QStringLiteral("unit"), QStringLiteral("Мярка"), item.unit, QStringLiteral("combo"), unitOptions(env.db, item.unit), true),
+        field(QStringLiteral("code"), QStringLiteral("Код"), item.code, FieldType::Text, {}, true),
+        field(QStringLiteral("unit"), QStringLiteral("Мярка"), item.unit, FieldType::Combo, unitOptions(env.db, item.unit), true),
         field(QStringLiteral("name"), QStringLiteral("Наименование"), item.name),
         hintField(QStringLiteral("sale"), QStringLiteral("Продажна цена без ДДС"), priceText(item.salePriceMicros),
                   QStringLiteral("до 6 знака след запетаята")),
         field(QStringLiteral("purchase"), QStringLiteral("Покупна цена без ДДС"), priceText(item.purchasePriceMicros),
-              QStringLiteral("text"), {}, true),
+              FieldType::Text, {}, true),
         field(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"), Decimal{item.vatRateMicros}.toString(),
-              QStringLiteral("combo"), rates, true),
-        field(QStringLiteral("deal"), QStringLiteral("Вид сделка при продажба"), item.vatDeal, QStringLiteral("combo"), deals, true),
-        field(QStringLiteral("income"), QStringLiteral("Сметка за приход"), item.incomeAccount, QStringLiteral("combo"), income, true)};
+              FieldType::Combo, rates, true),
+        field(QStringLiteral("deal"), QStringLiteral("Вид сделка при продажба"), item.vatDeal, FieldType::Combo, deals, true),
+        field(QStringLiteral("income"), QStringLiteral("Сметка за приход"), item.incomeAccount, FieldType::Combo, income, true)};
     if (goods) {
         QSqlQuery q = env.db.exec(QStringLiteral("SELECT COALESCE(cn_code, ''), COALESCE(net_mass_micros, 0), "
                                                  "COALESCE(origin_country, '') FROM stock_items WHERE id = ?"),
                                   {item.id});
         const bool found = q.next();
         const qint64 mass = found ? q.value(1).toLongLong() : 0;
-        fields << field(QStringLiteral("account"), QStringLiteral("Сметка в склада"), item.accountCode, QStringLiteral("text"), {}, true)
+        fields << field(QStringLiteral("account"), QStringLiteral("Сметка в склада"), item.accountCode, FieldType::Text, {}, true)
                << hintField(QStringLiteral("cn"), QStringLiteral("Код по Комбинираната номенклатура"),
                             found ? q.value(0).toString() : QString(), QStringLiteral("8 цифри, за Интрастат"))
                << hintField(QStringLiteral("mass"), QStringLiteral("Нетно тегло на единица, кг"),
@@ -75,10 +75,10 @@ QVariantMap itemForm(const Env &env, const QString &arg)
                             found ? q.value(2).toString() : QString(), QStringLiteral("например BG"));
     } else {
         fields << field(QStringLiteral("expense"), QStringLiteral("Сметка за разход при покупка"), item.expenseAccount,
-                        QStringLiteral("combo"), expense, true);
+                        FieldType::Combo, expense, true);
     }
     fields << field(QStringLiteral("description"), QStringLiteral("Описание за фактурата"), item.description)
-           << field(QStringLiteral("active"), QStringLiteral("Активна"), item.id == 0 || item.active, QStringLiteral("check"), {}, true);
+           << field(QStringLiteral("active"), QStringLiteral("Активна"), item.id == 0 || item.active, FieldType::Check, {}, true);
     const QString title = item.id != 0 ? item.name : goods ? QStringLiteral("Нова стока") : QStringLiteral("Нова услуга");
     return describe(title,
                     goods ? QStringLiteral("води се в склада по средно претеглена цена; цените се предлагат в редовете на фактурите")
@@ -168,15 +168,15 @@ QVariantMap itemStockForm(const Env &env, const QString &arg)
                     QStringLiteral("група, баркод, граници на наличността и метод на оценка при изписване. Методът и "
                                    "воденето по партиди се сменят само при нулева наличност."),
                     Save,
-                    {field(QStringLiteral("group"), QStringLiteral("Група"), item->groupName, QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("barcode"), QStringLiteral("Баркод"), item->barcode, QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("group"), QStringLiteral("Група"), item->groupName, FieldType::Text, {}, true),
+                     field(QStringLiteral("barcode"), QStringLiteral("Баркод"), item->barcode, FieldType::Text, {}, true),
                      field(QStringLiteral("min"), QStringLiteral("Минимална наличност"), limit(item->minQtyMilli),
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("max"), QStringLiteral("Максимална наличност"), limit(item->maxQtyMilli),
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("valuation"), QStringLiteral("Оценка при изписване"), item->valuation,
-                           QStringLiteral("combo"), valuations),
-                     field(QStringLiteral("tracking"), QStringLiteral("Води се"), item->tracking, QStringLiteral("combo"), trackings)});
+                           FieldType::Combo, valuations),
+                     field(QStringLiteral("tracking"), QStringLiteral("Води се"), item->tracking, FieldType::Combo, trackings)});
 }
 
 QVariantMap itemStockSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -210,12 +210,12 @@ QVariantMap warehouseForm(const Env &env, const QString &arg)
     const QVariantList objects = objectOptions(env.db);
     return describe(warehouse.id == 0 ? QStringLiteral("Нов склад") : QStringLiteral("Склад %1").arg(warehouse.code),
                     QStringLiteral("складовете водят количествата; стойността на стоката е обща за фирмата"), Save,
-                    {field(QStringLiteral("code"), QStringLiteral("Код"), warehouse.code, QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("code"), QStringLiteral("Код"), warehouse.code, FieldType::Text, {}, true),
                      field(QStringLiteral("object"), QStringLiteral("Обект"), QString::number(warehouse.objectId),
-                           QStringLiteral("combo"), objects, true),
+                           FieldType::Combo, objects, true),
                      field(QStringLiteral("name"), QStringLiteral("Наименование"), warehouse.name),
                      field(QStringLiteral("active"), QStringLiteral("Използва се"), warehouse.id == 0 || warehouse.active,
-                           QStringLiteral("check"), {}, true)});
+                           FieldType::Check, {}, true)});
 }
 
 QVariantMap warehouseSubmit(const Env &env, const QString &arg, const QVariantMap &values)

@@ -36,18 +36,18 @@ struct Choices {
     }
     QVariantMap item() const
     {
-        return field(QStringLiteral("item"), QStringLiteral("Стока"), firstItem(), QStringLiteral("combo"), items);
+        return field(QStringLiteral("item"), QStringLiteral("Стока"), firstItem(), FieldType::Combo, items);
     }
     QVariantMap warehouse() const
     {
-        return field(QStringLiteral("warehouse"), QStringLiteral("Склад"), QStringLiteral("1"), QStringLiteral("combo"),
+        return field(QStringLiteral("warehouse"), QStringLiteral("Склад"), QStringLiteral("1"), FieldType::Combo,
                      warehouses, true);
     }
 };
 
 QVariantMap qtyField(const QString &label = QStringLiteral("Количество"))
 {
-    return field(QStringLiteral("qty"), label, QString(), QStringLiteral("text"), {}, true);
+    return field(QStringLiteral("qty"), label, QString(), FieldType::Text, {}, true);
 }
 
 QVariantMap lotField(const QString &hint)
@@ -57,12 +57,12 @@ QVariantMap lotField(const QString &hint)
 
 QVariantMap halfText(const QString &key, const QString &label, const QString &value = {})
 {
-    return field(key, label, value, QStringLiteral("text"), {}, true);
+    return field(key, label, value, FieldType::Text, {}, true);
 }
 
 QVariantMap accountField(const Env &env, const QString &key, const QString &label, const QString &value)
 {
-    return field(key, label, value, QStringLiteral("combo"), accountOptions(env.db, false), true);
+    return field(key, label, value, FieldType::Combo, accountOptions(env.db, false), true);
 }
 
 QVariantMap stockInForm(const Env &env, const QString &arg)
@@ -113,11 +113,11 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
                                    "върху стоките от доставката и влизат в отчетната им стойност"),
                     QStringLiteral("Разпредели"),
                     {field(QStringLiteral("cost"), QStringLiteral("Документ с разходите"), first(costs),
-                           QStringLiteral("combo"), costs),
+                           FieldType::Combo, costs),
                      field(QStringLiteral("delivery"), QStringLiteral("Доставка"), first(deliveries),
-                           QStringLiteral("combo"), deliveries),
+                           FieldType::Combo, deliveries),
                      field(QStringLiteral("byqty"), QStringLiteral("По количество вместо по стойност"), false,
-                           QStringLiteral("check"), {}, true)});
+                           FieldType::Check, {}, true)});
 }
 
 QVariantMap stockOutForm(const Env &env, const QString &)
@@ -131,7 +131,7 @@ QVariantMap stockOutForm(const Env &env, const QString &)
                                    "и връщането на доставчик са изписване с друга сметка."),
                     QStringLiteral("Изпиши"),
                     {c.item(), qtyField(), defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("issue"), QStringLiteral("combo"), what, true),
+                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("issue"), FieldType::Combo, what, true),
                      c.warehouse(), accountField(env, QStringLiteral("account"), QStringLiteral("Сметка за стойността"), QStringLiteral("702")),
                      lotField(TakeOutHint), halfText(QStringLiteral("basis"), QStringLiteral("Основание"))});
 }
@@ -147,7 +147,7 @@ QVariantMap stockBackForm(const Env &env, const QString &)
                     QStringLiteral("Приеми"),
                     {c.item(), qtyField(), halfText(QStringLiteral("value"), QStringLiteral("Стойност, EUR")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("return"), QStringLiteral("combo"), what, true),
+                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("return"), FieldType::Combo, what, true),
                      c.warehouse(),
                      accountField(env, QStringLiteral("account"), QStringLiteral("Сметка, от която идва стойността"),
                                   QStringLiteral("702")),
@@ -165,8 +165,8 @@ QVariantMap stockMoveForm(const Env &env, const QString &)
                     QStringLiteral("количеството и стойността му минават от единия склад в другия; счетоводна статия няма"),
                     QStringLiteral("Премести"),
                     {c.item(), qtyField(), defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     field(QStringLiteral("from"), QStringLiteral("От склад"), value(0), QStringLiteral("combo"), c.warehouses, true),
-                     field(QStringLiteral("to"), QStringLiteral("В склад"), value(1), QStringLiteral("combo"), c.warehouses, true),
+                     field(QStringLiteral("from"), QStringLiteral("От склад"), value(0), FieldType::Combo, c.warehouses, true),
+                     field(QStringLiteral("to"), QStringLiteral("В склад"), value(1), FieldType::Combo, c.warehouses, true),
                      lotField(TakeOutHint), field(QStringLiteral("basis"), QStringLiteral("Бележка"), QString())});
 }
 
@@ -200,7 +200,7 @@ QVariantMap stockDownForm(const Env &env, const QString &)
                     {c.item(), halfText(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
                      accountField(env, QStringLiteral("account"), QStringLiteral("Сметка за разхода"), {}),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true)});
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true)});
 }
 
 QVariantMap stockReserveForm(const Env &env, const QString &)
@@ -222,7 +222,7 @@ QVariantMap stockIssueForm(const Env &env, const QString &)
                                    "и не се осчетоводява без наличност"),
                     QStringLiteral("Запиши"),
                     {field(QStringLiteral("on"), QStringLiteral("Продажбата по редове изписва стоките от склада"),
-                           StockService{env.db, env.user}.saleIssues(), QStringLiteral("check"))});
+                           StockService{env.db, env.user}.saleIssues(), FieldType::Check)});
 }
 
 // The receipt, issue, transfer, stocktake and reservation forms read their quantity, item, warehouse and lot alike.

@@ -13,9 +13,9 @@ namespace tuvel::forms {
 namespace {
 
 const QString Save = QStringLiteral("Запиши");
-const QString Combo = QStringLiteral("combo");
-const QString Text = QStringLiteral("text");
-const QString Check = QStringLiteral("check");
+constexpr FieldType Combo = FieldType::Combo;
+constexpr FieldType Text = FieldType::Text;
+constexpr FieldType Check = FieldType::Check;
 const QString BadAmount = QStringLiteral("Невалидна сума.");
 
 // A whole decimal number of 32 bits, else 0.

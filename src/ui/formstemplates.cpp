@@ -29,7 +29,7 @@ QVariantMap useForm(const Env &env)
     const QString first = options.isEmpty() ? QString() : options.first().toMap().value(QStringLiteral("value")).toString();
     return describe(QStringLiteral("Нов документ от шаблон"), QStringLiteral("копие като чернова; месецът в основанието се сменя"),
                     QStringLiteral("Създай"),
-                    {field(QStringLiteral("template"), QStringLiteral("Шаблон"), first, QStringLiteral("combo"), options),
+                    {field(QStringLiteral("template"), QStringLiteral("Шаблон"), first, FieldType::Combo, options),
                      dateField(QStringLiteral("date"), QStringLiteral("Дата"),
                                dateText(inPeriod(env.period, QDate::currentDate())))});
 }
@@ -56,15 +56,15 @@ QVariantMap templateForm(const Env &env, const QString &arg)
                     QStringLiteral("от документа се копират контрагент, основание и статии"), QStringLiteral("Запиши"),
                     {field(QStringLiteral("name"), QStringLiteral("Име"), t.name),
                      field(QStringLiteral("monthly"), QStringLiteral("Периодичен (всеки месец)"), t.monthly,
-                           QStringLiteral("check"), {}, true),
+                           FieldType::Check, {}, true),
                      field(QStringLiteral("day"), QStringLiteral("Ден от месеца"), QString::number(t.day),
-                           QStringLiteral("text"), {}, true),
+                           FieldType::Text, {}, true),
                      field(QStringLiteral("interval"), QStringLiteral("Повтаря се на всеки"),
-                           QString::number(t.intervalMonths), QStringLiteral("combo"), intervals, true),
+                           QString::number(t.intervalMonths), FieldType::Combo, intervals, true),
                      hintField(QStringLiteral("end"), QStringLiteral("Последна дата"), dateText(t.endDate),
                                QStringLiteral("празно = безсрочно")),
                      field(QStringLiteral("active"), QStringLiteral("Активен"), t.id == 0 || t.active,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap useSubmit(const Env &env, const QVariantMap &values)

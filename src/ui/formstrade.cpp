@@ -25,13 +25,13 @@ QVariantMap priceListForm(const Env &env, const QString &arg)
                     QStringLiteral("цените важат за клиентите, на които листата е зададена"), Save,
                     {field(QStringLiteral("name"), QStringLiteral("Наименование"), list.name),
                      withHint(field(QStringLiteral("from"), QStringLiteral("Важи от"), dateText(list.validFrom),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("празно = без начало")),
                      withHint(field(QStringLiteral("to"), QStringLiteral("Важи до"), dateText(list.validTo),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("празно = без край")),
                      field(QStringLiteral("active"), QStringLiteral("Активна"), list.id == 0 || list.active,
-                           QStringLiteral("check"))});
+                           FieldType::Check)});
 }
 
 QVariantMap priceListSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -64,11 +64,11 @@ QVariantMap priceItemForm(const Env &env, const QString &)
     }
     return describe(QStringLiteral("Цена в листата"),
                     QStringLiteral("съществуваща цена за същото количество се заменя; нулева цена маха реда"), Save,
-                    {field(QStringLiteral("item"), QStringLiteral("Стока или услуга"), QString(), QStringLiteral("combo"), items),
-                     withHint(field(QStringLiteral("min"), QStringLiteral("От количество"), QString(), QStringLiteral("text"),
+                    {field(QStringLiteral("item"), QStringLiteral("Стока или услуга"), QString(), FieldType::Combo, items),
+                     withHint(field(QStringLiteral("min"), QStringLiteral("От количество"), QString(), FieldType::Text,
                                     {}, true),
                               QStringLiteral("празно = всяко")),
-                     field(QStringLiteral("price"), QStringLiteral("Цена без ДДС"), QString(), QStringLiteral("text"), {}, true)});
+                     field(QStringLiteral("price"), QStringLiteral("Цена без ДДС"), QString(), FieldType::Text, {}, true)});
 }
 
 QVariantMap priceItemSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -95,13 +95,13 @@ QVariantMap receiveForm(const Env &env, const QString &arg)
     QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на доставката"),
                                   dateText(QDate::currentDate())),
                         field(QStringLiteral("note"), QStringLiteral("Бележка (стокова разписка №)"), QString(),
-                              QStringLiteral("text"), {}, true)};
+                              FieldType::Text, {}, true)};
     for (const TradeLineState &s : TradeService(env.db, QString()).state(doc->id)) {
         const qint64 left = s.line.quantity.micros - s.delivered.micros;
         fields << field(QStringLiteral("q%1").arg(s.lineNo),
                         QStringLiteral("%1 · поръчани %2, доставени %3")
                             .arg(s.line.description, s.line.quantity.toString(), s.delivered.toString()),
-                        left > 0 ? Decimal{left}.toString() : QString(), QStringLiteral("text"), {}, true);
+                        left > 0 ? Decimal{left}.toString() : QString(), FieldType::Text, {}, true);
     }
     return describe(QStringLiteral("Доставка по %1").arg(doc->reference().toLower()),
                     QStringLiteral("въведете какво е дошло; оставете празно за ред без доставка"),
@@ -135,7 +135,7 @@ QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
     QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"), dateText(QDate::currentDate()))};
     if (!doc->isSale())
         fields << field(QStringLiteral("number"), QStringLiteral("Номер на фактурата на доставчика"), QString(),
-                        QStringLiteral("text"), {}, true);
+                        FieldType::Text, {}, true);
     const QString reference = doc->reference().toLower();
     if (advance) {
         fields << withHint(field(QStringLiteral("amount"), QStringLiteral("Аванс без ДДС, EUR"), QString()),

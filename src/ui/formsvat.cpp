@@ -31,7 +31,7 @@ QVariantMap dealForm(const Env &env, const QString &arg)
                     QStringLiteral("сменя колоните в дневниците по ЗДДС; сумите и контировката остават същите. Сделка "
                                    "с друга ставка се поправя със сторно и нов документ."),
                     QStringLiteral("Запиши"),
-                    {field(QStringLiteral("deal"), QStringLiteral("Вид сделка по ЗДДС"), code, QStringLiteral("combo"),
+                    {field(QStringLiteral("deal"), QStringLiteral("Вид сделка по ЗДДС"), code, FieldType::Combo,
                            options)});
 }
 

@@ -31,15 +31,15 @@ QVariantMap cashForm(const Env &env, const QString &)
                                    "режима."),
                     QStringLiteral("Запиши"),
                     {withHint(field(QStringLiteral("from"), QStringLiteral("Прилага се от"), dateText(r.from),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("първи ден на месец")),
                      withHint(field(QStringLiteral("until"), QStringLiteral("До (при прекратяване)"), dateText(r.until),
-                                    QStringLiteral("text"), {}, true),
+                                    FieldType::Text, {}, true),
                               QStringLiteral("без край")),
                      field(QStringLiteral("output"), QStringLiteral("Сметка за ДДС по продажби, който чака"),
-                           r.deferredOutput, QStringLiteral("text"), {}, true),
+                           r.deferredOutput, FieldType::Text, {}, true),
                      field(QStringLiteral("input"), QStringLiteral("Сметка за ДДС по покупки, който чака"),
-                           r.deferredInput, QStringLiteral("text"), {}, true)});
+                           r.deferredInput, FieldType::Text, {}, true)});
 }
 
 QVariantMap cashSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -73,7 +73,7 @@ QVariantMap coefficientForm(const Env &env, const QString &arg)
                         .arg(year - 1)
                         .arg(computed.isEmpty() ? QStringLiteral("—") : computed),
                     QStringLiteral("Запиши"),
-                    {withHint(field(QStringLiteral("k"), QStringLiteral("Коефициент"), value, QStringLiteral("text"), {}, true),
+                    {withHint(field(QStringLiteral("k"), QStringLiteral("Коефициент"), value, FieldType::Text, {}, true),
                               QStringLiteral("0,65")),
                      field(QStringLiteral("note"), QStringLiteral("Бележка (как е получен)"), QString())});
 }
@@ -106,10 +106,10 @@ QVariantMap annualForm(const Env &env, const QString &arg)
                         .arg(a.vat.toString(), a.credit.toString(), a.coefficient->toString()),
                     QStringLiteral("Създай протокола"),
                     {field(QStringLiteral("k"), QStringLiteral("Коефициент по оборотите за %1 г.").arg(year),
-                           basis.coefficient.toString(), QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true),
+                           basis.coefficient.toString(), FieldType::Text, {}, true),
+                     field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true),
                      field(QStringLiteral("account"), QStringLiteral("Сметка, която поема разликата"), QString(),
-                           QStringLiteral("combo"), accountOptions(env.db, false))});
+                           FieldType::Combo, accountOptions(env.db, false))});
 }
 
 QVariantMap annualSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -147,18 +147,18 @@ QVariantMap ossForm(const Env &env, const QString &)
             .arg(oss.account()),
         QStringLiteral("Създай фактурата"),
         {field(QStringLiteral("rate"), QStringLiteral("Държава и ставка"), rates.first().toMap().value(QStringLiteral("value")),
-               QStringLiteral("combo"), rates, true),
-         field(QStringLiteral("kind"), QStringLiteral("Доставка"), QStringLiteral("goods"), QStringLiteral("combo"),
+               FieldType::Combo, rates, true),
+         field(QStringLiteral("kind"), QStringLiteral("Доставка"), QStringLiteral("goods"), FieldType::Combo,
                {option(QStringLiteral("goods"), QStringLiteral("Дистанционна продажба на стоки")),
                 option(QStringLiteral("services"), QStringLiteral("Услуга"))},
                true),
-         field(QStringLiteral("partner"), QStringLiteral("Клиент"), QStringLiteral("0"), QStringLiteral("combo"),
+         field(QStringLiteral("partner"), QStringLiteral("Клиент"), QStringLiteral("0"), FieldType::Combo,
                partnerOptions(env.db)),
          dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
-         field(QStringLiteral("base"), QStringLiteral("Данъчна основа, EUR"), QString(), QStringLiteral("text"), {}, true),
-         field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), QStringLiteral("702"), QStringLiteral("combo"),
+         field(QStringLiteral("base"), QStringLiteral("Данъчна основа, EUR"), QString(), FieldType::Text, {}, true),
+         field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), QStringLiteral("702"), FieldType::Combo,
                accountOptions(env.db, false), true),
-         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true),
+         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true),
          field(QStringLiteral("basis"), QStringLiteral("Основание"), QString())});
 }
 
@@ -192,8 +192,8 @@ QVariantMap ossRateForm(const Env &, const QString &)
                     QStringLiteral("ставките на другите държави не са вградени: въведете тези, които прилагате, по данни "
                                    "на съответната администрация"),
                     QStringLiteral("Запиши"),
-                    {field(QStringLiteral("country"), QStringLiteral("Държава (код)"), QString(), QStringLiteral("text"), {}, true),
-                     field(QStringLiteral("rate"), QStringLiteral("Ставка, %"), QString(), QStringLiteral("text"), {}, true),
+                    {field(QStringLiteral("country"), QStringLiteral("Държава (код)"), QString(), FieldType::Text, {}, true),
+                     field(QStringLiteral("rate"), QStringLiteral("Ставка, %"), QString(), FieldType::Text, {}, true),
                      withHint(field(QStringLiteral("name"), QStringLiteral("Бележка"), QString()),
                               QStringLiteral("стандартна, намалена за книги …"))});
 }
@@ -216,7 +216,7 @@ QVariantMap customsForm(const Env &env, const QString &)
                                                          "LIMIT 1"))
                                 .toString();
     const auto half = [](const QString &key, const QString &label, const QVariant &value) {
-        return field(key, label, value, QStringLiteral("text"), {}, true);
+        return field(key, label, value, FieldType::Text, {}, true);
     };
     return describe(
         QStringLiteral("Митническа декларация"),
@@ -228,16 +228,16 @@ QVariantMap customsForm(const Env &env, const QString &)
          dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
          field(QStringLiteral("goods"), QStringLiteral("Какво се внася"), QString()),
          half(QStringLiteral("duty"), QStringLiteral("Мито и такси, EUR"), QString()),
-         field(QStringLiteral("cost"), QStringLiteral("Сметка за митото"), QStringLiteral("304"), QStringLiteral("combo"),
+         field(QStringLiteral("cost"), QStringLiteral("Сметка за митото"), QStringLiteral("304"), FieldType::Combo,
                accountOptions(env.db, false), true),
          half(QStringLiteral("base"), QStringLiteral("Данъчна основа при вноса, EUR"), QString()),
          half(QStringLiteral("vat"), QStringLiteral("ДДС от митницата, EUR"), QString()),
          field(QStringLiteral("payable"), QStringLiteral("Сметка за задължението към митницата"), QString(),
-               QStringLiteral("combo"), accountOptions(env.db, true), true),
+               FieldType::Combo, accountOptions(env.db, true), true),
          field(QStringLiteral("partner"), QStringLiteral("Контрагент (митница)"),
-               customs.isEmpty() ? QStringLiteral("0") : customs, QStringLiteral("combo"), partnerOptions(env.db), true),
-         field(QStringLiteral("nocredit"), QStringLiteral("Без право на данъчен кредит"), false, QStringLiteral("check"), {}, true),
-         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, QStringLiteral("check"), {}, true)});
+               customs.isEmpty() ? QStringLiteral("0") : customs, FieldType::Combo, partnerOptions(env.db), true),
+         field(QStringLiteral("nocredit"), QStringLiteral("Без право на данъчен кредит"), false, FieldType::Check, {}, true),
+         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true)});
 }
 
 QVariantMap customsSubmit(const Env &env, const QString &, const QVariantMap &values)

@@ -62,14 +62,14 @@ Table chart(const Context &ctx)
     for (const QString &feature : analytics.allFeatures())
         featureNames.insert(feature, analytics.featureName(feature));
     QHash<QString, QStringList> features;
-    ctx.db.each(
-        QStringLiteral("SELECT account_code, feature, required FROM account_features ORDER BY account_code, feature"),
-        {}, [&](const SqlRow &q) {
-            const auto name = featureNames.constFind(q.text(1));
-            if (name == featureNames.constEnd())
-                return;
-            features[q.text(0)].append(q.integer(2) != 0 ? *name + QLatin1Char('*') : *name);
-        });
+    const QHash<QString, QList<AccountFeature>> kept = analytics.allAccountFeatures();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        for (const AccountFeature &feature : it.value()) {
+            const auto name = featureNames.constFind(feature.feature);
+            if (name != featureNames.constEnd())
+                features[it.key()].append(feature.required ? *name + QLatin1Char('*') : *name);
+        }
+    }
 
     const QList<Account> accounts = ReferenceRepository(ctx.db).accounts();
     const bool filtered = !ctx.filter.trimmed().isEmpty();
@@ -464,10 +464,7 @@ Table dimensionsView(const Context &ctx)
         for (const Dimension &dimension : analytics.dimensions(false)) {
             if (!matches(ctx, {dimension.code, dimension.name}))
                 continue;
-            const qint64 accounts = ctx.db
-                                        .scalar(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE feature = ?"),
-                                                {QStringLiteral("dim:%1").arg(dimension.id)})
-                                        .toLongLong();
+            const qint64 accounts = analytics.accountsKeeping(QStringLiteral("dim:%1").arg(dimension.id));
             Row r = row({cell(dimension.code, QStringLiteral("mono bold")), cell(dimension.name),
                          cell(QString::number(dimension.valueCount), QStringLiteral("right")),
                          cell(QString::number(accounts), QStringLiteral("right")),
@@ -488,8 +485,7 @@ Table dimensionsView(const Context &ctx)
     for (const DimensionValue &value : analytics.values(id, false)) {
         if (!matches(ctx, {value.code, value.name}))
             continue;
-        const qint64 lines =
-            ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM entry_dims WHERE value_id = ?"), {value.id}).toLongLong();
+        const qint64 lines = analytics.linesWith(value.id);
         t.rows.append(row({cell(value.code, QStringLiteral("mono bold")), cell(value.name),
                            cell(QString::number(lines), QStringLiteral("right")),
                            activeCell(value.active, QStringLiteral("активна"), QStringLiteral("неактивна"))},

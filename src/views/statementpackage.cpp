@@ -3,6 +3,7 @@
 #include "views/statementviews.h"
 
 #include "core/database.h"
+#include "core/periods.h"
 #include "services/company.h"
 #include "views/export.h"
 #include "views/registry.h"
@@ -28,12 +29,7 @@ bool hasBooks(const Database &db, int year)
 // A posted year-closing document dated in the year that no document reverses.
 bool yearClosed(const Database &db, int year)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ПС' "
-                               "AND d.status = 'posted' AND d.doc_date BETWEEN ? AND ? "
-                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id))"),
-                {QDate(year, 1, 1).toString(Qt::ISODate), QDate(year, 12, 31).toString(Qt::ISODate)})
-        .toBool();
+    return PeriodService(db, QString()).yearClosed(year);
 }
 
 // The years closed by a posted year-closing document that no document reverses, the latest first.

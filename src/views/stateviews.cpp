@@ -1,6 +1,7 @@
 #include "views/stateviews.h"
 
 #include "core/plural.h"
+#include "services/company.h"
 #include "services/declarations.h"
 #include "services/exchange.h"
 #include "services/saft.h"
@@ -116,7 +117,7 @@ Table biView(const Context &ctx)
 Table migrationView(const Context &ctx)
 {
     const int year = ctx.period.year();
-    const auto count = [&](const QString &sql) { return ctx.db.scalar(sql).toLongLong(); };
+    const CompanyHoldings held = CompanyService(ctx.db).holdings(year);
     const auto step = [](const QString &title, const QString &file, const QString &holding, const QString &label,
                          const QString &key) {
         Row r = row({cell(title, QStringLiteral("bold")), cell(file, QStringLiteral("muted")), cell(holding)});
@@ -134,30 +135,24 @@ Table migrationView(const Context &ctx)
 
     t.rows.append(section(QStringLiteral("От таблици (CSV или Excel)")));
     t.rows.append(step(QStringLiteral("1. Сметкоплан"), QStringLiteral("сметка; наименование; вид; аналитичност"),
-                       countOf(count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE kind <> 'group'")),
-                               QStringLiteral("сметка"), QStringLiteral("сметки")),
+                       countOf(held.accounts, QStringLiteral("сметка"), QStringLiteral("сметки")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importChart")));
     t.rows.append(step(QStringLiteral("2. Контрагенти"),
                        QStringLiteral("име; роля; ЕИК; ДДС номер; град; държава; адрес; имейл; IBAN"),
-                       countOf(count(QStringLiteral("SELECT COUNT(*) FROM partners")), QStringLiteral("контрагент"),
-                               QStringLiteral("контрагента")),
+                       countOf(held.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importFile:partners")));
     t.rows.append(step(QStringLiteral("3. Стоки и услуги"),
                        QStringLiteral("код; наименование; вид; мярка; продажна цена; покупна цена; ДДС %"),
-                       QStringLiteral("%1 в каталога").arg(count(QStringLiteral("SELECT COUNT(*) FROM stock_items"))),
+                       QStringLiteral("%1 в каталога").arg(held.items),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importFile:items")));
-    t.rows.append(
-        step(QStringLiteral("4. Начални салда"), QStringLiteral("сметка; контрагент; дебит; кредит"),
-             QStringLiteral("%1 за %2 г.")
-                 .arg(countOf(
-                     count(QStringLiteral("SELECT COUNT(*) FROM opening_balances WHERE fiscal_year = %1").arg(year)),
-                     QStringLiteral("ред"), QStringLiteral("реда")))
-                 .arg(year),
-             QStringLiteral("Отвори"), QStringLiteral("go:nom.o")));
+    t.rows.append(step(QStringLiteral("4. Начални салда"), QStringLiteral("сметка; контрагент; дебит; кредит"),
+                       QStringLiteral("%1 за %2 г.")
+                           .arg(countOf(held.openingLines, QStringLiteral("ред"), QStringLiteral("реда")))
+                           .arg(year),
+                       QStringLiteral("Отвори"), QStringLiteral("go:nom.o")));
     t.rows.append(step(QStringLiteral("5. Счетоводни статии"),
                        QStringLiteral("дата; вид; номер; основание; дебит; кредит; сума; контрагент; бележка"),
-                       countOf(count(QStringLiteral("SELECT COUNT(*) FROM documents")), QStringLiteral("документ"),
-                               QStringLiteral("документа")),
+                       countOf(held.documents, QStringLiteral("документ"), QStringLiteral("документа")),
                        QStringLiteral("Импорт"), QStringLiteral("ui:importEntries")));
     t.rows.append(section(QStringLiteral("Файл за обмен (JSON)")));
     t.rows.append(step(QStringLiteral("Запис на данните за %1 г.").arg(year),

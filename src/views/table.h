@@ -29,9 +29,9 @@ namespace tuvel::views {
 
 struct Column {
     QString title;
-    qint32 width; // fixed width; 0 shares the free width
-    qint32 flex;  // share of the free width; below 1 counts as 1
-    bool right;   // right-aligned head (amounts)
+    qint32 width = 0;   // fixed width; 0 shares the free width
+    qint32 flex = 1;    // share of the free width; below 1 counts as 1
+    bool right = false; // right-aligned head (amounts)
 };
 
 // The question asked before a row's button runs; an empty title asks nothing.

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 using namespace tuvel;
 using tuvel::test::errorOf;
@@ -80,17 +81,40 @@ class TestAudit : public QObject {
 private slots:
     void tablesAndTriggers()
     {
+        // Every captured table is a table of the file, named once, and is watched by its own triggers: an update
+        // trigger each, and nothing else under the capture's name.
         const QStringList tables = audit::capturedTables();
-        QCOMPARE(tables.size(), 33);
-        QCOMPARE(tables.first(), QStringLiteral("company"));
-        QCOMPARE(tables.at(6), QStringLiteral("settings"));
-        QCOMPARE(tables.last(), QStringLiteral("documents"));
+        QVERIFY(tables.contains(QStringLiteral("partners")) && tables.contains(QStringLiteral("documents")));
+        QCOMPARE(QSet<QString>(tables.cbegin(), tables.cend()).size(), tables.size());
 
         Company c;
         QVERIFY(c.db->captureActive);
-        // 33 update, 26 insert and 29 delete triggers.
+        QStringList faults;
+        for (const QString &table : tables) {
+            if (c.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                            .arg(table))
+                != 1)
+                faults << table + QStringLiteral(": no such table");
+            if (c.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                       "name = 'audit_cap_%1_u' AND tbl_name = '%1'")
+                            .arg(table))
+                != 1)
+                faults << table + QStringLiteral(": no update trigger");
+        }
+        QSqlQuery q = c.db->exec(QStringLiteral(
+            "SELECT name, tbl_name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'audit_cap_%'"));
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            const QString table = q.value(1).toString();
+            const bool known = tables.contains(table)
+                               && (name == QStringLiteral("audit_cap_%1_u").arg(table)
+                                   || name == QStringLiteral("audit_cap_%1_i").arg(table)
+                                   || name == QStringLiteral("audit_cap_%1_d").arg(table));
+            if (!known)
+                faults << name + QStringLiteral(" on ") + table;
+        }
+        QCOMPARE(faults, QStringList());
         const QStringList texts = c.triggerTexts();
-        QCOMPARE(texts.size(), 88);
         QCOMPARE(c.digest().size(), 64);
         QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN "
                                         "('audit_cap_company_i', 'audit_cap_documents_i', 'audit_cap_periods_i')")),

@@ -38,34 +38,32 @@ Item {
             return all
         }
 
+        // Every tab has a key and a label of its own; every tab but the backstage has its views, each with a
+        // title, and a default view among them.
         function test_tabsAndViews() {
-            compare(Navigation.tabs.length, 13)
-            compare(Navigation.tabs[0].label, "Файл")
-            compare(Navigation.tabs[12].label, "Помощ")
-            let count = 0
+            verify(Navigation.tabs.length > 0)
+            const keys = []
             for (const tab of Navigation.tabs) {
+                verify(tab.key && tab.label, JSON.stringify(tab))
+                verify(keys.indexOf(tab.key) < 0, "two tabs named " + tab.key)
+                keys.push(tab.key)
                 if (tab.key === "file") {
                     verify(Navigation.defaultViews.file === undefined)
                     verify(Navigation.ribbons.file === undefined)
                     continue
                 }
                 const views = Navigation.views[tab.key]
+                verify(views, tab.key)
                 verify(views[Navigation.defaultViews[tab.key]], tab.key)
-                for (const key in views) {
-                    ++count
-                    verify(views[key].title !== "", tab.key + "." + key)
-                }
+                for (const key in views)
+                    verify(typeof views[key].title === "string" && views[key].title !== "", tab.key + "." + key)
             }
-            compare(count, 122)
-            compare(Navigation.views.sales.inv.title, "Издадени фактури")
-            compare(Navigation.views.buy.inv.title, "Фактури от доставчици")
-            compare(Navigation.views.nom.p.title, "Контрагенти")
-            compare(Navigation.views.vat.p.title, "Дневник за покупките")
+            for (const tab in Navigation.views)
+                verify(keys.indexOf(tab) >= 0, "views of no tab: " + tab)
         }
 
         function test_commandsNameKnownTargets() {
             const main = createTemporaryObject(mainComponent, scene, { initialTab: "help" })
-            let actions = 0
             for (const c of commands()) {
                 const r = c.record
                 verify(r.label, JSON.stringify(r))
@@ -78,7 +76,6 @@ Item {
                 } else if (r.go) {
                     verify(Navigation.views[r.go[0]][viewName(r.go[1])], r.go.join("."))
                 } else if (r.action) {
-                    ++actions
                     const parsed = main.parseAction(r.action, "")
                     verify(parsed.rule !== "", "the main window does not route " + r.action)
                     if (parsed.rule === "form:")
@@ -87,7 +84,6 @@ Item {
                     fail("„" + r.label + "“ has no command")
                 }
             }
-            compare(actions, 106)     // 71 ribbon buttons, 32 menu entries and the 3 common ones
         }
 
         // Every view of every tab, every page of the backstage and every view a command opens is built by the

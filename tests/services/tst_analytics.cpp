@@ -78,6 +78,7 @@ private slots:
     void saveValue_data();
     void saveValue();
     void removeValue();
+    void choices();
 };
 
 void TestAnalytics::setAccountFeatures_data()
@@ -523,6 +524,48 @@ void TestAnalytics::removeValue()
     b.db->exec(QStringLiteral("INSERT INTO projects (value_id) VALUES (?)"), {project});
     QVERIFY(!s.removeValue(project).ok());
     QCOMPARE(s.values(dim, false).size(), 2);
+}
+
+
+// A line's choices: each feature keeps only what a line may carry, in the order the field shows.
+void TestAnalytics::choices()
+{
+    AnalyticBooks b;
+    b.accounts();
+    const auto texts = [&](const QString &feature) {
+        QStringList list;
+        for (const FeatureChoice &c : b.service().choices(feature))
+            list << c.value + QLatin1Char('=') + c.text;
+        return list;
+    };
+    b.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros) VALUES "
+                              "('2026-01-02', 'USD', 1100000), ('2026-01-03', 'USD', 1200000), "
+                              "('2026-01-02', 'CHF', 900000)"));
+    const qint64 coffee =
+        b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name) VALUES ('С2', 'Кафе')")).lastInsertId().toLongLong();
+    const qint64 tea =
+        b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name) VALUES ('С1', 'Чай')")).lastInsertId().toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO stock_items (code, name, active) VALUES ('С0', 'Старо', 0)"));
+    const qint64 maria = b.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES "
+                                                   "('Мария', '2025-01-01', 100000)"))
+                             .lastInsertId()
+                             .toLongLong();
+    b.db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, left_on, salary_cents) VALUES "
+                              "('Асен', '2025-01-01', '2025-06-30', 100000)"));
+    const qint64 dimension = b.dimension(QStringLiteral("ОБ"), QStringLiteral("Обект"));
+    const qint64 second = b.value(dimension, QStringLiteral("Б2"), QStringLiteral("Втори"));
+    const qint64 first = b.value(dimension, QStringLiteral("А1"), QStringLiteral("Първи"));
+    const qint64 hidden = b.value(dimension, QStringLiteral("В3"), QStringLiteral("Скрит"));
+    QVERIFY(b.service().saveValue(hidden, dimension, QStringLiteral("В3"), QStringLiteral("Скрит"), false).ok());
+
+    QCOMPARE(texts(QStringLiteral("currency")), (QStringList{"CHF=CHF", "USD=USD"}));
+    QCOMPARE(texts(QStringLiteral("item")),
+             (QStringList{QStringLiteral("%1=С1 · Чай").arg(tea), QStringLiteral("%1=С2 · Кафе").arg(coffee)}));
+    QCOMPARE(texts(QStringLiteral("employee")), (QStringList{QStringLiteral("%1=Мария").arg(maria)}));
+    QCOMPARE(texts(QStringLiteral("dim:%1").arg(dimension)),
+             (QStringList{QStringLiteral("%1=А1 · Първи").arg(first), QStringLiteral("%1=Б2 · Втори").arg(second)}));
+    QCOMPARE(texts(QStringLiteral("partner")), QStringList());
+    QCOMPARE(texts(QStringLiteral("dim:x")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAnalytics)

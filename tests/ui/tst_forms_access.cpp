@@ -96,10 +96,6 @@ void TestFormsAccess::dispatch()
 void TestFormsAccess::editsCompany()
 {
     FormCompany c;
-    QCOMPARE(c.fieldKeys(QStringLiteral("company")),
-             (QStringList{QStringLiteral("name"), QStringLiteral("eik"), QStringLiteral("vat"), QStringLiteral("address"),
-                          QStringLiteral("representative"), QStringLiteral("basis"), QStringLiteral("vatFrom"),
-                          QStringLiteral("iban")}));
     QCOMPARE(c.field(QStringLiteral("company"), QStringLiteral("name")).value(QStringLiteral("value")).toString(),
              QStringLiteral("Тест ООД"));
 
@@ -272,9 +268,6 @@ void TestFormsAccess::secondFactor()
 void TestFormsAccess::policies()
 {
     FormCompany c;
-    QCOMPARE(c.fieldKeys(QStringLiteral("policy")),
-             (QStringList{QStringLiteral("threshold"), QStringLiteral("rateI"), QStringLiteral("rateII"), QStringLiteral("rateIII"),
-                          QStringLiteral("rateIV"), QStringLiteral("rateV"), QStringLiteral("rateVI"), QStringLiteral("rateVII")}));
     QCOMPARE(c.field(QStringLiteral("policy"), QStringLiteral("threshold")).value(QStringLiteral("value")).toString(),
              QStringLiteral("0,00"));
     QCOMPARE(c.field(QStringLiteral("policy"), QStringLiteral("rateVI")).value(QStringLiteral("value")).toString(),

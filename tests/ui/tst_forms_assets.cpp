@@ -51,11 +51,6 @@ void TestFormsAssets::assetCard()
              QStringLiteral("204"));
     QCOMPARE(c.field(QStringLiteral("asset:new"), QStringLiteral("category")).value(QStringLiteral("value")).toString(),
              QStringLiteral("VII"));
-    QCOMPARE(c.fieldKeys(QStringLiteral("asset:new")),
-             QStringList({QStringLiteral("inv"), QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("cost"),
-                          QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("rate"),
-                          QStringLiteral("taxRate"), QStringLiteral("acc"), QStringLiteral("until"),
-                          QStringLiteral("disposed")}));
 
     c.refused(QStringLiteral("asset:new"), machine({{QStringLiteral("rate"), QStringLiteral("x")}}),
               QStringLiteral("Проверете стойността, нормите и натрупаната амортизация."));

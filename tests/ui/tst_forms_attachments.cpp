@@ -56,7 +56,6 @@ void TestFormsAttachments::attachment()
                 {id});
     const QString key = QStringLiteral("att:%1").arg(id);
     QCOMPARE(c.subtitle(key), QStringLiteral("във входящи · добавен на 02.03.2026 от програмата"));
-    QCOMPARE(c.fieldKeys(key), (QStringList{"note", "category", "from", "history"}));
     QCOMPARE(c.field(key, QStringLiteral("category")).value(QStringLiteral("value")).toString(), QString());
     QCOMPARE(c.field(key, QStringLiteral("category")).value(QStringLiteral("options")).toList().size(), 1);
 

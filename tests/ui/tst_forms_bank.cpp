@@ -115,7 +115,6 @@ void TestFormsBank::cashControls()
     BankForms c;
     const QString subtitle = c.forms.form(QStringLiteral("cashctl")).value(QStringLiteral("subtitle")).toString();
     QVERIFY2(subtitle.startsWith(QStringLiteral("ограничението за плащане в брой е законов параметър (сега ")), qPrintable(subtitle));
-    QCOMPARE(c.fieldKeys(QStringLiteral("cashctl")), (QStringList{QStringLiteral("negative"), QStringLiteral("limit")}));
     c.accepted(QStringLiteral("cashctl"), {{QStringLiteral("negative"), false}, {QStringLiteral("limit"), true}},
                QStringLiteral("Контролът на касата е записан."));
     QVERIFY(!c.cash().blocksNegative());

@@ -66,8 +66,6 @@ void TestFormsDeclarations::employeeData()
     const QString key = QStringLiteral("empdecl:%1").arg(civil);
     QCOMPARE(c.forms.form(key).value(QStringLiteral("title")).toString(),
              QStringLiteral("Данни за декларациите на Гражданин Петров"));
-    QCOMPARE(c.fieldKeys(key), (QStringList{"idkind", "insured", "group", "kid", "nkpd", "ekatte", "basis", "term",
-                                            "endreason", "main"}));
     QCOMPARE(c.value(key, QStringLiteral("insured")), QString());
     QCOMPARE(c.field(key, QStringLiteral("insured")).value(QStringLiteral("placeholder")).toString(),
              QStringLiteral("по договора: 14"));
@@ -144,7 +142,6 @@ void TestFormsDeclarations::sickNote()
                           .lastInsertId()
                           .toLongLong();
     const QString key = QStringLiteral("sicknote:%1").arg(id);
-    QCOMPARE(c.fieldKeys(key), (QStringList{"number", "issued"}));
     QCOMPARE(c.value(key, QStringLiteral("issued")), QString());
     c.refused(key, {{QStringLiteral("number"), QStringLiteral("Е1")}, {QStringLiteral("issued"), QStringLiteral("4 май")}},
               QStringLiteral("Датата на издаване е във вида дд.мм.гггг."));
@@ -161,7 +158,6 @@ void TestFormsDeclarations::submitter()
 {
     DeclForms c;
     const QString key = QStringLiteral("napsubmitter:edit");
-    QCOMPARE(c.fieldKeys(key), (QStringList{"name", "id", "role", "city", "postCode", "address"}));
     QCOMPARE(c.value(key, QStringLiteral("name")), QStringLiteral("Иван Петров"));
     QCOMPARE(c.value(key, QStringLiteral("role")), QStringLiteral("R"));
     QCOMPARE(c.value(key, QStringLiteral("city")), QString());

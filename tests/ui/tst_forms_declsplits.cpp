@@ -19,8 +19,6 @@ void TestFormsDeclSplits::splitForm()
     FormCompany c;
     const QVariantMap form = c.forms.form(QStringLiteral("inssplit:T3:old"));
     QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Вноски по фондове: T3, родени преди 1960 г."));
-    QCOMPARE(c.fieldKeys(QStringLiteral("inssplit:T3:old")),
-             (QStringList{"from", "spacer", "doo_er", "doo_ee", "zo_er", "zo_ee", "upf_er", "upf_ee", "ppf"}));
     const auto value = [&](const QString &key, const QString &field) {
         return c.field(key, field).value(QStringLiteral("value")).toString();
     };

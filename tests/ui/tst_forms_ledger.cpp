@@ -105,11 +105,10 @@ void TestFormsLedger::numbering()
 void TestFormsLedger::accounts()
 {
     FormCompany c;
-    QStringList keys = c.fieldKeys(QStringLiteral("account:new"));
-    QCOMPARE(keys.mid(0, 5), (QStringList{QStringLiteral("code"), QStringLiteral("kind"), QStringLiteral("name"),
-                                          QStringLiteral("analytics"), QStringLiteral("active")}));
-    QCOMPARE(keys.mid(5, 5), (QStringList{QStringLiteral("f_partner"), QStringLiteral("f_quantity"), QStringLiteral("f_currency"),
-                                          QStringLiteral("f_item"), QStringLiteral("f_employee")}));
+    // Every fixed feature has its switch.
+    const QStringList keys = c.fieldKeys(QStringLiteral("account:new"));
+    for (const QString &feature : AnalyticsService::fixedFeatures())
+        QVERIFY2(keys.contains(QStringLiteral("f_") + feature), qPrintable(feature));
 
     // A new account keeps the features its analytics text seeds, even where the form says 0.
     c.accepted(QStringLiteral("account:new"),

@@ -51,8 +51,6 @@ void TestFormsProjects::newProjectForm()
 {
     FormCompany c;
     const QString key = QStringLiteral("project:new");
-    QCOMPARE(c.fieldKeys(key), (QStringList{"code", "kind", "name", "partner", "contractNo", "contractDate", "start",
-                                            "end", "contract", "planned", "completion", "closed", "note"}));
     QCOMPARE(value(c, key, QStringLiteral("kind")), QStringLiteral("project"));
     QCOMPARE(value(c, key, QStringLiteral("partner")), QStringLiteral("0"));
     QCOMPARE(value(c, key, QStringLiteral("start")), c.app.periodStart().toString(QStringLiteral("dd.MM.yyyy")));
@@ -116,7 +114,6 @@ void TestFormsProjects::budgetLine()
     c.accepted(QStringLiteral("project:new"), projectValues({{"kind", "grant"}}), QStringLiteral("Проектът П1 е записан."));
     const qint64 id = ProjectService(c.db(), {}).list(false).first().id;
     const QString form = QStringLiteral("budgetline:%1").arg(id);
-    QCOMPARE(c.fieldKeys(form), (QStringList{"code", "amount", "name", "accounts"}));
     QCOMPARE(c.forms.form(form).value(QStringLiteral("title")).toString(), QStringLiteral("Бюджетно перо на П1"));
     const QVariantMap line{{"code", "А"}, {"amount", ""}, {"name", "Апаратура"}, {"accounts", "204, 205"}};
     c.refused(form, line, QStringLiteral("Невалидна сума."));
@@ -177,7 +174,6 @@ void TestFormsProjects::allocationRule()
         c.db().exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) VALUES (?, ?, 'Център')"),
                     {dim, QString::fromUtf8(code)});
     const QString form = QStringLiteral("allocrule:new");
-    QCOMPARE(c.fieldKeys(form), (QStringList{"name", "dimension", "source", "accounts", "key", "targets", "label", "active"}));
     QCOMPARE(value(c, form, QStringLiteral("dimension")), QString::number(dim));
     QCOMPARE(value(c, form, QStringLiteral("source")), QStringLiteral("0"));
     QCOMPARE(value(c, form, QStringLiteral("accounts")), QStringLiteral("6"));

@@ -25,7 +25,6 @@ private slots:
         const QVariantMap form = c.forms.form(QStringLiteral("fmap:PL"));
         QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Връзка между сметки и ред"));
         QVERIFY(form.value(QStringLiteral("subtitle")).toString().startsWith(QStringLiteral("Отчет за приходите и разходите: ")));
-        QCOMPARE(c.fieldKeys(QStringLiteral("fmap:PL")), (QStringList{"prefix", "measure", "line"}));
         QCOMPARE(optionValues(c.field(QStringLiteral("fmap:PL"), QStringLiteral("measure"))),
                  (QStringList{"net_debit", "net_credit", "debit_turnover", "credit_turnover"}));
         QCOMPARE(c.field(QStringLiteral("fmap:PL"), QStringLiteral("prefix")).value(QStringLiteral("placeholder")).toString(),

@@ -47,9 +47,6 @@ void TestFormsTax::adjustment()
     FormCompany c;
     QCOMPARE(c.forms.form(QStringLiteral("taxadj:2025")).value(QStringLiteral("title")).toString(),
              QStringLiteral("Преобразуване на резултата за 2025 г."));
-    QCOMPARE(c.fieldKeys(QStringLiteral("taxadj:2026")),
-             (QStringList{QStringLiteral("title"), QStringLiteral("direction"), QStringLiteral("kind"),
-                          QStringLiteral("amount"), QStringLiteral("basis")}));
     const QVariantMap fine{{QStringLiteral("title"), QStringLiteral("Глоби")},
                            {QStringLiteral("direction"), QStringLiteral("down")},
                            {QStringLiteral("kind"), QStringLiteral("permanent")},

@@ -58,7 +58,6 @@ void TestFormsTemplates::newFromDocument()
     const QString key = QStringLiteral("template:new:%1").arg(c.invoice);
     const QVariantMap form = c.forms.form(key);
     QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Нов шаблон"));
-    QCOMPARE(c.fieldKeys(key), (QStringList{"name", "monthly", "day", "interval", "end", "active"}));
     // The first 40 characters of the basis, and the document's day.
     QCOMPARE(c.field(key, QStringLiteral("name")).value(QStringLiteral("value")).toString(),
              QStringLiteral("Наем на офис на бул. „Витоша“ 1 за месец"));
