@@ -43,7 +43,7 @@ QString ObjectService::kindTitle(const QString &kind)
 
 OpResult ObjectService::save(const CompanyObject &object) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -64,7 +64,6 @@ OpResult ObjectService::save(const CompanyObject &object) const
         const QString address = object.address.simplified();
         const QVariantList values = {code, name, object.kind, address.isEmpty() ? QStringLiteral("") : address,
                                      object.active ? 1 : 0};
-        Transaction tx(db_);
         qint64 id = object.id;
         if (isNew) {
             id = db_.exec(QStringLiteral("INSERT INTO objects (code, name, kind, address, active) VALUES (?, ?, ?, ?, ?)"),
@@ -80,11 +79,8 @@ OpResult ObjectService::save(const CompanyObject &object) const
                    QStringLiteral("%1 обект %2 %3")
                        .arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), code, name),
                    QStringLiteral("object"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<CompanyObject> ObjectService::objects() const
@@ -116,7 +112,7 @@ UnitService::UnitService(const Database &db, QString user)
 
 OpResult UnitService::save(const Unit &unit, bool isNew) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -134,7 +130,6 @@ OpResult UnitService::save(const Unit &unit, bool isNew) const
         if (!isNew && !exists)
             return fail(QStringLiteral("Няма мярка „%1“.").arg(code));
 
-        Transaction tx(db_);
         if (isNew) {
             db_.exec(QStringLiteral("INSERT INTO units (code, name, active) VALUES (?, ?, ?)"),
                      {code, name, unit.active ? 1 : 0});
@@ -146,11 +141,8 @@ OpResult UnitService::save(const Unit &unit, bool isNew) const
                    QStringLiteral("%1 мерна единица %2 (%3)")
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name),
                    QStringLiteral("unit"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Unit> UnitService::units(bool activeOnly) const

@@ -8,12 +8,43 @@
 #include <QString>
 #include <QVariant>
 
+#include <stdexcept>
+#include <utility>
+
 namespace tuvel {
 
 // A failed result with the given message; never throws.
 inline OpResult fail(const QString &message)
 {
     return OpResult{0, message};
+}
+
+// What a write may say besides its body.
+struct TransactOptions {
+    // Immediate takes the write lock at once, so that what the write reads stays current until it ends.
+    Transaction::Begin begin = Transaction::Begin::Deferred;
+    // The refusal of an amount out of range (the money types throw std::overflow_error); empty: not caught.
+    QString tooLarge = {};
+};
+
+// One write of a service: `write` runs inside one transaction, which is committed when it answers success and
+// rolled back otherwise; a DbError thrown on the way becomes the refusal with its message.
+template <typename Write>
+OpResult transact(const Database &db, Write &&write, const TransactOptions &options = {})
+{
+    try {
+        Transaction tx(db, options.begin);
+        OpResult result = std::forward<Write>(write)();
+        if (result.ok())
+            tx.commit();
+        return result;
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        if (options.tooLarge.isEmpty())
+            throw;
+        return fail(options.tooLarge);
+    }
 }
 
 // The text, never null, so that an empty one binds as the empty text and not as NULL.
