@@ -1,4 +1,4 @@
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 
 #include "services/analysis.h"
 #include "services/company.h"

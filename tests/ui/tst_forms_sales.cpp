@@ -125,4 +125,4 @@ void TestFormsReceivables::approval()
 }
 
 QTEST_MAIN(TestFormsReceivables)
-#include "tst_forms_receivables.moc"
+#include "tst_forms_sales.moc"

@@ -5,7 +5,7 @@
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 #include "views/reportviews.h"
 
 #include <QCryptographicHash>
@@ -191,4 +191,4 @@ private slots:
 };
 
 QTEST_MAIN(TestReportMail)
-#include "tst_reportmail.moc"
+#include "tst_mailviews.moc"

@@ -254,4 +254,4 @@ void TestHrViews::payslipsPdf()
 }
 
 QTEST_MAIN(TestHrViews)
-#include "tst_hrviews.moc"
+#include "tst_payrollviews.moc"
