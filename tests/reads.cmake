@@ -61,7 +61,6 @@ set(_allowed
     "views/nomenclatureviews.cpp:documents"
     "views/nomenclatureviews.cpp:partners"
     "views/nomenclatureviews.cpp:vat_deals"
-    "views/mailreports.cpp:report_templates"
     "views/salesviews.cpp:payment_orders"
     "views/statementpackage.cpp:documents"
     "views/stockviews.cpp:documents"

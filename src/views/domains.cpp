@@ -41,6 +41,7 @@ const QList<Domain> &domains()
     static const QList<Domain> table = {
         helpDomain(),
         fileDomain(),
+        securityDomain(),
         saftDomain(),
         exchangeDomain(),
         nomenclatureDomain(),
@@ -67,7 +68,6 @@ const QList<Domain> &domains()
         declarationDomain(),
         correctionDomain(),
         assistantDomain(),
-        securityDomain(),
         ledgerDomain(),
         tradeDomain(),
         templateDomain(),

@@ -196,7 +196,9 @@ Item {
                   text: "Данните за 2026 г. са записани: " + at("orx-obmen-2026.json") },
                 { tag: "BI views", key: "biFile", written: "Orvexa BI/bi_partners.csv",
                   text: "Записани са 5 таблици в " + at("Orvexa BI") },
-                { tag: "SAF-T file", key: "saftFile:2026-3", saft: true }
+                // The test company has no EIK: the month and the folder reach the SAF-T writer, which refuses.
+                { tag: "SAF-T file", key: "saftFile:2026-3", error: true,
+                  text: "Фирмата няма ЕИК от 9 или 13 цифри: „Файл › Данни за фирмата“." }
             ]
         }
 
@@ -204,15 +206,9 @@ Item {
             App.notify("—")
             choose(data.key, [])
             tryVerify(() => toast.text !== "—", 30000, data.key)
-            if (data.saft) {
-                // The test company's month is written, or refused with what the file lacks: either way by the
-                // SAF-T writer, which names the file it wrote.
-                verify(toast.text.startsWith("Файлът SAF-T е записан: " + TestBooks.chosenPath("")) || toast.error,
-                       toast.text)
-                return
-            }
-            shown(data.text)
-            verify(TestBooks.sizeOf(TestBooks.chosenFile(data.written)) > 0, data.written)
+            shown(data.text, data.error)
+            if (data.written)
+                verify(TestBooks.sizeOf(TestBooks.chosenFile(data.written)) > 0, data.written)
         }
 
         // Commands that answer at once: what each shows (its refusal where the test company lacks what it needs:
