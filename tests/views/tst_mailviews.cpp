@@ -49,7 +49,7 @@ const QDateTime April5(QDate(2026, 4, 5), QTime(9, 30));
 
 } // namespace
 
-class TestReportMail : public QObject {
+class TestMailViews : public QObject {
     Q_OBJECT
 
 private slots:
@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportMail)
+QTEST_MAIN(TestMailViews)
 #include "tst_mailviews.moc"
