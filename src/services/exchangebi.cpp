@@ -3,6 +3,7 @@
 #include "exchange.h"
 
 #include "core/access.h"
+#include "services/support.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -101,7 +102,7 @@ OpResult ExchangeService::exportBi(const QString &folder) const
         return OpResult{0, no};
     if (!QDir().mkpath(folder))
         return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
-    try {
+    return transact(db, [&]() -> OpResult {
         qint64 written = 0;
         for (const BiName &b : BiNames) {
             const QString path = QDir(folder).filePath(QLatin1String(b.name) + QStringLiteral(".csv"));
@@ -113,9 +114,7 @@ OpResult ExchangeService::exportBi(const QString &folder) const
             ++written;
         }
         return OpResult{written, {}};
-    } catch (const DbError &e) {
-        return OpResult{0, e.message};
-    }
+    });
 }
 
 } // namespace tuvel
