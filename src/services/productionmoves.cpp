@@ -68,7 +68,7 @@ struct Taken {
 OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                            const QMap<qint64, qint64> &quantities) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Post);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -123,7 +123,6 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             return fail(QStringLiteral("Няма количества за изписване."));
         const QString basis = QStringLiteral("Материали за производствена поръчка %1").arg(o->orderNo);
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (!lines.isEmpty()) {
             const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
@@ -143,19 +142,14 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                    "amount_cents, document_id) VALUES (?, ?, 'material', ?, ?, ?, ?)"),
                     {orderId, isoDate(date), t.item.id, t.quantity, t.value, idOrNull(documentId)});
         }
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(ProductionTooLarge);
-    }
+    }, {Transaction::Begin::Deferred, ProductionTooLarge});
 }
 
 OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const QString &title, Money amount,
                                        const QString &account) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Post);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -173,7 +167,6 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         line.credit = account;
         line.amount = amount;
         line.note = t;
-        Transaction tx(db);
         const OpResult saved = postDocument(db, user, doctype::Memorial, date,
                                             QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line});
         if (!saved.ok())
@@ -181,17 +174,14 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
                                "document_id) VALUES (?, ?, 'cost', ?, ?, ?)"),
                 {orderId, isoDate(date), amount.cents, t, saved.id});
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 quantityMilli, bool close,
                                      const QString &lotNo, const QDate &expiry) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Post);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -223,7 +213,6 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(quantityMilli), product->unit,
                                                             product->name);
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (value >= 1) {
             const OpResult saved = postDocument(
@@ -263,13 +252,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                 {produced, close ? QStringLiteral("done") : QStringLiteral("open"), orderId});
         writeAudit(db, user, QStringLiteral("Произведени %1 по %2").arg(what, o->orderNo),
                    QStringLiteral("production_order"), orderId);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(ProductionTooLarge);
-    }
+    }, {Transaction::Begin::Deferred, ProductionTooLarge});
 }
 
 namespace {
