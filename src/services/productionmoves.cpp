@@ -55,6 +55,20 @@ EntryLine stockLine(const QString &debit, const QString &credit, qint64 cents, c
     return line;
 }
 
+// The order, when the user holds the right to post and the order is still open; else nothing and the refusal.
+std::optional<ProductionOrder> openOrder(const ProductionService &service, qint64 orderId, QString *refusal)
+{
+    *refusal = access::denied(service.db, service.user, Post);
+    if (!refusal->isEmpty())
+        return std::nullopt;
+    std::optional<ProductionOrder> o = service.order(orderId);
+    if (!o || o->done) {
+        *refusal = Closed;
+        return std::nullopt;
+    }
+    return o;
+}
+
 // One material to issue: the item, the quantity, the lots and values chosen, and the value in cents.
 struct Taken {
     StockItem item;
@@ -69,12 +83,10 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                            const QMap<qint64, qint64> &quantities) const
 {
     return transact(db, [&]() -> OpResult {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на изписването."));
         QMap<qint64, qint64> wanted = quantities;
@@ -150,12 +162,10 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
                                        const QString &account) const
 {
     return transact(db, [&]() -> OpResult {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         const QString t = text(title);
         if (!date.isValid() || t.isEmpty() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата, какъв е разходът и сумата му."));
@@ -182,12 +192,10 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                                      const QString &lotNo, const QDate &expiry) const
 {
     return transact(db, [&]() -> OpResult {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         if (!date.isValid() || quantityMilli < 0 || (quantityMilli == 0 && !close))
             return fail(QStringLiteral("Въведете датата и произведеното количество."));
         const std::optional<StockItem> product = StockService{db, user}.item(o->itemId);
