@@ -309,7 +309,7 @@ QString EInvoiceService::fileName(qint64 documentId) const
 
 OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
 {
-    return transact(db_, [&]() -> OpResult {
+    try {
         const QString denial = access::denied(db_, user_, rights::SalesView);
         if (!denial.isEmpty())
             return fail(denial);
@@ -327,7 +327,11 @@ OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
                    QStringLiteral("Записана електронна фактура (UBL) %1").arg(fileName(documentId)),
                    QStringLiteral("document"), documentId);
         return OpResult{documentId, {}};
-    }, {Transaction::Begin::Deferred, QStringLiteral("Сумите на документа са извън допустимия обхват.")});
+    } catch (const DbError &e) {
+        return fail(e.message);
+    } catch (const std::overflow_error &) {
+        return fail(QStringLiteral("Сумите на документа са извън допустимия обхват."));
+    }
 }
 
 } // namespace tuvel

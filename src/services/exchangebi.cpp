@@ -3,7 +3,6 @@
 #include "exchange.h"
 
 #include "core/access.h"
-#include "services/support.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -102,7 +101,8 @@ OpResult ExchangeService::exportBi(const QString &folder) const
         return OpResult{0, no};
     if (!QDir().mkpath(folder))
         return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
-    return transact(db, [&]() -> OpResult {
+    // Reads only: no transaction, so that no write waits while the files are written.
+    try {
         qint64 written = 0;
         for (const BiName &b : BiNames) {
             const QString path = QDir(folder).filePath(QLatin1String(b.name) + QStringLiteral(".csv"));
@@ -114,7 +114,9 @@ OpResult ExchangeService::exportBi(const QString &folder) const
             ++written;
         }
         return OpResult{written, {}};
-    });
+    } catch (const DbError &e) {
+        return OpResult{0, e.message};
+    }
 }
 
 } // namespace tuvel

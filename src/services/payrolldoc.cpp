@@ -194,7 +194,7 @@ OpResult PayrollService::prepare(int year, int month) const
 
 OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
 {
-    return transact(db, [&]() -> OpResult {
+    try {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -249,7 +249,9 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
                        .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
                    QStringLiteral("payroll"), p.document_id);
         return OpResult{batch.payments.size(), {}};
-    });
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
 }
 
 } // namespace tuvel
