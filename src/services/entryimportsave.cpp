@@ -40,7 +40,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                             leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    QStringLiteral("document"), 0);
         return OpResult{};
-    }, {Transaction::Begin::Immediate});
+    });
     if (done.ok())
         return result;
     EntryImportResult refused;

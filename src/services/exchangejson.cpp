@@ -574,7 +574,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                             countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
                             countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
         return OpResult{};
-    }, {Transaction::Begin::Immediate});
+    });
     return done.ok() ? result : refused(done.error);
 }
 

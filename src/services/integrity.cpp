@@ -287,7 +287,7 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
         }
         writeAudit(db_, user, action, QStringLiteral("integrity"), 0);
         return OpResult{0, {}};
-    }, {Transaction::Begin::Immediate});
+    });
 }
 
 } // namespace tuvel

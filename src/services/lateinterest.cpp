@@ -187,7 +187,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                     {l.key, l.partnerId, isoDate(l.from), isoDate(l.to), l.base.cents, l.amount.cents, saved.id});
         }
         return saved;
-    }, {Transaction::Begin::Deferred, QStringLiteral("Сумата е твърде голяма.")});
+    }, {Transaction::Begin::Immediate, QStringLiteral("Сумата е твърде голяма.")});
 }
 
 } // namespace tuvel

@@ -189,7 +189,7 @@ OpResult PayrollService::prepare(int year, int month) const
             return saved;
         storeLines(db, saved.id, fresh.rows);
         return OpResult{saved.id, {}};
-    }, {Transaction::Begin::Immediate});
+    });
 }
 
 OpResult PayrollService::salaryFile(int year, int month, const QString &path) const

@@ -155,7 +155,7 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                     {orderId, isoDate(date), t.item.id, t.quantity, t.value, idOrNull(documentId)});
         }
         return OpResult{documentId, {}};
-    }, {Transaction::Begin::Deferred, ProductionTooLarge});
+    }, {Transaction::Begin::Immediate, ProductionTooLarge});
 }
 
 OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const QString &title, Money amount,
@@ -261,7 +261,7 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         writeAudit(db, user, QStringLiteral("Произведени %1 по %2").arg(what, o->orderNo),
                    QStringLiteral("production_order"), orderId);
         return OpResult{documentId, {}};
-    }, {Transaction::Begin::Deferred, ProductionTooLarge});
+    }, {Transaction::Begin::Immediate, ProductionTooLarge});
 }
 
 namespace {
