@@ -255,7 +255,7 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
                                        "хранилището: %2. То ще бъде изтрито при следващото отваряне на фирмата.")
                             .arg(a->fileName, error));
         return marked;
-    }, {Transaction::Begin::Immediate});
+    });
 }
 
 QStringList AttachmentService::leftoverContents() const

@@ -426,7 +426,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                    QStringLiteral("document"), saved.id,
                    ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
         return OpResult{saved.id, {}};
-    }, {Transaction::Begin::Immediate});
+    });
     if (imported.ok() && notes)
         *notes += said;
     return imported;
