@@ -57,16 +57,17 @@ bool ClosingService::yearClosed(int year) const
 
 OpResult ClosingService::closeYear(int year) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
         if (yearClosed(year))
             return fail(QStringLiteral("Приходите и разходите за %1 г. вече са приключени.").arg(year));
         const ReportRange range = wholeYear(year);
-        const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND "
+        const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? AND "
                                                     "doc_date BETWEEN ? AND ?"),
-                                     {range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)})
+                                     {docstatus::Draft, range.from.toString(Qt::ISODate),
+                                      range.to.toString(Qt::ISODate)})
                                .toInt();
         if (drafts >= 1)
             return fail(
@@ -100,14 +101,12 @@ OpResult ClosingService::closeYear(int year) const
         input.date = range.to;
         input.basis = QStringLiteral("Приключване на приходите и разходите за %1 г.").arg(year);
         return documents.saveLines(input, lines, true);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ClosingService::carryForward(int year, bool provisional) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
@@ -136,7 +135,6 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         const QList<QString> partnerKept = reports.partnerAccounts();
         const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
 
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
         qint64 count = 0;
         const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
@@ -187,11 +185,8 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
                        .arg(countOf(count, QStringLiteral("ред"), QStringLiteral("реда")))
                        .arg(isProvisional ? QStringLiteral("предварителни ") : QString()),
                    QStringLiteral("opening_balances"), 0);
-        tx.commit();
         return OpResult{count, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 // ---- Reads of the periods page
