@@ -14,11 +14,11 @@ set(_allowed
     "ui/formsdeclarations.cpp:absences"
     "ui/formsdeclarationsplits.cpp:employee_agreements"
     "ui/formsloans.cpp:loan_schedule"
-    "ui/formspersonnel.cpp:dimensions"
-    "ui/formsreceivables.cpp:accounts"
+    "ui/formspayrollstaff.cpp:dimensions"
     "ui/formssaft.cpp:accounts"
     "ui/formssaft.cpp:partners"
     "ui/formssaft.cpp:saft_accounts"
+    "ui/formssales.cpp:accounts"
     "ui/formsstock.cpp:stock_items"
     "ui/formsvatregimes.cpp:partners"
     "views/ageingviews.cpp:partners"
@@ -27,12 +27,7 @@ set(_allowed
     "views/closingviews.cpp:periods"
     "views/currencyviews.cpp:exchange_rates"
     "views/documentprinting.cpp:stock_items"
-    "views/fileviews.cpp:audit_log"
-    "views/fileviews.cpp:documents"
-    "views/fileviews.cpp:periods"
-    "views/fileviews.cpp:signin_log"
     "views/help.cpp:legal_params"
-    "views/reportmail.cpp:report_templates"
     "views/salesviews.cpp:payment_orders")
 
 set(_found "")
