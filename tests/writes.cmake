@@ -2,6 +2,7 @@
 # here, and when a listed write is on a table the audit capture of core/audit.cpp does not watch.
 # Usage: cmake -DSRC=<the src folder> -P writes.cmake
 cmake_minimum_required(VERSION 3.24)
+include(${CMAKE_CURRENT_LIST_DIR}/outsideservices.cmake)
 
 # The writes outside services and core: "file:table". The item form stores the customs data of an item, and the
 # partner form the currency and language of a partner's documents, beside the service's save.
@@ -24,13 +25,9 @@ if(_count LESS 10)
 endif()
 
 set(_faults "")
-file(GLOB_RECURSE _files "${SRC}/*.h" "${SRC}/*.cpp")
-foreach(_file ${_files})
-    file(RELATIVE_PATH _rel "${SRC}" "${_file}")
-    if(_rel MATCHES "^(core|services)/")
-        continue()
-    endif()
-    file(READ "${_file}" _content)
+outside_services(_files)
+foreach(_rel ${_files})
+    file(READ "${SRC}/${_rel}" _content)
     string(REGEX MATCHALL "(INSERT( OR [A-Z]+)? INTO|REPLACE INTO|DELETE FROM) \\\\?\"?[a-z_]+|UPDATE \\\\?\"?[a-z_]+\\\\?\"? SET|(CREATE|DROP|ALTER) (TABLE|INDEX|TRIGGER|VIEW)"
            _writes "${_content}")
     foreach(_w ${_writes})

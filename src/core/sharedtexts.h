@@ -13,9 +13,10 @@ namespace tuvel {
 class SharedTexts {
 public:
     // The text of a column, the same shared text for the same bytes; a null text for NULL.
-    QString text(const SqlRow &q, int column)
+    QString text(const SqlRow &q, int column) { return text(q.utf8(column)); }
+    // The same for stored UTF-8 bytes; a null text for a null view.
+    QString text(QByteArrayView bytes)
     {
-        const QByteArrayView bytes = q.utf8(column);
         if (!bytes.data())
             return QString();
         // Looked up without copying the bytes; copied only for a new entry.

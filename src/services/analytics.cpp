@@ -505,4 +505,15 @@ QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const
     return result;
 }
 
+
+std::optional<DimensionValue> AnalyticsService::value(qint64 id) const
+{
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT id, dimension_id, code, name, active FROM dimension_values WHERE id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return DimensionValue{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toBool()};
+}
+
 } // namespace tuvel

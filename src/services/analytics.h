@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
+
 namespace tuvel {
 
 // One kept feature of an account.
@@ -129,6 +131,11 @@ struct AnalyticsService {
     // Moves every old account's balance at the date to its new account, partner by partner, in one memorial
     // order; a posted transfer makes the old accounts inactive. Returns the document's id.
     OpResult transferBalances(const QDate &date, bool post) const;
+
+    // ---- One value of a dimension
+
+    // The value with the id, active or not; nothing when there is none.
+    std::optional<DimensionValue> value(qint64 id) const;
 };
 
 } // namespace tuvel

@@ -644,4 +644,22 @@ QString assetReversal(const PostingContext &context, const Document &source)
 extern const PostingEffect assetEffect;
 const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
+
+bool AssetService::accrualPosted(int year, int month) const
+{
+    const qint64 doc = documentFor(year, month);
+    return doc != 0
+        && db.scalar(QStringLiteral("SELECT status = ? FROM documents WHERE id = ?"), {docstatus::Posted, doc}).toBool();
+}
+
+
+QList<AssetService::TaxCategory> AssetService::taxCategories() const
+{
+    QList<TaxCategory> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name, max_rate_micros FROM tax_categories ORDER BY rowid"));
+    while (q.next())
+        result.append(TaxCategory{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()}});
+    return result;
+}
+
 } // namespace tuvel

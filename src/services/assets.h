@@ -98,6 +98,20 @@ struct AssetService {
     qint64 documentFor(int year, int month) const;
     // The months of the year ("MM.yyyy") with depreciation due but no posted accrual.
     QStringList monthsWithoutDepreciation(int year) const;
+
+    // ---- Reads of the asset views
+
+    // Whether the month's accrual document is there and posted.
+    bool accrualPosted(int year, int month) const;
+
+    // A category of the tax depreciation with its highest yearly rate.
+    struct TaxCategory {
+        QString code;
+        QString name;
+        Decimal maxRate;
+    };
+    // The categories in the order they were stored.
+    QList<TaxCategory> taxCategories() const;
 };
 
 } // namespace tuvel

@@ -487,4 +487,19 @@ OpResult AttachmentService::update(qint64 id, const QString &note, const QString
     });
 }
 
+
+QList<AttachmentService::TargetDocument> AttachmentService::documentsFrom(const QDate &from) const
+{
+    QList<TargetDocument> result;
+    db_.each(QStringLiteral("SELECT d.id, d.type_code || ' ' || CASE WHEN d.number IS NULL OR d.number = '' "
+                            "THEN '(чернова)' ELSE COALESCE(NULLIF(ltrim(d.number, '0'), ''), '0') END, "
+                            "d.doc_date, COALESCE(p.name, d.partner_label, '') FROM documents d LEFT JOIN partners "
+                            "p ON p.id = d.partner_id WHERE d.doc_date >= ? ORDER BY d.doc_date DESC, d.id DESC "
+                            "LIMIT 300"),
+             {isoDate(from)}, [&](const SqlRow &r) {
+                 result.append(TargetDocument{r.integer(0), r.text(1), fromIsoDate(r.text(2)), r.text(3)});
+             });
+    return result;
+}
+
 } // namespace tuvel

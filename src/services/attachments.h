@@ -116,6 +116,18 @@ public:
     OpResult scanWatchFolder() const;
     OpResult scanWatchFolder(const QDateTime &now) const;
 
+    // ---- What a file can be attached to
+
+    // A document a file can be attached to.
+    struct TargetDocument {
+        qint64 id = 0;
+        QString label; // the type and the number without its leading zeros, or "(чернова)"
+        QDate date;
+        QString partner; // the partner's name, else the document's partner text, else empty
+    };
+    // The latest 300 documents dated from `from` on, the latest first.
+    QList<TargetDocument> documentsFrom(const QDate &from) const;
+
 private:
     OpResult changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const;
 

@@ -251,4 +251,10 @@ ChartImportResult ChartService::importCsv(const QString &text) const
     return result;
 }
 
+
+QString ChartService::parentOf(const QString &code) const
+{
+    return db.scalar(QStringLiteral("SELECT COALESCE(parent_code, '') FROM accounts WHERE code = ?"), {code}).toString();
+}
+
 } // namespace tuvel

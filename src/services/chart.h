@@ -58,6 +58,11 @@ struct ChartService {
     OpResult save(const AccountInput &input, bool isNew) const;
     // Adds and changes accounts from the text of a table file, all or nothing.
     ChartImportResult importCsv(const QString &text) const;
+
+    // ---- The place of an account in the chart
+
+    // The code of the account's parent; empty for a top account or an unknown code.
+    QString parentOf(const QString &code) const;
 };
 
 // Whether the account exists; with postableOnly, only when it is active and not a group.

@@ -213,4 +213,24 @@ QString latestClosedMonth(const Database &db)
     return QStringLiteral("%1-%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
 }
 
+bool ClosingService::hasBooks(int year) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE status = ? AND substr(doc_date, 1, 4) = ?)"),
+                {docstatus::Posted, QString::number(year)})
+        .toBool();
+}
+
+QList<int> ClosingService::closedYears() const
+{
+    QList<int> years;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT CAST(substr(d.doc_date, 1, 4) AS INTEGER) AS y FROM documents d "
+                                         "WHERE d.type_code = ? AND d.status = ? AND NOT EXISTS (SELECT 1 "
+                                         "FROM documents s WHERE s.storno_of = d.id) ORDER BY y DESC"),
+                          {doctype::Closing, docstatus::Posted});
+    while (q.next())
+        years << q.value(0).toInt();
+    return years;
+}
+
 } // namespace tuvel

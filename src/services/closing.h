@@ -44,6 +44,13 @@ struct ClosingService {
     // Rewrites the next year's openings from the closing balances of classes 1 to 5; id = the rows written.
     // Provisional: the running result of classes 6 and 7 goes to 123 and the year is remembered.
     OpResult carryForward(int year, bool provisional) const;
+
+    // ---- Reads of the annual statements
+
+    // Whether a posted document is dated in the year.
+    bool hasBooks(int year) const;
+    // The years closed by a posted closing document "ПС" that no document reverses, the latest first.
+    QList<int> closedYears() const;
 };
 
 // ---- Reads of the periods page

@@ -16,6 +16,9 @@
 #include <QList>
 #include <QString>
 
+#include <QByteArrayView>
+
+#include <functional>
 #include <optional>
 
 namespace tuvel {
@@ -140,6 +143,53 @@ public:
     bool duplicatesChecked() const;
     // Records the service's user as the creator of the document.
     void stampCreator(qint64 documentId) const;
+
+    // ---- Reading the journal (documentjournal.cpp)
+
+    // Where a step of the journal starts: from the date `lower` (never before the range's start), after the
+    // document (`after`, `afterId`) the previous step ended with, up to the date `to` (empty: no end).
+    struct JournalStep {
+        QString lower;
+        QString after;
+        qint64 afterId = 0;
+        QString to;
+    };
+    // A document of the journal as read; its texts are the stored UTF-8 bytes, valid only during the call.
+    struct JournalDocument {
+        qint64 id = 0;
+        QByteArrayView type;
+        QByteArrayView number;
+        QByteArrayView date; // "yyyy-MM-dd"
+        QByteArrayView partner; // the partner's name, else the document's partner text, else empty
+        QByteArrayView basis;
+        bool posted = false;
+        qint64 stornoOf = 0;
+        bool hasStorno = false; // a document reverses it
+        std::optional<qint64> total; // in cents, VAT included; none: the sum of its lines
+        QByteArrayView createdBy;
+        QByteArrayView postedBy;
+    };
+    // A journal line of a document read by a step; texts as in JournalDocument.
+    struct JournalLine {
+        qint64 documentId = 0;
+        QByteArrayView debit;
+        QByteArrayView credit;
+        qint64 amount = 0; // cents
+        QByteArrayView note;
+    };
+
+    // How many documents are dated from `from` to `to` (empty: no end), and whether there is any.
+    qint64 journalCount(const QString &from, const QString &to) const;
+    bool journalHasAny(const QString &from, const QString &to) const;
+    // The first `limit` documents of the step in the journal's order (date, id), one by one.
+    void journalDocuments(const JournalStep &step, int limit,
+                          const std::function<void(const JournalDocument &)> &document) const;
+    // The lines of the step's documents up to its last one (`lastDate`, `lastId`), in the journal's order and
+    // by line number.
+    void journalLines(const JournalStep &step, const QString &lastDate, qint64 lastId,
+                      const std::function<void(const JournalLine &)> &line) const;
+    // The id of a document's journal line (numbered from 1); 0 when it has none.
+    qint64 entryId(qint64 documentId, int lineNo) const;
 };
 
 } // namespace tuvel

@@ -369,4 +369,14 @@ OpResult HrService::removeEntry(qint64 id) const
     });
 }
 
+
+QList<std::pair<qint64, QString>> HrService::employeeNames() const
+{
+    QList<std::pair<qint64, QString>> result;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM employees ORDER BY name"));
+    while (q.next())
+        result.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return result;
+}
+
 } // namespace tuvel

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -157,6 +158,11 @@ struct HrService {
                                const Decimal &otherMonths) const;
     OpResult accrueLeaveProvision(int year, const QDate &date, const QString &payAccount,
                                   const QString &contributionsAccount, const QString &provisionAccount, bool post) const;
+
+    // ---- The employees a form offers
+
+    // The id and name of every employee, those who left included, by name.
+    QList<std::pair<qint64, QString>> employeeNames() const;
 };
 
 } // namespace tuvel

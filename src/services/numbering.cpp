@@ -151,4 +151,24 @@ QList<NumberRange> NumberingService::ranges(const QString &typeCode, bool active
     return list;
 }
 
+
+QList<NumberingService::TypeNumbering> NumberingService::typeNumbering() const
+{
+    QList<TypeNumbering> result;
+    QSqlQuery q = db_.exec(QStringLiteral(
+        "SELECT t.code, t.name, t.numbering, t.journal, t.pad_width, COALESCE(t.series, ''), COALESCE(s.next_no, 0) "
+        "FROM doc_types t LEFT JOIN doc_series s ON s.type_code = COALESCE(t.series, t.code) ORDER BY t.rowid"));
+    while (q.next())
+        result.append(TypeNumbering{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toString(), q.value(4).toInt(), q.value(5).toString(),
+                                    q.value(6).toLongLong()});
+    return result;
+}
+
+
+qint64 NumberingService::seriesNext(const QString &typeCode) const
+{
+    return db_.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"), {typeCode}).toLongLong();
+}
+
 } // namespace tuvel

@@ -33,6 +33,23 @@ public:
     // The ranges of the type's series (all types for an empty code), by type code, then first number.
     QList<NumberRange> ranges(const QString &typeCode, bool activeOnly) const;
 
+    // ---- The document types with their numbering
+
+    // A document type with the main series it numbers from.
+    struct TypeNumbering {
+        QString code;
+        QString name;
+        QString numbering; // "auto", "external" or "original"
+        QString journal;
+        int padWidth = 0;
+        QString series;    // the type whose series it shares; empty: its own
+        qint64 nextNo = 0; // of the series it numbers from; 0 without one
+    };
+    // Every document type in the order it was stored.
+    QList<TypeNumbering> typeNumbering() const;
+    // The next number of the series stored under the type code; 0 without one.
+    qint64 seriesNext(const QString &typeCode) const;
+
 private:
     const Database &db_;
     QString user_;

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/identifiers.h"
 #include "core/safetext.h"
+#include "core/statementcache.h"
 #include "support.h"
 
 #include <QJsonArray>
@@ -207,6 +208,30 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
                    Entity, partnerId, result.nameCleaned ? viesNameCleaned() : QString());
         return OpResult{partnerId, QString()};
     });
+}
+
+void PartnerService::list(const std::function<void(const Listed &)> &partner) const
+{
+    // The document counts come from one grouped pass over the documents, joined to the partners.
+    db.each(QStringLiteral("SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
+                           "COALESCE(p.city, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
+                           "p.active, COALESCE(c.n, 0) "
+                           "FROM partners p LEFT JOIN (SELECT partner_id, COUNT(*) AS n FROM documents "
+                           "WHERE partner_id IS NOT NULL GROUP BY partner_id) c ON c.partner_id = p.id "
+                           "ORDER BY p.active DESC, p.name"),
+            {}, [&](const SqlRow &q) {
+                partner(Listed{q.integer(0), q.utf8(1), q.utf8(2), q.utf8(3), q.utf8(4), q.utf8(5), q.utf8(6),
+                               q.utf8(7), q.integer(8) != 0, q.integer(9)});
+            });
+}
+
+
+QList<std::pair<qint64, QString>> PartnerService::activeByName() const
+{
+    QList<std::pair<qint64, QString>> result;
+    db.each(QStringLiteral("SELECT id, name FROM partners WHERE active = 1 ORDER BY name"), {},
+            [&](const SqlRow &q) { result.append({q.integer(0), q.text(1)}); });
+    return result;
 }
 
 } // namespace tuvel

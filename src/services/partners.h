@@ -3,9 +3,13 @@
 #include "core/database.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -58,6 +62,27 @@ struct PartnerService {
     static QString viesNameCleaned();
     // Records a "valid" or "invalid" answer on the partner; returns the partner id.
     OpResult recordVies(qint64 partnerId, const ViesResult &result) const;
+
+    // ---- The list of partners
+
+    // A partner as the list shows it; its texts are the stored UTF-8 bytes (empty for none), valid only during
+    // the call.
+    struct Listed {
+        qint64 id = 0;
+        QByteArrayView name;
+        QByteArrayView role;
+        QByteArrayView vatNumber;
+        QByteArrayView eik;
+        QByteArrayView city;
+        QByteArrayView viesStatus;
+        QByteArrayView viesCheckedAt;
+        bool active = true;
+        qint64 documents = 0; // the documents that name it
+    };
+    // Every partner, the active first, then by name, one by one.
+    void list(const std::function<void(const Listed &)> &partner) const;
+    // The id and name of every active partner, by name.
+    QList<std::pair<qint64, QString>> activeByName() const;
 };
 
 } // namespace tuvel

@@ -181,4 +181,10 @@ QList<PriceListItem> PricingService::items(qint64 priceListId) const
     return result;
 }
 
+
+qint64 PricingService::customersOf(qint64 priceListId) const
+{
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM partners WHERE price_list_id = ?"), {priceListId}).toLongLong();
+}
+
 } // namespace tuvel

@@ -55,6 +55,11 @@ public:
     // The prices of a list by item name, then by quantity break.
     QList<PriceListItem> items(qint64 priceListId) const;
 
+    // ---- The customers of a list
+
+    // How many partners buy by the list.
+    qint64 customersOf(qint64 priceListId) const;
+
 private:
     const Database &db_;
     QString user_;

@@ -303,4 +303,16 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
     }
 }
 
+
+std::pair<QString, QString> ProfitTaxService::lastAccrualAccounts(const QString &basisPattern) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT e.debit_code, e.credit_code FROM entries e JOIN documents d ON d.id = "
+                                          "e.document_id WHERE d.basis LIKE ? AND e.note NOT LIKE 'Намален%' ORDER BY "
+                                          "e.id DESC LIMIT 1"),
+                           {basisPattern});
+    if (!q.next())
+        return {};
+    return {q.value(0).toString(), q.value(1).toString()};
+}
+
 } // namespace tuvel

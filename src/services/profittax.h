@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -121,6 +122,12 @@ public:
                       const QString &taxAccount, bool post) const;
     // The last day of the month after the quarter.
     static QDate withholdingDue(int year, int quarter);
+
+    // ---- The accounts the accrual forms offer
+
+    // The accounts (debit, credit) of the latest journal line of a document whose basis is LIKE the pattern,
+    // reductions left out, whatever its year; empty texts without one.
+    std::pair<QString, QString> lastAccrualAccounts(const QString &basisPattern) const;
 
 private:
     const Database &db_;

@@ -231,4 +231,23 @@ OpResult ReceivablesService::ensureAccountableAccount() const
     }
 }
 
+
+QList<ReceivablesService::ExpenseReport> ReceivablesService::expenseReports(const QDate &month) const
+{
+    QList<ExpenseReport> result;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.basis, ''), d.status, "
+                       "(SELECT SUM(e.amount_cents) FROM entries e WHERE e.document_id = d.id), "
+                       "COALESCE((SELECT p.name FROM entries e JOIN employees p ON p.id = e.employee_id "
+                       "WHERE e.document_id = d.id LIMIT 1), '') "
+                       "FROM documents d WHERE d.type_code = ? AND d.doc_date >= ? AND d.doc_date < ? "
+                       "ORDER BY d.doc_date, d.id"),
+        {doctype::AdvanceReport, isoDate(month), isoDate(month.addMonths(1))});
+    while (q.next())
+        result.append(ExpenseReport{q.value(0).toLongLong(), q.value(1).toString(), fromIsoDate(q.value(2).toString()),
+                                    q.value(3).toString(), q.value(4).toString() == docstatus::Posted,
+                                    Money{q.value(5).toLongLong()}, q.value(6).toString()});
+    return result;
+}
+
 } // namespace tuvel

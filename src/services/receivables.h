@@ -120,6 +120,21 @@ struct ReceivablesService {
     bool isApproved(qint64 orderId) const;
     OpResult approve(qint64 orderId) const;
     QString approvalState(qint64 orderId) const;
+
+    // ---- The expense reports of the accountable persons
+
+    // An expense report "АО" with the sum of its lines and the employee of its first line that names one.
+    struct ExpenseReport {
+        qint64 id = 0;
+        QString number; // empty when it has none
+        QDate date;
+        QString basis;
+        bool posted = false;
+        Money amount;
+        QString employee; // empty when no line names one
+    };
+    // The expense reports dated in the month of `month` (its first day), by date and id.
+    QList<ExpenseReport> expenseReports(const QDate &month) const;
 };
 
 } // namespace tuvel

@@ -438,4 +438,19 @@ QList<JournalLine> Reports::chronological(const ReportRange &range) const
     return lines;
 }
 
+
+qint64 Reports::unbalancedLines() const
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"))
+        .toLongLong();
+}
+
+Money Reports::postedTotal() const
+{
+    return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
+                                          "ON d.id = e.document_id WHERE d.status = ?"),
+                           {docstatus::Posted})
+                     .toLongLong()};
+}
+
 } // namespace tuvel

@@ -130,6 +130,13 @@ struct Reports {
     QList<PartnerBalance> partnerBalances(const ReportRange &range) const;
     ChessBoard chessBoard(const ReportRange &range) const;
     QList<JournalLine> chronological(const ReportRange &range) const;
+
+    // ---- The check that debit equals credit
+
+    // The journal lines of any document whose debit is its credit or whose amount is zero.
+    qint64 unbalancedLines() const;
+    // The sum of the lines of every posted document.
+    Money postedTotal() const;
 };
 
 } // namespace tuvel

@@ -98,6 +98,27 @@ struct StockService {
     void applyStock(const Document &doc) const;
     // Counter-moves on the reversing document for every move of the source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;
+
+    // ---- The purchases the stock forms and views offer
+
+    // A posted purchase and how it is named.
+    struct Purchase {
+        qint64 id = 0;
+        QString typeCode;
+        QString number;  // empty when it has none
+        QDate date;
+        QString partner; // the partner's name, else the document's partner text, else empty
+        QString basis;
+        QString label; // "type number · partner" (the partner's name only)
+    };
+    // The latest 200 posted purchase invoices, ordinary or reverse-charge, that reverse nothing: the latest
+    // first; only the id and the label are read.
+    QList<Purchase> latestPurchaseInvoices() const;
+    // The posted purchases and reverse-charge purchases that reverse nothing and no document reverses, with a
+    // line that debits an item's account: the latest first; the label is not read.
+    QList<Purchase> purchasesOfGoods() const;
+    // Whether goods were taken in against the document.
+    bool receivedAgainst(qint64 documentId) const;
 };
 
 // Saves a stock document with one journal line in the caller's transaction, every right it asks for being

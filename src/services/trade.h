@@ -64,6 +64,20 @@ public:
     // "съвпада", "1 ред с разлика" or "%1 реда с разлики".
     QString matchSummary(qint64 id) const;
 
+    // ---- The invoices of a trade document as its view shows them
+
+    // An invoice made from a trade document.
+    struct Invoice {
+        QString typeCode;
+        QString number; // empty for a draft
+        QDate date;
+        bool posted = false;
+        Money total; // VAT included
+        bool advance = false;
+    };
+    // The invoice made from the trade document; nothing when the document is not one of its invoices.
+    std::optional<Invoice> invoiceOf(qint64 id, qint64 documentId) const;
+
 private:
     OpResult saveInTransaction(const TradeDoc &doc) const;
     QString checkLines(TradeDoc &doc) const;

@@ -402,4 +402,31 @@ QList<TaxDeadline> VatService::calendar(const QDate &from, int months) const
     return result;
 }
 
+
+QList<VatDeal> VatService::dealsAsStored() const
+{
+    QList<VatDeal> result;
+    QSqlQuery q = db.exec(DealColumns + QStringLiteral(" ORDER BY rowid"));
+    while (q.next())
+        result.append(readDeal(q));
+    return result;
+}
+
+QList<VatService::PostedEntry> VatService::postedEntries(int year, int month) const
+{
+    QList<PostedEntry> result;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, d.partner_label, ''), "
+                       "v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
+                       "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
+                       "d.partner_id\nWHERE d.status = ? AND v.period = ? ORDER BY d.doc_date, d.id"),
+        {docstatus::Posted, ym(year, month)});
+    while (q.next())
+        result.append(PostedEntry{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
+                                  q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                                  Money{q.value(6).toLongLong()}, Money{q.value(7).toLongLong()},
+                                  q.value(8).toString()});
+    return result;
+}
+
 } // namespace tuvel

@@ -177,6 +177,25 @@ struct VatService {
 
     // The tax deadlines from the date over the number of months (the annual ones over at least a year), by date.
     QList<TaxDeadline> calendar(const QDate &from, int months) const;
+
+    // ---- Reads of the VAT views
+
+    // A VAT entry of a posted document of a period, with the document it belongs to.
+    struct PostedEntry {
+        qint64 documentId = 0;
+        QDate date;
+        QString typeCode;
+        QString number;  // empty when it has none
+        QString partner; // the partner's name, else the document's partner text, else empty
+        QString dealCode;
+        Money base;
+        Money vat;
+        QString source; // "user" when chosen by hand
+    };
+    // The catalogue of deals in the order it was stored.
+    QList<VatDeal> dealsAsStored() const;
+    // The VAT entries of the period's posted documents, by date and document.
+    QList<PostedEntry> postedEntries(int year, int month) const;
 };
 
 } // namespace tuvel

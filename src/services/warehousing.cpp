@@ -303,4 +303,13 @@ QString Warehousing::moveTitle(const QString &kind, qint64 quantity)
     return quantity <= 0 ? QStringLiteral("Изписване") : QStringLiteral("Приемане");
 }
 
+
+qint64 Warehousing::lotOf(qint64 itemId, const QString &lotNo) const
+{
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM stock_lots WHERE item_id = ? AND lot_no = ?), 0)"),
+                {itemId, lotNo})
+        .toLongLong();
+}
+
 } // namespace tuvel

@@ -173,6 +173,11 @@ struct Warehousing {
     QList<StockSignal> alerts(const QDate &date, qint32 days) const;
     QList<SlowItem> slowMoving(const QDate &date, qint32 days) const;
     QList<StockTurnover> turnover(const QDate &from, const QDate &to) const;
+
+    // ---- Reads of the stock forms
+
+    // The item's lot with that number; 0 when it has none.
+    qint64 lotOf(qint64 itemId, const QString &lotNo) const;
 };
 
 } // namespace tuvel

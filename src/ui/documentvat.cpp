@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
+#include "services/reports.h"
 #include "services/vatfiles.h"
 
 #include <QDir>
@@ -131,16 +132,13 @@ QString DocumentActions::reconciliation() const
         return {};
     const Database &db = *app->database();
     try {
-        const qint64 unbalanced =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"))
-                .toLongLong();
+        const Reports reports{db};
+        const qint64 unbalanced = reports.unbalancedLines();
         if (unbalanced != 0)
             return QStringLiteral("%1 %2.")
                 .arg(nounFor(unbalanced, QStringLiteral("Открита е"), QStringLiteral("Открити са")),
                      countOf(unbalanced, QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
-        const Money sum{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
-                                                 "ON d.id = e.document_id WHERE d.status = 'posted'"))
-                            .toLongLong()};
+        const Money sum = reports.postedTotal();
         return QStringLiteral("Дебит = Кредит = %1. Разлика 0,00.").arg(sum.toString());
     } catch (const DbError &e) {
         return e.message;

@@ -6,6 +6,7 @@
 #include "core/referencerepository.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
+#include "services/hr.h"
 
 namespace tuvel::forms {
 
@@ -26,9 +27,8 @@ QString workingDay(const Env &env)
 QVariantList employeeOptions(const Database &db)
 {
     QVariantList options{option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM employees ORDER BY name"));
-    while (q.next())
-        options << option(q.value(0).toString(), q.value(1).toString());
+    for (const auto &[id, name] : HrService{db, QString()}.employeeNames())
+        options << option(QString::number(id), name);
     return options;
 }
 
@@ -65,11 +65,9 @@ QVariantMap assetForm(const Env &env, const QString &arg)
             a = *found;
     }
     QVariantList categories;
-    QSqlQuery q = env.db.exec(QStringLiteral("SELECT code, name, max_rate_micros FROM tax_categories ORDER BY rowid"));
-    while (q.next())
-        categories << option(q.value(0).toString(), QStringLiteral("%1 · %2 (до %3 %)")
-                                                        .arg(q.value(0).toString(), q.value(1).toString(),
-                                                             Decimal{q.value(2).toLongLong()}.toString()));
+    for (const AssetService::TaxCategory &category : AssetService{env.db, env.user}.taxCategories())
+        categories << option(category.code, QStringLiteral("%1 · %2 (до %3 %)")
+                                                 .arg(category.code, category.name, category.maxRate.toString()));
     const auto amount = [](Money m) { return m.cents != 0 ? m.toString() : QString(); };
     const auto rate = [](Decimal d) { return d.micros != 0 ? d.toString() : QString(); };
     return describe(

@@ -5,8 +5,9 @@
 #include "core/access.h"
 #include "core/document.h"
 #include "core/plural.h"
-#include "core/statementcache.h"
+#include "services/assets.h"
 #include "services/attachments.h"
+#include "services/partners.h"
 
 #include <QDir>
 
@@ -63,26 +64,16 @@ QVariantList linkTargets(const Env &env)
 {
     QVariantList options;
     const QDate from = env.period.isValid() ? env.period.addMonths(-2) : QDate::currentDate().addMonths(-2);
-    env.db.each(QStringLiteral("SELECT d.id, d.type_code || ' ' || CASE WHEN d.number IS NULL OR d.number = '' "
-                               "THEN '(чернова)' ELSE COALESCE(NULLIF(ltrim(d.number, '0'), ''), '0') END, "
-                               "d.doc_date, COALESCE(p.name, d.partner_label, '') FROM documents d LEFT JOIN partners "
-                               "p ON p.id = d.partner_id WHERE d.doc_date >= ? ORDER BY d.doc_date DESC, d.id DESC "
-                               "LIMIT 300"),
-                {isoDate(QDate(from.year(), from.month(), 1))}, [&](const SqlRow &r) {
-                    QString label = r.text(1) + QStringLiteral(" · ") + dateText(fromIsoDate(r.text(2)));
-                    label += QStringLiteral(" · ") + r.text(3);
-                    options << option(QStringLiteral("document:%1").arg(r.integer(0)), label);
-                });
-    env.db.each(QStringLiteral("SELECT id, name FROM partners WHERE active = 1 ORDER BY name"), {},
-                [&](const SqlRow &r) {
-                    options << option(QStringLiteral("partner:%1").arg(r.integer(0)),
-                                      QStringLiteral("Контрагент · ") + r.text(1));
-                });
-    env.db.each(QStringLiteral("SELECT id, inventory_no, name FROM fixed_assets ORDER BY inventory_no"), {},
-                [&](const SqlRow &r) {
-                    options << option(QStringLiteral("asset:%1").arg(r.integer(0)),
-                                      QStringLiteral("Актив · %1 %2").arg(r.text(1), r.text(2)));
-                });
+    for (const AttachmentService::TargetDocument &d :
+         AttachmentService(env.db, env.user).documentsFrom(QDate(from.year(), from.month(), 1))) {
+        QString label = d.label + QStringLiteral(" · ") + dateText(d.date);
+        label += QStringLiteral(" · ") + d.partner;
+        options << option(QStringLiteral("document:%1").arg(d.id), label);
+    }
+    for (const auto &[id, name] : PartnerService{env.db, env.user}.activeByName())
+        options << option(QStringLiteral("partner:%1").arg(id), QStringLiteral("Контрагент · ") + name);
+    for (const FixedAsset &a : AssetService{env.db, env.user}.assets())
+        options << option(QStringLiteral("asset:%1").arg(a.id), QStringLiteral("Актив · %1 %2").arg(a.inventoryNo, a.name));
     return options;
 }
 

@@ -79,7 +79,7 @@ QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap 
     in.analytics = text(values, QStringLiteral("analytics"));
     in.active = flag(values, QStringLiteral("active"));
     if (!isNew)
-        in.parent = env.db.scalar(QStringLiteral("SELECT COALESCE(parent_code, '') FROM accounts WHERE code = ?"), {arg}).toString();
+        in.parent = ChartService{env.db, env.user}.parentOf(arg);
 
     // The account and its features are kept together or not at all.
     Transaction tx(env.db);
@@ -189,15 +189,8 @@ QVariantMap dimvalueForm(const Env &env, const QString &arg)
     if (arg.startsWith(QLatin1String("new:"))) {
         value.dimensionId = wholeNumber(arg.mid(4));
     } else {
-        QSqlQuery q = env.db.exec(
-            QStringLiteral("SELECT id, dimension_id, code, name, active FROM dimension_values WHERE id = ?"), {wholeNumber(arg)});
-        if (q.next()) {
-            value.id = q.value(0).toLongLong();
-            value.dimensionId = q.value(1).toLongLong();
-            value.code = q.value(2).toString();
-            value.name = q.value(3).toString();
-            value.active = q.value(4).toBool();
-        }
+        if (const std::optional<DimensionValue> stored = AnalyticsService{env.db, {}}.value(wholeNumber(arg)))
+            value = *stored;
     }
     const QString dimension = AnalyticsService{env.db, {}}.featureName(QStringLiteral("dim:%1").arg(value.dimensionId));
     const QVariantList fields{
@@ -218,7 +211,7 @@ QVariantMap dimvalueSubmit(const Env &env, const QString &arg, const QVariantMap
         dimension = wholeNumber(arg.mid(4));
     } else {
         id = wholeNumber(arg);
-        dimension = env.db.scalar(QStringLiteral("SELECT dimension_id FROM dimension_values WHERE id = ?"), {id}).toLongLong();
+        dimension = AnalyticsService{env.db, {}}.value(id).value_or(DimensionValue{}).dimensionId;
     }
     const QString name = text(values, QStringLiteral("name"));
     return done(env,

@@ -77,10 +77,11 @@ QVariantMap unitSubmit(const Env &env, const QString &arg, const QVariantMap &va
 QVariantMap rangeForm(const Env &env, const QString &)
 {
     QVariantList types;
-    QSqlQuery q = env.db.exec(
-        QStringLiteral("SELECT code, name FROM doc_types WHERE numbering = 'auto' AND series IS NULL ORDER BY rowid"));
-    while (q.next())
-        types << option(q.value(0).toString(), q.value(0).toString() + QStringLiteral(" · ") + q.value(1).toString());
+    // The types numbered automatically in a series of their own.
+    for (const NumberingService::TypeNumbering &type : NumberingService(env.db, env.user).typeNumbering()) {
+        if (type.numbering == QLatin1String("auto") && type.series.isEmpty())
+            types << option(type.code, type.code + QStringLiteral(" · ") + type.name);
+    }
     return describe(QStringLiteral("Нова серия за номерация"),
                     QStringLiteral("втори кочан номера за същия вид документ, например за друг обект. Номерата ѝ са над "
                                    "използваните досега и не се застъпват с друга серия."),
@@ -108,7 +109,7 @@ QVariantMap rangeSubmit(const Env &env, const QString &, const QVariantMap &valu
 
 QVariantMap seriesForm(const Env &env, const QString &arg)
 {
-    const qint64 next = env.db.scalar(QStringLiteral("SELECT next_no FROM doc_series WHERE type_code = ?"), {arg}).toLongLong();
+    const qint64 next = NumberingService(env.db, env.user).seriesNext(arg);
     return describe(QStringLiteral("Номерация на ") + arg, QStringLiteral("само докато поредицата няма осчетоводени документи"),
                     Save, {field(QStringLiteral("next"), QStringLiteral("Следващ номер"), QString::number(next))});
 }

@@ -4,6 +4,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "services/currencies.h"
 #include "services/partners.h"
 #include "services/pricing.h"
 #include "services/receivables.h"
@@ -30,18 +31,16 @@ TradeTerms tradeTerms(const Database &db, qint64 partnerId)
 QVariantList priceListOptions(const Database &db)
 {
     QVariantList options{option(QStringLiteral("0"), QStringLiteral("цените от каталога"))};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM price_lists ORDER BY name"));
-    while (q.next())
-        options << option(q.value(0).toString(), q.value(1).toString());
+    for (const PriceList &list : PricingService(db, QString()).lists())
+        options << option(QString::number(list.id), list.name);
     return options;
 }
 
 QVariantList currencyOptions(const Database &db)
 {
     QVariantList options{option(QStringLiteral("EUR"), QStringLiteral("EUR · евро"))};
-    QSqlQuery q = db.exec(QStringLiteral("SELECT code, name FROM currencies WHERE active = 1 ORDER BY code"));
-    while (q.next())
-        options << option(q.value(0).toString(), q.value(0).toString() + QStringLiteral(" · ") + q.value(1).toString());
+    for (const Currency &currency : CurrencyService(db, QString()).currencies(true))
+        options << option(currency.code, currency.code + QStringLiteral(" · ") + currency.name);
     return options;
 }
 

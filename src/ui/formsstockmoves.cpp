@@ -84,19 +84,13 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
     const StockService stock{env.db, env.user};
     QVariantList costs;
     QVariantList deliveries;
-    QSqlQuery q = env.db.exec(QStringLiteral(
-        "SELECT d.id, d.type_code || ' ' || d.number || ' · ' || COALESCE(p.name, '') FROM documents d "
-        "LEFT JOIN partners p ON p.id = d.partner_id WHERE d.status = 'posted' AND d.type_code IN ('ФП', 'ПР') "
-        "AND d.storno_of IS NULL ORDER BY d.doc_date DESC, d.id DESC LIMIT 200"));
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        const QString label = q.value(1).toString();
+    for (const StockService::Purchase &purchase : stock.latestPurchaseInvoices()) {
+        const qint64 id = purchase.id;
+        const QString &label = purchase.label;
         const qint64 open = stock.unassigned(id);
         if (open > 0)
             costs << option(QString::number(id), QStringLiteral("%1 · неразпределени %2").arg(label, Money{open}.toString()));
-        if (env.db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_moves WHERE document_id = ? AND qty_milli > 0)"),
-                          {id})
-                .toBool())
+        if (stock.receivedAgainst(id))
             deliveries << option(QString::number(id), label);
     }
     const QString title = QStringLiteral("Разходи по доставка");
@@ -237,10 +231,7 @@ QVariantMap movementSubmit(const Env &env, const QString &kind, const QString &a
     const QString lotNo = text(values, QStringLiteral("lot"));
     qint64 lot = 0;
     if (!lotNo.isEmpty() && kind != QLatin1String("stockin") && kind != QLatin1String("stockback")) {
-        lot = env.db
-                  .scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM stock_lots WHERE item_id = ? AND lot_no = ?), 0)"),
-                          {item, lotNo})
-                  .toLongLong();
+        lot = Warehousing{env.db, env.user}.lotOf(item, lotNo);
         if (lot == 0)
             return error(QStringLiteral("Стоката няма партида или сериен номер „%1“.").arg(lotNo));
     }

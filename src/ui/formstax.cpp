@@ -67,13 +67,7 @@ QVariantMap taxAdjustmentSubmit(const Env &env, const QString &arg, const QVaria
 // The accounts of the latest accrual of the kind, whatever its year: (expense, payable).
 std::pair<QString, QString> lastAccrual(const Database &db, const QString &pattern)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT e.debit_code, e.credit_code FROM entries e JOIN documents d ON d.id = "
-                                         "e.document_id WHERE d.basis LIKE ? AND e.note NOT LIKE 'Намален%' ORDER BY "
-                                         "e.id DESC LIMIT 1"),
-                          {pattern});
-    if (!q.next())
-        return {};
-    return {q.value(0).toString(), q.value(1).toString()};
+    return ProfitTaxService(db, QString()).lastAccrualAccounts(pattern);
 }
 
 QVariantMap accrualForm(const Env &env, const QString &arg, bool profit)

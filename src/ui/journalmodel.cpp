@@ -305,9 +305,7 @@ qint64 JournalModel::selectedEntryId() const
     if (!db || selectedId_ <= 0 || selectedLine_ < 0)
         return 0;
     try {
-        return db->scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ? AND line_no = ?"),
-                          {selectedId_, selectedLine_ + 1})
-            .toLongLong();
+        return DocumentService(*db, QString(), {}).entryId(selectedId_, selectedLine_ + 1);
     } catch (const DbError &) {
         return 0;
     }

@@ -16,6 +16,7 @@
 // (`reload`). Both read again when the company or its documents change.
 
 #include "core/document.h"
+#include "services/documents.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -177,7 +178,8 @@ private:
     void loadStep(const tuvel::Database &db);
     // The lists of the texts and lines grown to what the whole load will need, judged by the documents read.
     void growTextsAhead(qsizetype readDocs);
-    void readStepLines(const tuvel::Database &db, const QVariantList &values, qsizetype from);
+    void readStepLines(const tuvel::DocumentService &documents, const tuvel::DocumentService::JournalStep &step,
+                       qsizetype from);
     void endLoad();
     // Holds no rows and ends the load.
     void endEmpty();

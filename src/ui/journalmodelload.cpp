@@ -8,7 +8,7 @@
 #include "core/database.h"
 #include "core/documentquery.h"
 #include "core/referencerepository.h"
-#include "core/statementcache.h"
+#include "services/documents.h"
 
 #include <QStringDecoder>
 
@@ -18,17 +18,6 @@
 using namespace tuvel;
 
 namespace {
-
-const QString DocumentColumns = QStringLiteral(
-    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis, "
-    "d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.vat_base_cents, "
-    "d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
-    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE ");
-
-// The documents of a step: from a date (the later of the range's start and where the previous step ended),
-// after the previous step's last document. The one lower bound on the date is where SQLite starts the date
-// index: with two, it may start at the range's start and pass over every step read before.
-const QString After = QStringLiteral("d.doc_date >= ? AND (d.doc_date > ? OR d.id > ?)");
 
 // A stored "yyyy-MM-dd" date as its Julian day, read straight from its bytes.
 qint32 julianDay(QByteArrayView text)
@@ -147,17 +136,12 @@ void JournalModel::reload()
         const QDate to = period ? query.to : app->periodEnd();
         rangeFrom_ = from.isValid() ? isoDate(from) : QString();
         rangeTo_ = to.isValid() ? isoDate(to) : QString();
-        QVariantList range{rangeFrom_};
-        if (!rangeTo_.isEmpty())
-            range << rangeTo_;
-        const QString inRange = QStringLiteral(" FROM documents d WHERE d.doc_date >= ?")
-            + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"));
+        const DocumentService documents(*db, QString(), {});
         if (active_) {
-            expected_ = db->scalar(QStringLiteral("SELECT COUNT(*)") + inRange, range).toInt();
+            expected_ = documents.journalCount(rangeFrom_, rangeTo_);
             accountNames_ = ReferenceRepository(*db).accountNames();
         } else {
-            anyToRead_ = db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1") + inRange + QLatin1Char(')'), range)
-                             .toBool();
+            anyToRead_ = documents.journalHasAny(rangeFrom_, rangeTo_);
         }
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
@@ -224,35 +208,31 @@ void JournalModel::loadStep(const Database &db)
     const QString lower = std::max(rangeFrom_, after);
     std::vector<char> totalOfLines;
     try {
-        QVariantList values{lower, after, afterId};
-        if (!rangeTo_.isEmpty())
-            values << rangeTo_;
-        db.each(DocumentColumns + After
-                    + (rangeTo_.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"))
-                    + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
-                values << limit, [&](const SqlRow &row) {
-                    Doc d;
-                    d.id = row.integer(0);
-                    d.type = shared(row.utf8(1));
-                    d.texts = ownText(row.utf8(3));
-                    ownText(row.utf8(6));
-                    d.day = julianDay(row.utf8(4));
-                    d.partner = shared(row.utf8(5));
-                    d.posted = row.utf8(7) == QByteArrayView("posted");
-                    d.stornoOf = row.integer(8);
-                    d.hasStorno = row.integer(9) != 0;
-                    totalOfLines.push_back(row.isNull(10));
-                    if (!row.isNull(10))
-                        d.total = row.integer(10) + (row.utf8(2) == QByteArrayView("vop") ? 0 : row.integer(11));
-                    d.createdBy = shared(row.utf8(12));
-                    d.postedBy = shared(row.utf8(13));
-                    lastDate_ = row.utf8(4).toByteArray();
-                    lastId_ = d.id;
-                    d.firstLine = qint32(lines_.size());
-                    docs_.push_back(d);
-                });
+        const DocumentService documents(db, QString(), {});
+        const DocumentService::JournalStep step{lower, after, afterId, rangeTo_};
+        documents.journalDocuments(step, limit, [&](const DocumentService::JournalDocument &row) {
+            Doc d;
+            d.id = row.id;
+            d.type = shared(row.type);
+            d.texts = ownText(row.number);
+            ownText(row.basis);
+            d.day = julianDay(row.date);
+            d.partner = shared(row.partner);
+            d.posted = row.posted;
+            d.stornoOf = row.stornoOf;
+            d.hasStorno = row.hasStorno;
+            totalOfLines.push_back(!row.total);
+            if (row.total)
+                d.total = *row.total;
+            d.createdBy = shared(row.createdBy);
+            d.postedBy = shared(row.postedBy);
+            lastDate_ = row.date.toByteArray();
+            lastId_ = d.id;
+            d.firstLine = qint32(lines_.size());
+            docs_.push_back(d);
+        });
         if (qsizetype(docs_.size()) > from)
-            readStepLines(db, {lower, after, afterId, QString::fromUtf8(lastDate_), lastId_}, from);
+            readStepLines(documents, step, from);
     } catch (const DbError &e) {
         qWarning("Cannot load journal: %s", e.message.toLocal8Bit().constData());
         endLoad();
@@ -335,37 +315,31 @@ void JournalModel::setReadsRest(bool reads)
     emit readsRestChanged();
 }
 
-void JournalModel::readStepLines(const Database &db, const QVariantList &values, qsizetype from)
+void JournalModel::readStepLines(const DocumentService &documents, const DocumentService::JournalStep &step,
+                                 qsizetype from)
 {
     qsizetype at = from;
-    // The step's documents run up to its last one (the date ?4 and the id ?5).
-    db.each(QStringLiteral("SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note "
-                           "FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ")
-                + After
-                + QStringLiteral(" AND d.doc_date <= ?4 AND (d.doc_date < ?4 OR d.id <= ?5) "
-                                 "ORDER BY d.doc_date, d.id, e.line_no"),
-            values, [&](const SqlRow &row) {
-                const qint64 documentId = row.integer(0);
-                qsizetype next = at;
-                while (next < qsizetype(docs_.size()) && docs_[size_t(next)].id != documentId)
-                    ++next;
-                // A line of a document this step did not read (the file changed between the two reads).
-                if (next == qsizetype(docs_.size()))
-                    return;
-                at = next;
-                Doc &doc = docs_[size_t(at)];
-                if (doc.lineCount == 0)
-                    doc.firstLine = qint32(lines_.size());
-                else if (doc.firstLine + doc.lineCount != qint32(lines_.size()))
-                    return;
-                Line line;
-                line.debit = shared(row.utf8(1));
-                line.credit = shared(row.utf8(2));
-                line.amount = row.integer(3);
-                line.note = ownText(row.utf8(4));
-                lines_.push_back(line);
-                ++doc.lineCount;
-            });
+    documents.journalLines(step, QString::fromUtf8(lastDate_), lastId_, [&](const DocumentService::JournalLine &row) {
+        qsizetype next = at;
+        while (next < qsizetype(docs_.size()) && docs_[size_t(next)].id != row.documentId)
+            ++next;
+        // A line of a document this step did not read (the file changed between the two reads).
+        if (next == qsizetype(docs_.size()))
+            return;
+        at = next;
+        Doc &doc = docs_[size_t(at)];
+        if (doc.lineCount == 0)
+            doc.firstLine = qint32(lines_.size());
+        else if (doc.firstLine + doc.lineCount != qint32(lines_.size()))
+            return;
+        Line line;
+        line.debit = shared(row.debit);
+        line.credit = shared(row.credit);
+        line.amount = row.amount;
+        line.note = ownText(row.note);
+        lines_.push_back(line);
+        ++doc.lineCount;
+    });
 }
 
 void JournalModel::endLoad()

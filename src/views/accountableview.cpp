@@ -4,7 +4,6 @@
 #include "views/salesviews.h"
 
 #include "core/database.h"
-#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/receivables.h"
 #include "views/viewrows.h"
@@ -15,28 +14,18 @@ namespace {
 
 void addExpenseReports(const Context &ctx, Table &t)
 {
-    QSqlQuery q = ctx.db.exec(
-        QStringLiteral("SELECT d.id, COALESCE(d.number, ''), d.doc_date, COALESCE(d.basis, ''), d.status, "
-                       "(SELECT SUM(e.amount_cents) FROM entries e WHERE e.document_id = d.id), "
-                       "COALESCE((SELECT p.name FROM entries e JOIN employees p ON p.id = e.employee_id "
-                       "WHERE e.document_id = d.id LIMIT 1), '') "
-                       "FROM documents d WHERE d.type_code = 'АО' AND d.doc_date >= ? AND d.doc_date < ? "
-                       "ORDER BY d.doc_date, d.id"),
-        {isoDate(ctx.period), isoDate(ctx.period.addMonths(1))});
     bool first = true;
-    while (q.next()) {
+    for (const ReceivablesService::ExpenseReport &report : ReceivablesService{ctx.db, ctx.user}.expenseReports(ctx.period)) {
         if (first)
             t.rows << section(QStringLiteral("Авансови отчети за периода"));
         first = false;
-        const QString employee = q.value(6).toString();
-        const bool posted = q.value(4).toString() == docstatus::Posted;
-        Row r = row({cell(QStringLiteral("АО %1 · %2").arg(q.value(1).toString(),
-                                                           employee.isEmpty() ? q.value(3).toString() : employee)),
-                     cell(date(fromIsoDate(q.value(2).toString())), QStringLiteral("mono")), cell({}),
-                     cell(Money{q.value(5).toLongLong()}.toString(), QStringLiteral("right")), cell({}),
-                     posted ? cell(QStringLiteral("осчетоводен"), QStringLiteral("ok"))
-                            : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
-        r.docId = q.value(0).toLongLong();
+        Row r = row({cell(QStringLiteral("АО %1 · %2").arg(report.number,
+                                                           report.employee.isEmpty() ? report.basis : report.employee)),
+                     cell(date(report.date), QStringLiteral("mono")), cell({}),
+                     cell(report.amount.toString(), QStringLiteral("right")), cell({}),
+                     report.posted ? cell(QStringLiteral("осчетоводен"), QStringLiteral("ok"))
+                                   : cell(QStringLiteral("чернова"), QStringLiteral("warn"))});
+        r.docId = report.id;
         t.rows << r;
     }
 }

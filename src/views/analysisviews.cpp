@@ -2,6 +2,7 @@
 
 #include "core/ledger.h"
 #include "core/plural.h"
+#include "core/referencerepository.h"
 #include "services/analysis.h"
 #include "services/analytics.h"
 #include "services/cashaccounts.h"
@@ -64,7 +65,7 @@ QString filtersOf(const Context &ctx, const ReportSpec &spec)
     if (!spec.counters.simplified().isEmpty())
         parts.append(QStringLiteral("срещу ") + spec.counters.simplified());
     if (spec.partner > 0)
-        parts.append(ctx.db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {spec.partner}).toString());
+        parts.append(ReferenceRepository(ctx.db).partner(spec.partner).value_or(Partner{}).name);
     if (!spec.docType.isEmpty())
         parts.append(QStringLiteral("документи ") + spec.docType);
     if (!spec.text.simplified().isEmpty())
@@ -381,9 +382,7 @@ Table comparisonView(const Context &ctx)
         const int last = ctx.period.month();
         const int first = std::max(1, last - 5);
         const QHash<QString, Money> monthly = monthlyTurnovers(ctx.db, year);
-        QHash<QString, QString> names;
-        for (QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT code, name FROM accounts")); q.next();)
-            names.insert(q.value(0).toString(), q.value(1).toString());
+        const QHash<QString, QString> names = ReferenceRepository(ctx.db).accountNames();
         QStringList codes;
         {
             QSet<QString> seen;

@@ -116,10 +116,7 @@ Table assetRegister(const Context &ctx)
         t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
                          cell({}), cell(monthly.toString(), Right), cell(accumulated.toString(), Right),
                          cell((cost - accumulated).toString(), Right)});
-    const qint64 doc = assets.documentFor(year, month);
-    const bool posted =
-        doc != 0
-        && ctx.db.scalar(QStringLiteral("SELECT status = 'posted' FROM documents WHERE id = ?"), {doc}).toBool();
+    const bool posted = assets.accrualPosted(year, month);
     t.chips << (posted ? Chip{QStringLiteral("Амортизациите за %1 са начислени ✓").arg(periodLabel(ctx)), false}
                        : Chip{QStringLiteral("Амортизациите за %1 не са начислени").arg(periodLabel(ctx)), true});
     return t;

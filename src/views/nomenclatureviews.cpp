@@ -7,7 +7,6 @@
 #include "core/plural.h"
 #include "core/referencerepository.h"
 #include "core/sharedtexts.h"
-#include "core/statementcache.h"
 #include "services/analytics.h"
 #include "services/chart.h"
 #include "services/deferrals.h"
@@ -15,9 +14,11 @@
 #include "services/numbering.h"
 #include "services/objects.h"
 #include "services/openings.h"
+#include "services/partners.h"
 #include "services/postingrules.h"
 #include "services/reportrange.h"
 #include "services/templates.h"
+#include "services/vat.h"
 #include "views/currencyviews.h"
 #include "views/salesviews.h"
 #include "views/templateviews.h"
@@ -137,15 +138,14 @@ Table partners(const Context &ctx)
     t.columns = {column(QStringLiteral("Наименование"), 0), column(QStringLiteral("Вид"), 160),
                  column(QStringLiteral("ИН по ДДС"), 140), column(QStringLiteral("Населено място"), 150),
                  column(QStringLiteral("Проверка във VIES"), 190), column(QStringLiteral("Документи"), 100, 0, true)};
-    // The document counts come from one grouped pass over the documents, joined to the partners; the rows are
-    // read straight from the statement.
+    // The rows are built straight from the partners as they are read.
     const bool filtered = !ctx.filter.trimmed().isEmpty();
     // Roles, cities, check texts and counts repeat from partner to partner: each text is made once and shared.
     SharedTexts shared;
     QHash<qint64, QString> checkTexts[2]; // valid, invalid; by the day of the check
     QHash<qint64, QString> countTexts;
-    const auto checkText = [&](bool valid, const SqlRow &q) -> const QString & {
-        const QDate day = checkedDay(q.utf8(7));
+    const auto checkText = [&](bool valid, QByteArrayView checkedAt) -> const QString & {
+        const QDate day = checkedDay(checkedAt);
         QString &text = checkTexts[valid ? 0 : 1][day.toJulianDay()]; // an invalid day has a key of its own
         if (text.isNull())
             text = (valid ? QStringLiteral("Валиден ✓ · ") : QStringLiteral("Невалиден · ")) + date(day);
@@ -157,42 +157,34 @@ Table partners(const Context &ctx)
             text = QString::number(count);
         return text;
     };
-    ctx.db.each(QStringLiteral(
-        "SELECT p.id, p.name, COALESCE(p.role, ''), COALESCE(p.vat_number, ''), COALESCE(p.eik, ''), "
-        "COALESCE(p.city, ''), COALESCE(p.vies_status, ''), COALESCE(p.vies_checked_at, ''), "
-        "p.active, COALESCE(c.n, 0) "
-        "FROM partners p LEFT JOIN (SELECT partner_id, COUNT(*) AS n FROM documents "
-        "WHERE partner_id IS NOT NULL GROUP BY partner_id) c ON c.partner_id = p.id "
-        "ORDER BY p.active DESC, p.name"), {}, [&](const SqlRow &q) {
-        const QString name = q.text(1);
-        const QString vat = q.text(3);
+    PartnerService{ctx.db, ctx.user}.list([&](const PartnerService::Listed &p) {
+        const QString name = QString::fromUtf8(p.name);
+        const QString vat = QString::fromUtf8(p.vatNumber);
         // The EIK is shown only without a VAT number, but searched always.
-        const QString eik = vat.isEmpty() || filtered ? q.text(4) : QString();
-        const QString city = shared.text(q, 5);
+        const QString eik = vat.isEmpty() || filtered ? QString::fromUtf8(p.eik) : QString();
+        const QString city = shared.text(p.city);
         if (filtered && !matches(ctx, {name, vat, eik, city}))
             return;
-        const bool active = q.integer(8) != 0;
-        const QByteArrayView vies = q.utf8(6);
         // The row is built in place: its cells moved in, no list copied.
         Row &r = t.rows.emplace_back();
         r.cells.reserve(6);
-        r.cells.append(active ? Cell{name, QStringLiteral("bold")}
-                              : Cell{name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")});
-        r.cells.append(Cell{shared.text(q, 2), QStringLiteral("muted")});
+        r.cells.append(p.active ? Cell{name, QStringLiteral("bold")}
+                                : Cell{name + QStringLiteral(" (неактивен)"), QStringLiteral("bold muted")});
+        r.cells.append(Cell{shared.text(p.role), QStringLiteral("muted")});
         r.cells.append(Cell{vat.isEmpty() ? eik : vat, QStringLiteral("mono")});
         r.cells.append(Cell{city, {}});
         if (vat.isEmpty())
             r.cells.append(Cell{QStringLiteral("няма ИН по ДДС"), QStringLiteral("muted")});
-        else if (vies == QByteArrayView("valid"))
-            r.cells.append(Cell{checkText(true, q), QStringLiteral("ok")});
-        else if (vies == QByteArrayView("invalid"))
-            r.cells.append(Cell{checkText(false, q), QStringLiteral("danger")});
+        else if (p.viesStatus == QByteArrayView("valid"))
+            r.cells.append(Cell{checkText(true, p.viesCheckedAt), QStringLiteral("ok")});
+        else if (p.viesStatus == QByteArrayView("invalid"))
+            r.cells.append(Cell{checkText(false, p.viesCheckedAt), QStringLiteral("danger")});
         else
             r.cells.append(Cell{QStringLiteral("Непроверен"), QStringLiteral("warn")});
-        r.cells.append(Cell{countText(q.integer(9)), QStringLiteral("right")});
+        r.cells.append(Cell{countText(p.documents), QStringLiteral("right")});
         // "partner:<id>" in one text.
         char digits[24];
-        const auto end = std::to_chars(std::begin(digits), std::end(digits), q.integer(0)).ptr;
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), p.id).ptr;
         const QLatin1StringView prefix("partner:");
         r.rowKey.reserve(prefix.size() + (end - digits));
         r.rowKey.append(prefix).append(QLatin1StringView(digits, end - digits));
@@ -211,11 +203,10 @@ Table vatDeals(const Context &ctx)
     t.subtitle = QStringLiteral("по ЗДДС · ставките се поддържат като законови параметри");
     t.columns = {column(QStringLiteral("Код"), 70), column(QStringLiteral("Вид сделка"), 0),
                  column(QStringLiteral("Ставка"), 90, 0, true), column(QStringLiteral("Отразяване"), 0)};
-    QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT code, name, rate_micros, reporting FROM vat_deals ORDER BY rowid"));
-    while (q.next()) {
-        const QString rate = q.isNull(2) ? Dash : Decimal{q.value(2).toLongLong()}.toString() + QStringLiteral(" %");
-        t.rows.append(row({cell(q.value(0).toString(), QStringLiteral("mono bold")), cell(q.value(1).toString()),
-                           cell(rate, QStringLiteral("right")), cell(q.value(3).toString(), QStringLiteral("muted"))}));
+    for (const VatDeal &deal : VatService{ctx.db, ctx.user}.dealsAsStored()) {
+        const QString rate = deal.rate ? deal.rate->toString() + QStringLiteral(" %") : Dash;
+        t.rows.append(row({cell(deal.code, QStringLiteral("mono bold")), cell(deal.name),
+                           cell(rate, QStringLiteral("right")), cell(deal.reporting, QStringLiteral("muted"))}));
     }
     return t;
 }
@@ -279,29 +270,26 @@ Table docTypes(const Context &ctx)
     t.columns = {column(QStringLiteral("Код"), 70), column(QStringLiteral("Вид документ"), 0),
                  column(QStringLiteral("Следващ номер"), 170), column(QStringLiteral("Журнал"), 120),
                  column(QStringLiteral("Автоматично контиране"), 0), column(QString(), 100)};
-    QSqlQuery q = ctx.db.exec(QStringLiteral(
-        "SELECT t.code, t.name, t.numbering, t.journal, t.pad_width, COALESCE(t.series, ''), COALESCE(s.next_no, 0) "
-        "FROM doc_types t LEFT JOIN doc_series s ON s.type_code = COALESCE(t.series, t.code) ORDER BY t.rowid"));
-    while (q.next()) {
-        const QString code = q.value(0).toString();
-        const QString numbering = q.value(2).toString();
-        const QString shared = q.value(5).toString();
+    const NumberingService numbering(ctx.db, ctx.user);
+    for (const NumberingService::TypeNumbering &type : numbering.typeNumbering()) {
+        const QString &code = type.code;
+        const QString &shared = type.series;
         QString next;
-        if (numbering == QLatin1String("external"))
+        if (type.numbering == QLatin1String("external"))
             next = QStringLiteral("по документа");
-        else if (numbering == QLatin1String("original"))
+        else if (type.numbering == QLatin1String("original"))
             next = QStringLiteral("по оригинала");
         else if (!shared.isEmpty())
             next = QStringLiteral("поредицата на ") + shared;
         else
-            next = QString::number(q.value(6).toLongLong()).rightJustified(q.value(4).toInt(), QLatin1Char('0'));
-        const bool ownSeries = numbering == QLatin1String("auto") && shared.isEmpty();
-        t.rows.append(row({cell(code, QStringLiteral("mono green")), cell(q.value(1).toString(), QStringLiteral("bold")),
-                           cell(next, QStringLiteral("mono")), cell(q.value(3).toString(), QStringLiteral("muted")),
+            next = QString::number(type.nextNo).rightJustified(type.padWidth, QLatin1Char('0'));
+        const bool ownSeries = type.numbering == QLatin1String("auto") && shared.isEmpty();
+        t.rows.append(row({cell(code, QStringLiteral("mono green")), cell(type.name, QStringLiteral("bold")),
+                           cell(next, QStringLiteral("mono")), cell(type.journal, QStringLiteral("muted")),
                            cell(postingText(code), QStringLiteral("muted")), cell({})},
                           ownSeries ? QStringLiteral("series:") + code : QString()));
     }
-    const QList<NumberRange> ranges = NumberingService(ctx.db, ctx.user).ranges(QString(), false);
+    const QList<NumberRange> ranges = numbering.ranges(QString(), false);
     if (ranges.isEmpty())
         return t;
     t.rows.append(section(QStringLiteral("Допълнителни серии")));

@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "core/periods.h"
+#include "services/closing.h"
 #include "services/company.h"
 #include "views/export.h"
 #include "views/registry.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QSaveFile>
-#include <QSqlQuery>
 
 namespace tuvel::views {
 
@@ -19,11 +19,7 @@ namespace {
 
 bool hasBooks(const Database &db, int year)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents WHERE status = 'posted' "
-                               "AND substr(doc_date, 1, 4) = ?)"),
-                {QString::number(year)})
-        .toBool();
+    return ClosingService{db, QString()}.hasBooks(year);
 }
 
 // A posted year-closing document dated in the year that no document reverses.
@@ -35,13 +31,7 @@ bool yearClosed(const Database &db, int year)
 // The years closed by a posted year-closing document that no document reverses, the latest first.
 QList<int> closedYears(const Database &db)
 {
-    QList<int> years;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT CAST(substr(d.doc_date, 1, 4) AS INTEGER) AS y FROM documents d "
-                                         "WHERE d.type_code = 'ПС' AND d.status = 'posted' AND NOT EXISTS (SELECT 1 "
-                                         "FROM documents s WHERE s.storno_of = d.id) ORDER BY y DESC"));
-    while (q.next())
-        years << q.value(0).toInt();
-    return years;
+    return ClosingService{db, QString()}.closedYears();
 }
 
 // The year of the parameter when it is one after 2000; else the period's year from October, the year before it

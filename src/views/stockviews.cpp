@@ -4,7 +4,6 @@
 #include "core/document.h"
 #include "core/ledger.h"
 #include "core/money.h"
-#include "core/statementcache.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
 #include "views/viewrows.h"
@@ -151,20 +150,12 @@ Table receiptsTable(const Context &ctx)
         QString basis;
     };
     QList<Purchase> purchases;
-    ctx.db.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, "
-                               "COALESCE(p.name, d.partner_label, ''), COALESCE(d.basis, '') FROM documents d "
-                               "LEFT JOIN partners p ON p.id = d.partner_id WHERE d.status = 'posted' "
-                               "AND d.kind IN ('buy', 'vop') AND d.storno_of IS NULL "
-                               "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                               "AND EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id "
-                               "AND e.debit_code IN (SELECT account_code FROM stock_items)) "
-                               "ORDER BY d.doc_date DESC, d.id DESC"),
-                {}, [&](const SqlRow &q) {
-                    Document doc;
-                    doc.typeCode = q.text(1);
-                    doc.number = q.text(2);
-                    purchases.append({q.integer(0), doc.reference(), fromIsoDate(q.text(3)), q.text(4), q.text(5)});
-                });
+    for (const StockService::Purchase &purchase : stock.purchasesOfGoods()) {
+        Document doc;
+        doc.typeCode = purchase.typeCode;
+        doc.number = purchase.number;
+        purchases.append({purchase.id, doc.reference(), purchase.date, purchase.partner, purchase.basis});
+    }
     for (const Purchase &p : purchases) {
         const qint64 open = stock.unassigned(p.id);
         if (open == 0)

@@ -136,29 +136,22 @@ void addInvoices(Table &t, const Context &ctx, const TradeDoc &doc, const QList<
         return;
     const qsizetype columns = t.columns.size();
     t.rows << section(QStringLiteral("Фактури"), columns);
+    const TradeService trade(ctx.db, ctx.user);
     for (qint64 id : ids) {
-        QSqlQuery q = ctx.db.exec(
-            QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date, d.status, "
-                           "COALESCE(d.vat_base_cents, 0) + COALESCE(d.vat_amount_cents, 0), t.advance "
-                           "FROM documents d JOIN trade_invoices t ON t.document_id = d.id AND t.trade_doc_id = ? "
-                           "WHERE d.id = ?"),
-            {doc.id, id});
-        if (!q.next())
+        const std::optional<TradeService::Invoice> invoice = trade.invoiceOf(doc.id, id);
+        if (!invoice)
             continue;
-        const QString number = q.value(1).toString();
         Row r;
         r.docId = id;
         r.cells << cell({})
                 << cell(QStringLiteral("%1 %2 от %3%4")
-                            .arg(q.value(0).toString(), number.isEmpty() ? QStringLiteral("(чернова)") : number,
-                                 date(QDate::fromString(q.value(2).toString(), Qt::ISODate)),
-                                 q.value(5).toInt() != 0 ? QStringLiteral(" · аванс") : QString()),
+                            .arg(invoice->typeCode, invoice->number.isEmpty() ? QStringLiteral("(чернова)") : invoice->number,
+                                 date(invoice->date), invoice->advance ? QStringLiteral(" · аванс") : QString()),
                         QStringLiteral("bold"));
         padTo(r, columns - 2);
-        const bool posted = q.value(3).toString() == docstatus::Posted;
-        r.cells << cell(Money{q.value(4).toLongLong()}.toString(), QStringLiteral("right"))
-                << (posted ? cell(QStringLiteral("осчетоводена"), QStringLiteral("ok"))
-                           : cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn")));
+        r.cells << cell(invoice->total.toString(), QStringLiteral("right"))
+                << (invoice->posted ? cell(QStringLiteral("осчетоводена"), QStringLiteral("ok"))
+                                    : cell(QStringLiteral("чернова в „Операции“"), QStringLiteral("warn")));
         t.rows << r;
     }
 }
@@ -289,8 +282,7 @@ Table priceListsView(const Context &ctx)
                   << column(QStringLiteral("Клиенти"), 100, 0, true) << column(QStringLiteral("Състояние"), 110)
                   << column(QString(), 86);
         for (const PriceList &l : pricing.lists()) {
-            const qint64 customers =
-                ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM partners WHERE price_list_id = ?"), {l.id}).toLongLong();
+            const qint64 customers = pricing.customersOf(l.id);
             Row r = row({cell(l.name, QStringLiteral("bold")), cell(date(l.validFrom), QStringLiteral("mono")),
                          cell(date(l.validTo), QStringLiteral("mono")),
                          cell(QString::number(l.itemCount), QStringLiteral("right")),

@@ -345,27 +345,18 @@ Table dealsReview(const Context &ctx)
                  column(QStringLiteral("Контрагент"), 0),   column(QStringLiteral("Основа"), 110, 0, true),
                  column(QStringLiteral("ДДС"), 100, 0, true), column(QStringLiteral("Вид сделка"), 0, 3),
                  column(QStringLiteral("Определен"), 120),  column(QString(), 90)};
-    QSqlQuery q = ctx.db.exec(
-        QStringLiteral("SELECT d.id, d.doc_date, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, d.partner_label, ''), "
-                       "v.deal_code,\nv.base_cents, v.vat_cents, v.source\n"
-                       "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = "
-                       "d.partner_id\nWHERE d.status = 'posted' AND v.period = ? ORDER BY d.doc_date, d.id"),
-        {ym(year, month)});
-    while (q.next()) {
-        const VatDeal deal = deals.value(q.value(5).toString());
-        const QString partner = q.value(4).toString();
-        const QString number = q.value(3).toString();
-        if (!matches(ctx, {partner, number, deal.name, deal.code}))
+    for (const VatService::PostedEntry &e : vat.postedEntries(year, month)) {
+        const VatDeal deal = deals.value(e.dealCode);
+        if (!matches(ctx, {e.partner, e.number, deal.name, deal.code}))
             continue;
-        const bool chosen = q.value(8).toString() == QLatin1String("user");
-        const Money vatAmount{q.value(7).toLongLong()};
+        const bool chosen = e.source == QLatin1String("user");
         Row r;
-        r.docId = q.value(0).toLongLong();
-        r.cells = {cell(date(fromIsoDate(q.value(1).toString())), Mono),
-                   cell(q.value(2).toString() + QLatin1Char(' ') + number, QStringLiteral("mono bold")),
-                   cell(partner),
-                   cell(Money{q.value(6).toLongLong()}.toString(), Right),
-                   cell(amountOrBlank(vatAmount), Right),
+        r.docId = e.documentId;
+        r.cells = {cell(date(e.date), Mono),
+                   cell(e.typeCode + QLatin1Char(' ') + e.number, QStringLiteral("mono bold")),
+                   cell(e.partner),
+                   cell(e.base.toString(), Right),
+                   cell(amountOrBlank(e.vat), Right),
                    cell(deal.name + QStringLiteral(" · ") + deal.reporting),
                    chosen ? cell(QStringLiteral("избран"), QStringLiteral("ok")) : cell(QStringLiteral("автоматично"), Muted)};
         if (filed)

@@ -102,6 +102,7 @@ private slots:
     void closingRefusals_data();
     void closingRefusals();
     void closingTwiceAndAfterReversal();
+    void closedYearsAndYearsWithBooks();
     void closedYearRefusesWrites_data();
     void closedYearRefusesWrites();
     void carryAfterClosingOpensTheNextYear();
@@ -186,6 +187,28 @@ void TestClosing::closingTwiceAndAfterReversal()
     QVERIFY2(again.ok(), qPrintable(again.error));
     QVERIFY(again.id != first.id);
     QVERIFY(y.service().yearClosed(2025));
+}
+
+void TestClosing::closedYearsAndYearsWithBooks()
+{
+    YearBooks y;
+    // A draft alone gives a year no books; a closing draft closes nothing.
+    y.document(QDate(2026, 2, 1), {y.line(QStringLiteral("411"), QStringLiteral("702"), 700)}, 0, false);
+    y.document(QDate(2024, 12, 31), {y.line(QStringLiteral("702"), QStringLiteral("123"), 100)}, 0, false,
+               QStringLiteral("ПС"));
+    QVERIFY(y.service().hasBooks(2025));
+    QVERIFY(!y.service().hasBooks(2024));
+    QVERIFY(!y.service().hasBooks(2026));
+    QCOMPARE(y.service().closedYears(), QList<int>{});
+    // An earlier year closed by a posted closing document, then 2025: the latest first.
+    y.document(QDate(2023, 12, 31), {y.line(QStringLiteral("702"), QStringLiteral("123"), 100)}, 0, true,
+               QStringLiteral("ПС"));
+    const OpResult closed = y.service().closeYear(2025);
+    QVERIFY2(closed.ok(), qPrintable(closed.error));
+    QCOMPARE(y.service().closedYears(), (QList<int>{2025, 2023}));
+    // The reversed closing no longer closes its year.
+    QVERIFY(DocumentService(*y.db, QStringLiteral("Мария"), PostingAccounts{}).storno(closed.id, QDate(2025, 12, 31)).ok());
+    QCOMPARE(y.service().closedYears(), QList<int>{2023});
 }
 
 void TestClosing::closedYearRefusesWrites_data()

@@ -249,10 +249,18 @@ void TestSalesViews::accountable()
     b.document(QDate(2026, 3, 5), {report}, 0, true, QStringLiteral("АО"));
     b.document(QDate(2026, 3, 20), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 999)});
     b.document(QDate(2026, 3, 6), {LedgerBooks::line(QStringLiteral("422"), QStringLiteral("501"), 500)}, 0, false);
+    // The expense reports of the month only, drafts among them; one of the next month is left out.
+    b.document(QDate(2026, 3, 31), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("422"), 1200)}, 0, false,
+               QStringLiteral("АО"));
+    b.document(QDate(2026, 4, 1), {LedgerBooks::line(QStringLiteral("602"), QStringLiteral("422"), 700)}, 0, false,
+               QStringLiteral("АО"));
 
     const views::Table t = views::accountableView(b.context());
     const QList<QStringList> rows = rowsOf(t);
-    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[1].last(), QStringLiteral("осчетоводен"));
+    QCOMPARE(rows[2][3], QStringLiteral("12,00"));
+    QCOMPARE(rows[2].last(), QStringLiteral("чернова"));
     QCOMPARE(rows[0], (QStringList{QStringLiteral("Мария"), QString(), QStringLiteral("300,00"),
                                    QStringLiteral("210,50"), QStringLiteral("89,50"),
                                    QStringLiteral("дължи отчет или връщане")}));

@@ -1,0 +1,104 @@
+#include "documents.h"
+
+#include "core/doctypes.h"
+#include "core/statementcache.h"
+
+// The journal's reads: the documents of a date range in steps, in the journal's order (date, id), then the lines
+// of each step's documents. Each step is one statement, its rows handed over as they are read.
+
+namespace tuvel {
+
+namespace {
+
+const QString DocumentColumns = QStringLiteral(
+    "SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), d.basis, "
+    "d.status, d.storno_of, EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), d.vat_base_cents, "
+    "d.vat_amount_cents, COALESCE(d.created_by, ''), COALESCE(d.posted_by, '') "
+    "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE ");
+
+// The documents of a step: from a date (the later of the range's start and where the previous step ended),
+// after the previous step's last document. The one lower bound on the date is where SQLite starts the date
+// index: with two, it may start at the range's start and pass over every step read before.
+const QString After = QStringLiteral("d.doc_date >= ? AND (d.doc_date > ? OR d.id > ?)");
+
+QString inRange(const QString &to)
+{
+    return QStringLiteral(" FROM documents d WHERE d.doc_date >= ?")
+        + (to.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"));
+}
+
+QVariantList rangeValues(const QString &from, const QString &to)
+{
+    QVariantList values{from};
+    if (!to.isEmpty())
+        values << to;
+    return values;
+}
+
+} // namespace
+
+qint64 DocumentService::journalCount(const QString &from, const QString &to) const
+{
+    return database.scalar(QStringLiteral("SELECT COUNT(*)") + inRange(to), rangeValues(from, to)).toLongLong();
+}
+
+bool DocumentService::journalHasAny(const QString &from, const QString &to) const
+{
+    return database.scalar(QStringLiteral("SELECT EXISTS (SELECT 1") + inRange(to) + QLatin1Char(')'),
+                           rangeValues(from, to))
+        .toBool();
+}
+
+void DocumentService::journalDocuments(const JournalStep &step, int limit,
+                                       const std::function<void(const JournalDocument &)> &document) const
+{
+    const QByteArray posted = docstatus::Posted.toUtf8();
+    const QByteArray vop = dockind::Vop.toUtf8();
+    QVariantList values{step.lower, step.after, step.afterId};
+    if (!step.to.isEmpty())
+        values << step.to;
+    database.each(DocumentColumns + After
+                      + (step.to.isEmpty() ? QString() : QStringLiteral(" AND d.doc_date <= ?"))
+                      + QStringLiteral(" ORDER BY d.doc_date, d.id LIMIT ?"),
+                  values << limit, [&](const SqlRow &row) {
+                      JournalDocument d;
+                      d.id = row.integer(0);
+                      d.type = row.utf8(1);
+                      d.number = row.utf8(3);
+                      d.date = row.utf8(4);
+                      d.partner = row.utf8(5);
+                      d.basis = row.utf8(6);
+                      d.posted = row.utf8(7) == posted;
+                      d.stornoOf = row.integer(8);
+                      d.hasStorno = row.integer(9) != 0;
+                      // A reverse-charge purchase's VAT is charged and deducted at once: it adds nothing.
+                      if (!row.isNull(10))
+                          d.total = row.integer(10) + (row.utf8(2) == vop ? 0 : row.integer(11));
+                      d.createdBy = row.utf8(12);
+                      d.postedBy = row.utf8(13);
+                      document(d);
+                  });
+}
+
+void DocumentService::journalLines(const JournalStep &step, const QString &lastDate, qint64 lastId,
+                                   const std::function<void(const JournalLine &)> &line) const
+{
+    // The step's documents run up to its last one (the date ?4 and the id ?5).
+    database.each(QStringLiteral("SELECT e.document_id, e.debit_code, e.credit_code, e.amount_cents, e.note "
+                                 "FROM documents d CROSS JOIN entries e ON e.document_id = d.id WHERE ")
+                      + After
+                      + QStringLiteral(" AND d.doc_date <= ?4 AND (d.doc_date < ?4 OR d.id <= ?5) "
+                                       "ORDER BY d.doc_date, d.id, e.line_no"),
+                  {step.lower, step.after, step.afterId, lastDate, lastId}, [&](const SqlRow &row) {
+                      line(JournalLine{row.integer(0), row.utf8(1), row.utf8(2), row.integer(3), row.utf8(4)});
+                  });
+}
+
+qint64 DocumentService::entryId(qint64 documentId, int lineNo) const
+{
+    return database
+        .scalar(QStringLiteral("SELECT id FROM entries WHERE document_id = ? AND line_no = ?"), {documentId, lineNo})
+        .toLongLong();
+}
+
+} // namespace tuvel
