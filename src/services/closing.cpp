@@ -194,4 +194,28 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
     }
 }
 
+// ---- Reads of the periods page
+
+QList<PeriodLine> periodLines(const Database &db)
+{
+    QList<PeriodLine> lines;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT p.year, p.month, p.status, COALESCE(p.closed_by, ''), COALESCE(p.closed_at, ''), "
+        "(SELECT COUNT(*) FROM documents d WHERE substr(d.doc_date, 1, 7) = printf('%04d-%02d', p.year, p.month)) "
+        "FROM periods p ORDER BY p.year DESC, p.month"));
+    while (q.next())
+        lines.append(PeriodLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString() == QLatin1String("closed"),
+                                q.value(3).toString(), q.value(4).toString(), q.value(5).toLongLong()});
+    return lines;
+}
+
+QString latestClosedMonth(const Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT year, month FROM periods WHERE status = 'closed' ORDER BY year DESC, month DESC LIMIT 1"));
+    if (!q.next())
+        return {};
+    return QStringLiteral("%1-%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+}
+
 } // namespace tuvel
