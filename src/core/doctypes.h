@@ -53,4 +53,13 @@ inline const QString Draft = QStringLiteral("draft");
 inline const QString Posted = QStringLiteral("posted");
 } // namespace docstatus
 
+// The statuses of `trade_docs.status`: quotes, orders and proformas.
+namespace tradestatus {
+inline const QString Open = QStringLiteral("open");
+inline const QString Accepted = QStringLiteral("accepted");
+inline const QString Declined = QStringLiteral("declined");
+inline const QString Closed = QStringLiteral("closed");
+inline const QString Cancelled = QStringLiteral("cancelled");
+} // namespace tradestatus
+
 } // namespace tuvel

@@ -63,8 +63,7 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
 {
     if (rates.isEmpty())
         return fail(QStringLiteral("Няма курсове за запис."));
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         qint64 written = 0;
         for (const ExchangeRate &r : rates) {
             if (!r.date.isValid() || r.rate.micros <= 0)
@@ -88,11 +87,8 @@ OpResult RateService::store(const QList<ExchangeRate> &rates) const
                        .arg(rates.first().date.toString(QStringLiteral("dd.MM.yyyy")))
                        .arg(countOf(written, QStringLiteral("валута"), QStringLiteral("валути"))),
                    QStringLiteral("exchange_rates"));
-        tx.commit();
         return OpResult{written, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<ExchangeRate> RateService::latest(const QDate &date) const

@@ -48,7 +48,7 @@ QList<PaymentTerm> ReceivablesService::terms(bool activeOnly) const
 
 OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -63,7 +63,6 @@ OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
                 .toBool())
             return fail(QStringLiteral("Вече има условие „%1“.").arg(name));
 
-        Transaction tx(db);
         qint64 id = term.id;
         if (id <= 0) {
             id = db.exec(QStringLiteral("INSERT INTO payment_terms (name, days, active) VALUES (?, ?, ?)"),
@@ -79,11 +78,8 @@ OpResult ReceivablesService::saveTerm(const PaymentTerm &term) const
                        .arg(name)
                        .arg(countOf(term.days, QStringLiteral("ден"), QStringLiteral("дни"))),
                    QStringLiteral("payment_term"), id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 qint64 ReceivablesService::partnerTerm(qint64 partnerId) const
@@ -94,7 +90,7 @@ qint64 ReceivablesService::partnerTerm(qint64 partnerId) const
 
 OpResult ReceivablesService::setPartnerTerms(qint64 partnerId, qint64 termId, std::optional<Money> limit) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::NomPartners);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -104,17 +100,13 @@ OpResult ReceivablesService::setPartnerTerms(qint64 partnerId, qint64 termId, st
         if (limit && limit->cents < 0)
             return fail(QStringLiteral("Кредитният лимит не може да е отрицателен."));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE partners SET payment_term_id = ?, credit_limit_cents = ? WHERE id = ?"),
                 {termId > 0 ? QVariant(termId) : QVariant(), limit ? QVariant(limit->cents) : QVariant(), partnerId});
         const QString limitText = limit ? limit->toString() + QStringLiteral(" EUR") : QStringLiteral("без лимит");
         writeAudit(db, user, QStringLiteral("Условия на плащане и кредитен лимит на контрагент: %1").arg(limitText),
                    QStringLiteral("partner"), partnerId);
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QDate ReceivablesService::dueDate(qint64 partnerId, const QDate &docDate) const
@@ -134,21 +126,17 @@ bool ReceivablesService::blocksCredit() const
 
 OpResult ReceivablesService::setBlocksCredit(bool on) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         setSetting(db, CreditBlock, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db, user,
                    on ? QStringLiteral("Фактура над кредитния лимит не се осчетоводява")
                       : QStringLiteral("Фактура над кредитния лимит се допуска"),
                    QStringLiteral("settings"));
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 PartnerCredit ReceivablesService::credit(qint64 partnerId) const
@@ -207,7 +195,7 @@ QString ReceivablesService::creditProblem(const Document &doc) const
 
 OpResult ReceivablesService::ensureAccountableAccount() const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = '422')")).toBool())
             return {};
         AccountInput input;
@@ -216,7 +204,6 @@ OpResult ReceivablesService::ensureAccountableAccount() const
         input.kind = QStringLiteral("active_passive");
         input.analytics = QStringLiteral("по служители");
         // The program's own actor opens it, so a user who enters documents need not manage the chart.
-        Transaction tx(db);
         const OpResult saved = ChartService{db, access::System}.save(input, true);
         if (!saved.ok())
             return saved;
@@ -224,11 +211,8 @@ OpResult ReceivablesService::ensureAccountableAccount() const
             QStringLiteral("422"), {{QStringLiteral("employee"), 2}});
         if (!features.ok())
             return features;
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 

@@ -172,14 +172,14 @@ void readCardLines(const Database &db, LedgerCard &card)
     const QString sql = QStringLiteral(
         "SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, e.debit_code, e.amount_cents, e.note, "
         "d.basis, e.credit_code, %1 FROM entries e JOIN documents d ON d.id = e.document_id %2"
-        "WHERE d.status = 'posted' AND (e.debit_code = ?1 OR e.credit_code = ?1) "
+        "WHERE d.status = ?4 AND (e.debit_code = ?1 OR e.credit_code = ?1) "
         "AND d.doc_date >= ?2 AND d.doc_date <= ?3 %3ORDER BY d.doc_date, d.id, e.line_no");
     const QString text = ofPartner
         ? sql.arg(QStringLiteral("''"), QString(),
-                  QStringLiteral("AND COALESCE(e.partner_id, d.partner_id, -1) = ?4 "))
+                  QStringLiteral("AND COALESCE(e.partner_id, d.partner_id, -1) = ?5 "))
         : sql.arg(QStringLiteral("COALESCE(p.name, d.partner_label, '')"),
                   QStringLiteral("LEFT JOIN partners p ON p.id = COALESCE(e.partner_id, d.partner_id) "), QString());
-    QVariantList values{card.account, isoDate(card.range.from), isoDate(card.range.to)};
+    QVariantList values{card.account, isoDate(card.range.from), isoDate(card.range.to), docstatus::Posted};
     if (ofPartner)
         values << card.partnerId;
     Money balance = card.opening;

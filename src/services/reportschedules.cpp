@@ -44,7 +44,7 @@ ScheduleService::ScheduleService(const Database &db, QString user)
 
 OpResult ScheduleService::save(const ReportSchedule &schedule) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
@@ -69,7 +69,6 @@ OpResult ScheduleService::save(const ReportSchedule &schedule) const
         const QVariantList values{viewKey,          title,           addresses.join(QStringLiteral("; ")),
                                   schedule.frequency, schedule.day,  schedule.period,
                                   schedule.format,  schedule.active ? 1 : 0};
-        Transaction tx(db_);
         qint64 id = schedule.id;
         if (id < 1) {
             const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO report_schedules (view_key, title, recipients, "
@@ -85,11 +84,8 @@ OpResult ScheduleService::save(const ReportSchedule &schedule) const
         writeAudit(db_, user_,
                    QStringLiteral("График за изпращане на „%1“ до %2").arg(title, addresses.join(QStringLiteral(", "))),
                    QStringLiteral("report_schedule"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<ReportSchedule> ScheduleService::list() const
@@ -111,18 +107,14 @@ std::optional<ReportSchedule> ScheduleService::load(qint64 id) const
 
 OpResult ScheduleService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM report_schedules WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрит график за изпращане"), QStringLiteral("report_schedule"), id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<ReportSchedule> ScheduleService::due(const QDateTime &now) const

@@ -46,7 +46,7 @@ RoleService::RoleService(const Database &db, QString user)
 OpResult RoleService::create(const QString &rawName, const QString &note, const QString &copyFrom,
                              QString *codeOut) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -65,25 +65,21 @@ OpResult RoleService::create(const QString &rawName, const QString &note, const 
         if (const QString lacking = notHeld(db_, user_, keys); !lacking.isEmpty())
             return fail(lacking);
 
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES (?, ?, ?, 0)"),
                  {code, name, simplified(note)});
         for (const QString &key : keys)
             db_.exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES (?, ?)"), {code, key});
         writeAudit(db_, user_, QStringLiteral("Създадена роля %1 с %2 права").arg(name, QString::number(keys.size())),
                    Entity);
-        tx.commit();
         if (codeOut)
             *codeOut = code;
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult RoleService::rename(const QString &code, const QString &rawName, const QString &note) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -96,19 +92,15 @@ OpResult RoleService::rename(const QString &code, const QString &rawName, const 
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM roles WHERE name = ? AND code <> ?)"), {name, code})
                 .toBool())
             return fail(QStringLiteral("Вече има роля „%1“.").arg(name));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE roles SET name = ?, note = ? WHERE code = ?"), {name, simplified(note), code});
         writeAudit(db_, user_, QStringLiteral("Преименувана роля %1").arg(name), Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult RoleService::remove(const QString &code) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -118,19 +110,15 @@ OpResult RoleService::remove(const QString &code) const
         const QString &name = role.name;
         if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE role = ?"), {code}).toLongLong() > 0)
             return fail(QStringLiteral("Ролята е дадена на потребители. Сменете им ролята и опитайте отново."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM roles WHERE code = ?"), {code});
         writeAudit(db_, user_, QStringLiteral("Изтрита роля %1").arg(name), Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult RoleService::setRight(const QString &code, const QString &right, bool granted) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -144,7 +132,6 @@ OpResult RoleService::setRight(const QString &code, const QString &right, bool g
             if (const QString lacking = notHeld(db_, user_, {right}); !lacking.isEmpty())
                 return fail(lacking);
         }
-        Transaction tx(db_);
         if (granted)
             db_.exec(QStringLiteral("INSERT OR IGNORE INTO role_rights (role_code, right_key) VALUES (?, ?)"),
                      {code, right});
@@ -155,11 +142,8 @@ OpResult RoleService::setRight(const QString &code, const QString &right, bool g
                        .arg(name, granted ? QStringLiteral("дадено") : QStringLiteral("отнето"),
                             access::rightTitle(right)),
                    Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

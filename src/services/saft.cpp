@@ -136,8 +136,7 @@ OpResult SaftService::saveSettings(const SaftSettings &s) const
         return fail(QStringLiteral("Изберете вида на предприятието."));
     if (s.contactFirst.simplified().isEmpty() != s.contactLast.simplified().isEmpty())
         return fail(QStringLiteral("Лицето за контакт е с име и фамилия, или без нито едно от двете."));
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         setSetting(db_, QStringLiteral("saft.city"), s.city.simplified());
         setSetting(db_, QStringLiteral("saft.street"), s.street.simplified());
         setSetting(db_, QStringLiteral("saft.number"), s.number.simplified());
@@ -149,11 +148,8 @@ OpResult SaftService::saveSettings(const SaftSettings &s) const
         setSetting(db_, QStringLiteral("saft.basis"), s.basis);
         setSetting(db_, QStringLiteral("saft.software_company"), s.softwareCompany.simplified());
         writeAudit(db_, user_, QStringLiteral("Променени данни за стандартния одитен файл (SAF-T)"));
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool SaftService::accountsReviewed() const
@@ -165,17 +161,13 @@ OpResult SaftService::setAccountsReviewed(bool reviewed) const
 {
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
         return fail(no);
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         setSetting(db_, QStringLiteral("saft.accounts_reviewed"), reviewed ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db_, user_,
                    reviewed ? QStringLiteral("SAF-T: съответствието на сметките с номенклатурата на НАП е прегледано")
                             : QStringLiteral("SAF-T: съответствието на сметките чака преглед"));
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult SaftService::setRelatedParty(qint64 partnerId, bool related, const QDate &from) const
@@ -302,13 +294,12 @@ OpResult SaftService::mapAccount(const QString &code, const QString &saftCode) c
 {
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {code}).toBool())
             return fail(QStringLiteral("Сметката не съществува."));
         const QString chosen = saftCode.trimmed();
         if (!chosen.isEmpty() && !nomenclatureAccounts().contains(chosen))
             return fail(QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(chosen));
-        Transaction tx(db_);
         if (chosen.isEmpty())
             db_.exec(QStringLiteral("DELETE FROM saft_accounts WHERE account_code = ?"), {code});
         else
@@ -318,11 +309,8 @@ OpResult SaftService::mapAccount(const QString &code, const QString &saftCode) c
         writeAudit(db_, user_,
                    QStringLiteral("SAF-T: сметка %1 се подава като %2")
                        .arg(code, chosen.isEmpty() ? QStringLiteral("по кода си") : chosen));
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult SaftService::mapUnit(const QString &unit, const QString &code) const

@@ -188,8 +188,8 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                             "substr(d.created_at, 1, 10), substr(COALESCE(d.posted_at, d.created_at), 1, 10), "
                             "COALESCE(d.partner_id, 0), COALESCE(d.tax_event_date, ''), COALESCE(d.cash_vat, 0), "
                             "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0) FROM documents d "
-                            "WHERE d.status = 'posted' AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
-             {f, l}, [&](const SqlRow &r) {
+                            "WHERE d.status = ? AND d.doc_date BETWEEN ? AND ? ORDER BY d.doc_date, d.id"),
+             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc d;
                  d.id = r.integer(0);
                  d.typeCode = r.text(1);
@@ -207,13 +207,13 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                  at.insert(d.id, data.documents.size());
                  data.documents.append(d);
              });
-    const QString ofMonth = QStringLiteral("document_id IN (SELECT id FROM documents WHERE status = 'posted' AND "
+    const QString ofMonth = QStringLiteral("document_id IN (SELECT id FROM documents WHERE status = ? AND "
                                            "doc_date BETWEEN ? AND ?)");
     db_.each(QStringLiteral("SELECT document_id, id, debit_code, credit_code, amount_cents, COALESCE(note, ''), "
                             "COALESCE(partner_id, 0), COALESCE(currency, ''), COALESCE(fx_amount_cents, 0), "
                             "COALESCE(fx_rate_micros, 0) FROM entries WHERE ") +
                  ofMonth + QStringLiteral(" ORDER BY document_id, line_no, id"),
-             {f, l}, [&](const SqlRow &r) {
+             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
                  Data::Line line;
                  line.id = r.integer(1);
@@ -229,7 +229,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
              });
     db_.each(QStringLiteral("SELECT document_id, deal_code, base_cents, vat_cents, rate_micros FROM vat_entries WHERE ") +
                  ofMonth + QStringLiteral(" ORDER BY document_id, id"),
-             {f, l}, [&](const SqlRow &r) {
+             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  data.documents[at.value(r.integer(0))].taxes.append(
                      Data::TaxEntry{r.text(1), Money{r.integer(2)}, Money{r.integer(3)}, r.integer(4)});
              });
@@ -244,7 +244,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
                             "COALESCE(l.account_code, '') FROM document_lines l "
                             "LEFT JOIN stock_items i ON i.id = l.item_id WHERE l.") +
                  ofMonth + QStringLiteral(" ORDER BY l.document_id, l.line_no, l.id"),
-             {f, l}, [&](const SqlRow &r) {
+             {docstatus::Posted, f, l}, [&](const SqlRow &r) {
                  Data::Doc &d = data.documents[at.value(r.integer(0))];
                  if (!isInvoice(d.kind))
                      return;

@@ -241,20 +241,16 @@ bool SecurityService::diskNotice() const
 
 OpResult SecurityService::setDiskNotice(bool on) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         setSetting(db, NoticeKey, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db, user,
                    on ? QStringLiteral("Напомнянето за шифрован диск е включено")
                       : QStringLiteral("Напомнянето за шифрован диск е изключено"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 // ---- Reads of the sign-ins and the audit trail pages

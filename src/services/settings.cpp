@@ -68,7 +68,7 @@ QList<Setting> SettingsService::settings() const
 
 OpResult SettingsService::set(const QString &key, bool on) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -79,16 +79,12 @@ OpResult SettingsService::set(const QString &key, bool on) const
             if (key == QLatin1String(s.key))
                 caption = s.caption;
         }
-        Transaction tx(db_);
         setSetting(db_, key, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db_, user_,
                    (on ? QStringLiteral("Включена настройка: ") : QStringLiteral("Изключена настройка: ")) + caption,
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 int settingInt(const Database &db, const char *key, int defaultValue)

@@ -1,5 +1,6 @@
 #include "settlements.h"
 
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
 #include "core/sqlvalues.h"
@@ -62,36 +63,42 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
     return qHashMulti(seed, ids.invoice, ids.item);
 }
 
-// A payment or revaluation document that counts: posted and not reversed.
+// A payment or revaluation document that counts: posted and not reversed. Binds docstatus::Posted.
 const QString Effective =
-    QStringLiteral("(d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
+    QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
 // Posted credit notes of the invoice d: their euro total and their currency total. A reversed note no
 // longer lowers the invoice: its storno has put the amount back on the partner's account.
 const QString CreditNotes = QStringLiteral(
-    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = 'КИ' "
-    "AND c.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
+    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = ? "
+    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
+const QVariantList CreditNotesValues{doctype::CreditNote, docstatus::Posted};
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
-// column of its own.
+// column of its own; each piece with the values it binds, in their order.
 const QString InvoiceColumns =
-    QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = 'sell' THEN 'R' ELSE 'P' END, "
+    QStringLiteral("SELECT 'doc:' || d.id, d.id, 0, CASE WHEN d.kind = ? THEN 'R' ELSE 'P' END, "
                    "COALESCE(d.partner_id, 0), COALESCE(p.name, ''), COALESCE(p.iban, ''), d.type_code, "
                    "COALESCE(d.number, ''), d.doc_date, d.due_date, "
-                   "CASE WHEN d.kind = 'vop' THEN d.vat_base_cents "
+                   "CASE WHEN d.kind = ? THEN d.vat_base_cents "
                    "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
                    "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), COALESCE(d.currency, ''), "
-                   "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = 'vop' THEN COALESCE(d.fx_base_cents, 0) + %2 "
+                   "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = ? THEN COALESCE(d.fx_base_cents, 0) + %2 "
                    "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
                    "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
         .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
              CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")));
+const QVariantList InvoiceColumnsValues = QVariantList{dockind::Sell, dockind::Vop} + CreditNotesValues
+    + QVariantList{dockind::Vop} + CreditNotesValues + CreditNotesValues;
 const QString InvoiceRows = QStringLiteral(
     " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-    "WHERE d.status = 'posted' AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
-    "AND d.kind IN ('sell', 'buy', 'vop') "
-    "AND NOT (d.type_code = 'КИ' AND d.related_doc_id IS NOT NULL)");
+    "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
+    "AND d.kind IN (?, ?, ?) "
+    "AND NOT (d.type_code = ? AND d.related_doc_id IS NOT NULL)");
+const QVariantList InvoiceRowsValues{docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop,
+                                     doctype::CreditNote};
 const QString InvoiceItems = InvoiceColumns + InvoiceRows;
+const QVariantList InvoiceItemsValues = InvoiceColumnsValues + InvoiceRowsValues;
 
 const QString OpeningColumns = QStringLiteral(
     "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
@@ -101,10 +108,11 @@ const QString OpeningColumns = QStringLiteral(
 const QString OpeningRows = QStringLiteral(" FROM open_items o LEFT JOIN partners p ON p.id = o.partner_id WHERE 1 = 1");
 const QString OpeningItems = OpeningColumns + OpeningRows;
 
-// What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s).
+// What the payments that count took of an item, its settlement rows chosen by `%1` (rows of alias s). Binds
+// docstatus::Posted.
 const QString PaidBy = QStringLiteral(
     "COALESCE((SELECT SUM(s.amount_cents) FROM settlements s JOIN documents pd ON pd.id = s.payment_doc_id "
-    "WHERE %1 AND pd.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
+    "WHERE %1 AND pd.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = pd.id)), 0)");
 
 // An item's key, document, side, partner, type, number and amount.
 OpenItem readHead(const SqlRow &q, SharedTexts &shared)
@@ -219,9 +227,14 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QVariantList values;
     if (filter.all || !filter.invoices.isEmpty()) {
         QString sql = InvoiceItems;
-        if (side)
-            sql += *side == SettlementSide::Receivable ? QStringLiteral(" AND d.kind = 'sell'")
-                                                       : QStringLiteral(" AND d.kind IN ('buy', 'vop')");
+        values << InvoiceItemsValues;
+        if (side && *side == SettlementSide::Receivable) {
+            sql += QStringLiteral(" AND d.kind = ?");
+            values << dockind::Sell;
+        } else if (side) {
+            sql += QStringLiteral(" AND d.kind IN (?, ?)");
+            values << dockind::Buy << dockind::Vop;
+        }
         if (!filter.all) {
             sql += QStringLiteral(" AND d.id IN (SELECT value FROM json_each(?))");
             values << KeyFilter::json(filter.invoices);
@@ -243,12 +256,13 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QHash<ItemIds, Sums> sums;
     db.each(QStringLiteral("SELECT %1, "
                            "SUM(CASE WHEN %2 THEN s.amount_cents ELSE 0 END), "
-                           "SUM(CASE WHEN d.status = 'draft' THEN s.amount_cents ELSE 0 END), "
+                           "SUM(CASE WHEN d.status = ? THEN s.amount_cents ELSE 0 END), "
                            "SUM(CASE WHEN %2 THEN COALESCE(s.fx_amount_cents, 0) ELSE 0 END) "
                            "FROM settlements s JOIN documents d ON d.id = s.payment_doc_id")
                     .arg(RowIds.arg(QStringLiteral("s")), Effective)
                 + filter.rows(QStringLiteral("s")) + QStringLiteral(" GROUP BY 1, 2"),
-            filter.rowValues(), [&](const SqlRow &q) {
+            QVariantList{docstatus::Posted, docstatus::Draft, docstatus::Posted} + filter.rowValues(),
+            [&](const SqlRow &q) {
                 sums.insert(ItemIds{q.integer(0), q.integer(1)},
                             Sums{Money{q.integer(2)}, Money{q.integer(3)}, Money{q.integer(4)}});
             });
@@ -257,7 +271,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QStringList keys = filter.keys;
     for (QString &k : keys)
         k = QStringLiteral("\"%1\"").arg(k);
-    QVariantList revaluationValues;
+    QVariantList revaluationValues{docstatus::Posted};
     if (!filter.all)
         revaluationValues << QLatin1Char('[') + keys.join(QLatin1Char(',')) + QLatin1Char(']');
     if (filter.asOf.isValid())
@@ -387,7 +401,9 @@ QList<OpenItem> SettlementService::openInEuro() const
         + QStringLiteral(" AND COALESCE(o.currency, '') = ''");
     QList<OpenItem> result;
     SharedTexts shared;
-    db.each(invoices + QStringLiteral(" UNION ALL ") + opening + QStringLiteral(" ORDER BY 16, 17, 1"), {},
+    const QVariantList values = InvoiceColumnsValues + QVariantList{docstatus::Posted} + InvoiceRowsValues
+        + QVariantList{docstatus::Posted};
+    db.each(invoices + QStringLiteral(" UNION ALL ") + opening + QStringLiteral(" ORDER BY 16, 17, 1"), values,
             [&](const SqlRow &q) {
                 const Money amount{q.integer(11)};
                 const Money paid{q.integer(17)};
@@ -704,7 +720,7 @@ QString SettlementService::reversalProblem(qint64 documentId) const
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.type_code, COALESCE(d.number, ''), d.doc_date FROM fx_revaluations v "
                                          "JOIN documents d ON d.id = v.document_id WHERE v.item_key = ? AND ")
                               + Effective + QStringLiteral(" ORDER BY d.doc_date DESC, d.id DESC LIMIT 1"),
-                          {found->key});
+                          {found->key, docstatus::Posted});
     if (q.next()) {
         Document revaluation;
         revaluation.typeCode = q.value(0).toString();
@@ -716,10 +732,10 @@ QString SettlementService::reversalProblem(qint64 documentId) const
     }
     // A credit note that stays would leave its amount on the partner's account without an item.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND c.type_code = 'КИ' AND c.status = 'posted' "
+                                         "WHERE c.related_doc_id = ? AND c.type_code = ? AND c.status = ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
                                          "ORDER BY c.id LIMIT 1"),
-                          {documentId});
+                          {documentId, doctype::CreditNote, docstatus::Posted});
     if (!q.next())
         return {};
     Document note;

@@ -150,42 +150,34 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
 
 OpResult UserService::unlock(qint64 userId) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
         const QString name = fullNameOf(db_, userId);
         if (name.isEmpty())
             return fail(QStringLiteral("Няма такъв потребител."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE users SET failed_count = 0, locked_until = NULL WHERE id = ?"), {userId});
         writeAudit(db_, user_, QStringLiteral("Отключен профил на %1").arg(name), QStringLiteral("user"), userId);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult UserService::startAppCode(qint64 userId, QString *secret) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
             return fail(refusal);
         if (db_.scalar(QStringLiteral("SELECT totp_enabled FROM users WHERE id = ?"), {userId}).toInt() != 0)
             return fail(QStringLiteral("Кодът от приложение вече е включен. Изключете го, за да зададете нов ключ."));
         const QString key = totp::generateSecret();
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE users SET totp_secret = ?, totp_last_step = 0 WHERE id = ?"), {key, userId});
         // The new key leaves no trace in the audit trail.
         audit::takePending(db_, 0);
-        tx.commit();
         if (secret)
             *secret = key;
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString UserService::pendingAppCodeSecret(qint64 userId) const
@@ -200,7 +192,7 @@ QString UserService::pendingAppCodeSecret(qint64 userId) const
 
 OpResult UserService::confirmAppCode(qint64 userId, const QString &code, const QDateTime &now) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
             return fail(refusal);
         const QString key = pendingAppCodeSecret(userId);
@@ -209,32 +201,24 @@ OpResult UserService::confirmAppCode(qint64 userId, const QString &code, const Q
         const qint64 step = totp::matchingStep(key, code, now.toSecsSinceEpoch(), 1);
         if (step < 0)
             return fail(QStringLiteral("Кодът не съвпада. Проверете ключа в приложението и часовника на устройството."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE users SET totp_enabled = 1, totp_last_step = ? WHERE id = ?"), {step, userId});
         writeAudit(db_, user_, QStringLiteral("Включен код от приложение за %1").arg(fullNameOf(db_, userId)),
                    QStringLiteral("user"), userId);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult UserService::disableAppCode(qint64 userId) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString refusal = appCodeDenied(db_, user_, userId); !refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE users SET totp_enabled = 0, totp_secret = NULL, totp_last_step = 0 WHERE id = ?"),
                  {userId});
         writeAudit(db_, user_, QStringLiteral("Изключен код от приложение за %1").arg(fullNameOf(db_, userId)),
                    QStringLiteral("user"), userId);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -79,7 +79,7 @@ QList<FormMapRow> StatementForms::map(const QString &form) const
 OpResult StatementForms::addMap(const QString &form, const QString &prefix, const QString &measure,
                                 const QString &line) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -103,7 +103,6 @@ OpResult StatementForms::addMap(const QString &form, const QString &prefix, cons
                       {form, textNotNull(start), measure, target})
                 .toBool())
             return fail(QStringLiteral("Тази връзка вече съществува."));
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
                                                  "VALUES (?, ?, ?, ?)"),
                                   {form, textNotNull(start), measure, target})
@@ -113,38 +112,30 @@ OpResult StatementForms::addMap(const QString &form, const QString &prefix, cons
                    QStringLiteral("Връзка сметки–редове: %1, сметки %2 към ред %3")
                        .arg(formName(form), start.isEmpty() ? QStringLiteral("(останалите)") : start, target),
                    Entity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult StatementForms::removeMap(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM form_map WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Изтрита връзка сметки–редове"), Entity, id);
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult StatementForms::resetMap(const QString &form) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!forms().contains(form))
             return fail(QStringLiteral("Няма такъв отчет."));
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM form_map WHERE form = ?"), {form});
         db.exec(QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code, builtin) "
                                "SELECT form, prefix, measure, line_code, 1 FROM form_map_defaults WHERE form = ? "
@@ -153,11 +144,8 @@ OpResult StatementForms::resetMap(const QString &form) const
         writeAudit(db, user,
                    QStringLiteral("Връзката сметки–редове на „%1“ е върната към вградената").arg(formName(form)),
                    Entity, 0);
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool StatementForms::shortForm() const

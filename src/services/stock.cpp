@@ -55,11 +55,12 @@ StockItem readItem(const QSqlQuery &q)
     return i;
 }
 
-// The condition under which a move or adjustment (table alias) counts; binds one document id.
+// The condition under which a move or adjustment (table alias) counts; binds one document id, then
+// docstatus::Posted.
 QString live(const QString &alias)
 {
     return QStringLiteral("(%1.document_id IS NULL OR %1.document_id = ? OR EXISTS "
-                          "(SELECT 1 FROM documents d WHERE d.id = %1.document_id AND d.status = 'posted'))")
+                          "(SELECT 1 FROM documents d WHERE d.id = %1.document_id AND d.status = ?))")
         .arg(alias);
 }
 
@@ -96,7 +97,7 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
                        "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
             + live(QStringLiteral("m"))
             + QStringLiteral(" AND substr(m.kind, 1, 8) <> 'transfer' ORDER BY m.move_date, m.id"),
-        {itemId, isoDate(date), documentId});
+        {itemId, isoDate(date), documentId, docstatus::Posted});
     while (q.next()) {
         const qint64 qty = q.value(0).toLongLong();
         const QString kind = q.value(3).toString();
@@ -176,7 +177,7 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
                                          "m.qty_milli, m.value_cents, COALESCE(m.document_id, 0) "
                                          "FROM stock_moves m WHERE m.item_id = ? AND ")
                               + live(QStringLiteral("m")),
-                          {itemId, documentId});
+                          {itemId, documentId, docstatus::Posted});
     while (q.next()) {
         Day &day = days[q.value(0).toString()];
         const QString place = q.value(1).toString();
@@ -189,7 +190,7 @@ std::optional<Shortage> shortage(const Database &db, qint64 itemId, const QDate 
     }
     q = db.exec(QStringLiteral("SELECT a.adj_date, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? AND ")
                     + live(QStringLiteral("a")),
-                {itemId, documentId});
+                {itemId, documentId, docstatus::Posted});
     while (q.next())
         days[q.value(0).toString()].value += q.value(1).toLongLong();
 
@@ -252,7 +253,7 @@ std::optional<StockItem> StockService::item(qint64 id) const
 
 OpResult StockService::saveItem(const StockItem &item) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -325,7 +326,6 @@ OpResult StockService::saveItem(const StockItem &item) const
                                      textOrNull(item.expenseAccount),
                                      item.description.simplified().isNull() ? QStringLiteral("")
                                                                             : item.description.simplified()};
-        Transaction tx(db);
         qint64 id = item.id;
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO stock_items (code, name, unit, account_code, active, kind, "
@@ -347,11 +347,8 @@ OpResult StockService::saveItem(const StockItem &item) const
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"),
                             goods ? QStringLiteral("стока") : QStringLiteral("услуга"), name),
                    ItemEntity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool StockService::saleIssues() const
@@ -361,21 +358,17 @@ bool StockService::saleIssues() const
 
 OpResult StockService::setSaleIssues(bool on) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         setSetting(db, SaleIssueKey, on ? QStringLiteral("1") : QStringLiteral("0"));
         writeAudit(db, user,
                    on ? QStringLiteral("Продажбата на стоки по редове изписва от склада")
                       : QStringLiteral("Продажбата на стоки по редове не изписва от склада"),
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString StockService::formatQty(qint64 thousandths)
@@ -405,7 +398,7 @@ qint64 StockService::onHand(qint64 itemId, const QDate &date, qint64 warehouse, 
                                "WHERE m.item_id = ? AND m.move_date <= ? AND ")
                     + live(QStringLiteral("m"))
                     + QStringLiteral(" AND (? = 0 OR m.warehouse_id = ?) AND (? = 0 OR m.lot_id = ?)"),
-                {itemId, isoDate(date), documentId, warehouse, warehouse, lot, lot})
+                {itemId, isoDate(date), documentId, docstatus::Posted, warehouse, warehouse, lot, lot})
         .toLongLong();
 }
 
@@ -419,7 +412,8 @@ qint64 StockService::bookValue(qint64 itemId, const QDate &date, qint64 lot, qin
                     + QStringLiteral(" AND (? = 0 OR m.lot_id = ?)) + (SELECT COALESCE(SUM(a.value_cents), 0) "
                                      "FROM stock_adjustments a WHERE a.item_id = ? AND a.adj_date <= ? AND ")
                     + live(QStringLiteral("a")) + QStringLiteral(" AND (? = 0 OR a.lot_id = ?))"),
-                {itemId, day, documentId, lot, lot, itemId, day, documentId, lot, lot})
+                {itemId, day, documentId, docstatus::Posted, lot, lot, itemId, day, documentId, docstatus::Posted, lot,
+                 lot})
         .toLongLong();
 }
 
@@ -439,7 +433,7 @@ QList<StockBalance> StockService::balances(const QDate &date) const
                              "WHERE a.adj_date <= ? AND ")
             + live(QStringLiteral("a"))
             + QStringLiteral(" GROUP BY a.item_id) aq ON aq.item_id = i.id WHERE i.kind = 'goods' ORDER BY i.name"),
-        {day, 0, day, 0});
+        {day, 0, docstatus::Posted, day, 0, docstatus::Posted});
     QList<StockBalance> list;
     while (q.next()) {
         StockBalance b;
@@ -547,7 +541,7 @@ QList<IssuePart> StockService::planIssue(qint64 itemId, qint64 quantity, const Q
                                   + live(QStringLiteral("m"))
                                   + QStringLiteral(") AS qty FROM stock_lots l WHERE l.item_id = ?) WHERE qty > 0 "
                                                    "ORDER BY expiry_date IS NULL, expiry_date, id"),
-                              {warehouse, isoDate(date), documentId, itemId});
+                              {warehouse, isoDate(date), documentId, docstatus::Posted, itemId});
         qint64 needed = quantity;
         qint64 seen = 0;
         while (q.next() && needed > 0) {
@@ -735,7 +729,7 @@ OpResult saveStockDocument(const Database &db, const QString &user, const QStrin
 OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, const QString &note,
                              const QString &account) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -763,7 +757,6 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
         for (const IssuePart &part : plan)
             value += part.value;
 
-        Transaction tx(db);
         EntryLine line;
         line.debit = account;
         line.credit = found->item.accountCode;
@@ -784,16 +777,13 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
                                    "lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, 'issue')"),
                     {itemId, saved.id, isoDate(date), -part.quantity, -part.value, idOrNull(part.lotId)});
         }
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -816,7 +806,6 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
             return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
                             .arg(Money{open}.toString(), doc->reference()));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents) "
                                "VALUES (?, ?, ?, ?, ?)"),
                 {itemId, documentId, isoDate(doc->date), quantity, value.cents});
@@ -824,11 +813,8 @@ OpResult StockService::receive(qint64 documentId, qint64 itemId, qint64 quantity
                    QStringLiteral("Заприходени %1 по %2 за %3 EUR")
                        .arg(formatQty(quantity), doc->reference(), value.toString()),
                    QStringLiteral("stock_move"), documentId);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 

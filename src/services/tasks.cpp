@@ -127,7 +127,7 @@ std::optional<Task> TaskService::task(const QString &key) const
 
 OpResult TaskService::save(const Task &t) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
@@ -142,17 +142,13 @@ OpResult TaskService::save(const Task &t) const
             return fail(QStringLiteral("Денят е от 1 до 7 за седмицата (понеделник е 1) и от 1 до 28 за месеца."));
         if (t.enabled && t.key == QLatin1String("statements") && statementFolder().trimmed().isEmpty())
             return fail(QStringLiteral("Първо изберете папката за банковите извлечения."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE tasks SET enabled = ?, every = ?, day = ?, hour = ? WHERE key = ?"),
                  {t.enabled ? 1 : 0, t.every, std::max(t.day, 1), t.hour, t.key});
         writeAudit(db_, user_,
                    QStringLiteral("Планирана задача „%1“: %2")
                        .arg(Task::title(t.key), t.enabled ? t.when() : QStringLiteral("изключена")));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Task> TaskService::due(const QDateTime &now) const
@@ -200,14 +196,13 @@ QString TaskService::statementFolder() const
 
 OpResult TaskService::setStatementFolder(const QString &input) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         const QString folder = input.trimmed();
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             return fail(QStringLiteral("Папката „%1“ не съществува.").arg(QDir::toNativeSeparators(folder)));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('bank.statement_folder', ?) ON CONFLICT "
                                 "(key) DO UPDATE SET value = excluded.value"),
                  {textNotNull(folder)});
@@ -216,11 +211,8 @@ OpResult TaskService::setStatementFolder(const QString &input) const
         writeAudit(db_, user_,
                    folder.isEmpty() ? QStringLiteral("Папката за банкови извлечения е изключена")
                                     : QStringLiteral("Папка за банкови извлечения: %1").arg(folder));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QStringList TaskService::statementFiles() const

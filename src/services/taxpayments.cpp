@@ -111,13 +111,12 @@ OpResult ProfitTaxService::setForecast(int year, const Money &forecast, std::opt
 {
     static const QStringList kinds = {QStringLiteral("auto"), QStringLiteral("none"), QStringLiteral("quarterly"),
                                       QStringLiteral("monthly")};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (forecast.cents < 0 || (priorSales && priorSales->cents < 0) || !kinds.contains(kind))
             return fail(QStringLiteral("Въведете прогнозната данъчна печалба и нетните приходи като неотрицателни суми."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO tax_advances (year, forecast_cents, prior_sales_cents, kind) VALUES (?, ?, ?, ?) "
                                 "ON CONFLICT (year) DO UPDATE SET forecast_cents = excluded.forecast_cents, "
                                 "prior_sales_cents = excluded.prior_sales_cents, kind = excluded.kind"),
@@ -125,11 +124,8 @@ OpResult ProfitTaxService::setForecast(int year, const Money &forecast, std::opt
                   kind});
         writeAudit(db_, user_, QStringLiteral("Прогнозна данъчна печалба за %1 г.: %2").arg(year).arg(forecast.toString()),
                    QStringLiteral("tax_advances"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<QPair<QString, QString>> ProfitTaxService::expenseAccounts() const
@@ -145,13 +141,12 @@ OpResult ProfitTaxService::setExpenseAccount(const QString &code, const QString 
 {
     static const QStringList kinds = {QStringLiteral("representative"), QStringLiteral("social"),
                                       QStringLiteral("personal_use")};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!kind.isEmpty() && (!kinds.contains(kind) || !postable(db_, code)))
             return fail(QStringLiteral("Изберете сметка, по която се осчетоводява, и вида на разходите по нея."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM tax_expense_accounts WHERE account_code = ?"), {code});
         if (!kind.isEmpty())
             db_.exec(QStringLiteral("INSERT INTO tax_expense_accounts (account_code, kind) VALUES (?, ?)"), {code, kind});
@@ -160,11 +155,8 @@ OpResult ProfitTaxService::setExpenseAccount(const QString &code, const QString 
                                    : QStringLiteral("Сметка %1 е с данък върху разходите"))
                        .arg(code),
                    QStringLiteral("tax_expense_account"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<ExpenseTaxLine> ProfitTaxService::expenseTax(int year) const
@@ -200,10 +192,10 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
             due += line.tax;
         const Money accrued{
             db_.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON d.id = "
-                                      "e.document_id WHERE d.status = 'posted' AND substr(d.doc_date, 1, 4) = ? AND "
+                                      "e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND "
                                       "d.basis LIKE 'Данък върху разходите за %' AND NOT EXISTS (SELECT 1 FROM documents "
                                       "x WHERE x.storno_of = d.id) AND d.storno_of IS NULL"),
-                        {QString::number(year)})
+                        {docstatus::Posted, QString::number(year)})
                 .toLongLong()};
         const Money difference = due - accrued;
         if (difference.cents <= 0) {
@@ -268,7 +260,7 @@ QList<Withholding> ProfitTaxService::withholdings(int year, int quarter) const
 OpResult ProfitTaxService::withhold(const Withholding &income, const QString &expenseAccount,
                                     const QString &payableAccount, const QString &taxAccount, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -314,7 +306,6 @@ OpResult ProfitTaxService::withhold(const Withholding &income, const QString &ex
             lines << withheld;
         }
 
-        Transaction tx(db_);
         DocumentService service = documents(db_, user_);
         const OpResult saved = service.saveLines(input, lines, post);
         if (!saved.ok())
@@ -324,11 +315,8 @@ OpResult ProfitTaxService::withhold(const Withholding &income, const QString &ex
                  {isoDate(income.payDate),
                   income.partnerId > 0 ? QVariant(income.partnerId) : QVariant(QMetaType(QMetaType::LongLong)),
                   income.kind, description, income.gross.cents, rate.micros, tax.cents, saved.id});
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -124,7 +124,7 @@ std::optional<DocTemplate> TemplateService::templ(qint64 id) const
 
 OpResult TemplateService::save(const DocTemplate &t) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -147,7 +147,6 @@ OpResult TemplateService::save(const DocTemplate &t) const
                 .toBool())
             return fail(QStringLiteral("Вече има шаблон „%1“.").arg(name));
 
-        Transaction tx(db_);
         if (t.intervalMonths > MaxInterval)
             return fail(QStringLiteral("Интервалът е до 60 месеца."));
         const QVariantList values = {name,         t.documentId, t.monthly ? 1 : 0, t.day, t.active ? 1 : 0,
@@ -168,39 +167,31 @@ OpResult TemplateService::save(const DocTemplate &t) const
                    QStringLiteral("%1 шаблон „%2“ от %3")
                        .arg(isNew ? QStringLiteral("Създаден") : QStringLiteral("Променен"), name, source->reference()),
                    QStringLiteral("doc_template"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult TemplateService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
         const std::optional<DocTemplate> t = templ(id);
         if (!t)
             return fail(Missing);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM doc_templates WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрит шаблон „%1“").arg(t->name), QStringLiteral("doc_template"), id);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult TemplateService::use(qint64 id, const QDate &date) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const std::optional<DocTemplate> t = templ(id);
         if (!t)
             return fail(Missing);
-        Transaction tx(db_);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
         const OpResult copy = documents.clone(t->documentId, date);
@@ -213,11 +204,8 @@ OpResult TemplateService::use(qint64 id, const QDate &date) const
                  {textNotNull(shiftMonths(t->basis, shift)), copy.id});
         writeAudit(db_, user_, QStringLiteral("Чернова от шаблон „%1“").arg(t->name), QStringLiteral("document"),
                    copy.id);
-        tx.commit();
         return copy;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 int TemplateService::pendingRecurring(int year, int month) const
@@ -236,22 +224,18 @@ QList<qint64> TemplateService::runRecurring(int year, int month, QString *error)
     for (const DocTemplate &t : templates(true)) {
         if (!dueIn(t, year, month))
             continue;
-        try {
-            Transaction tx(db_);
-            const OpResult r = use(t.id, dayIn(t, year, month));
-            if (!r.ok()) {
-                if (error)
-                    *error = QStringLiteral("„%1“: %2").arg(t.name, r.error);
-                continue;
-            }
+        const OpResult r = transact(db_, [&]() -> OpResult {
+            const OpResult used = use(t.id, dayIn(t, year, month));
+            if (!used.ok())
+                return fail(QStringLiteral("„%1“: %2").arg(t.name, used.error));
             db_.exec(QStringLiteral("UPDATE doc_templates SET last_period = ? WHERE id = ?"),
                      {monthKey(year, month), t.id});
-            tx.commit();
+            return used;
+        });
+        if (r.ok())
             made << r.id;
-        } catch (const DbError &e) {
-            if (error)
-                *error = e.message;
-        }
+        else if (error)
+            *error = r.error;
     }
     return made;
 }

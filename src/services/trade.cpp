@@ -44,11 +44,11 @@ QString TradeService::kindName(const QString &kind)
 QString TradeService::statusName(const QString &status)
 {
     static const QList<QPair<QString, QString>> names = {
-        {QStringLiteral("open"), QStringLiteral("отворена")},
-        {QStringLiteral("accepted"), QStringLiteral("приета")},
-        {QStringLiteral("declined"), QStringLiteral("отказана")},
-        {QStringLiteral("closed"), QStringLiteral("приключена")},
-        {QStringLiteral("cancelled"), QStringLiteral("анулирана")},
+        {tradestatus::Open, QStringLiteral("отворена")},
+        {tradestatus::Accepted, QStringLiteral("приета")},
+        {tradestatus::Declined, QStringLiteral("отказана")},
+        {tradestatus::Closed, QStringLiteral("приключена")},
+        {tradestatus::Cancelled, QStringLiteral("анулирана")},
     };
     for (const auto &n : names) {
         if (n.first == status)
@@ -159,11 +159,9 @@ QString TradeService::checkLines(TradeDoc &doc) const
 
 OpResult TradeService::save(const TradeDoc &doc) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         return saveInTransaction(doc);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult TradeService::saveInTransaction(const TradeDoc &input) const
@@ -211,7 +209,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
             if (!storedDenial.isEmpty())
                 return fail(storedDenial);
         }
-        if (stored->status != QLatin1String("open"))
+        if (stored->status != tradestatus::Open)
             return fail(QStringLiteral("%1 е %2 и не се променя.").arg(stored->reference(), statusName(stored->status)));
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices WHERE trade_doc_id = ?) "
                                       "OR EXISTS (SELECT 1 FROM trade_receipts r JOIN trade_lines l "
@@ -246,7 +244,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
 
 OpResult TradeService::setStatus(qint64 id, const QString &status) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
@@ -255,26 +253,22 @@ OpResult TradeService::setStatus(qint64 id, const QString &status) const
             return fail(denial);
         if (statusName(status) == status)
             return fail(QStringLiteral("Непознато състояние."));
-        if ((status == QLatin1String("declined") || status == QLatin1String("cancelled"))
+        if ((status == tradestatus::Declined || status == tradestatus::Cancelled)
             && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices t WHERE t.trade_doc_id = ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = t.document_id))"),
                           {id})
                    .toBool())
             return fail(QStringLiteral("По %1 има фактура. Първо я изтрийте или сторнирайте.").arg(doc->reference()));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE trade_docs SET status = ? WHERE id = ?"), {status, id});
         writeAudit(db_, user_, QStringLiteral("%1 е %2").arg(doc->reference(), statusName(status)),
                    QStringLiteral("trade_doc"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult TradeService::convert(qint64 id, const QString &kind) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const auto source = load(id);
         if (!source)
             return fail(QStringLiteral("Документът не съществува."));
@@ -283,12 +277,12 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
                              || (source->kind == QLatin1String("proforma") && kind == QLatin1String("sales_order"));
         if (!allowed)
             return fail(QStringLiteral("%1 не става %2.").arg(kindName(source->kind), kindName(kind).toLower()));
-        if (source->status == QLatin1String("declined") || source->status == QLatin1String("cancelled"))
+        if (source->status == tradestatus::Declined || source->status == tradestatus::Cancelled)
             return fail(QStringLiteral("%1 е %2.").arg(source->reference(), statusName(source->status)));
         // One quote makes one order and one proforma: a second one is refused while the first is not cancelled.
         const qint64 made = db_.scalar(QStringLiteral("SELECT id FROM trade_docs WHERE source_id = ? AND kind = ? AND "
-                                                      "status <> 'cancelled' ORDER BY id LIMIT 1"),
-                                       {id, kind})
+                                                      "status <> ? ORDER BY id LIMIT 1"),
+                                       {id, kind, tradestatus::Cancelled})
                                 .toLongLong();
         if (made != 0) {
             const auto earlier = load(made);
@@ -296,7 +290,6 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
                             .arg(source->reference(), earlier ? earlier->reference().toLower() : kindName(kind).toLower()));
         }
 
-        Transaction tx(db_);
         TradeDoc copy;
         copy.kind = kind;
         const QDate today = QDate::currentDate();
@@ -318,13 +311,10 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
         const OpResult saved = saveInTransaction(copy);
         if (!saved.ok())
             return saved;
-        if (source->status == QLatin1String("open"))
-            db_.exec(QStringLiteral("UPDATE trade_docs SET status = 'accepted' WHERE id = ?"), {id});
-        tx.commit();
+        if (source->status == tradestatus::Open)
+            db_.exec(QStringLiteral("UPDATE trade_docs SET status = ? WHERE id = ?"), {tradestatus::Accepted, id});
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 

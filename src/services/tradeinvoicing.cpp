@@ -22,7 +22,7 @@ const QString PurchaseOrder = QStringLiteral("purchase_order");
 
 bool stopped(const TradeDoc &doc)
 {
-    return doc.status == QLatin1String("declined") || doc.status == QLatin1String("cancelled");
+    return doc.status == tradestatus::Declined || doc.status == tradestatus::Cancelled;
 }
 
 OpResult stoppedRefusal(const TradeDoc &doc)
@@ -74,7 +74,7 @@ QString ensureAdvanceAccount(const Database &db, const QString &code)
 OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeReceiptInput> &inputs,
                                const QString &note) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const auto doc = load(id);
         if (!doc || doc->kind != PurchaseOrder)
             return fail(QStringLiteral("Доставка се отбелязва по поръчка към доставчик."));
@@ -85,7 +85,6 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
             return stoppedRefusal(*doc);
         if (!date.isValid() || date < doc->docDate)
             return fail(QStringLiteral("Датата на доставката не може да е преди поръчката."));
-        Transaction tx(db_);
         int written = 0;
         for (const TradeReceiptInput &input : inputs) {
             if (input.quantity.micros == 0)
@@ -108,11 +107,8 @@ OpResult TradeService::receive(qint64 id, const QDate &date, const QList<TradeRe
                        .arg(doc->reference())
                        .arg(countOf(written, QStringLiteral("ред"), QStringLiteral("реда"))),
                    QStringLiteral("trade_doc"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<TradeLineState> TradeService::state(qint64 id) const
@@ -188,7 +184,7 @@ QString TradeService::matchSummary(qint64 id) const
 
 OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount, const QString &number) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
@@ -200,7 +196,6 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
             return fail(QStringLiteral("Авансът е по-голям от стойността на %1 (%2 EUR без ДДС).")
                             .arg(doc->reference().toLower(), doc->base.toString()));
         const QString account = doc->kind == PurchaseOrder ? QStringLiteral("402") : QStringLiteral("412");
-        Transaction tx(db_);
         const QString refused = ensureAdvanceAccount(db_, account);
         if (!refused.isEmpty())
             return fail(refused);
@@ -221,16 +216,13 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
                  {id, saved.id});
         writeAudit(db_, user_, QStringLiteral("Фактура за аванс %1 EUR по %2").arg(amount.toString(), doc->reference()),
                    QStringLiteral("trade_doc"), id);
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &number) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
@@ -270,9 +262,9 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
                            "(SELECT account_code FROM document_lines WHERE document_id = d.id AND line_no = 1) "
                            "FROM trade_invoices t JOIN documents d ON d.id = t.document_id "
                            "WHERE t.trade_doc_id = ? AND t.advance = 1 AND t.deducted_in IS NULL "
-                           "AND d.status = 'posted' "
+                           "AND d.status = ? "
                            "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) ORDER BY d.id"),
-            {id});
+            {id, docstatus::Posted});
         QList<qint64> deducted;
         while (advances.next()) {
             DocLine line;
@@ -286,7 +278,6 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
             in.lines << line;
             deducted << advances.value(0).toLongLong();
         }
-        Transaction tx(db_);
         const OpResult saved = documentService(db_, user_).save(in, false);
         if (!saved.ok())
             return saved;
@@ -303,11 +294,8 @@ OpResult TradeService::invoice(qint64 id, const QDate &date, const QString &numb
         }
         writeAudit(db_, user_, QStringLiteral("Фактура като чернова по %1").arg(doc->reference()),
                    QStringLiteral("trade_doc"), id);
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -154,7 +154,7 @@ SecurityPolicy UserService::policy() const
 
 OpResult UserService::setPolicy(const SecurityPolicy &policy) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -164,22 +164,18 @@ OpResult UserService::setPolicy(const SecurityPolicy &policy) const
             return fail(QStringLiteral("Профилът се заключва след 3 до 20 неуспешни опита."));
         if (!within(LockMinutes, policy.lockMinutes))
             return fail(QStringLiteral("Заключването трае от 1 до 1440 минути."));
-        Transaction tx(db_);
         const QList<std::pair<Bound, int>> values = {
             {MinLength, policy.minLength}, {LockAfter, policy.lockAfter}, {LockMinutes, policy.lockMinutes}};
         for (const auto &[bound, value] : values)
             setSetting(db_, QLatin1String(bound.key), QString::number(value));
         writeAudit(db_, user_, QStringLiteral("Променена политика за вход"), QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult UserService::save(const UserInput &input) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, rights::AdminUsers);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -248,7 +244,6 @@ OpResult UserService::save(const UserInput &input) const
         if (input.active && input.password.isEmpty() && !own && others)
             return fail(QStringLiteral("Задайте парола: другите потребители влизат с парола."));
 
-        Transaction tx(db_);
         qint64 savedId = id;
         if (id == 0) {
             const QSqlQuery q = db_.exec(
@@ -273,11 +268,8 @@ OpResult UserService::save(const UserInput &input) const
                             access::roleName(db_, input.role),
                             input.password.isEmpty() ? QString() : QStringLiteral(", нова парола")),
                    QStringLiteral("user"), savedId);
-        tx.commit();
         return OpResult{savedId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -187,8 +187,8 @@ bool VatService::ensureEntries(qint64 documentId) const
         QStringLiteral("SELECT d.kind, d.vat_base_cents, COALESCE(d.vat_amount_cents, 0), COALESCE(d.vat_rate_micros, -1), "
                        "d.doc_date, COALESCE(NULLIF(p.country, ''), 'BG') FROM documents d "
                        "LEFT JOIN partners p ON p.id = d.partner_id "
-                       "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND d.kind IN ('sell', 'buy', 'vop')"),
-        {documentId});
+                       "WHERE d.id = ? AND d.vat_base_cents IS NOT NULL AND d.kind IN (?, ?, ?)"),
+        {documentId, dockind::Sell, dockind::Buy, dockind::Vop});
     if (!q.next())
         return false;
     const QString kind = q.value(0).toString();
@@ -213,8 +213,9 @@ void VatService::ensureAllEntries() const
     QList<qint64> ids;
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT d.id FROM documents d WHERE d.vat_base_cents IS NOT NULL "
-                                             "AND d.kind IN ('sell', 'buy', 'vop') AND NOT EXISTS "
-                                             "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)"));
+                                             "AND d.kind IN (?, ?, ?) AND NOT EXISTS "
+                                             "(SELECT 1 FROM vat_entries v WHERE v.document_id = d.id)"),
+                             {dockind::Sell, dockind::Buy, dockind::Vop});
         while (q.next())
             ids.append(q.value(0).toLongLong());
     }
@@ -224,7 +225,7 @@ void VatService::ensureAllEntries() const
 
 OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, const QString &login) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, login, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -251,17 +252,13 @@ OpResult VatService::reclassify(qint64 documentId, const QString &dealCode, cons
             return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.")
                             .arg(entry.period.mid(5) + QLatin1Char('.') + entry.period.left(4)));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE vat_entries SET deal_code = ?, source = 'user' WHERE document_id = ?"),
                 {next->code, documentId});
         writeAudit(db, login,
                    QStringLiteral("Вид сделка по ЗДДС: „%1“ вместо „%2“").arg(next->name, old ? old->name : entry.dealCode),
                    QStringLiteral("document"), documentId);
-        tx.commit();
         return OpResult{documentId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool VatService::isFiled(int year, int month) const
@@ -288,7 +285,7 @@ QString VatService::reportingPeriod(const QDate &date, bool moveToOpen) const
 
 OpResult VatService::setFiled(int year, int month, bool filed, const QString &login) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, login, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -302,8 +299,8 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
         if (filed) {
             const qint64 drafts =
                 db.scalar(QStringLiteral("SELECT COUNT(DISTINCT v.document_id) FROM vat_entries v JOIN documents d "
-                                         "ON d.id = v.document_id WHERE d.status = 'draft' AND v.period = ?"),
-                          {period})
+                                         "ON d.id = v.document_id WHERE d.status = ? AND v.period = ?"),
+                          {docstatus::Draft, period})
                     .toLongLong();
             if (drafts > 0)
                 return fail(QStringLiteral("В периода има %1 с ДДС. Осчетоводете %2 или %3 изтрийте.")
@@ -314,7 +311,6 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
                        .toBool()) {
             return fail(QStringLiteral("Има по-късен подаден период. Отменете първо него."));
         }
-        Transaction tx(db);
         if (filed) {
             db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, filed_at, filed_by) VALUES (?, ?, "
                                    "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), ?) ON CONFLICT (year, month) "
@@ -328,11 +324,8 @@ OpResult VatService::setFiled(int year, int month, bool filed, const QString &lo
             writeAudit(db, login, QStringLiteral("Отменено е отбелязването на ДДС за %1 като подаден").arg(label),
                        QStringLiteral("vat_period"), 0);
         }
-        tx.commit();
         return OpResult{0, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString VatService::filedNote(int year, int month) const

@@ -27,6 +27,33 @@ QString day(const QDate &date)
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// The posted warehouse document that carries the value of a move of the item between the item's account and
+// `other`: a receipt debits the item's account, an issue credits it.
+OpResult postMoveValue(const Database &db, const QString &user, const StockItem &item, bool receipt,
+                       const QString &other, qint64 value, qint64 quantity, const QString &note, const QDate &date,
+                       const QString &basis)
+{
+    EntryLine line;
+    line.debit = receipt ? item.accountCode : other;
+    line.credit = receipt ? other : item.accountCode;
+    line.amount = Money{value};
+    line.note = note;
+    line.itemId = item.id;
+    line.quantity = Decimal{quantity * 1000};
+    line.unit = item.unit;
+    return saveStockDocument(db, user, doctype::StockReceipt, date, QStringLiteral("Склад"), basis, line, true);
+}
+
+// One move of the item, with the document that carries its value (0 for none) and its lot (0 for none).
+void insertMove(const Database &db, qint64 itemId, qint64 documentId, const QDate &date, qint64 quantity,
+                qint64 value, qint64 warehouseId, qint64 lotId, const QString &kind, const QString &note)
+{
+    db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
+                           "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {itemId, idOrNull(documentId), isoDate(date), quantity, value, warehouseId, idOrNull(lotId), kind,
+             text(note)});
+}
+
 // Throws when the counted moves leave less than nothing of the item in the warehouse and lot on some day from
 // `from` on: a move dated back must not take what later moves have already taken.
 void refuseLaterShortage(const Database &db, const StockItem &item, qint64 warehouse, qint64 lot, const QDate &from)
@@ -36,7 +63,7 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
     db.each(QStringLiteral("SELECT m.move_date, SUM(m.qty_milli) FROM stock_moves m WHERE m.item_id = ? "
                            "AND m.warehouse_id = ? AND (? = 0 OR m.lot_id = ?) AND ")
                 + Live + QStringLiteral(" GROUP BY m.move_date ORDER BY m.move_date"),
-            {item.id, warehouse, lot, lot}, [&](const SqlRow &q) {
+            {item.id, warehouse, lot, lot, docstatus::Posted}, [&](const SqlRow &q) {
                 running += q.integer(1);
                 if (failedDay.isEmpty() && running < 0 && q.text(0) >= isoDate(from))
                     failedDay = q.text(0);
@@ -52,7 +79,7 @@ void refuseLaterShortage(const Database &db, const StockItem &item, qint64 wareh
 OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity, qint64 from, qint64 to,
                                qint64 lotId, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -69,7 +96,6 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
         if (plan.isEmpty())
             return fail(reason);
 
-        Transaction tx(db);
         const QString insert = QStringLiteral("INSERT INTO stock_moves (item_id, move_date, qty_milli, value_cents, "
                                               "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const IssuePart &part : plan) {
@@ -84,16 +110,13 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
                    QStringLiteral("Преместени %1 %2 %3 между складове")
                        .arg(StockService::formatQty(quantity), item->unit, item->name),
                    QStringLiteral("stock_move"), itemId);
-        tx.commit();
         return OpResult{itemId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::issue(const StockIssue &request) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -128,43 +151,31 @@ OpResult Warehousing::issue(const StockIssue &request) const
         for (const IssuePart &part : plan)
             value += part.value;
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (value != 0) {
-            EntryLine line;
-            line.debit = request.account;
-            line.credit = item->accountCode;
-            line.amount = Money{value};
-            line.note = QStringLiteral("Отчетна стойност: %1 %2 %3")
-                            .arg(StockService::formatQty(request.quantity), item->unit, item->name);
-            line.itemId = item->id;
-            line.quantity = Decimal{request.quantity * 1000};
-            line.unit = item->unit;
             const QString basis = text(request.note).isEmpty()
                                       ? QStringLiteral("%1 на %2").arg(moveTitle(request.kind, -1), item->name)
                                       : text(request.note);
-            const OpResult saved = saveStockDocument(db, user, doctype::StockReceipt, request.date,
-                                                     QStringLiteral("Склад"), basis, line, true);
+            const OpResult saved = postMoveValue(
+                db, user, *item, false, request.account, value, request.quantity,
+                QStringLiteral("Отчетна стойност: %1 %2 %3")
+                    .arg(StockService::formatQty(request.quantity), item->unit, item->name),
+                request.date, basis);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;
         }
         for (const IssuePart &part : plan) {
-            db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {item->id, idOrNull(documentId), isoDate(request.date), -part.quantity, -part.value,
-                     request.warehouseId, idOrNull(part.lotId), request.kind, text(request.note)});
+            insertMove(db, item->id, documentId, request.date, -part.quantity, -part.value, request.warehouseId,
+                       part.lotId, request.kind, request.note);
         }
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::takeIn(const StockReceipt &request) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -186,42 +197,30 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
         if (item->tracking == QLatin1String("serial") && request.quantity != 1000)
             return fail(QStringLiteral("Стока със сериен номер се приема по една бройка."));
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (request.value > 0) {
-            EntryLine line;
-            line.debit = item->accountCode;
-            line.credit = request.account;
-            line.amount = Money{request.value};
-            line.note = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(request.quantity), item->unit, item->name);
-            line.itemId = item->id;
-            line.quantity = Decimal{request.quantity * 1000};
-            line.unit = item->unit;
             const QString basis = text(request.note).isEmpty()
                                       ? QStringLiteral("%1: %2").arg(moveTitle(request.kind, 1), item->name)
                                       : text(request.note);
-            const OpResult saved = saveStockDocument(db, user, doctype::StockReceipt, request.date,
-                                                     QStringLiteral("Склад"), basis, line, true);
+            const OpResult saved = postMoveValue(
+                db, user, *item, true, request.account, request.value, request.quantity,
+                QStringLiteral("%1 %2 %3").arg(StockService::formatQty(request.quantity), item->unit, item->name),
+                request.date, basis);
             if (!saved.ok())
                 return saved;
             documentId = saved.id;
         }
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(item->id, lotNo, request.expiry);
-        db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                               "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {item->id, idOrNull(documentId), isoDate(request.date), request.quantity, request.value,
-                 request.warehouseId, idOrNull(lot), request.kind, text(request.note)});
-        tx.commit();
+        insertMove(db, item->id, documentId, request.date, request.quantity, request.value, request.warehouseId, lot,
+                   request.kind, request.note);
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId, qint64 lotId, qint64 counted,
                             const QString &shortageAccount, const QString &surplusAccount) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const StockService stock{db, user};
         const std::optional<StockItem> item = stock.item(itemId);
         if (!item || !item->isGoods())
@@ -259,15 +258,13 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
         request.note = QStringLiteral("Излишък при инвентаризация: %1").arg(item->name);
         request.kind = QStringLiteral("surplus");
         return takeIn(request);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, const QString &account,
                                 bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -284,7 +281,6 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         if (!postable(db, account) || account == item->accountCode)
             return fail(QStringLiteral("Изберете сметката за разхода от обезценка."));
 
-        Transaction tx(db);
         EntryLine line;
         line.debit = account;
         line.credit = item->accountCode;
@@ -299,17 +295,14 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, note) "
                                "VALUES (?, ?, ?, ?, 'impairment', ?)"),
                 {item->id, saved.id, isoDate(date), -amount.cents, basis});
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity, Money value, qint64 warehouseId,
                               const QString &lotNumber, const QDate &expiry) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -343,7 +336,6 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
             return fail(QStringLiteral("Остават за разпределяне %1 EUR от стойността на %2.")
                             .arg(Money{open}.toString(), doc->reference()));
 
-        Transaction tx(db);
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(itemId, lotNo, expiry);
         const qint64 moveId =
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
@@ -355,16 +347,13 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
                    QStringLiteral("Заприходени %1 %2 по %3 за %4 EUR")
                        .arg(StockService::formatQty(quantity), item->name, doc->reference(), value.toString()),
                    QStringLiteral("stock_move"), documentId);
-        tx.commit();
         return OpResult{moveId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocumentId, bool byQuantity) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -395,7 +384,6 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
         if (targets.isEmpty() || base <= 0)
             return fail(QStringLiteral("По %1 няма заприходени стоки.").arg(delivery->reference()));
 
-        Transaction tx(db);
         const QString note = QStringLiteral("%1 към %2").arg(cost->reference(), delivery->reference());
         qint64 rest = amount;
         for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -413,11 +401,8 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
                    QStringLiteral("Разходи %1 от %2 разпределени върху стоките по %3")
                        .arg(Money{amount}.toString(), cost->reference(), delivery->reference()),
                    QStringLiteral("stock_adjustment"), costDocumentId);
-        tx.commit();
         return OpResult{qint64(targets.size()), {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

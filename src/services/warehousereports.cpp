@@ -26,7 +26,7 @@ QList<StockPlace> Warehousing::byWarehouse(const QDate &date) const
                            "JOIN stock_items i ON i.id = m.item_id WHERE m.move_date <= ? AND ")
                 + Live
                 + QStringLiteral(" GROUP BY m.item_id, m.warehouse_id HAVING q <> 0 ORDER BY m.warehouse_id, i.name"),
-            {isoDate(date)}, [&](const SqlRow &q) {
+            {isoDate(date), docstatus::Posted}, [&](const SqlRow &q) {
                 StockPlace place;
                 place.item = items.value(q.integer(0));
                 place.warehouse = places.value(q.integer(1), Warehouse{0, QStringLiteral(""), QStringLiteral(""), 0, true});
@@ -62,7 +62,8 @@ QList<StockCardRow> Warehousing::card(qint64 itemId, const QDate &from, const QD
                 + LiveAdj
                 + QStringLiteral(") x LEFT JOIN documents d ON d.id = x.doc LEFT JOIN warehouses w ON w.id = x.wh "
                                  "LEFT JOIN stock_lots l ON l.id = x.lot ORDER BY x.day, x.ord"),
-            {itemId, isoDate(from), isoDate(to), itemId, isoDate(from), isoDate(to)}, [&](const SqlRow &q) {
+            {itemId, isoDate(from), isoDate(to), docstatus::Posted, itemId, isoDate(from), isoDate(to), docstatus::Posted},
+            [&](const SqlRow &q) {
                 StockCardRow row;
                 row.date = fromIsoDate(q.text(0));
                 row.documentId = q.integer(1);
@@ -130,7 +131,7 @@ QList<SlowItem> Warehousing::slowMoving(const QDate &date, qint32 days) const
                 + QStringLiteral("), (SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
                                  "AND m.qty_milli > 0 AND ")
                 + Live + QStringLiteral(")"),
-            {balance.item.id, isoDate(date), balance.item.id});
+            {balance.item.id, isoDate(date), docstatus::Posted, balance.item.id, docstatus::Posted});
         q.next();
         const QDate lastIssue = fromIsoDate(q.value(0).toString());
         const QDate firstReceipt = fromIsoDate(q.value(1).toString());
@@ -162,7 +163,7 @@ QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) c
                            "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? "
                            "AND substr(m.kind, 1, 8) <> 'transfer' AND ")
                 + Live,
-            {balance.item.id, isoDate(from), isoDate(to)});
+            {balance.item.id, isoDate(from), isoDate(to), docstatus::Posted});
         q.next();
         line.receivedQty = q.value(0).toLongLong();
         line.issuedQty = q.value(1).toLongLong();

@@ -32,7 +32,7 @@ bool validTracking(const QString &key)
 
 OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -49,7 +49,7 @@ OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
                 db.scalar(QStringLiteral("SELECT COALESCE(SUM(m.qty_milli), 0) FROM stock_moves m "
                                          "WHERE m.warehouse_id = ? AND ")
                               + Live,
-                          {warehouse.id})
+                          {warehouse.id, docstatus::Posted})
                     .toLongLong();
             if (held != 0)
                 return fail(QStringLiteral("В склада има наличности: преместете ги, преди да го спрете."));
@@ -57,7 +57,6 @@ OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
                 return fail(QStringLiteral("Основният склад не се спира."));
         }
 
-        Transaction tx(db);
         qint64 id = warehouse.id;
         if (id <= 0) {
             id = db.exec(QStringLiteral("INSERT INTO warehouses (code, name, object_id, active) VALUES (?, ?, ?, 1)"),
@@ -69,11 +68,8 @@ OpResult Warehousing::saveWarehouse(const Warehouse &warehouse) const
                     {code, name, idOrNull(warehouse.objectId), warehouse.active ? 1 : 0, id});
         }
         writeAudit(db, user, QStringLiteral("Склад %1 %2").arg(code, name), QStringLiteral("warehouse"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Warehouse> Warehousing::warehouses(bool activeOnly) const
@@ -89,7 +85,7 @@ QList<Warehouse> Warehousing::warehouses(bool activeOnly) const
 
 OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -115,7 +111,6 @@ OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) 
             return fail(QStringLiteral("Стоката има наличност: методът на оценка и воденето по партиди се сменят при "
                                        "нулева наличност."));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE stock_items SET group_name = ?, barcode = ?, min_qty_milli = ?, "
                                "max_qty_milli = ?, valuation = ?, tracking = ? WHERE id = ?"),
                 {text(details.group), barcode, details.minQty, details.maxQty, details.valuation,
@@ -125,11 +120,8 @@ OpResult Warehousing::setItemDetails(qint64 itemId, const ItemDetails &details) 
                        .arg(item->name, valuationTitle(details.valuation).toLower(),
                             trackingTitle(details.tracking).toLower()),
                    QStringLiteral("stock_item"), itemId);
-        tx.commit();
         return OpResult{itemId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 qint64 Warehousing::itemByCode(const QString &input) const
@@ -179,7 +171,7 @@ QList<StockLot> Warehousing::lots(qint64 itemId, const QDate &date, qint64 wareh
                 + LiveAdj
                 + QStringLiteral(") FROM stock_lots l WHERE l.item_id = ? "
                                  "ORDER BY l.expiry_date IS NULL OR l.expiry_date = '', l.expiry_date, l.id"),
-            {day, warehouseId, warehouseId, day, day, itemId}, [&](const SqlRow &q) {
+            {day, warehouseId, warehouseId, docstatus::Posted, day, docstatus::Posted, day, docstatus::Posted, itemId}, [&](const SqlRow &q) {
                 StockLot lot{q.integer(0), itemId, q.text(1), fromIsoDate(q.text(2)), q.integer(3), q.integer(4)};
                 if (!nonZeroOnly || lot.quantity != 0)
                     list.append(lot);
@@ -190,7 +182,7 @@ QList<StockLot> Warehousing::lots(qint64 itemId, const QDate &date, qint64 wareh
 OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity, const QString &purpose,
                               const QDate &until) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -205,7 +197,6 @@ OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity
             return fail(QStringLiteral("Свободни са %1 %2.")
                             .arg(StockService::formatQty(std::max<qint64>(free, 0)), item->unit));
 
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO stock_reservations (item_id, warehouse_id, qty_milli, "
                                                  "for_text, until_date, created_by) VALUES (?, ?, ?, ?, ?, ?)"),
                                   {itemId, warehouseId, quantity, text(purpose), dateOrNull(until), textNotNull(user)})
@@ -214,29 +205,22 @@ OpResult Warehousing::reserve(qint64 itemId, qint64 warehouseId, qint64 quantity
         writeAudit(db, user,
                    QStringLiteral("Резервирани %1 %2 %3").arg(StockService::formatQty(quantity), item->unit, item->name),
                    QStringLiteral("stock_reservation"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult Warehousing::release(qint64 reservationId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::InvEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE stock_reservations SET released = 1 WHERE id = ? AND released = 0"),
                 {reservationId});
         writeAudit(db, user, QStringLiteral("Освободена резервация"), QStringLiteral("stock_reservation"),
                    reservationId);
-        tx.commit();
         return OpResult{reservationId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 qint64 Warehousing::reserved(qint64 itemId, qint64 warehouseId) const

@@ -4,16 +4,18 @@
 
 #include "chart.h"
 #include "core/database.h"
+#include "core/doctypes.h"
 
 #include <QString>
 
 namespace tuvel::warehousing {
 
-// A move (alias m) or value change (alias a) counts without a document or with a posted one.
+// A move (alias m) or value change (alias a) counts without a document or with a posted one: each binds
+// docstatus::Posted at its place among the statement's values.
 inline const QString Live = QStringLiteral(
-    "(m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = m.document_id AND d.status = 'posted'))");
+    "(m.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = m.document_id AND d.status = ?))");
 inline const QString LiveAdj = QStringLiteral(
-    "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = a.document_id AND d.status = 'posted'))");
+    "(a.document_id IS NULL OR EXISTS (SELECT 1 FROM documents d WHERE d.id = a.document_id AND d.status = ?))");
 
 // A free text as stored: trimmed, inner runs of blanks made one, never null.
 inline QString text(const QString &input)
