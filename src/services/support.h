@@ -21,14 +21,16 @@ inline OpResult fail(const QString &message)
 
 // What a write may say besides its body.
 struct TransactOptions {
-    // Immediate takes the write lock at once, so that what the write reads stays current until it ends.
-    Transaction::Begin begin = Transaction::Begin::Deferred;
+    // Immediate: the write lock is taken at once, so that what the write reads and checks stays current until it
+    // ends, and a write that first reads cannot find the file changed under it when it starts writing.
+    Transaction::Begin begin = Transaction::Begin::Immediate;
     // The refusal of an amount out of range (the money types throw std::overflow_error); empty: not caught.
     QString tooLarge = {};
 };
 
-// One write of a service: `write` runs inside one transaction, which is committed when it answers success and
-// rolled back otherwise; a DbError thrown on the way becomes the refusal with its message.
+// One write of a service: `write` runs inside one transaction (immediate unless the options say otherwise), which
+// is committed when it answers success and rolled back otherwise; a DbError thrown on the way becomes the refusal
+// with its message.
 template <typename Write>
 OpResult transact(const Database &db, Write &&write, const TransactOptions &options = {})
 {

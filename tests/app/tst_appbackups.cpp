@@ -1,0 +1,360 @@
+#include "appfixture.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+// The controller's backups, their check and the restore.
+class TestAppBackups : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void backupAndVerify();
+    void verifyRunsBesideTheWindow();
+    void restoreRefusedWithoutRight();
+    void restore();
+    void restoreRunsBesideTheWindow();
+    void backupOnClose_data();
+    void backupOnClose();
+    void scheduledBackup_data();
+    void scheduledBackup();
+    void backupRunsOneAtATime();
+    void scheduledBackupOnlyAfterChanges();
+
+private:
+    QTemporaryDir settingsDir_;
+};
+
+void TestAppBackups::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    // An unencrypted disk, whatever this machine's is: one notice while the company wants the reminder.
+    qputenv("TUVEL_DISK_ENCRYPTION", "off");
+}
+
+void TestAppBackups::init()
+{
+    QSettings().clear();
+}
+
+void TestAppBackups::backupAndVerify()
+{
+    Opened b;
+    QVERIFY(b.open());
+    QVERIFY(b.verified());
+    QCOMPARE(b.lastToast(), QStringLiteral("Няма архиви за проверка."));
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QVERIFY(b.backupNow());
+    QCOMPARE(b.lastToast(), QStringLiteral("Архивът е създаден."));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(b.backups().size(), 1);
+    QVERIFY(b.verified());
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверен е 1 архив: изправен е."));
+
+    // A damaged copy is named with its problem; the sound one is not.
+    const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a company file");
+    file.close();
+    QVERIFY(!b.verified());
+    QVERIFY2(b.lastToast().startsWith(
+                 QStringLiteral("! Неизправни архиви (1 от 2): company-20200102-030405.orx: ")),
+             qPrintable(b.lastToast()));
+    QVERIFY(!b.lastToast().contains(QFileInfo(b.backups().constFirst().path).fileName()));
+
+    // A backups folder that cannot be made: the error is shown and nothing else happens.
+    b.app.companiesFolder = b.path();
+    changed.clear();
+    QVERIFY(!b.backupNow());
+    QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Архивът не е създаден: ")), qPrintable(b.lastToast()));
+    QVERIFY(changed.isEmpty());
+    b.app.companiesFolder.clear();
+    QVERIFY(!b.app.backupNow() && !b.app.verifyBackups() && !b.app.restoreBackup(damaged));
+}
+
+// The copies are checked beside the window; meanwhile no backup, second check or restore starts.
+
+void TestAppBackups::verifyRunsBesideTheWindow()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString older = b.backupAt(now.addSecs(-7200));
+    QVERIFY(!older.isEmpty());
+    QVERIFY(!b.backupAt(now.addSecs(-60)).isEmpty());
+
+    QSignalSpy finished(&b.app, &AppController::backupsVerified);
+    QStringList shown;
+    connect(&b.app, &AppController::jobTextChanged, this, [&] { shown << b.app.jobText(); });
+    QVERIFY(b.app.verifyBackups());
+    QVERIFY(b.app.jobText().startsWith(QStringLiteral("Проверка на архивите…")));
+    QVERIFY(b.toasts.isEmpty());
+    const QString running = QStringLiteral("! Архивите още се проверяват. Опитайте отново, когато проверката приключи.");
+    QVERIFY(!b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.restoreBackup(older));
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupIfDue(now));
+    QVERIFY(finished.wait());
+    QVERIFY(finished.first().first().toBool());
+    QCOMPARE(b.lastToast(), QStringLiteral("Проверени са 2 архива: всички са изправни."));
+    // Each copy's number while it is checked, then nothing.
+    QCOMPARE(shown.constLast(), QString());
+    QVERIFY2(shown.contains(QStringLiteral("Проверка на архивите… 2 от 2")), qPrintable(shown.join(u'|')));
+    QVERIFY(b.app.jobText().isEmpty());
+    QCOMPARE(b.backups().size(), 2);
+}
+
+void TestAppBackups::restoreRefusedWithoutRight()
+{
+    Opened b;
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name, note, builtin) VALUES ('sales', 'Продажби', '', 0)"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales', 'sales.view')"));
+    b.user(QStringLiteral("pe"), QStringLiteral("Петя"), QStringLiteral("sales"));
+    QVERIFY(b.open());
+    // A copy of the whole file is not hers to make; the scheduled one is the program's own.
+    QVERIFY(!b.backupNow());
+    QCOMPARE(b.lastToast(),
+             QStringLiteral("! Нямате право за това действие: Администрация · възстановяване от архив (роля Продажби)."));
+    QVERIFY(b.backedUp([&] { return b.app.backupIfDue(QDateTime::currentDateTime()); }));
+    const QString backup = b.backups().constFirst().path;
+    b.document(QStringLiteral("2026-03-10"), 500, false);
+    const QByteArray before = bytesOf(b.path());
+
+    QVERIFY(!b.app.restoreBackup(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Нямате право да възстановявате от архив."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(bytesOf(b.path()), before);
+    QCOMPARE(b.backups().size(), 1);
+}
+
+void TestAppBackups::restore()
+{
+    Opened b;
+    const QString backup = b.backupThenDocument();
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+
+    // A file outside the backups folder is refused by the registry; the company is open again as it was.
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QVERIFY(!b.restored(b.path()));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Възстановяването не е извършено: Архивът не е намерен."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(changed.size(), 1);
+
+    QVERIFY(b.restored(backup));
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.app.companyName(), QStringLiteral("Тест ООД"));
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
+    QCOMPARE(b.app.database()
+                 ->scalar(QStringLiteral("SELECT user_name || '|' || action || '|' || COALESCE(entity, '') FROM "
+                                         "audit_log ORDER BY id DESC LIMIT 1"))
+                 .toString(),
+             QStringLiteral("Мария Петрова|Възстановяване от архив %1|").arg(QFileInfo(backup).fileName()));
+    QCOMPARE(changed.size(), 2);
+    // The state before the restore was kept as one more backup.
+    QCOMPARE(b.backups().size(), 2);
+}
+
+// The archive is copied and checked beside the window, which takes no input meanwhile; a copy that fails its
+// check leaves the company open and its file byte for byte as it was.
+
+void TestAppBackups::restoreRunsBesideTheWindow()
+{
+    Opened b;
+    const QString backup = b.backupThenDocument();
+    QVERIFY(!backup.isEmpty());
+    const QString damaged = b.backupAt(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not a company file");
+    file.close();
+    const QByteArray before = bytesOf(b.path());
+    const QString temp = b.path() + QStringLiteral("-restore");
+
+    QVERIFY(!b.restored(damaged));
+    QVERIFY2(b.lastToast().startsWith(QStringLiteral("! Възстановяването не е извършено: Архивът не може да бъде отворен")),
+             qPrintable(b.lastToast()));
+    QVERIFY(b.app.hasCompany());
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 1);
+    QCOMPARE(bytesOf(b.path()), before);
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(b.backups().size(), 2);
+
+    QSignalSpy finished(&b.app, &AppController::restoreFinished);
+    QSignalSpy restoring(&b.app, &AppController::restoringChanged);
+    b.toasts.clear();
+    QVERIFY(b.app.restoreBackup(backup));
+    QVERIFY(b.app.restoring());
+    QCOMPARE(restoring.size(), 1);
+    QCOMPARE(b.app.jobText(), QStringLiteral("Възстановяване от архив…"));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QVERIFY(b.app.eventFilter(&b.app, &key));
+    const QString running = QStringLiteral("! Фирмата още се възстановява от архив. Опитайте отново, когато приключи.");
+    QVERIFY(!b.app.restoreBackup(backup));
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.verifyBackups());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), running);
+    QVERIFY(!b.app.backupIfDue(QDateTime::currentDateTime()));
+    QVERIFY(finished.wait());
+    QVERIFY(finished.first().first().toBool());
+    QCOMPARE(b.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
+    QVERIFY(!b.app.restoring());
+    QCOMPARE(restoring.size(), 2);
+    QVERIFY(b.app.jobText().isEmpty());
+    QVERIFY(!b.app.eventFilter(&b.app, &key));
+    QCOMPARE(b.app.userName(), QStringLiteral("Мария Петрова"));
+    QCOMPARE(b.rowsOf(QStringLiteral("documents")), 0);
+    QVERIFY(!QFileInfo::exists(temp));
+    QCOMPARE(b.backups().size(), 3);
+}
+
+void TestAppBackups::backupOnClose_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("made");
+    QTest::newRow("as a new company has it") << QString() << 1;
+    QTest::newRow("removed") << QStringLiteral("-") << 0;
+    QTest::newRow("off") << QStringLiteral("0") << 0;
+    QTest::newRow("on") << QStringLiteral("1") << 1;
+}
+
+void TestAppBackups::backupOnClose()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, made);
+    Opened b;
+    if (setting == QLatin1String("-"))
+        b.db->exec(QStringLiteral("DELETE FROM settings WHERE key = 'backup_on_close'"));
+    else if (!setting.isEmpty())
+        b.setting(QStringLiteral("backup_on_close"), setting);
+    QVERIFY(b.open());
+    // The program runs its closing jobs when it quits.
+    b.app.closing();
+    QCOMPARE(b.backups().size(), made);
+    QVERIFY(b.toasts.isEmpty());
+}
+
+void TestAppBackups::scheduledBackup_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("hoursOld"); // of the newest regular backup; -1 for none
+    QTest::addColumn<bool>("upgradeCopy"); // a pre-upgrade copy made an hour ago
+    QTest::addColumn<bool>("passwords");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("no backup yet") << QString() << -1 << false << false << true;
+    QTest::newRow("3 of 4 hours") << QStringLiteral("4") << 3 << false << false << false;
+    QTest::newRow("5 of 4 hours") << QStringLiteral("4") << 5 << false << false << true;
+    QTest::newRow("upgrade copy not counted") << QStringLiteral("4") << 5 << true << false << true;
+    QTest::newRow("interval 0") << QStringLiteral("0") << -1 << false << false << false;
+    QTest::newRow("nobody signed in") << QStringLiteral("4") << -1 << false << true << false;
+}
+
+void TestAppBackups::scheduledBackup()
+{
+    QFETCH(QString, interval);
+    QFETCH(int, hoursOld);
+    QFETCH(bool, upgradeCopy);
+    QFETCH(bool, passwords);
+    QFETCH(bool, made);
+    Opened b;
+    if (!interval.isEmpty())
+        b.setting(QStringLiteral("backup_interval_hours"), interval);
+    if (passwords)
+        b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"),
+               QStringLiteral("Синя река 42"));
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (hoursOld >= 0)
+        QVERIFY(!b.backupAt(now.addSecs(-3600 * hoursOld)).isEmpty());
+    if (upgradeCopy)
+        QVERIFY(!b.backupAt(now.addSecs(-3600), QStringLiteral("schema3-")).isEmpty());
+    const qsizetype before = b.backups().size();
+
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QSignalSpy finished(&b.app, &AppController::backupFinished);
+    QCOMPARE(b.app.backupIfDue(now), made);
+    if (made) {
+        // Written beside the window, with a line in the status bar; the outcome comes back to this thread.
+        QCOMPARE(b.app.jobText(), QStringLiteral("Архивиране на фирмата…"));
+        QVERIFY(changed.isEmpty());
+        QVERIFY(finished.wait());
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(b.app.jobText().isEmpty());
+    }
+    QCOMPARE(b.backups().size(), before + (made ? 1 : 0));
+    QCOMPARE(changed.size(), made ? 1 : 0);
+    QVERIFY(b.toasts.isEmpty());
+}
+
+// While a backup is written no other starts; the outcome of one made for a company no longer open is not shown.
+
+void TestAppBackups::backupRunsOneAtATime()
+{
+    Opened b;
+    b.user(QStringLiteral("maria"), QStringLiteral("Мария"), QStringLiteral("chief_accountant"));
+    QVERIFY(b.open());
+    const QString other = QDir(b.dir.path()).filePath(QStringLiteral("other.orx"));
+    QVERIFY(CompanyRegistry::backup(*b.app.database(), other).ok());
+    const QDateTime now = QDateTime::currentDateTime();
+    QSignalSpy finished(&b.app, &AppController::backupFinished);
+    QVERIFY(b.app.backupIfDue(now));
+    QVERIFY(!b.app.backupIfDue(now));
+    QVERIFY(!b.app.backupNow());
+    QCOMPARE(b.lastToast(), QStringLiteral("! Архивът на фирмата още се създава. Опитайте отново, когато приключи."));
+    QVERIFY(!b.app.restoreBackup(other));
+    QCOMPARE(b.lastToast(), QStringLiteral("! Архивът на фирмата още се създава. Опитайте отново, когато приключи."));
+    QVERIFY(finished.wait());
+    QCOMPARE(b.backups().size(), 1);
+
+    // A backups folder that cannot be made fails; another company is open by then.
+    b.app.companiesFolder = b.path();
+    b.toasts.clear();
+    finished.clear();
+    QVERIFY(b.app.backupNow());
+    QVERIFY(b.app.openCompany(other, false));
+    QSignalSpy changed(&b.app, &AppController::documentsChanged);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Backup failed: ")));
+    QVERIFY(finished.wait());
+    QVERIFY(!finished.first().first().toBool());
+    QVERIFY(b.toasts.isEmpty());
+    QVERIFY(changed.isEmpty());
+}
+
+// After a scheduled backup the next one waits for a change, however long ago the backup was.
+
+void TestAppBackups::scheduledBackupOnlyAfterChanges()
+{
+    Opened b;
+    QVERIFY(b.open());
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto due = [&b](const QDateTime &at) { return b.backedUp([&b, at] { return b.app.backupIfDue(at); }); };
+    QVERIFY(due(now));
+    QVERIFY(!due(now.addDays(1)));
+    QCOMPARE(b.backups().size(), 1);
+    writeAudit(*b.db, QStringLiteral("Мария"), QStringLiteral("Промяна"));
+    QVERIFY(!due(now.addSecs(3600)));
+    // Backups are named by the clock: the first steps back so that the next one is a file of its own.
+    const QString first = b.backups().constFirst().path;
+    QVERIFY(QFile::rename(first, QFileInfo(first).dir().filePath(QStringLiteral("company-20200101-000000.orx"))));
+    QVERIFY(due(now.addDays(1)));
+    QCOMPARE(b.backups().size(), 2);
+}
+
+QTEST_MAIN(TestAppBackups)
+#include "tst_appbackups.moc"
