@@ -5,9 +5,8 @@ cmake_minimum_required(VERSION 3.24)
 
 set(_max 1000)
 
-# The files still over, relative to the source folder.
-set(_allowed
-    "tests/app/tst_appcontroller.cpp")
+# The files still over, relative to the source folder ("tests/x/tst_y.cpp"); none today.
+set(_allowed)
 
 set(_faults "")
 set(_globs "")
