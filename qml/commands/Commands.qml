@@ -10,10 +10,12 @@ CommandTable {
     TableCommands {}
     ClosingCommands {}
     CompanyCommands {}
+    SaftCommands {}
+    ExchangeCommands {}
     VatCommands {}
     AssetCommands {}
     CurrencyCommands {}
-    ReceivableCommands {}
+    SalesCommands {}
     BankCommands {}
     EInvoiceCommands {}
     PayrollCommands {}

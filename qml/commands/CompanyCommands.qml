@@ -91,7 +91,6 @@ CommandSet {
              : what === "sealed" ? "Папка за шифрования архив"
              : what.startsWith("subject") ? "Папка за файла с личните данни"
              : what.startsWith("gfo") || what.startsWith("nsi") ? "Папка за отчетите"
-             : what.startsWith("exchange") || what.startsWith("bi") || what.startsWith("templates") ? "Папка за файловете"
              : "Папка за файла за НАП"
         onAccepted: {
             if (what === "sealed")

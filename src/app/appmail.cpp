@@ -7,7 +7,7 @@
 #include "core/access.h"
 #include "services/mail.h"
 #include "services/reportschedules.h"
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 
 #include <QEvent>
 #include <QEventLoop>

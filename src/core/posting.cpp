@@ -13,13 +13,14 @@ const QString NoCreditSuffix = QStringLiteral(" без право на данъ�
 
 } // namespace
 
-EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note)
+EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partnerId)
 {
     EntryLine l;
     l.debit = debit;
     l.credit = credit;
     l.amount = amount;
     l.note = note;
+    l.partnerId = partnerId;
     return l;
 }
 

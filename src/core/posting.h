@@ -58,8 +58,9 @@ private:
     PostingAccounts accounts_;
 };
 
-// A journal line without analytics.
-EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note);
+// A journal line without analytics, of the partner when one is given.
+EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note,
+                      qint64 partnerId = 0);
 
 // "ДДС 20 %", "ДДС 9,5 %": the note of a VAT line.
 QString vatLabel(const Decimal &rate);

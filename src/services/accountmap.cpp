@@ -40,7 +40,7 @@ ReportRange yearTo(const QDate &date)
 OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QString &newCode,
                                    const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -60,7 +60,6 @@ OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QStr
                 .toBool())
             return fail(QStringLiteral("Сметка не може да е и стара, и нова в таблицата."));
 
-        Transaction tx(db);
         const QString text = note.trimmed();
         const QString stored = text.isNull() ? QStringLiteral("") : text;
         if (id < 1)
@@ -70,27 +69,20 @@ OpResult AnalyticsService::saveMap(qint64 id, const QString &oldCode, const QStr
             db.exec(QStringLiteral("UPDATE account_map SET old_code = ?, new_code = ?, note = ? WHERE id = ?"),
                     {oldCode, newCode, stored, id});
         writeAudit(db, user, QStringLiteral("Съответствие на сметки: %1 → %2").arg(oldCode, newCode), AccountEntity);
-        tx.commit();
         return OpResult{0, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AnalyticsService::removeMap(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM account_map WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Изтрито съответствие на сметки"), AccountEntity);
-        tx.commit();
         return OpResult{0, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<AccountMapRow> AnalyticsService::map(const QDate &date) const
@@ -118,7 +110,7 @@ QList<AccountMapRow> AnalyticsService::map(const QDate &date) const
 
 OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -157,7 +149,6 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
             return fail(QStringLiteral("Старите сметки нямат салда към %1.")
                             .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
 
-        Transaction tx(db);
         DocumentInput input;
         input.typeCode = doctype::Memorial;
         input.date = date;
@@ -177,11 +168,8 @@ OpResult AnalyticsService::transferBalances(const QDate &date, bool post) const
                        QStringLiteral("Салдата са прехвърлени по таблицата за съответствие; старите сметки са неактивни"),
                        QStringLiteral("document"), id);
         }
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

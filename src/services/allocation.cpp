@@ -127,7 +127,7 @@ QString AllocationService::targetsText(const AllocationRule &rule) const
 OpResult AllocationService::save(const AllocationRule &rule, const QString &targets) const
 {
     static const QStringList kinds = {Fixed, ByRevenue, Direct};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
@@ -158,7 +158,6 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
         if (!refusal.isEmpty())
             return fail(refusal);
 
-        Transaction tx(db_);
         const QVariantList columns{name,
                                    rule.dimensionId,
                                    rule.sourceValueId > 0 ? QVariant(rule.sourceValueId)
@@ -186,29 +185,22 @@ OpResult AllocationService::save(const AllocationRule &rule, const QString &targ
                      {id, p.valueId, p.weight});
         writeAudit(db_, user_, QStringLiteral("Правило за разпределение „%1“").arg(name),
                    QStringLiteral("allocation_rule"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AllocationService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM allocation_targets WHERE rule_id = ?"), {id});
         db_.exec(QStringLiteral("DELETE FROM allocation_rules WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрито правило за разпределение"), QStringLiteral("allocation_rule"),
                    id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QHash<qint64, Money> AllocationService::allocated(qint64 dimensionId, const ReportRange &range) const

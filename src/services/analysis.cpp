@@ -313,7 +313,7 @@ std::optional<ReportSpec> ReportBuilder::load(qint64 id) const
 
 OpResult ReportBuilder::save(const ReportSpec &spec) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
@@ -327,7 +327,6 @@ OpResult ReportBuilder::save(const ReportSpec &spec) const
                        {name, spec.id})
                 .toBool())
             return fail(QStringLiteral("Вече има справка с това име."));
-        Transaction tx(db_);
         qint64 id = spec.id;
         const QString json = QString::fromUtf8(spec.toJson());
         if (id <= 0) {
@@ -339,28 +338,21 @@ OpResult ReportBuilder::save(const ReportSpec &spec) const
             db_.exec(QStringLiteral("UPDATE report_templates SET name = ?, spec = ? WHERE id = ?"), {name, json, id});
         }
         writeAudit(db_, user_, QStringLiteral("Записана справка „%1“").arg(name), Entity, id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ReportBuilder::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::RepView);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM report_schedules WHERE view_key = ?"), {QStringLiteral("rep.q:%1").arg(id)});
         db_.exec(QStringLiteral("DELETE FROM report_templates WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрита справка"), Entity, id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 // ---- Monthly turnovers

@@ -150,7 +150,7 @@ QSet<QString> AnalyticsService::featuresOf(const QString &accountCode) const
 
 OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const QMap<QString, int> &states) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -159,7 +159,6 @@ OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const 
             return fail(QStringLiteral("Аналитични признаци се задават на сметка, по която се осчетоводява."));
         const QStringList known = allFeatures();
 
-        Transaction tx(db);
         bool changed = false;
         for (auto it = states.constBegin(); it != states.constEnd(); ++it) {
             const QString &feature = it.key();
@@ -185,11 +184,8 @@ OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const 
         if (changed)
             writeAudit(db, user, QStringLiteral("Променени аналитични признаци на сметка %1").arg(accountCode),
                        QStringLiteral("account"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 void AnalyticsService::seedFromDescription(const Database &db, const QString &accountCode, const QString &analytics)
@@ -313,7 +309,7 @@ QList<DimensionValue> AnalyticsService::values(qint64 dimensionId, bool activeOn
 
 OpResult AnalyticsService::saveDimension(qint64 id, const QString &codeText, const QString &nameText, bool active) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -328,7 +324,6 @@ OpResult AnalyticsService::saveDimension(qint64 id, const QString &codeText, con
             return fail(QStringLiteral("Вече има признак с код %1.").arg(code));
 
         const bool isNew = id <= 0;
-        Transaction tx(db);
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO dimensions (code, name, active, sort) VALUES (?, ?, ?, "
                                         "(SELECT COALESCE(MAX(sort), 0) + 10 FROM dimensions))"),
@@ -345,17 +340,14 @@ OpResult AnalyticsService::saveDimension(qint64 id, const QString &codeText, con
                    QStringLiteral("%1 аналитичен признак „%2“")
                        .arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), name),
                    QStringLiteral("dimension"), id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AnalyticsService::saveValue(qint64 id, qint64 dimensionId, const QString &codeText, const QString &nameText,
                                      bool active) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -374,7 +366,6 @@ OpResult AnalyticsService::saveValue(qint64 id, qint64 dimensionId, const QStrin
             return fail(QStringLiteral("Вече има стойност с код %1.").arg(code));
 
         const bool isNew = id <= 0;
-        Transaction tx(db);
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name, active) "
                                         "VALUES (?, ?, ?, ?)"),
@@ -393,30 +384,23 @@ OpResult AnalyticsService::saveValue(qint64 id, qint64 dimensionId, const QStrin
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), name,
                             featureName(dimKey(dimensionId))),
                    ValueEntity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AnalyticsService::removeValue(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM entry_dims WHERE value_id = ?)"), {id}).toBool())
             return fail(QStringLiteral("Стойността е използвана в статии. Направете я неактивна."));
         const QString name = db.scalar(QStringLiteral("SELECT name FROM dimension_values WHERE id = ?"), {id}).toString();
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM dimension_values WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Изтрита стойност „%1“ на аналитичен признак").arg(name), ValueEntity, id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<FeatureTurnover> AnalyticsService::turnovers(const QString &feature, const QDate &from, const QDate &to) const

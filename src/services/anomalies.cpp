@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/support.h"
@@ -126,10 +127,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     QList<Candidate> numbered;
     db_.each(QStringLiteral("SELECT d.id, d.partner_id, %1, d.type_code, d.number, d.doc_date, %2, COALESCE(p.name, "
                             "''), d.doc_date BETWEEN ? AND ? FROM documents d LEFT JOIN partners p ON p.id = "
-                            "d.partner_id WHERE d.kind IN ('buy', 'vop') AND d.partner_id IS NOT NULL AND %3 ORDER BY "
+                            "d.partner_id WHERE d.kind IN (?, ?) AND d.partner_id IS NOT NULL AND %3 ORDER BY "
                             "d.doc_date, d.id")
                  .arg(normalised(QStringLiteral("d")), DocTotal, NotReversed),
-             range, [&](const SqlRow &r) {
+             range + QVariantList{dockind::Buy, dockind::Vop}, [&](const SqlRow &r) {
                  if (r.isNull(2))
                      return;
                  const QString group = QString::number(r.integer(1)) + QLatin1Char('\n') + r.text(2);
@@ -164,10 +165,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
                             "JOIN documents o ON o.partner_id = d.partner_id AND o.kind = d.kind AND o.id < d.id AND "
                             "COALESCE(o.number, '') <> COALESCE(d.number, '') AND %2 AND o.doc_date BETWEEN "
                             "date(d.doc_date, '-7 days') AND date(d.doc_date, '+7 days') LEFT JOIN partners p ON p.id = d.partner_id WHERE d.kind IN "
-                            "('buy', 'vop', 'sell') AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "
+                            "(?, ?, ?) AND d.partner_id IS NOT NULL AND %3 AND d.doc_date BETWEEN ? AND ? "
                             "AND %1 > 0 AND %4 = %1 ORDER BY d.doc_date, d.id, o.id")
                  .arg(DocTotal, liveO, NotReversed, totalO),
-             range, [&](const SqlRow &r) {
+             QVariantList{dockind::Buy, dockind::Vop, dockind::Sell} + range, [&](const SqlRow &r) {
                  Anomaly a;
                  a.kind = QStringLiteral("similar");
                  a.documentId = r.integer(0);
@@ -193,10 +194,10 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     QList<Judged> candidates;
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), COALESCE(p.name, ''), d.kind, "
                             "d.doc_date, %1, d.partner_id FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
-                            "WHERE d.kind IN ('buy', 'vop', 'sell') AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
+                            "WHERE d.kind IN (?, ?, ?) AND d.partner_id IS NOT NULL AND %2 AND d.doc_date "
                             "BETWEEN ? AND ? ORDER BY d.doc_date, d.id")
                  .arg(DocTotal, NotReversed),
-             range, [&](const SqlRow &r) {
+             QVariantList{dockind::Buy, dockind::Vop, dockind::Sell} + range, [&](const SqlRow &r) {
                  candidates.append({r.integer(0), QStringLiteral("%1 %2").arg(r.text(1), r.text(2)), r.text(3),
                                     r.text(4), fromIsoDate(r.text(5)), r.integer(6), r.integer(7)});
              });
@@ -253,11 +254,12 @@ QList<Anomaly> AnomalyService::find(const QDate &from, const QDate &to, const QD
     db_.each(QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, %1, COALESCE(p.name, "
                             "d.partner_label, ''), substr(COALESCE(d.posted_at, ''), 1, 10) FROM documents d LEFT JOIN "
                             "partners p ON p.id = d.partner_id WHERE %2 AND d.doc_date BETWEEN ? AND ? AND (d.doc_date "
-                            "> ? OR (d.status = 'posted' AND d.kind IN ('buy', 'vop', 'sell') AND "
+                            "> ? OR (d.status = ? AND d.kind IN (?, ?, ?) AND "
                             "julianday(substr(d.posted_at, 1, 10)) - julianday(d.doc_date) > 60)) ORDER BY d.doc_date, "
                             "d.id")
                  .arg(DocTotal, NotReversed),
-             {isoDate(from), isoDate(to), isoDate(today)}, [&](const SqlRow &r) {
+             {isoDate(from), isoDate(to), isoDate(today), docstatus::Posted, dockind::Buy, dockind::Vop, dockind::Sell},
+             [&](const SqlRow &r) {
                  Anomaly a;
                  a.documentId = r.integer(0);
                  a.ref = QString::number(a.documentId);
@@ -283,36 +285,30 @@ int AnomalyService::acknowledged() const
 
 OpResult AnomalyService::acknowledge(const QString &kind, const QString &ref) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
         if (kind.isEmpty() || ref.isEmpty())
             return fail(QStringLiteral("Няма такава аномалия."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO anomaly_ack (kind, ref, acked_by, data) VALUES (?, ?, ?, ?) ON CONFLICT "
                                 "(kind, ref) DO UPDATE SET acked_by = excluded.acked_by, acked_at = strftime('%Y-%m-%dT"
                                 "%H:%M:%S', 'now', 'localtime'), data = excluded.data WHERE data <> excluded.data"),
                  {kind, ref, user_, textNotNull(reviewedData(db_, ref))});
         writeAudit(db_, user_, QStringLiteral("Прегледана аномалия: %1 (%2)").arg(kindTitle(kind).toLower(), ref));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AnomalyService::forgetAcknowledged() const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
         db_.exec(QStringLiteral("DELETE FROM anomaly_ack"));
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -49,7 +49,7 @@ QList<AssetCount> readCounts(const Database &db, const QString &tail, const QVar
 
 OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custodianId, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -67,7 +67,6 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
         }
         if (selected.isEmpty())
             return fail(QStringLiteral("Няма активи за този обект или отговорно лице."));
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO asset_counts (count_date, object_id, custodian_id, note, "
                                                  "created_by) VALUES (?, ?, ?, ?, ?)"),
                                   {isoDate(date), idOrNull(objectId), idOrNull(custodianId),
@@ -82,11 +81,8 @@ OpResult AssetLife::startCount(const QDate &date, qint64 objectId, qint64 custod
                    QStringLiteral("Започната инвентаризация на активите (%1)")
                        .arg(countOf(selected.size(), QStringLiteral("актив"), QStringLiteral("актива"))),
                    Entity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 std::optional<AssetCount> AssetLife::count(qint64 countId) const
@@ -137,7 +133,7 @@ QList<AssetCountLine> AssetLife::countLines(qint64 countId) const
 
 OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -157,14 +153,12 @@ OpResult AssetLife::mark(qint64 countId, qint64 assetId, bool found, const QStri
                                "AND found = 0"),
                 {countId, assetId});
         return OpResult{assetId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::markByCode(qint64 countId, const QString &code) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString cleaned = code.simplified();
         if (cleaned.isEmpty())
             return fail(QStringLiteral("Въведете или сканирайте номера от етикета."));
@@ -185,27 +179,21 @@ OpResult AssetLife::markByCode(qint64 countId, const QString &code) const
         if (assetId == 0)
             return fail(QStringLiteral("Няма актив с номер „%1“.").arg(cleaned));
         return mark(countId, assetId, true, {});
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::closeCount(qint64 countId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!count(countId))
             return fail(QStringLiteral("Инвентаризацията не съществува."));
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE asset_counts SET closed = 1 WHERE id = ?"), {countId});
         writeAudit(db, user, QStringLiteral("Приключена инвентаризация на активите"), Entity, countId);
-        tx.commit();
         return OpResult{countId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

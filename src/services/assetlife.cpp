@@ -8,6 +8,7 @@
 #include "core/periods.h"
 #include "core/document.h"
 #include "core/ledger.h"
+#include "core/posting.h"
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "documents.h"
@@ -77,16 +78,6 @@ DocumentInput order(const QDate &date, const QString &basis)
     input.partnerLabel = QStringLiteral("Вътрешен документ");
     input.basis = basis;
     return input;
-}
-
-EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note)
-{
-    EntryLine line;
-    line.debit = debit;
-    line.credit = credit;
-    line.amount = amount;
-    line.note = note;
-    return line;
 }
 
 // The asset's register entry at the end of the date's month.
@@ -168,7 +159,7 @@ QString AssetLife::disposalTitle(const QString &reason)
 
 OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -177,20 +168,16 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
             return fail(Gone);
         if (!date.isValid() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
-        Transaction tx(db);
         const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("improvement"), amount, note, {}, {}, 0);
         writeAudit(db, user, QStringLiteral("Подобрение на актив %1 с %2").arg(a->inventoryNo, amount.toString()), Entity,
                    assetId);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &until, bool taxToo, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -204,15 +191,14 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
         const bool accrued =
             db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM asset_depreciation d JOIN documents doc ON doc.id = "
                                      "d.document_id WHERE d.asset_id = ? AND d.year * 12 + d.month >= ? "
-                                     "AND doc.status = 'posted' AND doc.storno_of IS NULL "
+                                     "AND doc.status = ? AND doc.storno_of IS NULL "
                                      "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id))"),
-                      {assetId, start.year() * 12 + start.month()})
+                      {assetId, start.year() * 12 + start.month(), docstatus::Posted})
                 .toBool();
         if (accrued)
             return fail(QStringLiteral("За %1 вече са начислени амортизации на актива: консервацията започва от "
                                        "следващия месец без начисление.")
                             .arg(monthLabel(start)));
-        Transaction tx(db);
         const qint64 id =
             db.exec(QStringLiteral("INSERT INTO asset_suspensions (asset_id, from_date, until_date, tax_too, reason) "
                                    "VALUES (?, ?, ?, ?, ?)"),
@@ -223,16 +209,13 @@ OpResult AssetLife::suspend(qint64 assetId, const QDate &from, const QDate &unti
         addAssetEvent(db, user, assetId, start, QStringLiteral("suspension"), Money{}, note, {}, to, 0);
         writeAudit(db, user, QStringLiteral("Консервация на актив %1 от %2").arg(a->inventoryNo, monthLabel(start)),
                    Entity, assetId);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -245,19 +228,15 @@ OpResult AssetLife::resume(qint64 assetId, const QDate &date) const
                               .toLongLong();
         if (id == 0)
             return fail(QStringLiteral("Активът няма консервация без край."));
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE asset_suspensions SET until_date = ? WHERE id = ?"), {isoDate(end), id});
         writeAudit(db, user, QStringLiteral("Край на консервацията на актив"), Entity, assetId);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -270,14 +249,12 @@ OpResult AssetLife::setUnits(qint64 assetId, int year, int month, Decimal units)
                                "ON CONFLICT (asset_id, year, month) DO UPDATE SET units_micros = excluded.units_micros"),
                 {assetId, year, month, units.micros});
         return OpResult{assetId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -305,7 +282,6 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
                 || (place.kind == construction) != (a->kind == construction)))
             return fail(QStringLiteral("Активът вече има начислени амортизации: методът, остатъчната стойност и видът "
                                        "„в процес на изграждане“ не се променят."));
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE fixed_assets SET kind = ?, group_name = ?, object_id = ?, location = ?, "
                                "custodian_id = ?, method = ?, factor_micros = ?, units_total_micros = ?, "
                                "salvage_cents = ? WHERE id = ?"),
@@ -316,17 +292,14 @@ OpResult AssetLife::setPlace(qint64 assetId, const AssetPlace &place) const
                    QStringLiteral("Данни за актив %1: %2, %3")
                        .arg(a->inventoryNo, kindTitle(place.kind).toLower(), methodTitle(place.method).toLower()),
                    Entity, assetId);
-        tx.commit();
         return OpResult{assetId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId, const QString &location,
                              qint64 custodianId, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -340,7 +313,6 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
         const qint64 custodian = std::max<qint64>(custodianId, 0);
         if (object == before->objectId && text(location) == before->location && custodian == before->custodianId)
             return fail(QStringLiteral("Активът вече е там и при същото отговорно лице."));
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE fixed_assets SET object_id = ?, location = ?, custodian_id = ? WHERE id = ?"),
                 {idOrNull(object), text(location), idOrNull(custodian), assetId});
         const std::optional<FixedAsset> after = assets.asset(assetId);
@@ -349,11 +321,8 @@ OpResult AssetLife::transfer(qint64 assetId, const QDate &date, qint64 objectId,
         const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("transfer"), Money{}, note, from, to, 0);
         writeAudit(db, user, QStringLiteral("Преместен актив %1: %2 → %3").arg(before->inventoryNo, from, to), Entity,
                    assetId);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDate &to) const
@@ -392,7 +361,7 @@ QList<AssetEvent> AssetLife::events(qint64 assetId, const QDate &from, const QDa
 
 OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString &account, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -408,10 +377,10 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
         const Money amount = assets.costAt(*a, next.year(), next.month(), false);
         const QString basis = QStringLiteral("Въвеждане в експлоатация на %1 %2").arg(a->inventoryNo, a->name);
 
-        Transaction tx(db);
         DocumentService documents = postingService(db, user);
         const OpResult saved = documents.saveLines(
-            order(date, basis), {entry(account, a->accountCode, amount, QStringLiteral("Въведен в експлоатация"))}, post);
+            order(date, basis),
+            {journalLine(account, a->accountCode, amount, QStringLiteral("Въведен в експлоатация"))}, post);
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("UPDATE fixed_assets SET kind = 'tangible', account_code = ?, commissioned_on = ? "
@@ -419,16 +388,13 @@ OpResult AssetLife::commission(qint64 assetId, const QDate &date, const QString 
                 {account, isoDate(QDate(date.year(), date.month(), 1)), assetId});
         addAssetEvent(db, user, assetId, date, QStringLiteral("commission"), Money{}, basis, a->accountCode, account,
                       saved.id);
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, const QString &account, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -448,27 +414,24 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
         const QString basis = QStringLiteral("%1 на %2 %3")
                                   .arg(up ? QStringLiteral("Преоценка") : QStringLiteral("Обезценка"), a->inventoryNo,
                                        a->name);
-        const EntryLine line = up ? entry(a->accountCode, account, amount, QStringLiteral("Преоценка на актив"))
-                                  : entry(account, a->accountCode, Money{-amount.cents}, QStringLiteral("Обезценка на актив"));
+        const EntryLine line = up ? journalLine(a->accountCode, account, amount, QStringLiteral("Преоценка на актив"))
+                                  : journalLine(account, a->accountCode, Money{-amount.cents},
+                                                QStringLiteral("Обезценка на актив"));
 
-        Transaction tx(db);
         DocumentService documents = postingService(db, user);
         const OpResult saved = documents.saveLines(order(date, basis), {line}, post);
         if (!saved.ok())
             return saved;
         addAssetEvent(db, user, assetId, date, up ? QStringLiteral("revaluation") : QStringLiteral("impairment"), amount,
                       basis, {}, {}, saved.id);
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &reason, const QString &account,
                             bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -498,14 +461,13 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);
         QList<EntryLine> lines;
         if (previous.accumulated.cents >= 1)
-            lines << entry(a->depreciationCode, a->accountCode, previous.accumulated,
+            lines << journalLine(a->depreciationCode, a->accountCode, previous.accumulated,
                            QStringLiteral("Натрупана амортизация на отписан актив"));
         if (book.cents > 0)
-            lines << entry(account, a->accountCode, book, QStringLiteral("Балансова стойност на отписан актив"));
+            lines << journalLine(account, a->accountCode, book, QStringLiteral("Балансова стойност на отписан актив"));
         if (lines.isEmpty())
             return fail(QStringLiteral("Активът няма стойност за отписване."));
 
-        Transaction tx(db);
         DocumentService documents = postingService(db, user);
         const OpResult saved = documents.saveLines(order(date, basis), lines, post);
         if (!saved.ok())
@@ -514,11 +476,8 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
                                "disposal_tax_cents = ? WHERE id = ?"),
                 {isoDate(date), reason, book.cents, taxBook.cents, assetId});
         addAssetEvent(db, user, assetId, date, QStringLiteral("disposal"), Money{-book.cents}, basis, {}, {}, saved.id);
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<AssetState> AssetLife::fullyDepreciated(int year, int month) const

@@ -59,53 +59,65 @@ QDate lastDay(int year, int month)
     return firstDay(year, month).addMonths(1).addDays(-1);
 }
 
+// What the accrual reads of an asset, on the columns' alias ("a." or empty), after its id.
+const QString AccrualColumns = QStringLiteral(
+    "%1commissioned_on, %1cost_cents, %1rate_micros, %1tax_rate_micros, %1opening_accumulated_cents, "
+    "%1opening_tax_accumulated_cents, COALESCE(%1opening_until, ''), COALESCE(%1disposed_on, ''), %1kind, %1method, "
+    "%1factor_micros, %1units_total_micros, %1salvage_cents, %1disposal_kind, %1expense_code, %1depreciation_code");
+
+// The asset of a row that starts with its id and the accrual columns.
+FixedAsset accrualFacts(const SqlRow &q, SharedTexts &shared)
+{
+    FixedAsset a;
+    a.id = q.integer(0);
+    a.commissionedOn = fromIsoDate(q.text(1));
+    a.cost = Money{q.integer(2)};
+    a.rate = Decimal{q.integer(3)};
+    a.taxRate = Decimal{q.integer(4)};
+    a.openingAccumulated = Money{q.integer(5)};
+    a.openingTaxAccumulated = Money{q.integer(6)};
+    a.openingUntil = fromIsoDate(q.text(7));
+    a.disposedOn = fromIsoDate(q.text(8));
+    a.kind = shared.text(q, 9);
+    a.method = shared.text(q, 10);
+    a.factor = Decimal{q.integer(11)};
+    a.unitsTotal = Decimal{q.integer(12)};
+    a.salvage = Money{q.integer(13)};
+    a.disposalKind = shared.text(q, 14);
+    a.expenseCode = shared.text(q, 15);
+    a.depreciationCode = shared.text(q, 16);
+    return a;
+}
+
 } // namespace
 
 QList<FixedAsset> AssetService::assets() const
 {
     QList<FixedAsset> list;
     SharedTexts shared;
-    db.each(QStringLiteral(
-        "SELECT a.id, a.inventory_no, a.name, a.account_code, a.depreciation_code, a.expense_code, a.tax_category, "
-        "a.commissioned_on, a.cost_cents, a.rate_micros, a.tax_rate_micros, a.opening_accumulated_cents, "
-        "a.opening_tax_accumulated_cents, COALESCE(a.opening_until, ''), COALESCE(a.disposed_on, ''), a.kind, "
-        "a.group_name, COALESCE(a.object_id, 0), COALESCE(o.name, ''), a.location, COALESCE(a.custodian_id, 0), "
-        "COALESCE(e.name, ''), a.method, a.factor_micros, a.units_total_micros, a.salvage_cents, a.disposal_kind, "
-        "a.disposal_book_cents, a.disposal_tax_cents "
-        "FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = a.custodian_id "
-        "ORDER BY a.inventory_no"), {}, [&](const SqlRow &q) {
-        FixedAsset a;
-        a.id = q.integer(0);
-        a.inventoryNo = q.text(1);
-        a.name = q.text(2);
-        a.accountCode = shared.text(q, 3);
-        a.depreciationCode = shared.text(q, 4);
-        a.expenseCode = shared.text(q, 5);
-        a.taxCategory = shared.text(q, 6);
-        a.commissionedOn = fromIsoDate(q.text(7));
-        a.cost = Money{q.integer(8)};
-        a.rate = Decimal{q.integer(9)};
-        a.taxRate = Decimal{q.integer(10)};
-        a.openingAccumulated = Money{q.integer(11)};
-        a.openingTaxAccumulated = Money{q.integer(12)};
-        a.openingUntil = fromIsoDate(q.text(13));
-        a.disposedOn = fromIsoDate(q.text(14));
-        a.kind = shared.text(q, 15);
-        a.groupName = shared.text(q, 16);
-        a.objectId = q.integer(17);
-        a.objectName = shared.text(q, 18);
-        a.location = shared.text(q, 19);
-        a.custodianId = q.integer(20);
-        a.custodianName = shared.text(q, 21);
-        a.method = shared.text(q, 22);
-        a.factor = Decimal{q.integer(23)};
-        a.unitsTotal = Decimal{q.integer(24)};
-        a.salvage = Money{q.integer(25)};
-        a.disposalKind = shared.text(q, 26);
-        a.disposalBook = Money{q.integer(27)};
-        a.disposalTax = Money{q.integer(28)};
-        list << std::move(a);
-    });
+    db.each(QStringLiteral("SELECT a.id, ") + AccrualColumns.arg(QStringLiteral("a."))
+                + QStringLiteral(
+                    ", a.inventory_no, a.name, a.account_code, a.tax_category, a.group_name, COALESCE(a.object_id, 0), "
+                    "COALESCE(o.name, ''), a.location, COALESCE(a.custodian_id, 0), COALESCE(e.name, ''), "
+                    "a.disposal_book_cents, a.disposal_tax_cents "
+                    "FROM fixed_assets a LEFT JOIN objects o ON o.id = a.object_id LEFT JOIN employees e ON e.id = "
+                    "a.custodian_id ORDER BY a.inventory_no"),
+            {}, [&](const SqlRow &q) {
+                FixedAsset a = accrualFacts(q, shared);
+                a.inventoryNo = q.text(17);
+                a.name = q.text(18);
+                a.accountCode = shared.text(q, 19);
+                a.taxCategory = shared.text(q, 20);
+                a.groupName = shared.text(q, 21);
+                a.objectId = q.integer(22);
+                a.objectName = shared.text(q, 23);
+                a.location = shared.text(q, 24);
+                a.custodianId = q.integer(25);
+                a.custodianName = shared.text(q, 26);
+                a.disposalBook = Money{q.integer(27)};
+                a.disposalTax = Money{q.integer(28)};
+                list << std::move(a);
+            });
     return list;
 }
 
@@ -120,7 +132,7 @@ std::optional<FixedAsset> AssetService::asset(qint64 id) const
 
 OpResult AssetService::save(const FixedAsset &input) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -195,7 +207,6 @@ OpResult AssetService::save(const FixedAsset &input) const
                                a.openingTaxAccumulated.cents,
                                dateOrNull(a.openingUntil),
                                dateOrNull(a.disposedOn)};
-        Transaction tx(db);
         qint64 id = a.id;
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO fixed_assets (inventory_no, name, account_code, depreciation_code, "
@@ -217,11 +228,8 @@ OpResult AssetService::save(const FixedAsset &input) const
                    QStringLiteral("%1 актив %2 %3")
                        .arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), inventoryNo, name),
                    Entity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 Money AssetService::monthlyOf(Money amount, Decimal annualRate)
@@ -259,11 +267,11 @@ Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int mon
     const qint64 posted =
         db.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM asset_depreciation d "
                                  "JOIN documents doc ON doc.id = d.document_id "
-                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = 'posted' "
+                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
                                  "AND doc.storno_of IS NULL "
                                  "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id)")
                       .arg(column),
-                  {asset.id, monthIndex(year, month) - 1})
+                  {asset.id, monthIndex(year, month) - 1, docstatus::Posted})
             .toLongLong();
     return Money{posted} + (tax ? asset.openingTaxAccumulated : asset.openingAccumulated);
 }
@@ -362,10 +370,10 @@ struct MonthReads {
         const QString posted = QStringLiteral(
             "SELECT d.asset_id, SUM(d.amount_cents), SUM(d.tax_cents) FROM asset_depreciation d "
             "JOIN documents doc ON doc.id = d.document_id "
-            "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = 'posted' AND doc.storno_of IS NULL "
+            "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = ? AND doc.storno_of IS NULL "
             "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) GROUP BY d.asset_id");
-        before = sumsByAsset(db, posted, {monthIndex(year, month) - 1});
-        beforeYear = sumsByAsset(db, posted, {monthIndex(year, 1) - 1});
+        before = sumsByAsset(db, posted, {monthIndex(year, month) - 1, docstatus::Posted});
+        beforeYear = sumsByAsset(db, posted, {monthIndex(year, 1) - 1, docstatus::Posted});
         db.each(QStringLiteral("SELECT asset_id, units_micros FROM asset_units WHERE year = ? AND month = ?"),
                 {year, month}, [&](const SqlRow &q) { units.insert(q.integer(0), q.integer(1)); });
     }
@@ -399,31 +407,9 @@ QList<FixedAsset> assetsToAccrue(const Database &db)
 {
     QList<FixedAsset> list;
     SharedTexts shared;
-    db.each(QStringLiteral("SELECT id, commissioned_on, cost_cents, rate_micros, tax_rate_micros, "
-                           "opening_accumulated_cents, opening_tax_accumulated_cents, COALESCE(opening_until, ''), "
-                           "COALESCE(disposed_on, ''), kind, method, factor_micros, units_total_micros, salvage_cents, "
-                           "disposal_kind, expense_code, depreciation_code FROM fixed_assets ORDER BY inventory_no"),
-            {}, [&](const SqlRow &q) {
-                FixedAsset a;
-                a.id = q.integer(0);
-                a.commissionedOn = fromIsoDate(q.text(1));
-                a.cost = Money{q.integer(2)};
-                a.rate = Decimal{q.integer(3)};
-                a.taxRate = Decimal{q.integer(4)};
-                a.openingAccumulated = Money{q.integer(5)};
-                a.openingTaxAccumulated = Money{q.integer(6)};
-                a.openingUntil = fromIsoDate(q.text(7));
-                a.disposedOn = fromIsoDate(q.text(8));
-                a.kind = shared.text(q, 9);
-                a.method = shared.text(q, 10);
-                a.factor = Decimal{q.integer(11)};
-                a.unitsTotal = Decimal{q.integer(12)};
-                a.salvage = Money{q.integer(13)};
-                a.disposalKind = shared.text(q, 14);
-                a.expenseCode = shared.text(q, 15);
-                a.depreciationCode = shared.text(q, 16);
-                list << std::move(a);
-            });
+    db.each(QStringLiteral("SELECT id, ") + AccrualColumns.arg(QString())
+                + QStringLiteral(" FROM fixed_assets ORDER BY inventory_no"),
+            {}, [&](const SqlRow &q) { list << accrualFacts(q, shared); });
     return list;
 }
 
@@ -528,7 +514,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         Money amount;
         Money tax;
     };
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::FaPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -558,7 +544,6 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         if (pairs.empty())
             return fail(QStringLiteral("Няма активи за амортизиране през %1.").arg(label));
 
-        Transaction tx(db);
         if (draft != 0) {
             db.exec(QStringLiteral("DELETE FROM asset_depreciation WHERE document_id = ?"), {draft});
             const OpResult removed = documents.deleteDraft(draft);
@@ -588,11 +573,8 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         for (const Due &due : dues)
             db.each(insertRow, {due.assetId, year, month, saved.id, due.amount.cents, due.tax.cents},
                     [](const SqlRow &) {});
-        tx.commit();
         return OpResult{saved.id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 namespace {
@@ -643,8 +625,8 @@ QString assetReversal(const PostingContext &context, const Document &source)
                                                     "FROM opening_balances)) + (SELECT COALESCE(SUM(CASE WHEN "
                                                     "e.debit_code = ?1 THEN e.amount_cents ELSE -e.amount_cents END), 0) "
                                                     "FROM entries e JOIN documents d ON d.id = e.document_id "
-                                                    "WHERE d.status = 'posted' AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
-                                     {it.key()})
+                                                    "WHERE d.status = ?2 AND (e.debit_code = ?1 OR e.credit_code = ?1))"),
+                                     {it.key(), docstatus::Posted})
                                .toLongLong()};
         const Money after = before - Money{it.value()};
         if (after >= gross || before < gross)

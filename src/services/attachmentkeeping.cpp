@@ -145,7 +145,7 @@ void moveToProcessed(const QDir &folder, const QFileInfo &file)
 
 OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool isNew) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, SettingsRight);
         if (!denial.isEmpty())
             return fail(denial);
@@ -166,7 +166,6 @@ OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool
         if (!isNew && !exists)
             return fail(QStringLiteral("Няма такъв срок."));
         const QString basis = textNotNull(category.basis.simplified());
-        Transaction tx(db_);
         if (isNew)
             db_.exec(QStringLiteral("INSERT INTO retention_categories (code, name, years, basis, sort) VALUES "
                                     "(?, ?, ?, ?, (SELECT COALESCE(MAX(sort), 0) + 10 FROM retention_categories))"),
@@ -179,11 +178,8 @@ OpResult AttachmentService::saveCategory(const RetentionCategory &category, bool
                        .arg(name)
                        .arg(countOf(category.years, QStringLiteral("година"), QStringLiteral("години"))),
                    QStringLiteral("retention"), 0);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<RetentionCategory> AttachmentService::categories() const
@@ -203,11 +199,12 @@ QList<Attachment> AttachmentService::expired(const QDate &day) const
 
 OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
 {
-    try {
+    std::optional<Attachment> a;
+    const OpResult marked = transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, SettingsRight);
         if (!denial.isEmpty())
             return fail(denial);
-        const std::optional<Attachment> a = attachment(id);
+        a = attachment(id);
         if (!a)
             return fail(QStringLiteral("Няма такъв прикачен файл."));
         if (a->destroyedAt.isValid())
@@ -230,7 +227,6 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
             return fail(QStringLiteral("„%1“ е прикачен към документ от неприключения период %2. Файлът се унищожава "
                                        "след приключването на периода.")
                             .arg(a->fileName, fromIsoDate(open).toString(QStringLiteral("MM.yyyy"))));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE attachments SET destroyed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', "
                                 "'localtime'), destroyed_by = ? WHERE id = ?"),
                  {user_, id});
@@ -243,23 +239,23 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
                        .arg(a->sha256, end),
                    QStringLiteral("attachment"), id);
         attachmentsteps::step("marked");
-        tx.commit();
-        attachmentsteps::step("recorded");
-        // Inside a caller's transaction the destruction is not committed yet: its content waits for the next start.
-        if (db_.depth > 0)
-            return OpResult{id, {}};
-        // Under the write lock, so that no record of the same content can be added meanwhile by another program.
-        Transaction lock(db_, Transaction::Begin::Immediate);
+        return OpResult{id, {}};
+    });
+    if (!marked.ok())
+        return marked;
+    attachmentsteps::step("recorded");
+    // Inside a caller's transaction the destruction is not committed yet: its content waits for the next start.
+    if (db_.depth > 0)
+        return marked;
+    // Under the write lock, so that no record of the same content can be added meanwhile by another program.
+    return transact(db_, [&]() -> OpResult {
         QString error;
         if (!liveContent(db_, a->sha256) && !AttachmentStore(db_).remove(a->sha256, &error))
             return fail(QStringLiteral("„%1“ е отбелязан като унищожен, но съдържанието му не може да бъде изтрито от "
                                        "хранилището: %2. То ще бъде изтрито при следващото отваряне на фирмата.")
                             .arg(a->fileName, error));
-        lock.commit();
-        return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+        return marked;
+    });
 }
 
 QStringList AttachmentService::leftoverContents() const
@@ -294,14 +290,13 @@ QString AttachmentService::watchFolder() const
 
 OpResult AttachmentService::setWatchFolder(const QString &folder) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, SettingsRight);
         if (!denial.isEmpty())
             return fail(denial);
         const QString path = folder.trimmed();
         if (!path.isEmpty() && !QFileInfo(path).isDir())
             return fail(QStringLiteral("Папката „%1“ не съществува.").arg(path));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET "
                                 "value = excluded.value"),
                  {WatchKey, textNotNull(path)});
@@ -309,11 +304,8 @@ OpResult AttachmentService::setWatchFolder(const QString &folder) const
                    path.isEmpty() ? QStringLiteral("Наблюдаваната папка е изключена")
                                   : QStringLiteral("Наблюдавана папка: %1").arg(QDir::toNativeSeparators(path)),
                    QStringLiteral("settings"), 0);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AttachmentService::scanWatchFolder() const

@@ -347,7 +347,7 @@ std::optional<QByteArray> AttachmentService::content(qint64 id) const
 OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes, const QString &entity,
                                 qint64 entityId, qint64 replaces, const QString &source) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -391,7 +391,6 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         // The content is stored after the record is written, while the write lock of the company file is held, and
         // before the record is committed: an interruption leaves at most a content without a record, never a record
         // without its content, and a destruction of the same content elsewhere cannot come in between.
-        Transaction tx(db_);
         const QDate keepFrom = old ? old->keepFrom : keepFromFor(db_, entity, entityId);
         const qint64 id =
             db_.exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size, note, category, keep_from, "
@@ -422,11 +421,8 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
         writeAudit(db_, user_, QStringLiteral("Прикачен файл „%1“%2").arg(name, summary), QStringLiteral("attachment"),
                    id, notes.join(QLatin1Char(' ')));
         attachmentsteps::step("stored");
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AttachmentService::link(qint64 id, const QString &entity, qint64 entityId) const
@@ -441,7 +437,7 @@ OpResult AttachmentService::unlink(qint64 id, const QString &entity, qint64 enti
 
 OpResult AttachmentService::changeLink(qint64 id, const QString &entity, qint64 entityId, bool add) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -451,7 +447,6 @@ OpResult AttachmentService::changeLink(qint64 id, const QString &entity, qint64 
         // A link goes only to a thing that exists; taking one away checks nothing more.
         if (add && (!entities().contains(entity) || !entityExists(db_, entity, entityId)))
             return fail(QStringLiteral("Изберете към какво да се прикачи файлът."));
-        Transaction tx(db_);
         db_.exec(add ? QStringLiteral("INSERT OR IGNORE INTO attachment_links (attachment_id, entity, entity_id) "
                                       "VALUES (?, ?, ?)")
                      : QStringLiteral("DELETE FROM attachment_links WHERE attachment_id = ? AND entity = ? AND "
@@ -461,17 +456,14 @@ OpResult AttachmentService::changeLink(qint64 id, const QString &entity, qint64 
                                    : QStringLiteral("Файлът „%1“ е откачен от %2");
         writeAudit(db_, user_, action.arg(a->fileName, labelOf(db_, entity, entityId)), QStringLiteral("attachment"),
                    id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult AttachmentService::update(qint64 id, const QString &note, const QString &category,
                                    const QDate &keepFrom) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -487,16 +479,12 @@ OpResult AttachmentService::update(qint64 id, const QString &note, const QString
             return fail(QStringLiteral("Няма такъв срок за съхранение."));
         if (!keepFrom.isValid())
             return fail(QStringLiteral("Въведете датата, от която тече срокът."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE attachments SET note = ?, category = ?, keep_from = ? WHERE id = ?"),
                  {textNotNull(note.simplified()), textOrNull(category), isoDate(keepFrom), id});
         writeAudit(db_, user_, QStringLiteral("Променен прикачен файл „%1“").arg(a->fileName),
                    QStringLiteral("attachment"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

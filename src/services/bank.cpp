@@ -349,17 +349,16 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                                    const QString &formatName, QStringList *notes) const
 {
     QStringList said; // the notes of this statement, added to the caller's
-    try {
-        if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
-            statement.iban = iban::normalize(account.iban);
-            if (statement.iban.isEmpty())
-                statement.iban = QStringLiteral("сметка ") + account.accountCode;
-        }
-        if (!statement.currency.isEmpty() && statement.currency != QLatin1String("EUR"))
-            return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.")
-                            .arg(statement.currency));
-        // The write lock first, waited for as every writer waits: what is read below stays current until the end.
-        Transaction tx(db, Transaction::Begin::Immediate);
+    if (statement.iban.isEmpty() || !iban::isValid(statement.iban)) {
+        statement.iban = iban::normalize(account.iban);
+        if (statement.iban.isEmpty())
+            statement.iban = QStringLiteral("сметка ") + account.accountCode;
+    }
+    if (!statement.currency.isEmpty() && statement.currency != QLatin1String("EUR"))
+        return fail(QStringLiteral("Извлечението е във валута %1; поддържат се извлечения в EUR.")
+                        .arg(statement.currency));
+    // The write lock first, waited for as every writer waits: what is read below stays current until the end.
+    const OpResult imported = transact(db, [&]() -> OpResult {
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM bank_statements WHERE iban = ? AND statement_ref = ?)"),
                       {statement.iban, statement.reference})
                 .toBool())
@@ -426,13 +425,11 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                        .arg(booking.matched),
                    QStringLiteral("document"), saved.id,
                    ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
-        tx.commit();
-        if (notes)
-            *notes += said;
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
+    if (imported.ok() && notes)
+        *notes += said;
+    return imported;
 }
 
 QList<BankAccount> BankService::accounts() const

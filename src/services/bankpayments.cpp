@@ -77,7 +77,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 OpResult BankService::orderPayment(const QString &itemKey) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -102,7 +102,6 @@ OpResult BankService::orderPayment(const QString &itemKey) const
             return fail(QStringLiteral("Липсва валиден IBAN на %1. Добавете го в Номенклатури › Контрагенти.")
                             .arg(item->partnerName));
         const Money amount = item->amount - item->paid;
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO payment_orders (invoice_doc_id, open_item_id, amount_cents, "
                                                  "created_by) VALUES (?, ?, ?, ?)"),
                                   {item->docId > 0 ? QVariant(item->docId) : QVariant(QMetaType(QMetaType::LongLong)),
@@ -112,11 +111,8 @@ OpResult BankService::orderPayment(const QString &itemKey) const
                               .toLongLong();
         writeAudit(db, user, QStringLiteral("Платежно нареждане към %1 за %2 EUR").arg(item->partnerName, amount.toString()),
                    QStringLiteral("payment_order"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 qint32 BankService::pendingOrderCount() const
@@ -126,7 +122,7 @@ qint32 BankService::pendingOrderCount() const
 
 OpResult BankService::exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -183,7 +179,6 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
         if (!writeFile(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
 
-        Transaction tx(db);
         const QString stamp = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')");
         for (const qint64 id : orderIds)
             db.exec(QStringLiteral("UPDATE payment_orders SET exported_at = %1 WHERE id = ? AND exported_at IS NULL").arg(stamp),
@@ -198,11 +193,8 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                        .arg(countOf(batch.payments.size(), QStringLiteral("плащане"), QStringLiteral("плащания")),
                             iban::format(account->iban), toBudget),
                    QStringLiteral("payment_order"), 0);
-        tx.commit();
         return OpResult{qint64(batch.payments.size()), {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 Reconciliation BankService::reconcile(const QString &accountCode) const

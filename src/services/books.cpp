@@ -75,24 +75,20 @@ bool BookService::kept() const
 
 OpResult BookService::setKept(bool on) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         if (!on && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM book_adjustments)")).toBool())
             return fail(QStringLiteral("Втората книга има корекции и не може да бъде изключена."));
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('books.second', ?) ON CONFLICT (key) DO "
                                "UPDATE SET value = excluded.value"),
                 {on ? QStringLiteral("1") : QStringLiteral("0")});
         writeAudit(db, user,
                    on ? QStringLiteral("Включена втора книга по %1").arg(secondBasis())
                       : QStringLiteral("Изключена втора книга"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool BookService::yearClosed(int year) const
@@ -130,7 +126,7 @@ std::pair<Money, Money> BookService::result(const ReportRange &range) const
 
 OpResult BookService::add(const BookAdjustment &a) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -157,7 +153,6 @@ OpResult BookService::add(const BookAdjustment &a) const
         if (note.isEmpty())
             return fail(QStringLiteral("Въведете основание: каква е разликата между двете бази."));
 
-        Transaction tx(db);
         const qint64 id =
             db.exec(QStringLiteral("INSERT INTO book_adjustments (doc_date, debit_code, credit_code, amount_cents, note, "
                                    "kind, reverses, created_by) VALUES (?, ?, ?, ?, ?, 'adjust', ?, ?)"),
@@ -169,11 +164,8 @@ OpResult BookService::add(const BookAdjustment &a) const
                    QStringLiteral("Корекция във втората книга: Дт %1 / Кт %2 · %3 · %4")
                        .arg(a.debit, a.credit, a.amount.toString(), note),
                    QStringLiteral("book_adjustment"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult BookService::reverse(qint64 id) const
@@ -227,7 +219,7 @@ QString BookService::closingObstacle(int year) const
 
 OpResult BookService::closeYear(int year) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -241,7 +233,6 @@ OpResult BookService::closeYear(int year) const
             if (incomeOrExpense(a.credit))
                 net[a.credit] -= a.amount.cents;
         }
-        Transaction tx(db);
         qint64 rows = 0;
         for (auto it = net.cbegin(); it != net.cend(); ++it) {
             if (it.value() == 0)
@@ -259,11 +250,8 @@ OpResult BookService::closeYear(int year) const
                    QStringLiteral("Приключена %1 г. във втората книга (%2)")
                        .arg(year)
                        .arg(countOf(rows, QStringLiteral("запис"), QStringLiteral("записа"))));
-        tx.commit();
         return OpResult{rows, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<BookRow> BookService::trialBalance(const ReportRange &range) const

@@ -34,7 +34,7 @@ QList<BudgetAccount> CashAccountService::budgetAccounts() const
 
 OpResult CashAccountService::saveBudgetAccount(const QString &code, const QString &ibanText) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -43,22 +43,18 @@ OpResult CashAccountService::saveBudgetAccount(const QString &code, const QStrin
             return fail(QStringLiteral("Невалиден IBAN."));
         if (!budgetAccountExists(db, code))
             return fail(QStringLiteral("Няма такава сметка на бюджета."));
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE budget_accounts SET iban = ?, source = ? WHERE code = ?"),
                 {normalized,
                  QStringLiteral("въведена от %1 на %2").arg(user, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))),
                  code});
         writeAudit(db, user, QStringLiteral("Променена сметка на бюджета „%1“").arg(code), QStringLiteral("budget_account"));
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult CashAccountService::orderBudgetPayment(const QString &code, Money amount, const QString &basis) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -74,7 +70,6 @@ OpResult CashAccountService::orderBudgetPayment(const QString &code, Money amoun
         if (CompanyService(db).info().eik.trimmed().isEmpty())
             return fail(QStringLiteral("Фирмата няма ЕИК. Въведете го в „Файл › Данни за фирмата“: преводът към НАП го "
                                        "изисква."));
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO budget_payments (account_code, amount_cents, basis, "
                                                  "created_by) VALUES (?, ?, ?, ?)"),
                                   {code, amount.cents, text, textNotNull(user)})
@@ -82,31 +77,24 @@ OpResult CashAccountService::orderBudgetPayment(const QString &code, Money amoun
                               .toLongLong();
         writeAudit(db, user, QStringLiteral("Наредено плащане към бюджета: %1 EUR, %2").arg(amount.toString(), text),
                    QStringLiteral("budget_payment"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult CashAccountService::removeBudgetPayment(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM budget_payments WHERE id = ? AND exported_at IS NULL)"),
                        {id})
                  .toBool())
             return fail(QStringLiteral("Плащането вече е във файл за банката."));
         db.exec(QStringLiteral("DELETE FROM budget_payments WHERE id = ? AND exported_at IS NULL"), {id});
         writeAudit(db, user, QStringLiteral("Отказано плащане към бюджета"), QStringLiteral("budget_payment"), id);
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<BudgetPayment> CashAccountService::budgetPayments(bool pendingOnly) const

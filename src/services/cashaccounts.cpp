@@ -139,7 +139,7 @@ OpResult CashAccountService::save(const CashAccount &account) const
 {
     static const QStringList kinds{Bank, Cash, Pos};
     static const QRegularExpression currencyRx(QStringLiteral("^[A-Z]{3}$"));
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminCompany);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -189,7 +189,6 @@ OpResult CashAccountService::save(const CashAccount &account) const
         if (!isNew && !account.active && account.isDefault)
             return fail(QStringLiteral("Сметката по подразбиране не може да е неактивна."));
 
-        Transaction tx(db);
         const bool others =
             db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM cash_accounts WHERE kind = ? AND id <> ?)"),
                       {account.kind, account.id})
@@ -237,11 +236,8 @@ OpResult CashAccountService::save(const CashAccount &account) const
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"),
                             kindName(account.kind).toLower(), name, account.accountCode),
                    QStringLiteral("cash_account"), id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool CashAccountService::blocksNegative() const
@@ -256,24 +252,20 @@ bool CashAccountService::blocksLimit() const
 
 OpResult CashAccountService::setControls(bool blockNegative, bool blockLimit) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
         const auto said = [](bool on) { return on ? QStringLiteral("се спира") : QStringLiteral("се допуска"); };
-        Transaction tx(db);
         setSetting(db, BlockNegative, flag(blockNegative));
         setSetting(db, BlockLimit, flag(blockLimit));
         writeAudit(db, user,
                    QStringLiteral("Променен контрол на касата: отрицателна наличност %1, плащане над ограничението %2")
                        .arg(said(blockNegative), said(blockLimit)),
                    QStringLiteral("settings"));
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString CashAccountService::cashProblem(const Document &doc) const
@@ -382,7 +374,7 @@ PosSettlement CashAccountService::posSettlement(qint64 posAccountId, const QDate
 OpResult CashAccountService::settlePos(qint64 posAccountId, const QDate &date, Money amount, Money fee,
                                       bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const PosSettlement settlement = posSettlement(posAccountId, date, amount, fee);
         if (!settlement.error.isEmpty())
             return fail(settlement.error);
@@ -394,9 +386,7 @@ OpResult CashAccountService::settlePos(qint64 posAccountId, const QDate &date, M
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = QStringLiteral("bank");
         return documents.saveLines(input, settlement.lines, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

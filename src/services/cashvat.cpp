@@ -83,12 +83,12 @@ QList<CashPayment> paymentsOf(const Database &db, qint64 invoiceId)
         QStringLiteral(
             "SELECT p.id, p.doc_date, p.type_code || ' ' || COALESCE(p.number, ''), SUM(s.amount_cents), "
             "EXISTS (SELECT 1 FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id WHERE "
-            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = 'draft' OR NOT EXISTS "
+            "c.invoice_doc_id = s.invoice_doc_id AND c.payment_doc_id = p.id AND (k.status = ? OR NOT EXISTS "
             "(SELECT 1 FROM documents x WHERE x.storno_of = k.id))) "
             "FROM settlements s JOIN documents p ON p.id = s.payment_doc_id WHERE s.invoice_doc_id = ? AND "
-            "p.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
+            "p.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = p.id) "
             "GROUP BY p.id ORDER BY p.doc_date, p.id"),
-        {invoiceId});
+        {docstatus::Draft, invoiceId, docstatus::Posted});
     while (q.next())
         result.append(CashPayment{q.value(0).toLongLong(), fromIsoDate(q.value(1).toString()), q.value(2).toString(),
                                   Money{q.value(3).toLongLong()}, q.value(4).toLongLong() != 0});
@@ -125,7 +125,7 @@ QString protocolDeal(const QString &code)
 OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const QString &deferredOutput,
                                    const QString &deferredInput) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -135,7 +135,6 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
             return fail(QStringLiteral("Краят на режима е след началото му."));
         if (deferredOutput.isEmpty() || deferredInput.isEmpty() || deferredOutput == deferredInput)
             return fail(QStringLiteral("Въведете две различни сметки за данъка, който чака плащане."));
-        Transaction tx(db);
         setSetting(db, QStringLiteral("vat.cash_from"), from.isValid() ? from.toString(Qt::ISODate) : QString());
         setSetting(db, QStringLiteral("vat.cash_until"), until.isValid() ? until.toString(Qt::ISODate) : QString());
         setSetting(db, QStringLiteral("vat.deferred_output"), deferredOutput);
@@ -144,25 +143,23 @@ OpResult CashVatService::setRegime(const QDate &from, const QDate &until, const 
                    from.isValid() ? QStringLiteral("Касова отчетност на ДДС от %1").arg(from.toString(QStringLiteral("dd.MM.yyyy")))
                                   : QStringLiteral("Касовата отчетност на ДДС е изключена"),
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<CashVatItem> CashVatService::items(bool openOnly) const
 {
     QList<CashVatItem> result;
     QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT d.id, d.kind = 'sell', d.type_code || ' ' || COALESCE(d.number, ''), COALESCE(p.name, ''), d.doc_date, "
+        "SELECT d.id, d.kind = ?, d.type_code || ' ' || COALESCE(d.number, ''), COALESCE(p.name, ''), d.doc_date, "
         "COALESCE(d.vat_base_cents, 0), COALESCE(d.vat_amount_cents, 0), "
         "(SELECT COALESCE(SUM(c.vat_cents), 0) FROM cash_vat_protocols c JOIN documents k ON k.id = c.document_id "
-        "WHERE c.invoice_doc_id = d.id AND k.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
+        "WHERE c.invoice_doc_id = d.id AND k.status = ? AND NOT EXISTS (SELECT 1 FROM documents x WHERE "
         "x.storno_of = k.id)) "
-        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE d.cash_vat = 1 AND d.status = 'posted' "
+        "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id WHERE d.cash_vat = 1 AND d.status = ? "
         "AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id) "
-        "ORDER BY d.doc_date, d.id"));
+        "ORDER BY d.doc_date, d.id"),
+        {dockind::Sell, docstatus::Posted, docstatus::Posted});
     while (q.next()) {
         CashVatItem item{q.value(0).toLongLong(), q.value(1).toLongLong() != 0, q.value(2).toString(),
                          q.value(3).toString(), fromIsoDate(q.value(4).toString()), Money{q.value(5).toLongLong()},
@@ -237,7 +234,7 @@ QString issueOne(const Database &db, DocumentService &documents, const CashVatRe
 
 OpResult CashVatService::issueProtocols(int year, int month) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -246,7 +243,6 @@ OpResult CashVatService::issueProtocols(int year, int month) const
             return fail(QStringLiteral("Невалиден месец."));
         const CashVatRegime r = regime();
         const VatService vat{db, user};
-        Transaction tx(db);
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
@@ -277,11 +273,8 @@ OpResult CashVatService::issueProtocols(int year, int month) const
         if (issued == 0)
             return fail(QStringLiteral("Няма плащания по фактури с касова отчетност без протокол до %1.")
                             .arg(end.toString(QStringLiteral("dd.MM.yyyy"))));
-        tx.commit();
         return OpResult{issued, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -78,7 +78,7 @@ bool ChartService::hasMovements(const QString &code) const
 OpResult ChartService::save(const AccountInput &input, bool isNew) const
 {
     static const QRegularExpression codeRx(QStringLiteral("^[1-9][0-9]{0,11}$"));
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -127,7 +127,6 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
         }
 
         const QVariant analytics = textOrNull(input.analytics);
-        Transaction tx(db);
         if (isNew) {
             db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics, active) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -144,11 +143,8 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name,
                             input.active ? QString() : QStringLiteral(" (неактивна)")),
                    QStringLiteral("account"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 ChartTable readChartTable(const QString &text)

@@ -57,16 +57,17 @@ bool ClosingService::yearClosed(int year) const
 
 OpResult ClosingService::closeYear(int year) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
         if (yearClosed(year))
             return fail(QStringLiteral("Приходите и разходите за %1 г. вече са приключени.").arg(year));
         const ReportRange range = wholeYear(year);
-        const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND "
+        const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? AND "
                                                     "doc_date BETWEEN ? AND ?"),
-                                     {range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)})
+                                     {docstatus::Draft, range.from.toString(Qt::ISODate),
+                                      range.to.toString(Qt::ISODate)})
                                .toInt();
         if (drafts >= 1)
             return fail(
@@ -100,14 +101,12 @@ OpResult ClosingService::closeYear(int year) const
         input.date = range.to;
         input.basis = QStringLiteral("Приключване на приходите и разходите за %1 г.").arg(year);
         return documents.saveLines(input, lines, true);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ClosingService::carryForward(int year, bool provisional) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString denial = access::denied(db, user, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
@@ -136,7 +135,6 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         const QList<QString> partnerKept = reports.partnerAccounts();
         const QHash<QString, Amounts> byPartner = reports.partnerAmounts(range);
 
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {next});
         qint64 count = 0;
         const auto write = [&](const QString &code, const QVariant &partner, Money amount) {
@@ -187,11 +185,32 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
                        .arg(countOf(count, QStringLiteral("ред"), QStringLiteral("реда")))
                        .arg(isProvisional ? QStringLiteral("предварителни ") : QString()),
                    QStringLiteral("opening_balances"), 0);
-        tx.commit();
         return OpResult{count, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
+}
+
+// ---- Reads of the periods page
+
+QList<PeriodLine> periodLines(const Database &db)
+{
+    QList<PeriodLine> lines;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT p.year, p.month, p.status, COALESCE(p.closed_by, ''), COALESCE(p.closed_at, ''), "
+        "(SELECT COUNT(*) FROM documents d WHERE substr(d.doc_date, 1, 7) = printf('%04d-%02d', p.year, p.month)) "
+        "FROM periods p ORDER BY p.year DESC, p.month"));
+    while (q.next())
+        lines.append(PeriodLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString() == QLatin1String("closed"),
+                                q.value(3).toString(), q.value(4).toString(), q.value(5).toLongLong()});
+    return lines;
+}
+
+QString latestClosedMonth(const Database &db)
+{
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT year, month FROM periods WHERE status = 'closed' ORDER BY year DESC, month DESC LIMIT 1"));
+    if (!q.next())
+        return {};
+    return QStringLiteral("%1-%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
 }
 
 } // namespace tuvel

@@ -46,4 +46,21 @@ struct ClosingService {
     OpResult carryForward(int year, bool provisional) const;
 };
 
+// ---- Reads of the periods page
+
+// One month of the file with who closed it and when, and the count of documents dated in it.
+struct PeriodLine {
+    qint32 year = 0;
+    qint32 month = 0;
+    bool closed = false;
+    QString closedBy;
+    QString closedAt;
+    qint64 documents = 0;
+};
+
+// Every month of the file, the years newest first and the months of a year in order.
+QList<PeriodLine> periodLines(const Database &db);
+// "year-month" of the latest closed month; empty while none is closed.
+QString latestClosedMonth(const Database &db);
+
 } // namespace tuvel

@@ -32,13 +32,14 @@ QString iso(const QDate &day)
 
 // The first posted and the first other document of the month that meet the condition; reversed documents and
 // reversals never count. 0: none.
-std::pair<qint64, qint64> find(const Database &db, const QString &condition, const Period &period)
+std::pair<qint64, qint64> find(const Database &db, const QString &condition, const QVariantList &values,
+                               const Period &period)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.doc_date BETWEEN ? AND ? "
                                          "AND (%1) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents s "
                                          "WHERE s.storno_of = d.id) ORDER BY d.id")
                               .arg(condition),
-                          {iso(period.first()), iso(period.last())});
+                          QVariantList{iso(period.first()), iso(period.last())} + values);
     qint64 posted = 0;
     qint64 draft = 0;
     while (q.next()) {
@@ -78,9 +79,9 @@ struct Lines {
 
 // Payroll and depreciation: posted, a draft to post, or nothing.
 void documentCheck(const Database &db, Lines &out, const Period &period, const QString &condition,
-                   const QStringList &texts)
+                   const QVariantList &values, const QStringList &texts)
 {
-    const auto [posted, draft] = find(db, condition, period);
+    const auto [posted, draft] = find(db, condition, values, period);
     if (posted)
         out.add(texts[0], ClosingCheck::Ok, Done);
     else if (draft)
@@ -326,9 +327,9 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     list.closed = PeriodService(db, user).isClosed(first);
     Lines out{list};
 
-    const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' AND doc_date "
+    const int drafts = db.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? AND doc_date "
                                                 "BETWEEN ? AND ?"),
-                                 {iso(first), iso(last)})
+                                 {docstatus::Draft, iso(first), iso(last)})
                            .toInt();
     const QString draftTitle = QStringLiteral("Няма чернови документи");
     if (drafts == 0)
@@ -338,7 +339,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
                 QStringLiteral("%1 за осчетоводяване")
                     .arg(countOf(drafts, QStringLiteral("чернова"), QStringLiteral("чернови"))),
                 QStringLiteral("Към журнала"), QStringLiteral("go:ops.j"));
-    documentCheck(db, out, period, QStringLiteral("d.type_code = 'ВЗ'"),
+    documentCheck(db, out, period, QStringLiteral("d.type_code = ?"), {doctype::Payroll},
                   {QStringLiteral("Заплатите за месеца са осчетоводени"), QStringLiteral("Ведомостта е чернова"),
                    QStringLiteral("Осчетоводи"), QStringLiteral("Няма ведомост за месеца")});
     documentCheck(db, out, period,
@@ -347,6 +348,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
                   QStringLiteral("(EXISTS (SELECT 1 FROM asset_depreciation a WHERE a.document_id = d.id) OR "
                                  "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
                                  "'603%' AND e.credit_code LIKE '24%'))"),
+                  {},
                   {QStringLiteral("Амортизациите за месеца са начислени"), QStringLiteral("Мемориалният ордер е чернова"),
                    QStringLiteral("Начисли"), QStringLiteral("Няма начислени амортизации")});
     scheduleChecks(*this, out, year, month, last);

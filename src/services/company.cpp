@@ -142,14 +142,13 @@ QList<AccountTemplate> CompanyService::loadChart(const QString &path)
 OpResult CompanyService::create(const CompanyInfo &company, const QString &chartPath, int year,
                                 const QString &user) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (isInitialized())
             return fail(QStringLiteral("Файлът вече съдържа фирма."));
         if (company.name.trimmed().isEmpty())
             return fail(QStringLiteral("Въведете наименование на фирмата."));
         const QList<AccountTemplate> chart = loadChart(chartPath);
 
-        Transaction tx(db_);
         insertCompany(company);
         insertChart(chart);
         // The audit file's address of the company, from the address given for it.
@@ -169,11 +168,8 @@ OpResult CompanyService::create(const CompanyInfo &company, const QString &chart
             db_.exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES (?, ?, 'chief_accountant')"),
                      {loginOf(fullName), fullName});
         writeAudit(db_, user, QStringLiteral("Създадена фирма %1").arg(company.name), QStringLiteral("company"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

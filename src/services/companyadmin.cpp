@@ -64,7 +64,7 @@ QString CompanyAdmin::validate(const CompanyInfo &company)
 
 OpResult CompanyAdmin::update(const CompanyInfo &company) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -75,18 +75,14 @@ OpResult CompanyAdmin::update(const CompanyInfo &company) const
 
         const bool vatRegistered = !company.vatNumber.trimmed().isEmpty();
         const QVariant registeredOn = vatRegistered ? dateOrNull(company.vatRegisteredOn) : QVariant();
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE company SET name = ?, eik = ?, vat_number = ?, address = ?, representative = ?, "
                                 "accounting_basis = ?, vat_period = ?, vat_registered_on = ?, iban = ? WHERE id = 1"),
                  {company.name.trimmed(), company.eik.trimmed(), textOrNull(ids::normalizeVat(company.vatNumber)),
                   textOrNull(company.address), textOrNull(company.representative), company.accountingBasis,
                   company.vatPeriod, registeredOn, textOrNull(iban::normalize(company.iban))});
         writeAudit(db_, user_, QStringLiteral("Променени данни на фирмата"), QStringLiteral("company"), 1);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 NapSubmitter CompanyAdmin::submitter() const
@@ -117,7 +113,7 @@ NapSubmitter CompanyAdmin::submitter() const
 
 OpResult CompanyAdmin::setSubmitter(const NapSubmitter &submitter) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -136,7 +132,6 @@ OpResult CompanyAdmin::setSubmitter(const NapSubmitter &submitter) const
         if (s.role != QLatin1String("R") && s.role != QLatin1String("A"))
             return fail(QStringLiteral("Изберете качеството на лицето: представляващ или пълномощник."));
 
-        Transaction tx(db_);
         const QList<QPair<QString, QString>> values = {
             {QStringLiteral("name"), s.name},         {QStringLiteral("id"), s.personalId},
             {QStringLiteral("city"), s.city},         {QStringLiteral("post_code"), s.postCode},
@@ -146,11 +141,8 @@ OpResult CompanyAdmin::setSubmitter(const NapSubmitter &submitter) const
             setSetting(db_, SubmitterPrefix + field, value);
         writeAudit(db_, user_, QStringLiteral("Променени данни на лицето, подаващо декларациите: %1").arg(s.name),
                    QStringLiteral("company"), 1);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -404,24 +404,20 @@ int CompanyRegistry::backupIntervalHours(const Database &db)
 
 OpResult CompanyRegistry::setBackupIntervalHours(const Database &db, const QString &user, int hours)
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (hours < 0 || hours > 24)
             return fail(QStringLiteral("Въведете от 0 до 24 часа; 0 означава архив само при затваряне."));
-        Transaction tx(db);
         setSetting(db, QStringLiteral("backup_interval_hours"), QString::number(hours));
         writeAudit(db, user,
                    hours == 0 ? QStringLiteral("Архивът по график е изключен")
                               : QStringLiteral("Архив по график: на всеки %1 работа")
                                     .arg(countOf(hours, QStringLiteral("час"), QStringLiteral("часа"))),
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

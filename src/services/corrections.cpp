@@ -12,7 +12,7 @@ namespace tuvel {
 
 OpResult CorrectionService::create(const CorrectionInput &input) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::OpsEnter);
         if (!denial.isEmpty())
             return fail(denial);
@@ -44,7 +44,6 @@ OpResult CorrectionService::create(const CorrectionInput &input) const
         line.note = reason;
         line.partnerId = input.partnerId;
 
-        Transaction tx(db_);
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
         const OpResult saved = documents.saveLines(doc, {line}, false);
@@ -54,11 +53,8 @@ OpResult CorrectionService::create(const CorrectionInput &input) const
                  {saved.id, corrected.toString(QStringLiteral("yyyy-MM")), reason});
         writeAudit(db_, user_, QStringLiteral("Корекция за период %1 като чернова").arg(month),
                    QStringLiteral("document"), saved.id);
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Correction> CorrectionService::corrections(const QDate &from, const QDate &to) const

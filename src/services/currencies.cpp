@@ -53,7 +53,7 @@ QList<Currency> CurrencyService::currencies(bool activeOnly) const
 OpResult CurrencyService::saveCurrency(const Currency &currency) const
 {
     static const QRegularExpression codeRx(QStringLiteral("^[A-Z]{3}$"));
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, NomRight);
         if (!denial.isEmpty())
             return fail(denial);
@@ -66,7 +66,6 @@ OpResult CurrencyService::saveCurrency(const Currency &currency) const
         if (name.isEmpty())
             return fail(QStringLiteral("Въведете наименование на валутата."));
 
-        Transaction tx(db_);
         const bool exists =
             db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM currencies WHERE code = ?)"), {code}).toBool();
         db_.exec(QStringLiteral("INSERT INTO currencies (code, name, active) VALUES (?, ?, ?) "
@@ -75,11 +74,8 @@ OpResult CurrencyService::saveCurrency(const Currency &currency) const
         writeAudit(db_, user_,
                    (exists ? QStringLiteral("Променена валута %1") : QStringLiteral("Добавена валута %1")).arg(code),
                    QStringLiteral("currency"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 std::optional<CurrencyRate> CurrencyService::rate(const QString &currency, const QDate &date) const
@@ -106,7 +102,7 @@ qint64 CurrencyService::latestRateMicros(const QString &currency) const
 
 OpResult CurrencyService::setRate(const QString &currency, const QDate &date, Decimal rate) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, NomRight);
         if (!denial.isEmpty())
             return fail(denial);
@@ -116,7 +112,6 @@ OpResult CurrencyService::setRate(const QString &currency, const QDate &date, De
             return fail(QStringLiteral("Въведете датата на курса."));
         if (rate.micros <= 0)
             return fail(QStringLiteral("Курсът е колко единици от валутата са 1 EUR и е по-голям от нула."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT OR REPLACE INTO exchange_rates (rate_date, currency, rate_micros, source) "
                                 "VALUES (?, ?, ?, 'ръчно')"),
                  {isoDate(date), currency, rate.micros});
@@ -124,11 +119,8 @@ OpResult CurrencyService::setRate(const QString &currency, const QDate &date, De
                    QStringLiteral("Въведен курс на %1 за %2: %3")
                        .arg(currency, date.toString(QStringLiteral("dd.MM.yyyy")), rate.toString()),
                    QStringLiteral("exchange_rates"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString CurrencyService::reportCurrency() const
@@ -138,7 +130,7 @@ QString CurrencyService::reportCurrency() const
 
 OpResult CurrencyService::setReportCurrency(const QString &code) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, SettingsRight);
         if (!denial.isEmpty())
             return fail(denial);
@@ -147,14 +139,10 @@ OpResult CurrencyService::setReportCurrency(const QString &code) const
                            {code})
                     .toBool())
             return fail(QStringLiteral("Изберете лев или валута от номенклатурата."));
-        Transaction tx(db_);
         setSetting(db_, ReportKey, code);
         writeAudit(db_, user_, QStringLiteral("Втора валута на справките: %1").arg(code), QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString CurrencyService::gainAccount() const
@@ -169,23 +157,19 @@ QString CurrencyService::lossAccount() const
 
 OpResult CurrencyService::setAccounts(const QString &gain, const QString &loss) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, SettingsRight);
         if (!denial.isEmpty())
             return fail(denial);
         if (gain == loss || !postable(db_, gain) || !postable(db_, loss))
             return fail(QStringLiteral("Изберете две различни сметки, по които се осчетоводява: за положителните и "
                                        "за отрицателните курсови разлики."));
-        Transaction tx(db_);
         setSetting(db_, GainKey, gain);
         setSetting(db_, LossKey, loss);
         writeAudit(db_, user_, QStringLiteral("Сметки за курсови разлики: %1 и %2").arg(gain, loss),
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult CurrencyService::ensureDifferenceAccounts() const

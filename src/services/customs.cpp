@@ -36,10 +36,10 @@ QString checkDeclaration(const Database &db, const CustomsDeclaration &c, const 
         return QStringLiteral("Изберете сметка за митото (стоките или разход) и различна сметка за задължението към "
                               "митницата.");
     const bool duplicate =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'МД' AND "
-                                 "d.note_reason = ? AND (d.status = 'draft' OR NOT EXISTS (SELECT 1 FROM documents x "
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND "
+                                 "d.note_reason = ? AND (d.status = ? OR NOT EXISTS (SELECT 1 FROM documents x "
                                  "WHERE x.storno_of = d.id)) AND d.storno_of IS NULL)"),
-                  {number})
+                  {doctype::CustomsDeclaration, number, docstatus::Draft})
             .toLongLong()
         != 0;
     if (duplicate)
@@ -74,7 +74,7 @@ QList<EntryLine> declarationLines(const CustomsDeclaration &c)
 
 OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::BuyEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -92,7 +92,6 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
         input.basis = QStringLiteral("Внос по митническа декларация № %1%2")
                           .arg(number, goods.isEmpty() ? QString() : QStringLiteral(": ") + goods);
 
-        Transaction tx(db);
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
@@ -118,11 +117,8 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
             if (!posted.ok())
                 return fail(posted.error);
         }
-        tx.commit();
         return OpResult{saved.id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -51,11 +51,12 @@ struct PostedPayroll {
 QList<PostedPayroll> countedPayrolls(const Database &db, const DeclarationService &service, int year)
 {
     QList<PostedPayroll> all;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date FROM documents d WHERE d.type_code = 'ВЗ' AND "
-                                         "d.status = 'posted' AND d.storno_of IS NULL AND d.doc_date BETWEEN ? AND ? "
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.id, d.doc_date FROM documents d WHERE d.type_code = ? AND "
+                                         "d.status = ? AND d.storno_of IS NULL AND d.doc_date BETWEEN ? AND ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
                                          "ORDER BY d.doc_date, d.id"),
-                          {isoDate(QDate(year - 1, 1, 1)), isoDate(QDate(year, 12, 31))});
+                          {doctype::Payroll, docstatus::Posted, isoDate(QDate(year - 1, 1, 1)),
+                           isoDate(QDate(year, 12, 31))});
     while (q.next()) {
         const QDate day = fromIsoDate(q.value(1).toString());
         all << PostedPayroll{q.value(0).toLongLong(), day.year(), day.month()};
@@ -181,7 +182,7 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
         return fail(no);
     if (!reliefKinds().contains(relief.kind) || relief.amount_cents.cents <= 0 || relief.year < 2000)
         return fail(QStringLiteral("Изберете облекчението и въведете сума, по-голяма от нула."));
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {relief.employee_id})
                  .toBool())
             return fail(QStringLiteral("Изберете служител."));
@@ -196,16 +197,14 @@ OpResult DeclarationService::addRelief(const TaxRelief &relief) const
                               .lastInsertId()
                               .toLongLong();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult DeclarationService::removeRelief(qint64 id) const
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tax_reliefs r JOIN annual_tax a ON a.year = r.year "
                                       "AND a.employee_id = r.employee_id WHERE r.id = ?)"),
                        {id})
@@ -213,9 +212,7 @@ OpResult DeclarationService::removeRelief(qint64 id) const
             return fail(QStringLiteral("Годишният данък на лицето вече е изравнен."));
         db_.exec(QStringLiteral("DELETE FROM tax_reliefs WHERE id = ?"), {id});
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<AnnualTaxRow> DeclarationService::annualTax(int year) const
@@ -281,8 +278,7 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
         return fail(no);
     if (!date.isValid() || date <= QDate(year, 12, 31))
         return fail(QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(year));
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("DELETE FROM annual_tax WHERE year = ? AND document_id IS NOT NULL AND (NOT EXISTS "
                                 "(SELECT 1 FROM documents d WHERE d.id = annual_tax.document_id) OR EXISTS (SELECT 1 "
                                 "FROM documents s WHERE s.storno_of = annual_tax.document_id))"),
@@ -336,11 +332,8 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
                    QStringLiteral("Годишно изравняване на данъка за %1 г.: %2")
                        .arg(year)
                        .arg(countOf(rows.size(), QStringLiteral("лице"), QStringLiteral("лица"))));
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QByteArray DeclarationService::report73(int year, QString *error, int *count) const

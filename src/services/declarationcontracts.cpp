@@ -243,8 +243,7 @@ OpResult DeclarationService::markSent(const QList<EmploymentRecord> &records, co
         return fail(no);
     if (!day.isValid())
         return fail(QStringLiteral("Въведете деня на подаване."));
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         for (const EmploymentRecord &r : records)
             db_.exec(QStringLiteral("INSERT INTO employment_records_sent (employee_id, doc_type, ref_id, sent_on, "
                                     "sent_by) VALUES (?, ?, ?, ?, ?) ON CONFLICT (employee_id, doc_type, ref_id) DO "
@@ -252,25 +251,20 @@ OpResult DeclarationService::markSent(const QList<EmploymentRecord> &records, co
                      {r.employeeId, r.kind, r.refId, day.toString(Qt::ISODate), login_});
         writeAudit(db_, login_,
                    QStringLiteral("Подадени трудови записи към регистъра на заетостта: %1").arg(records.size()));
-        tx.commit();
         return OpResult{qint64(records.size()), {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult DeclarationService::unmarkSent(qint64 employeeId, int kind, qint64 refId) const
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("DELETE FROM employment_records_sent WHERE employee_id = ? AND doc_type = ? AND "
                                 "ref_id = ?"),
                  {employeeId, kind, refId});
         return OpResult{employeeId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult DeclarationService::setAgreementBasis(qint64 agreementId, const QString &code) const
@@ -280,15 +274,13 @@ OpResult DeclarationService::setAgreementBasis(qint64 agreementId, const QString
     const QString trimmed = code.trimmed();
     if (!exactly(trimmed, 3))
         return fail(QStringLiteral("Кодът на основанието за изменение е 3 цифри."));
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employee_agreements WHERE id = ?)"), {agreementId})
                  .toBool())
             return fail(QStringLiteral("Споразумението не съществува."));
         db_.exec(QStringLiteral("UPDATE employee_agreements SET basis_code = ? WHERE id = ?"), {trimmed, agreementId});
         return OpResult{agreementId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -114,8 +114,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
 OpResult DeclarationService::logFile(const QString &kind, int year, int month, const QString &fileName,
                                      int records) const
 {
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         const qint64 id = db_.exec(QStringLiteral("INSERT INTO declaration_log (kind, year, month, file_name, records, "
                                                   "created_by) VALUES (?, ?, ?, ?, ?, ?)"),
                                    {kind, year, month, fileName, records, login_})
@@ -123,11 +122,8 @@ OpResult DeclarationService::logFile(const QString &kind, int year, int month, c
                               .toLongLong();
         writeAudit(db_, login_, QStringLiteral("Създаден файл за НАП: %1").arg(fileName), QStringLiteral("declaration"),
                    id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 std::optional<DeclarationLogEntry> DeclarationService::lastFile(const QString &kind, int year, int month) const

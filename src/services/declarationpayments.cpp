@@ -43,25 +43,21 @@ QDate DeclarationService::paidOn(int year, int month) const
 
 OpResult DeclarationService::setPaidOn(int year, int month, const QDate &date) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
         if (!PayrollService{db_, login_}.payroll(year, month).posted)
             return fail(notPosted(year, month));
         if (!date.isValid() || date < QDate(year, month, 1))
             return fail(QStringLiteral("Денят на изплащане не може да е преди месеца на ведомостта."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO payroll_payments (year, month, paid_on) VALUES (?, ?, ?) "
                                 "ON CONFLICT (year, month) DO UPDATE SET paid_on = excluded.paid_on"),
                  {year, month, isoDate(date)});
         writeAudit(db_, login_,
                    QStringLiteral("Заплатите за %1 са изплатени на %2")
                        .arg(monthLabel(year, month), date.toString(QStringLiteral("dd.MM.yyyy"))));
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool DeclarationService::paymentsOrdered(int year, int month) const
@@ -73,7 +69,7 @@ bool DeclarationService::paymentsOrdered(int year, int month) const
 
 OpResult DeclarationService::orderPayments(int year, int month) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrPost); !no.isEmpty())
             return fail(no);
         if (!PayrollService{db_, login_}.payroll(year, month).posted)
@@ -94,7 +90,6 @@ OpResult DeclarationService::orderPayments(int year, int month) const
             {"health", f.health, QStringLiteral("Здравни вноски")},
             {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ")},
         };
-        Transaction tx(db_);
         const CashAccountService bank{db_, login_};
         QString firstError;
         int made = 0;
@@ -113,11 +108,8 @@ OpResult DeclarationService::orderPayments(int year, int month) const
             return fail(firstError);
         if (made == 0)
             return fail(QStringLiteral("Няма вноски и данък за плащане за %1.").arg(monthLabel(year, month)));
-        tx.commit();
         return OpResult{made, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<BenefitRow> DeclarationService::benefits(int year) const
@@ -154,7 +146,7 @@ QList<BenefitRow> DeclarationService::benefits(int year) const
 
 OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number, const QDate &date) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
             return fail(no);
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM absences WHERE id = ? AND kind IN ('sick', "
@@ -168,9 +160,7 @@ OpResult DeclarationService::setSickNote(qint64 absenceId, const QString &number
         db_.exec(QStringLiteral("UPDATE absences SET sick_note_no = ?, issued_on = ? WHERE id = ?"),
                  {textNotNull(simple), isoOrNull(date), absenceId});
         return OpResult{absenceId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -168,7 +168,7 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString name =
             db_.scalar(QStringLiteral("SELECT name FROM employees WHERE id = ?"), {employeeId}).toString();
         if (name.isEmpty())
@@ -189,7 +189,6 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
             if (!p.isEmpty())
                 return fail(p);
         }
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE employees SET id_kind = ?, insured_code = ?, nkpd = ?, kid = ?, ekatte = ?, "
                                 "qual_group = ?, contract_basis = ?, term_date = ?, end_reason = ?, main_job = ? "
                                 "WHERE id = ?"),
@@ -201,11 +200,8 @@ OpResult DeclarationService::saveInsured(qint64 employeeId, const InsuredData &d
                   textNotNull(data.end_reason.trimmed()), data.main_job, employeeId});
         writeAudit(db_, login_, QStringLiteral("Данни за декларациите на %1").arg(name), QStringLiteral("employee"),
                    employeeId);
-        tx.commit();
         return OpResult{employeeId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString DeclarationService::insuredCodeOf(const Employee &employee, const InsuredData &data)
@@ -262,8 +258,7 @@ OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
         return fail(QStringLiteral("Поредният номер на основната икономическа дейност е от 1 до 99."));
     if (s.email.trimmed().size() > 50 || s.phone.trimmed().size() > 20)
         return fail(QStringLiteral("Имейлът е до 50 знака, а телефонът до 20."));
-    try {
-        Transaction tx(db_);
+    return transact(db_, [&]() -> OpResult {
         setSetting(db_, QStringLiteral("declarations.source_eik"), source);
         setSetting(db_, QStringLiteral("payroll.activity_row"),
                    s.activity_row > 0 ? QString::number(s.activity_row) : QString());
@@ -271,11 +266,8 @@ OpResult DeclarationService::saveSettings(const DeclarationSettings &s) const
         setSetting(db_, QStringLiteral("company.phone"), s.phone.trimmed());
         setSetting(db_, QStringLiteral("company.email"), s.email.trimmed());
         writeAudit(db_, login_, QStringLiteral("Променени данни за декларациите към НАП"));
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 // ---- contribution split by fund

@@ -66,7 +66,7 @@ OpResult DeclarationService::saveSplit(const QString &profile, const QString &co
 {
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         const bool known =
             db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM insurance_profiles WHERE code = ?)"), {profile})
                 .toBool();
@@ -80,7 +80,6 @@ OpResult DeclarationService::saveSplit(const QString &profile, const QString &co
             if (d.micros < 0 || d.micros > 100'000'000)
                 return fail(QStringLiteral("Вноските са проценти от 0 до 100."));
         }
-        Transaction tx(db_);
         db_.exec(QStringLiteral("INSERT INTO insurance_split (profile, cohort, valid_from, doo_employer, doo_employee, "
                                 "health_employer, health_employee, ppf, upf_employer, upf_employee) VALUES (?, ?, ?, ?, "
                                 "?, ?, ?, ?, ?, ?) ON CONFLICT (profile, cohort, valid_from) DO UPDATE SET "
@@ -94,11 +93,8 @@ OpResult DeclarationService::saveSplit(const QString &profile, const QString &co
         writeAudit(db_, login_,
                    QStringLiteral("Разбивка на вноските по фондове за %1 от %2")
                        .arg(profile, date.toString(QStringLiteral("dd.MM.yyyy"))));
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -4,6 +4,7 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/posting.h"
 #include "core/schedule.h"
 #include "services/chart.h"
 #include "services/documents.h"
@@ -21,9 +22,11 @@ const QString Columns = QStringLiteral("id, kind, name, COALESCE(partner_id, 0),
                                        "total_cents, start_date, end_date, method, balance_account, result_account, "
                                        "active");
 
+// A draft, or a posted document not reversed; its two parameters are the statuses that follow.
 const QString LiveDocument = QStringLiteral(
-    "(d.status = 'draft' OR (d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+    "(d.status = ? OR (d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
     "WHERE x.storno_of = d.id)))");
+const QVariantList LiveStatuses{docstatus::Draft, docstatus::Posted};
 
 const QString HasRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs WHERE deferral_id = ?)");
 
@@ -54,17 +57,6 @@ QVariant idOrNull(qint64 id)
 QString monthLabel(const QString &key)
 {
     return key.mid(5) + QLatin1Char('.') + key.left(4);
-}
-
-EntryLine entry(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partner)
-{
-    EntryLine line;
-    line.debit = debit;
-    line.credit = credit;
-    line.amount = amount;
-    line.note = note;
-    line.partnerId = partner;
-    return line;
 }
 
 DocumentInput internalOrder(const QDate &date, qint64 partner, const QString &basis)
@@ -107,7 +99,7 @@ QList<Deferral> DeferralService::list(bool activeOnly) const
 
 OpResult DeferralService::save(const Deferral &deferral) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -130,7 +122,6 @@ OpResult DeferralService::save(const Deferral &deferral) const
                                 : QStringLiteral("Изберете сметката за приходи за бъдещи периоди и различна сметка "
                                                  "за прихода."));
         const QString method = deferral.byDays ? QStringLiteral("days") : QStringLiteral("months");
-        Transaction tx(db_);
         if (deferral.id < 1) {
             const qint64 id =
                 db_.exec(QStringLiteral("INSERT INTO deferrals (kind, name, partner_id, source_doc_id, total_cents, "
@@ -147,7 +138,6 @@ OpResult DeferralService::save(const Deferral &deferral) const
                                 deferral.start.toString(QStringLiteral("dd.MM.yyyy")),
                                 deferral.end.toString(QStringLiteral("dd.MM.yyyy"))),
                        QStringLiteral("deferral"), id);
-            tx.commit();
             return OpResult{id, {}};
         }
         const std::optional<Deferral> stored = load(deferral.id);
@@ -167,16 +157,13 @@ OpResult DeferralService::save(const Deferral &deferral) const
                   deferral.active ? 1 : 0, deferral.id});
         writeAudit(db_, user_, QStringLiteral("Променено разсрочване „%1“").arg(name), QStringLiteral("deferral"),
                    deferral.id);
-        tx.commit();
         return OpResult{deferral.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult DeferralService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -185,23 +172,19 @@ OpResult DeferralService::remove(qint64 id) const
             return fail(Missing);
         if (db_.scalar(HasRuns, {id}).toBool())
             return fail(QStringLiteral("Вече има признати месеци. Разсрочването може да бъде спряно, но не и изтрито."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM deferrals WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрито разсрочване „%1“").arg(stored->name), QStringLiteral("deferral"),
                    id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
 {
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = 'posted' FROM deferral_runs r "
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = ? FROM deferral_runs r "
                                           "JOIN documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND ")
                                + LiveDocument,
-                           {deferral.id});
+                           QVariantList{docstatus::Posted, deferral.id} + LiveStatuses);
     QHash<QString, QPair<qint64, bool>> runs;
     while (q.next())
         runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});
@@ -236,7 +219,7 @@ int DeferralService::pending(int year, int month) const
 
 OpResult DeferralService::run(int year, int month, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QDate first(year, month, 1);
         if (!first.isValid())
             return fail(QStringLiteral("Невалиден месец."));
@@ -250,8 +233,8 @@ OpResult DeferralService::run(int year, int month, bool post) const
                     continue;
                 const QString note = QStringLiteral("%1 · %2").arg(d.name, label);
                 lines << (d.kind == QLatin1String("expense")
-                              ? entry(d.resultAccount, d.balanceAccount, m.amount, note, d.partnerId)
-                              : entry(d.balanceAccount, d.resultAccount, m.amount, note, d.partnerId));
+                              ? journalLine(d.resultAccount, d.balanceAccount, m.amount, note, d.partnerId)
+                              : journalLine(d.balanceAccount, d.resultAccount, m.amount, note, d.partnerId));
                 parts << qMakePair(d.id, m.amount);
             }
         }
@@ -259,7 +242,6 @@ OpResult DeferralService::run(int year, int month, bool post) const
             return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
                                        "или вече е направено.")
                             .arg(label));
-        Transaction tx(db_);
         DocumentService documents(db_, user_, PostingAccounts{});
         const OpResult saved = documents.saveLines(
             internalOrder(first.addMonths(1).addDays(-1), 0, QStringLiteral("Разсрочени разходи и приходи за %1").arg(label)),
@@ -276,27 +258,24 @@ OpResult DeferralService::run(int year, int month, bool post) const
             if (!posted.ok())
                 return posted;
         }
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 Money DeferralService::recognised(qint64 id) const
 {
     return Money{db_.scalar(QStringLiteral("SELECT COALESCE(SUM(r.amount_cents), 0) FROM deferral_runs r JOIN "
                                            "documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND "
-                                           "d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+                                           "d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
                                            "WHERE x.storno_of = d.id)"),
-                            {id})
+                            {id, docstatus::Posted})
                      .toLongLong()};
 }
 
 OpResult DeferralService::accrue(const QDate &date, const QString &debit, const QString &credit, Money amount,
                                  const QString &note, qint64 partnerId, const QDate &reverseOn, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!date.isValid() || !reverseOn.isValid() || reverseOn <= date)
             return fail(QStringLiteral("Обратната статия е на по-късна дата от начислението."));
         if (amount.cents <= 0)
@@ -306,36 +285,32 @@ OpResult DeferralService::accrue(const QDate &date, const QString &debit, const 
         QString text = note.simplified();
         if (text.isEmpty())
             text = QStringLiteral("Начисление");
-        Transaction tx(db_);
         DocumentService documents(db_, user_, PostingAccounts{});
         const OpResult accrual = documents.saveLines(internalOrder(date, partnerId, text),
-                                                     {entry(debit, credit, amount, text, partnerId)}, post);
+                                                     {journalLine(debit, credit, amount, text, partnerId)}, post);
         if (!accrual.ok())
             return accrual;
         const QString reversalText = QStringLiteral("Обратна статия на начисление: %1").arg(text);
         const OpResult reversal =
             documents.saveLines(internalOrder(reverseOn, partnerId, reversalText),
-                                {entry(credit, debit, amount, reversalText, partnerId)}, false);
+                                {journalLine(credit, debit, amount, reversalText, partnerId)}, false);
         if (!reversal.ok())
             return reversal;
         db_.exec(QStringLiteral("INSERT INTO accruals (document_id, reversal_doc_id, reverse_on) VALUES (?, ?, ?)"),
                  {accrual.id, reversal.id, isoDate(reverseOn)});
-        tx.commit();
         return OpResult{accrual.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Accrual> DeferralService::accruals(int year) const
 {
     QSqlQuery q = db_.exec(
         QStringLiteral("SELECT a.id, d.id, d.doc_date, d.basis, e.amount_cents, e.debit_code, e.credit_code, "
-                       "d.status = 'posted', COALESCE(a.reversal_doc_id, 0), a.reverse_on, "
-                       "COALESCE(r.status = 'posted', 0) FROM accruals a JOIN documents d ON d.id = a.document_id "
+                       "d.status = ?, COALESCE(a.reversal_doc_id, 0), a.reverse_on, "
+                       "COALESCE(r.status = ?, 0) FROM accruals a JOIN documents d ON d.id = a.document_id "
                        "JOIN entries e ON e.document_id = d.id AND e.line_no = 1 LEFT JOIN documents r "
                        "ON r.id = a.reversal_doc_id WHERE substr(d.doc_date, 1, 4) = ? ORDER BY d.doc_date, a.id"),
-        {QString::number(year)});
+        {docstatus::Posted, docstatus::Posted, QString::number(year)});
     QList<Accrual> list;
     while (q.next()) {
         Accrual a;

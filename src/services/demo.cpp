@@ -101,8 +101,9 @@ public:
         writeStock();
         demo::addProjects(db_);
         // The year's documents were posted as they came, not all on the day the demo is made.
-        db_.exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T18:00:00' WHERE status = 'posted' AND "
-                                "posted_at > doc_date || 'T18:00:00'"));
+        db_.exec(QStringLiteral("UPDATE documents SET posted_at = doc_date || 'T18:00:00' WHERE status = ? AND "
+                                "posted_at > doc_date || 'T18:00:00'"),
+                 {docstatus::Posted});
         const qint64 electricity = idIn(documents_, QStringLiteral("ФП 0000004817"));
         if (electricity != 0) {
             db_.exec(QStringLiteral("INSERT INTO doc_templates (name, document_id, monthly, day, last_period) "
@@ -362,7 +363,7 @@ OpResult CompanyService::createDemo() const
 
 OpResult CompanyService::createDemo(const QString &seedPath) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (isInitialized())
             return fail(QStringLiteral("Файлът вече съдържа фирма."));
         const QJsonObject seed = readJson(seedPath);
@@ -380,13 +381,9 @@ OpResult CompanyService::createDemo(const QString &seedPath) const
         const int year = int(seed.value(QLatin1String("fiscal_year")).toInteger());
         const QString chartPath = QStringLiteral(":/seed/") + textOf(seed, "chart");
 
-        Transaction tx(db_);
         DemoWriter(db_, *this, seed).write(info, year, chartPath);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 void CompanyService::attachDemoPayroll(qint64 documentId, const Document &doc) const

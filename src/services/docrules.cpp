@@ -61,7 +61,7 @@ QString DocRule::condition() const
 
 OpResult DocRuleService::save(const DocRule &input) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
@@ -86,7 +86,6 @@ OpResult DocRuleService::save(const DocRule &input) const
             input.vatRate ? QVariant(input.vatRate->micros) : QVariant(QMetaType(QMetaType::LongLong));
         const QVariantList values{input.docKind, partner, textNotNull(basis), input.account, rate, textNotNull(note),
                                   input.active ? 1 : 0};
-        Transaction tx(db_);
         qint64 id = input.id;
         if (id <= 0) {
             id = db_.exec(QStringLiteral("INSERT INTO doc_rules (doc_kind, partner_id, basis_text, account, "
@@ -101,11 +100,8 @@ OpResult DocRuleService::save(const DocRule &input) const
         }
         writeAudit(db_, user_, QStringLiteral("Правило за контиране на документи: сметка %1").arg(input.account),
                    QStringLiteral("doc_rule"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 std::optional<DocRule> DocRuleService::rule(qint64 id) const
@@ -117,15 +113,13 @@ std::optional<DocRule> DocRuleService::rule(qint64 id) const
 
 OpResult DocRuleService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
         db_.exec(QStringLiteral("DELETE FROM doc_rules WHERE id = ?"), {id});
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<DocRule> DocRuleService::rules(bool activeOnly) const
@@ -185,11 +179,12 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
         }
     }
     // The partner's last posted, live documents of the kind, and the account most of them used.
-    const QString recent = QStringLiteral("SELECT d.id FROM documents d WHERE d.status = 'posted' AND d.kind = ? AND "
+    const QString recent = QStringLiteral("SELECT d.id FROM documents d WHERE d.status = ? AND d.kind = ? AND "
                                           "d.partner_id = ? AND %1 ORDER BY d.doc_date DESC, d.id DESC LIMIT 12")
                                .arg(NotReversed);
     const int count =
-        db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(recent), {kind, partnerId}).toInt();
+        db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(recent), {docstatus::Posted, kind, partnerId})
+            .toInt();
     if (count < 2)
         return {};
     const bool sale = kind == dockind::Sell;
@@ -201,7 +196,7 @@ Advice DocRuleService::advise(const QString &kind, qint64 partnerId, const QStri
     db_.each(QStringLiteral("SELECT %1, COUNT(DISTINCT e.document_id), MAX(e.document_id) FROM entries e WHERE "
                             "e.document_id IN (%2) AND %3 GROUP BY %1 ORDER BY 2 DESC, 3 DESC LIMIT 1")
                  .arg(grouped, recent, lines),
-             {kind, partnerId}, [&](const SqlRow &r) {
+             {docstatus::Posted, kind, partnerId}, [&](const SqlRow &r) {
                  account = r.text(0);
                  documents = int(r.integer(1));
              });

@@ -5,6 +5,7 @@
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/document.h"
+#include "core/posting.h"
 #include "chart.h"
 #include "documents.h"
 #include "support.h"
@@ -41,17 +42,6 @@ DocumentInput memorialOrder(const OpenItem &item, const QDate &date, const QStri
     input.partnerId = item.partnerId;
     input.basis = basis;
     return input;
-}
-
-EntryLine journalLine(const QString &debit, const QString &credit, Money amount, const QString &note, qint64 partnerId)
-{
-    EntryLine line;
-    line.debit = debit;
-    line.credit = credit;
-    line.amount = amount;
-    line.note = note;
-    line.partnerId = partnerId;
-    return line;
 }
 
 } // namespace
@@ -105,7 +95,7 @@ QList<AgeingRow> ReceivablesService::ageing(SettlementSide side, const QDate &as
 OpResult ReceivablesService::impair(const QString &key, Money amount, const QDate &date, const QString &expenseAccount,
                                     const QString &allowanceAccount, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::SalesEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -126,14 +116,12 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         return documents.saveLines(memorialOrder(*item, date, basis),
                                    {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)},
                                    post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, const QString &account, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
         if (!item || !unpaid(*item))
             return fail(QStringLiteral("Изберете неплатено вземане или задължение."));
@@ -166,9 +154,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = module;
         return documents.saveLines(input, {line}, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -223,30 +223,29 @@ QString attachmentName(const QString &fileName, const QString &number)
 EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &fileName) const
 {
     EInvoiceImport out;
-    try {
+    const OpResult done = transact(db_, [&]() -> OpResult {
         const UblReadResult read = readUbl(bytes);
         if (!read.error.isEmpty()) {
             out.error = read.error;
-            return out;
+            return fail(out.error);
         }
         const UblInvoice &inv = read.invoice;
         if (inv.creditNote) {
             out.error = QStringLiteral("Файлът е кредитно известие. Получените известия се въвеждат на ръка като "
                                        "фактура за покупка.");
-            return out;
+            return fail(out.error);
         }
         if (isThisCompany(db_, inv.seller)) {
             out.error = QStringLiteral("Продавачът във файла е тази фирма (%1): фактурата е издадена от нея и не се "
                                        "внася като покупка.")
                             .arg(inv.seller.name);
-            return out;
+            return fail(out.error);
         }
         const QString vat = compact(inv.seller.vatId);
         qint64 partnerId = findSupplier(db_, inv.seller, vat);
         const QString country = inv.seller.country.isEmpty() ? QStringLiteral("BG") : inv.seller.country.toUpper();
         QStringList notes;
 
-        Transaction tx(db_, Transaction::Begin::Immediate);
         if (partnerId == 0) {
             QString refusal;
             partnerId = addSupplier(db_, user_, inv, vat, country, &refusal);
@@ -254,7 +253,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                 out.error = QStringLiteral("Доставчикът „%1“ не е в контрагентите и не може да бъде добавен: %2 Добавете "
                                            "го и внесете файла отново.")
                                 .arg(inv.seller.name, refusal);
-                return out;
+                return fail(out.error);
             }
             notes << QStringLiteral("Добавен е нов контрагент „%1“: проверете данните му.").arg(inv.seller.name);
         }
@@ -273,7 +272,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         in.typeCode = reverse ? doctype::ReverseCharge : doctype::PurchaseInvoice;
         out.error = fillInput(db_, user_, inv, partnerId, in, notes);
         if (!out.error.isEmpty())
-            return out;
+            return fail(out.error);
         fillLines(inv, reverse, foreignVat, country, in, notes);
 
         DocumentService documents(db_, user_, PostingAccounts{});
@@ -281,7 +280,7 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
         if (!saved.ok()) {
             out.documentId = saved.id;
             out.error = saved.error;
-            return out;
+            return fail(out.error);
         }
         const std::optional<Document> draft = DocumentRepository(db_).load(saved.id);
         if (draft) {
@@ -301,19 +300,18 @@ EInvoiceImport EInvoiceService::import(const QByteArray &bytes, const QString &f
                                                                 QStringLiteral("е-фактура"));
         if (!kept.ok()) {
             out.error = kept.error;
-            return out;
+            return fail(out.error);
         }
         writeAudit(db_, user_, QStringLiteral("Внесена електронна фактура %1 от %2").arg(inv.number, inv.seller.name),
                    QStringLiteral("document"), saved.id);
-        tx.commit();
         out.documentId = saved.id;
         out.notes = notes.join(QLatin1Char(' '));
+        return OpResult{saved.id, {}};
+    }, {Transaction::Begin::Immediate, QStringLiteral("Сумите във файла са извън допустимия обхват.")});
+    // A refusal of the import itself comes with what it had found; a failure on the way with nothing.
+    if (done.ok() || !out.error.isEmpty())
         return out;
-    } catch (const DbError &e) {
-        return EInvoiceImport{0, e.message, {}};
-    } catch (const std::overflow_error &) {
-        return EInvoiceImport{0, QStringLiteral("Сумите във файла са извън допустимия обхват."), {}};
-    }
+    return EInvoiceImport{0, done.error, {}};
 }
 
 } // namespace tuvel

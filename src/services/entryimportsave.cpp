@@ -18,19 +18,15 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         result.error = read.error;
         return result;
     }
-    try {
-        Transaction tx(db_, Transaction::Begin::Immediate);
+    const OpResult done = transact(db_, [&]() -> OpResult {
         DocumentService documents(db_, user_, PostingAccounts{});
         documents.rightModule = QStringLiteral("ops");
         // A refused save returns before the commit below: this transaction is rolled back whole.
         documents.inCallersTransaction = true;
         for (const EntryImportDocument &d : read.documents) {
             const OpResult r = documents.saveLines(d.input, d.lines, false);
-            if (!r.error.isEmpty()) {
-                EntryImportResult refused;
-                refused.error = QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error);
-                return refused;
-            }
+            if (!r.error.isEmpty())
+                return fail(QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error));
             result.ids.append(r.id);
             result.entries += qint32(d.lines.size());
         }
@@ -43,13 +39,13 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                             nounFor(result.documents, QStringLiteral("чернова"), QStringLiteral("чернови")),
                             leva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    QStringLiteral("document"), 0);
-        tx.commit();
+        return OpResult{};
+    });
+    if (done.ok())
         return result;
-    } catch (const DbError &e) {
-        EntryImportResult failed;
-        failed.error = e.message;
-        return failed;
-    }
+    EntryImportResult refused;
+    refused.error = done.error;
+    return refused;
 }
 
 } // namespace tuvel

@@ -101,6 +101,7 @@ OpResult ExchangeService::exportBi(const QString &folder) const
         return OpResult{0, no};
     if (!QDir().mkpath(folder))
         return OpResult{0, QStringLiteral("Папката „%1“ не може да бъде създадена.").arg(QDir::toNativeSeparators(folder))};
+    // Reads only: no transaction, so that no write waits while the files are written.
     try {
         qint64 written = 0;
         for (const BiName &b : BiNames) {

@@ -7,6 +7,7 @@
 #include "core/recordkinds.h"
 #include "services/partners.h"
 #include "services/stock.h"
+#include "services/support.h"
 
 #include <QFile>
 
@@ -100,19 +101,16 @@ ImportResult eachRow(const Database &db, const QString &text, Take take)
     const QList<QStringList> rows = ExchangeService::csvRows(text);
     if (rows.size() < 2)
         return refused(NoDataRows);
-    try {
-        Transaction tx(db);
-        ImportResult result;
+    ImportResult result;
+    const OpResult done = transact(db, [&]() -> OpResult {
         for (qsizetype i = 1; i < rows.size(); ++i) {
             const QString refusal = take(rows[i], i + 1, result);
             if (!refusal.isEmpty())
-                return refused(refusal);
+                return fail(refusal);
         }
-        tx.commit();
-        return result;
-    } catch (const DbError &e) {
-        return refused(e.message);
-    }
+        return OpResult{};
+    });
+    return done.ok() ? result : refused(done.error);
 }
 
 } // namespace

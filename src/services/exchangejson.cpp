@@ -15,6 +15,7 @@
 #include "services/documents.h"
 #include "services/partners.h"
 #include "services/stock.h"
+#include "services/support.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -395,9 +396,8 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
     if (version > Version)
         return refused(QStringLiteral("Файлът е от по-нова версия на формата (%1).").arg(version));
 
-    try {
-        Transaction tx(db, Transaction::Begin::Immediate);
-        ImportResult result;
+    ImportResult result;
+    const OpResult done = transact(db, [&]() -> OpResult {
 
         // Shorter codes first, so that a parent comes before its children.
         QList<QJsonObject> accounts;
@@ -415,7 +415,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QString name = field(a, "name").simplified();
             const QString kind = field(a, "kind");
             if (name.isEmpty() || !kinds().contains(kind))
-                return refused(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(code, kind));
+                return fail(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(code, kind));
             const QString parent = field(a, "parent").trimmed();
             const bool withParent =
                 !parent.isEmpty() && exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", parent);
@@ -443,7 +443,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             p.iban = field(o, "iban");
             const OpResult saved = partners.save(p);
             if (!saved.ok())
-                return refused(QStringLiteral("Контрагент „%1“: %2").arg(p.name, saved.error));
+                return fail(QStringLiteral("Контрагент „%1“: %2").arg(p.name, saved.error));
             ++result.partners;
         }
 
@@ -463,7 +463,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             item.vatRateMicros = millionthsOr(field(o, "vat_rate"), 20'000'000);
             const OpResult saved = stock.saveItem(item);
             if (!saved.ok())
-                return refused(QStringLiteral("Стока или услуга %1: %2").arg(item.code, saved.error));
+                return fail(QStringLiteral("Стока или услуга %1: %2").arg(item.code, saved.error));
             ++result.items;
         }
 
@@ -494,12 +494,12 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 known = types.insert(type, t);
             }
             if (!*known)
-                return refused(QStringLiteral("%1: няма вид документ „%2“.").arg(label, type));
+                return fail(QStringLiteral("%1: няма вид документ „%2“.").arg(label, type));
 
             DocumentInput input;
             input.date = dateOf(field(o, "date"));
             if (!input.date.isValid())
-                return refused(QStringLiteral("%1: невалидна дата.").arg(label));
+                return fail(QStringLiteral("%1: невалидна дата.").arg(label));
             const QString basis = field(o, "basis").simplified();
             const TypeRow &t = **known;
             const bool invoice = t.kind == dockind::Sell || t.kind == dockind::Buy || t.kind == dockind::Vop;
@@ -520,7 +520,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             // A partner named by its identifiers must be in the file or in the company: another one is never taken
             // for it, and dropping it would lose the link.
             if (input.partnerId == 0 && (!eik.isEmpty() || !vat.isEmpty()))
-                return refused(QStringLiteral("%1: контрагентът „%2“ (%3) не е нито във файла, нито във фирмата.")
+                return fail(QStringLiteral("%1: контрагентът „%2“ (%3) не е нито във файла, нито във фирмата.")
                                    .arg(label, partner, eik.isEmpty() ? vat : eik));
             if (input.partnerId == 0)
                 input.partnerLabel = partner;
@@ -531,7 +531,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 const QString amountText = field(l, "amount");
                 const std::optional<Money> amount = Money::parse(amountText);
                 if (!amount)
-                    return refused(QStringLiteral("%1: невалидна сума „%2“.").arg(label, amountText));
+                    return fail(QStringLiteral("%1: невалидна сума „%2“.").arg(label, amountText));
                 EntryLine line;
                 line.debit = field(l, "debit").trimmed();
                 line.credit = field(l, "credit").trimmed();
@@ -545,7 +545,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 lines.append(line);
             }
             if (lines.isEmpty())
-                return refused(QStringLiteral("%1: няма статии.").arg(label));
+                return fail(QStringLiteral("%1: няма статии.").arg(label));
             // An account the line names must be in the chart by now, from the company or from the file.
             for (const EntryLine &line : std::as_const(lines)) {
                 for (const QString &code : {line.debit, line.credit}) {
@@ -555,13 +555,13 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                     if (known == chart.cend())
                         known = chart.insert(code, exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code));
                     if (!*known)
-                        return refused(QStringLiteral("%1: сметка %2 не е нито във файла, нито във фирмата.")
+                        return fail(QStringLiteral("%1: сметка %2 не е нито във файла, нито във фирмата.")
                                            .arg(label, code));
                 }
             }
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
-                return refused(QStringLiteral("%1: %2").arg(label, saved.error));
+                return fail(QStringLiteral("%1: %2").arg(label, saved.error));
             ++result.documents;
             if (progress && (result.documents % ProgressStep == 0 || result.documents == total))
                 progress(result.documents, total);
@@ -573,11 +573,9 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                             countOf(result.partners, QStringLiteral("контрагент"), QStringLiteral("контрагента")),
                             countOf(result.items, QStringLiteral("стока или услуга"), QStringLiteral("стоки и услуги")),
                             countOf(result.documents, QStringLiteral("документ"), QStringLiteral("документа"))));
-        tx.commit();
-        return result;
-    } catch (const DbError &e) {
-        return refused(e.message);
-    }
+        return OpResult{};
+    });
+    return done.ok() ? result : refused(done.error);
 }
 
 } // namespace tuvel

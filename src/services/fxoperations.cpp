@@ -225,7 +225,7 @@ QString CurrencyService::revaluationBasis(const QDate &date)
 
 OpResult CurrencyService::revalue(const QDate &date, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::OpsPost);
         if (!denial.isEmpty())
             return fail(denial);
@@ -275,7 +275,6 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             return fail(QStringLiteral("Няма курсови разлики към %1: валутните позиции са по същия курс.")
                             .arg(dayText(date)));
 
-        Transaction tx(db_);
         DocumentInput input;
         input.typeCode = doctype::Memorial;
         input.date = date;
@@ -295,11 +294,8 @@ OpResult CurrencyService::revalue(const QDate &date, bool post) const
             if (!posted.ok())
                 return posted;
         }
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -65,23 +65,19 @@ int GdprService::keepYears() const
 
 OpResult GdprService::setKeepYears(int years) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (years < 1 || years > 100)
             return fail(QStringLiteral("Срокът е от 1 до 100 години: колкото законът изисква да се пазят документите, "
                                        "които програмата държи за лицата."));
-        Transaction tx(db);
         setSetting(db, QStringLiteral("gdpr.keep_years"), QString::number(years));
         writeAudit(db, user,
                    QStringLiteral("Срок за пазене на лични данни: %1")
                        .arg(countOf(years, QStringLiteral("година"), QStringLiteral("години"))));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<PersonRef> GdprService::persons() const
@@ -194,7 +190,7 @@ QString GdprService::eraseObstacle(const PersonRef &person, const QDate &today) 
 
 OpResult GdprService::erase(const QString &reference, const QDate &today) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -206,7 +202,6 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
             return fail(obstacle);
 
         const bool employee = found->kind == Employee;
-        Transaction tx(db);
         if (employee) {
             db.exec(QStringLiteral("UPDATE employees SET name = ?, egn = NULL, birth_date = NULL, iban = NULL, "
                                    "contract_no = '', email = '', phone = '', address = '', nkpd = '', ekatte = '', "
@@ -229,11 +224,8 @@ OpResult GdprService::erase(const QString &reference, const QDate &today) const
                        .arg(employee ? QStringLiteral("служител") : QStringLiteral("контрагент"))
                        .arg(found->id),
                    found->kind, found->id);
-        tx.commit();
         return OpResult{found->id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<ProcessingActivity> GdprService::activities() const
@@ -260,7 +252,7 @@ std::optional<ProcessingActivity> GdprService::activity(qint64 id) const
 
 OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -275,7 +267,6 @@ OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
                                cleanText(activity.retention),
                                cleanText(activity.basis),
                                cleanText(activity.measures)};
-        Transaction tx(db);
         qint64 id = activity.id;
         if (id <= 0) {
             id = db.exec(QStringLiteral("INSERT INTO processing_register (activity, purpose, subjects, data, "
@@ -290,27 +281,20 @@ OpResult GdprService::saveActivity(const ProcessingActivity &activity) const
                     values);
         }
         writeAudit(db, user, QStringLiteral("Регистър на обработванията: %1").arg(name), ProcessingEntity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult GdprService::removeActivity(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM processing_register WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Регистър на обработванията: изтрита дейност"), ProcessingEntity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/sqlvalues.h"
 #include "hrparts.h"
 #include "legalparams.h"
@@ -70,7 +71,7 @@ QString monthText(int year, int month)
 OpResult HrService::saveProfile(const QString &codeText, const QString &nameText, const Decimal &employeeRate,
                                 const Decimal &employerRate, const QDate &validFrom) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -84,7 +85,6 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
         if (!inRange(employeeRate) || !inRange(employerRate) || !validFrom.isValid())
             return fail(QStringLiteral("Въведете вноските в проценти и датата, от която важат."));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO insurance_profiles (code, name, sort) VALUES (?, ?, 100) "
                                "ON CONFLICT (code) DO UPDATE SET name = excluded.name"),
                 {code, name});
@@ -107,11 +107,8 @@ OpResult HrService::saveProfile(const QString &codeText, const QString &nameText
                    QStringLiteral("Вид осигурен %1: %2 % и %3 %")
                        .arg(code, employeeRate.toString(), employerRate.toString()),
                    QStringLiteral("insurance_profile"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<InsuranceProfile> HrService::profiles(const QDate &date) const
@@ -141,7 +138,7 @@ QList<InsuranceProfile> HrService::profiles(const QDate &date) const
 
 OpResult HrService::saveElement(const PayElement &element) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -168,9 +165,7 @@ OpResult HrService::saveElement(const PayElement &element) const
                 {code, name, element.kind, element.calc, element.rate_micros.micros, hr::text(element.account),
                  hr::text(element.basis), element.active ? 1 : 0});
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<PayElement> HrService::elements(bool activeOnly) const
@@ -206,16 +201,16 @@ QString HrService::contractTitle(const QString &kind)
 bool HrService::monthPosted(int year, int month) const
 {
     const QDate first(year, month, 1);
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ВЗ' AND "
-                                    "d.status = 'posted' AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND "
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND "
+                                    "d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND "
                                     "NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id))"),
-                     {isoDate(first), isoDate(first.addMonths(1).addDays(-1))})
+                     {doctype::Payroll, docstatus::Posted, isoDate(first), isoDate(first.addMonths(1).addDays(-1))})
         .toBool();
 }
 
 OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -239,7 +234,6 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
                     .toBool())
             return fail(QStringLiteral("Разходният център не съществува."));
 
-        Transaction tx(db);
         const QString title = contractTitle(kind);
         db.exec(QStringLiteral("UPDATE employees SET contract_kind = ?, insurance_profile = ?, birth_date = ?, "
                                "contract_no = ?, contract_date = ?, seniority_micros = ?, leave_days = ?, "
@@ -253,16 +247,13 @@ OpResult HrService::setFile(qint64 employeeId, const EmployeeFile &file) const
                  hr::text(file.address), title, employeeId});
         writeAudit(db, user, QStringLiteral("Досие на служител: %1").arg(title.toLower()), QStringLiteral("employee"),
                    employeeId);
-        tx.commit();
         return OpResult{employeeId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult HrService::addAgreement(const Agreement &agreement) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -276,7 +267,6 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена: споразумението важи от следващ месец или след "
                                        "сторниране.")
                             .arg(monthText(date.year(), date.month())));
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO employee_agreements (employee_id, change_date, position, "
                                                  "salary_cents, note) VALUES (?, ?, ?, ?, ?)"),
                                   {e->id, isoDate(date), hr::text(agreement.position), agreement.salary_cents.cents,
@@ -290,11 +280,8 @@ OpResult HrService::addAgreement(const Agreement &agreement) const
                    QStringLiteral("Допълнително споразумение с %1 от %2: %3")
                        .arg(e->name, date.toString(QStringLiteral("dd.MM.yyyy")), agreement.salary_cents.toString()),
                    QStringLiteral("employee"), e->id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Agreement> HrService::agreements(qint64 employeeId) const
@@ -311,7 +298,7 @@ QList<Agreement> HrService::agreements(qint64 employeeId) const
 
 OpResult HrService::addEntry(const PayEntry &entry) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -338,9 +325,7 @@ OpResult HrService::addEntry(const PayEntry &entry) const
                 .lastInsertId()
                 .toLongLong();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<PayEntry> HrService::entries(int year, int month) const
@@ -371,7 +356,7 @@ QList<PayEntry> HrService::entries(int year, int month) const
 
 OpResult HrService::removeEntry(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -381,9 +366,7 @@ OpResult HrService::removeEntry(qint64 id) const
         q.finish();
         db.exec(QStringLiteral("DELETE FROM pay_entries WHERE id = ?"), {id});
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

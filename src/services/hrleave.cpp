@@ -69,7 +69,7 @@ QString HrService::absenceTitle(const QString &kind)
 
 OpResult HrService::addAbsence(const Absence &absence) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -102,7 +102,6 @@ OpResult HrService::addAbsence(const Absence &absence) const
                                     .arg(from.year()));
             }
         }
-        Transaction tx(db);
         const qint64 id = db.exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date, note) "
                                                  "VALUES (?, ?, ?, ?, ?)"),
                                   {e->id, absence.kind, isoDate(from), isoDate(to), hr::text(absence.note)})
@@ -111,11 +110,8 @@ OpResult HrService::addAbsence(const Absence &absence) const
         writeAudit(db, user,
                    QStringLiteral("%1 на %2: %3 – %4").arg(absenceTitle(absence.kind), e->name, dayText(from), dayText(to)),
                    QStringLiteral("absence"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<Absence> HrService::absences(int year, qint64 employeeId) const
@@ -142,7 +138,7 @@ QList<Absence> HrService::absences(int year, qint64 employeeId) const
 
 OpResult HrService::removeAbsence(qint64 id) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -155,14 +151,10 @@ OpResult HrService::removeAbsence(qint64 id) const
         const QDate posted = postedMonth(*this, from, to);
         if (posted.isValid())
             return fail(QStringLiteral("Ведомостта за %1 е осчетоводена.").arg(monthText(posted)));
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM absences WHERE id = ?"), {id});
         writeAudit(db, user, QStringLiteral("Изтрито отсъствие"), QStringLiteral("absence"), id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<LeaveBalance> HrService::leave(int year, const QDate &date) const
@@ -272,9 +264,9 @@ TerminationPay HrService::termination(qint64 employeeId, const QDate &leaving, c
     const QDate before = QDate(leaving.year(), leaving.month(), 1).addMonths(-1);
     const QVariant gross = db.scalar(
         QStringLiteral("SELECT l.gross_cents FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE "
-                       "l.employee_id = ? AND d.status = 'posted' AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
+                       "l.employee_id = ? AND d.status = ? AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL "
                        "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) LIMIT 1"),
-        {e->id, isoDate(before), isoDate(before.addMonths(1).addDays(-1))});
+        {e->id, docstatus::Posted, isoDate(before), isoDate(before.addMonths(1).addDays(-1))});
     pay.month_gross = gross.isValid() && !gross.isNull() ? Money{gross.toLongLong()}
                                                          : PayrollService{db, user}.salaryAt(*e, leaving);
     for (const LeaveBalance &b : leave(leaving.year(), leaving)) {

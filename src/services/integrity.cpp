@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/money.h"
 #include "core/periods.h"
@@ -24,9 +25,9 @@ const QString Passed = QStringLiteral("Изпълнено ✓");
 
 // A check that passes when the query counts nothing; else it names the count: `one` after 1, `many` after others.
 IntegrityCheck counted(const Database &db, const QString &title, const QString &sql, const QString &one,
-                       const QString &many, const QString &repairKey = {})
+                       const QString &many, const QString &repairKey = {}, const QVariantList &values = {})
 {
-    const qint64 n = db.scalar(sql).toLongLong();
+    const qint64 n = db.scalar(sql, values).toLongLong();
     if (n == 0)
         return {title, true, Passed, {}};
     return {title, false, countOf(n, one, many), repairKey};
@@ -157,9 +158,10 @@ QList<IntegrityCheck> IntegrityService::run() const
          {}});
 
     checks.append(counted(db_, QStringLiteral("Всеки осчетоводен документ има статии"),
-                          QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = 'posted' AND NOT EXISTS "
+                          QStringLiteral("SELECT COUNT(*) FROM documents d WHERE d.status = ? AND NOT EXISTS "
                                          "(SELECT 1 FROM entries e WHERE e.document_id = d.id)"),
-                          QStringLiteral("документ без статии"), QStringLiteral("документа без статии")));
+                          QStringLiteral("документ без статии"), QStringLiteral("документа без статии"), {},
+                          {docstatus::Posted}));
     checks.append(
         counted(db_, QStringLiteral("Двустранно записване: всяка статия има дебит и кредит"),
                 QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = credit_code OR amount_cents = 0"),
@@ -205,12 +207,11 @@ bool IntegrityService::allOk() const
 
 OpResult IntegrityService::repair(const QString &key, const QString &user) const
 {
-    try {
+    // Every repair writes; the contents' one also keeps other programs from adding a file meanwhile.
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
-        // Every repair writes; the contents' one also keeps other programs from adding a file meanwhile.
-        Transaction tx(db_, Transaction::Begin::Immediate);
         QString action;
         if (key == QLatin1String("series")) {
             int moved = 0;
@@ -285,11 +286,8 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
             return fail(QStringLiteral("За тази проверка няма автоматична поправка."));
         }
         writeAudit(db_, user, action, QStringLiteral("integrity"), 0);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

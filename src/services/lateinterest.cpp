@@ -55,10 +55,10 @@ std::map<QDate, Money> paymentsByDate(const Database &db, const QString &key)
     const qint64 id = key.mid(key.indexOf(QLatin1Char(':')) + 1).toLongLong();
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.doc_date, SUM(s.amount_cents) FROM settlements s "
-                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = 'posted' "
+                       "JOIN documents d ON d.id = s.payment_doc_id WHERE s.%1 = ? AND d.status = ? "
                        "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id) GROUP BY d.doc_date")
             .arg(invoice ? QStringLiteral("invoice_doc_id") : QStringLiteral("open_item_id")),
-        {id});
+        {id, docstatus::Posted});
     while (q.next())
         paid[fromIsoDate(q.value(0).toString())] += Money{q.value(1).toLongLong()};
     return paid;
@@ -142,7 +142,7 @@ QList<InterestLine> ReceivablesService::interest(const QDate &asOf, qint64 partn
 OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf, const QString &incomeAccount,
                                             bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::SalesEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -176,7 +176,6 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
         input.basis = QStringLiteral("Лихва за забава към %1 · %2")
                           .arg(asOf.toString(QStringLiteral("dd.MM.yyyy")), lines.first().partnerName);
 
-        Transaction tx(db);
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = QStringLiteral("sales");
         const OpResult saved = documents.saveLines(input, entries, post);
@@ -187,13 +186,8 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                                    "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                     {l.key, l.partnerId, isoDate(l.from), isoDate(l.to), l.base.cents, l.amount.cents, saved.id});
         }
-        tx.commit();
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(QStringLiteral("Сумата е твърде голяма."));
-    }
+    }, {Transaction::Begin::Immediate, QStringLiteral("Сумата е твърде голяма.")});
 }
 
 } // namespace tuvel

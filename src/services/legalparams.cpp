@@ -165,7 +165,7 @@ QList<LegalParam> LegalParamService::history(const QString &key) const
 OpResult LegalParamService::set(const QString &key, const QDate &validFrom, const QString &value,
                                 const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -179,22 +179,18 @@ OpResult LegalParamService::set(const QString &key, const QDate &validFrom, cons
             return fail(problemText);
 
         const QString trimmed = textNotNull(value.trimmed());
-        Transaction tx(db);
         db.exec(Upsert, {key, isoDate(validFrom), trimmed, ByHand, textNotNull(note.simplified()), user});
         writeAudit(db, user,
                    QStringLiteral("Законов параметър „%1“ от %2: %3")
                        .arg(definition->title, shortDate(validFrom), display(definition->kind, trimmed)),
                    Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -206,16 +202,12 @@ OpResult LegalParamService::remove(const QString &key, const QDate &validFrom) c
         if (source != ByHand)
             return fail(QStringLiteral("Стойностите, които идват с програмата, не се изтриват. "
                                        "Въведете нова стойност с по-късна дата."));
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM legal_params WHERE key = ? AND valid_from = ?"), where);
         writeAudit(db, user,
                    QStringLiteral("Изтрита стойност на законов параметър %1 от %2").arg(key, shortDate(validFrom)),
                    Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QSet<QDate> LegalParamService::extraNonWorking(const QDate &date) const
@@ -383,7 +375,7 @@ LegalPackage LegalParamService::preview(const QByteArray &bytes) const
 
 OpResult LegalParamService::apply(const QByteArray &bytes) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -391,7 +383,6 @@ OpResult LegalParamService::apply(const QByteArray &bytes) const
         if (!package.error.isEmpty())
             return fail(package.error);
 
-        Transaction tx(db);
         const QString source = QStringLiteral("пакет ") + package.version;
         qint64 written = 0;
         for (const LegalPackageRow &row : package.rows) {
@@ -409,11 +400,8 @@ OpResult LegalParamService::apply(const QByteArray &bytes) const
                    QStringLiteral("Приложен пакет със законови параметри %1: %2")
                        .arg(package.version, countOf(written, QStringLiteral("стойност"), QStringLiteral("стойности"))),
                    Entity);
-        tx.commit();
         return OpResult{written, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QByteArray LegalParamService::bundledPackage()

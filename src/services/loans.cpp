@@ -27,12 +27,12 @@ const QString LoanColumns = QStringLiteral(
 
 const QString ScheduleSql = QStringLiteral(
     "SELECT s.id, s.loan_id, s.no, s.due_date, s.principal_cents, s.interest_cents, s.balance_cents, s.rate_micros, "
-    "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = 'posted' AND EXISTS (SELECT 1 FROM documents x "
+    "CASE WHEN d.id IS NULL THEN 0 WHEN d.status = ? AND EXISTS (SELECT 1 FROM documents x "
     "WHERE x.storno_of = d.id) THEN 0 ELSE d.id END, COALESCE(d.status, '') "
     "FROM loan_schedule s LEFT JOIN documents d ON d.id = s.document_id ");
 
 const QString LiveDocument = QStringLiteral(
-    "(d.status = 'draft' OR (d.status = 'posted' AND NOT EXISTS (SELECT 1 FROM documents x "
+    "(d.status = ? OR (d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
     "WHERE x.storno_of = d.id)))");
 
 const QString HasRowDocument =
@@ -179,7 +179,7 @@ OpResult LoanService::save(const Loan &loan) const
                                       QStringLiteral("deposit")};
     static const QStringList methods = {QStringLiteral("annuity"), QStringLiteral("linear"), QStringLiteral("bullet")};
     static const QStringList bases = {QStringLiteral("month"), QStringLiteral("act360"), QStringLiteral("act365")};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -207,7 +207,6 @@ OpResult LoanService::save(const Loan &loan) const
                                      loan.rate.micros, isoDate(loan.start), isoDate(loan.firstDue), loan.instalments,
                                      loan.method, loan.dayBasis, loan.principalAccount, loan.interestAccount,
                                      idOrNull(loan.cashAccountId), loan.active ? 1 : 0, textNotNull(note)};
-        Transaction tx(db_);
         const bool isNew = loan.id < 1;
         qint64 id = loan.id;
         if (isNew) {
@@ -241,11 +240,8 @@ OpResult LoanService::save(const Loan &loan) const
                             name, loan.principal.toString(), loan.rate.toString())
                        .arg(countOf(loan.instalments, QStringLiteral("вноска"), QStringLiteral("вноски"))),
                    QStringLiteral("loan"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 void LoanService::writeSchedule(qint64 loanId, const Loan &loan) const
@@ -284,7 +280,7 @@ QList<Loan> LoanService::list(bool activeOnly) const
 
 OpResult LoanService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -293,20 +289,16 @@ OpResult LoanService::remove(qint64 id) const
             return fail(NoRecord);
         if (loan->drawdownDocId > 0 || db_.scalar(HasRowDocument, {id}).toBool())
             return fail(QStringLiteral("Вече има документи по този договор. Може да бъде спрян, но не и изтрит."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM loans WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрит %1 „%2“").arg(kindName(loan->kind).toLower(), loan->name),
                    QStringLiteral("loan"), id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<LoanRow> LoanService::rows(const QString &tail, const QVariantList &values) const
 {
-    QSqlQuery q = db_.exec(ScheduleSql + tail, values);
+    QSqlQuery q = db_.exec(ScheduleSql + tail, QVariantList{docstatus::Posted} + values);
     QList<LoanRow> list;
     while (q.next())
         list << readRow(q);
@@ -351,7 +343,7 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
 
 OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const std::optional<Loan> loan = load(loanId);
         if (!loan)
             return fail(NoRecord);
@@ -360,7 +352,7 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
         if (loan->drawdownDocId > 0
             && db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = ? AND ") + LiveDocument
                               + QStringLiteral(")"),
-                          {loan->drawdownDocId})
+                          {loan->drawdownDocId, docstatus::Draft, docstatus::Posted})
                    .toBool())
             return fail(QStringLiteral("Вече има документ за главницата."));
         const std::optional<CashAccount> account = moneyAccount(db_, *loan);
@@ -375,22 +367,18 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
                                           loan->partnerId)
                                   : entry(loan->principalAccount, account->accountCode, loan->principal, basis,
                                           loan->partnerId);
-        Transaction tx(db_);
         const OpResult saved = saveDocument(
             db_, user_, moneyDocument(*loan, *account, in, date.isValid() ? date : loan->start, basis), {line}, post);
         if (!saved.ok())
             return saved;
         db_.exec(QStringLiteral("UPDATE loans SET drawdown_doc_id = ? WHERE id = ?"), {saved.id, loanId});
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QList<LoanRow> found = rows(QStringLiteral("WHERE s.id = ?"), {rowId});
         if (found.isEmpty())
             return fail(QStringLiteral("Няма такава вноска."));
@@ -434,23 +422,19 @@ OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> 
             lines << (out ? entry(loan->interestAccount, cash, paidInterest, note, loan->partnerId)
                           : entry(cash, loan->interestAccount, paidInterest, note, loan->partnerId));
         }
-        Transaction tx(db_);
         const OpResult saved = saveDocument(
             db_, user_, moneyDocument(*loan, *account, !out, date.isValid() ? date : row.due, basis), lines, post);
         if (!saved.ok())
             return saved;
         db_.exec(QStringLiteral("UPDATE loan_schedule SET document_id = ?, interest_cents = ? WHERE id = ?"),
                  {saved.id, paidInterest.cents, rowId});
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -473,7 +457,6 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         const QList<Instalment> rest = repaymentSchedule(
             base, rate, baseDate, plan.at(from - 1).due, static_cast<int>(plan.size()) - from + 1,
             static_cast<RepaymentMethod>(methodOf(loan->method)), static_cast<DayBasis>(basisOf(loan->dayBasis)));
-        Transaction tx(db_);
         for (qsizetype k = 0; k < rest.size(); ++k) {
             const Instalment &i = rest.at(k);
             db_.exec(QStringLiteral("UPDATE loan_schedule SET principal_cents = ?, interest_cents = ?, "
@@ -485,11 +468,8 @@ OpResult LoanService::changeRate(qint64 loanId, int from, Decimal rate) const
         writeAudit(db_, user_,
                    QStringLiteral("Нова лихва %1 % по „%2“ от вноска %3").arg(rate.toString(), loan->name).arg(from),
                    QStringLiteral("loan"), loanId);
-        tx.commit();
         return OpResult{loanId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

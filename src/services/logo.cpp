@@ -41,7 +41,7 @@ CompanyLogo LogoService::logo() const
 
 OpResult LogoService::set(const QByteArray &data) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminCompany);
         if (!denial.isEmpty())
             return fail(denial);
@@ -51,7 +51,6 @@ OpResult LogoService::set(const QByteArray &data) const
         if (data.size() > MaxSize)
             return fail(QStringLiteral("Логото е по-голямо от 512 KB. Намалете изображението."));
 
-        Transaction tx(db_);
         if (data.isEmpty()) {
             db_.exec(QStringLiteral("DELETE FROM company_files WHERE key = ?"), {Key});
             writeAudit(db_, user_, QStringLiteral("Премахнато лого на фирмата"), Entity, 1);
@@ -63,11 +62,8 @@ OpResult LogoService::set(const QByteArray &data) const
             writeAudit(db_, user_,
                        QStringLiteral("Зададено лого на фирмата (%1 KB)").arg((data.size() + 1023) / 1024), Entity, 1);
         }
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

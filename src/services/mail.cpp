@@ -54,7 +54,7 @@ MailSettings MailService::settings() const
 
 OpResult MailService::saveSettings(const MailSettings &settings) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
@@ -70,7 +70,6 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
                 return fail(QStringLiteral("Въведете адреса, от който се изпраща пощата."));
         }
         const QString from = settings.from.trimmed();
-        Transaction tx(db_);
         setSetting(db_, QStringLiteral("mail.host"), host);
         setSetting(db_, QStringLiteral("mail.port"), QString::number(settings.port));
         setSetting(db_, QStringLiteral("mail.security"), settings.security);
@@ -81,11 +80,8 @@ OpResult MailService::saveSettings(const MailSettings &settings) const
                    host.isEmpty() ? QStringLiteral("Изключена изходяща поща")
                                   : QStringLiteral("Изходяща поща: %1:%2, от %3").arg(host).arg(settings.port).arg(from),
                    QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QStringList mailAddresses(const QString &text, QString *bad)

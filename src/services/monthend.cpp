@@ -151,10 +151,11 @@ qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
 {
     // Linked by its items, or, for bank and cash positions alone, known by its date and basis.
     return db_
-        .scalar(QStringLiteral("SELECT id FROM documents WHERE status = 'draft' AND doc_date = ? AND (id IN (SELECT "
+        .scalar(QStringLiteral("SELECT id FROM documents WHERE status = ? AND doc_date = ? AND (id IN (SELECT "
                                "document_id FROM fx_revaluations WHERE as_of = ?) OR (type_code = ? AND basis = ?)) "
                                "ORDER BY id LIMIT 1"),
-                {isoDate(last), isoDate(last), doctype::Memorial, CurrencyService::revaluationBasis(last)})
+                {docstatus::Draft, isoDate(last), isoDate(last), doctype::Memorial,
+                 CurrencyService::revaluationBasis(last)})
         .toLongLong();
 }
 

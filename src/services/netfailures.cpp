@@ -128,4 +128,40 @@ QString socketFailure(QAbstractSocket::SocketError error, const QList<QSslError>
     }
 }
 
+QString requestFailure(QNetworkReply::NetworkError error, int httpStatus)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return socketFailure(QAbstractSocket::ConnectionRefusedError);
+    case QNetworkReply::RemoteHostClosedError:
+        return socketFailure(QAbstractSocket::RemoteHostClosedError);
+    case QNetworkReply::HostNotFoundError:
+        return socketFailure(QAbstractSocket::HostNotFoundError);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return socketFailure(QAbstractSocket::SocketTimeoutError);
+    case QNetworkReply::SslHandshakeFailedError:
+        return socketFailure(QAbstractSocket::SslHandshakeFailedError);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return socketFailure(QAbstractSocket::NetworkError);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return socketFailure(QAbstractSocket::ProxyConnectionRefusedError);
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("сървърът пренасочва заявката другаде");
+    default:
+        break;
+    }
+    if (httpStatus != 0)
+        return QStringLiteral("сървърът отговори с код %1").arg(httpStatus);
+    return QStringLiteral("връзката не се осъществи (грешка %1)").arg(int(error));
+}
+
 } // namespace tuvel::net

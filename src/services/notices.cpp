@@ -140,10 +140,10 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
 
     const DeclarationService declarations(db_, user_);
     const bool payroll =
-        db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = 'ВЗ' AND d.status = "
-                                  "'posted' AND d.doc_date BETWEEN ? AND ? AND %1)")
+        db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM documents d WHERE d.type_code = ? AND d.status = ? "
+                                  "AND d.doc_date BETWEEN ? AND ? AND %1)")
                        .arg(NotReversed),
-                   {isoDate(previousMonth), isoDate(thisMonth.addDays(-1))})
+                   {doctype::Payroll, docstatus::Posted, isoDate(previousMonth), isoDate(thisMonth.addDays(-1))})
             .toBool();
     if (payroll && !declarations.lastFile(QStringLiteral("D1"), previousMonth.year(), previousMonth.month())) {
         const QDate due(today.year(), today.month(), 25);
@@ -224,7 +224,7 @@ QList<Reminder> NotificationService::reminders(bool all) const
 
 OpResult NotificationService::addReminder(const QDate &due, const QString &text) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString t = text.simplified();
         if (!due.isValid() || t.isEmpty())
             return fail(QStringLiteral("Въведете дата и за какво е напомнянето."));
@@ -236,29 +236,23 @@ OpResult NotificationService::addReminder(const QDate &due, const QString &text)
                 .lastInsertId()
                 .toLongLong();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult NotificationService::removeReminder(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id});
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult NotificationService::setDone(qint64 id, bool done) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id});
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -30,7 +30,7 @@ NumberingService::NumberingService(const Database &db, QString user)
 OpResult NumberingService::addRange(const QString &typeCode, const QString &name, qint64 firstNo,
                                     qint64 lastNo) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -73,7 +73,6 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
                                        "номер на основната серия.")
                             .arg(floor));
 
-        Transaction tx(db_);
         const qint64 id = db_.exec(QStringLiteral("INSERT INTO doc_number_ranges (type_code, name, first_no, next_no, "
                                                   "last_no) VALUES (?, ?, ?, ?, ?)"),
                                    {type, rangeName, firstNo, firstNo, lastNo})
@@ -83,16 +82,13 @@ OpResult NumberingService::addRange(const QString &typeCode, const QString &name
                    QStringLiteral("Нова серия „%1“ за %2: %3–%4")
                        .arg(rangeName, type, QString::number(firstNo), QString::number(lastNo)),
                    Entity, id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult NumberingService::setRangeActive(qint64 rangeId, bool on) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -101,22 +97,18 @@ OpResult NumberingService::setRangeActive(qint64 rangeId, bool on) const
         if (name.isEmpty())
             return fail(QStringLiteral("Няма такава серия."));
 
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE doc_number_ranges SET active = ? WHERE id = ?"), {on ? 1 : 0, rangeId});
         writeAudit(db_, user_,
                    QStringLiteral("Серия „%1“ е %2")
                        .arg(name, on ? QStringLiteral("включена") : QStringLiteral("изключена")),
                    Entity, rangeId);
-        tx.commit();
         return OpResult{rangeId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult NumberingService::setNextNumber(const QString &typeCode, qint64 next) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -136,14 +128,10 @@ OpResult NumberingService::setNextNumber(const QString &typeCode, qint64 next) c
                                        "пропуски.")
                             .arg(series));
 
-        Transaction tx(db_);
         DocumentRepository(db_).setNextNumber(series, next);
         writeAudit(db_, user_, QStringLiteral("Начален номер на %1: %2").arg(series, QString::number(next)), Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<NumberRange> NumberingService::ranges(const QString &typeCode, bool activeOnly) const

@@ -51,7 +51,7 @@ QString OpeningBalanceService::checkYear(int year) const
 
 OpResult OpeningBalanceService::set(int year, const QString &account, qint64 partnerId, Money amount) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = checkYear(year);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -63,7 +63,6 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
 
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ? AND account_code = ? "
                                "AND COALESCE(partner_id, 0) = ?"),
                 {year, account, qMax<qint64>(partnerId, 0)});
@@ -81,11 +80,8 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
         writeAudit(db, user,
                    QStringLiteral("Начално салдо %1 г. по сметка %2: %3").arg(QString::number(year), account, shown),
                    Entity);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult OpeningBalanceService::remove(qint64 id) const
@@ -177,7 +173,7 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
 
 OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool amountsInLeva) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = checkYear(year);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -201,7 +197,6 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
             return fail(table.error);
         const qint64 count = table.count;
 
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM opening_balances WHERE fiscal_year = ?"), {year});
         for (const OpeningSum &sum : table.sums) {
             if (sum.balance.cents != 0)
@@ -214,11 +209,8 @@ OpResult OpeningBalanceService::importCsv(int year, const QString &text, bool am
                        .arg(QString::number(year), countOf(count, QStringLiteral("ред"), QStringLiteral("реда")),
                             amountsInLeva ? QStringLiteral(", суми от лева по 1,95583") : QString()),
                    Entity);
-        tx.commit();
         return OpResult{count, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -25,7 +25,7 @@ QString memberState(const QString &country)
 
 OpResult OssService::saveRate(const OssRate &rate) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -34,34 +34,26 @@ OpResult OssService::saveRate(const OssRate &rate) const
             return fail(QStringLiteral("Въведете двубуквения код на друга държава членка, например DE."));
         if (rate.rate.micros <= 0 || rate.rate.micros > 50000000)
             return fail(QStringLiteral("Ставката е процент, например 19."));
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO oss_rates (country, rate_micros, name) VALUES (?, ?, ?) "
                                "ON CONFLICT (country, rate_micros) DO UPDATE SET name = excluded.name"),
                 {country, rate.rate.micros, textNotNull(rate.name.simplified())});
         writeAudit(db, user, QStringLiteral("Ставка на ДДС за режим OSS: %1 %2 %").arg(country, rate.rate.toString()),
                    QStringLiteral("oss_rate"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult OssService::removeRate(const QString &country, const Decimal &rate) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::NomManage);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db);
         db.exec(QStringLiteral("DELETE FROM oss_rates WHERE country = ? AND rate_micros = ?"), {country, rate.micros});
         writeAudit(db, user, QStringLiteral("Изтрита ставка за режим OSS: %1 %2 %").arg(country, rate.toString()),
                    QStringLiteral("oss_rate"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<OssRate> OssService::rates(const QString &country) const
@@ -85,7 +77,8 @@ QString OssService::account() const
 
 OpResult OssService::sell(const OssSale &sale, bool post) const
 {
-    try {
+    // The OSS account is opened on its own first: it stays even when the sale is then refused.
+    const OpResult opened = transact(db, [&]() -> OpResult {
         const QString country = memberState(sale.country);
         if (country.isEmpty())
             return fail(QStringLiteral("Изберете държавата членка по потребление."));
@@ -102,7 +95,13 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
             if (!added.ok())
                 return added;
         }
-        Transaction tx(db);
+        return OpResult{};
+    });
+    if (!opened.ok())
+        return opened;
+    return transact(db, [&]() -> OpResult {
+        const QString country = memberState(sale.country);
+        const QString ossAccount = account();
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
@@ -130,11 +129,8 @@ OpResult OssService::sell(const OssSale &sale, bool post) const
             if (!posted.ok())
                 return posted;
         }
-        tx.commit();
         return OpResult{saved.id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<OssLine> OssService::quarter(int year, int quarterNo) const
@@ -147,10 +143,10 @@ QList<OssLine> OssService::quarter(int year, int quarterNo) const
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0), "
                        "SUM(d.vat_base_cents), SUM(COALESCE(d.vat_amount_cents, 0)), COUNT(*) FROM documents d "
-                       "WHERE d.oss_country IS NOT NULL AND d.status = 'posted' AND d.doc_date BETWEEN ? AND ? "
+                       "WHERE d.oss_country IS NOT NULL AND d.status = ? AND d.doc_date BETWEEN ? AND ? "
                        "GROUP BY d.oss_country, COALESCE(d.oss_kind, 'goods'), COALESCE(d.vat_rate_micros, 0) "
                        "ORDER BY 1, 2, 3 DESC"),
-        {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
+        {docstatus::Posted, from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
     while (q.next())
         result.append(OssLine{q.value(0).toString(), q.value(1).toString(), Decimal{q.value(2).toLongLong()},
                               Money{q.value(3).toLongLong()}, Money{q.value(4).toLongLong()}, q.value(5).toInt()});

@@ -126,11 +126,11 @@ AnnualAdjustment PartialCreditService::annual(int year) const
             a.credit += Money{mulDivRound(m.vat.cents, a.coefficient->micros, 1000000)};
     }
     QSqlQuery q = db.exec(
-        QStringLiteral("SELECT d.id, d.status = 'posted' FROM vat_entries v JOIN documents d ON d.id = v.document_id "
-                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = 'draft' OR NOT "
+        QStringLiteral("SELECT d.id, d.status = ? FROM vat_entries v JOIN documents d ON d.id = v.document_id "
+                       "WHERE v.deal_code = 'ГКР' AND substr(v.period, 1, 4) = ? AND (d.status = ? OR NOT "
                        "EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id)) AND d.storno_of IS NULL "
                        "ORDER BY d.id DESC LIMIT 1"),
-        {QString::number(year)});
+        {docstatus::Posted, QString::number(year), docstatus::Draft});
     if (q.next()) {
         a.documentId = q.value(0).toLongLong();
         a.posted = q.value(1).toLongLong() != 0;
@@ -140,7 +140,7 @@ AnnualAdjustment PartialCreditService::annual(int year) const
 
 OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -161,7 +161,6 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
                                        "а разликата за годината — с годишната корекция.")
                             .arg(stored->toString())
                             .arg(year));
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?) "
                                "ON CONFLICT (year) DO UPDATE SET coefficient_micros = excluded.coefficient_micros, "
                                "note = excluded.note, set_by = excluded.set_by, "
@@ -170,16 +169,13 @@ OpResult PartialCreditService::setCoefficient(int year, const Decimal &value, co
         writeAudit(db, user,
                    QStringLiteral("Коефициент за частичен данъчен кредит за %1 г.: %2").arg(year).arg(value.toString()),
                    QStringLiteral("vat_coefficient"));
-        tx.commit();
         return OpResult{0, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient, const QString &account, bool post) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::VatPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -219,7 +215,6 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
                           .arg(year)
                           .arg(finalCoefficient.toString(), a.coefficient->toString());
 
-        Transaction tx(db);
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
@@ -242,11 +237,8 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
         if (!coefficient(year + 1))
             db.exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros, note, set_by) VALUES (?, ?, ?, ?)"),
                     {year + 1, finalCoefficient.micros, QStringLiteral("по оборотите за %1 г.").arg(year), user});
-        tx.commit();
         return OpResult{saved.id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

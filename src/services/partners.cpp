@@ -58,7 +58,7 @@ OpResult PartnerService::save(const PartnerInput &input) const
     // Unicode white space (a no-break space included) counts as white space.
     static const QRegularExpression mail(QStringLiteral("^[^@\\s,;]+@[^@\\s,;]+\\.[^@\\s,;.]+$"),
                                          QRegularExpression::UseUnicodePropertiesOption);
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, PartnersRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -119,7 +119,6 @@ OpResult PartnerService::save(const PartnerInput &input) const
                                textOrNull(email),
                                textOrNull(input.address.simplified())};
 
-        Transaction tx(db);
         qint64 id = input.id;
         if (isNew) {
             QSqlQuery q = db.exec(QStringLiteral("INSERT INTO partners (name, role, eik, vat_number, city, country, "
@@ -140,11 +139,8 @@ OpResult PartnerService::save(const PartnerInput &input) const
                    QStringLiteral("%1 контрагент %2").arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"),
                                                           name),
                    Entity, id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QByteArray PartnerService::viesRequest(const QString &vatNumber)
@@ -190,7 +186,7 @@ ViesResult PartnerService::parseViesReply(const QByteArray &reply)
 
 OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         // The result changes the partner, so it takes the right that editing partners takes.
         const QString refusal = access::denied(db, user, PartnersRight);
         if (!refusal.isEmpty())
@@ -201,7 +197,6 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
         if (!q.next())
             return fail(QStringLiteral("Няма такъв контрагент."));
         const QString name = q.value(0).toString();
-        Transaction tx(db);
         db.exec(QStringLiteral("UPDATE partners SET vies_status = ?, vies_name = ?, "
                                "vies_checked_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?"),
                 {result.status, textOrNull(result.name), partnerId});
@@ -210,11 +205,8 @@ OpResult PartnerService::recordVies(qint64 partnerId, const ViesResult &result) 
                        .arg(name, result.status == QLatin1String("valid") ? QStringLiteral("валиден")
                                                                           : QStringLiteral("невалиден")),
                    Entity, partnerId, result.nameCleaned ? viesNameCleaned() : QString());
-        tx.commit();
         return OpResult{partnerId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -57,7 +57,7 @@ std::optional<Money> ReceivablesService::secondLevelFrom() const
 
 OpResult ReceivablesService::setApproval(qint32 levels, std::optional<Money> threshold) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminSettings);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -65,7 +65,6 @@ OpResult ReceivablesService::setApproval(qint32 levels, std::optional<Money> thr
             return fail(QStringLiteral("Нивата на одобрение са 0, 1 или 2."));
         if (threshold && threshold->cents < 0)
             return fail(QStringLiteral("Прагът не може да е отрицателен."));
-        Transaction tx(db);
         setSetting(db, LevelsKey, QString::number(levels));
         setSetting(db, ThresholdKey, threshold ? threshold->toPlainString() : QStringLiteral(""));
         const QString second = levels == 2 && threshold
@@ -76,11 +75,8 @@ OpResult ReceivablesService::setApproval(qint32 levels, std::optional<Money> thr
                        .arg(countOf(levels, QStringLiteral("ниво"), QStringLiteral("нива")))
                        .arg(second),
                    QStringLiteral("settings"));
-        tx.commit();
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 bool ReceivablesService::isApproved(qint64 orderId) const
@@ -101,7 +97,7 @@ bool ReceivablesService::isApproved(qint64 orderId) const
 
 OpResult ReceivablesService::approve(qint64 orderId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::BankApprove);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -120,7 +116,6 @@ OpResult ReceivablesService::approve(qint64 orderId) const
             return fail(QStringLiteral("Второто одобрение е от друг потребител."));
 
         const bool first = order->approvedBy.isEmpty();
-        Transaction tx(db);
         db.exec(first ? QStringLiteral("UPDATE payment_orders SET approved_by = ?, "
                                        "approved_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE id = ?")
                       : QStringLiteral("UPDATE payment_orders SET approved2_by = ?, "
@@ -130,11 +125,8 @@ OpResult ReceivablesService::approve(qint64 orderId) const
                    first ? QStringLiteral("Одобрено платежно нареждане")
                          : QStringLiteral("Второ одобрение на платежно нареждане"),
                    QStringLiteral("payment_order"), orderId);
-        tx.commit();
         return OpResult{orderId, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QString ReceivablesService::approvalState(qint64 orderId) const

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
+#include "core/doctypes.h"
 #include "core/holidays.h"
 #include "core/identifiers.h"
 #include "core/sqlvalues.h"
@@ -111,7 +112,7 @@ QList<Employee> PayrollService::employees() const
 
 OpResult PayrollService::saveEmployee(const Employee &employee) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -149,7 +150,6 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         // A change must name a stored employee; an update of no row is no success.
         if (!isNew && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM employees WHERE id = ?)"), {employee.id}).toBool())
             return fail(QStringLiteral("Няма такъв служител."));
-        Transaction tx(db);
         qint64 id = employee.id;
         if (isNew) {
             id = db.exec(QStringLiteral("INSERT INTO employees (name, egn, position, contract, hired_on, left_on, "
@@ -166,11 +166,8 @@ OpResult PayrollService::saveEmployee(const Employee &employee) const
         writeAudit(db, user,
                    QStringLiteral("%1 служител %2").arg(isNew ? QStringLiteral("Добавен") : QStringLiteral("Променен"), name),
                    QStringLiteral("employee"), id);
-        tx.commit();
         return OpResult{id, QString()};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 Money PayrollService::salaryAt(const Employee &employee, const QDate &date) const
@@ -221,7 +218,7 @@ Decimal PayrollService::tzpbRate() const
 
 OpResult PayrollService::setTzpbRate(const QString &text) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::AdminCompany);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -234,14 +231,10 @@ OpResult PayrollService::setTzpbRate(const QString &text) const
                                        "(приложения № 2 и 2А към ЗБДОО).")
                             .arg(minimum.toString(), maximum.toString()));
         const QString shown = rate->toString();
-        Transaction tx(db);
         setSetting(db, TzpbKey, QString(shown).replace(QLatin1Char(','), QLatin1Char('.')));
         writeAudit(db, user, QStringLiteral("Вноска за ТЗПБ на фирмата: %1 %").arg(shown), QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 namespace {
@@ -346,11 +339,11 @@ void paidAbsences(const Database &db, PayrollRow &row, const Employee &e, const 
     if (row.leave_days > 0) {
         QSqlQuery earlier = db.exec(
             QStringLiteral("SELECT l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days FROM payroll_lines l "
-                           "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = 'posted' "
+                           "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = ? "
                            "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
                            "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
                            "ORDER BY d.doc_date DESC LIMIT 1"),
-            {e.id, isoDate(first)});
+            {e.id, docstatus::Posted, isoDate(first)});
         const Money daily = earlier.next()
             ? Money{roundedDivide(earlier.value(0).toLongLong(), earlier.value(1).toLongLong())}
             : fallbackDaily;

@@ -127,11 +127,11 @@ Payroll PayrollService::payroll(int year, int month) const
 {
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);
-    QSqlQuery current = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.type_code = 'ВЗ' "
+    QSqlQuery current = db.exec(QStringLiteral("SELECT d.id, d.status FROM documents d WHERE d.type_code = ? "
                                                "AND d.doc_date BETWEEN ? AND ? AND d.storno_of IS NULL AND NOT EXISTS "
                                                "(SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
                                                "ORDER BY d.id DESC LIMIT 1"),
-                                {isoDate(first), isoDate(last)});
+                                {doctype::Payroll, isoDate(first), isoDate(last)});
     const bool found = current.next();
     const qint64 documentId = found ? current.value(0).toLongLong() : 0;
     const bool posted = found && current.value(1).toString() == docstatus::Posted;
@@ -160,7 +160,7 @@ Payroll PayrollService::payroll(int year, int month) const
 
 OpResult PayrollService::prepare(int year, int month) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -172,7 +172,6 @@ OpResult PayrollService::prepare(int year, int month) const
         if (fresh.rows.isEmpty())
             return fail(QStringLiteral("Няма служители на работа през %1.").arg(label));
 
-        Transaction tx(db, Transaction::Begin::Immediate);
         DocumentService documents(db, user, PostingAccounts{});
         documents.rightModule = QStringLiteral("hr");
         if (current.document_id > 0) {
@@ -189,11 +188,8 @@ OpResult PayrollService::prepare(int year, int month) const
         if (!saved.ok())
             return saved;
         storeLines(db, saved.id, fresh.rows);
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult PayrollService::salaryFile(int year, int month, const QString &path) const

@@ -51,7 +51,7 @@ AccountingPolicy PolicyService::policy() const
 
 OpResult PolicyService::save(Money threshold, const QMap<QString, QString> &rates) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::AdminSettings);
         if (!denial.isEmpty())
             return fail(denial);
@@ -70,16 +70,12 @@ OpResult PolicyService::save(Money threshold, const QMap<QString, QString> &rate
             normalised.insert(category, rate->toString().replace(QLatin1Char(','), QLatin1Char('.')));
         }
 
-        Transaction tx(db_);
         setSetting(db_, ThresholdKey, threshold.toPlainString());
         for (auto it = normalised.cbegin(); it != normalised.cend(); ++it)
             setSetting(db_, RatePrefix + it.key(), it.value());
         writeAudit(db_, user_, QStringLiteral("Променена счетоводна политика"), QStringLiteral("settings"));
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -67,7 +67,7 @@ std::optional<PostingRule> PostingRuleService::rule(qint64 id) const
 
 OpResult PostingRuleService::save(const PostingRule &rule) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
@@ -97,7 +97,6 @@ OpResult PostingRuleService::save(const PostingRule &rule) const
         const QVariantList values = {rule.kind,        match, textOrNull(rule.debit), textOrNull(rule.credit), vat,
                                      rule.note.trimmed().isEmpty() ? QStringLiteral("") : rule.note.trimmed(),
                                      rule.active ? 1 : 0};
-        Transaction tx(db_);
         qint64 id = rule.id;
         if (isNew) {
             id = db_.exec(QStringLiteral("INSERT INTO posting_rules (kind, match, debit, credit, vat_rate_micros, "
@@ -114,31 +113,24 @@ OpResult PostingRuleService::save(const PostingRule &rule) const
                    QStringLiteral("%1 правило за контиране: %2")
                        .arg(isNew ? QStringLiteral("Добавено") : QStringLiteral("Променено"), rule.condition()),
                    Entity, id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult PostingRuleService::remove(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
         const std::optional<PostingRule> existing = rule(id);
         if (!existing)
             return fail(QStringLiteral("Правилото не съществува."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM posting_rules WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрито правило за контиране: %1").arg(existing->condition()), Entity,
                    id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 std::optional<PostingRule> PostingRuleService::forPartner(qint64 partnerId) const

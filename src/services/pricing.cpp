@@ -64,7 +64,7 @@ PriceOffer PricingService::offer(qint64 partnerId, qint64 itemId, Decimal quanti
 
 OpResult PricingService::saveList(const PriceList &list) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
@@ -79,7 +79,6 @@ OpResult PricingService::saveList(const PriceList &list) const
                 .toBool())
             return fail(QStringLiteral("Вече има ценова листа „%1“.").arg(name));
 
-        Transaction tx(db_);
         qint64 id = list.id;
         const QVariantList values = {name, dateOrNull(list.validFrom), dateOrNull(list.validTo), list.active ? 1 : 0};
         if (isNew) {
@@ -97,16 +96,13 @@ OpResult PricingService::saveList(const PriceList &list) const
                    QStringLiteral("%1 ценова листа „%2“")
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), name),
                    QStringLiteral("price_list"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult PricingService::setPartnerTerms(qint64 partnerId, qint64 priceListId, Decimal discount) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomPartners);
         if (!denial.isEmpty())
             return fail(denial);
@@ -116,22 +112,18 @@ OpResult PricingService::setPartnerTerms(qint64 partnerId, qint64 priceListId, D
             && !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM price_lists WHERE id = ?)"), {priceListId})
                     .toBool())
             return fail(QStringLiteral("Няма такава ценова листа."));
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE partners SET price_list_id = ?, discount_micros = ? WHERE id = ?"),
                  {idOrNull(priceListId), discount.micros, partnerId});
         writeAudit(db_, user_,
                    QStringLiteral("Търговски условия на контрагент: отстъпка %1 %").arg(discount.toString()),
                    QStringLiteral("partner"), partnerId);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult PricingService::setPrice(qint64 priceListId, qint64 itemId, Decimal minQty, Decimal price) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::NomManage);
         if (!denial.isEmpty())
             return fail(denial);
@@ -142,7 +134,6 @@ OpResult PricingService::setPrice(qint64 priceListId, qint64 itemId, Decimal min
             return fail(QStringLiteral("Изберете стока или услуга."));
         if (minQty.micros < 0 || price.micros < 0)
             return fail(QStringLiteral("Количеството и цената не могат да са отрицателни."));
-        Transaction tx(db_);
         if (price.micros != 0) {
             db_.exec(QStringLiteral("INSERT INTO price_list_items (price_list_id, item_id, min_qty_micros, price_micros) "
                                     "VALUES (?, ?, ?, ?) ON CONFLICT (price_list_id, item_id, min_qty_micros) "
@@ -157,11 +148,8 @@ OpResult PricingService::setPrice(qint64 priceListId, qint64 itemId, Decimal min
                    QStringLiteral("Цена в ценова листа: %1 от %2 бр. нагоре")
                        .arg(price.micros != 0 ? price.toString() : QStringLiteral("премахната"), minQty.toString()),
                    QStringLiteral("price_list"), priceListId);
-        tx.commit();
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<PriceList> PricingService::lists() const

@@ -129,7 +129,7 @@ std::optional<Recipe> ProductionService::recipe(qint64 id) const
 
 OpResult ProductionService::saveRecipe(const Recipe &recipe) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -147,7 +147,6 @@ OpResult ProductionService::saveRecipe(const Recipe &recipe) const
         if (recipe.outputQtyMilli <= 0)
             return fail(QStringLiteral("Въведете колко от продукта дава една партида."));
 
-        Transaction tx(db);
         qint64 id = recipe.id;
         if (id <= 0) {
             id = db.exec(QStringLiteral("INSERT INTO recipes (item_id, name, output_qty_milli, active, note) "
@@ -162,16 +161,13 @@ OpResult ProductionService::saveRecipe(const Recipe &recipe) const
         }
         writeAudit(db, user, QStringLiteral("Рецепта „%1“ за %2").arg(name, product->name), QStringLiteral("recipe"),
                    id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::saveLine(qint64 recipeId, qint64 itemId, qint64 qtyMilli, const Decimal &waste) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -190,14 +186,12 @@ OpResult ProductionService::saveLine(qint64 recipeId, qint64 itemId, qint64 qtyM
                                "qty_milli = excluded.qty_milli, waste_micros = excluded.waste_micros"),
                 {recipeId, itemId, qtyMilli, waste.micros});
         return OpResult{recipeId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::addCost(qint64 recipeId, const QString &title, Money amount) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -212,35 +206,29 @@ OpResult ProductionService::addCost(qint64 recipeId, const QString &title, Money
                               .lastInsertId()
                               .toLongLong();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::removeLine(qint64 lineId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
         db.exec(QStringLiteral("DELETE FROM recipe_lines WHERE id = ?"), {lineId});
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::removeCost(qint64 costId) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Enter);
         if (!refusal.isEmpty())
             return fail(refusal);
         db.exec(QStringLiteral("DELETE FROM recipe_costs WHERE id = ?"), {costId});
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 Costing ProductionService::costing(const Recipe &recipe, qint64 quantityMilli, const QDate &date) const
@@ -303,7 +291,7 @@ QList<ProductionOrder> ProductionService::orders(bool openOnly) const
 OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 plannedQtyMilli, qint64 warehouseId,
                                   const QString &wipAccount, const QString &note) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, Post);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -322,7 +310,6 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
         if (!warehousing::warehouseExists(db, warehouseId))
             return fail(QStringLiteral("Изберете склад."));
 
-        Transaction tx(db);
         const QString year = QString::number(date.year());
         const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM production_orders "
                                                   "WHERE substr(order_date, 1, 4) = ?"),
@@ -346,11 +333,8 @@ OpResult ProductionService::start(qint64 recipeId, const QDate &date, qint64 pla
                        .arg(number, StockService::formatQty(plannedQtyMilli), product ? product->unit : QString(),
                             product ? product->name : r->itemName),
                    QStringLiteral("production_order"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<MaterialUse> ProductionService::materials(qint64 orderId) const

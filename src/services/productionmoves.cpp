@@ -55,6 +55,20 @@ EntryLine stockLine(const QString &debit, const QString &credit, qint64 cents, c
     return line;
 }
 
+// The order, when the user holds the right to post and the order is still open; else nothing and the refusal.
+std::optional<ProductionOrder> openOrder(const ProductionService &service, qint64 orderId, QString *refusal)
+{
+    *refusal = access::denied(service.db, service.user, Post);
+    if (!refusal->isEmpty())
+        return std::nullopt;
+    std::optional<ProductionOrder> o = service.order(orderId);
+    if (!o || o->done) {
+        *refusal = Closed;
+        return std::nullopt;
+    }
+    return o;
+}
+
 // One material to issue: the item, the quantity, the lots and values chosen, and the value in cents.
 struct Taken {
     StockItem item;
@@ -68,13 +82,11 @@ struct Taken {
 OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                            const QMap<qint64, qint64> &quantities) const
 {
-    try {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+    return transact(db, [&]() -> OpResult {
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         if (!date.isValid())
             return fail(QStringLiteral("Въведете датата на изписването."));
         QMap<qint64, qint64> wanted = quantities;
@@ -123,7 +135,6 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             return fail(QStringLiteral("Няма количества за изписване."));
         const QString basis = QStringLiteral("Материали за производствена поръчка %1").arg(o->orderNo);
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (!lines.isEmpty()) {
             const OpResult saved = postDocument(db, user, doctype::StockReceipt, date, basis, lines);
@@ -143,25 +154,18 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                                    "amount_cents, document_id) VALUES (?, ?, 'material', ?, ?, ?, ?)"),
                     {orderId, isoDate(date), t.item.id, t.quantity, t.value, idOrNull(documentId)});
         }
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(ProductionTooLarge);
-    }
+    }, {Transaction::Begin::Immediate, ProductionTooLarge});
 }
 
 OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const QString &title, Money amount,
                                        const QString &account) const
 {
-    try {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+    return transact(db, [&]() -> OpResult {
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         const QString t = text(title);
         if (!date.isValid() || t.isEmpty() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата, какъв е разходът и сумата му."));
@@ -173,7 +177,6 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         line.credit = account;
         line.amount = amount;
         line.note = t;
-        Transaction tx(db);
         const OpResult saved = postDocument(db, user, doctype::Memorial, date,
                                             QStringLiteral("%1 за производствена поръчка %2").arg(t, o->orderNo), {line});
         if (!saved.ok())
@@ -181,23 +184,18 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
                                "document_id) VALUES (?, ?, 'cost', ?, ?, ?)"),
                 {orderId, isoDate(date), amount.cents, t, saved.id});
-        tx.commit();
         return OpResult{saved.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 quantityMilli, bool close,
                                      const QString &lotNo, const QDate &expiry) const
 {
-    try {
-        const QString refusal = access::denied(db, user, Post);
-        if (!refusal.isEmpty())
+    return transact(db, [&]() -> OpResult {
+        QString refusal;
+        const std::optional<ProductionOrder> o = openOrder(*this, orderId, &refusal);
+        if (!o)
             return fail(refusal);
-        const std::optional<ProductionOrder> o = order(orderId);
-        if (!o || o->done)
-            return fail(Closed);
         if (!date.isValid() || quantityMilli < 0 || (quantityMilli == 0 && !close))
             return fail(QStringLiteral("Въведете датата и произведеното количество."));
         const std::optional<StockItem> product = StockService{db, user}.item(o->itemId);
@@ -223,7 +221,6 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(quantityMilli), product->unit,
                                                             product->name);
 
-        Transaction tx(db);
         qint64 documentId = 0;
         if (value >= 1) {
             const OpResult saved = postDocument(
@@ -263,13 +260,8 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                 {produced, close ? QStringLiteral("done") : QStringLiteral("open"), orderId});
         writeAudit(db, user, QStringLiteral("Произведени %1 по %2").arg(what, o->orderNo),
                    QStringLiteral("production_order"), orderId);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(ProductionTooLarge);
-    }
+    }, {Transaction::Begin::Immediate, ProductionTooLarge});
 }
 
 namespace {

@@ -32,10 +32,10 @@ Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 {
     const QString side = debit ? QStringLiteral("debit_code") : QStringLiteral("credit_code");
     return Money{db.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
-                                          "d.id = e.document_id WHERE d.status = 'posted' AND %2 AND "
+                                          "d.id = e.document_id WHERE d.status = ? AND %2 AND "
                                           "substr(d.doc_date, 1, 4) = ? AND e.%1 LIKE ?")
                                 .arg(side, doctype::notClosing(QStringLiteral("d"))),
-                            {QString::number(year), prefix + QLatin1Char('%')})
+                            {docstatus::Posted, QString::number(year), prefix + QLatin1Char('%')})
                      .toLongLong()};
 }
 
@@ -62,10 +62,10 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
 {
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT e.note, e.debit_code, e.credit_code, e.amount_cents FROM entries e JOIN documents d ON "
-                       "d.id = e.document_id WHERE d.status = 'posted' AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
+                       "d.id = e.document_id WHERE d.status = ? AND substr(d.doc_date, 1, 4) = ? AND d.basis LIKE "
                        "'Корпоративен данък за %' AND e.note IN (?, ?) AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 "
                        "FROM documents x WHERE x.storno_of = d.id) ORDER BY e.id"),
-        {QString::number(year), Accrued, Reduced});
+        {docstatus::Posted, QString::number(year), Accrued, Reduced});
     Money net;
     QString account;
     while (q.next()) {
@@ -211,7 +211,7 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
 {
     static const QStringList kinds = {QStringLiteral("permanent"), QStringLiteral("temporary"), QStringLiteral("loss"),
                                       QStringLiteral("other")};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -226,7 +226,6 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
             return fail(QStringLiteral("Пренесената данъчна загуба намалява резултата (ЗКПО, чл. 70 и 71)."));
 
         const int direction = adjustment.increase ? 1 : -1;
-        Transaction tx(db_);
         qint64 id = adjustment.id;
         if (id < 1) {
             id = db_.exec(QStringLiteral("INSERT INTO tax_adjustments (year, direction, kind, title, basis, amount_cents, "
@@ -246,27 +245,20 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
                             adjustment.increase ? QStringLiteral("увеличение") : QStringLiteral("намаление"),
                             adjustment.amount.toString()),
                    QStringLiteral("tax_adjustment"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProfitTaxService::removeAdjustment(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM tax_adjustments WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрито преобразуване на резултата"), QStringLiteral("tax_adjustment"), id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const QString &payableAccount,

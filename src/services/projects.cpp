@@ -141,7 +141,7 @@ OpResult ProjectService::save(const Project &project) const
 {
     static const QStringList kinds = {QStringLiteral("project"), QStringLiteral("contract"),
                                       QStringLiteral("construction"), QStringLiteral("grant")};
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Manage);
         if (!denial.isEmpty())
             return fail(denial);
@@ -163,7 +163,6 @@ OpResult ProjectService::save(const Project &project) const
         if (project.id > 0 && !load(project.id))
             return fail(NoProject);
 
-        Transaction tx(db_);
         qint64 dim = dimension();
         if (dim == 0
             || !db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dimensions WHERE id = ?)"), {dim}).toBool()) {
@@ -231,11 +230,8 @@ OpResult ProjectService::save(const Project &project) const
                        .arg(project.id > 0 ? QStringLiteral("Променен") : QStringLiteral("Добавен"),
                             kindTitle(project.kind).toLower(), name),
                    QStringLiteral("project"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 ProjectState ProjectService::state(const Project &project, const QDate &upTo) const
@@ -318,7 +314,7 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
 
 OpResult ProjectService::saveBudgetLine(const BudgetLine &line) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Manage);
         if (!denial.isEmpty())
             return fail(denial);
@@ -338,7 +334,6 @@ OpResult ProjectService::saveBudgetLine(const BudgetLine &line) const
                        {line.projectId, code, line.id})
                 .toBool())
             return fail(QStringLiteral("Вече има перо с код %1.").arg(code));
-        Transaction tx(db_);
         qint64 id = line.id;
         const QString accounts = line.accounts.simplified();
         if (id <= 0) {
@@ -355,27 +350,20 @@ OpResult ProjectService::saveBudgetLine(const BudgetLine &line) const
         writeAudit(db_, user_,
                    QStringLiteral("Бюджетно перо %1 „%2“ за %3").arg(code, name, line.amount.toString()),
                    QStringLiteral("project_budget"), id);
-        tx.commit();
         return OpResult{id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProjectService::removeBudgetLine(qint64 id) const
 {
-    try {
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Manage);
         if (!denial.isEmpty())
             return fail(denial);
-        Transaction tx(db_);
         db_.exec(QStringLiteral("DELETE FROM project_budget WHERE id = ?"), {id});
         writeAudit(db_, user_, QStringLiteral("Изтрито бюджетно перо"), QStringLiteral("project_budget"), id);
-        tx.commit();
         return {};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<BudgetLine> ProjectService::budget(qint64 projectId, const QDate &upTo) const

@@ -257,4 +257,49 @@ OpResult SecurityService::setDiskNotice(bool on) const
     }
 }
 
+// ---- Reads of the sign-ins and the audit trail pages
+
+QList<SignInLine> recentSignIns(const Database &db, int limit)
+{
+    QList<SignInLine> lines;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ts, login, ok, reason FROM signin_log ORDER BY id DESC LIMIT ?"), {limit});
+    while (q.next())
+        lines.append(SignInLine{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() != 0, q.value(3).toString()});
+    return lines;
+}
+
+qint64 failedSignInsOfMonth(const Database &db)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM signin_log WHERE ok = 0 AND ts >= "
+                               "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime', '-30 days')"))
+        .toLongLong();
+}
+
+qint64 auditLineCount(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
+}
+
+QList<AuditLine> recentAuditLines(const Database &db, int limit)
+{
+    QList<AuditLine> lines;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT id, ts, user_name, action, COALESCE(details, '') FROM audit_log ORDER BY id DESC LIMIT ?"), {limit});
+    while (q.next())
+        lines.append(AuditLine{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                               q.value(4).toString()});
+    return lines;
+}
+
+std::optional<AuditLine> auditLine(const Database &db, qint64 id)
+{
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT id, ts, user_name, action, COALESCE(details, '') FROM audit_log WHERE id = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return AuditLine{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()};
+}
+
 } // namespace tuvel

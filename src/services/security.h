@@ -5,9 +5,11 @@
 #include "core/database.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace tuvel {
 
@@ -48,5 +50,35 @@ struct SecurityService {
     bool diskNotice() const;
     OpResult setDiskNotice(bool on) const;
 };
+
+// ---- Reads of the sign-ins and the audit trail pages
+
+// One attempt to sign in, its time stamp as stored.
+struct SignInLine {
+    QString ts;
+    QString login;
+    bool ok = false;
+    QString reason;
+};
+
+// The latest attempts to sign in, newest first.
+QList<SignInLine> recentSignIns(const Database &db, int limit);
+// The failed attempts of the last 30 days.
+qint64 failedSignInsOfMonth(const Database &db);
+
+// One record of the audit trail; `details` is its JSON text, empty when it has none.
+struct AuditLine {
+    qint64 id = 0;
+    QString ts;
+    QString user;
+    QString action;
+    QString details;
+};
+
+qint64 auditLineCount(const Database &db);
+// The latest records, newest first.
+QList<AuditLine> recentAuditLines(const Database &db, int limit);
+// The record of the id; none when there is no such record.
+std::optional<AuditLine> auditLine(const Database &db, qint64 id);
 
 } // namespace tuvel

@@ -6,8 +6,8 @@
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
 // documentaccount.cpp, documentexport.cpp, documentvat.cpp, documentmail.cpp, einvoiceaction.cpp,
-// bankimportaction.cpp, sepaaction.cpp, payrollactions.cpp, partnerletteraction.cpp, assetlabelaction.cpp and
-// manualaction.cpp.
+// bankimportaction.cpp, sepaaction.cpp, payrollactions.cpp, partnerletteraction.cpp, assetlabelaction.cpp,
+// saftexport.cpp, exchangefiles.cpp and manualaction.cpp.
 
 #include <QByteArray>
 #include <QDate>
@@ -106,6 +106,15 @@ public:
     Q_INVOKABLE QString reconciliation() const;
     // The file or files of a kind ("subject:employee-3", "cert:2026", ...) written into the folder; true on success.
     Q_INVOKABLE bool exportDeclaration(const QString &what, const QUrl &folder);
+    // The month's SAF-T file ("2026-3") into the folder, written beside the window; true once the writing has started
+    // (saftexport.cpp).
+    Q_INVOKABLE bool exportSaft(const QString &month, const QUrl &folder);
+    // The exchange file of the year as "orx-obmen-<year>.json", and the BI views as CSV files into "Orvexa BI", in the
+    // folder, each written beside the window; true once the writing has started. The import templates and the guide
+    // to the exchange formats into "Образци за импорт" inside the folder (exchangefiles.cpp).
+    Q_INVOKABLE bool exportExchange(const QString &year, const QUrl &folder);
+    Q_INVOKABLE bool exportBiViews(const QUrl &folder);
+    Q_INVOKABLE bool exportTemplates(const QUrl &folder);
     // The payslips of the working month as one PDF; true when written.
     Q_INVOKABLE bool payslips(const QUrl &file);
     // The bank file that pays the net pays of the working month's posted payroll; true when written.

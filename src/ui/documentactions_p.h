@@ -24,14 +24,4 @@ QString pathOf(const QUrl &url);
 using DeclarationWriter = bool (*)(AppController &app, const Database &db, const QString &argument,
                                    const QString &folder);
 
-// The month's SAF-T file ("2026-3") written beside the window; true once the writing has started.
-bool exportSaft(AppController &app, const Database &db, const QString &argument, const QString &folder);
-// The import templates and the guide to the exchange formats into "Образци за импорт" inside the folder.
-bool exportTemplates(AppController &app, const Database &db, const QString &argument, const QString &folder);
-// The exchange file of the year in the argument as "orx-obmen-<year>.json" in the folder, written beside the window;
-// true once the writing has started.
-bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder);
-// The BI views as CSV files into "Orvexa BI" inside the folder, written beside the window; true once started.
-bool exportBiViews(AppController &app, const Database &db, const QString &argument, const QString &folder);
-
 } // namespace tuvel::docactions

@@ -151,10 +151,6 @@ const DeclarationKind declarationKinds[] = {
     {"gfo", exportPackage},
     {"nsi", exportStatistics},
     {"cert", exportCertificates},
-    {"exchange", docactions::exportExchange},
-    {"bi", docactions::exportBiViews},
-    {"templates", docactions::exportTemplates},
-    {"saft", docactions::exportSaft},
 };
 
 } // namespace

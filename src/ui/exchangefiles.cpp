@@ -1,10 +1,12 @@
 // DocumentActions: the files for moving data to and from other programs. The exchange file and the BI tables are
 // written beside the window on a connection of their own, with a line in the status bar meanwhile.
 
+#include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
 #include "core/access.h"
+#include "core/database.h"
 #include "core/plural.h"
 #include "services/exchange.h"
 
@@ -17,9 +19,11 @@
 #include <functional>
 #include <memory>
 
-namespace tuvel::docactions {
+using namespace tuvel;
 
-bool exportTemplates(AppController &app, const Database &, const QString &, const QString &folder)
+namespace {
+
+bool writeTemplates(AppController &app, const Database &, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("Образци за импорт"));
     const QByteArray bom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -42,8 +46,6 @@ bool exportTemplates(AppController &app, const Database &, const QString &, cons
     app.notify(QStringLiteral("Образците и описанието на форматите са в %1").arg(native));
     return true;
 }
-
-namespace {
 
 // The one exchange or BI file being written, kept by the controller so that the program's end waits for it.
 class ExchangeFileJob : public QObject {
@@ -107,9 +109,7 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
     return true;
 }
 
-} // namespace
-
-bool exportExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
+bool writeExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
 {
     // The chart, the partners and every document of the year: the company's files.
     if (const QString refusal = access::denied(db, app.userName(), rights::AdminBackup); !refusal.isEmpty()) {
@@ -134,7 +134,7 @@ bool exportExchange(AppController &app, const Database &db, const QString &argum
     });
 }
 
-bool exportBiViews(AppController &app, const Database &db, const QString &, const QString &folder)
+bool writeBiViews(AppController &app, const Database &db, const QString &folder)
 {
     const QString target = QDir(folder).filePath(QStringLiteral("Orvexa BI"));
     return writeBeside(app, db, QStringLiteral("Записване на таблиците за BI…"),
@@ -149,6 +149,42 @@ bool exportBiViews(AppController &app, const Database &db, const QString &, cons
     });
 }
 
-} // namespace tuvel::docactions
+// One of the files above for the open company, with a failure of the company file told in a toast.
+template <typename Write>
+bool withCompany(Write write)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    try {
+        return write(*app, *app->database());
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
+}
+
+} // namespace
+
+bool DocumentActions::exportExchange(const QString &year, const QUrl &folder)
+{
+    return withCompany([&](AppController &app, const Database &db) {
+        return writeExchange(app, db, year, docactions::pathOf(folder));
+    });
+}
+
+bool DocumentActions::exportBiViews(const QUrl &folder)
+{
+    return withCompany([&](AppController &app, const Database &db) {
+        return writeBiViews(app, db, docactions::pathOf(folder));
+    });
+}
+
+bool DocumentActions::exportTemplates(const QUrl &folder)
+{
+    return withCompany([&](AppController &app, const Database &db) {
+        return writeTemplates(app, db, docactions::pathOf(folder));
+    });
+}
 
 #include "exchangefiles.moc"

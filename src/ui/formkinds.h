@@ -56,7 +56,7 @@ DomainForms currencyForms();
 // customs declaration.
 DomainForms vatRegimeForms();
 // Approval of payment orders, the impairment and write-off of an open item, and late interest.
-DomainForms receivableForms();
+DomainForms salesForms();
 // Bank accounts, cash registers and card accounts, the cash controls, card settlements and budget payments.
 DomainForms bankForms();
 // Corporate taxes: adjustments, accruals, advance payments, tax on expenses and tax withheld at source.
@@ -64,7 +64,7 @@ DomainForms taxForms();
 // The mapping of accounts to the lines of the financial statements.
 DomainForms statementForms();
 // The employee card and file, termination figures, the salary annex, an absence and the leave provision.
-DomainForms personnelForms();
+DomainForms payrollStaffForms();
 // A pay entry, a pay element, an insurance profile and the TZPB rate.
 DomainForms payrollForms();
 // The contribution split by fund and the basis code of a salary annex, for the payroll declarations.

@@ -17,7 +17,7 @@
 #include "views/documentprinting.h"
 #include "views/domain.h"
 #include "views/letters.h"
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 
 #include <QFile>
 #include <QHash>

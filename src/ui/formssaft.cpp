@@ -154,7 +154,7 @@ QVariantMap partySubmit(const Env &env, const QString &arg, const QVariantMap &v
 
 DomainForms saftForms()
 {
-    return {"file", {
+    return {"saft", {
         {QStringLiteral("saftset"), settingsForm, settingsSubmit, {rights::AdminView}},
         {QStringLiteral("saftacc"), accountForm, accountSubmit, {rights::AdminView}},
         {QStringLiteral("saftunit"), unitForm, unitSubmit, {rights::AdminView}},

@@ -39,39 +39,8 @@ inline QString failure(const QNetworkReply *reply)
         return certificate;
     if (reply->property("tooSlow").toBool())
         return QStringLiteral("отговорът не дойде цял в срок");
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("сървърът отказа връзката");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("сървърът прекъсна връзката");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("няма сървър с това име");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("няма отговор в срок");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("сървърът и програмата не се договориха за защитена връзка");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-        return QStringLiteral("мрежата не е достъпна");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
-        return QStringLiteral("връзката през проксито не се осъществи");
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("сървърът пренасочва заявката другаде");
-    default:
-        break;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0)
-        return QStringLiteral("сървърът отговори с код %1").arg(status);
-    return QStringLiteral("връзката не се осъществи (грешка %1)").arg(int(reply->error()));
+    return tuvel::net::requestFailure(reply->error(),
+                                      reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
 }
 
 // Aborts the reply once it is longer than `maxBytes`: a reply that long is not the service's.

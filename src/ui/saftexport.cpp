@@ -73,10 +73,8 @@ QString progressText(int percent)
     return QStringLiteral("Файл SAF-T… %1 %").arg(percent);
 }
 
-} // namespace
-
-bool docactions::exportSaft(AppController &app, const Database &database, const QString &argument,
-                            const QString &folder)
+// The month's file ("2026-3") written beside the window; true once the writing has started.
+bool startSaft(AppController &app, const Database &database, const QString &argument, const QString &folder)
 {
     const int year = argument.section(QLatin1Char('-'), 0, 0).toInt();
     const int month = argument.section(QLatin1Char('-'), 1, 1).toInt();
@@ -139,6 +137,21 @@ bool docactions::exportSaft(AppController &app, const Database &database, const 
     }));
     job->thread->start();
     return true;
+}
+
+} // namespace
+
+bool DocumentActions::exportSaft(const QString &month, const QUrl &folder)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    try {
+        return startSaft(*app, *app->database(), month, docactions::pathOf(folder));
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
 }
 
 #include "saftexport.moc"

@@ -11,17 +11,19 @@
 #include "views/currencyviews.h"
 #include "views/declarationsplitviews.h"
 #include "views/declarationviews.h"
+#include "views/exchangeviews.h"
 #include "views/fileviews.h"
 #include "views/help.h"
-#include "views/hrviews.h"
 #include "views/integrityviews.h"
 #include "views/ledgeractions.h"
 #include "views/loanviews.h"
+#include "views/mailviews.h"
 #include "views/nomenclatureviews.h"
+#include "views/payrollviews.h"
 #include "views/productionviews.h"
 #include "views/projectviews.h"
-#include "views/reportmail.h"
 #include "views/reportviews.h"
+#include "views/saftviews.h"
 #include "views/salesviews.h"
 #include "views/securityviews.h"
 #include "views/statementviews.h"
@@ -39,6 +41,9 @@ const QList<Domain> &domains()
     static const QList<Domain> table = {
         helpDomain(),
         fileDomain(),
+        securityDomain(),
+        saftDomain(),
+        exchangeDomain(),
         nomenclatureDomain(),
         vatDomain(),
         assetDomain(),
@@ -63,7 +68,6 @@ const QList<Domain> &domains()
         declarationDomain(),
         correctionDomain(),
         assistantDomain(),
-        securityDomain(),
         ledgerDomain(),
         tradeDomain(),
         templateDomain(),

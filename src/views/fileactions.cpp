@@ -5,34 +5,15 @@
 #include "core/document.h"
 #include "core/plural.h"
 #include "services/legalparams.h"
-#include "services/roles.h"
-#include "services/saft.h"
 #include "services/settings.h"
-#include "services/users.h"
 
-// The verbs of the "Файл" pages: role rights and roles, locked profiles, settings and legal parameters.
+// The verbs of the "Файл" pages: settings and legal parameters.
 
 namespace tuvel::views {
 
 namespace {
 
 using keys::field;
-
-QString right(const Context &c, const QString &key, bool *ok)
-{
-    const QString right = field(key, 2);
-    const bool grant = flag(field(key, 3));
-    return finish(RoleService(c.db, c.user).setRight(field(key, 1), right, grant),
-                  QStringLiteral("%1: %2").arg(access::rightTitle(right), grant ? QStringLiteral("разрешено")
-                                                                                : QStringLiteral("забранено")),
-                  ok);
-}
-
-QString reviewed(const Context &c, const QString &, bool *ok)
-{
-    return finish(SaftService(c.db, c.user).setAccountsReviewed(true),
-                  QStringLiteral("Съответствието на сметките е отбелязано като прегледано."), ok);
-}
 
 QString applyLegalPackage(const Context &c, const QString &, bool *ok)
 {
@@ -52,16 +33,6 @@ QString removeLegalValue(const Context &c, const QString &key, bool *ok)
     return finish(LegalParamService{c.db, c.user}.remove(parameter, from), QStringLiteral("Стойността е изтрита."), ok);
 }
 
-QString unlockUser(const Context &c, const QString &key, bool *ok)
-{
-    return finish(UserService(c.db, c.user).unlock(integer(key.mid(12))), QStringLiteral("Профилът е отключен."), ok);
-}
-
-QString removeRole(const Context &c, const QString &key, bool *ok)
-{
-    return finish(RoleService(c.db, c.user).remove(key.mid(12)), QStringLiteral("Ролята е изтрита."), ok);
-}
-
 QString setting(const Context &c, const QString &key, bool *ok)
 {
     const bool on = flag(field(key, 2));
@@ -70,12 +41,8 @@ QString setting(const Context &c, const QString &key, bool *ok)
 }
 
 const Verb File[] = {
-    {"right:", Verb::Prefix, right},
-    {"saft:reviewed", Verb::Whole, reviewed},
     {"legal:applyBundled", Verb::Whole, applyLegalPackage},
     {"delete:legal:", Verb::Prefix, removeLegalValue},
-    {"user:unlock:", Verb::Prefix, unlockUser},
-    {"delete:role:", Verb::Prefix, removeRole},
     {"setting:", Verb::Prefix, setting},
 };
 

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "core/plural.h"
 #include "services/attachmentstore.h"
+#include "services/closing.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/companyregistry.h"
@@ -14,20 +15,12 @@
 #include "services/logo.h"
 #include "services/policy.h"
 #include "services/settings.h"
-#include "services/users.h"
-#include "views/integrityviews.h"
 #include "views/registry.h"
-#include "views/securityviews.h"
-#include "views/stateviews.h"
 #include "views/viewrows.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QSet>
 
 #include <cmath>
@@ -53,395 +46,6 @@ QString basisTitle(const QString &basis)
 QString kilobytes(qint64 bytes)
 {
     return QString::number((bytes + 1023) / 1024);
-}
-
-// ---- Audit trail
-
-// A stored local time stamp as "dd.MM.yyyy HH:mm"; any other text unchanged.
-QString isoDateTime(const QString &text)
-{
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : text;
-}
-
-QString auditTableLabel(const QString &table)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("partners"), QStringLiteral("Контрагент")},
-        {QStringLiteral("accounts"), QStringLiteral("Сметка")},
-        {QStringLiteral("users"), QStringLiteral("Потребител")},
-        {QStringLiteral("company"), QStringLiteral("Фирма")},
-        {QStringLiteral("settings"), QStringLiteral("Настройка")},
-        {QStringLiteral("legal_params"), QStringLiteral("Законов параметър")},
-        {QStringLiteral("posting_rules"), QStringLiteral("Правило за контиране")},
-        {QStringLiteral("doc_series"), QStringLiteral("Номерация")},
-        {QStringLiteral("opening_balances"), QStringLiteral("Начално салдо")},
-        {QStringLiteral("periods"), QStringLiteral("Период")},
-        {QStringLiteral("employees"), QStringLiteral("Служител")},
-        {QStringLiteral("fixed_assets"), QStringLiteral("Актив")},
-        {QStringLiteral("stock_items"), QStringLiteral("Стока")},
-        {QStringLiteral("doc_templates"), QStringLiteral("Шаблон")},
-        {QStringLiteral("documents"), QStringLiteral("Документ")},
-        {QStringLiteral("roles"), QStringLiteral("Роля")},
-        {QStringLiteral("role_rights"), QStringLiteral("Право на роля")},
-    };
-    return labels.value(table, table);
-}
-
-QString auditFieldLabel(const QString &field)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("name"), QStringLiteral("Наименование")},
-        {QStringLiteral("full_name"), QStringLiteral("Име")},
-        {QStringLiteral("login"), QStringLiteral("Име за вход")},
-        {QStringLiteral("role"), QStringLiteral("Роля")},
-        {QStringLiteral("active"), QStringLiteral("Активен")},
-        {QStringLiteral("eik"), QStringLiteral("ЕИК")},
-        {QStringLiteral("egn"), QStringLiteral("ЕГН")},
-        {QStringLiteral("vat_number"), QStringLiteral("ИН по ДДС")},
-        {QStringLiteral("city"), QStringLiteral("Населено място")},
-        {QStringLiteral("country"), QStringLiteral("Държава")},
-        {QStringLiteral("iban"), QStringLiteral("IBAN")},
-        {QStringLiteral("email"), QStringLiteral("Имейл")},
-        {QStringLiteral("address"), QStringLiteral("Адрес")},
-        {QStringLiteral("representative"), QStringLiteral("Представляващ")},
-        {QStringLiteral("value"), QStringLiteral("Стойност")},
-        {QStringLiteral("key"), QStringLiteral("Ключ")},
-        {QStringLiteral("status"), QStringLiteral("Състояние")},
-        {QStringLiteral("number"), QStringLiteral("Номер")},
-        {QStringLiteral("doc_date"), QStringLiteral("Дата")},
-        {QStringLiteral("basis"), QStringLiteral("Основание")},
-        {QStringLiteral("due_date"), QStringLiteral("Падеж")},
-        {QStringLiteral("paid"), QStringLiteral("Платен")},
-        {QStringLiteral("next_no"), QStringLiteral("Следващ номер")},
-        {QStringLiteral("note"), QStringLiteral("Бележка")},
-        {QStringLiteral("code"), QStringLiteral("Код")},
-        {QStringLiteral("kind"), QStringLiteral("Вид")},
-        {QStringLiteral("analytics"), QStringLiteral("Аналитичност")},
-        {QStringLiteral("position"), QStringLiteral("Длъжност")},
-        {QStringLiteral("password_hash"), QStringLiteral("Парола")},
-        {QStringLiteral("totp_secret"), QStringLiteral("Ключ за кодове")},
-        {QStringLiteral("totp_enabled"), QStringLiteral("Код от приложение")},
-        {QStringLiteral("entries"), QStringLiteral("Статии")},
-        {QStringLiteral("posted_by"), QStringLiteral("Осчетоводил")},
-        {QStringLiteral("posted_at"), QStringLiteral("Осчетоводен на")},
-        {QStringLiteral("created_by"), QStringLiteral("Въвел")},
-        {QStringLiteral("type_code"), QStringLiteral("Вид документ")},
-        {QStringLiteral("accounting_basis"), QStringLiteral("Счетоводна база")},
-        {QStringLiteral("right_key"), QStringLiteral("Право")},
-        {QStringLiteral("role_code"), QStringLiteral("Роля")},
-        {QStringLiteral("closed_by"), QStringLiteral("Приключил")},
-    };
-    const auto found = labels.constFind(field);
-    if (found != labels.constEnd())
-        return *found;
-    const QLatin1String cents("_cents");
-    if (field.endsWith(cents))
-        return field.chopped(cents.size()) + QStringLiteral(", EUR");
-    return field;
-}
-
-// A JSON number truncated toward zero; out-of-range values stop at the ends of the range.
-qint64 truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
-}
-
-QString auditValue(const QString &field, const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return Dash;
-    case QJsonValue::String:
-        return value.toString() == QLatin1String("***") ? QStringLiteral("(скрито)") : value.toString();
-    case QJsonValue::Double: {
-        const qint64 n = truncated(value.toDouble());
-        return field.endsWith(QLatin1String("_cents")) ? Money{n}.toString() : QString::number(n);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return {};
-    }
-}
-
-QJsonObject detailsObject(const QString &details)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(details.toUtf8());
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-QString auditSummary(const QString &details)
-{
-    const QJsonObject o = detailsObject(details);
-    const QJsonArray changes = o.value(QStringLiteral("changes")).toArray();
-    if (changes.isEmpty())
-        return o.value(QStringLiteral("note")).toString();
-    const QJsonObject first = changes.first().toObject();
-    const QJsonObject fields = first.value(QStringLiteral("fields")).toObject();
-    const QString op = first.value(QStringLiteral("op")).toString();
-    qint64 total = 0;
-    for (const QJsonValue &change : changes)
-        total += change.toObject().value(QStringLiteral("fields")).toObject().size();
-    const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
-
-    QString text = auditTableLabel(first.value(QStringLiteral("table")).toString()) + QLatin1Char(' ')
-        + first.value(QStringLiteral("key")).toString();
-    bool described = false;
-    if (op == QLatin1String("insert")) {
-        text += QStringLiteral(": нов запис");
-    } else if (op == QLatin1String("delete")) {
-        text += QStringLiteral(": изтрит");
-    } else if (!fields.isEmpty()) {
-        const QString name = fields.keys().first(); // keys() is sorted
-        const QJsonArray pair = fields.value(name).toArray();
-        text += QStringLiteral(": %1 %2 → %3")
-                    .arg(auditFieldLabel(name), auditValue(name, pair.at(0)), auditValue(name, pair.at(1)));
-        described = true;
-    }
-    qint64 count = 0;
-    if (op == QLatin1String("update"))
-        count = more + total - (described ? 1 : 0);
-    else
-        count = qint64(changes.size()) - 1 + more;
-    if (count > 0)
-        text += QStringLiteral(" (+%1)").arg(count);
-    return text;
-}
-
-Table auditList(const Context &ctx)
-{
-    Table t;
-    const qint64 total = ctx.db.scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toLongLong();
-    t.title = QStringLiteral("Одитна следа");
-    t.subtitle = QStringLiteral("кой, кога и какво е направил, със стара и нова стойност · %1%2")
-                     .arg(countOf(total, QStringLiteral("запис"), QStringLiteral("записа")),
-                          total > 500 ? QStringLiteral(", последните 500") : QString());
-    t.buttons = {HeaderButton{QStringLiteral("Журнал на входовете"), QStringLiteral("go:file.signins"), false}};
-    t.columns = {column(QStringLiteral("Дата и час"), 160), column(QStringLiteral("Потребител"), 170),
-                 column(QStringLiteral("Действие"), 0), column(QStringLiteral("Промяна"), 0), column(QString(), 110)};
-    const QString filter = ctx.filter.trimmed();
-    QSqlQuery q = ctx.db.exec(QStringLiteral(
-        "SELECT ts, user_name, action, COALESCE(details, ''), id FROM audit_log ORDER BY id DESC LIMIT 500"));
-    while (q.next()) {
-        const QString user = q.value(1).toString();
-        const QString action = q.value(2).toString();
-        const QString details = q.value(3).toString();
-        if (!filter.isEmpty()
-            && !(user + QLatin1Char(' ') + action + QLatin1Char(' ') + details).contains(filter, Qt::CaseInsensitive))
-            continue;
-        Row r = row({cell(isoDateTime(q.value(0).toString()), QStringLiteral("mono")), cell(user, QStringLiteral("bold")),
-                     cell(action), cell(auditSummary(details), QStringLiteral("muted"))});
-        if (details.isEmpty())
-            r.cells.append(cell(QString()));
-        else
-            setButton(r, QStringLiteral("Подробно"), QStringLiteral("go:file.audit:%1").arg(q.value(4).toLongLong()));
-        t.rows.append(r);
-    }
-    return t;
-}
-
-Table auditRecord(const Context &ctx)
-{
-    Table t;
-    t.title = QStringLiteral("Запис в одитната следа");
-    t.emptyText = QStringLiteral("Записът няма отбелязани промени на данни.");
-    t.buttons = {HeaderButton{QStringLiteral("Одитна следа"), QStringLiteral("go:file.audit"), false}};
-    QSqlQuery q = ctx.db.exec(
-        QStringLiteral("SELECT ts, user_name, action, COALESCE(details, '') FROM audit_log WHERE id = ?"),
-        {wholeNumber(ctx.param)});
-    if (!q.next())
-        return t;
-    t.title = QStringLiteral("%1 · %2").arg(isoDateTime(q.value(0).toString()), q.value(1).toString());
-    t.subtitle = q.value(2).toString();
-    t.columns = {column(QStringLiteral("Обект"), 190), column(QStringLiteral("Запис"), 150),
-                 column(QStringLiteral("Поле"), 200), column(QStringLiteral("Стара стойност"), 0),
-                 column(QStringLiteral("Нова стойност"), 0)};
-    const QJsonObject o = detailsObject(q.value(3).toString());
-    for (const QJsonValue &value : o.value(QStringLiteral("changes")).toArray()) {
-        const QJsonObject change = value.toObject();
-        const QJsonObject fields = change.value(QStringLiteral("fields")).toObject();
-        const QString op = change.value(QStringLiteral("op")).toString();
-        QString object = auditTableLabel(change.value(QStringLiteral("table")).toString());
-        if (op == QLatin1String("insert"))
-            object += QStringLiteral(" · нов");
-        else if (op == QLatin1String("delete"))
-            object += QStringLiteral(" · изтрит");
-        bool firstRow = true;
-        for (const QString &name : fields.keys()) {
-            const QJsonArray pair = fields.value(name).toArray();
-            t.rows.append(row({cell(firstRow ? object : QString(), QStringLiteral("bold")),
-                               cell(firstRow ? change.value(QStringLiteral("key")).toString() : QString(),
-                                    QStringLiteral("mono")),
-                               cell(auditFieldLabel(name)), cell(auditValue(name, pair.at(0)), QStringLiteral("muted")),
-                               cell(auditValue(name, pair.at(1)))}));
-            firstRow = false;
-        }
-    }
-    const qint64 more = truncated(o.value(QStringLiteral("more")).toDouble());
-    if (more > 0)
-        t.rows.append(
-            row({cell(QStringLiteral("и още %1")
-                          .arg(countOf(more, QStringLiteral("променен запис"), QStringLiteral("променени записа"))),
-                      QStringLiteral("muted")),
-                 cell({}), cell({}), cell({}), cell({})}));
-    return t;
-}
-
-Table audit(const Context &ctx)
-{
-    return ctx.param.isEmpty() ? auditList(ctx) : auditRecord(ctx);
-}
-
-// ---- Users and sign-ins
-
-Table users(const Context &ctx)
-{
-    const UserService service(ctx.db, ctx.user);
-    const bool passwords = service.passwordsRequired();
-    Table t;
-    t.title = QStringLiteral("Потребители и права");
-    t.subtitle = passwords ? QStringLiteral("вход с парола") : QStringLiteral("без пароли");
-    t.columns = {column(QStringLiteral("Потребител"), 0), column(QStringLiteral("Име за вход"), 120),
-                 column(QStringLiteral("Роля"), 220), column(QStringLiteral("Вход"), 160),
-                 column(QStringLiteral("Последен вход"), 140), column(QString(), 90)};
-    t.buttons = {HeaderButton{QStringLiteral("Роли"), QStringLiteral("go:file.roles"), false},
-                 HeaderButton{QStringLiteral("Политика за вход"), QStringLiteral("form:security:edit"), false},
-                 HeaderButton{QStringLiteral("Нов потребител"), QStringLiteral("form:user:new"), true}};
-    if (passwords)
-        t.buttons.append(HeaderButton{QStringLiteral("Изход"), QStringLiteral("session:signOut"), false});
-    for (const User &user : service.users()) {
-        const bool locked = user.lockedUntil.isValid();
-        const QString muted = user.active ? QString() : QStringLiteral(" muted");
-        Cell state;
-        if (locked)
-            state = cell(QStringLiteral("заключен до %1").arg(user.lockedUntil.toString(QStringLiteral("HH:mm"))),
-                         QStringLiteral("danger"));
-        else if (user.hasPassword && user.totpEnabled)
-            state = cell(QStringLiteral("парола и код ✓"), QStringLiteral("ok"));
-        else if (user.hasPassword)
-            state = cell(QStringLiteral("парола ✓"), QStringLiteral("ok"));
-        else
-            state = cell(QStringLiteral("без парола"), QStringLiteral("muted"));
-        Row r = row({cell(user.active ? user.fullName : user.fullName + QStringLiteral(" (неактивен)"),
-                          QStringLiteral("bold") + muted),
-                     cell(user.login, QStringLiteral("mono") + muted), cell(access::roleName(ctx.db, user.role)), state,
-                     cell(isoDateTime(user.lastLogin), QStringLiteral("mono muted"))},
-                    QStringLiteral("user:%1").arg(user.id));
-        if (locked)
-            setButton(r, QStringLiteral("Отключи"), QStringLiteral("user:unlock:%1").arg(user.id));
-        else if (!user.active)
-            r.cells.append(cell(QString()));
-        else
-            setButton(r, user.totpEnabled ? QStringLiteral("Код ✓") : QStringLiteral("Код"),
-                      QStringLiteral("form:totp:%1").arg(user.id));
-        t.rows.append(r);
-    }
-    return t;
-}
-
-Table signInsView(const Context &ctx)
-{
-    const qint64 failed = ctx.db
-                              .scalar(QStringLiteral("SELECT COUNT(*) FROM signin_log WHERE ok = 0 AND ts >= "
-                                                     "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime', '-30 days')"))
-                              .toLongLong();
-    Table t;
-    t.title = QStringLiteral("Журнал на входовете");
-    t.subtitle = QStringLiteral("всички опити за вход · %1 за последните 30 дни")
-                     .arg(countOf(failed, QStringLiteral("неуспешен"), QStringLiteral("неуспешни")));
-    t.emptyText = QStringLiteral("Още няма опити за вход с парола.");
-    t.buttons = {HeaderButton{QStringLiteral("Одитна следа"), QStringLiteral("go:file.audit"), false}};
-    t.columns = {column(QStringLiteral("Дата и час"), 170), column(QStringLiteral("Име за вход"), 200),
-                 column(QStringLiteral("Резултат"), 140), column(QStringLiteral("Подробности"), 0)};
-    QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT ts, login, ok, reason FROM signin_log ORDER BY id DESC LIMIT 500"));
-    while (q.next()) {
-        const QString login = q.value(1).toString();
-        if (!matches(ctx, {login}))
-            continue;
-        const bool ok = q.value(2).toInt() != 0;
-        t.rows.append(row({cell(isoDateTime(q.value(0).toString()), QStringLiteral("mono")), cell(login, QStringLiteral("bold")),
-                           ok ? cell(QStringLiteral("успешен"), QStringLiteral("ok"))
-                              : cell(QStringLiteral("неуспешен"), QStringLiteral("danger")),
-                           cell(q.value(3).toString(), QStringLiteral("muted"))}));
-    }
-    return t;
-}
-
-// ---- Roles
-
-Table rolesView(const Context &ctx)
-{
-    Table t;
-    t.title = QStringLiteral("Роли");
-    t.subtitle = QStringLiteral("права по модул и операция; своя роля се прави като копие на съществуваща");
-    t.buttons = {HeaderButton{QStringLiteral("Потребители"), QStringLiteral("go:file.users"), false},
-                 HeaderButton{QStringLiteral("Нова роля"), QStringLiteral("form:role:new"), true}};
-    t.columns = {column(QStringLiteral("Роля"), 260), column(QStringLiteral("Описание"), 0),
-                 column(QStringLiteral("Вид"), 110), column(QStringLiteral("Потребители"), 120, 1, true),
-                 column(QStringLiteral("Права"), 120, 1, true), column(QString(), 110)};
-    const QString catalogueSize = QString::number(access::catalogue().size());
-    for (const access::Role &role : access::roles(ctx.db)) {
-        Row r = row({cell(role.name, QStringLiteral("bold")), cell(role.note, QStringLiteral("muted")),
-                     role.builtin ? cell(QStringLiteral("вградена"), QStringLiteral("muted")) : cell(QStringLiteral("собствена")),
-                     cell(QString::number(role.userCount), QStringLiteral("mono")),
-                     cell(QStringLiteral("%1 от %2").arg(QString::number(role.rightCount), catalogueSize), QStringLiteral("mono"))},
-                    QStringLiteral("role:") + role.code);
-        setButton(r, QStringLiteral("Права"), QStringLiteral("go:file.role:") + role.code);
-        t.rows.append(r);
-    }
-    return t;
-}
-
-Table roleView(const Context &ctx)
-{
-    Table t;
-    t.title = QStringLiteral("Права на роля");
-    t.emptyText = QStringLiteral("Няма такава роля.");
-    t.buttons = {HeaderButton{QStringLiteral("Всички роли"), QStringLiteral("go:file.roles"), false}};
-    const QList<access::Role> roles = access::roles(ctx.db);
-    const auto found = std::find_if(roles.cbegin(), roles.cend(), [&](const access::Role &r) { return r.code == ctx.param; });
-    if (ctx.param.isEmpty() || found == roles.cend())
-        return t;
-    const access::Role &role = *found;
-    t.title = QStringLiteral("Права на роля „%1“").arg(role.name);
-    t.subtitle = role.builtin             ? QStringLiteral("вградена роля, не се променя")
-                 : !role.note.isEmpty()   ? role.note
-                                          : QStringLiteral("собствена роля");
-    t.buttons.append(HeaderButton{QStringLiteral("Копирай като нова"), QStringLiteral("form:role:new:") + role.code, false});
-    if (!role.builtin) {
-        t.buttons.append(HeaderButton{QStringLiteral("Преименувай"), QStringLiteral("form:role:") + role.code, false});
-        t.buttons.append(HeaderButton{QStringLiteral("Изтрий ролята"), QStringLiteral("delete:role:") + role.code, false});
-    }
-    t.columns = {column(QStringLiteral("Модул"), 220), column(QStringLiteral("Операция"), 0),
-                 column(QStringLiteral("Състояние"), 150), column(QString(), 120)};
-    const QStringList keys = access::rightsOf(ctx.db, role.code);
-    const QSet<QString> granted(keys.cbegin(), keys.cend());
-    QString module;
-    bool first = true;
-    for (const access::Right &right : access::catalogue()) {
-        const bool allowed = granted.contains(right.key);
-        Row r = row({cell(first || right.module != module ? right.moduleTitle : QString(), QStringLiteral("bold")),
-                     cell(right.title),
-                     allowed ? cell(QStringLiteral("Разрешено"), QStringLiteral("ok"))
-                             : cell(QStringLiteral("Забранено"), QStringLiteral("muted"))});
-        first = false;
-        module = right.module;
-        if (role.builtin)
-            r.cells.append(cell(QString()));
-        else
-            setButton(r, allowed ? QStringLiteral("Забрани") : QStringLiteral("Разреши"),
-                      QStringLiteral("right:%1:%2:%3").arg(role.code, right.key, allowed ? QStringLiteral("0") : QStringLiteral("1")));
-        t.rows.append(r);
-    }
-    return t;
 }
 
 // ---- Accounting policy
@@ -572,13 +176,7 @@ Table companyData(const Context &ctx)
 
 Table periods(const Context &ctx)
 {
-    QString latestClosed;
-    {
-        QSqlQuery q = ctx.db.exec(QStringLiteral(
-            "SELECT year, month FROM periods WHERE status = 'closed' ORDER BY year DESC, month DESC LIMIT 1"));
-        if (q.next())
-            latestClosed = QStringLiteral("%1-%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
-    }
+    const QString latestClosed = latestClosedMonth(ctx.db);
     Table t;
     t.title = QStringLiteral("Отчетни периоди");
     t.subtitle = QStringLiteral("месеците се приключват и отключват поред");
@@ -586,15 +184,11 @@ Table periods(const Context &ctx)
                  column(QStringLiteral("Документи"), 120, 1, true), column(QStringLiteral("Приключен от"), 0),
                  column(QStringLiteral("Приключен на"), 170), column(QString(), 130)};
     const QDate current = QDate(ctx.period.year(), ctx.period.month(), 1);
-    QSqlQuery q = ctx.db.exec(QStringLiteral(
-        "SELECT p.year, p.month, p.status, COALESCE(p.closed_by, ''), COALESCE(p.closed_at, ''), "
-        "(SELECT COUNT(*) FROM documents d WHERE substr(d.doc_date, 1, 7) = printf('%04d-%02d', p.year, p.month)) "
-        "FROM periods p ORDER BY p.year DESC, p.month"));
     int previousYear = 0;
     bool first = true;
-    while (q.next()) {
-        const int year = q.value(0).toInt();
-        const int month = q.value(1).toInt();
+    for (const PeriodLine &line : periodLines(ctx.db)) {
+        const int year = line.year;
+        const int month = line.month;
         if (first || year != previousYear) {
             Row heading = row({cell(QStringLiteral("%1 г.").arg(year)), cell(QStringLiteral("финансова година")), cell({}),
                                cell({}), cell({})});
@@ -603,17 +197,17 @@ Table periods(const Context &ctx)
         }
         first = false;
         previousYear = year;
-        const bool closed = q.value(2).toString() == QLatin1String("closed");
+        const bool closed = line.closed;
         const QDate day(year, month, 1);
         const QString label = day.toString(QStringLiteral("MM.yyyy"));
-        const qint64 count = q.value(5).toLongLong();
+        const qint64 count = line.documents;
         Cell status = closed                 ? cell(QStringLiteral("Приключен"), QStringLiteral("ok"))
                       : day > current        ? cell(QStringLiteral("Бъдещ"), QStringLiteral("muted"))
                                              : cell(QStringLiteral("Отворен"), QStringLiteral("warn"));
         Row r = row({cell(label, QStringLiteral("mono bold")), status,
                      cell(count != 0 ? QString::number(count) : Dash, QStringLiteral("right")),
-                     cell(q.value(3).toString(), QStringLiteral("muted")),
-                     cell(isoDateTime(q.value(4).toString()), QStringLiteral("mono muted"))});
+                     cell(line.closedBy, QStringLiteral("muted")),
+                     cell(isoDateTime(line.closedAt), QStringLiteral("mono muted"))});
         const QString key = QStringLiteral("%1-%2").arg(year).arg(month);
         if (closed && key == latestClosed)
             setButton(r, QStringLiteral("Отключи"), QStringLiteral("reopen:") + key,
@@ -904,25 +498,12 @@ const QHash<QString, Builder> &filePages()
         {QStringLiteral("open"), companies},
         {QStringLiteral("co"), companyData},
         {QStringLiteral("per"), periods},
-        {QStringLiteral("users"), users},
-        {QStringLiteral("audit"), audit},
         {QStringLiteral("exp"), exports},
         {QStringLiteral("set"), settings},
-        {QStringLiteral("sec"), securityView},
-        {QStringLiteral("gdpr"), personalDataView},
-        {QStringLiteral("gdr"), processingRegisterView},
         {QStringLiteral("bak"), backupsView},
-        {QStringLiteral("roles"), rolesView},
-        {QStringLiteral("signins"), signInsView},
         {QStringLiteral("pol"), policyView},
         {QStringLiteral("lp"), legalParams},
         {QStringLiteral("lpk"), legalPackage},
-        {QStringLiteral("role"), roleView},
-        {QStringLiteral("chk"), integrityView},
-        {QStringLiteral("sf"), saftView},
-        {QStringLiteral("sfa"), saftAccountsView},
-        {QStringLiteral("bi"), biView},
-        {QStringLiteral("mig"), migrationView},
     };
     return builders;
 }
@@ -940,20 +521,12 @@ QStringList filePageNames()
     return names;
 }
 
-// The companies page is open to everyone; the audit trail and the sign-ins need the audit right.
+// The companies page is open to everyone.
 QString filePageRight(const keys::ViewKey &key)
 {
     if (key.code == QLatin1String("open"))
         return {};
-    if (key.code == QLatin1String("audit") || key.code == QLatin1String("signins"))
-        return rights::AdminAudit;
     return rights::AdminView;
-}
-
-// The BI page counts the rows of every BI view, the journal's among them.
-bool fileHeavy(const keys::ViewKey &key)
-{
-    return key.name == QLatin1String("bi");
 }
 
 } // namespace
@@ -965,7 +538,7 @@ Builder fileBuilder(const QString &name)
 
 Domain fileDomain()
 {
-    return {"file", {{"file", filePage, filePageRight, filePageNames, fileHeavy}}, fileVerbs()};
+    return {"file", {{"file", filePage, filePageRight, filePageNames}}, fileVerbs()};
 }
 
 } // namespace tuvel::views

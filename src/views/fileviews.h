@@ -1,7 +1,8 @@
 #pragma once
 
-// The pages of the "Файл" backstage: companies, company data, periods, users and rights, the audit trail,
-// exports, settings, backups and legal parameters.
+// The company file's own pages of the "Файл" backstage: companies, company data, periods, the accounting policy,
+// exports, settings, backups and legal parameters. The other pages of the backstage are built by their domains
+// (users, roles and the audit trail: securityviews.h; SAF-T: saftviews.h; BI and migration: exchangeviews.h).
 
 #include "services/companyregistry.h"
 #include "views/domain.h"
@@ -14,8 +15,8 @@ namespace tuvel::views {
 // The pages of the "file" group ("file.users").
 Domain fileDomain();
 // The builder of one page, by the part of its key after "file." and before any ":" ("audit" of "file.audit:12"),
-// compared whole and case-sensitively; empty for a name that is no page. Pages that other domains register as a
-// "file" group of their own are found by the registry, not here.
+// compared whole and case-sensitively; empty for a name that is no page of this file. Pages that other domains
+// register as a "file" group of their own are found by the registry, not here.
 Builder fileBuilder(const QString &name);
 // The verbs of the pages (views/fileactions.cpp).
 Verbs fileVerbs();

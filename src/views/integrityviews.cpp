@@ -1,5 +1,6 @@
 #include "views/integrityviews.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "services/integrity.h"
 #include "views/keys.h"
@@ -19,6 +20,21 @@ QString repair(const Context &c, const QString &key, bool *ok)
 const Verb IntegrityVerbList[] = {
     {"repair:", Verb::Prefix, repair},
 };
+
+Builder integrityPage(const keys::ViewKey &key)
+{
+    return key.name == QLatin1String("chk") ? Builder(integrityView) : Builder();
+}
+
+QString integrityRight(const keys::ViewKey &)
+{
+    return rights::AdminView;
+}
+
+QStringList integrityNames()
+{
+    return {QStringLiteral("chk")};
+}
 
 } // namespace
 
@@ -49,7 +65,7 @@ Table integrityView(const Context &ctx)
 
 Domain integrityDomain()
 {
-    return {"integrity", {}, IntegrityVerbList};
+    return {"integrity", {{"file", integrityPage, integrityRight, integrityNames}}, IntegrityVerbList};
 }
 
 } // namespace tuvel::views

@@ -1,8 +1,10 @@
 #include "views/securityviews.h"
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/plural.h"
 #include "services/gdpr.h"
+#include "services/roles.h"
 #include "services/security.h"
 #include "services/users.h"
 #include "views/fileviews.h"
@@ -223,16 +225,39 @@ QString diskNotice(const Context &c, const QString &key, bool *ok)
                   on ? QStringLiteral("Напомнянето е включено.") : QStringLiteral("Напомнянето е изключено."), ok);
 }
 
+QString right(const Context &c, const QString &key, bool *ok)
+{
+    const QString right = keys::field(key, 2);
+    const bool grant = flag(keys::field(key, 3));
+    return finish(RoleService(c.db, c.user).setRight(keys::field(key, 1), right, grant),
+                  QStringLiteral("%1: %2").arg(access::rightTitle(right), grant ? QStringLiteral("разрешено")
+                                                                                : QStringLiteral("забранено")),
+                  ok);
+}
+
+QString unlockUser(const Context &c, const QString &key, bool *ok)
+{
+    return finish(UserService(c.db, c.user).unlock(integer(key.mid(12))), QStringLiteral("Профилът е отключен."), ok);
+}
+
+QString removeRole(const Context &c, const QString &key, bool *ok)
+{
+    return finish(RoleService(c.db, c.user).remove(key.mid(12)), QStringLiteral("Ролята е изтрита."), ok);
+}
+
 const Verb Security[] = {
     {"gdprreg:delete:", Verb::Prefix, removeActivity},
     {"security:diskNotice:", Verb::Prefix, diskNotice},
+    {"right:", Verb::Prefix, right},
+    {"user:unlock:", Verb::Prefix, unlockUser},
+    {"delete:role:", Verb::Prefix, removeRole},
 };
 
 } // namespace
 
 Domain securityDomain()
 {
-    return {"security", {}, Security};
+    return {"security", {{"file", securityPage, securityPageRight, securityPageNames}}, Security};
 }
 
 } // namespace tuvel::views

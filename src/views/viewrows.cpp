@@ -1,5 +1,7 @@
 #include "views/viewrows.h"
 
+#include <QDateTime>
+
 namespace tuvel::views {
 
 Column column(const QString &title, qint32 width, qint32 flex, bool right)
@@ -47,6 +49,12 @@ qint64 wholeNumber(const QString &text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? value : 0;
+}
+
+QString isoDateTime(const QString &text)
+{
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    return time.isValid() ? time.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : text;
 }
 
 Row totalRow(const QList<Cell> &cells)

@@ -31,5 +31,7 @@ void setButton(Row &row, const QString &label, const QString &key, const Confirm
 bool matches(const Context &ctx, const QStringList &texts);
 // A whole decimal number, 0 for anything else.
 qint64 wholeNumber(const QString &text);
+// A stored local time stamp as "dd.MM.yyyy HH:mm"; any other text unchanged.
+QString isoDateTime(const QString &text);
 
 } // namespace tuvel::views

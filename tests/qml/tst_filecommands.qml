@@ -188,6 +188,29 @@ Item {
             data.check()
         }
 
+        // Files written into the chosen folder beside the window: the toast at their end and a file they left.
+        function test_besideFolder_data() {
+            const at = name => TestBooks.chosenPath(name)
+            return [
+                { tag: "exchange file", key: "exchangeFile:2026", written: "orx-obmen-2026.json",
+                  text: "Данните за 2026 г. са записани: " + at("orx-obmen-2026.json") },
+                { tag: "BI views", key: "biFile", written: "Orvexa BI/bi_partners.csv",
+                  text: "Записани са 5 таблици в " + at("Orvexa BI") },
+                // The test company has no EIK: the month and the folder reach the SAF-T writer, which refuses.
+                { tag: "SAF-T file", key: "saftFile:2026-3", error: true,
+                  text: "Фирмата няма ЕИК от 9 или 13 цифри: „Файл › Данни за фирмата“." }
+            ]
+        }
+
+        function test_besideFolder(data) {
+            App.notify("—")
+            choose(data.key, [])
+            tryVerify(() => toast.text !== "—", 30000, data.key)
+            shown(data.text, data.error)
+            if (data.written)
+                verify(TestBooks.sizeOf(TestBooks.chosenFile(data.written)) > 0, data.written)
+        }
+
         // Commands that answer at once: what each shows (its refusal where the test company lacks what it needs:
         // the answer of the C++ side all the same), and what it left. `files`: written into the folder and picked;
         // `name`: the name typed into a saving dialog; neither: the folder itself is chosen; `form`: the form
@@ -212,7 +235,7 @@ Item {
                   form: "decbackup:" + TestBooks.chosenFile("архив.orx-enc") },
                 { tag: "backup", key: "backup", name: "копие на фирмата.orx",
                   text: "Архивът е записан: " + at("копие на фирмата.orx"), written: "копие на фирмата.orx" },
-                { tag: "import templates", key: "declFile:templates",
+                { tag: "import templates", key: "exchangeTemplates",
                   text: "Образците и описанието на форматите са в " + at("Образци за импорт"),
                   written: "Образци за импорт/kontragenti.csv" },
                 { tag: "sealed archive to write", key: "declFile:sealed", form: "encbackup:" + TestBooks.chosenFolder() },

@@ -554,9 +554,9 @@ void TestDocumentActions::exchangeAndBiFiles()
     ChosenFolder folder;
     Recorder said(s.app);
     const QString file = QDir(folder.path).filePath(QStringLiteral("orx-obmen-2026.json"));
-    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:2026"), folder.url()));
+    QVERIFY(actions.exportExchange(QStringLiteral("2026"), folder.url()));
     QCOMPARE(s.app.jobText(), QStringLiteral("Записване на данните за 2026 г. за обмен…"));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("bi:0"), folder.url()));
+    QVERIFY(!actions.exportBiViews(folder.url()));
     QCOMPARE(said.events,
              QStringList{"error:Друг файл още се записва (Записване на данните за 2026 г. за обмен…). Изчакайте го."});
     said.events.clear();
@@ -565,13 +565,13 @@ void TestDocumentActions::exchangeAndBiFiles()
     QCOMPARE(s.app.jobText(), QString());
     QCOMPARE(test::bytesOf(file), (ExchangeService{s.d(), s.app.userName()}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31))));
     said.events.clear();
-    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:../../x"), folder.url()));
+    QVERIFY(actions.exportExchange(QStringLiteral("../../x"), folder.url()));
     QTRY_COMPARE_WITH_TIMEOUT(said.events.size(), 1, 30000);
     QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("orx-obmen-0.json"))));
 
     said.events.clear();
     const QString bi = QDir(folder.path).filePath(QStringLiteral("Orvexa BI"));
-    QVERIFY(actions.exportDeclaration(QStringLiteral("bi:0"), folder.url()));
+    QVERIFY(actions.exportBiViews(folder.url()));
     QCOMPARE(s.app.jobText(), QStringLiteral("Записване на таблиците за BI…"));
     QTRY_COMPARE_WITH_TIMEOUT(said.events, QStringList{"toast:Записани са 5 таблици в " + QDir::toNativeSeparators(bi)}, 30000);
     QCOMPARE(QDir(bi).entryList(QDir::Files, QDir::Name),
@@ -582,7 +582,7 @@ void TestDocumentActions::exchangeAndBiFiles()
     said.events.clear();
     const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я/и тя"));
     QVERIFY(QFile(QDir(folder.path).filePath(QStringLiteral("няма я"))).open(QIODevice::WriteOnly));
-    QVERIFY(actions.exportDeclaration(QStringLiteral("exchange:2026"), QUrl::fromLocalFile(missing)));
+    QVERIFY(actions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(missing)));
     QTRY_COMPARE_WITH_TIMEOUT(
         said.events,
         QStringList{"error:Файлът „" + QDir::toNativeSeparators(QDir(missing).filePath("orx-obmen-2026.json")) +
@@ -675,7 +675,7 @@ void TestDocumentActions::importTemplates()
     old.close();
 
     Recorder said(s.app);
-    QVERIFY(actions.exportDeclaration(QStringLiteral("templates:0"), folder.url()));
+    QVERIFY(actions.exportTemplates(folder.url()));
     QCOMPARE(said.events, QStringList{"toast:Образците и описанието на форматите са в " + QDir::toNativeSeparators(target)});
     QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("kontragenti.csv"), QStringLiteral("stoki-i-uslugi.csv"),
@@ -699,7 +699,7 @@ void TestDocumentActions::importTemplates()
     QFile plain(file);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("templates:0"), QUrl::fromLocalFile(file)));
+    QVERIFY(!actions.exportTemplates(QUrl::fromLocalFile(file)));
     QCOMPARE(said.events, QStringList{"error:Образците не могат да бъдат записани в „" +
                                       QDir::toNativeSeparators(QDir(file).filePath(QStringLiteral("Образци за импорт"))) + "“."});
 }

@@ -181,7 +181,7 @@ void TestLeavingRights::calls()
 
     bool went = false;
     if (call == QLatin1String("exchange"))
-        went = actions.exportDeclaration(QStringLiteral("exchange:2026"), QUrl::fromLocalFile(b.out.path()));
+        went = actions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(b.out.path()));
     else if (call == QLatin1String("backupTo"))
         went = forms.backupTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("копие.orx"))).toString());
     else if (call == QLatin1String("backupNow"))

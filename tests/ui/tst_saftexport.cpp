@@ -71,13 +71,13 @@ void TestSaftExport::writesTheMonthBesideTheWindow()
     };
     QCOMPARE(page.title(), QStringLiteral("SAF-T за 03.2026"));
     QCOMPARE(lastFile(), QString());
-    const bool started = actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path()));
+    const bool started = actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path()));
     if (!started)
         qWarning() << s.toasts;
     QVERIFY(started);
     QVERIFY(!s.app.jobText().isEmpty());
     // A second request while the first is running is refused.
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(!actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QCOMPARE(s.waitForToast(), QStringLiteral("error:Файлът SAF-T още се записва."));
     const QString file = QDir(folder.path()).filePath(QStringLiteral("175074752_03_2026.xml"));
     QCOMPARE(s.waitForToast(), QStringLiteral("toast:Файлът SAF-T е записан: %1 · 10 документа")
@@ -108,7 +108,7 @@ void TestSaftExport::refusalWritesNothing()
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     earlier.close();
     DocumentActions actions;
-    QVERIFY(actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QCOMPARE(s.waitForToast(),
              QStringLiteral("error:Сметка 602 „Разходи 602“ няма съответна сметка в номенклатурата на НАП."));
     QCOMPARE(bytesOf(file), QByteArray("earlier"));
@@ -122,7 +122,7 @@ void TestSaftExport::refusalWritesNothing()
     s.app.startSession();
     s.app.updateRights();
     s.toasts.clear();
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("saft:2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(!actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QVERIFY(s.waitForToast().startsWith(QStringLiteral("error:Нямате право за това действие: ") +
                                         access::rightTitle(QStringLiteral("admin.view"))));
     QVERIFY(s.app.jobText().isEmpty());

@@ -99,12 +99,17 @@ void TestFileViews::fileBuilderByName()
 {
     for (const char *name : {"open", "co", "per", "users", "audit", "exp", "set", "chk", "sf", "sec", "gdpr", "gdr",
                              "sfa", "bak", "roles", "signins", "pol", "lp", "lpk", "role"})
+        QVERIFY2(views::builderFor(QStringLiteral("file.") + QString::fromLatin1(name)), name);
+    for (const char *name : {"user", "Audit", "", "users.x"})
+        QVERIFY2(!views::builderFor(QStringLiteral("file.") + QString::fromLatin1(name)), name);
+    for (const char *name : {"open", "co", "per", "exp", "set", "bak", "pol", "lp", "lpk"})
         QVERIFY2(views::fileBuilder(QString::fromLatin1(name)), name);
-    for (const char *name : {"user", "Audit", "", "audit:3", "users.x"})
+    for (const char *name : {"Open", "", "audit:3", "users", "sf"})
         QVERIFY2(!views::fileBuilder(QString::fromLatin1(name)), name);
     test::ViewCompany c;
     const views::Context ctx{*c.db, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false};
-    QVERIFY(views::fileBuilder(QStringLiteral("roles"))(ctx).title != views::fileBuilder(QStringLiteral("role"))(ctx).title);
+    QVERIFY(views::builderFor(QStringLiteral("file.roles"))(ctx).title
+            != views::builderFor(QStringLiteral("file.role"))(ctx).title);
 }
 
 void TestFileViews::rightGuards_data()

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reports mailed on a schedule: the reports that may be mailed, the file of one run and its sending
-// (reportmail.cpp), and the list of schedules, "rep.sch" (scheduleviews.cpp).
+// (mailreports.cpp), and the list of schedules, "rep.sch" (mailviews.cpp).
 
 #include "core/database.h"
 #include "services/reportschedules.h"

@@ -1,4 +1,4 @@
-#include "views/hrviews.h"
+#include "views/payrollviews.h"
 
 #include "core/identifiers.h"
 #include "core/periods.h"

@@ -1,6 +1,6 @@
 // The list of report mailing schedules, "rep.sch".
 
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 
 #include "services/mail.h"
 #include "views/viewrows.h"

@@ -1,6 +1,6 @@
 // The employee file, the payslip and the pay entries of the month.
 
-#include "views/hrviews.h"
+#include "views/payrollviews.h"
 
 #include "core/periods.h"
 #include "core/plural.h"

@@ -41,7 +41,7 @@ struct HrCompany : test::ViewCompany {
 
 } // namespace
 
-class TestHrViews : public QObject {
+class TestPayrollViews : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,7 +55,7 @@ private slots:
     void payslipsPdf();
 };
 
-void TestHrViews::everyKeyHasItsView()
+void TestPayrollViews::everyKeyHasItsView()
 {
     HrCompany c;
     for (const char *key : {"hr.p", "hr.v", "hr.f", "hr.ps", "hr.ab", "hr.pe", "hr.ts", "hr.lv", "hr.ip", "hr.ao"}) {
@@ -66,7 +66,7 @@ void TestHrViews::everyKeyHasItsView()
     QVERIFY(!views::builderFor(QStringLiteral("HR.p")));
 }
 
-void TestHrViews::staffList()
+void TestPayrollViews::staffList()
 {
     HrCompany c;
     QCOMPARE(c.view(QStringLiteral("hr.p")).subtitle, QStringLiteral("0 служители"));
@@ -86,7 +86,7 @@ void TestHrViews::staffList()
     QCOMPARE(t.rows.at(0).rowKey, QStringLiteral("employee:%1").arg(gone));
 }
 
-void TestHrViews::payrollMonth()
+void TestPayrollViews::payrollMonth()
 {
     HrCompany c;
     QCOMPARE(c.view(QStringLiteral("hr.v")).chips.size(), 1);
@@ -121,7 +121,7 @@ void TestHrViews::payrollMonth()
     QVERIFY(!ok);
 }
 
-void TestHrViews::payslip()
+void TestPayrollViews::payslip()
 {
     HrCompany c;
     const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 200000);
@@ -140,7 +140,7 @@ void TestHrViews::payslip()
     QCOMPARE(texts(t.rows.at(6)).at(2), QStringLiteral("1\u00a0551,96"));
 }
 
-void TestHrViews::timesheetWeeks()
+void TestPayrollViews::timesheetWeeks()
 {
     HrCompany c;
     const qint64 id = c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 200000);
@@ -162,7 +162,7 @@ void TestHrViews::timesheetWeeks()
     QCOMPARE(c.view(QStringLiteral("hr.ts")).columns.size(), 9);
 }
 
-void TestHrViews::leaveAndProfiles()
+void TestPayrollViews::leaveAndProfiles()
 {
     HrCompany c;
     c.hire(QStringLiteral("Мария"), QStringLiteral("2020-01-01"), 220000);
@@ -182,7 +182,7 @@ void TestHrViews::leaveAndProfiles()
     QCOMPARE(p.rows.at(1).rowKey, QStringLiteral("insprofile:T2"));
 }
 
-void TestHrViews::employeeFile()
+void TestPayrollViews::employeeFile()
 {
     HrCompany c;
     QCOMPARE(c.view(QStringLiteral("hr.f")).emptyText, QStringLiteral("Изберете служител от „Персонал“."));
@@ -217,7 +217,7 @@ void TestHrViews::employeeFile()
     QCOMPARE(c.run(QStringLiteral("payentry:delete:999"), &ok), QStringLiteral("Записът е изтрит."));
 }
 
-void TestHrViews::payslipsPdf()
+void TestPayrollViews::payslipsPdf()
 {
     HrCompany c;
     c.db->exec(QStringLiteral("INSERT INTO company (id, name, eik) VALUES (1, 'Орвекса ООД', '175074752')"));
@@ -253,5 +253,5 @@ void TestHrViews::payslipsPdf()
     Q_UNUSED(second);
 }
 
-QTEST_MAIN(TestHrViews)
-#include "tst_hrviews.moc"
+QTEST_MAIN(TestPayrollViews)
+#include "tst_payrollviews.moc"

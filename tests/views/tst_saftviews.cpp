@@ -2,7 +2,7 @@
 
 #include "services/declarations.h"
 #include "testsupport.h"
-#include "views/stateviews.h"
+#include "views/saftviews.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -24,23 +24,21 @@ QStringList buttons(const views::Table &t)
 
 } // namespace
 
-class TestStateViews : public QObject {
+class TestSaftViews : public QObject {
     Q_OBJECT
 
 private slots:
     void saftPage();
     void accountsPage();
-    void biPage();
-    void migrationPage();
 };
 
-void TestStateViews::saftPage()
+void TestSaftViews::saftPage()
 {
     SaftBooks b;
     b.month();
     views::Table t = views::saftView(context(b));
     QCOMPARE(t.title, QStringLiteral("SAF-T за 03.2026"));
-    QCOMPARE(buttons(t), (QStringList{"form:saftset:0", "go:file.sfa", "ui:declFile:saft:2026-3*"}));
+    QCOMPARE(buttons(t), (QStringList{"form:saftset:0", "go:file.sfa", "ui:saftFile:2026-3*"}));
     QCOMPARE(t.chips.first().text, QStringLiteral("Готов за създаване ✓"));
     const QString month = QStringLiteral("FROM entries e JOIN documents d ON d.id = e.document_id WHERE d.status = "
                                          "'posted' AND d.doc_date BETWEEN '2026-03-01' AND '2026-03-31'");
@@ -72,7 +70,7 @@ void TestStateViews::saftPage()
                                        "Сметките не са сверени с|За преглед|go:file.sfa"}));
 }
 
-void TestStateViews::accountsPage()
+void TestSaftViews::accountsPage()
 {
     SaftBooks b;
     b.db->exec(QStringLiteral("DELETE FROM saft_accounts WHERE account_code = '602'"));
@@ -100,61 +98,5 @@ void TestStateViews::accountsPage()
     }
 }
 
-// The BI views in their fixed order with their current row counts.
-void TestStateViews::biPage()
-{
-    TempCompany c;
-    c.db->exec(QStringLiteral("INSERT INTO partners (name, role) VALUES ('Алфа', 'Клиент'), ('Бета', 'Доставчик')"));
-    const views::Table t = views::biView(views::Context{*c.db, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false});
-    QCOMPARE(buttons(t), (QStringList{"go:file.mig", "ui:declFile:bi:0*"}));
-    QList<QStringList> rows;
-    for (const views::Row &r : t.rows) {
-        QCOMPARE(r.kind, QStringLiteral("row"));
-        QCOMPARE(r.cells.first().style, QStringLiteral("mono bold"));
-        rows << QStringList{r.cells.at(0).text, r.cells.at(2).text};
-    }
-    QCOMPARE(rows, (QList<QStringList>{{"bi_ledger", "0"}, {"bi_account_months", "0"}, {"bi_documents", "0"},
-                                        {"bi_partners", "2"}, {"bi_invoice_lines", "0"}}));
-    QCOMPARE(t.rows.at(3).cells.at(1).text, QStringLiteral("Контрагентите"));
-}
-
-// Every holding of a new company is 0; group accounts are not counted; the year is the current period's.
-void TestStateViews::migrationPage()
-{
-    TempCompany c;
-    const views::Context ctx{*c.db, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false};
-    const auto steps = [&] {
-        QList<QStringList> out;
-        for (const views::Row &r : views::migrationView(ctx).rows) {
-            QStringList cells;
-            for (const views::Cell &cell : r.cells)
-                cells << cell.text;
-            out << (r.kind == QLatin1String("section") ? cells : cells << r.action << r.actionKey);
-        }
-        return out;
-    };
-    QList<QStringList> rows = steps();
-    QCOMPARE(rows.size(), 9);
-    QCOMPARE(rows.at(0), QStringList{"От таблици (CSV или Excel)"});
-    QCOMPARE(rows.at(1).mid(2), (QStringList{"0 сметки", "Импорт", "ui:importChart"}));
-    QCOMPARE(rows.at(2).mid(2), (QStringList{"0 контрагента", "Импорт", "ui:importFile:partners"}));
-    QCOMPARE(rows.at(3).mid(2), (QStringList{"0 в каталога", "Импорт", "ui:importFile:items"}));
-    QCOMPARE(rows.at(4).mid(2), (QStringList{"0 реда за 2026 г.", "Отвори", "go:nom.o"}));
-    QCOMPARE(rows.at(5).mid(2), (QStringList{"0 документа", "Импорт", "ui:importEntries"}));
-    QCOMPARE(rows.at(6), QStringList{"Файл за обмен (JSON)"});
-    QCOMPARE(rows.at(7), (QStringList{"Запис на данните за 2026 г.",
-                                      "сметки, контрагенти, стоки и услуги, документи със статиите им", "", "Запиши",
-                                      "ui:declFile:exchange:2026"}));
-    QCOMPARE(rows.at(8).mid(3), (QStringList{"Импорт", "ui:importFile:exchange"}));
-
-    c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('4', 'Разчети', 'group'), "
-                              "('411', 'Клиенти', 'active'), ('501', 'Каса', 'active')"));
-    c.db->exec(QStringLiteral("INSERT INTO opening_balances (account_code, fiscal_year, amount_cents) VALUES "
-                              "('501', 2026, 100), ('411', 2025, 200)"));
-    rows = steps();
-    QCOMPARE(rows.at(1).at(2), QStringLiteral("2 сметки"));
-    QCOMPARE(rows.at(4).at(2), QStringLiteral("1 ред за 2026 г."));
-}
-
-QTEST_GUILESS_MAIN(TestStateViews)
-#include "tst_stateviews.moc"
+QTEST_GUILESS_MAIN(TestSaftViews)
+#include "tst_saftviews.moc"

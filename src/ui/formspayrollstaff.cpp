@@ -295,7 +295,7 @@ QVariantMap provisionSubmit(const Env &env, const QString &arg, const QVariantMa
 
 } // namespace
 
-DomainForms personnelForms()
+DomainForms payrollStaffForms()
 {
     return {"payroll", {{QStringLiteral("employee"), employeeForm, employeeSubmit, {rights::HrView}},
             {QStringLiteral("empfile"), fileForm, fileSubmit, {rights::HrView}},

@@ -1,4 +1,4 @@
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 
 #include "services/analysis.h"
 #include "services/company.h"
@@ -39,9 +39,9 @@ const QList<Report> &builtIn()
 QList<std::pair<QString, QString>> sendableViews(const Database &db)
 {
     QList<std::pair<QString, QString>> out;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT id, name FROM report_templates ORDER BY name, id"));
-    while (q.next())
-        out.append({QStringLiteral("rep.q:%1").arg(q.value(0).toLongLong()), q.value(1).toString()});
+    // The names are unique: by name is the order of the names and ids.
+    for (const ReportSpec &saved : ReportBuilder(db, {}).templates())
+        out.append({QStringLiteral("rep.q:%1").arg(saved.id), saved.name});
     for (const Report &r : builtIn())
         out.append({QLatin1String(r.key), r.title});
     // A report whose view the program does not build yet is not offered.

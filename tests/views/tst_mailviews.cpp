@@ -5,7 +5,7 @@
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
-#include "views/reportmail.h"
+#include "views/mailviews.h"
 #include "views/reportviews.h"
 
 #include <QCryptographicHash>
@@ -49,7 +49,7 @@ const QDateTime April5(QDate(2026, 4, 5), QTime(9, 30));
 
 } // namespace
 
-class TestReportMail : public QObject {
+class TestMailViews : public QObject {
     Q_OBJECT
 
 private slots:
@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportMail)
-#include "tst_reportmail.moc"
+QTEST_MAIN(TestMailViews)
+#include "tst_mailviews.moc"

@@ -166,7 +166,7 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
 
 } // namespace
 
-DomainForms receivableForms()
+DomainForms salesForms()
 {
     return {"sales", {
         {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView}},

@@ -40,7 +40,7 @@ struct ClaimCompany : FormCompany {
 
 } // namespace
 
-class TestFormsReceivables : public QObject {
+class TestFormsSales : public QObject {
     Q_OBJECT
 
 private slots:
@@ -50,7 +50,7 @@ private slots:
     void approval();
 };
 
-void TestFormsReceivables::claimForms()
+void TestFormsSales::claimForms()
 {
     ClaimCompany c;
     const QString receivable = c.item(QStringLiteral("411"));
@@ -64,7 +64,7 @@ void TestFormsReceivables::claimForms()
     QCOMPARE(c.forms.form(QStringLiteral("claim:item:999")).value(QStringLiteral("fields")).toList().size(), 0);
 }
 
-void TestFormsReceivables::claimSubmit()
+void TestFormsSales::claimSubmit()
 {
     ClaimCompany c;
     const QString key = c.item(QStringLiteral("411"));
@@ -89,7 +89,7 @@ void TestFormsReceivables::claimSubmit()
     QCOMPARE(c.fieldKeys(form), QStringList());
 }
 
-void TestFormsReceivables::interest()
+void TestFormsSales::interest()
 {
     ClaimCompany c;
     c.item(QStringLiteral("411"));
@@ -106,7 +106,7 @@ void TestFormsReceivables::interest()
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT SUM(amount_cents) FROM interest_notes")).toLongLong(), 167);
 }
 
-void TestFormsReceivables::approval()
+void TestFormsSales::approval()
 {
     ClaimCompany c;
     c.refused(QStringLiteral("payapproval"), {{QStringLiteral("levels"), QStringLiteral("2")}, {QStringLiteral("from"), QStringLiteral("abc")}},
@@ -124,5 +124,5 @@ void TestFormsReceivables::approval()
     QCOMPARE(service.approvalLevels(), 0);
 }
 
-QTEST_MAIN(TestFormsReceivables)
-#include "tst_forms_receivables.moc"
+QTEST_MAIN(TestFormsSales)
+#include "tst_forms_sales.moc"

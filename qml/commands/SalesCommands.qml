@@ -4,7 +4,7 @@ import Tuvel
 // Receivables: the letters to partners as of today, opened as one PDF.
 CommandSet {
     id: receivables
-    objectName: "receivableCommands"
+    objectName: "salesCommands"
 
     handlers: [
         { key: "reminders", run: () => receivables.main.actions.paymentReminders() },

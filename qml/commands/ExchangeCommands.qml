@@ -1,0 +1,41 @@
+import QtQml
+import Tuvel
+
+// The migration and BI pages: the year's exchange file, the BI views as CSV and the import templates, each
+// written into a chosen folder.
+CommandSet {
+    id: exchange
+    objectName: "exchangeCommands"
+
+    function exchangeFile(year) {
+        folderDialog.what = "exchange"
+        folderDialog.year = year
+        folderDialog.open()
+    }
+
+    function choose(what) {
+        folderDialog.what = what
+        folderDialog.open()
+    }
+
+    handlers: [
+        { key: "exchangeFile:", tier: "prefix", arg: "text", run: exchangeFile },
+        { key: "biFile", run: () => choose("bi") },
+        { key: "exchangeTemplates", run: () => choose("templates") }
+    ]
+
+    FolderChooser {
+        id: folderDialog
+        property string what: ""
+        property string year: ""
+        title: "Папка за файловете"
+        onAccepted: {
+            if (what === "exchange")
+                exchange.main.actions.exportExchange(year, selectedFolder)
+            else if (what === "bi")
+                exchange.main.actions.exportBiViews(selectedFolder)
+            else
+                exchange.main.actions.exportTemplates(selectedFolder)
+        }
+    }
+}

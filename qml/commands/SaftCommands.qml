@@ -1,0 +1,24 @@
+import QtQml
+import Tuvel
+
+// The SAF-T page: the month's file for the revenue agency, written into a chosen folder.
+CommandSet {
+    id: saft
+    objectName: "saftCommands"
+
+    function saftFile(month) {
+        saftDialog.month = month
+        saftDialog.open()
+    }
+
+    handlers: [
+        { key: "saftFile:", tier: "prefix", arg: "text", run: saftFile }
+    ]
+
+    FolderChooser {
+        id: saftDialog
+        property string month: ""
+        title: "Папка за файла за НАП"
+        onAccepted: saft.main.actions.exportSaft(month, selectedFolder)
+    }
+}
