@@ -1,6 +1,7 @@
 #include "documentrepository.h"
 
 #include "database.h"
+#include "doctypes.h"
 #include "sqlvalues.h"
 #include "statementcache.h"
 
@@ -242,9 +243,9 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
     QVariantList values{doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number),
                         numberSeq ? QVariant(*numberSeq) : null(), dateOrNull(doc.date), idOrNull(doc.partnerId),
                         doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
-                        idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0, optionalValue(doc.vatBase),
-                        optionalValue(doc.vatAmount), optionalValue(doc.vatRate), textOrNull(stamp.createdBy),
-                        idOrNull(stamp.rangeId)};
+                        docstatus::Draft, idOrNull(doc.stornoOf), dateOrNull(doc.dueDate), doc.paid ? 1 : 0,
+                        optionalValue(doc.vatBase), optionalValue(doc.vatAmount), optionalValue(doc.vatRate),
+                        textOrNull(stamp.createdBy), idOrNull(stamp.rangeId)};
     QString sql = QStringLiteral("INSERT INTO documents (type_code, kind, number, number_seq, doc_date, partner_id, "
                                  "partner_label, basis, status, storno_of, due_date, paid, vat_base_cents, "
                                  "vat_amount_cents, vat_rate_micros, created_by, range_id");
@@ -252,7 +253,7 @@ qint64 DocumentRepository::insertDraft(const Document &doc, std::optional<qint64
         sql += QStringLiteral(", ") + ExtrasColumns;
         values += extrasValues(*stamp.extras);
     }
-    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'draft', ?, ?, ?, ?, ?, ?, ?, ?");
+    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
     if (stamp.extras)
         sql += QStringLiteral(", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
     sql += QLatin1Char(')');
@@ -266,11 +267,11 @@ void DocumentRepository::updateDraft(const Document &doc) const
 {
     db_.exec(QStringLiteral("UPDATE documents SET type_code = ?, kind = ?, number = ?, doc_date = ?, partner_id = ?, "
                             "partner_label = ?, basis = ?, due_date = ?, vat_base_cents = ?, vat_amount_cents = ?, "
-                            "vat_rate_micros = ? WHERE id = ? AND status = 'draft'"),
+                            "vat_rate_micros = ? WHERE id = ? AND status = ?"),
              {doc.typeCode, docKindKey(doc.kind), textOrNull(doc.number), dateOrNull(doc.date),
               idOrNull(doc.partnerId), doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
               dateOrNull(doc.dueDate), optionalValue(doc.vatBase), optionalValue(doc.vatAmount),
-              optionalValue(doc.vatRate), doc.id});
+              optionalValue(doc.vatRate), doc.id, docstatus::Draft});
     db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id = ?"), {doc.id});
     insertLines(doc.id, doc);
 }
@@ -326,8 +327,8 @@ void DocumentRepository::saveExtras(qint64 documentId, const DocExtras &extras) 
     QString sets = ExtrasColumns;
     sets.replace(QStringLiteral(","), QStringLiteral(" = ?,"));
     QVariantList values = extrasValues(extras);
-    values << documentId;
-    db_.exec(QStringLiteral("UPDATE documents SET ") + sets + QStringLiteral(" = ? WHERE id = ? AND status = 'draft'"),
+    values << documentId << docstatus::Draft;
+    db_.exec(QStringLiteral("UPDATE documents SET ") + sets + QStringLiteral(" = ? WHERE id = ? AND status = ?"),
              values);
 }
 
@@ -340,10 +341,11 @@ void DocumentRepository::markPosted(qint64 documentId, const QString &number, st
                                     const QString &user) const
 {
     db_.exec(QStringLiteral("UPDATE documents SET number = ?, number_seq = COALESCE(?, number_seq), "
-                            "status = 'posted', posted_by = ?, "
+                            "status = ?, posted_by = ?, "
                             "posted_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
-                            "WHERE id = ? AND status = 'draft'"),
-             {number, numberSeq ? QVariant(*numberSeq) : null(), user, documentId});
+                            "WHERE id = ? AND status = ?"),
+             {number, numberSeq ? QVariant(*numberSeq) : null(), docstatus::Posted, user, documentId,
+              docstatus::Draft});
 }
 
 bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, const QString &number,
@@ -358,7 +360,8 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
     const DateRange range = dateRange(first, last);
-    // The drafts' own index: left to itself, the planner counts them over the index of every document.
+    // The drafts' own index: left to itself, the planner counts them over the index of every document. The
+    // status stays written out: SQLite takes a partial index named by INDEXED BY only for its own literal.
     return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts "
                                      "WHERE d.status = 'draft' AND ")
                           + range.sql,
@@ -368,7 +371,7 @@ int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 
 void DocumentRepository::deleteDraft(qint64 documentId) const
 {
-    db_.exec(QStringLiteral("DELETE FROM documents WHERE id = ? AND status = 'draft'"), {documentId});
+    db_.exec(QStringLiteral("DELETE FROM documents WHERE id = ? AND status = ?"), {documentId, docstatus::Draft});
 }
 
 QList<Document> DocumentRepository::list(const QDate &first, const QDate &last) const
@@ -589,8 +592,8 @@ void DocumentRepository::setNextNumber(const QString &seriesKey, qint64 next) co
 
 void DocumentRepository::setRange(qint64 documentId, qint64 rangeId) const
 {
-    db_.exec(QStringLiteral("UPDATE documents SET range_id = ? WHERE id = ? AND status = 'draft'"),
-             {idOrNull(rangeId), documentId});
+    db_.exec(QStringLiteral("UPDATE documents SET range_id = ? WHERE id = ? AND status = ?"),
+             {idOrNull(rangeId), documentId, docstatus::Draft});
 }
 
 qint64 DocumentRepository::rangeOf(qint64 documentId) const

@@ -1,6 +1,7 @@
 #include "core/ledger.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 
@@ -55,8 +56,8 @@ Money Ledger::periodTurnover(const QDate &from, const QDate &to) const
     return sumOf(db_,
                  QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e "
                                 "JOIN documents d ON d.id = e.document_id "
-                                "WHERE d.status = 'posted' AND d.doc_date BETWEEN ? AND ?"),
-                 {isoDate(from), isoDate(to)});
+                                "WHERE d.status = ? AND d.doc_date BETWEEN ? AND ?"),
+                 {docstatus::Posted, isoDate(from), isoDate(to)});
 }
 
 Money Ledger::movement(const QString &account, const QDate &from, const QDate &to, bool debitSide) const
@@ -64,10 +65,10 @@ Money Ledger::movement(const QString &account, const QDate &from, const QDate &t
     // Only the column name goes into the text; the account and the dates are bound.
     const QString sql = QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e "
                                        "JOIN documents d ON d.id = e.document_id "
-                                       "WHERE d.status = 'posted' AND e.%1 = ? "
+                                       "WHERE d.status = ? AND e.%1 = ? "
                                        "AND d.doc_date BETWEEN ? AND ?")
                             .arg(debitSide ? QStringLiteral("debit_code") : QStringLiteral("credit_code"));
-    return sumOf(db_, sql, {account, isoDate(from), isoDate(to)});
+    return sumOf(db_, sql, {docstatus::Posted, account, isoDate(from), isoDate(to)});
 }
 
 AccountTurnover Ledger::turnover(const QString &account, const QDate &from, const QDate &to) const
@@ -85,9 +86,9 @@ AccountTurnover Ledger::turnover(const QString &account, const QDate &from, cons
                        "COALESCE(SUM(CASE WHEN d.doc_date >= ?3 AND d.doc_date <= ?4 AND e.credit_code = ?1 "
                        "THEN e.amount_cents END), 0) "
                        "FROM entries e JOIN documents d ON d.id = e.document_id "
-                       "WHERE (e.debit_code = ?1 OR e.credit_code = ?1) AND d.status = 'posted' "
+                       "WHERE (e.debit_code = ?1 OR e.credit_code = ?1) AND d.status = ?7 "
                        "AND d.doc_date >= ?5 AND d.doc_date <= ?6"),
-        {account, from.year(), isoDate(from), isoDate(to), scan.first, scan.last});
+        {account, from.year(), isoDate(from), isoDate(to), scan.first, scan.last, docstatus::Posted});
     AccountTurnover t;
     if (q.next()) {
         t.opening = Money{q.value(0).toLongLong() + q.value(1).toLongLong()};
@@ -128,10 +129,10 @@ QMap<QString, AccountTurnover> Ledger::turnovers(const QDate &from, const QDate 
              {from.year()}, [&](const SqlRow &q) { at(q, 0, q.integer(1)).opening += Money{q.integer(2)}; });
     // Both sides of every line in one pass: the debit and credit codes grouped together.
     db_.each(QStringLiteral("SELECT e.debit_code, e.credit_code, %1, %2, %3 FROM documents d JOIN entries e "
-                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?4 "
+                            "ON e.document_id = d.id WHERE d.status = ?6 AND d.doc_date >= ?4 "
                             "AND d.doc_date <= ?5 GROUP BY 1, 2, 3")
                  .arg(linePartner, before, within),
-             {from.year(), isoDate(from), isoDate(to), scan.first, scan.last}, [&](const SqlRow &q) {
+             {from.year(), isoDate(from), isoDate(to), scan.first, scan.last, docstatus::Posted}, [&](const SqlRow &q) {
                  const qint64 partner = q.integer(2);
                  const Money prior{q.integer(3)};
                  const Money amount{q.integer(4)};
@@ -155,12 +156,12 @@ QHash<QString, qint64> Ledger::closings(const QDate &from, const QDate &to) cons
                             "SELECT account_code AS code, SUM(amount_cents) AS amount FROM opening_balances "
                             "WHERE fiscal_year = ?1 GROUP BY 1 "
                             "UNION ALL SELECT e.debit_code, SUM(e.amount_cents) FROM documents d JOIN entries e "
-                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?2 "
+                            "ON e.document_id = d.id WHERE d.status = ?4 AND d.doc_date >= ?2 "
                             "AND d.doc_date <= ?3 GROUP BY 1 "
                             "UNION ALL SELECT e.credit_code, -SUM(e.amount_cents) FROM documents d JOIN entries e "
-                            "ON e.document_id = d.id WHERE d.status = 'posted' AND d.doc_date >= ?2 "
+                            "ON e.document_id = d.id WHERE d.status = ?4 AND d.doc_date >= ?2 "
                             "AND d.doc_date <= ?3 GROUP BY 1) GROUP BY code"),
-             {from.year(), scan.first, scan.last},
+             {from.year(), scan.first, scan.last, docstatus::Posted},
              [&](const SqlRow &row) { result.insert(row.text(0), row.integer(1)); });
     return result;
 }
@@ -182,10 +183,10 @@ QList<LedgerLine> Ledger::lines(const QString &account, const QDate &from, const
         QStringLiteral("SELECT d.id, d.type_code, COALESCE(d.number, ''), d.doc_date, e.debit_code, "
                        "e.credit_code, e.amount_cents, e.note FROM entries e "
                        "JOIN documents d ON d.id = e.document_id "
-                       "WHERE d.status = 'posted' AND (e.debit_code = ? OR e.credit_code = ?) "
+                       "WHERE d.status = ? AND (e.debit_code = ? OR e.credit_code = ?) "
                        "AND d.doc_date BETWEEN ? AND ? "
                        "ORDER BY d.doc_date, d.id, e.line_no"),
-        {account, account, isoDate(from), isoDate(to)});
+        {docstatus::Posted, account, account, isoDate(from), isoDate(to)});
     QList<LedgerLine> result;
     while (q.next()) {
         Document doc;

@@ -103,9 +103,9 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
         if (month < 1 || month > 12 || !first.isValid())
             return OpResult{0, QStringLiteral("Месецът на периода трябва да е от 1 до 12.")};
         const Period period = monthOf(year, month);
-        const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft' "
+        const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? "
                                                      "AND doc_date BETWEEN ? AND ?"),
-                                      {isoDate(first), isoDate(period.last())})
+                                      {docstatus::Draft, isoDate(first), isoDate(period.last())})
                                .toInt();
         if (drafts > 0)
             return OpResult{0, QStringLiteral("Първо осчетоводете или изтрийте черновите (%1).").arg(drafts)};

@@ -135,8 +135,8 @@ void returnGoods(const PostingContext &context, const Document &note, qint64 inv
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT COALESCE(SUM(-qty_milli), 0), COALESCE(SUM(-value_cents), 0) FROM stock_moves m "
                            "WHERE m.item_id = ? AND (m.document_id = ? OR m.document_id IN (SELECT id FROM documents "
-                           "WHERE related_doc_id = ? AND status = 'posted'))"),
-            {line.itemId, invoiceId, invoiceId});
+                           "WHERE related_doc_id = ? AND status = ?))"),
+            {line.itemId, invoiceId, invoiceId, docstatus::Posted});
         q.next();
         const qint64 issued = q.value(0).toLongLong();
         const qint64 issuedValue = q.value(1).toLongLong();

@@ -94,8 +94,7 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
 OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
 {
     const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
-    try {
-        Transaction tx(database, Transaction::Begin::Immediate);
+    return transact(database, [&]() -> OpResult {
         std::optional<Document> invoice;
         QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
         if (refusal.isEmpty())
@@ -133,22 +132,17 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         writeAudit(database, user,
                    QStringLiteral("Издадено %1 към %2").arg(postedReference(doc, number), invoice->reference()),
                    QStringLiteral("document"), doc.id);
-        tx.commit();
         return OpResult{doc.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+    }, {Transaction::Begin::Immediate, TooLarge});
 }
 
 Money DocumentService::invoiceBalance(qint64 invoiceId) const
 {
     return Money{database
                      .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(vat_base_cents, 0) + COALESCE(vat_amount_cents, "
-                                            "0)), 0) FROM documents WHERE status = 'posted' AND (id = ? OR "
-                                            "related_doc_id = ? OR (storno_of = ? AND type_code = 'КИ'))"),
-                             {invoiceId, invoiceId, invoiceId})
+                                            "0)), 0) FROM documents WHERE status = ? AND (id = ? OR "
+                                            "related_doc_id = ? OR (storno_of = ? AND type_code = ?))"),
+                             {docstatus::Posted, invoiceId, invoiceId, invoiceId, doctype::CreditNote})
                      .toLongLong()};
 }
 
@@ -170,9 +164,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
     const bool credit = typeCode == CreditType;
     const QString typeName = credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
     const QString onlySales = QStringLiteral("%1 се издава към фактура за продажба.").arg(typeName);
-    try {
+    return transact(database, [&]() -> OpResult {
         // The write lock first: the balance checked below stays what it is until the note is posted.
-        Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> invoice;
         const QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyReversed, invoice);
         if (!refusal.isEmpty())
@@ -242,13 +235,8 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
                    QStringLiteral("Издадено %1 към %2 за %3 EUR: %4")
                        .arg(postedReference(note, number), invoice->reference(), total.toString(), why),
                    QStringLiteral("document"), note.id);
-        tx.commit();
         return OpResult{note.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+    }, {Transaction::Begin::Immediate, TooLarge});
 }
 
 } // namespace tuvel

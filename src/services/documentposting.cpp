@@ -41,9 +41,8 @@ QString DocumentService::fourEyesError(qint64 documentId) const
 
 OpResult DocumentService::post(qint64 documentId)
 {
-    try {
+    return transact(database, [&]() -> OpResult {
         // The write lock is taken first: what is checked below stays true until the number is taken.
-        Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> doc;
         QString refusal = loadDraftFor(*this, documentId, QStringLiteral("post"), doc,
                                        QStringLiteral("Документът вече е осчетоводен."));
@@ -65,16 +64,11 @@ OpResult DocumentService::post(qint64 documentId)
         if (!refusal.isEmpty())
             return fail(refusal);
         postInTransaction(*doc, *type);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+    }, {Transaction::Begin::Immediate, TooLarge});
 }
 
-void DocumentService::postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved)
+QString DocumentService::postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved)
 {
     PostingContext context = contextOf(*this);
     context.unsettled = saved.unsettled;
@@ -116,6 +110,7 @@ void DocumentService::postInTransaction(const Document &doc, const DocType &type
     repository.markPosted(doc.id, number, sequence, user);
     writeAudit(database, user, QStringLiteral("Осчетоводен документ %1").arg(postedReference(doc, number)),
                QStringLiteral("document"), doc.id);
+    return number;
 }
 
 void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDate &date, bool negate) const
@@ -134,9 +129,8 @@ void DocumentService::copyVatEntries(qint64 sourceId, qint64 targetId, const QDa
 
 OpResult DocumentService::storno(qint64 documentId, const QDate &date)
 {
-    try {
+    return transact(database, [&]() -> OpResult {
         // The write lock first: no second reversal can slip in between the checks and the insert.
-        Transaction tx(database, Transaction::Begin::Immediate);
         std::optional<Document> source;
         QString refusal = loadFor(*this, documentId, QStringLiteral("post"), source);
         if (!refusal.isEmpty())
@@ -186,13 +180,8 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
                        .arg(source->reference(),
                             reverse ? QStringLiteral("с обратна статия") : QStringLiteral("с червено сторно")),
                    QStringLiteral("document"), doc.id);
-        tx.commit();
         return OpResult{doc.id, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+    }, {Transaction::Begin::Immediate, TooLarge});
 }
 
 } // namespace tuvel

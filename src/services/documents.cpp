@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/periods.h"
 #include "services/documentparts.h"
 #include "services/settingvalues.h"
@@ -131,7 +132,7 @@ void DocumentService::assignSettlementPartners(QList<EntryLine> &lines, const QL
 
 OpResult DocumentService::clone(qint64 documentId, const QDate &date)
 {
-    try {
+    return transact(database, [&]() -> OpResult {
         std::optional<Document> source;
         QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), source);
         if (!refusal.isEmpty())
@@ -148,7 +149,6 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         extras.taxEventDate = QDate();
 
         if (source->docLines.isEmpty()) {
-            Transaction tx(database, Transaction::Begin::Immediate);
             Document doc;
             doc.typeCode = source->typeCode;
             doc.kind = source->kind;
@@ -169,7 +169,6 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             stampCreator(doc.id);
             writeAudit(database, user, QStringLiteral("Клониран %1 като чернова").arg(source->reference()),
                        QStringLiteral("document"), doc.id);
-            tx.commit();
             return OpResult{doc.id, {}};
         }
 
@@ -188,26 +187,19 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
         if (placeholder)
             input.number = QStringLiteral("(копие)");
         // The placeholder number goes in the same transaction as the draft.
-        Transaction tx(database, Transaction::Begin::Immediate);
         const OpResult saved = save(input, false);
         if (!saved.ok())
             return saved;
         if (placeholder)
-            database.exec(QStringLiteral("UPDATE documents SET number = NULL WHERE id = ? AND status = 'draft'"),
-                          {saved.id});
-        tx.commit();
+            database.exec(QStringLiteral("UPDATE documents SET number = NULL WHERE id = ? AND status = ?"),
+                          {saved.id, docstatus::Draft});
         return saved;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+    }, {Transaction::Begin::Immediate, TooLarge});
 }
 
 OpResult DocumentService::deleteDraft(qint64 documentId)
 {
-    try {
-        Transaction tx(database, Transaction::Begin::Immediate);
+    return transact(database, [&]() -> OpResult {
         std::optional<Document> doc;
         const QString refusal = loadDraftFor(*this, documentId, QStringLiteral("delete"), doc,
                                              QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
@@ -216,17 +208,13 @@ OpResult DocumentService::deleteDraft(qint64 documentId)
         repository.deleteDraft(documentId);
         writeAudit(database, user, QStringLiteral("Изтрита чернова %1").arg(doc->reference()),
                    QStringLiteral("document"), documentId);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    }, {Transaction::Begin::Immediate});
 }
 
 OpResult DocumentService::setPaid(qint64 documentId, bool paid)
 {
-    try {
-        Transaction tx(database, Transaction::Begin::Immediate);
+    return transact(database, [&]() -> OpResult {
         std::optional<Document> doc;
         const QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), doc);
         if (!refusal.isEmpty())
@@ -237,11 +225,8 @@ OpResult DocumentService::setPaid(qint64 documentId, bool paid)
                                                     : QStringLiteral("Отбелязан като неплатен"),
                                                doc->reference()),
                    QStringLiteral("document"), documentId);
-        tx.commit();
         return OpResult{documentId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    }, {Transaction::Begin::Immediate});
 }
 
 } // namespace tuvel

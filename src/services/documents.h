@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tuvel {
 
@@ -52,6 +53,16 @@ struct SavedDraft {
     std::optional<QList<VatEntry>> vatEntries;         // all the draft's VAT entries
     bool unsettled = false;                            // a new draft that settles nothing
     SettlementService::ReadItems *readItems = nullptr; // the items its settlement rows settle
+};
+
+// What a save has written, as the books now hold it: the result, and for the form that saved it the document's
+// reference ("ФА 42"; the type alone while it has no number), its date and whether it is posted.
+struct SavedDocument : OpResult {
+    SavedDocument(OpResult result = {}) : OpResult(std::move(result)) {}
+
+    QString reference;
+    QDate date;
+    bool posted = false;
 };
 
 class DocumentService {
@@ -95,13 +106,14 @@ public:
     // The journal lines and totals a save would give; writes nothing.
     PostingResult preview(const DocumentInput &input) const;
     // Validates and writes the draft in one transaction; with post, posts it in the same transaction.
-    OpResult save(const DocumentInput &input, bool post);
+    SavedDocument save(const DocumentInput &input, bool post);
     // Saves (and posts) a document of an automatically numbered type from journal lines the caller built.
-    OpResult saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post);
+    SavedDocument saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post);
     // Posts a saved draft: its final number, the tax period of its VAT entries, its stock moves.
     OpResult post(qint64 documentId);
-    // The posting inside the caller's transaction; throws DbError with the refusal.
-    void postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved = {});
+    // The posting inside the caller's transaction: the number the document is posted under; throws DbError with
+    // the refusal.
+    QString postInTransaction(const Document &doc, const DocType &type, const SavedDraft &saved = {});
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
     // "storno_reverse", its VAT entries negated and its stock moves countered.
     OpResult storno(qint64 documentId, const QDate &date);

@@ -249,8 +249,8 @@ struct DraftWrite {
 // The shared tail of a save, inside the caller's transaction (which holds the write lock and commits on success):
 // analytics and partners of the journal lines, the draft with its parts and settlements, and its posting or the
 // audit of the draft. No savepoint of its own: under one, SQLite would keep a journal of every page it writes.
-OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Document &doc, const DocType &type,
-                      bool post, const DraftWrite &parts)
+SavedDocument writeAndPost(DocumentService &service, const DocumentInput &input, Document &doc,
+                           const DocType &type, bool post, const DraftWrite &parts)
 {
     const Database &database = service.database;
     AnalyticsService{database, service.user}.apply(doc.lines, input.line);
@@ -300,11 +300,18 @@ OpResult writeAndPost(DocumentService &service, const DocumentInput &input, Docu
             saved.rangeId = stamp.rangeId;
         if (input.id < 1 || !parts.entries.isEmpty())
             saved.vatEntries = parts.entries;
-        service.postInTransaction(doc, type, saved);
-    } else {
-        auditDraft(service, doc);
+        const QString number = service.postInTransaction(doc, type, saved);
+        SavedDocument written{OpResult{doc.id, {}}};
+        written.reference = postedReference(doc, number);
+        written.date = doc.date;
+        written.posted = true;
+        return written;
     }
-    return OpResult{doc.id, {}};
+    auditDraft(service, doc);
+    SavedDocument written{OpResult{doc.id, {}}};
+    written.reference = doc.reference();
+    written.date = doc.date;
+    return written;
 }
 
 } // namespace
@@ -373,12 +380,12 @@ PostingResult DocumentService::preview(const DocumentInput &input) const
     return single.built;
 }
 
-OpResult DocumentService::save(const DocumentInput &input, bool post)
+SavedDocument DocumentService::save(const DocumentInput &input, bool post)
 {
-    try {
-        // The write lock first: the checks and the write share one transaction (no lock taken and let go per
-        // read), and what is checked stays true until the document is written.
-        Transaction tx(database, Transaction::Begin::Immediate);
+    SavedDocument saved;
+    // The write lock first: the checks and the write share one transaction (no lock taken and let go per read),
+    // and what is checked stays true until the document is written.
+    const OpResult result = transact(database, [&]() -> OpResult {
         const std::optional<DocType> type = repository.docType(input.typeCode);
         if (!type || type->numbering == QLatin1String("original"))
             return fail(UnknownType);
@@ -413,18 +420,13 @@ OpResult DocumentService::save(const DocumentInput &input, bool post)
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const OpResult result = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
-        if (result.ok())
-            tx.commit();
-        return result;
-    } catch (const DbError &e) {
-        return fail(e.message);
-    } catch (const std::overflow_error &) {
-        return fail(TooLarge);
-    }
+        saved = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
+        return saved;
+    }, {Transaction::Begin::Immediate, TooLarge});
+    return result.ok() ? saved : SavedDocument(result);
 }
 
-OpResult DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
+SavedDocument DocumentService::saveLines(const DocumentInput &input, const QList<EntryLine> &lines, bool post)
 {
     try {
         // The write lock first, as for a save from the form (a caller's own transaction already holds it).
@@ -472,7 +474,7 @@ OpResult DocumentService::saveLines(const DocumentInput &input, const QList<Entr
         doc.partnerName = input.partnerLabel;
         doc.basis = input.basis.trimmed();
         doc.lines = lines;
-        const OpResult result = writeAndPost(*this, input, doc, *type, post, DraftWrite{});
+        const SavedDocument result = writeAndPost(*this, input, doc, *type, post, DraftWrite{});
         if (result.ok() && tx)
             tx->commit();
         return result;

@@ -24,6 +24,8 @@ private slots:
     void saveThenPost();
     void singleAmount_data();
     void singleAmount();
+    void savedDocument_data();
+    void savedDocument();
     void refusals_data();
     void refusals();
     void allOrNothing_data();
@@ -136,6 +138,63 @@ void TestDocumentPosting::singleAmount()
     // A save with posting writes the posting record only.
     QCOMPARE(b.lastRecord().action, QStringLiteral("Осчетоводен документ ") + reference);
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity_id = ? AND entity = 'document'"), {r.id}), 1);
+}
+
+void TestDocumentPosting::savedDocument_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("fromLines"); // saved from journal lines (saveLines) instead of from the form (save)
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("sale draft") << "ФА" << false << false << "ФА";
+    QTest::newRow("sale posted") << "ФА" << false << true << "ФА 1";
+    QTest::newRow("purchase draft") << "ФП" << false << false << "ФП F-77";
+    QTest::newRow("purchase posted") << "ФП" << false << true << "ФП F-77";
+    QTest::newRow("order draft") << "МО" << false << false << "МО";
+    QTest::newRow("order posted") << "МО" << false << true << "МО 1";
+    QTest::newRow("order from lines, draft") << "МО" << true << false << "МО";
+    QTest::newRow("order from lines, posted") << "МО" << true << true << "МО 1";
+}
+
+// A save tells the document as the books now hold it, so that its caller reads nothing back.
+void TestDocumentPosting::savedDocument()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, fromLines);
+    QFETCH(bool, post);
+    QFETCH(QString, reference);
+    PostBooks b;
+    DocumentInput in = type == QStringLiteral("МО")
+        ? PostBooks::order(QStringLiteral("602"), QStringLiteral("401"), 5000)
+        : PostBooks::single(type, b.bgPlain, type == QStringLiteral("ФА") ? QStringLiteral("702") : QStringLiteral("602"),
+                            10000, QStringLiteral(" F-77 "));
+    in.date = QDate(2026, 3, 17);
+    const QList<EntryLine> lines = {posted("602", "401", 5000, QStringLiteral("Ред"))};
+    const SavedDocument saved = fromLines ? b.service().saveLines(in, lines, post) : b.service().save(in, post);
+    QCOMPARE(saved.error, QString());
+    QVERIFY(saved.id > 0);
+    QCOMPARE(saved.reference, reference);
+    QCOMPARE(saved.date, QDate(2026, 3, 17));
+    QCOMPARE(saved.posted, post);
+    const std::optional<Document> stored = DocumentRepository(b.d()).load(saved.id);
+    QVERIFY(stored);
+    QCOMPARE(stored->reference(), saved.reference);
+    QCOMPARE(stored->posted, post);
+
+    // A second draft of the same document, and a refusal, which tells nothing.
+    if (!post) {
+        in.id = saved.id;
+        const SavedDocument again = fromLines ? b.service().saveLines(in, lines, false) : b.service().save(in, false);
+        QCOMPARE(again.id, saved.id);
+        QCOMPARE(again.reference, reference);
+    }
+    in.id = 0;
+    in.date = QDate();
+    const SavedDocument refused = fromLines ? b.service().saveLines(in, {}, post) : b.service().save(in, post);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.id, 0);
+    QCOMPARE(refused.reference, QString());
+    QCOMPARE(refused.posted, false);
 }
 
 void TestDocumentPosting::refusals_data()

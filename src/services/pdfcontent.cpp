@@ -1,0 +1,269 @@
+// The PDF reader's pages: the page tree, and the text that a page's content shows.
+
+#include "services/pdfreader.h"
+
+#include <QRegularExpression>
+
+namespace tuvel::pdf {
+
+namespace {
+
+constexpr char StringMark = 0x02;
+constexpr char WordBreak = 0x01;
+
+// The bytes of the literal string opened at *at; *at ends just after it.
+QByteArray literalString(const QByteArray &data, qsizetype *at)
+{
+    QByteArray out;
+    int depth = 1;
+    qsizetype i = *at + 1;
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '\\') {
+            if (i + 1 >= data.size()) {
+                out.append(c);
+                ++i;
+                break;
+            }
+            const char next = data[i + 1];
+            i += 2;
+            switch (next) {
+            case 'n': out.append('\n'); break;
+            case 'r': out.append('\r'); break;
+            case 't': out.append('\t'); break;
+            case 'b': out.append('\b'); break;
+            case 'f': out.append('\f'); break;
+            case '\r':
+                if (i < data.size() && data[i] == '\n')
+                    ++i;
+                break;
+            case '\n': break;
+            default:
+                if (next >= '0' && next <= '7') {
+                    int value = next - '0';
+                    for (int n = 1; n < 3 && i < data.size() && data[i] >= '0' && data[i] <= '7'; ++n, ++i)
+                        value = value * 8 + (data[i] - '0');
+                    out.append(char(value % 256));
+                } else {
+                    out.append(next);
+                }
+            }
+            continue;
+        }
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            ++i;
+            break;
+        }
+        out.append(c);
+        ++i;
+    }
+    *at = i;
+    return out;
+}
+
+class Interpreter {
+public:
+    explicit Interpreter(const PageFonts &fonts) : fonts(fonts) {}
+
+    QString run(const QByteArray &data)
+    {
+        qsizetype i = 0;
+        const qsizetype n = data.size();
+        while (i < n) {
+            const char c = data[i];
+            if (isSpace(c)) {
+                ++i;
+            } else if (c == '%') {
+                qsizetype end = i;
+                while (end < n && data[end] != '\r' && data[end] != '\n')
+                    ++end;
+                if (end >= n)
+                    break;
+                i = end;
+            } else if (c == '(') {
+                add(StringMark + literalString(data, &i));
+            } else if (c == '<' && i + 1 < n && data[i + 1] == '<') {
+                i += 2;
+            } else if (c == '>') {
+                i += 2;
+            } else if (c == '<') {
+                const qsizetype end = data.indexOf('>', i + 1);
+                if (end < 0)
+                    break;
+                QByteArray hex;
+                for (qsizetype k = i + 1; k < end; ++k) {
+                    if (!isSpace(data[k]))
+                        hex.append(data[k]);
+                }
+                if (hex.size() % 2)
+                    hex.append('0');
+                add(StringMark + QByteArray::fromHex(hex));
+                i = end + 1;
+            } else if (c == '[') {
+                items.clear();
+                inArray = true;
+                ++i;
+            } else if (c == ']') {
+                inArray = false;
+                ++i;
+            } else {
+                qsizetype end = i + 1;
+                while (end < n && !isSpace(data[end]) && !isDelimiter(data[end]))
+                    ++end;
+                const QByteArray token = data.mid(i, end - i);
+                i = end;
+                const char first = token[0];
+                if (first == '/') {
+                    if (!inArray)
+                        operands.append(token);
+                } else if (isDigit(first) || first == '-' || first == '+' || first == '.') {
+                    if (inArray) {
+                        if (token.toDouble() < -180)
+                            items.append(QByteArray(1, WordBreak));
+                    } else {
+                        operands.append(token);
+                    }
+                } else if (!inArray) {
+                    if (token == "BI") {
+                        const qsizetype ei = data.indexOf("EI", i);
+                        if (ei < 0)
+                            break;
+                        i = ei + 2;
+                    } else {
+                        act(token);
+                    }
+                    operands.clear();
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    void add(const QByteArray &string)
+    {
+        if (inArray)
+            items.append(string);
+        else
+            operands.append(string);
+    }
+
+    void lineBreak()
+    {
+        if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n')))
+            out.append(QLatin1Char('\n'));
+    }
+
+    void space()
+    {
+        if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')) && !out.endsWith(QLatin1Char('\n')))
+            out.append(QLatin1Char(' '));
+    }
+
+    void show()
+    {
+        if (!operands.isEmpty() && operands.last().startsWith(StringMark))
+            out += decodeWith(font, operands.last().mid(1));
+    }
+
+    void act(const QByteArray &op)
+    {
+        if (op == "Tf") {
+            if (operands.size() >= 2) {
+                const auto it = fonts.constFind(operands[operands.size() - 2].mid(1));
+                font = it == fonts.cend() ? nullptr : &*it;
+                fontSize = operands.last().toDouble();
+            }
+        } else if (op == "Tj") {
+            show();
+        } else if (op == "'" || op == "\"") {
+            lineBreak();
+            show();
+        } else if (op == "TJ") {
+            for (const QByteArray &item : std::as_const(items)) {
+                if (item.size() == 1 && item[0] == WordBreak)
+                    space();
+                else
+                    out += decodeWith(font, item.mid(1));
+            }
+            items.clear();
+        } else if (op == "Td" || op == "TD") {
+            if (operands.size() < 2) {
+                if (fontSize <= 0)
+                    space();
+                return;
+            }
+            const double tx = operands[operands.size() - 2].toDouble();
+            const double ty = operands.last().toDouble();
+            if (ty != 0)
+                lineBreak();
+            else if (fontSize <= 0 || tx > fontSize || tx < 0)
+                space();
+        } else if (op == "T*" || op == "ET") {
+            lineBreak();
+        } else if (op == "Tm") {
+            space();
+        }
+    }
+
+    const PageFonts &fonts;
+    QString out;
+    QList<QByteArray> operands;
+    QList<QByteArray> items;
+    bool inArray = false;
+    const Font *font = nullptr;
+    double fontSize = 0.0;
+};
+
+} // namespace
+
+void collectPages(const Objects &objects, int number, const QByteArray &inherited, int depth, QSet<int> &visited,
+                  QList<Page> &pages)
+{
+    if (depth > MaxTreeDepth || visited.contains(number))
+        return;
+    const auto it = objects.constFind(number);
+    if (it == objects.cend())
+        return;
+    visited.insert(number);
+    QByteArray resources = subDict(objects, it->dict, "/Resources");
+    if (resources.isEmpty())
+        resources = inherited;
+    if (hasName(it->dict, "/Type", "/Pages") || keyEnd(it->dict, "/Kids") >= 0) {
+        for (const int kid : refsOf(it->dict, "/Kids"))
+            collectPages(objects, kid, resources, depth + 1, visited, pages);
+    } else {
+        pages.append({number, resources});
+    }
+}
+
+QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, qsizetype *work)
+{
+    static const QRegularExpression entry(QStringLiteral("/([^\\s/<>\\[\\]()]+)\\s+(\\d+)\\s+\\d+\\s+R"));
+    const Objects &objects = reader.objects();
+    PageFonts fonts;
+    const QString fontDict = QString::fromLatin1(subDict(objects, page.resources, "/Font"));
+    for (auto it = entry.globalMatch(fontDict); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int number = toInt(m.captured(2).toLatin1());
+        auto cached = fontCache.constFind(number);
+        if (cached == fontCache.cend())
+            cached = fontCache.insert(number, readFont(reader, number, work));
+        fonts.insert(m.captured(1).toLatin1(), *cached);
+    }
+    QByteArray content;
+    QByteArray part;
+    for (const int ref : refsOf(objects.value(page.number).dict, "/Contents")) {
+        if (reader.decoded(ref, &part)) {
+            content += part;
+            content += '\n';
+        }
+    }
+    QString text = Interpreter(fonts).run(content);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text.trimmed();
+}
+
+} // namespace tuvel::pdf

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the source files of DocumentForm share: the date format of its fields and the document service it saves
+// through. The form's members live in documentform.cpp (kinds, starting a document, choice lists),
+// documentformrules.cpp (field rules, picks and modes), documentformpreview.cpp (the input, the journal preview,
+// analytics and settlements) and documentformsave.cpp (saving and loading, trade documents included).
+
+#include "core/database.h"
+#include "services/documents.h"
+#include "ui/formsession.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tuvel::documentformparts {
+
+inline const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+inline QDate parseDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, DateFormat);
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    return d;
+}
+
+inline qint64 idOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    return ok ? id : 0;
+}
+
+inline DocumentService documentService(const Database &db)
+{
+    return DocumentService(db, formsession::userName(),
+                           PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
+                                           QStringLiteral("4532")});
+}
+
+} // namespace tuvel::documentformparts

@@ -1,0 +1,203 @@
+#include "ui/documentform.h"
+
+#include "core/database.h"
+#include "core/doctypes.h"
+#include "core/documentrepository.h"
+#include "core/invoicelines.h"
+#include "services/currencies.h"
+#include "services/legalparams.h"
+#include "services/receivables.h"
+#include "services/settlements.h"
+#include "services/trade.h"
+#include "services/vat.h"
+#include "ui/analyticfields.h"
+#include "ui/documentform_p.h"
+#include "ui/documentkinds.h"
+#include "ui/formsession.h"
+
+using namespace tuvel;
+using namespace tuvel::documentformparts;
+using analyticfields::option;
+
+// Input, preview and save.
+
+DocumentInput DocumentForm::input() const
+{
+    DocumentInput in;
+    in.id = editId_;
+    in.typeCode = typeCode();
+    in.date = parseDate(date_);
+    in.number = number_;
+    in.rangeId = idOf(rangeId_);
+    in.basis = basis_;
+    if (isInvoice()) {
+        in.deal = deal_;
+        in.partnerId = partnerId_;
+        if (in.date.isValid()) {
+            const Database *db = formsession::database();
+            in.dueDate = db ? ReceivablesService{*db, formsession::userName()}.dueDate(partnerId_, in.date)
+                            : in.date.addDays(30);
+        }
+        in.posting.account = account_;
+        in.posting.base = Money::parse(base_).value_or(Money{});
+        in.posting.vatRate = Decimal::parse(rate_).value_or(Decimal{20'000'000});
+        in.extras.currency = currency_;
+        in.extras.fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+        if (byLines_) {
+            in.lines = invoiceLines_->lines();
+            in.extras.taxEventDate = parseDate(taxEventDate_);
+            in.extras.paymentMethod = paymentMethod_;
+            in.extras.vatBasis = vatBasis_.trimmed();
+            if (traits_->sale)
+                in.extras.composer = formsession::userName();
+        }
+    } else {
+        in.partnerId = idOf(analyticValues_.value(QStringLiteral("partner")));
+        const QString name = moneyAccountNames_.contains(debit_) ? moneyAccountNames_.value(debit_)
+                                                                 : moneyAccountNames_.value(credit_);
+        // A bank or cash document names the money account it moves.
+        in.partnerLabel =
+            traits_->creditFunds == DocumentKindTraits::Funds::None || name.isEmpty() ? traits_->partnerLabel : name;
+        in.posting.debit = debit_;
+        in.posting.credit = credit_;
+        in.posting.amount = Money::parse(amount_).value_or(Money{});
+        in.posting.note = basis_;
+        if (!settleKey_.isEmpty() && !settleOptions_.isEmpty()) {
+            SettlementInput settlement;
+            settlement.lineNo = 1;
+            settlement.key = settleKey_;
+            settlement.amount = in.posting.amount;
+            in.settlements << settlement;
+            for (const QVariant &o : settleOptions_) {
+                const QVariantMap item = o.toMap();
+                if (item.value(QStringLiteral("value")).toString() == settleKey_)
+                    in.partnerId = item.value(QStringLiteral("partnerId")).toLongLong();
+            }
+        }
+    }
+    if (!multi_)
+        analyticfields::toLine(analyticValues_, in.line);
+    return in;
+}
+
+void DocumentForm::updateTradePreview()
+{
+    QList<DocLine> lines = invoiceLines_->lines();
+    const LineTotals totals = computeLines(lines, Decimal{});
+    lines_.clear();
+    settleOptions_.clear();
+    warning_.clear();
+    tradeBase_ = totals.base.toString();
+    tradeVat_ = totals.vat.toString();
+    total_ = (totals.base + totals.vat).toString();
+    if (!analytics_.isEmpty()) {
+        analytics_.clear();
+        analyticsSignature_.clear();
+        emit analyticsChanged();
+    }
+    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->partnerId = partnerId_;
+    emit previewChanged();
+}
+
+void DocumentForm::updatePreview()
+{
+    if (isTrade()) {
+        updateTradePreview();
+        return;
+    }
+    invoiceLines_->date = parseDate(date_);
+    invoiceLines_->partnerId = partnerId_;
+    invoiceLines_->fxRate = currency_.isEmpty() ? Decimal{} : Decimal::parse(fxRate_).value_or(Decimal{});
+    lines_.clear();
+    settleOptions_.clear();
+    warning_.clear();
+    fxTotal_.clear();
+    total_ = Money{}.toString();
+    nextNumber_ = 0;
+    const Database *db = formsession::database();
+    if (!db) {
+        emit previewChanged();
+        return;
+    }
+    try {
+        QList<EntryLine> entries;
+        Money sum;
+        Money fxSum;
+        if (multi_) {
+            entries = grid_->lines();
+            for (const EntryLine &l : std::as_const(entries))
+                sum += l.amount;
+        } else {
+            const PostingResult preview = documentService(*db).preview(input());
+            // A refused entry shows no lines, only the total the service reports.
+            if (preview.error.isEmpty())
+                entries = preview.lines;
+            sum = preview.total;
+            fxSum = preview.fxTotal;
+        }
+        QStringList accounts;
+        for (const EntryLine &l : std::as_const(entries)) {
+            lines_ << QVariantMap{{QStringLiteral("note"), l.note},
+                                  {QStringLiteral("amount"), l.amount.toString()},
+                                  {QStringLiteral("debit"), l.debit},
+                                  {QStringLiteral("credit"), l.credit},
+                                  {QStringLiteral("debitName"), accountNames_.value(l.debit)},
+                                  {QStringLiteral("creditName"), accountNames_.value(l.credit)}};
+            if (!multi_)
+                accounts << l.debit << l.credit;
+        }
+        total_ = sum.toString();
+        if (fxSum.cents != 0)
+            fxTotal_ = fxSum.toString() + QLatin1Char(' ') + currency_;
+
+        QString signature = kind_;
+        const QVariantList fields =
+            analyticfields::build(*db, accounts, analyticValues_, !isInvoice(), partnerOptions_, signature);
+        if (signature != analyticsSignature_) {
+            analyticsSignature_ = signature;
+            analytics_ = fields;
+            emit analyticsChanged();
+        }
+
+        if (!isInvoice() && !multi_) {
+            std::optional<SettlementSide> side;
+            if (credit_.startsWith(QLatin1String("41")))
+                side = SettlementSide::Receivable;
+            else if (debit_.startsWith(QLatin1String("40")))
+                side = SettlementSide::Payable;
+            if (side) {
+                settleOptions_ << option(QString(), QStringLiteral("Без връзка с фактура"));
+                for (const OpenItem &item : SettlementService{*db}.items(*side, true)) {
+                    if (!item.currency.isEmpty())
+                        continue;
+                    const QString remaining = (item.reversed ? Money{} : item.amount - item.paid).toString();
+                    QVariantMap o = option(item.key, QStringLiteral("%1 · %2 · остават %3")
+                                                         .arg(item.partnerName, item.reference(), remaining));
+                    o.insert(QStringLiteral("partnerId"), item.partnerId);
+                    o.insert(QStringLiteral("number"), item.number);
+                    o.insert(QStringLiteral("remaining"), remaining);
+                    settleOptions_ << o;
+                }
+            }
+        }
+
+        if (traits_->cashLimit) {
+            const std::optional<Money> limit =
+                Money::parse(legal::latest(*db, QStringLiteral("cash.payment_limit")).value_or(QString()));
+            if (limit && Money::parse(amount_).value_or(Money{}) >= *limit)
+                warning_ = QStringLiteral("Плащането в брой е над ограничението от %1 EUR. Проверете дали е допустимо.")
+                               .arg(limit->toString());
+        }
+
+        const DocumentRepository repository(*db);
+        const QString code = typeCode();
+        if (const std::optional<DocType> type = repository.docType(code); type && type->isAuto()) {
+            nextNumber_ = repository.peekNextNumber(code);
+            numberWidth_ = type->padWidth;
+        }
+    } catch (const DbError &e) {
+        qWarning("Preview failed: %s", e.message.toLocal8Bit().constData());
+    }
+    emit previewChanged();
+}

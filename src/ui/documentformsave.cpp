@@ -1,0 +1,258 @@
+#include "ui/documentform.h"
+
+#include "core/database.h"
+#include "core/doctypes.h"
+#include "core/documentrepository.h"
+#include "core/invoicelines.h"
+#include "services/receivables.h"
+#include "services/settlements.h"
+#include "services/trade.h"
+#include "services/vat.h"
+#include "ui/analyticfields.h"
+#include "ui/documentform_p.h"
+#include "ui/documentkinds.h"
+#include "ui/formkit.h"
+#include "ui/formsession.h"
+
+using namespace tuvel;
+using namespace tuvel::documentformparts;
+
+qint64 DocumentForm::save(bool post)
+{
+    const Database *db = formsession::database();
+    if (!db) {
+        setError(QStringLiteral("Няма отворена фирма."));
+        return 0;
+    }
+    if (isTrade())
+        return saveTrade(*db);
+    DocumentInput in = input();
+    if (!in.date.isValid()) {
+        setError(forms::dateRefusal(date_, QStringLiteral("Датата"), QStringLiteral("Въведете дата във вида дд.мм.гггг.")));
+        return 0;
+    }
+    DocumentService service = documentService(*db);
+    SavedDocument result;
+    QString problem;
+    if (multi_) {
+        const QList<EntryLine> entries = grid_->lines(&problem);
+        if (!problem.isEmpty()) {
+            setError(problem);
+            return 0;
+        }
+        if (presetType_ == doctype::AdvanceReport) {
+            for (const EntryLine &l : entries) {
+                if (l.employeeId > 0) {
+                    in.line.employeeId = l.employeeId;
+                    break;
+                }
+            }
+        }
+        result = service.saveLines(in, entries, post);
+    } else if (byLines_ && isInvoice()) {
+        invoiceLines_->lines(&problem);
+        if (!problem.isEmpty()) {
+            setError(problem);
+            return 0;
+        }
+        if (!taxEventDate_.trimmed().isEmpty() && !parseDate(taxEventDate_).isValid()) {
+            setError(forms::dateRefusal(taxEventDate_, QStringLiteral("Датата на данъчното събитие"),
+                                        QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг.")));
+            return 0;
+        }
+        result = service.save(in, post);
+    } else {
+        const QString refusal = isInvoice() ? forms::amountRefusal(base_, QStringLiteral("Данъчната основа"))
+                                            : forms::amountRefusal(amount_, QStringLiteral("Сумата"));
+        if (!refusal.isEmpty()) {
+            setError(refusal);
+            return 0;
+        }
+        if (!Money::parse(isInvoice() ? base_ : amount_)) {
+            setError(isInvoice() ? QStringLiteral("Въведете данъчна основа, по-голяма от нула.")
+                                 : QStringLiteral("Въведете сума и различни сметки по дебит и кредит."));
+            return 0;
+        }
+        result = service.save(in, post);
+    }
+    if (!result.ok()) {
+        setError(result.error);
+        return 0;
+    }
+
+    const qint64 id = result.id;
+    QString message = (post ? QStringLiteral("Осчетоводен документ ") : QStringLiteral("Записана чернова "))
+                      + result.reference;
+    // The journal shows the current period only: a document of another month is said where it will show.
+    const QDate period = formsession::periodStart();
+    if (period.isValid() && result.date.isValid() && (result.date < period || result.date >= period.addMonths(1)))
+        message += QStringLiteral(". Той е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
+                       .arg(result.date.toString(QStringLiteral("MM.yyyy")));
+    formsession::rememberUndo(post ? docstatus::Posted : docstatus::Draft, id, result.reference);
+    formsession::documentsModified();
+    emit saved(id, message);
+    return id;
+}
+
+// Loading.
+
+qint64 DocumentForm::saveTrade(const Database &db)
+{
+    TradeDoc doc;
+    doc.id = tradeId_;
+    doc.kind = kind_;
+    doc.docDate = parseDate(date_);
+    doc.partnerId = partnerId_;
+    doc.note = basis_;
+    doc.validUntil = parseDate(validUntil_);
+    QString problem;
+    doc.lines = invoiceLines_->lines(&problem);
+    if (!problem.isEmpty()) {
+        setError(problem);
+        return 0;
+    }
+    if (!doc.docDate.isValid()) {
+        setError(QStringLiteral("Въведете дата във вида дд.мм.гггг."));
+        return 0;
+    }
+    if (!validUntil_.trimmed().isEmpty() && !doc.validUntil.isValid()) {
+        setError(QStringLiteral("Срокът е във вида дд.мм.гггг."));
+        return 0;
+    }
+    try {
+        const TradeService service(db, formsession::userName());
+        const OpResult result = service.save(doc);
+        if (!result.ok()) {
+            setError(result.error);
+            return 0;
+        }
+        const std::optional<TradeDoc> stored = service.load(result.id);
+        formsession::documentsModified();
+        emit tradeSaved(result.id, stored ? QStringLiteral("Записана %1").arg(stored->reference().toLower()) : QString());
+        return result.id;
+    } catch (const DbError &e) {
+        setError(e.message);
+        return 0;
+    }
+}
+
+bool DocumentForm::loadTrade(qint64 id)
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return false;
+    try {
+        const std::optional<TradeDoc> doc = TradeService(*db, formsession::userName()).load(id);
+        if (!doc) {
+            formsession::notifyError(QStringLiteral("Документът не съществува."));
+            return false;
+        }
+        reset(doc->kind, QVariantMap());
+        tradeId_ = id;
+        date_ = doc->docDate.toString(DateFormat);
+        partnerId_ = int(doc->partnerId);
+        basis_ = doc->note;
+        validUntil_ = doc->validUntil.isValid() ? doc->validUntil.toString(DateFormat) : QString();
+        invoiceLines_->setLines(doc->lines);
+    } catch (const DbError &e) {
+        formsession::notifyError(e.message);
+        return false;
+    }
+    emit kindChanged();
+    emit fieldsChanged();
+    return true;
+}
+
+bool DocumentForm::load(qint64 id)
+{
+    const Database *db = formsession::database();
+    if (!db)
+        return false;
+    try {
+        const std::optional<Document> doc = DocumentRepository(*db).load(id);
+        if (!doc || doc->posted) {
+            formsession::notifyError(QStringLiteral("Променя се само чернова. Осчетоводен документ се сторнира."));
+            return false;
+        }
+        const QString kindKey = docKindKey(doc->kind);
+        const QList<SettlementInput> settlements = SettlementService{*db}.forDocument(id);
+        if (settlements.size() > 1) {
+            formsession::notifyError(
+                QStringLiteral("%1 плаща няколко фактури. Изтрийте черновата и я въведете наново от „Банка и каса“.")
+                    .arg(doc->reference()));
+            return false;
+        }
+        const DocumentKindTraits *traits = documentKindTraits(kindKey);
+        if (!traits || doc->stornoOf != 0 || doc->lines.isEmpty() || !traits->typeCodes.contains(doc->typeCode)) {
+            formsession::notifyError(QStringLiteral("%1 се променя от раздела, в който е създаден.").arg(doc->reference()));
+            return false;
+        }
+        const qint64 range = DocumentRepository(*db).rangeOf(id);
+        const QList<VatEntry> vatEntries = VatService{*db, formsession::userName()}.entries(id);
+
+        reset(kindKey, QVariantMap());
+        editId_ = id;
+        presetType_ = doc->typeCode == doctype::AdvanceReport ? doc->typeCode : QString();
+        date_ = doc->date.toString(DateFormat);
+        number_ = doc->number;
+        basis_ = doc->basis;
+        info_.clear();
+        rangeId_ = QString::number(range);
+        const EntryLine &first = doc->lines.constFirst();
+        analyticValues_ = analyticfields::fromLine(first);
+
+        if (isInvoice()) {
+            partnerId_ = int(doc->partnerId);
+            account_ = traits_->sale ? first.credit : first.debit;
+            accountTyped_ = true;
+            rateTyped_ = true;
+            base_ = doc->vatBase.value_or(Money{}).toString();
+            rate_ = doc->vatRate.value_or(Decimal{20'000'000}).toString();
+            if (!doc->extras.currency.isEmpty() && doc->extras.currency != QLatin1String("EUR")) {
+                currency_ = doc->extras.currency;
+                fxRate_ = doc->extras.fxRate.toString();
+                base_ = doc->extras.fxBase.toString();
+                invoiceLines_->fxRate = doc->extras.fxRate;
+            }
+            const bool chosen = vatEntries.size() == 1 && vatEntries.constFirst().userChosen;
+            deal_ = chosen ? vatEntries.constFirst().dealCode : QString();
+            if (!doc->docLines.isEmpty()) {
+                byLines_ = true;
+                invoiceLines_->sale = traits_->sale;
+                invoiceLines_->reloadOptions();
+                QList<DocLine> goods = doc->docLines;
+                if (deal_.isEmpty() && vatEntries.size() == 1 && !chosen) {
+                    for (DocLine &l : goods)
+                        l.dealCode.clear();
+                }
+                invoiceLines_->setLines(goods);
+                taxEventDate_ = doc->extras.taxEventDate.isValid() ? doc->extras.taxEventDate.toString(DateFormat)
+                                                                   : QString();
+                paymentMethod_ = doc->extras.paymentMethod;
+                vatBasis_ = doc->extras.vatBasis;
+                emit multiChanged();
+            }
+        } else {
+            debit_ = first.debit;
+            credit_ = first.credit;
+            amount_ = first.amount.toString();
+            if (doc->partnerId > 0)
+                analyticValues_.insert(QStringLiteral("partner"), QString::number(doc->partnerId));
+            settleKey_ = settlements.isEmpty() ? QString() : settlements.constFirst().key;
+            if (doc->lines.size() > 1) {
+                multi_ = true;
+                grid_->partnerOptions = partnerOptions_;
+                grid_->setLines(doc->lines);
+                emit multiChanged();
+            }
+        }
+        analyticsSignature_.clear();
+        setError(QString());
+        emit kindChanged();
+        emit fieldsChanged();
+        return true;
+    } catch (const DbError &e) {
+        formsession::notifyError(e.message);
+        return false;
+    }
+}
