@@ -32,6 +32,16 @@
 
 namespace tuvel::test {
 
+// The program's settings in the test's own folder, and an unencrypted disk whatever this machine's is: one notice
+// while the company wants the reminder.
+inline void ownSettings(const QTemporaryDir &folder)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    qputenv("TUVEL_DISK_ENCRYPTION", "off");
+}
+
 // Books with a company row, opened by an application controller over a second connection: the fixture's
 // connection writes what a test needs, the controller works as the program does.
 struct Opened : PostBooks {

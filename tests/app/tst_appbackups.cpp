@@ -29,11 +29,7 @@ private:
 
 void TestAppBackups::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("OV"));
-    QCoreApplication::setApplicationName(QStringLiteral("Orvexa"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-    // An unencrypted disk, whatever this machine's is: one notice while the company wants the reminder.
-    qputenv("TUVEL_DISK_ENCRYPTION", "off");
+    ownSettings(settingsDir_);
 }
 
 void TestAppBackups::init()

@@ -1,20 +1,9 @@
 #include "testsupport.h"
+#include "views/viewfixture.h"
 #include "views/exchangeviews.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
-
-namespace {
-
-QStringList buttons(const views::Table &t)
-{
-    QStringList out;
-    for (const views::HeaderButton &b : t.buttons)
-        out << b.key + (b.primary ? QStringLiteral("*") : QString());
-    return out;
-}
-
-} // namespace
 
 class TestExchangeViews : public QObject {
     Q_OBJECT
@@ -30,7 +19,7 @@ void TestExchangeViews::biPage()
     TempCompany c;
     c.db->exec(QStringLiteral("INSERT INTO partners (name, role) VALUES ('Алфа', 'Клиент'), ('Бета', 'Доставчик')"));
     const views::Table t = views::biView(views::Context{*c.db, {}, {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false});
-    QCOMPARE(buttons(t), (QStringList{"go:file.mig", "ui:biFile*"}));
+    QCOMPARE(buttonKeys(t), (QStringList{"go:file.mig", "ui:biFile*"}));
     QList<QStringList> rows;
     for (const views::Row &r : t.rows) {
         QCOMPARE(r.kind, QStringLiteral("row"));

@@ -2,6 +2,7 @@
 
 #include "services/declarations.h"
 #include "testsupport.h"
+#include "views/viewfixture.h"
 #include "views/saftviews.h"
 
 using namespace tuvel;
@@ -12,14 +13,6 @@ namespace {
 views::Context context(const SaftBooks &b)
 {
     return views::Context{b.d(), QStringLiteral("Иван Петров"), {}, QDate(2026, 3, 1), QDate(2026, 3, 15), {}, {}, {}, false};
-}
-
-QStringList buttons(const views::Table &t)
-{
-    QStringList out;
-    for (const views::HeaderButton &b : t.buttons)
-        out << b.key + (b.primary ? QStringLiteral("*") : QString());
-    return out;
 }
 
 } // namespace
@@ -38,7 +31,7 @@ void TestSaftViews::saftPage()
     b.month();
     views::Table t = views::saftView(context(b));
     QCOMPARE(t.title, QStringLiteral("SAF-T за 03.2026"));
-    QCOMPARE(buttons(t), (QStringList{"form:saftset:0", "go:file.sfa", "ui:saftFile:2026-3*"}));
+    QCOMPARE(buttonKeys(t), (QStringList{"form:saftset:0", "go:file.sfa", "ui:saftFile:2026-3*"}));
     QCOMPARE(t.chips.first().text, QStringLiteral("Готов за създаване ✓"));
     const QString month = QStringLiteral("FROM entries e JOIN documents d ON d.id = e.document_id WHERE d.status = "
                                          "'posted' AND d.doc_date BETWEEN '2026-03-01' AND '2026-03-31'");
@@ -58,7 +51,7 @@ void TestSaftViews::saftPage()
     QCOMPARE(b.sql(QStringLiteral("SELECT COUNT(*) FROM declaration_log WHERE kind = 'SAFTM' AND year = 2026 AND month = 3")), 2);
     QVERIFY(log.lastFile(QStringLiteral("SAFTM"), 2026, 3).has_value());
     t = views::saftView(context(b));
-    QCOMPARE(buttons(t), (QStringList{"form:saftset:0", "go:file.sfa"}));
+    QCOMPARE(buttonKeys(t), (QStringList{"form:saftset:0", "go:file.sfa"}));
     QCOMPARE(t.chips.first().text, QStringLiteral("1 пречка"));
     QVERIFY(t.chips.first().warn);
     QStringList rows;
@@ -76,7 +69,7 @@ void TestSaftViews::accountsPage()
     b.db->exec(QStringLiteral("DELETE FROM saft_accounts WHERE account_code = '602'"));
     b.saft().setAccountsReviewed(false);
     views::Table t = views::saftAccountsView(context(b));
-    QCOMPARE(buttons(t), (QStringList{"go:file.sf", "saft:reviewed*"}));
+    QCOMPARE(buttonKeys(t), (QStringList{"go:file.sf", "saft:reviewed*"}));
     QMap<QString, QString> state;
     for (const views::Row &r : t.rows) {
         QCOMPARE(r.rowKey, QStringLiteral("saftacc:") + r.cells.first().text);
@@ -90,7 +83,7 @@ void TestSaftViews::accountsPage()
     b.saft().mapAccount(QStringLiteral("602"), QStringLiteral("60201"));
     b.saft().setAccountsReviewed(true);
     t = views::saftAccountsView(context(b));
-    QCOMPARE(buttons(t), QStringList{"go:file.sf"});
+    QCOMPARE(buttonKeys(t), QStringList{"go:file.sf"});
     QCOMPARE(t.chips.first().text, QStringLiteral("Прегледано ✓"));
     for (const views::Row &r : t.rows) {
         if (r.cells.first().text == QLatin1String("602"))

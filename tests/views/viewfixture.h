@@ -34,6 +34,15 @@ inline QStringList buttons(const views::Table &table)
     return list;
 }
 
+// The buttons' keys, "*" after the primary one's.
+inline QStringList buttonKeys(const views::Table &table)
+{
+    QStringList list;
+    for (const views::HeaderButton &b : table.buttons)
+        list.append(b.key + (b.primary ? QStringLiteral("*") : QString()));
+    return list;
+}
+
 // The rows of one kind, as their texts.
 inline QList<QStringList> rowsOf(const views::Table &table, const QString &kind = QStringLiteral("row"))
 {
