@@ -108,6 +108,19 @@ void TestDocumentPosting::singleAmount_data()
     QTest::newRow("order") << "МО" << "" << QStringList{"602/401 5000 Операция"} << "" << "1" << "МО 1";
 }
 
+namespace {
+
+// A memorial order of 50,00, or a sale or purchase of 100,00 numbered " F-77 ".
+DocumentInput inputOf(const PostBooks &b, const QString &type)
+{
+    return type == QStringLiteral("МО")
+        ? PostBooks::order(QStringLiteral("602"), QStringLiteral("401"), 5000)
+        : PostBooks::single(type, b.bgPlain, type == QStringLiteral("ФА") ? QStringLiteral("702") : QStringLiteral("602"),
+                            10000, QStringLiteral(" F-77 "));
+}
+
+} // namespace
+
 void TestDocumentPosting::singleAmount()
 {
     QFETCH(QString, type);
@@ -117,10 +130,7 @@ void TestDocumentPosting::singleAmount()
     QFETCH(QString, number);
     QFETCH(QString, reference);
     PostBooks b;
-    DocumentInput in = type == QStringLiteral("МО")
-        ? PostBooks::order(QStringLiteral("602"), QStringLiteral("401"), 5000)
-        : PostBooks::single(type, b.bgPlain, type == QStringLiteral("ФА") ? QStringLiteral("702") : QStringLiteral("602"),
-                            10000, QStringLiteral(" F-77 "));
+    DocumentInput in = inputOf(b, type);
     in.deal = deal;
     const OpResult r = b.service().save(in, true);
     QCOMPARE(r.error, QString());
@@ -164,10 +174,7 @@ void TestDocumentPosting::savedDocument()
     QFETCH(bool, post);
     QFETCH(QString, reference);
     PostBooks b;
-    DocumentInput in = type == QStringLiteral("МО")
-        ? PostBooks::order(QStringLiteral("602"), QStringLiteral("401"), 5000)
-        : PostBooks::single(type, b.bgPlain, type == QStringLiteral("ФА") ? QStringLiteral("702") : QStringLiteral("602"),
-                            10000, QStringLiteral(" F-77 "));
+    DocumentInput in = inputOf(b, type);
     in.date = QDate(2026, 3, 17);
     const QList<EntryLine> lines = {posted("602", "401", 5000, QStringLiteral("Ред"))};
     const SavedDocument saved = fromLines ? b.service().saveLines(in, lines, post) : b.service().save(in, post);
