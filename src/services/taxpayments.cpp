@@ -181,7 +181,8 @@ QList<ExpenseTaxLine> ProfitTaxService::expenseTax(int year) const
 OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAccount, const QString &payableAccount,
                                             bool post) const
 {
-    try {
+    // One transaction: the tax found not yet accrued stays so until its entry is written.
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -216,9 +217,7 @@ OpResult ProfitTaxService::accrueExpenseTax(int year, const QString &expenseAcco
         line.note = input.basis;
         DocumentService service = documents(db_, user_);
         return service.saveLines(input, {line}, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QDate ProfitTaxService::withholdingDue(int year, int quarter)
