@@ -424,6 +424,53 @@ QStringList capturedTables()
     return names;
 }
 
+QStringList uncapturedTables()
+{
+    static const QStringList names = {
+        // What a document or an operation appends, named by its record: the journal and its parts, VAT, settlements.
+        QStringLiteral("document_lines"), QStringLiteral("entries"), QStringLiteral("entry_dims"),
+        QStringLiteral("open_items"), QStringLiteral("settlements"), QStringLiteral("statement_lines"),
+        QStringLiteral("bank_statements"), QStringLiteral("payment_orders"), QStringLiteral("cash_vat_protocols"),
+        QStringLiteral("fx_revaluations"), QStringLiteral("book_adjustments"), QStringLiteral("book_years"),
+        QStringLiteral("corrections"), QStringLiteral("interest_notes"), QStringLiteral("reminders"),
+        QStringLiteral("deferral_runs"), QStringLiteral("tax_advances"), QStringLiteral("tax_adjustments"),
+        QStringLiteral("withholding"), QStringLiteral("annual_tax"),
+        // Stock, production and trade lines.
+        QStringLiteral("stock_moves"), QStringLiteral("stock_lots"), QStringLiteral("stock_adjustments"),
+        QStringLiteral("stock_reservations"), QStringLiteral("production_entries"), QStringLiteral("production_orders"),
+        QStringLiteral("trade_lines"), QStringLiteral("trade_invoices"), QStringLiteral("trade_invoice_lines"),
+        QStringLiteral("trade_receipts"), QStringLiteral("trade_series"),
+        // Payroll and personnel.
+        QStringLiteral("payroll_lines"), QStringLiteral("payroll_payments"), QStringLiteral("pay_entries"),
+        QStringLiteral("pay_elements"), QStringLiteral("absences"), QStringLiteral("employee_agreements"),
+        QStringLiteral("employment_records_sent"), QStringLiteral("insurance_profiles"),
+        QStringLiteral("insurance_split"), QStringLiteral("tax_reliefs"),
+        // Assets.
+        QStringLiteral("asset_depreciation"), QStringLiteral("asset_events"), QStringLiteral("asset_suspensions"),
+        QStringLiteral("asset_units"), QStringLiteral("asset_counts"), QStringLiteral("asset_count_lines"),
+        // The domains kept by a service of their own: projects, loans, recipes, deferrals, allocation, currencies,
+        // SAF-T and statement mappings, reports, tasks and rules.
+        QStringLiteral("projects"), QStringLiteral("project_budget"), QStringLiteral("loans"),
+        QStringLiteral("loan_schedule"), QStringLiteral("recipes"), QStringLiteral("recipe_lines"),
+        QStringLiteral("recipe_costs"), QStringLiteral("accruals"), QStringLiteral("deferrals"),
+        QStringLiteral("allocation_rules"), QStringLiteral("allocation_targets"), QStringLiteral("currencies"),
+        QStringLiteral("exchange_rates"), QStringLiteral("bank_accounts"), QStringLiteral("objects"),
+        QStringLiteral("units"), QStringLiteral("warehouses"), QStringLiteral("saft_accounts"),
+        QStringLiteral("saft_tax_codes"), QStringLiteral("saft_units"), QStringLiteral("statement_map"),
+        QStringLiteral("form_lines"), QStringLiteral("form_map"), QStringLiteral("form_map_defaults"),
+        QStringLiteral("report_templates"), QStringLiteral("report_schedules"), QStringLiteral("tasks"),
+        QStringLiteral("doc_rules"), QStringLiteral("doc_number_ranges"), QStringLiteral("doc_types"),
+        QStringLiteral("vat_deals"), QStringLiteral("vat_coefficients"), QStringLiteral("oss_rates"),
+        QStringLiteral("tax_categories"), QStringLiteral("tax_expense_accounts"), QStringLiteral("legal_packages"),
+        QStringLiteral("legal_param_defs"), QStringLiteral("processing_register"), QStringLiteral("company_files"),
+        QStringLiteral("view_columns"), QStringLiteral("anomaly_ack"),
+        // The program's logs and the trail itself.
+        QStringLiteral("audit_log"), QStringLiteral("audit_pending"), QStringLiteral("signin_log"),
+        QStringLiteral("declaration_log"),
+    };
+    return names;
+}
+
 // The pending changes that are JSON objects with members (an object has members exactly when its text holds a
 // quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
 // of the first ?1 of them. The fields of a change the capture wrote in key order are taken as they are; the

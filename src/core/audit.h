@@ -12,8 +12,14 @@ namespace audit {
 // Installs or renews the capture triggers of the audited tables; sets `captureActive`, then files the changes
 // captured before (by the triggers of an earlier opening while the file was migrated) under the system actor.
 void ensureCapture(const Database &db);
-// The audited tables, in list order.
+// The audited tables, in list order: master data, settings and rights, whose field changes the trail shows, and the
+// updates and deletions of what the books hold (documents, VAT entries, periods, trade documents, attachments).
 QStringList capturedTables();
+// The tables whose field changes are not captured: rows that an operation appends and that its own audit record
+// names (journal lines, stock moves, payroll lines, …), the records of the domains kept by one service each, whose
+// every write leaves a record of its own (projects, loans, production, SAF-T mappings, …), and the program's logs.
+// Every table of the file is in one of the two lists.
+QStringList uncapturedTables();
 // Takes (and removes) the pending captured changes as a details text; empty when none.
 QString takePending(const Database &db, int limit);
 // Forgets the captured changes of one row, so that the next record does not repeat values that were just erased.

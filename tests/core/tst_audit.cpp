@@ -144,6 +144,36 @@ private slots:
         QCOMPARE(c.triggerTexts(), texts);
     }
 
+    // Every table of the file is either under the capture or named as one whose rows its operations record: a new
+    // table is placed in one of the two lists.
+    void everyTableIsCapturedOrRecordedByItsOperations()
+    {
+        const QStringList captured = audit::capturedTables();
+        const QStringList uncaptured = audit::uncapturedTables();
+        QCOMPARE(QSet<QString>(uncaptured.cbegin(), uncaptured.cend()).size(), uncaptured.size());
+        Company c;
+        QStringList unplaced;
+        QStringList both;
+        QStringList tables;
+        QSqlQuery q = c.db->exec(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        while (q.next()) {
+            const QString table = q.value(0).toString();
+            tables << table;
+            if (captured.contains(table) && uncaptured.contains(table))
+                both << table;
+            else if (!captured.contains(table) && !uncaptured.contains(table))
+                unplaced << table;
+        }
+        QCOMPARE(unplaced, QStringList());
+        QCOMPARE(both, QStringList());
+        QStringList gone;
+        for (const QString &table : uncaptured)
+            if (!tables.contains(table))
+                gone << table;
+        QCOMPARE(gone, QStringList());
+    }
+
     void recordTakesTheChangesOfItsTransaction()
     {
         Company c;
