@@ -95,9 +95,9 @@ QVariantMap encbackupForm(const Env &, const QString &arg)
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return describe(QStringLiteral("Шифрован архив"),
-                    QStringLiteral("копие на фирмения файл, шифровано с парола, и до него копие на прикачените файлове "
-                                   "(„…-files“), шифровано със същата парола. Програмата не пази паролата: без нея архивът "
-                                   "не може да бъде отворен от никого."),
+                    QStringLiteral("копие на фирмения файл, шифровано с парола, и до него копие на прикачените файлове, "
+                                   "шифровано със същата парола (файлът със същото име и „-files“ накрая). Програмата не "
+                                   "пази паролата: без нея архивът не може да бъде отворен от никого."),
                     QStringLiteral("Създай"),
                     {field(QStringLiteral("folder"), QStringLiteral("Папка"), QDir::toNativeSeparators(folder)),
                      field(QStringLiteral("password"), QStringLiteral("Парола (поне 8 знака)"), QString(), FieldType::Password,
