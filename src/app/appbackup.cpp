@@ -26,20 +26,16 @@ const QString VerifyRunning = QStringLiteral("Архивите още се пр�
 const QString RestoreText = QStringLiteral("Възстановяване от архив…");
 const QString RestoreRunning = QStringLiteral("Фирмата още се възстановява от архив. Опитайте отново, когато приключи.");
 
-// Attached files named in a question before the rest are counted.
-constexpr qsizetype NamesShown = 10;
-
 // The question before a restore that leaves the files without their content.
 QString withoutContentQuestion(const QStringList &names)
 {
-    QStringList shown = names.mid(0, NamesShown);
-    QString list = shown.join(QStringLiteral(", "));
-    if (names.size() > NamesShown)
-        list += QStringLiteral(" и още %1").arg(names.size() - NamesShown);
+    // "N прикачени файла: names" split at its colon, the count in the sentence and the names after it.
+    const QString named = CompanyRegistry::namedFiles(names);
+    const qsizetype colon = named.indexOf(QStringLiteral(": "));
     return QStringLiteral("Архивът няма годно копие на съдържанието на %1, а сегашната фирма също не го пази: %2. "
                           "Записите им ще бъдат възстановени, но самите файлове няма да се отварят. Да бъде ли "
                           "възстановен архивът без тях?")
-        .arg(countOf(names.size(), QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")), list);
+        .arg(named.left(colon), named.mid(colon + 2));
 }
 
 } // namespace

@@ -376,6 +376,16 @@ QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath)
     return names;
 }
 
+QString CompanyRegistry::namedFiles(const QStringList &names)
+{
+    constexpr qsizetype Shown = 10;
+    QString list = names.mid(0, Shown).join(QStringLiteral(", "));
+    if (names.size() > Shown)
+        list += QStringLiteral(" и още %1").arg(names.size() - Shown);
+    return QStringLiteral("%1: %2").arg(
+        countOf(names.size(), QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")), list);
+}
+
 OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QString &companyFile,
                                                QStringList *lacking)
 {

@@ -65,6 +65,8 @@ public:
     static QString verifyBackupFiles(const QString &backupPath, const QSet<QString> *liveKeys = nullptr);
     // The names of the live attached files of the company file whose content its side file lacks, sorted.
     static QStringList filesWithoutContent(const QString &companyPath);
+    // Such names for a message: "3 прикачени файла: a, b, c", the first ten named and the rest counted.
+    static QString namedFiles(const QStringList &names);
     // The backups of a company file, newest first.
     QList<BackupEntry> backups(const QString &companyPath) const;
     // A checked backup into the backups folder with the checked copy of the attached files beside it, keeping the

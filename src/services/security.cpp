@@ -143,13 +143,6 @@ QString openInto(const QString &archivePath, const QString &password, const QStr
 const QString SecurityService::WithoutContentLabel =
     QStringLiteral("Отвори и без прикачените файлове, които архивът не носи");
 
-namespace {
-
-// Attached files named in a refusal before the rest are counted.
-constexpr qsizetype NamesShown = 10;
-
-} // namespace
-
 OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath,
                                        QString *filesError) const
 {
@@ -226,14 +219,9 @@ OpResult SecurityService::openBackup(const QString &archivePath, const QString &
     QFile::remove(target);
     if (wroteSide)
         QFile::remove(side);
-    QString list = lacking.mid(0, NamesShown).join(QStringLiteral(", "));
-    if (lacking.size() > NamesShown)
-        list += QStringLiteral(" и още %1").arg(lacking.size() - NamesShown);
-    return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1: %2. За да отворите "
-                               "фирмата без тях, отметнете „%3“.")
-                    .arg(lacking.size() == 1 ? QStringLiteral("1 прикачен файл")
-                                             : QStringLiteral("%1 прикачени файла").arg(lacking.size()),
-                         list, WithoutContentLabel));
+    return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1. За да отворите "
+                               "фирмата без тях, отметнете „%2“.")
+                    .arg(CompanyRegistry::namedFiles(lacking), WithoutContentLabel));
 }
 
 DiskEncryptionState DiskEncryptionCache::get(int maxAgeSeconds, const QDateTime &now,

@@ -79,6 +79,7 @@ private slots:
     void eachKindComesBackWithItsFiles();
     void restoreAsksBeforeFilesGoWithoutContent();
     void sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked();
+    void copyToAChosenFileSaysWhatItLacks();
 };
 
 void TestRestoreKinds::eachKindComesBackWithItsFiles_data()
@@ -205,6 +206,24 @@ void TestRestoreKinds::sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked()
     values.insert(QStringLiteral("withoutFiles"), true);
     QCOMPARE(c.submit(QStringLiteral("decbackup"), values).value(QStringLiteral("error")).toString(), QString());
     QCOMPARE(CompanyRegistry::filesWithoutContent(target).size(), 3);
+}
+
+// The company's side file is gone: the copy is written and says plainly which files it carries without content.
+void TestRestoreKinds::copyToAChosenFileSaysWhatItLacks()
+{
+    FormCompany c;
+    attach(c);
+    QVERIFY(QFile::remove(AttachmentStore::pathFor(c.path)));
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("копие.orx"));
+    QVERIFY(c.forms.backupTo(QUrl::fromLocalFile(target).toString()));
+    QCOMPARE(c.toasts.constLast().at(0).toString(),
+             QStringLiteral("Архивът е записан: %1, но без съдържанието на 3 прикачени файла: договор.pdf, снимка.png, "
+                            "фактура.pdf")
+                 .arg(QDir::toNativeSeparators(target)));
+    QVERIFY(c.toasts.constLast().at(1).toBool());
+    QVERIFY(CompanyRegistry::verifyBackup(target).ok());
+    QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(target)));
 }
 
 QTEST_MAIN(TestRestoreKinds)
