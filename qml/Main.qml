@@ -686,7 +686,7 @@ Window {
         function onSessionChanged() { Qt.callLater(window.requireSignIn) } // qmllint disable type
         function onCompanyChanged() { window.backstagePage = "" }
         function onRestoreConsentNeeded(backupPath, question) {
-            window.confirm.ask("Възстановяване без прикачените файлове", question, "Възстанови без тях",
+            window.confirm.ask("Прикачени файлове без съдържание", question, "Възстанови без тях",
                                () => App.restoreBackup(backupPath, true))
         }
     }

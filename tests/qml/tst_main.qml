@@ -407,7 +407,7 @@ Item {
         function test_restoreAsksBeforeFilesGoWithoutContent() {
             App.restoreConsentNeeded("/nowhere/company-20260101-120000.orx", "Без съдържание ще останат: фактура.pdf.")
             tryCompare(main.confirm, "opened", true)
-            compare(main.confirm.title, "Възстановяване без прикачените файлове")
+            compare(main.confirm.title, "Прикачени файлове без съдържание")
             compare(main.confirm.text, "Без съдържание ще останат: фактура.pdf.")
             compare(main.confirm.okText, "Възстанови без тях")
             main.confirm.confirm()
