@@ -685,6 +685,10 @@ Window {
         // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
         function onSessionChanged() { Qt.callLater(window.requireSignIn) } // qmllint disable type
         function onCompanyChanged() { window.backstagePage = "" }
+        function onRestoreConsentNeeded(backupPath, question) {
+            window.confirm.ask("Прикачени файлове без съдържание", question, "Възстанови без тях",
+                               () => App.restoreBackup(backupPath, true))
+        }
     }
 
     // Above the layer of the dialogs and their scrim (z 1000001), so that an error of a dialog's button is seen.

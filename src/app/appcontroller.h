@@ -183,8 +183,9 @@ public:
     // Starts a backup beside the window; false when none could be started.
     Q_INVOKABLE bool backupNow();
     // Starts the restore of the company from one of its backups; false when refused. `restoreFinished` tells
-    // when it is over, its outcome shown.
-    Q_INVOKABLE bool restoreBackup(const QString &backupPath);
+    // when it is over, its outcome shown. A backup that would leave attached files without their content is
+    // restored only `withoutContent`: else nothing changes and `restoreConsentNeeded` asks first.
+    Q_INVOKABLE bool restoreBackup(const QString &backupPath, bool withoutContent = false);
     // Empty on success, else the refusal.
     Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
     Q_INVOKABLE void signOut();
@@ -224,6 +225,8 @@ signals:
     void backupsVerified(bool sound);
     // A restore from a backup is over: whether the company is the backup's now.
     void restoreFinished(bool restored);
+    // The restore from the backup would leave the named attached files without content; the question tells which.
+    void restoreConsentNeeded(const QString &backupPath, const QString &question);
     // The mailing of the due report schedules is over: the number sent.
     void reportsMailed(int sent);
     void undoChanged();
@@ -255,7 +258,8 @@ private:
     QString backupsBusy() const;
     // The end of a restore on this thread, the archive's copy prepared: the swap and the reopening, the outcome
     // shown; true when the company is the backup's now.
-    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared);
+    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
+                       const QStringList &withoutContent, bool consented);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;

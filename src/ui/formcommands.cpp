@@ -284,12 +284,21 @@ bool Forms::backupTo(const QString &file)
         app->notifyError(r.error);
         return false;
     }
-    // The attached files' contents go beside the backup, under the name the backup's side file would have.
+    // The attached files' contents go beside the backup, under the name the backup's side file would have, and are
+    // checked there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
     const AttachmentStore store(*app->database());
-    QString copyError;
-    const bool withFiles = store.exists() && store.copyTo(AttachmentStore::pathFor(path), &copyError);
-    if (!copyError.isEmpty())
-        app->notifyError(copyError);
+    const QString side = AttachmentStore::pathFor(path);
+    QString filesProblem;
+    QFile::remove(side);
+    if (store.exists() && store.copyTo(side, &filesProblem) && QFileInfo::exists(side)) {
+        const QSet<QString> stored = store.keys();
+        filesProblem = CompanyRegistry::verifyBackupFiles(path, &stored);
+        if (!filesProblem.isEmpty())
+            QFile::remove(side);
+    }
+    const bool withFiles = QFileInfo::exists(side);
+    // What the copy does not carry is said plainly, by the files' names.
+    const QStringList lacking = CompanyRegistry::filesWithoutContent(path);
     const QString native = QDir::toNativeSeparators(path);
     try {
         writeAudit(*app->database(), app->userName(),
@@ -299,8 +308,14 @@ bool Forms::backupTo(const QString &file)
         app->notifyError(e.message);
         return false;
     }
-    app->notify(QStringLiteral("Архивът е записан: ") + native +
-                (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
+    if (lacking.isEmpty()) {
+        app->notify(QStringLiteral("Архивът е записан: ") + native +
+                    (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
+        return true;
+    }
+    app->notifyError(QStringLiteral("Архивът е записан: %1, но без съдържанието на %2%3")
+                         .arg(native, CompanyRegistry::namedFiles(lacking),
+                              filesProblem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(filesProblem)));
     return true;
 }
 

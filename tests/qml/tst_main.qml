@@ -402,6 +402,19 @@ Item {
             verify(!main.anyDialogOpen)
         }
 
+        // A restore that would leave attached files without content asks first, with the controller's question;
+        // agreeing hands the backup and the consent back to it (a call that Qt would refuse fails here).
+        function test_restoreAsksBeforeFilesGoWithoutContent() {
+            App.restoreConsentNeeded("/nowhere/company-20260101-120000.orx", "Без съдържание ще останат: фактура.pdf.")
+            tryCompare(main.confirm, "opened", true)
+            compare(main.confirm.title, "Прикачени файлове без съдържание")
+            compare(main.confirm.text, "Без съдържание ще останат: фактура.pdf.")
+            compare(main.confirm.okText, "Възстанови без тях")
+            main.confirm.confirm()
+            tryCompare(main.confirm, "opened", false)
+            verify(!App.restoring)
+        }
+
         function test_viewWindows() {
             main.selectTab("help", "l")
             const first = main.openViewWindow(main.mainTable.view)
