@@ -1,6 +1,7 @@
 #include "ui/tablemodel.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
 #include "services/reportrange.h"
@@ -132,6 +133,19 @@ bool TableModel::exportable() const
         if (AppController *app = AppController::instance())
             app->notifyNotice(QStringLiteral("Справката още се изчислява. Изчакайте я."));
         return false;
+    }
+    // The right first: a refused view is empty, and its file would say nothing of why.
+    if (AppController *app = AppController::instance(); app && app->database()) {
+        try {
+            const QString refusal = access::denied(*app->database(), app->userName(), views::exportRight(view_));
+            if (!refusal.isEmpty()) {
+                app->notifyError(refusal);
+                return false;
+            }
+        } catch (const DbError &e) {
+            app->notifyError(e.message);
+            return false;
+        }
     }
     if (available_ && !table_.rows.isEmpty())
         return true;
