@@ -165,7 +165,7 @@ void TestLeavingRights::calls_data()
         {"mail", purchases, false}, {"openAttachment", purchases, false},
         {"napFiles", QStringLiteral("ДДС · преглед"), false}, {"assetLabels", QStringLiteral("Активи · преглед"), false},
         {"confirmations", sales, true}, {"reminders", sales, true},
-        {"viewExport", purchases, false}, {"salesViewExport", sales, true},
+        {"viewExport", purchases, false}, {"salesViewExport", sales, true}, {"viewPrint", purchases, false},
         {"companiesExport", QStringLiteral("Администрация · преглед"), false}};
     for (const Call &c : calls) {
         for (const char *who : {"narrow", "nobody", "admin"}) {
@@ -223,15 +223,17 @@ void TestLeavingRights::calls()
         went = actions.balanceConfirmations() > 0;
     else if (call == QLatin1String("reminders"))
         went = actions.paymentReminders() > 0;
-    else if (call.endsWith(QLatin1String("Export"))) {
+    else if (call.endsWith(QLatin1String("Export")) || call == QLatin1String("viewPrint")) {
         // The view as the window shows it, then written as a workbook.
         TableModel table;
         table.setView(call == QLatin1String("companiesExport") ? QStringLiteral("file.open")
-                      : call == QLatin1String("viewExport")    ? QStringLiteral("buy.inv")
+                      : call != QLatin1String("salesViewExport") ? QStringLiteral("buy.inv")
                                                                : QStringLiteral("sales.inv"));
         QTRY_VERIFY(!table.busy());
-        went = table.exportTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("справка.xlsx"))),
-                              QStringLiteral("xlsx"));
+        went = call == QLatin1String("viewPrint")
+                   ? table.printTable()
+                   : table.exportTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("справка.xlsx"))),
+                                    QStringLiteral("xlsx"));
     }
     // The company has no assets: the labels get as far as finding none.
     if (call == QLatin1String("assetLabels") && right.isEmpty()) {
