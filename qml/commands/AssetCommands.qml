@@ -7,10 +7,8 @@ CommandSet {
     objectName: "assetCommands"
 
     handlers: [
-        { key: "assetLabels", run: () => {
-            labelsDialog.suggest(assets.main.actions.suggestedAssetLabelsUrl())
-            labelsDialog.open()
-        } }
+        { key: "assetLabels", run: () => assets.offerExport("assetLabels", labelsDialog,
+                                                            () => labelsDialog.suggest(assets.main.actions.suggestedAssetLabelsUrl())) }
     ]
 
     FileChooser {

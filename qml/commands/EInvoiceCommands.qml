@@ -7,8 +7,7 @@ CommandSet {
     objectName: "einvoiceCommands"
 
     function exportSelected() {
-        ublDialog.suggest(main.actions.suggestedUblUrl(main.sel.selectedId))
-        ublDialog.open()
+        einvoices.offerExport("ubl", ublDialog, () => ublDialog.suggest(main.actions.suggestedUblUrl(main.sel.selectedId)))
     }
 
     function importFile(file) {

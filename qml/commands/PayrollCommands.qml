@@ -6,14 +6,11 @@ CommandSet {
     id: payroll
     objectName: "payrollCommands"
 
-    function offer(dialog, file) {
-        dialog.suggest(file)
-        dialog.open()
-    }
-
     handlers: [
-        { key: "payslips", run: () => offer(payslipsDialog, payroll.main.actions.suggestedPayslipsUrl()) },
-        { key: "salaryFile", run: () => offer(salaryDialog, payroll.main.actions.suggestedSalaryFileUrl()) }
+        { key: "payslips", run: () => payroll.offerExport("payslips", payslipsDialog,
+                                                         () => payslipsDialog.suggest(payroll.main.actions.suggestedPayslipsUrl())) },
+        { key: "salaryFile", run: () => payroll.offerExport("salaryFile", salaryDialog,
+                                                           () => salaryDialog.suggest(payroll.main.actions.suggestedSalaryFileUrl())) }
     ]
 
     FileChooser {

@@ -156,8 +156,8 @@ bool AppController::can(const QString &right) const
 
 bool AppController::canEdit() const
 {
-    return std::any_of(rights_.cbegin(), rights_.cend(),
-                       [](const QString &r) { return r.endsWith(QLatin1String(".enter"), Qt::CaseSensitive); });
+    return std::any_of(std::begin(rights::entry::Modules), std::end(rights::entry::Modules),
+                       [this](const rights::EntryRights &set) { return can(QLatin1String(set.enter)); });
 }
 
 bool AppController::canClose() const

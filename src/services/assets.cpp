@@ -519,8 +519,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         if (!refusal.isEmpty())
             return fail(refusal);
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("fa");
-        documents.rightOperation = QStringLiteral("post");
+        documents.guard = rights::EntryRights::only(rights::FaPost);
 
         const QString label = periodLabel(year, month);
         const qint64 draft = documentFor(year, month);

@@ -397,7 +397,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = BankKind;
+        documents.guard = rights::entry::Bank;
         // A refused save returns before the commit below: this transaction is rolled back whole.
         documents.inCallersTransaction = true;
         DocumentInput input;

@@ -25,7 +25,7 @@ const QString WhollyReversed = QStringLiteral("Фактурата е сторн�
 QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
                    const QString &reversed, std::optional<Document> &invoice)
 {
-    const QString refusal = loadFor(service, invoiceId, QStringLiteral("post"), invoice, onlySales);
+    const QString refusal = loadFor(service, invoiceId, rights::DocumentOp::Post, invoice, onlySales);
     if (!refusal.isEmpty())
         return refusal;
     if (invoice->typeCode != SalesInvoice)

@@ -4,6 +4,7 @@
 // (shared checks, clone, delete), documentsaving.cpp, documentlines.cpp, documentposting.cpp and
 // documentnotes.cpp; what a document does to other services' books goes through postingeffects.h.
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -87,9 +88,8 @@ public:
 
     const Database &database;
     QString user;
-    // When set, they replace the module and the operation of every right check of the service.
-    QString rightModule;
-    QString rightOperation;
+    // When set, the rights of every check of the service instead of those of the document's type and kind.
+    std::optional<rights::EntryRights> guard;
     // Set by a caller that saves lines inside its own transaction and rolls that back whenever the save is
     // refused: saveLines then opens no savepoint, under which SQLite would journal every page it writes again.
     bool inCallersTransaction = false;
@@ -147,8 +147,10 @@ public:
     void assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements,
                                   SettlementService::ReadItems &readItems) const;
 
-    // Empty when the user holds the document right for the operation ("enter", "post", "delete").
-    QString deny(const QString &typeCode, const QString &kindKey, const QString &operation) const;
+    // The right the operation on the document takes; empty for no such document.
+    QString rightFor(qint64 documentId, rights::DocumentOp op) const;
+    // Empty when the user holds the document right for the operation.
+    QString deny(const QString &typeCode, const QString &kindKey, rights::DocumentOp op) const;
     // Empty, or the refusal of an invalid date or a date in a closed month.
     QString checkDate(const QDate &date) const;
     // Whether numbers of documents not numbered automatically are checked for duplicates.

@@ -64,9 +64,9 @@ SingleAmount buildSingle(const DocumentService &service, const DocumentInput &in
 // The rights of a save: "enter", and "post" with posting.
 QString savingDenied(const DocumentService &service, const DocType &type, bool post)
 {
-    QString refusal = service.deny(type.code, type.kind, QStringLiteral("enter"));
+    QString refusal = service.deny(type.code, type.kind, rights::DocumentOp::Enter);
     if (refusal.isEmpty() && post)
-        refusal = service.deny(type.code, type.kind, QStringLiteral("post"));
+        refusal = service.deny(type.code, type.kind, rights::DocumentOp::Post);
     return refusal;
 }
 

@@ -20,7 +20,7 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
     }
     const OpResult done = transact(db_, [&]() -> OpResult {
         DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("ops");
+        documents.guard = rights::entry::Ops;
         // A refused save returns before the commit below: this transaction is rolled back whole.
         documents.inCallersTransaction = true;
         for (const EntryImportDocument &d : read.documents) {

@@ -334,7 +334,7 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dayText(date));
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("hr");
+        documents.guard = rights::entry::Hr;
         return documents.saveLines(input, lines, post);
     } catch (const DbError &e) {
         return fail(e.message);

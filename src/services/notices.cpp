@@ -211,6 +211,10 @@ int NotificationService::count(const QDate &today) const
                              [](const Notice &n) { return n.severity != QLatin1String("info"); }));
 }
 
+namespace {
+const QString NoReminder = QStringLiteral("Няма такова напомняне.");
+} // namespace
+
 QList<Reminder> NotificationService::reminders(bool all) const
 {
     QList<Reminder> out;
@@ -242,7 +246,8 @@ OpResult NotificationService::addReminder(const QDate &due, const QString &text)
 OpResult NotificationService::removeReminder(qint64 id) const
 {
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id});
+        if (db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id}).numRowsAffected() == 0)
+            return fail(NoReminder);
         return OpResult{id, {}};
     });
 }
@@ -250,7 +255,9 @@ OpResult NotificationService::removeReminder(qint64 id) const
 OpResult NotificationService::setDone(qint64 id, bool done) const
 {
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id});
+        if (db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id}).numRowsAffected()
+            == 0)
+            return fail(NoReminder);
         return OpResult{id, {}};
     });
 }

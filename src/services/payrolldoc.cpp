@@ -173,7 +173,7 @@ OpResult PayrollService::prepare(int year, int month) const
             return fail(QStringLiteral("Няма служители на работа през %1.").arg(label));
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("hr");
+        documents.guard = rights::entry::Hr;
         if (current.document_id > 0) {
             const OpResult deleted = documents.deleteDraft(current.document_id);
             if (!deleted.ok())

@@ -42,7 +42,7 @@ Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 DocumentService documents(const Database &db, const QString &user)
 {
     DocumentService service(db, user, PostingAccounts{});
-    service.rightModule = QStringLiteral("fs");
+    service.guard = rights::EntryRights::only(rights::FsClose);
     return service;
 }
 

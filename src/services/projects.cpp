@@ -305,7 +305,7 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
         line.partnerId = project->partnerId;
         line.dims[dimension()] = project->valueId;
         DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("fs");
+        documents.guard = rights::EntryRights::only(rights::FsClose);
         return documents.saveLines(input, {line}, post);
     } catch (const DbError &e) {
         return fail(e.message);

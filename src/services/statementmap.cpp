@@ -156,6 +156,9 @@ bool StatementForms::shortForm() const
 
 OpResult StatementForms::setShortForm(bool on) const
 {
+    // How every statement of the company is shown: the right of the forms' lines.
+    if (const QString refusal = access::denied(db, user, ManageRight); !refusal.isEmpty())
+        return fail(refusal);
     try {
         db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', ?) "
                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),

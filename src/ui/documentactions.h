@@ -7,7 +7,7 @@
 // The members live in one source file per domain: documentactions.cpp (the operations), documentprint.cpp,
 // documentaccount.cpp, documentexport.cpp, documentvat.cpp, documentmail.cpp, einvoiceaction.cpp,
 // bankimportaction.cpp, sepaaction.cpp, payrollactions.cpp, partnerletteraction.cpp, assetlabelaction.cpp,
-// saftexport.cpp, exchangefiles.cpp and manualaction.cpp.
+// saftexport.cpp, exchangefiles.cpp, exportrights.cpp and manualaction.cpp.
 
 #include <QByteArray>
 #include <QDate>
@@ -34,6 +34,11 @@ class DocumentActions : public QObject {
 
 public:
     explicit DocumentActions(QObject *parent = nullptr);
+
+    // Whether the acting user may run the export or storno named as its command names it ("nap", "saft:2026-3",
+    // "cert:2026", "storno:<id>", ...), asked before its dialog opens; a refusal is told in a toast unless tell is
+    // false (exportrights.cpp).
+    Q_INVOKABLE bool permits(const QString &what, bool tell = true);
 
     Q_INVOKABLE qint64 post(qint64 id);
     Q_INVOKABLE qint64 storno(qint64 id);

@@ -1,6 +1,7 @@
 #include "ui/tablemodel.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
 #include "services/reportrange.h"
@@ -40,6 +41,24 @@ QString companyName()
 }
 
 const QString BuildingText = QStringLiteral("Изчисляване на справката…");
+
+// True, after the refusal was told, when the signed-in user may not take the view out of the program (a file or
+// a print).
+bool mayNotLeave(const QString &view)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    try {
+        const QString refusal = access::denied(*app->database(), app->userName(), views::exportRight(view));
+        if (refusal.isEmpty())
+            return false;
+        app->notifyError(refusal);
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+    }
+    return true;
+}
 
 // The models building on a worker thread; the status bar says so while there is one, unless another job speaks.
 int busyModels = 0;
@@ -133,6 +152,9 @@ bool TableModel::exportable() const
             app->notifyNotice(QStringLiteral("Справката още се изчислява. Изчакайте я."));
         return false;
     }
+    // The right first: a refused view is empty, and its file would say nothing of why.
+    if (mayNotLeave(view_))
+        return false;
     if (available_ && !table_.rows.isEmpty())
         return true;
     if (AppController *app = AppController::instance())
@@ -177,6 +199,8 @@ bool TableModel::printTable()
         notify(QStringLiteral("Справката още се изчислява. Изчакайте я."), true);
         return false;
     }
+    if (mayNotLeave(view_))
+        return false;
     const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
     if (!available_ || !views::writePdf(table_, companyName(), path)) {
         notify(QStringLiteral("Справката не може да бъде подготвена за печат."), true);

@@ -87,6 +87,21 @@ public:
         return db ? db->scalar(sql) : QVariant();
     }
 
+    // The company's only user, of a role named `roleName` holding `rights`, signed in (no passwords are set).
+    Q_INVOKABLE void signInAs(const QString &roleName, const QStringList &rights) const
+    {
+        AppController *app = AppController::instance();
+        const tuvel::Database *db = formsession::database();
+        if (!app || !db)
+            return;
+        db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('narrow', ?)"), {roleName});
+        for (const QString &right : rights)
+            db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', ?)"), {right});
+        db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'narrow')"));
+        app->startSession();
+        app->updateRights();
+    }
+
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
     Q_INVOKABLE void seedQuantityAccount() const
     {

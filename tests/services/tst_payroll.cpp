@@ -81,7 +81,7 @@ struct Staff : Books {
     DocumentService documents() const
     {
         DocumentService service(d(), Clerk, PostingAccounts{});
-        service.rightModule = QStringLiteral("hr");
+        service.guard = rights::entry::Hr;
         return service;
     }
     // The document's journal as "debit credit amount note" lines, in order.
