@@ -302,7 +302,8 @@ const Verb Sales[] = {
 
 QStringList buyNames()
 {
-    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay")};
+    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay"),
+            QStringLiteral("td")};
 }
 
 // The views of every open item of all years, paid ones read too.
