@@ -121,6 +121,28 @@ private slots:
         QCOMPARE(form.deals().isEmpty(), !form.isInvoice());
     }
 
+    // The preview names the ledger columns of the deal the document takes: the default one, then a chosen one.
+    void ledgerColumnsOfTheDeal_data()
+    {
+        QTest::addColumn<QString>("deal");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("by the rate") << "" << "Дневник за продажбите, колони 11 и 12";
+        QTest::newRow("intra-Community supply") << "ВОД" << "Дневник за продажбите, колона 20";
+        QTest::newRow("reduced rate") << "09" << "Дневник за продажбите, колони 17 и 18";
+    }
+
+    void ledgerColumnsOfTheDeal()
+    {
+        QFETCH(QString, deal);
+        QFETCH(QString, hint);
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setBase(QStringLiteral("100"));
+        form.setDeal(deal);
+        QCOMPARE(form.ledgerHint(), hint);
+    }
+
     void choiceLists()
     {
         DocCompany c;
