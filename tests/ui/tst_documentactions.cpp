@@ -212,9 +212,9 @@ void TestDocumentActions::oneClickDocuments_data()
     QTest::newRow("whole credit note") << "creditNote" << "КИ" << "posted" << qint64(-10'000) << qint64(-2'000)
                                        << "Издадено кредитно известие %1 с дата 31.03.2026, в периода 03.2026";
     QTest::newRow("clone") << "clone" << "ФА" << "draft" << qint64(10'000) << qint64(2'000)
-                           << "Клониран %2 като чернова с дата 31.03.2026, в периода 03.2026";
+                           << "Клониран %1 като чернова с дата 31.03.2026, в периода 03.2026";
     QTest::newRow("storno") << "storno" << "СТ" << "posted" << qint64(-10'000) << qint64(-2'000)
-                            << "Сторниран документ %2 с обратна статия с дата 31.03.2026, в периода 03.2026";
+                            << "Сторниран документ %1 с обратна статия с дата 31.03.2026, в периода 03.2026";
 }
 
 // A document made by one click, with 03.2026 current and today later: dated on the period's last day, with its VAT
@@ -251,8 +251,9 @@ void TestDocumentActions::oneClickDocuments()
     QVERIFY(!q.next());
     // No VAT of the invoice or of what corrects it lands in another month.
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM vat_entries WHERE period <> '2026-03'")).toInt(), 0);
-    QCOMPARE(said.events, (QStringList{"changed", "toast:" + toast.arg(s.field(QStringLiteral("number"), id),
-                                                                       invoiceReference)}));
+    // The toast names the note by its number, a copy and a storno by the invoice.
+    const QString named = made == QLatin1String("creditNote") ? s.field(QStringLiteral("number"), id) : invoiceReference;
+    QCOMPARE(said.events, (QStringList{"changed", "toast:" + toast.arg(named)}));
 }
 
 void TestDocumentActions::stornoDated_data()

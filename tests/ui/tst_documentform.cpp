@@ -67,8 +67,9 @@ private slots:
         QTest::addColumn<QString>("ledgerHint");
         QTest::newRow("sell") << "sell" << "sell" << "Продажба на стоки" << "702" << "" << "" << "Клиент ООД" << "ФА"
                               << "Дневник за продажбите, колони 11 и 12";
+        // A supplier without a VAT number: a purchase without tax credit.
         QTest::newRow("buy") << "buy" << "buy" << "Доставка на стоки" << "304" << "" << "" << "Доставчик ЕООД" << "ФП"
-                             << "Дневник за покупките, колони 10 и 11";
+                             << "Дневник за покупките, колона 9";
         QTest::newRow("vop") << "vop" << "vop" << "ВОП на стоки" << "304" << "" << "" << "Lieferant GmbH" << "ПР"
                              << "Продажби, колони 13 и 15 · покупки, колони 10 и 11";
         QTest::newRow("bank") << "bank" << "bank" << "Плащане към доставчик" << "" << "401" << "503" << "" << "БИ"

@@ -215,10 +215,10 @@ private slots:
         // Its number, its date and the period it shows in.
         const QDate day = QDate::fromString(q.value(4).toString(), Qt::ISODate);
         QCOMPARE(r.value("message").toString(),
-                 QStringLiteral("%1 %2 е издадено с дата %3, в периода %4.")
+                 QStringLiteral("%1 %2 е издадено%3.")
                      .arg(kind == QLatin1String("credit") ? QStringLiteral("Кредитното известие")
                                                           : QStringLiteral("Дебитното известие"),
-                          q.value(3).toString(), forms::dateText(day), day.toString(QStringLiteral("MM.yyyy"))));
+                          q.value(3).toString(), forms::datedIn(day, c.app.periodStart())));
     }
 
     // A note defaults to a day of the current period (never before its invoice), says where a note of another
