@@ -164,6 +164,8 @@ public:
     QDate periodStart() const { return periodStart_; }
     // The last day of the current accounting period.
     QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
+    // The day a document made without a form takes: today, but never after the current period's last day.
+    QDate workingDate() const;
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
     bool countsPending() const { return countsPending_; }

@@ -22,6 +22,14 @@ Period monthOf(qint32 year, qint32 month)
 
 } // namespace
 
+QDate workingDate(const QDate &periodStart, const QDate &today)
+{
+    if (!periodStart.isValid())
+        return today;
+    const QDate next = periodStart.addMonths(1);
+    return next <= today ? next.addDays(-1) : today;
+}
+
 QString Period::label() const
 {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);

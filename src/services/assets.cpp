@@ -644,6 +644,14 @@ extern const PostingEffect assetEffect;
 const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
 
+bool AssetService::accrualDue(int year, int month) const
+{
+    const MonthReads reads(db, year, month);
+    const QList<FixedAsset> all = assetsToAccrue(db);
+    return std::any_of(all.cbegin(), all.cend(),
+                       [&](const FixedAsset &a) { return reads.due(a, year, month, false).cents > 0; });
+}
+
 bool AssetService::accrualPosted(int year, int month) const
 {
     const qint64 doc = documentFor(year, month);

@@ -157,6 +157,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             due = date.addDays(source->date.daysTo(source->dueDate));
         DocExtras extras = repository.loadExtras(source->id);
         extras.taxEventDate = QDate();
+        // The copy is composed by whoever makes it.
+        if (!extras.composer.isEmpty())
+            extras.composer = user;
 
         if (source->docLines.isEmpty()) {
             Document doc;

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QByteArrayView>
 
@@ -103,8 +104,9 @@ public:
     // goods lines; reads the company file and writes nothing. negate turns the quantities (credit notes).
     BuiltLines buildLines(const DocumentInput &input, DocKind kind, bool negate) const;
 
-    // The journal lines and totals a save would give; writes nothing.
-    PostingResult preview(const DocumentInput &input) const;
+    // The journal lines and totals a save would give, and into `deals` the codes of the VAT deals it would take;
+    // writes nothing.
+    PostingResult preview(const DocumentInput &input, QStringList *deals = nullptr) const;
     // Validates and writes the draft in one transaction; with post, posts it in the same transaction.
     SavedDocument save(const DocumentInput &input, bool post);
     // Saves (and posts) a document of an automatically numbered type from journal lines the caller built.
@@ -204,6 +206,16 @@ public:
                       const std::function<void(const JournalLine &)> &line) const;
     // The id of a document's journal line (numbered from 1); 0 when it has none.
     qint64 entryId(qint64 documentId, int lineNo) const;
+
+    // ---- The invoice lists' search (documentjournal.cpp)
+
+    // Whether the text is in the invoice's partner, basis, number, type code, reference or date (dd.MM.yyyy), in any
+    // case.
+    static bool invoiceMatches(const Document &doc, const QString &search);
+    // The dates of the invoices (documents with a VAT base) of the kinds that the search matches, dated before
+    // `from` or after `to`: the latest first, at most `limit`.
+    QList<QDate> invoiceDatesOutside(const QList<DocKind> &kinds, const QString &search, const QDate &from,
+                                     const QDate &to, int limit) const;
 };
 
 } // namespace tuvel

@@ -73,8 +73,12 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             QStringLiteral("няма активи за амортизиране"), QStringLiteral("fa.p"), depreciation);
 
     const QString deferralsTitle = QStringLiteral("Разсрочени разходи и приходи");
-    const int parts = DeferralService(db_, user_).pending(year, month);
-    if (parts > 0)
+    const DeferralService deferrals(db_, user_);
+    const int parts = deferrals.pending(year, month);
+    if (const qint64 draft = deferrals.draftOf(year, month); draft > 0)
+        add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
+            QStringLiteral("ордерът е в чернова"), QStringLiteral("fs.df"), draft);
+    else if (parts > 0)
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
             QStringLiteral("%1 за признаване").arg(countOf(parts, QStringLiteral("част"), QStringLiteral("части"))),
             QStringLiteral("fs.df"), 0);

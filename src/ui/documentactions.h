@@ -41,6 +41,12 @@ public:
     Q_INVOKABLE bool permits(const QString &what, bool tell = true);
 
     Q_INVOKABLE qint64 post(qint64 id);
+    // The day ("dd.MM.yyyy") a document made by one click takes: the forms' working date, today within the
+    // current period and its last day once it is over. A credit note of a whole invoice takes it, but never a day
+    // before the invoice.
+    Q_INVOKABLE QString workingDate() const;
+    Q_INVOKABLE QString creditNoteDate(qint64 invoiceId) const;
+    // The storno dated with the working date.
     Q_INVOKABLE qint64 storno(qint64 id);
     // The storno dated with `date` ("dd.MM.yyyy"); a date that does not exist or lies in a closed period is refused.
     Q_INVOKABLE qint64 storno(qint64 id, const QString &date);

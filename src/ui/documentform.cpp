@@ -364,7 +364,7 @@ QVariantList DocumentForm::ranges() const
 
 QString DocumentForm::ledgerHint() const
 {
-    return traits_->ledgerHint;
+    return ledgerHint_.isEmpty() ? traits_->ledgerHint : ledgerHint_;
 }
 
 QString DocumentForm::numberHint() const

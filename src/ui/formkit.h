@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "core/periods.h"
 #include "services/company.h"
 
 #include <QDate>
@@ -34,7 +35,10 @@ struct Env {
 };
 
 // The working date for a given current period and today.
-QDate workingDate(const QDate &period, const QDate &today);
+using tuvel::workingDate;
+// Where a document of the day shows, for the message of its making: " с дата 28.02.2026, в периода 02.2026"; for a
+// day outside the current period, that the journal shows it once its period is the current one.
+QString datedIn(const QDate &day, const QDate &period);
 
 // ---- descriptions ----
 

@@ -492,11 +492,16 @@ void TableModel::setTable(views::Table table, bool available)
     beginResetModel();
     table_ = std::move(table);
     available_ = available;
-    if (!selectedKey_.isEmpty()) {
-        const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(),
-                                      [this](const views::Row &row) { return row.rowKey == selectedKey_; });
-        if (!kept)
+    // A selection whose row is no longer shown (another search, another period) is dropped, so that nothing acts on
+    // a row the user does not see.
+    if (!selectedKey_.isEmpty() || selectedId_ > 0) {
+        const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(), [this](const views::Row &row) {
+            return selectedKey_.isEmpty() ? row.docId == selectedId_ : row.rowKey == selectedKey_;
+        });
+        if (!kept) {
             selectedKey_.clear();
+            selectedId_ = 0;
+        }
     }
     endResetModel();
     emit tableChanged();

@@ -313,6 +313,12 @@ Item {
             main.runAction("range:ytd")
             compare(main.mainTable.rangeMode, "ytd")
             compare(main.conditions.rangeYtd, true)
+            // The days a view offers (a search found in another period) are taken without the range dialog.
+            main.runAction("range:custom:01.02.2026:28.02.2026")
+            compare(main.mainTable.rangeMode, "custom")
+            compare(main.labels["range:custom"], "01.02\u201328.02.2026")
+            main.runAction("range:month")
+            compare(main.mainTable.rangeMode, "month")
             main.runAction("analytic")
             compare(main.conditions.analytic, true)
             main.runAction("bgn")

@@ -185,8 +185,8 @@ Item {
             main.runAction("storno")
             tryCompare(main.confirm, "opened", true)
             verify(main.confirm.asksDate)
-            // Today is offered; the accountant types the date of the storno.
-            compare(main.confirm.dateText, Qt.formatDate(new Date(), "dd.MM.yyyy"))
+            // The working date is offered (03.2026 is current and over); the accountant types the date of the storno.
+            compare(main.confirm.dateText, "31.03.2026")
             tryVerify(() => focusedName() === "Дата на сторното")
             replaceText("31.02.2026")
             keyClick(Qt.Key_Return)
