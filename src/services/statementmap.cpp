@@ -156,14 +156,15 @@ bool StatementForms::shortForm() const
 
 OpResult StatementForms::setShortForm(bool on) const
 {
-    try {
+    return transact(db, [&]() -> OpResult {
         db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', ?) "
                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                 {on ? QStringLiteral("1") : QStringLiteral("0")});
+        writeAudit(db, user,
+                   on ? QStringLiteral("Отчетите се показват по раздели и групи")
+                      : QStringLiteral("Отчетите се показват в пълната си форма"));
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel
