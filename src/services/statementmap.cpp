@@ -160,7 +160,7 @@ OpResult StatementForms::setShortForm(bool on) const
         db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', ?) "
                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                 {on ? QStringLiteral("1") : QStringLiteral("0")});
-        writeAudit(db, user,
+        writeAudit(db, textNotNull(user),
                    on ? QStringLiteral("Отчетите се показват по раздели и групи")
                       : QStringLiteral("Отчетите се показват в пълната си форма"));
         return OpResult{};
