@@ -179,11 +179,11 @@ OpResult SaftService::setRelatedParty(qint64 partnerId, bool related, const QDat
             return fail(QStringLiteral("Контрагентът не съществува."));
         db_.exec(QStringLiteral("UPDATE partners SET related_party = ?, related_from = ? WHERE id = ?"),
                  {related ? 1 : 0, related && from.isValid() ? QVariant(isoDate(from)) : QVariant(), partnerId});
+        const QString since =
+            from.isValid() ? QStringLiteral(" от ") + from.toString(QStringLiteral("dd.MM.yyyy")) : QString();
         writeAudit(db_, user_,
-                   !related             ? QStringLiteral("SAF-T: контрагентът не е свързано лице")
-                   : from.isValid()     ? QStringLiteral("SAF-T: контрагентът е свързано лице от %1")
-                                              .arg(from.toString(QStringLiteral("dd.MM.yyyy")))
-                                        : QStringLiteral("SAF-T: контрагентът е свързано лице"),
+                   related ? QStringLiteral("SAF-T: контрагентът е свързано лице%1").arg(since)
+                           : QStringLiteral("SAF-T: контрагентът не е свързано лице"),
                    QStringLiteral("partner"), partnerId);
         return OpResult{partnerId, {}};
     });
