@@ -165,19 +165,17 @@ qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
 
 QString MonthEndService::revalueReplacingDraft(const QDate &last, bool post) const
 {
-    // The month-end's own draft is made again, as the depreciation's is: in one step, or not at all.
-    Transaction tx(db_);
-    for (qint64 draft = revaluationDraftOf(last); draft > 0; draft = revaluationDraftOf(last)) {
-        db_.exec(QStringLiteral("DELETE FROM fx_revaluations WHERE document_id = ?"), {draft});
-        const OpResult removed = DocumentService(db_, user_, PostingAccounts{}).deleteDraft(draft);
-        if (!removed.ok())
-            return removed.error;
-    }
-    const OpResult made = CurrencyService(db_, user_).revalue(last, post);
-    if (!made.ok())
-        return made.error;
-    tx.commit();
-    return {};
+    // The month-end's own draft is made again, as the depreciation's is: in one step, or not at all; the draft
+    // found and the positions revalued stay as read until the new document is written.
+    return transact(db_, [&]() -> OpResult {
+        for (qint64 draft = revaluationDraftOf(last); draft > 0; draft = revaluationDraftOf(last)) {
+            db_.exec(QStringLiteral("DELETE FROM fx_revaluations WHERE document_id = ?"), {draft});
+            const OpResult removed = DocumentService(db_, user_, PostingAccounts{}).deleteDraft(draft);
+            if (!removed.ok())
+                return removed;
+        }
+        return CurrencyService(db_, user_).revalue(last, post);
+    }).error;
 }
 
 int MonthEndService::pending(int year, int month) const

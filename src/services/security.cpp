@@ -192,7 +192,7 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
 
         if (writtenPath)
             *writtenPath = path;
-        Transaction tx(db);
+        Transaction tx(db, Transaction::Begin::Immediate);
         writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
         tx.commit();
         return {};

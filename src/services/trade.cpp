@@ -186,7 +186,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
     if (!lineError.isEmpty())
         return fail(lineError);
 
-    Transaction tx(db_);
+    // In the caller's immediate transaction (`save`, `convert`): a refusal below rolls it back whole.
     const bool isNew = doc.id <= 0;
     const QString note = textNotNull(doc.note.simplified());
     qint64 id = doc.id;
@@ -239,7 +239,6 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
                    .arg(isNew ? QStringLiteral("Записана") : QStringLiteral("Променена"), saved->reference(),
                         (saved->base + saved->vat).toString()),
                QStringLiteral("trade_doc"), id);
-    tx.commit();
     return OpResult{id, {}};
 }
 
