@@ -68,8 +68,9 @@ bool Reader::decoded(const Object &object, QByteArray *out, qint64 limit, bool *
     // The zlib header is skipped unexamined and the checksum is not verified.
     const bool ok = ZipReader::inflate(object.stream.mid(2), out, allowed);
     budget -= out->size();
-    // A stream longer than what may be decoded: only a caller that asked for a part gets its beginning.
-    const bool reached = !ok && out->size() >= allowed;
+    // A stream longer than what may be decoded: only a caller that asked for a part gets its beginning. The
+    // decoder stops short of the limit by at most a stored block, which it does not split.
+    const bool reached = !ok && !out->isEmpty() && out->size() > allowed - 65'536;
     if (reached) {
         spent = spent || byBudget;
         if (partial)
