@@ -125,6 +125,7 @@ void TestAttachmentBeside::writesBesideLongWork()
         QFile file(watched.filePath(QStringLiteral("план.pdf")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(pdf), pdf.size());
+        QVERIFY(file.flush());
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
     company.db->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(MomentMs));
