@@ -145,7 +145,7 @@ qint64 grownFrom(const Database &db, const QString &name, const QByteArray &byte
     qint64 found = 0;
     db.each(QStringLiteral("SELECT a.id, a.sha256, a.size FROM attachments a WHERE a.source = ? AND a.file_name = ? "
                            "AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 FROM attachments n "
-                           "WHERE n.version_of = a.id) ORDER BY a.id DESC LIMIT 20"),
+                           "WHERE n.version_of = a.id) ORDER BY a.id DESC LIMIT 5"),
             {WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
                 if (found == 0 && AttachmentStore::sha256(bytes.left(qsizetype(r.integer(2)))) == r.text(1))
                     found = r.integer(0);
