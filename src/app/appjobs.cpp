@@ -104,18 +104,24 @@ bool AppController::scanWatchedFolder()
         const int taken = out->taken + out->versions;
         if (taken > 0)
             documentsModified();
+        // One message: what entered the inbox, then why each file that stays does.
+        QStringList told;
         if (out->taken > 0)
-            notify(QStringLiteral("Във „Входящи“ влязоха %1 от наблюдаваната папка.")
-                       .arg(tuvel::countOf(out->taken, QStringLiteral("файл"), QStringLiteral("файла"))));
+            told << QStringLiteral("Във „Входящи“ влязоха %1 от наблюдаваната папка.")
+                        .arg(tuvel::countOf(out->taken, QStringLiteral("файл"), QStringLiteral("файла")));
         if (out->versions == 1)
-            notify(QStringLiteral("1 файл от наблюдаваната папка порасна, след като беше взет, и е записан като "
-                                  "нова версия."));
+            told << QStringLiteral("1 файл от наблюдаваната папка порасна, след като беше взет, и е записан като "
+                                   "нова версия.");
         else if (out->versions > 1)
-            notify(QStringLiteral("%1 файла от наблюдаваната папка пораснаха, след като бяха взети, и са записани "
-                                  "като нови версии.")
-                       .arg(out->versions));
+            told << QStringLiteral("%1 файла от наблюдаваната папка пораснаха, след като бяха взети, и са записани "
+                                   "като нови версии.")
+                        .arg(out->versions);
         if (!out->reasons.isEmpty())
-            notifyNotice(QStringLiteral("Наблюдавана папка: %1.").arg(out->reasons.join(QStringLiteral("; "))));
+            told << QStringLiteral("Не са взети: %1.").arg(out->reasons.join(QStringLiteral("; ")));
+        if (!out->reasons.isEmpty())
+            notifyNotice(told.join(QLatin1Char(' ')));
+        else if (!told.isEmpty())
+            notify(told.join(QLatin1Char(' ')));
         emit folderScanned(taken);
     });
     return true;

@@ -81,10 +81,10 @@ void TestAppFolderScan::scansBesideTheWindow()
 
     QCOMPARE(scanned.first().first().toInt(), 1);
     QCOMPARE(o.app.jobText(), QString());
-    QCOMPARE(o.lastToast(), QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка."));
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.first().first().toString(),
-             QStringLiteral("Наблюдавана папка: „връзка“ е връзка към друго място и остава в папката."));
+             QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка. Не са взети: „връзка“ е връзка "
+                            "към друго място и остава в папката."));
     QCOMPARE(AttachmentService(*o.app.database(), access::System).list(QStringLiteral("inbox"), 0).size(), 1);
 
     // The next scan names the link no more.
