@@ -113,8 +113,9 @@ public:
     // Starts the scheduled backup of the housekeeping run beside the window when one is due; true when started.
     // `backupFinished` tells when it is over.
     bool backupIfDue(const QDateTime &now);
-    // Takes the files of the company's watched folder into the inbox, as the system; the number taken.
-    int scanWatchedFolder();
+    // Starts taking the files of the company's watched folder into the inbox, as the system, beside the window;
+    // false when no folder is set or a scan still runs. `folderScanned` tells when it is over, its outcome shown.
+    bool scanWatchedFolder();
     // Runs the housekeeping timer's jobs as they run at the moment given.
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
@@ -125,7 +126,7 @@ public:
     // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
     int runDueTasks(const QDateTime &now);
     // Waits for the backup, the check of the backups, the restore's copy, the mailing of the reports, the import
-    // of the statement folder and the count of the notices when they run.
+    // of the statement folder, the scan of the watched folder and the count of the notices when they run.
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
@@ -231,6 +232,8 @@ signals:
     void restoreConsentNeeded(const QString &backupPath, const QString &question);
     // The mailing of the due report schedules is over: the number sent.
     void reportsMailed(int sent);
+    // A scan of the watched folder is over: the files that entered the inbox, new versions counted.
+    void folderScanned(int taken);
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
@@ -279,6 +282,8 @@ private:
     QThread *reportsWorker_ = nullptr;
     // The import of the statement folder while it runs on a thread of its own.
     QThread *statementsWorker_ = nullptr;
+    // The scan of the watched folder while it runs on a thread of its own.
+    QThread *folderWorker_ = nullptr;
     // The count of the notices, worked out beside the window; a newer count or company drops what it gives.
     QThread *noticesWorker_ = nullptr;
     quint64 noticeRound_ = 0;
