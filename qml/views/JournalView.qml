@@ -17,6 +17,34 @@ Item {
 
     signal previewRequested(int docId)
 
+    // The selected document is scrolled into sight (one saved or imported elsewhere may lie far down the list); one
+    // not laid out yet is looked for again as the rows are, until it is found or the reading ends.
+    property double revealId: 0
+
+    function revealSelection() {
+        const row = revealId > 0 ? journal.rowOf(revealId) : -1
+        if (row < 0)
+            return
+        revealId = 0
+        list.positionViewAtIndex(row, ListView.Contain)
+    }
+
+    Connections {
+        target: view.journal
+        function onSelectionChanged() {
+            view.revealId = view.journal.selectedId
+            view.revealSelection()
+        }
+        function onLayoutRebuilt() {
+            view.revealSelection()
+        }
+        function onLoadingChanged() {
+            view.revealSelection()
+            if (!view.journal.loading)
+                view.revealId = 0
+        }
+    }
+
     readonly property real innerWidth: card.width - 2
     readonly property real wChev: 40
     readonly property real wNo: 44

@@ -245,6 +245,26 @@ Item {
             verify(/^601 (int|float) 50(\.0)?$/.test(lines[1]), lines[1])
         }
 
+        // A document selected from elsewhere (a statement's imported draft, a saved one) is scrolled into sight.
+        function test_7_selectedDocumentScrolledIntoSight() {
+            main.selectTab("ops")
+            const list = findChild(findChild(main.contentItem, "journalView"), "journalList")
+            tryVerify(() => list.contentHeight > list.height)
+            list.positionViewAtBeginning()
+            wait(0)
+            compare(list.contentY, 0)
+            const last = TestBooks.scalar("SELECT id FROM documents ORDER BY doc_date DESC, id DESC LIMIT 1")
+            const row = journalRowOf(last)
+            verify(row >= 0)
+            const item = () => list.itemAtIndex(row)
+            verify(!item() || item().y + item().height > list.contentY + list.height)
+            main.showInJournal(last)
+            compare(main.journal.selectedId, last)
+            tryVerify(() => item() !== null)
+            verify(item().y >= list.contentY && item().y + item().height <= list.contentY + list.height,
+                   item().y + " in " + list.contentY + "+" + list.height)
+        }
+
         // A role's rights toggled one after another with the mouse: the list keeps its place, so that a second
         // click at the same spot toggles the same right back, and the row selected elsewhere stays selected.
         function test_6_rightsListKeepsItsPlace() {
