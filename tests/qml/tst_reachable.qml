@@ -123,6 +123,26 @@ Item {
             }
         }
 
+        // The memorial order grows when its analytic fields appear: downwards, the field just typed in stays put.
+        function test_growingDialogKeepsItsTop() {
+            documentDialog.start("order")
+            tryCompare(documentDialog, "opened", true)
+            waitForRendering(documentDialog.contentItem)
+            const form = documentDialog.form
+            form.debit = "602"
+            form.credit = "401"
+            waitForRendering(documentDialog.contentItem)
+            const before = documentDialog.height
+            const amount = fieldsIn(findChild(documentDialog.contentItem, "documentFields"), [])
+                           .find(f => f.label === "Сума, EUR")
+            const at = amount.mapToItem(root, 0, 0).y
+            form.amount = "100"
+            waitForRendering(documentDialog.contentItem)
+            verify(documentDialog.height > before, documentDialog.height + " after " + before)
+            compare(amount.mapToItem(root, 0, 0).y, at)
+            verify(documentDialog.y + documentDialog.height <= root.height)
+        }
+
         function test_formDialogs() {
             const keys = TestBooks.formKeys()
             verify(keys.length > 100, keys.length)
