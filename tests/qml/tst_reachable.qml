@@ -19,6 +19,18 @@ Item {
         id: documentDialog
     }
 
+    TableModel {
+        id: tableModel
+    }
+
+    DataView {
+        id: tableView
+        visible: false
+        width: root.width
+        height: root.height
+        table: tableModel
+    }
+
     TestCase {
         name: "Reachable"
 
@@ -141,6 +153,50 @@ Item {
             verify(documentDialog.height > before, documentDialog.height + " after " + before)
             compare(amount.mapToItem(root, 0, 0).y, at)
             verify(documentDialog.y + documentDialog.height <= root.height)
+        }
+
+        // A long option of a drop-down in a dialog (a role with its note) wraps inside the dialog's edge.
+        function test_listInsideItsDialog() {
+            formDialog.start("user:new")
+            tryCompare(formDialog, "opened", true)
+            const role = fieldsIn(findChild(formDialog.contentItem, "formBody").contentItem, [])
+                         .find(f => f.label === "Роля")
+            const box = role.children[1]
+            role.open("")
+            let popup = null
+            for (let k = 0; k < box.data.length; ++k) {
+                if (box.data[k].closePolicy !== undefined)
+                    popup = box.data[k]
+            }
+            tryCompare(popup, "opened", true)
+            const list = popup.contentItem.children[0].children[1]
+            const right = popup.contentItem.mapToItem(root, popup.contentItem.width, 0).x
+            verify(right <= formDialog.x + formDialog.width, right + " past " + (formDialog.x + formDialog.width))
+            verify(list.count > 1)
+            for (let i = 0; i < list.count; ++i) {
+                const option = list.itemAtIndex(i)
+                verify(option && !option.children[0].truncated, "cut: " + (option ? option.children[0].text : i))
+            }
+            popup.close()
+        }
+
+        // The help's keys show whole at 1280 px.
+        function test_keysWhole() {
+            tableModel.view = "help.k"
+            tableView.visible = true
+            waitForRendering(tableView)
+            const cut = []
+            const gather = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === "cellText" && child.visible && child.truncated)
+                        cut.push(child.text)
+                    gather(child)
+                }
+            }
+            gather(tableView)
+            tableView.visible = false
+            compare(cut, [])
         }
 
         function test_formDialogs() {
