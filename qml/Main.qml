@@ -99,6 +99,9 @@ Window {
 
     // The label of the ribbon button or menu entry being run, for the notice of a missing command.
     property string runningLabel: ""
+    // The views open in windows of their own. A window made without a parent belongs to the script engine, whose
+    // collector would destroy it, with the view in it, once nothing refers to it: this list does until it closes.
+    property var viewWindows: []
 
     // The size the window opens at where the screen has room for it.
     readonly property int defaultWidth: 1280
@@ -303,6 +306,8 @@ Window {
         const w = Qt.createComponent("shell/ViewWindow.qml").createObject(null, { viewKey: key })
         if (!w)
             return null
+        viewWindows = viewWindows.concat([w])
+        w.closing.connect(() => viewWindows = viewWindows.filter(other => other !== w))
         w.formRequested.connect(k => formDialog.start(k))
         w.actionRequested.connect(a => runAction(a))
         w.previewRequested.connect(id => preview.show(id))

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tuvel
+import TuvelTest
 
 Item {
     id: scene
@@ -437,6 +438,39 @@ Item {
             compare(main.subViews.help, "g:help")
             first.close()
             second.close()
+        }
+
+        // The script engine's collector run over garbage enough to be thorough.
+        function collectGarbage() {
+            for (let i = 0; i < 3; ++i) {
+                let junk = []
+                for (let j = 0; j < 50000; ++j)
+                    junk.push({ n: j })
+                junk = null
+                gc()
+                wait(20)
+            }
+        }
+
+        // A view's own window, opened from the menu, is held by the main window alone: the script engine's
+        // collector and F1 in the main window leave it open.
+        function test_viewWindowOutlivesTheCollector() {
+            main.selectTab("sales")
+            tryVerify(() => main.mainTable.available)
+            const before = TestBooks.windowTitles()
+            main.runAction("newWindow")
+            let opened = []
+            tryVerify(() => (opened = TestBooks.windowTitles().filter(t => before.indexOf(t) < 0)).length === 1)
+            collectGarbage()
+            main.requestActivate()
+            tryVerify(() => main.active)
+            keyClick(Qt.Key_F1)
+            compare(main.currentTab, "help")
+            collectGarbage()
+            verify(TestBooks.windowTitles().indexOf(opened[0]) >= 0, "the window is gone")
+            compare(main.viewWindows.length, 1)
+            main.viewWindows[0].close()
+            tryVerify(() => main.viewWindows.length === 0)
         }
 
         function test_eachTabShowsOneView() {

@@ -62,9 +62,9 @@ struct LeavingBooks : JournalSession {
                                 "('sales_only', 'sales.enter')"));
         const UserService users(*db, access::System);
         for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
-                                             QStringLiteral("chief_accountant"), true, Password},
+                                             QStringLiteral("chief_accountant"), true, Password, {}},
                                    UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
-                                             QStringLiteral("sales_only"), true, Password}}) {
+                                             QStringLiteral("sales_only"), true, Password, {}}}) {
             const OpResult saved = users.save(u);
             if (!saved.ok())
                 qFatal("No user: %s", qPrintable(saved.error));
