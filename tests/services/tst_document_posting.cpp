@@ -493,8 +493,9 @@ void TestDocumentPosting::preparedOnce()
     PostBooks b;
     // An invoice saved and posted, a draft posted after, a payment settling both, as the rounds of the bench.
     const auto round = [&] {
-        const OpResult sale =
-            b.service().save(invoice(b.bgPlain, {goodsLine(QStringLiteral("Стока"), 1'000'000, 10'000'000)}), true);
+        DocumentInput in = invoice(b.bgPlain, {goodsLine(QStringLiteral("Стока"), 1'000'000, 10'000'000)});
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult sale = b.service().save(in, true);
         const OpResult draft =
             b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 1000), false);
         const OpResult posted = b.service().post(draft.id);

@@ -212,7 +212,7 @@ void TestPayrollViews::employeeFile()
     QVERIFY(labels.contains(QStringLiteral("08.06.2026 – 09.06.2026")));
     const auto centre = [&] {
         for (const views::Row &r : c.view(QStringLiteral("hr.f:%1").arg(id)).rows) {
-            if (r.cells.first().text == QLatin1String("Разходен център"))
+            if (r.cells.first().text == QStringLiteral("Разходен център"))
                 return texts(r).at(1);
         }
         return QString();
