@@ -360,11 +360,9 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
     const DateRange range = dateRange(first, last);
-    // The drafts' own index: left to itself, the planner counts them over the index of every document. The
-    // status stays written out: SQLite takes a partial index named by INDEXED BY only for its own literal.
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts "
-                                     "WHERE d.status = 'draft' AND ")
-                          + range.sql,
+    // The drafts' own index: left to itself, the planner counts them over the index of every document.
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts WHERE ")
+                          + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(" AND ") + range.sql,
                       range.values)
         .toInt();
 }

@@ -50,13 +50,18 @@ int overTime(void *)
     return stepDeadline != 0 && nowMs() > stepDeadline ? 1 : 0;
 }
 
-// One step of a statement, under the time limit when it is timed.
+std::atomic<qint64> reprepared{0};
+
+// One step of a statement, under the time limit when it is timed. The times SQLite prepared the statement
+// again on the way are added to `reprepared`.
 int timedStep(sqlite3_stmt *stmt, bool timed)
 {
     const qint64 outer = stepDeadline;
     stepDeadline = timed ? nowMs() + stepLimit.load() : 0;
     const int rc = sqlite3_step(stmt);
     stepDeadline = outer;
+    if (const int times = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1))
+        reprepared.fetch_add(times, std::memory_order_relaxed);
     return rc;
 }
 
@@ -416,6 +421,11 @@ void StatementCache::remember(const QString &key, std::any value)
 void StatementCache::forgetRemembered()
 {
     remembered_.clear();
+}
+
+qint64 repreparedStatements()
+{
+    return reprepared.load(std::memory_order_relaxed);
 }
 
 int stepTimeLimit()

@@ -109,9 +109,9 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
         out << notice(QStringLiteral("payable"), QStringLiteral("Задължения с падеж до седем дни"),
                       invoicesText(soonPayables), week, QStringLiteral("info"), QStringLiteral("buy.pay"));
 
-    const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? AND "
-                                                 "substr(created_at, 1, 10) < ?"),
-                                  {docstatus::Draft, isoDate(today.addDays(-7))})
+    const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + docstatus::draftsIndexed()
+                                      + QStringLiteral(" AND substr(created_at, 1, 10) < ?"),
+                                  {isoDate(today.addDays(-7))})
                            .toInt();
     if (drafts > 0)
         out << notice(QStringLiteral("drafts"), QStringLiteral("Чернови от повече от седмица"),

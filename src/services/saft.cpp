@@ -294,6 +294,35 @@ QList<SaftAccountRow> SaftService::accounts() const
     return rows;
 }
 
+std::optional<SaftAccountRow> SaftService::account(const QString &code) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT a.name, COALESCE(s.saft_code, '') FROM accounts a LEFT JOIN "
+                                          "saft_accounts s ON s.account_code = a.code WHERE a.code = ?"),
+                           {code});
+    if (!q.next())
+        return std::nullopt;
+    Lookups maps;
+    if (const QString chosen = q.value(1).toString(); !chosen.isEmpty())
+        maps.accounts.insert(code, chosen);
+    SaftAccountRow row;
+    row.code = code;
+    row.name = q.value(0).toString();
+    row.saftCode = accountOf(maps, code);
+    row.saftName = nomenclatureAccounts().value(row.saftCode);
+    row.chosen = maps.accounts.contains(code);
+    return row;
+}
+
+std::optional<SaftRelatedParty> SaftService::relatedParty(qint64 partnerId) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT name, related_party, related_from FROM partners WHERE id = ?"),
+                           {partnerId});
+    if (!q.next())
+        return std::nullopt;
+    return SaftRelatedParty{q.value(0).toString(), q.value(1).toBool(),
+                            QDate::fromString(q.value(2).toString(), Qt::ISODate)};
+}
+
 OpResult SaftService::mapAccount(const QString &code, const QString &saftCode) const
 {
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
