@@ -67,7 +67,7 @@ Window {
         clone: !!sel.selectionCanClone && !App.periodLocked,
         postedSale: currentTab === "sales" && table.selectionIsPostedSale && !App.periodLocked,
         einvoice: currentTab === "sales" && table.selectionIsEInvoice,
-        open: !App.periodLocked && can(currentTab + ".enter"),
+        open: !App.periodLocked && App.rights.length > 0 && App.canEnter(currentTab),
         nomNew: nomForms[currentSubView] !== undefined
                 && (can("nom.manage") || (currentSubView === "p" && can("nom.partners"))),
         rowKey: selectedKey !== "",

@@ -193,6 +193,8 @@ public:
     Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
     Q_INVOKABLE void signOut();
     Q_INVOKABLE bool can(const QString &right) const;
+    // The user may enter documents in the module of the tab ("sales", "bank", …); false for a tab that enters none.
+    Q_INVOKABLE bool canEnter(const QString &module) const;
     Q_INVOKABLE QString undoQuestion() const;
     Q_INVOKABLE bool undoLast();
     Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);

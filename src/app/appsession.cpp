@@ -160,6 +160,16 @@ bool AppController::canEdit() const
                        [this](const rights::EntryRights &set) { return can(QLatin1String(set.enter)); });
 }
 
+bool AppController::canEnter(const QString &module) const
+{
+    const QString prefix = module + QLatin1Char('.');
+    return std::any_of(std::begin(rights::entry::Modules), std::end(rights::entry::Modules),
+                       [&](const rights::EntryRights &set) {
+                           const QLatin1String enter(set.enter);
+                           return enter.startsWith(prefix) && can(enter);
+                       });
+}
+
 bool AppController::canClose() const
 {
     return can(rights::FsClose);
