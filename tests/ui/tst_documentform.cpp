@@ -37,9 +37,10 @@ QStringList values(const QVariantList &options)
     return list;
 }
 
-QString today()
+// A new document's date: the last day of the company's current period 03.2026, which today is past.
+QString workingDay()
 {
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("31.03.2026");
 }
 
 Document stored(const DocCompany &c, qint64 id)
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(form.account(), account);
         QCOMPARE(form.debit(), debit);
         QCOMPARE(form.credit(), credit);
-        QCOMPARE(form.date(), today());
+        QCOMPARE(form.date(), workingDay());
         QCOMPARE(form.rate(), QStringLiteral("20"));
         QCOMPARE(form.rangeId(), QStringLiteral("0"));
         QCOMPARE(form.typeCode(), typeCode);
