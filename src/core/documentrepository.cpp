@@ -281,6 +281,9 @@ void DocumentRepository::insertLines(qint64 documentId, const Document &doc) con
     int lineNo = 0;
     for (const EntryLine &line : doc.lines) {
         ++lineNo;
+        // A line past the bound of money is refused; a storno's lines turn round lines already stored.
+        if (doc.stornoOf < 1 && !withinAmountBound(line.amount.cents))
+            throw DbError(amountBoundRefusal(line.amount));
         const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
         const bool hasQuantity = line.quantity.micros != 0;
         const bool hasCurrency = !line.currency.isEmpty();
@@ -310,6 +313,8 @@ void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine>
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;
+        if (!withinAmountBound(line.base.cents) || !withinAmountBound(line.vat.cents))
+            throw DbError(amountBoundRefusal(withinAmountBound(line.base.cents) ? line.vat : line.base));
         const bool hasFx = line.fxBase.cents != 0 || line.fxVat.cents != 0;
         db_.exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, "
                                 "quantity_micros, unit, price_micros, discount_micros, base_cents, vat_rate_micros, "

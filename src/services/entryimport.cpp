@@ -154,6 +154,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const Money amount = leva ? eurFromBgn(*typed) : *typed;
             if (amount.cents == 0)
                 return bad(QStringLiteral("сумата „%1“ лв. е под един евроцент.").arg(f[6]));
+            if (!withinAmountBound(amount.cents))
+                return bad(amountBoundRefusal(amount));
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
                 const auto byName = partners.constFind(f[7].toLower());

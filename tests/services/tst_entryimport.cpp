@@ -199,6 +199,12 @@ void TestEntryImport::refusals_data()
     QTest::newRow("zero amount") << "05.02.2026;МО;1;Наем;602;503;0" << "Ред 3: невалидна сума „0“.";
     QTest::newRow("three decimals") << "05.02.2026;МО;1;Наем;602;503;1,005" << "Ред 3: невалидна сума „1,005“.";
     QTest::newRow("text amount") << "05.02.2026;МО;1;Наем;602;503;сто" << "Ред 3: невалидна сума „сто“.";
+    // Past the bound of money: one cent over it, and the amount whose two lines pass 64 bits.
+    const QString bound = QStringLiteral(" EUR е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+    QTest::newRow("amount past the bound") << "05.02.2026;МО;1;Наем;602;503;100000000000,00"
+                                           << "Ред 3: Сумата 100\u00A0000\u00A0000\u00A0000,00" + bound;
+    QTest::newRow("amount past 64 bits twice") << "05.02.2026;МО;1;Наем;602;503;50 000 000 000 000 000,00"
+                                               << "Ред 3: Сумата 50\u00A0000\u00A0000\u00A0000\u00A0000\u00A0000,00" + bound;
     QTest::newRow("unknown partner") << "05.02.2026;МО;1;Наем;602;503;10;Пирин АД"
                                      << "Ред 3: няма контрагент „Пирин АД“ (име или ЕИК).";
     // The texts of a line are bounded; a line far longer than they allow is refused before it is split.
