@@ -1,6 +1,7 @@
 #include "statementcache.h"
 
 #include "database.h"
+#include "money.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -32,6 +33,9 @@ QString errorText(sqlite3 *db)
     const QString text = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return busyMessage(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    // A sum of SQL past 64 bits: amounts stored before their bound was kept.
+    if (text == QLatin1String("integer overflow"))
+        return sumOutOfRange();
     return text;
 }
 

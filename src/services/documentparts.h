@@ -16,7 +16,7 @@ inline const QString DuplicateNumber = QStringLiteral("Вече има факт�
 inline const QString NoNumber = QStringLiteral("Въведете номер на документа.");
 inline const QString NoDocument = QStringLiteral("Документът не съществува.");
 // A failure of the arithmetic helpers: an amount beyond what a document can hold.
-inline const QString TooLarge = QStringLiteral("Сумата е твърде голяма.");
+inline const QString TooLarge = QStringLiteral("Сумата е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
 
 inline PostingContext contextOf(const DocumentService &service)
 {

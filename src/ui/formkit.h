@@ -118,9 +118,7 @@ QDate date(const QString &text);
 enum class DateFault { None, Form, NoSuchDay };
 DateFault dateFault(const QString &text);
 
-// The largest amount an entry field takes, in cents: eleven whole digits, so that totals of documents and reports
-// keep within the fifteen digits that spreadsheets and the window's numbers hold exactly.
-inline constexpr qint64 MaxAmountCents = 9'999'999'999'999;
+// An entry field takes amounts up to MaxAmountCents of core/money.h.
 // What is wrong with a typed amount: nothing typed, not a number, more than two decimals, or beyond
 // MaxAmountCents either way.
 enum class AmountFault { None, Empty, NotNumber, Decimals, TooLarge };
