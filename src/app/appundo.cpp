@@ -2,6 +2,7 @@
 
 #include "app/appcontroller.h"
 
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/periods.h"
 #include "core/posting.h"
@@ -24,7 +25,7 @@ void AppController::rememberUndo(const QString &kind, qint64 documentId, const Q
 
 QString AppController::undoQuestion() const
 {
-    if (undoKind_ == QLatin1String("posted"))
+    if (undoKind_ == docstatus::Posted)
         return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата %2.")
             .arg(undoLabel_, workingDate().toString(QStringLiteral("dd.MM.yyyy")));
     return {};

@@ -1,7 +1,8 @@
 #pragma once
 
-// The closed sets of codes a document carries: its type code (`doc_types.code`), its kind (`doc_types.kind`,
-// `documents.kind`) and its status (`documents.status`). Code compares against these, never against literals.
+// The closed sets of codes of the books: a document's type code (`doc_types.code`), kind (`doc_types.kind`,
+// `documents.kind`) and status (`documents.status`), a period's status, an account's kind, a VAT deal's side and
+// the codes of production orders. Code compares against these, never against literals.
 
 #include <QString>
 
@@ -69,5 +70,58 @@ inline const QString Declined = QStringLiteral("declined");
 inline const QString Closed = QStringLiteral("closed");
 inline const QString Cancelled = QStringLiteral("cancelled");
 } // namespace tradestatus
+
+// The statuses of `periods.status`.
+namespace periodstatus {
+inline const QString Open = QStringLiteral("open");
+inline const QString Closed = QStringLiteral("closed");
+} // namespace periodstatus
+
+// The kinds of `accounts.kind`; a group account takes no entries.
+namespace acckind {
+inline const QString Active = QStringLiteral("active");
+inline const QString Passive = QStringLiteral("passive");
+inline const QString ActivePassive = QStringLiteral("active_passive");
+inline const QString Expense = QStringLiteral("expense");
+inline const QString Income = QStringLiteral("income");
+inline const QString OffBalance = QStringLiteral("off_balance");
+inline const QString Group = QStringLiteral("group");
+
+// The condition that an account is not a group, on the kind column of the alias ("a" for "a.kind", empty for the
+// bare column). The code is a constant of ours, without quotes.
+inline QString notGroup(const QString &alias = {})
+{
+    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("kind <> '") + Group
+           + QLatin1Char('\'');
+}
+} // namespace acckind
+
+// The sides of `vat_deals.side`: the deals of sales, of purchases, and those of both (the protocols).
+namespace dealside {
+inline const QString Sale = QStringLiteral("sale");
+inline const QString Purchase = QStringLiteral("purchase");
+inline const QString Both = QStringLiteral("both");
+} // namespace dealside
+
+// The kinds of `production_entries.kind`: a material issued to the order, a cost charged to it, its output.
+namespace prodentry {
+inline const QString Material = QStringLiteral("material");
+inline const QString Cost = QStringLiteral("cost");
+inline const QString Output = QStringLiteral("output");
+
+// The condition that an entry is of the kind, on the kind column of the alias, for a statement whose other values
+// are bound elsewhere. The kind is one of the constants above, without quotes.
+inline QString kindIs(const QString &kind, const QString &alias = {})
+{
+    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("kind = '") + kind
+           + QLatin1Char('\'');
+}
+} // namespace prodentry
+
+// The statuses of `production_orders.status`.
+namespace prodstatus {
+inline const QString Open = QStringLiteral("open");
+inline const QString Done = QStringLiteral("done");
+} // namespace prodstatus
 
 } // namespace tuvel

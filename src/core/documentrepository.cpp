@@ -168,7 +168,8 @@ Document readDocument(const SqlRow &row, SharedTexts &texts)
     d.partnerId = row.integer(5);
     d.partnerName = texts(row, 6);
     d.basis = row.text(7);
-    d.posted = row.utf8(8) == QByteArrayView("posted");
+    const QByteArrayView status = row.utf8(8);
+    d.posted = QAnyStringView::equal(QUtf8StringView(status.data(), status.size()), docstatus::Posted);
     d.stornoOf = row.integer(9);
     d.hasStorno = row.integer(10) != 0;
     d.paid = row.integer(11) != 0;

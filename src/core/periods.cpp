@@ -48,7 +48,8 @@ QDate Period::last() const
 Period PeriodService::currentPeriod(const QDate &today) const
 {
     QSqlQuery q =
-        db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' ORDER BY year, month LIMIT 1"));
+        db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = ? ORDER BY year, month LIMIT 1"),
+                 {periodstatus::Open});
     if (q.next())
         return monthOf(q.value(0).toInt(), q.value(1).toInt());
     q = db_.exec(QStringLiteral("SELECT year, month, COALESCE(closed_by, '') FROM periods "
@@ -73,8 +74,8 @@ bool PeriodService::isClosed(const QDate &date) const
     return db_.remembered<bool>(QStringLiteral("closed\n%1-%2").arg(date.year()).arg(date.month()), [&] {
         return db_
             .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND month = ? "
-                                   "AND status = 'closed')"),
-                    {date.year(), date.month()})
+                                   "AND status = ?)"),
+                    {date.year(), date.month(), periodstatus::Closed})
             .toBool();
     });
 }
@@ -125,19 +126,19 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
 
         // The year's months exist before the earlier ones are looked at; a refusal rolls them back.
         ensureYear(year);
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' "
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = ? "
                                               "AND (year < ? OR (year = ? AND month < ?)) "
                                               "ORDER BY year, month LIMIT 1"),
-                               {year, year, month});
+                               {periodstatus::Open, year, year, month});
         if (q.next()) {
             const Period earlier = monthOf(q.value(0).toInt(), q.value(1).toInt());
             return OpResult{0, QStringLiteral("Първо приключете период %1.").arg(earlier.label())};
         }
         q.finish();
-        db_.exec(QStringLiteral("UPDATE periods SET status = 'closed', closed_by = ?, "
+        db_.exec(QStringLiteral("UPDATE periods SET status = ?, closed_by = ?, "
                                 "closed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
                                 "WHERE year = ? AND month = ?"),
-                 {user_, year, month});
+                 {periodstatus::Closed, user_, year, month});
         writeAudit(db_, user_, QStringLiteral("Приключен и заключен период %1").arg(period.label()),
                    QStringLiteral("period"));
         tx.commit();
@@ -158,19 +159,19 @@ OpResult PeriodService::reopen(qint32 year, qint32 month) const
         const Period period = monthOf(year, month);
         if (!isClosed(QDate(year, month, 1)))
             return OpResult{0, QStringLiteral("Период %1 не е приключен.").arg(period.label())};
-        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'closed' "
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = ? "
                                               "AND (year > ? OR (year = ? AND month > ?)) "
                                               "ORDER BY year DESC, month DESC LIMIT 1"),
-                               {year, year, month});
+                               {periodstatus::Closed, year, year, month});
         if (q.next()) {
             const Period later = monthOf(q.value(0).toInt(), q.value(1).toInt());
             return OpResult{0, QStringLiteral("Първо отключете период %1.").arg(later.label())};
         }
         q.finish();
 
-        db_.exec(QStringLiteral("UPDATE periods SET status = 'open', closed_by = NULL, closed_at = NULL "
+        db_.exec(QStringLiteral("UPDATE periods SET status = ?, closed_by = NULL, closed_at = NULL "
                                 "WHERE year = ? AND month = ?"),
-                 {year, month});
+                 {periodstatus::Open, year, month});
         writeAudit(db_, user_, QStringLiteral("Отключен период %1").arg(period.label()), QStringLiteral("period"));
         tx.commit();
         return OpResult{};
@@ -187,7 +188,7 @@ QList<Period> PeriodService::periods(qint32 year) const
                            {year});
     while (q.next()) {
         Period p = monthOf(q.value(0).toInt(), q.value(1).toInt());
-        p.closed = q.value(2).toString() == QLatin1String("closed");
+        p.closed = q.value(2).toString() == periodstatus::Closed;
         p.closedBy = q.value(3).toString();
         result.append(std::move(p));
     }

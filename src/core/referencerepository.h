@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "doctypes.h"
+
 namespace tuvel {
 
 class Database;
@@ -32,7 +34,7 @@ struct Account {
     bool active = true;
 
     // Active and not a section heading.
-    bool isPostable() const { return active && kind != QLatin1String("group"); }
+    bool isPostable() const { return active && kind != acckind::Group; }
 };
 
 // Reads partners and the chart of accounts.

@@ -24,8 +24,8 @@ const QString AccountEntity = QStringLiteral("account");
 bool postable(const Database &db, const QString &code, bool requireActive)
 {
     return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' "
-                               "AND (active = 1 OR ? = 0))"),
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
+                    + QStringLiteral(" AND (active = 1 OR ? = 0))"),
                 {code, requireActive ? 1 : 0})
         .toBool();
 }

@@ -155,7 +155,7 @@ OpResult AnalyticsService::setAccountFeatures(const QString &accountCode, const 
         if (!refusal.isEmpty())
             return fail(refusal);
         const QVariant kind = db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {accountCode});
-        if (!kind.isValid() || kind.toString() == QLatin1String("group"))
+        if (!kind.isValid() || kind.toString() == acckind::Group)
             return fail(QStringLiteral("Аналитични признаци се задават на сметка, по която се осчетоводява."));
         const QStringList known = allFeatures();
 
@@ -206,8 +206,8 @@ void AnalyticsService::seedChart(const Database &db)
 {
     QList<std::pair<QString, QString>> accounts;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT code, COALESCE(analytics, '') FROM accounts "
-                                             "WHERE kind <> 'group' ORDER BY code"));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT code, COALESCE(analytics, '') FROM accounts WHERE ")
+                              + acckind::notGroup() + QStringLiteral(" ORDER BY code"));
         while (q.next())
             accounts.append({q.value(0).toString(), q.value(1).toString()});
     }

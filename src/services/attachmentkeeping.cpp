@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/plural.h"
 #include "core/safetext.h"
@@ -239,8 +240,8 @@ OpResult AttachmentService::destroy(qint64 id, const QDate &today) const
                            "WHEN 'document' THEN l.entity_id ELSE (SELECT e.document_id FROM entries e WHERE e.id = "
                            "l.entity_id) END WHERE l.attachment_id = ? AND l.entity IN ('document', 'entry') AND NOT "
                            "EXISTS (SELECT 1 FROM periods p WHERE p.year = CAST(substr(d.doc_date, 1, 4) AS INTEGER) "
-                           "AND p.month = CAST(substr(d.doc_date, 6, 2) AS INTEGER) AND p.status = 'closed')"),
-                       {id})
+                           "AND p.month = CAST(substr(d.doc_date, 6, 2) AS INTEGER) AND p.status = ?)"),
+                       {id, periodstatus::Closed})
                 .toString();
         if (!open.isEmpty())
             return fail(QStringLiteral("„%1“ е прикачен към документ от неприключения период %2. Файлът се унищожава "

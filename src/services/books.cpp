@@ -146,7 +146,7 @@ OpResult BookService::add(const BookAdjustment &a) const
             QSqlQuery q = db.exec(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {code});
             if (!q.next())
                 return fail(QStringLiteral("Няма сметка %1.").arg(code));
-            if (q.value(0).toString() == QLatin1String("group"))
+            if (q.value(0).toString() == acckind::Group)
                 return fail(QStringLiteral("Сметка %1 е група; изберете нейна подсметка.").arg(code));
         }
         const QString note = a.note.simplified();

@@ -129,10 +129,12 @@ void CashAccountService::seedDefaults(const Database &db, const QString &iban)
 {
     const QString normalized = iban::normalize(iban);
     db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, iban, is_default) "
-                           "SELECT 'bank', name, code, ?, 1 FROM accounts WHERE code = '503' AND kind <> 'group'"),
+                           "SELECT 'bank', name, code, ?, 1 FROM accounts WHERE code = '503' AND ")
+                + acckind::notGroup(),
             {iban::isValid(normalized) ? QVariant(normalized) : QVariant()});
     db.exec(QStringLiteral("INSERT OR IGNORE INTO cash_accounts (kind, name, account_code, is_default) "
-                           "SELECT 'cash', name, code, 1 FROM accounts WHERE code = '501' AND kind <> 'group'"));
+                           "SELECT 'cash', name, code, 1 FROM accounts WHERE code = '501' AND ")
+            + acckind::notGroup());
 }
 
 OpResult CashAccountService::save(const CashAccount &account) const

@@ -3,6 +3,7 @@
 #include "analytics.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -15,7 +16,6 @@ namespace tuvel {
 
 namespace {
 
-const QString Group = QStringLiteral("group");
 const QString ManageRight = rights::NomManage;
 
 // Whether the caller's transaction still stands. Some storage failures make SQLite roll the whole
@@ -33,29 +33,30 @@ bool transactionStands(const Database &db)
 
 bool accountExists(const Database &db, const QString &code, bool postableOnly)
 {
-    const QString sql = postableOnly
-        ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)")
-        : QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
+    static const QString postable = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ")
+        + acckind::notGroup() + QStringLiteral(" AND active = 1)");
+    static const QString any = QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)");
+    const QString &sql = postableOnly ? postable : any;
     return db.remembered<bool>(QStringLiteral("account\n%1\n%2").arg(code).arg(postableOnly),
                                [&] { return db.scalar(sql, {code}).toBool(); });
 }
 
 QStringList ChartService::kinds()
 {
-    return {QStringLiteral("active"), QStringLiteral("passive"), QStringLiteral("active_passive"),
-            QStringLiteral("expense"), QStringLiteral("income"), QStringLiteral("off_balance"), Group};
+    return {acckind::Active,  acckind::Passive,    acckind::ActivePassive, acckind::Expense,
+            acckind::Income, acckind::OffBalance, acckind::Group};
 }
 
 QString ChartService::kindName(const QString &kind)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("active"), QStringLiteral("Активна")},
-        {QStringLiteral("passive"), QStringLiteral("Пасивна")},
-        {QStringLiteral("active_passive"), QStringLiteral("Активно-пасивна")},
-        {QStringLiteral("expense"), QStringLiteral("Разходна")},
-        {QStringLiteral("income"), QStringLiteral("Приходна")},
-        {QStringLiteral("off_balance"), QStringLiteral("Задбалансова")},
-        {QStringLiteral("group"), QStringLiteral("Групова")},
+        {acckind::Active, QStringLiteral("Активна")},
+        {acckind::Passive, QStringLiteral("Пасивна")},
+        {acckind::ActivePassive, QStringLiteral("Активно-пасивна")},
+        {acckind::Expense, QStringLiteral("Разходна")},
+        {acckind::Income, QStringLiteral("Приходна")},
+        {acckind::OffBalance, QStringLiteral("Задбалансова")},
+        {acckind::Group, QStringLiteral("Групова")},
     };
     return names.value(kind, kind);
 }
@@ -102,7 +103,7 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
         if (parent.isEmpty() && code.size() >= 2) {
             for (qsizetype k = code.size() - 1; k >= 2 && parent.isEmpty(); --k) {
                 const QString prefix = code.left(k);
-                if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {prefix}).toString() == Group)
+                if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {prefix}).toString() == acckind::Group)
                     parent = prefix;
             }
             if (parent.isEmpty())
@@ -111,16 +112,16 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
         if (!parent.isEmpty()) {
             if (!code.startsWith(parent) || code == parent)
                 return fail(QStringLiteral("Сметка %1 не може да е подсметка на %2.").arg(code, parent));
-            if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {parent}).toString() != Group)
+            if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {parent}).toString() != acckind::Group)
                 return fail(QStringLiteral("Сметка %1 трябва да е групова, за да има подсметки.").arg(parent));
-        } else if (input.kind != Group) {
+        } else if (input.kind != acckind::Group) {
             return fail(QStringLiteral("Едноцифрените сметки са раздели (групови)."));
         }
 
         if (!isNew) {
-            if (input.kind == Group && hasMovements(code))
+            if (input.kind == acckind::Group && hasMovements(code))
                 return fail(QStringLiteral("Сметка %1 има движения и не може да стане групова.").arg(code));
-            if (input.kind != Group
+            if (input.kind != acckind::Group
                 && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE parent_code = ?)"), {code})
                        .toBool())
                 return fail(QStringLiteral("Сметка %1 има подсметки и трябва да остане групова.").arg(code));
@@ -132,7 +133,7 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
                     {code, textOrNull(parent), name, input.kind, analytics, input.active ? 1 : 0});
             // Seeded from the description as stored, so the features always match it.
-            if (input.kind != Group)
+            if (input.kind != acckind::Group)
                 AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
         } else {
             db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
@@ -229,7 +230,7 @@ ChartImportResult ChartService::importCsv(const QString &text) const
                         && in.analytics == q.value(3).toString())
                         continue;
                 } else if (in.kind.isEmpty() && in.code.size() == 1) {
-                    in.kind = Group;
+                    in.kind = acckind::Group;
                 }
                 const OpResult saved = save(in, !exists);
                 if (!saved.ok()) {

@@ -72,7 +72,8 @@ OpResult ClosingService::closeYear(int year) const
         if (drafts >= 1)
             return fail(
                 QStringLiteral("Първо осчетоводете или изтрийте черновите за %1 г. (%2).").arg(year).arg(drafts));
-        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group')"),
+        if (!db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
+                           + QStringLiteral(")"),
                        {ResultAccount})
                  .toBool())
             return fail(QStringLiteral("Липсва сметка %1 за резултата.").arg(ResultAccount));
@@ -126,8 +127,8 @@ OpResult ClosingService::carryForward(int year, bool provisional) const
         if (result.cents != 0)
             amounts[ResultAccount].opening += result;
         const int next = year + 1;
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = 'closed')"),
-                      {next})
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = ?)"),
+                      {next, periodstatus::Closed})
                 .toBool())
             return fail(QStringLiteral("В %1 г. има приключени периоди; началните салда не могат да се променят.")
                             .arg(next));
@@ -198,15 +199,16 @@ QList<PeriodLine> periodLines(const Database &db)
         "(SELECT COUNT(*) FROM documents d WHERE substr(d.doc_date, 1, 7) = printf('%04d-%02d', p.year, p.month)) "
         "FROM periods p ORDER BY p.year DESC, p.month"));
     while (q.next())
-        lines.append(PeriodLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString() == QLatin1String("closed"),
+        lines.append(PeriodLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString() == periodstatus::Closed,
                                 q.value(3).toString(), q.value(4).toString(), q.value(5).toLongLong()});
     return lines;
 }
 
 QString latestClosedMonth(const Database &db)
 {
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT year, month FROM periods WHERE status = 'closed' ORDER BY year DESC, month DESC LIMIT 1"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT year, month FROM periods WHERE status = ? ORDER BY year DESC, month DESC LIMIT 1"),
+        {periodstatus::Closed});
     if (!q.next())
         return {};
     return QStringLiteral("%1-%2").arg(q.value(0).toInt()).arg(q.value(1).toInt());

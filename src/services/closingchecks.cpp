@@ -70,8 +70,8 @@ QString firstOf(const QStringList &names, int shown)
 // An active account below zero or a passive one above zero.
 bool unusual(const QString &kind, Money closing)
 {
-    return (kind == QLatin1String("active") && closing.cents < 0)
-           || (kind == QLatin1String("passive") && closing.cents > 0);
+    return (kind == acckind::Active && closing.cents < 0)
+           || (kind == acckind::Passive && closing.cents > 0);
 }
 
 struct Lines {
@@ -160,7 +160,8 @@ void currencyCheck(const ClosingService &s, Lines &out, const QDate &last)
 void balanceChecks(const ClosingService &s, Lines &out, const ReportRange &range)
 {
     QHash<QString, QString> kinds;
-    QSqlQuery q = s.db.exec(QStringLiteral("SELECT code, kind FROM accounts WHERE kind IN ('active', 'passive')"));
+    QSqlQuery q = s.db.exec(QStringLiteral("SELECT code, kind FROM accounts WHERE kind IN (?, ?)"),
+                            {acckind::Active, acckind::Passive});
     while (q.next())
         kinds.insert(q.value(0).toString(), q.value(1).toString());
     const Reports reports{s.db, false};
@@ -309,9 +310,9 @@ void lockLine(const ClosingService &s, ClosingChecklist &list, const Period &per
                                     QStringLiteral("reopen")};
         return;
     }
-    const int openBefore = s.db.scalar(QStringLiteral("SELECT COUNT(*) FROM periods WHERE status = 'open' AND "
+    const int openBefore = s.db.scalar(QStringLiteral("SELECT COUNT(*) FROM periods WHERE status = ? AND "
                                                       "(year < ? OR (year = ? AND month < ?))"),
-                                       {period.year, period.year, period.month})
+                                       {periodstatus::Open, period.year, period.year, period.month})
                                .toInt();
     const QString title = QStringLiteral("Заключване на периода срещу редакция");
     if (openBefore > 0)

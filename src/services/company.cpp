@@ -3,6 +3,7 @@
 #include "analytics.h"
 #include "cashaccounts.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/identifiers.h"
 #include "core/periods.h"
@@ -58,8 +59,8 @@ bool CompanyService::isInitialized() const
 CompanyHoldings CompanyService::holdings(int year) const
 {
     CompanyHoldings h;
-    QSqlQuery q = db_.exec(QStringLiteral(
-                               "SELECT (SELECT COUNT(*) FROM accounts WHERE kind <> 'group'), (SELECT COUNT(*) FROM partners), "
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM accounts WHERE ") + acckind::notGroup()
+                               + QStringLiteral("), (SELECT COUNT(*) FROM partners), "
                                "(SELECT COUNT(*) FROM stock_items), "
                                "(SELECT COUNT(*) FROM opening_balances WHERE fiscal_year = ?), "
                                "(SELECT COUNT(*) FROM documents)"),

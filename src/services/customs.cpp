@@ -1,5 +1,6 @@
 #include "customs.h"
 
+#include "chart.h"
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "services/documents.h"
@@ -12,11 +13,7 @@ namespace {
 
 bool postable(const Database &db, const QString &code)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND "
-                                    "active = 1)"),
-                     {code})
-               .toLongLong()
-        != 0;
+    return accountExists(db, code, true);
 }
 
 // The refusal of the declaration's figures and accounts, or empty.

@@ -116,10 +116,10 @@ public:
         PeriodService(db_, representative_).ensureYear(year_);
         // Closed only now, after every document, move and balance is in.
         for (const QJsonValue &month : arrayOf(seed_, "closed_months")) {
-            db_.exec(QStringLiteral("UPDATE periods SET status = 'closed', closed_by = ?, "
+            db_.exec(QStringLiteral("UPDATE periods SET status = ?, closed_by = ?, "
                                     "closed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') "
                                     "WHERE year = ? AND month = ?"),
-                     {representative_, year_, int(month.toInteger())});
+                     {periodstatus::Closed, representative_, year_, int(month.toInteger())});
         }
         writeAudit(db_, access::System, QStringLiteral("Създадена демонстрационна фирма %1").arg(info.name),
                    QStringLiteral("company"));

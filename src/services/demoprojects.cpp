@@ -1,6 +1,7 @@
 #include "services/demoprojects.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "services/analytics.h"
 #include "services/company.h"
 #include "services/projects.h"
@@ -26,8 +27,8 @@ void addProjects(const Database &db)
                                      std::pair{"СКЛ", "Склад"}})
         checked(analytics.saveValue(0, centres, QString::fromUtf8(code), QString::fromUtf8(name), true));
     db.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) "
-                           "SELECT code, ? FROM accounts WHERE kind = 'expense'"),
-            {QStringLiteral("dim:%1").arg(centres)});
+                           "SELECT code, ? FROM accounts WHERE kind = ?"),
+            {QStringLiteral("dim:%1").arg(centres), acckind::Expense});
 
     Project fitOut;
     fitOut.code = QStringLiteral("ОФИС-12");

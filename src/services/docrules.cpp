@@ -1,6 +1,7 @@
 // Document rules: the account (and VAT rate) of a purchase or sale by its partner and the text of its basis, and
 // the advice of a new document's account from a rule, the supplier's posting rule or the partner's history.
 
+#include "chart.h"
 #include "services/assistant.h"
 
 #include "core/access.h"
@@ -36,10 +37,7 @@ DocRule ruleOf(const SqlRow &r)
 
 bool postable(const Database &db, const QString &code)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)"),
-                {code})
-        .toBool();
+    return accountExists(db, code, true);
 }
 
 QString appliedText(const QString &condition, const QString &account)

@@ -1,5 +1,6 @@
 #include "documents.h"
 
+#include "core/doctypes.h"
 #include "core/invoicelines.h"
 #include "services/chart.h"
 #include "services/documentparts.h"
@@ -58,11 +59,11 @@ QString sideOf(DocKind kind)
 {
     switch (kind) {
     case DocKind::Sell:
-        return QStringLiteral("sale");
+        return dealside::Sale;
     case DocKind::Buy:
-        return QStringLiteral("purchase");
+        return dealside::Purchase;
     default:
-        return QStringLiteral("both");
+        return dealside::Both;
     }
 }
 
@@ -157,7 +158,7 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
     const std::optional<VatDeal> deal = vat.deal(line.dealCode);
     if (!deal || !deal->active || deal->side != side)
         return QStringLiteral("изберете вид сделка по ЗДДС за този документ.");
-    if (side == QLatin1String("sale"))
+    if (side == dealside::Sale)
         line.vatRate = deal->rate.value_or(Decimal{0});
     deals.noCredit.insert(deal->code, deal->noCredit);
     if (deal->purchaseVat == 13 && !deals.coefficient.contains(deal->code)) {

@@ -87,7 +87,7 @@ QString DocumentService::postInTransaction(const Document &doc, const DocType &t
         bool allPurchase = true;
         for (const VatEntry &entry : entries) {
             const std::optional<VatDeal> deal = vat.deal(entry.dealCode);
-            if (deal && deal->side != QLatin1String("purchase"))
+            if (deal && deal->side != dealside::Purchase)
                 allPurchase = false;
         }
         const QString period = vat.reportingPeriod(doc.date, allPurchase);

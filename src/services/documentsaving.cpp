@@ -337,13 +337,13 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
                                 countryOrBg};
         code = postingeffects::defaultDeal(contextOf(*this), choice, code);
     }
-    const QString side = kindKey == dockind::Sell ? QStringLiteral("sale")
-        : kindKey == dockind::Buy                 ? QStringLiteral("purchase")
-                                                          : QStringLiteral("both");
+    const QString side = kindKey == dockind::Sell ? dealside::Sale
+        : kindKey == dockind::Buy                 ? dealside::Purchase
+                                                  : dealside::Both;
     const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
     if (!deal || !deal->active || deal->side != side)
         return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
-    if (side == QLatin1String("sale") && code != QLatin1String("OSS"))
+    if (side == dealside::Sale && code != QLatin1String("OSS"))
         posting.vatRate = deal->rate.value_or(Decimal{0});
     posting.noCredit = deal->noCredit;
     if (deal->purchaseVat == 13) {

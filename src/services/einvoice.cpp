@@ -107,7 +107,7 @@ ExportLines exportLines(const Database &db, const Document &doc, const std::opti
     const qint64 entriesOf = out.negate && doc.stornoOf > 0 && referenceId > 0 ? referenceId : doc.id;
     const QList<VatEntry> entries = vat.entries(entriesOf);
     l.dealCode = entries.isEmpty() ? QString() : entries.first().dealCode;
-    if (const auto deal = vat.deal(l.dealCode); deal && deal->side == QLatin1String("sale"))
+    if (const auto deal = vat.deal(l.dealCode); deal && deal->side == dealside::Sale)
         l.vatRate = deal->rate.value_or(Decimal{});
     out.lines = {l};
     return out;

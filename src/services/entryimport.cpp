@@ -1,5 +1,6 @@
 #include "entryimport.h"
 
+#include "chart.h"
 #include "core/access.h"
 #include "core/doctypes.h"
 #include "core/document.h"
@@ -94,10 +95,7 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const auto it = usableAccount.constFind(code);
             if (it != usableAccount.cend())
                 return *it;
-            const bool ok = db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> "
-                                                      "'group' AND active = 1)"),
-                                       {code})
-                                .toBool();
+            const bool ok = accountExists(db_, code, true);
             usableAccount.insert(code, ok);
             return ok;
         };

@@ -203,9 +203,8 @@ QString field(const QJsonObject &object, const char *key)
 
 const QStringList &kinds()
 {
-    static const QStringList list = {QStringLiteral("group"),  QStringLiteral("active"),  QStringLiteral("passive"),
-                                     QStringLiteral("active_passive"), QStringLiteral("expense"),
-                                     QStringLiteral("income"), QStringLiteral("off_balance")};
+    static const QStringList list = {acckind::Group,   acckind::Active, acckind::Passive,   acckind::ActivePassive,
+                                     acckind::Expense, acckind::Income, acckind::OffBalance};
     return list;
 }
 

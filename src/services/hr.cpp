@@ -1,5 +1,6 @@
 #include "hr.h"
 
+#include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
@@ -19,9 +20,7 @@ QString text(const QString &value)
 
 bool postable(const Database &db, const QString &code)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND active = 1)"),
-                     {code})
-        .toBool();
+    return accountExists(db, code, true);
 }
 
 std::optional<Employee> employee(const Database &db, const QString &login, qint64 id)

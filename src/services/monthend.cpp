@@ -56,7 +56,7 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
     const QString depreciationTitle = QStringLiteral("Амортизации");
     if (depreciation > 0
         && db_.scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {depreciation}).toString()
-               == QLatin1String("posted"))
+               == docstatus::Posted)
         add(QStringLiteral("depreciation"), depreciationTitle, QStringLiteral("done"), QStringLiteral("начислени"),
             QStringLiteral("fa.p"), depreciation);
     else if (depreciation > 0)

@@ -3,6 +3,7 @@
 #include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/ledger.h"
 #include "core/plural.h"
 #include "core/sqlvalues.h"
@@ -34,8 +35,8 @@ Money OpeningBalanceService::difference(int year) const
 
 bool OpeningBalanceService::locked(int year) const
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = 'closed')"),
-                     {year})
+    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM periods WHERE year = ? AND status = ?)"),
+                     {year, periodstatus::Closed})
         .toBool();
 }
 

@@ -1,5 +1,6 @@
 #include "partialcredit.h"
 
+#include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
@@ -20,11 +21,7 @@ bool validCoefficient(const Decimal &c)
 
 bool postable(const Database &db, const QString &code)
 {
-    return db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' AND "
-                                    "active = 1)"),
-                     {code})
-               .toLongLong()
-        != 0;
+    return accountExists(db, code, true);
 }
 
 EntryLine line(const QString &debit, const QString &credit, Money amount, const QString &note)

@@ -2,6 +2,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "settingvalues.h"
@@ -26,10 +27,14 @@ const QString OrderQuery = QStringLiteral(
     "SELECT o.id, o.order_no, o.recipe_id, COALESCE(r.name, ''), o.item_id, COALESCE(i.name, ''), "
     "COALESCE(i.unit, ''), o.order_date, o.planned_qty_milli, o.produced_qty_milli, o.warehouse_id, o.wip_account, "
     "o.status, o.note, "
-    "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND e.kind = 'material'), "
-    "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND e.kind = 'cost'), "
-    "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND e.kind = 'output') "
-    "FROM production_orders o LEFT JOIN recipes r ON r.id = o.recipe_id LEFT JOIN stock_items i ON i.id = o.item_id ");
+    "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+    + prodentry::kindIs(prodentry::Material, QStringLiteral("e"))
+    + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+    + prodentry::kindIs(prodentry::Cost, QStringLiteral("e"))
+    + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+    + prodentry::kindIs(prodentry::Output, QStringLiteral("e"))
+    + QStringLiteral(") FROM production_orders o LEFT JOIN recipes r ON r.id = o.recipe_id "
+                     "LEFT JOIN stock_items i ON i.id = o.item_id ");
 
 ProductionOrder orderFrom(const SqlRow &q)
 {
@@ -46,7 +51,7 @@ ProductionOrder orderFrom(const SqlRow &q)
     o.producedQtyMilli = q.integer(9);
     o.warehouseId = q.integer(10);
     o.wipAccount = q.text(11);
-    o.done = q.text(12) == QLatin1String("done");
+    o.done = q.text(12) == prodstatus::Done;
     o.note = q.text(13);
     o.materialsCents = q.integer(14);
     o.costsCents = q.integer(15);
@@ -282,9 +287,9 @@ QList<ProductionOrder> ProductionService::orders(bool openOnly) const
 {
     QList<ProductionOrder> list;
     db.each(OrderQuery
-                + QStringLiteral("WHERE (? = 0 OR o.status = 'open') ORDER BY o.status DESC, o.order_date DESC, "
+                + QStringLiteral("WHERE (? = 0 OR o.status = ?) ORDER BY o.status DESC, o.order_date DESC, "
                                  "o.id DESC"),
-            {openOnly ? 1 : 0}, [&](const SqlRow &q) { list.append(orderFrom(q)); });
+            {openOnly ? 1 : 0, prodstatus::Open}, [&](const SqlRow &q) { list.append(orderFrom(q)); });
     return list;
 }
 
@@ -356,8 +361,8 @@ QList<MaterialUse> ProductionService::materials(qint64 orderId) const
     }
     db.each(QStringLiteral("SELECT e.item_id, COALESCE(i.name, ''), COALESCE(i.unit, ''), SUM(e.qty_milli), "
                            "SUM(e.amount_cents) FROM production_entries e LEFT JOIN stock_items i ON i.id = e.item_id "
-                           "WHERE e.order_id = ? AND e.kind = 'material' GROUP BY e.item_id ORDER BY i.name, e.item_id"),
-            {orderId}, [&](const SqlRow &q) {
+                           "WHERE e.order_id = ? AND e.kind = ? GROUP BY e.item_id ORDER BY i.name, e.item_id"),
+            {orderId, prodentry::Material}, [&](const SqlRow &q) {
                 const qint64 item = q.integer(0);
                 for (MaterialUse &use : list) {
                     if (use.itemId == item) {

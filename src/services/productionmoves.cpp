@@ -150,8 +150,8 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
                          idOrNull(part.lotId), basis});
             }
             db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
-                                   "amount_cents, document_id) VALUES (?, ?, 'material', ?, ?, ?, ?)"),
-                    {orderId, isoDate(date), t.item.id, t.quantity, t.value, idOrNull(documentId)});
+                                   "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {orderId, isoDate(date), prodentry::Material, t.item.id, t.quantity, t.value, idOrNull(documentId)});
         }
         return OpResult{documentId, {}};
     }, {Transaction::Begin::Immediate, ProductionTooLarge});
@@ -181,8 +181,8 @@ OpResult ProductionService::chargeCost(qint64 orderId, const QDate &date, const 
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, amount_cents, title, "
-                               "document_id) VALUES (?, ?, 'cost', ?, ?, ?)"),
-                {orderId, isoDate(date), amount.cents, t, saved.id});
+                               "document_id) VALUES (?, ?, ?, ?, ?, ?)"),
+                {orderId, isoDate(date), prodentry::Cost, amount.cents, t, saved.id});
         return OpResult{saved.id, {}};
     });
 }
@@ -253,10 +253,10 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                     {product->id, documentId, isoDate(date), value, basis});
         }
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
-                               "amount_cents, document_id) VALUES (?, ?, 'output', ?, ?, ?, ?)"),
-                {orderId, isoDate(date), product->id, quantityMilli, value, idOrNull(documentId)});
+                               "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {orderId, isoDate(date), prodentry::Output, product->id, quantityMilli, value, idOrNull(documentId)});
         db.exec(QStringLiteral("UPDATE production_orders SET produced_qty_milli = ?, status = ? WHERE id = ?"),
-                {produced, close ? QStringLiteral("done") : QStringLiteral("open"), orderId});
+                {produced, close ? prodstatus::Done : prodstatus::Open, orderId});
         writeAudit(db, user, QStringLiteral("Произведени %1 по %2").arg(what, o->orderNo),
                    QStringLiteral("production_order"), orderId);
         return OpResult{documentId, {}};
@@ -275,7 +275,7 @@ QString productionReversal(const PostingContext &context, const Document &source
     if (!q.next())
         return {};
     const QString order = q.value(0).toString();
-    const bool done = q.value(1).toString() == QLatin1String("done");
+    const bool done = q.value(1).toString() == prodstatus::Done;
     return QStringLiteral("%1 е документ на производствена поръчка %2 и не се сторнира: %3")
         .arg(source.reference(), order,
              done ? QStringLiteral("поръчката е приключена и не се отваря отново. Поправете с нов складов документ или "

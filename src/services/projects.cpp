@@ -1,5 +1,6 @@
 #include "services/projects.h"
 
+#include "chart.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
@@ -26,11 +27,7 @@ const QString ProjectSelect = QStringLiteral(
 
 bool postable(const Database &db, const QString &code)
 {
-    return db
-        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' "
-                               "AND active = 1)"),
-                {code})
-        .toBool();
+    return accountExists(db, code, true);
 }
 
 QVariant completionOrNull(const std::optional<Decimal> &completion)
@@ -175,8 +172,8 @@ OpResult ProjectService::save(const Project &project) const
                           .toLongLong();
             }
             db_.exec(QStringLiteral("INSERT OR IGNORE INTO account_features (account_code, feature) "
-                                    "SELECT code, ? FROM accounts WHERE kind IN ('expense', 'income')"),
-                     {QStringLiteral("dim:%1").arg(dim)});
+                                    "SELECT code, ? FROM accounts WHERE kind IN (?, ?)"),
+                     {QStringLiteral("dim:%1").arg(dim), acckind::Expense, acckind::Income});
             db_.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('projects.dimension', ?) "
                                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                      {QString::number(dim)});

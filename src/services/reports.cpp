@@ -262,7 +262,7 @@ TrialBalance Reports::trialBalance(const ReportRange &range, bool byPartner) con
     std::sort(codes.begin(), codes.end());
     const auto isGroup = [&](const QString &code) {
         const auto account = chart.constFind(code);
-        return account != chart.constEnd() && account->kind == QLatin1String("group");
+        return account != chart.constEnd() && account->kind == acckind::Group;
     };
     const auto nameOf = [&](const QString &code) {
         const auto account = chart.constFind(code);

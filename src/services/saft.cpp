@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/statementcache.h"
 #include "services/settingvalues.h"
@@ -281,7 +282,9 @@ QList<SaftAccountRow> SaftService::accounts() const
 {
     const Lookups maps = lookups();
     QList<SaftAccountRow> rows;
-    db_.each(QStringLiteral("SELECT code, name FROM accounts WHERE kind <> 'group' AND active = 1 ORDER BY code"), {},
+    db_.each(QStringLiteral("SELECT code, name FROM accounts WHERE ") + acckind::notGroup()
+                 + QStringLiteral(" AND active = 1 ORDER BY code"),
+             {},
              [&](const SqlRow &r) {
                  SaftAccountRow row;
                  row.code = r.text(0);

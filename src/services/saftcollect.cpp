@@ -121,7 +121,7 @@ bool SaftService::collect(int year, int month, Data &data, QString *error) const
              {f, f, y, l, y, l}, [&](const SqlRow &r) { moves.insert(r.text(0), {r.integer(1), r.integer(2)}); });
     db_.each(QStringLiteral("SELECT a.code, a.name, a.kind, COALESCE((SELECT SUM(o.amount_cents) FROM opening_balances o "
                             "WHERE o.account_code = a.code AND o.fiscal_year = ?), 0) FROM accounts a "
-                            "WHERE a.kind <> 'group' ORDER BY a.code"),
+                            "WHERE ") + acckind::notGroup(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.code"),
              {year}, [&](const SqlRow &r) {
                  Data::Account a;
                  a.code = r.text(0);

@@ -342,8 +342,8 @@ private:
             text(QStringLiteral("AccountID"), a.saftCode);
             text(QStringLiteral("AccountDescription"), a.name.left(256));
             text(QStringLiteral("TaxpayerAccountID"), a.code.left(70));
-            const bool active = a.kind == QLatin1String("active") || a.kind == QLatin1String("expense");
-            const bool passive = a.kind == QLatin1String("passive") || a.kind == QLatin1String("income");
+            const bool active = a.kind == acckind::Active || a.kind == acckind::Expense;
+            const bool passive = a.kind == acckind::Passive || a.kind == acckind::Income;
             text(QStringLiteral("AccountType"), active    ? QStringLiteral("Active")
                                                 : passive ? QStringLiteral("Passive")
                                                           : QStringLiteral("Bifunctional"));

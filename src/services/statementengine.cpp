@@ -4,6 +4,7 @@
 #include "statementparts.h"
 
 #include "assets.h"
+#include "core/doctypes.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -80,7 +81,8 @@ bool balanceRow(const MapRow &row)
 QSet<QString> ignoredAccounts(const Database &db)
 {
     QSet<QString> codes;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT code FROM accounts WHERE kind IN ('group', 'off_balance')"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT code FROM accounts WHERE kind IN (?, ?)"),
+                          {acckind::Group, acckind::OffBalance});
     while (q.next())
         codes.insert(q.value(0).toString());
     return codes;

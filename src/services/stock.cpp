@@ -278,9 +278,9 @@ OpResult StockService::saveItem(const StockItem &item) const
             return fail(QStringLiteral("Невалидна ставка на ДДС."));
         const QString deal = item.vatDeal.trimmed();
         if (!deal.isEmpty()
-            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_deals WHERE code = ? AND side = 'sale' "
+            && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_deals WHERE code = ? AND side = ? "
                                          "AND active = 1)"),
-                          {deal})
+                          {deal, dealside::Sale})
                     .toBool())
             return fail(QStringLiteral("Видът сделка трябва да е за продажби."));
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM stock_items WHERE code = ? AND id <> ?)"),
@@ -306,8 +306,8 @@ OpResult StockService::saveItem(const StockItem &item) const
         if (!goods) {
             account = stored;
             if (isNew) {
-                account = db.scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' "
-                                                   "ORDER BY code = '304' DESC, code LIMIT 1"))
+                account = db.scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
+                                    + QStringLiteral(" ORDER BY code = '304' DESC, code LIMIT 1"))
                               .toString();
             }
         }

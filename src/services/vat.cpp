@@ -48,11 +48,11 @@ VatDeal readDeal(const QSqlQuery &q)
 QString sideOfKind(const QString &kind)
 {
     if (kind == dockind::Sell)
-        return QStringLiteral("sale");
+        return dealside::Sale;
     if (kind == dockind::Buy)
-        return QStringLiteral("purchase");
+        return dealside::Purchase;
     if (kind == dockind::Vop)
-        return QStringLiteral("both");
+        return dealside::Both;
     return {};
 }
 

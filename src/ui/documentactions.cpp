@@ -6,6 +6,7 @@
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
 #include "ui/formkit.h"
@@ -99,7 +100,7 @@ qint64 DocumentActions::post(qint64 id)
             const std::optional<Document> doc = service.repository.load(id);
             const QString reference = doc ? doc->reference() : QString();
             if (doc)
-                AppController::instance()->rememberUndo(QStringLiteral("posted"), id, reference);
+                AppController::instance()->rememberUndo(docstatus::Posted, id, reference);
             message = QStringLiteral("Осчетоводен документ ") + reference;
         }
         return result;

@@ -308,7 +308,7 @@ void DocumentForm::loadOptions()
 
         for (const Account &a : ReferenceRepository(*db).accounts()) {
             accountNames_.insert(a.code, a.name);
-            if (a.kind == QLatin1String("group"))
+            if (a.kind == acckind::Group)
                 continue;
             if (a.active)
                 allAccounts_ << option(a.code, a.code + QLatin1Char(' ') + a.name);

@@ -1,6 +1,7 @@
 #include "ui/formkit.h"
 
 #include "app/appcontroller.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/objects.h"
 #include "services/receivables.h"
@@ -139,7 +140,8 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
     if (!chosen.isEmpty() || suggestions.isEmpty())
         return chosen;
     for (const SuggestedAccount &s : suggestions) {
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group')"),
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
+                          + QStringLiteral(")"),
                       {s.code})
                 .toBool())
             return s.code;

@@ -4,6 +4,7 @@
 #include "ui/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/analytics.h"
 #include "services/books.h"
@@ -85,7 +86,7 @@ QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap 
     // The account and its features are kept together or not at all, in one immediate transaction.
     const OpResult saved = transact(env.db, [&]() -> OpResult {
         OpResult r = ChartService{env.db, env.user}.save(in, isNew);
-        if (r.ok() && in.kind != QLatin1String("group")) {
+        if (r.ok() && in.kind != acckind::Group) {
             const AnalyticsService analytics{env.db, env.user};
             const QString code = in.code.trimmed();
             QMap<QString, int> present;
@@ -110,7 +111,7 @@ QVariantMap accmapForm(const Env &env, const QString &)
     QVariantList olds;
     QVariantList news;
     for (const Account &a : ReferenceRepository(env.db).accounts()) {
-        if (a.kind == QLatin1String("group"))
+        if (a.kind == acckind::Group)
             continue;
         const QVariantMap o = option(a.code, a.code + QStringLiteral(" · ") + a.name);
         olds << o;

@@ -1,6 +1,7 @@
 #include "ui/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 
 #include "core/referencerepository.h"
 #include "services/receivables.h"
@@ -76,8 +77,8 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                                QString(), FieldType::Combo, accounts)});
     const QString allowance =
         env.db
-            .scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' AND code LIKE '4%' "
-                                   "AND name LIKE '%безценк%' ORDER BY code LIMIT 1"))
+            .scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
+                    + QStringLiteral(" AND code LIKE '4%' AND name LIKE '%безценк%' ORDER BY code LIMIT 1"))
             .toString();
     return describe(
         title,
@@ -131,8 +132,9 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(QDate::currentDate(), partnerId, nullptr))
         total += line.amount;
     const QString income = env.db
-                               .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND kind <> 'group' "
-                                                      "AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
+                               .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND ")
+                                       + acckind::notGroup()
+                                       + QStringLiteral(" AND name LIKE '%лихв%' ORDER BY code LIMIT 1"))
                                .toString();
     const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
     const QString name = partner ? partner->name : QString();

@@ -1,6 +1,7 @@
 #include "views/reportviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/reports.h"
@@ -18,7 +19,8 @@ QString cardAccount(const Context &ctx)
 {
     const QString typed = ctx.filter.trimmed();
     if (!typed.isEmpty() && typed.at(0).isDigit()
-        && ctx.db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group')"),
+        && ctx.db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND ") + acckind::notGroup()
+                             + QStringLiteral(")"),
                          {typed})
                .toBool())
         return typed;
@@ -26,7 +28,8 @@ QString cardAccount(const Context &ctx)
         return ctx.param;
     if (const auto bank = CashAccountService{ctx.db, ctx.user}.defaultOf(QStringLiteral("bank")))
         return bank->accountCode;
-    return ctx.db.scalar(QStringLiteral("SELECT code FROM accounts WHERE kind <> 'group' ORDER BY code LIMIT 1"))
+    return ctx.db.scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
+                         + QStringLiteral(" ORDER BY code LIMIT 1"))
         .toString();
 }
 

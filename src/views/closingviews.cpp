@@ -1,6 +1,7 @@
 #include "views/closingviews.h"
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/plural.h"
 #include "services/assets.h"
 #include "services/books.h"
@@ -73,8 +74,9 @@ Table closingView(const Context &ctx)
     }
     if (list.closed)
         return t;
-    QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT year, month, COALESCE(closed_by, '') FROM periods WHERE status = "
-                                             "'closed' ORDER BY year DESC, month DESC LIMIT 1"));
+    QSqlQuery q = ctx.db.exec(QStringLiteral("SELECT year, month, COALESCE(closed_by, '') FROM periods WHERE status = ? "
+                                             "ORDER BY year DESC, month DESC LIMIT 1"),
+                              {periodstatus::Closed});
     if (!q.next())
         return t;
     const int closedYear = q.value(0).toInt();

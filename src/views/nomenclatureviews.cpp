@@ -79,7 +79,7 @@ Table chart(const Context &ctx)
     for (const Account &account : accounts) {
         if (filtered && !matches(ctx, {account.code, account.name}))
             continue;
-        const bool group = account.kind == QLatin1String("group");
+        const bool group = account.kind == acckind::Group;
         // The row is built in place: its cells moved in, no list copied.
         Row &r = t.rows.emplace_back();
         r.rowKey = QStringLiteral("account:") + account.code;

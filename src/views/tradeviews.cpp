@@ -36,9 +36,9 @@ void padTo(Row &row, qsizetype size)
 
 QString statusStyle(const QString &status)
 {
-    if (status == QLatin1String("open"))
+    if (status == tradestatus::Open)
         return QStringLiteral("warn");
-    if (status == QLatin1String("declined") || status == QLatin1String("cancelled"))
+    if (status == tradestatus::Declined || status == tradestatus::Cancelled)
         return QStringLiteral("muted");
     return QStringLiteral("ok");
 }
@@ -78,7 +78,7 @@ Table tradeList(const Context &ctx, const QStringList &kinds, const QString &tit
     for (const TradeDoc &doc : std::as_const(docs)) {
         if (!keeps(doc, filter))
             continue;
-        const bool overdue = doc.status == QLatin1String("open") && doc.validUntil.isValid() && doc.validUntil < ctx.today;
+        const bool overdue = doc.status == tradestatus::Open && doc.validUntil.isValid() && doc.validUntil < ctx.today;
         QString last;
         if (orders) {
             last = service.matchSummary(doc.id);
@@ -105,12 +105,12 @@ Table tradeList(const Context &ctx, const QStringList &kinds, const QString &tit
 QList<HeaderButton> docButtons(const TradeDoc &doc, const QString &listKey)
 {
     const QString id = QString::number(doc.id);
-    const bool active = doc.status == QLatin1String("open") || doc.status == QLatin1String("accepted");
+    const bool active = doc.status == tradestatus::Open || doc.status == tradestatus::Accepted;
     const bool quote = doc.kind == QLatin1String("quote");
     QList<HeaderButton> b;
     b << HeaderButton{QStringLiteral("Назад"), QStringLiteral("go:") + listKey, false}
       << HeaderButton{QStringLiteral("PDF"), QStringLiteral("ui:trade:pdf:") + id, false};
-    if (doc.status == QLatin1String("open"))
+    if (doc.status == tradestatus::Open)
         b << HeaderButton{QStringLiteral("Промени"), QStringLiteral("ui:trade:edit:") + id, false};
     if (!active)
         return b;
