@@ -8,10 +8,15 @@ CommandSet {
 
     handlers: [
         { key: "assetLabels", run: () => {
-            labelsDialog.suggest(assets.main.actions.suggestedAssetLabelsUrl())
+            labelsDialog.suggest(assetActions.suggestedAssetLabelsUrl())
             labelsDialog.open()
         } }
     ]
+
+    AssetActions {
+        id: assetActions
+        objectName: "assetActions"
+    }
 
     FileChooser {
         id: labelsDialog
@@ -19,6 +24,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
-        onAccepted: assets.main.actions.assetLabels(selectedFile)
+        onAccepted: assetActions.assetLabels(selectedFile)
     }
 }

@@ -46,6 +46,11 @@ CommandSet {
         { key: "backup", run: backup }
     ]
 
+    DeclarationActions {
+        id: declarationActions
+        objectName: "declarationActions"
+    }
+
     FileChooser {
         id: dataDialog
         property string kind: "partners"
@@ -96,7 +101,7 @@ CommandSet {
             if (what === "sealed")
                 company.main.formDialog.start("encbackup:" + selectedFolder.toString())
             else
-                company.main.actions.exportDeclaration(what, selectedFolder)
+                declarationActions.exportDeclaration(what, selectedFolder)
         }
     }
 }

@@ -12,9 +12,14 @@ CommandSet {
     }
 
     handlers: [
-        { key: "payslips", run: () => offer(payslipsDialog, payroll.main.actions.suggestedPayslipsUrl()) },
-        { key: "salaryFile", run: () => offer(salaryDialog, payroll.main.actions.suggestedSalaryFileUrl()) }
+        { key: "payslips", run: () => offer(payslipsDialog, payrollActions.suggestedPayslipsUrl()) },
+        { key: "salaryFile", run: () => offer(salaryDialog, payrollActions.suggestedSalaryFileUrl()) }
     ]
+
+    PayrollActions {
+        id: payrollActions
+        objectName: "payrollActions"
+    }
 
     FileChooser {
         id: payslipsDialog
@@ -22,7 +27,7 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
-        onAccepted: payroll.main.actions.payslips(selectedFile)
+        onAccepted: payrollActions.payslips(selectedFile)
     }
     FileChooser {
         id: salaryDialog
@@ -30,6 +35,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: payroll.main.actions.exportSalaryFile(selectedFile)
+        onAccepted: payrollActions.exportSalaryFile(selectedFile)
     }
 }

@@ -8,6 +8,7 @@
 #include "services/attachments.h"
 #include "services/users.h"
 #include "ui/documentactions.h"
+#include "ui/exchangeactions.h"
 #include "ui/forms.h"
 
 #include <QDesktopServices>
@@ -166,6 +167,7 @@ void TestLeavingRights::calls()
     LeavingBooks b;
     b.as(who);
     DocumentActions actions;
+    ExchangeActions exchangeActions;
     Forms forms;
     QSignalSpy toasts(&b.app, &AppController::toastRequested);
     QSignalSpy backedUp(&b.app, &AppController::backupFinished);
@@ -181,7 +183,7 @@ void TestLeavingRights::calls()
 
     bool went = false;
     if (call == QLatin1String("exchange"))
-        went = actions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(b.out.path()));
+        went = exchangeActions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(b.out.path()));
     else if (call == QLatin1String("backupTo"))
         went = forms.backupTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("копие.orx"))).toString());
     else if (call == QLatin1String("backupNow"))
