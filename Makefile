@@ -43,8 +43,9 @@ fuzz: deps
 
 # Every fuzz target built (with only the libraries it links) and run for FUZZ_SECONDS over its seed corpus, new
 # inputs going to a scratch folder; a crash fails. Part of `.ci/run`.
-# The targets that link the whole service layer (fuzz/CMakeLists.txt) are left to `make fuzz`.
-FUZZ_TARGETS := $(filter-out fuzz_exchangeimport fuzz_itemimport fuzz_partnerimport,$(sort $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))))
+# The partner, goods and exchange imports link the whole service layer (fuzz/CMakeLists.txt), which the build
+# takes most of its time for.
+FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp))))
 FUZZ_SECONDS ?= 5
 fuzz-smoke: deps
 	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUVEL_FUZZ=ON

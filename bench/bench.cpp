@@ -1,5 +1,7 @@
 #include "bench.h"
 
+#include "core/statementcache.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -123,6 +125,7 @@ Figure alternatingParts(const QString &name, const QString &unit, int count, con
     constexpr int Parts = 100;
     // Processor and clock time of each part, of both sides.
     QList<double> programCpu, floorCpu, programWall, floorWall;
+    qint64 reprepared = 0;
     for (int part = 0; part < Parts; ++part) {
         const int first = int(qint64(count) * part / Parts);
         const int last = int(qint64(count) * (part + 1) / Parts);
@@ -132,7 +135,9 @@ Figure alternatingParts(const QString &name, const QString &unit, int count, con
         QElapsedTimer clock;
         timer.start();
         clock.start();
+        const qint64 repreparedBefore = repreparedStatements();
         program(first, last);
+        reprepared += repreparedStatements() - repreparedBefore;
         programCpu << timer.elapsedMs();
         programWall << elapsedMs(clock);
         timer.start();
@@ -163,6 +168,7 @@ Figure alternatingParts(const QString &name, const QString &unit, int count, con
                  .arg(otherFloor > 0 ? otherProgram / otherFloor : 0, 0, 'f', 2)
                  .arg(flatness(programParts), 0, 'f', 2)
                  .arg(flatness(floorParts), 0, 'f', 2);
+    f.note += QStringLiteral("; %1 statements prepared again").arg(reprepared);
     return f;
 }
 

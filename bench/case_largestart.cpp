@@ -103,7 +103,7 @@ StartTimes floorStart(const QString &path, StartResult &result)
     Floor floor(path);
     const QVariantList name = floor.row("SELECT name FROM company WHERE id = 1");
     const qint64 drafts =
-        integerOf(floor.handle(), "SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts WHERE d.status = 'draft'");
+        integerOf(floor.handle(), "SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts WHERE d.status IS 'draft'");
     const qint64 turnover = integerOf(floor.handle(),
                                       "SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d "
                                       "ON d.id = e.document_id WHERE d.status = 'posted' AND d.doc_date BETWEEN ? AND ?",

@@ -8,6 +8,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "core/statementcache.h"
 #include "services/payroll.h"
 
 #include <QDate>
@@ -293,14 +294,18 @@ Sized payrollOf(const Options &options, int count)
     QList<double> floorTimes;
     QVariantList program;
     QVariantList bare;
+    qint64 reprepared = 0;
     {
         auto db = Database::open(path);
         Floor floor(path);
         for (int round = 0, rounds = options.quick ? 3 : 5; round < rounds; ++round) {
             CpuTimer timer;
+            const qint64 repreparedBefore = repreparedStatements();
             timer.start();
             const Payroll payroll = PayrollService{*db, QStringLiteral("bench")}.calculate(2026, 3);
             programTimes << timer.elapsedMs();
+            if (round > 0)
+                reprepared += repreparedStatements() - repreparedBefore;
             timer.start();
             const QList<FloorRow> rows = floorPayroll(floor, 2026, 3);
             floorTimes << timer.elapsedMs();
@@ -328,7 +333,9 @@ Sized payrollOf(const Options &options, int count)
         }
     }
     result.figure = medianFigure(QStringLiteral("payroll of %1 employees").arg(count), QStringLiteral("employee"),
-                                 programTimes, floorTimes, QStringLiteral("processor time"));
+                                 programTimes, floorTimes,
+                                 QStringLiteral("processor time; %1 statements prepared again after the first round")
+                                     .arg(reprepared));
     result.figure.units = count;
     result.ok = sameRows(result.figure.name, program, bare);
     removeCompanyFile(path);

@@ -3,6 +3,7 @@
 #include "bench.h"
 
 #include "core/database.h"
+#include "core/statementcache.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -95,7 +96,12 @@ int main(int argc, char **argv)
                            [&](const QString &text) { return c.name.contains(text, Qt::CaseInsensitive); });
         if (!chosen)
             continue;
-        if (!c.run(options)) {
+        const qint64 reprepared = tuvel::repreparedStatements();
+        const bool passed = c.run(options);
+        // Statements SQLite prepared again in the whole case, its setup included (a new schema re-prepares).
+        std::printf("%s: %lld statements prepared again\n", qPrintable(c.name),
+                    static_cast<long long>(tuvel::repreparedStatements() - reprepared));
+        if (!passed) {
             std::printf("FAILED: %s\n", qPrintable(c.name));
             ++failed;
         }

@@ -67,7 +67,7 @@ Window {
         clone: !!sel.selectionCanClone && !App.periodLocked,
         postedSale: currentTab === "sales" && table.selectionIsPostedSale && !App.periodLocked,
         einvoice: currentTab === "sales" && table.selectionIsEInvoice,
-        open: !App.periodLocked && can(currentTab + ".enter"),
+        open: !App.periodLocked && App.rights.length > 0 && App.canEnter(currentTab),
         nomNew: nomForms[currentSubView] !== undefined
                 && (can("nom.manage") || (currentSubView === "p" && can("nom.partners"))),
         rowKey: selectedKey !== "",
@@ -99,6 +99,9 @@ Window {
 
     // The label of the ribbon button or menu entry being run, for the notice of a missing command.
     property string runningLabel: ""
+    // The views open in windows of their own. A window made without a parent belongs to the script engine, whose
+    // collector would destroy it, with the view in it, once nothing refers to it: this list does until it closes.
+    property var viewWindows: []
 
     // The size the window opens at where the screen has room for it.
     readonly property int defaultWidth: 1280
@@ -303,6 +306,8 @@ Window {
         const w = Qt.createComponent("shell/ViewWindow.qml").createObject(null, { viewKey: key })
         if (!w)
             return null
+        viewWindows = viewWindows.concat([w])
+        w.closing.connect(() => viewWindows = viewWindows.filter(other => other !== w))
         w.formRequested.connect(k => formDialog.start(k))
         w.actionRequested.connect(a => runAction(a))
         w.previewRequested.connect(id => preview.show(id))
@@ -685,6 +690,10 @@ Window {
         // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
         function onSessionChanged() { Qt.callLater(window.requireSignIn) } // qmllint disable type
         function onCompanyChanged() { window.backstagePage = "" }
+        function onRestoreConsentNeeded(backupPath, question) {
+            window.confirm.ask("Прикачени файлове без съдържание", question, "Възстанови без тях",
+                               () => App.restoreBackup(backupPath, true))
+        }
     }
 
     // Above the layer of the dialogs and their scrim (z 1000001), so that an error of a dialog's button is seen.

@@ -1,7 +1,10 @@
 # Fails when code outside services and core reads a table of the company file by SQL of its own, except the reads
 # listed here, and when a listed read is no longer in its file: the list only shrinks as reads move to services.
-# A read is a table named after FROM or JOIN in the file's text.
+# A read is a table named after FROM or JOIN in the file's text, adjacent string literals joined first (a
+# statement split as "… FROM " "table …" reads that table).
 # Usage: cmake -DSRC=<the src folder> -P reads.cmake
+# ALLOWED (comma-separated "file:table" entries) replaces the list below: the fence's own test runs it over a
+# folder of fixtures.
 cmake_minimum_required(VERSION 3.24)
 include(${CMAKE_CURRENT_LIST_DIR}/outsideservices.cmake)
 
@@ -13,11 +16,6 @@ set(_allowed
     "ui/formsanalysis.cpp:doc_types"
     "ui/formsdeclarations.cpp:absences"
     "ui/formsdeclarationsplits.cpp:employee_agreements"
-    "ui/formsloans.cpp:loan_schedule"
-    "ui/formspayrollstaff.cpp:dimensions"
-    "ui/formssaft.cpp:accounts"
-    "ui/formssaft.cpp:partners"
-    "ui/formssaft.cpp:saft_accounts"
     "ui/formssales.cpp:accounts"
     "ui/formsstock.cpp:stock_items"
     "ui/formsvatregimes.cpp:partners"
@@ -29,12 +27,17 @@ set(_allowed
     "views/documentprinting.cpp:stock_items"
     "views/help.cpp:legal_params"
     "views/salesviews.cpp:payment_orders")
+if(DEFINED ALLOWED)
+    string(REPLACE "," ";" _allowed "${ALLOWED}")
+endif()
 
 set(_found "")
 set(_faults "")
 outside_services(_files)
 foreach(_rel ${_files})
     file(READ "${SRC}/${_rel}" _content)
+    # The end of one literal, blanks and line ends, the start of the next: one literal.
+    string(REGEX REPLACE "\"[ \t\r\n]*\"" "" _content "${_content}")
     string(REGEX MATCHALL "(DELETE )?(FROM|JOIN) \\\\?\"?[a-z_]+" _reads "${_content}")
     foreach(_r ${_reads})
         if(_r MATCHES "^DELETE")

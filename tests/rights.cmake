@@ -1,6 +1,6 @@
 # Fails when the code asks for a right that is not in the rights catalogue of core/access.cpp, when the constants of
 # core/access.h (namespace rights) and the catalogue differ, when code outside them names a right by a literal
-# instead of its constant, or when QML asks can("...") for a key outside the catalogue. It also reads the asks that
+# instead of its constant or builds one from pieces, or when QML asks can("...") for a key outside the catalogue. It also reads the asks that
 # still hold a literal: a right handed to
 # access::denied, access::can, can or rights().contains, a right constant ("const QString Right = ..."), the right
 # of a verb ({"key", Verb::Whole, run, "right"}), and the rights a right function returns (one named ...Right or
@@ -209,6 +209,30 @@ foreach(_file ${_files})
         string(REGEX MATCHALL "${_literal}" _bare "${_text}")
         foreach(_b ${_bare})
             string(APPEND _faults "  ${_rel}:${_line}: ${_b} is a literal; name it by its rights:: constant\n")
+        endforeach()
+    endforeach()
+endforeach()
+
+# Nor is a right built from pieces at run time ("sales" + ".enter"), which no check here could read: outside the
+# catalogue, a literal of an operation's tail (".enter") is a fault.
+set(_tail "\"\\.(${_opAlternatives})\"")
+foreach(_file ${_files})
+    file(RELATIVE_PATH _rel "${SRC}" "${_file}")
+    if(_rel STREQUAL "core/access.cpp")
+        continue()
+    endif()
+    file(READ "${_file}" _lines)
+    string(REPLACE ";" "${_semicolon}" _lines "${_lines}")
+    string(REGEX REPLACE "[][]" "|" _lines "${_lines}")
+    string(REPLACE "\n" ";" _lines "${_lines}")
+    set(_line 0)
+    foreach(_text IN LISTS _lines)
+        math(EXPR _line "${_line} + 1")
+        string(REGEX REPLACE "(^|[ \t])//.*$" "" _text "${_text}")
+        string(REGEX MATCHALL "${_tail}" _pieces "${_text}")
+        foreach(_p ${_pieces})
+            string(APPEND _faults "  ${_rel}:${_line}: ${_p} builds a right from pieces; name it by its rights:: "
+                                  "constant\n")
         endforeach()
     endforeach()
 endforeach()

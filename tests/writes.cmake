@@ -4,11 +4,9 @@
 cmake_minimum_required(VERSION 3.24)
 include(${CMAKE_CURRENT_LIST_DIR}/outsideservices.cmake)
 
-# The writes outside services and core: "file:table". The item form stores the customs data of an item, and the
-# partner form the currency and language of a partner's documents, beside the service's save.
-set(_allowed
-    "ui/formsstock.cpp:stock_items"
-    "ui/formspartners.cpp:partners")
+# The writes outside services and core: "file:table". None now: a form that saves through several services joins
+# them in one transaction and leaves the SQL to them.
+set(_allowed "")
 
 # The tables under the audit capture.
 file(READ "${SRC}/core/audit.cpp" _audit)

@@ -7,10 +7,8 @@ CommandSet {
     objectName: "assetCommands"
 
     handlers: [
-        { key: "assetLabels", run: () => {
-            labelsDialog.suggest(assetActions.suggestedAssetLabelsUrl())
-            labelsDialog.open()
-        } }
+        { key: "assetLabels", run: () => assets.offerExport("assetLabels", labelsDialog,
+                                                            () => labelsDialog.suggest(assetActions.suggestedAssetLabelsUrl())) }
     ]
 
     AssetActions {

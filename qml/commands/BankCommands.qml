@@ -19,6 +19,8 @@ CommandSet {
     }
 
     function sepa() {
+        if (!bank.main.actions.permits("sepa"))
+            return
         if (sepaActions.pendingPaymentOrders() === 0) {
             App.notifyError("Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
             return

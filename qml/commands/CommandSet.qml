@@ -28,6 +28,18 @@ QtObject {
         }
     }
 
+    // Opens the dialog of an export (or of a storno) only for a user who holds its right: C++ answers by the key
+    // the export is known by ("nap", "saft:2026-3", "cert:2026", ...) and tells a refusal itself, before anything
+    // is filled in. `prepare` (optional) readies the dialog first.
+    function offerExport(what, dialog, prepare) {
+        if (!main.actions.permits(what))
+            return false
+        if (prepare)
+            prepare()
+        dialog.open()
+        return true
+    }
+
     // The second of two name filters of a file dialog means amounts in leva.
     function inLeva(dialog) {
         return !!dialog.selectedNameFilter && dialog.selectedNameFilter.index === 1

@@ -13,8 +13,7 @@ CommandSet {
     }
 
     function declarationFile(what) {
-        declDialog.what = what
-        declDialog.open()
+        company.offerExport(what, declDialog, () => declDialog.what = what)
     }
 
     function runTask(task) {
@@ -23,8 +22,7 @@ CommandSet {
     }
 
     function backup() {
-        backupDialog.suggest(main.forms.suggestedBackupUrl())
-        backupDialog.open()
+        company.offerExport("backup", backupDialog, () => backupDialog.suggest(main.forms.suggestedBackupUrl()))
     }
 
     function applyLegalPackage(file) {

@@ -23,13 +23,17 @@ CommandSet {
 
     function storno() {
         const id = selectedId()
+        // The right first: a user who may not reverse the document gets no dialog to fill in.
+        if (!main.actions.permits("storno:" + id))
+            return
         main.confirm.askDate("Сторниране на " + main.sel.selectionReference,
                              "Ще бъде създадена обратна статия със знак минус, свързана с оригинала. Осчетоводеният документ не се изтрива.",
                              "Сторнирай", "Дата на сторното",
-                             Qt.formatDate(new Date(), "dd.MM.yyyy"), date => {
+                             main.actions.workingDate(), date => {
                                  const reversal = main.actions.storno(id, date)
+                                 // A refused right closes the dialog; a wrong date keeps it open to be mended.
                                  if (!reversal)
-                                     return false
+                                     return !main.actions.permits("storno:" + id, false)
                                  main.journal.select(reversal)
                                  return true
                              })
@@ -44,8 +48,11 @@ CommandSet {
 
     function creditNote() {
         const id = selectedId()
+        const day = main.actions.creditNoteDate(id)
         main.confirm.ask("Кредитно известие към " + main.sel.selectionReference,
-                         "Ще бъде издадено кредитно известие за цялата сума на фактурата, с номер от поредицата на фактурите. Влиза в дневника за продажбите с вид 03.",
+                         "Ще бъде издадено кредитно известие за цялата сума на фактурата с дата " + day
+                         + ", с номер от поредицата на фактурите. Влиза в дневника за продажбите за "
+                         + day.substring(3) + " с вид 03.",
                          "Издай", () => main.actions.creditNote(id))
     }
 

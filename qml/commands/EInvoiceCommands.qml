@@ -7,8 +7,7 @@ CommandSet {
     objectName: "einvoiceCommands"
 
     function exportSelected() {
-        ublDialog.suggest(einvoiceActions.suggestedUblUrl(main.sel.selectedId))
-        ublDialog.open()
+        einvoices.offerExport("ubl", ublDialog, () => ublDialog.suggest(einvoiceActions.suggestedUblUrl(main.sel.selectedId)))
     }
 
     function importFile(file) {

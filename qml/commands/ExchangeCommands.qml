@@ -8,14 +8,14 @@ CommandSet {
     objectName: "exchangeCommands"
 
     function exchangeFile(year) {
-        folderDialog.what = "exchange"
-        folderDialog.year = year
-        folderDialog.open()
+        exchange.offerExport("exchange:" + year, folderDialog, () => {
+            folderDialog.what = "exchange"
+            folderDialog.year = year
+        })
     }
 
     function choose(what) {
-        folderDialog.what = what
-        folderDialog.open()
+        exchange.offerExport(what, folderDialog, () => folderDialog.what = what)
     }
 
     handlers: [

@@ -6,14 +6,11 @@ CommandSet {
     id: payroll
     objectName: "payrollCommands"
 
-    function offer(dialog, file) {
-        dialog.suggest(file)
-        dialog.open()
-    }
-
     handlers: [
-        { key: "payslips", run: () => offer(payslipsDialog, payrollActions.suggestedPayslipsUrl()) },
-        { key: "salaryFile", run: () => offer(salaryDialog, payrollActions.suggestedSalaryFileUrl()) }
+        { key: "payslips", run: () => payroll.offerExport("payslips", payslipsDialog,
+                                                         () => payslipsDialog.suggest(payrollActions.suggestedPayslipsUrl())) },
+        { key: "salaryFile", run: () => payroll.offerExport("salaryFile", salaryDialog,
+                                                           () => salaryDialog.suggest(payrollActions.suggestedSalaryFileUrl())) }
     ]
 
     PayrollActions {

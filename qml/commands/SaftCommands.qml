@@ -7,8 +7,7 @@ CommandSet {
     objectName: "saftCommands"
 
     function saftFile(month) {
-        saftDialog.month = month
-        saftDialog.open()
+        saft.offerExport("saft:" + month, saftDialog, () => saftDialog.month = month)
     }
 
     handlers: [

@@ -7,11 +7,18 @@ CommandSet {
     id: tables
     objectName: "tableCommands"
 
+    // "custom" asks for the days; "custom:dd.MM.yyyy:dd.MM.yyyy" takes them.
     function setRange(range) {
-        if (range === "custom")
+        const parts = range.split(":")
+        if (range === "custom") {
             main.rangeDialog.start()
-        else
+        } else if (parts[0] === "custom" && parts.length === 3) {
+            const refusal = main.mainTable.setRange("custom", parts[1], parts[2])
+            if (refusal !== "")
+                App.notifyError(refusal)
+        } else {
             main.mainTable.setRange(range)
+        }
     }
 
     function exportAs(format) {

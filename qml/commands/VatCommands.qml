@@ -7,7 +7,7 @@ CommandSet {
     objectName: "vatCommands"
 
     handlers: [
-        { key: "napFiles", run: () => napDialog.open() },
+        { key: "napFiles", run: () => vat.offerExport("nap", napDialog) },
         { key: "vatCheck", run: () => vatActions.checkVat() }
     ]
 

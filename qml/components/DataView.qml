@@ -235,7 +235,7 @@ Item {
                         required property var modelData
                         required property int index
                         width: view.columnWidth(index)
-                        height: parent.height
+                        height: header.height
                         verticalAlignment: Text.AlignVCenter
                         horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
                         text: String(modelData.title).toUpperCase()

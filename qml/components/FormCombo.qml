@@ -69,6 +69,7 @@ Column {
             start = shown.findIndex(o => String(o.value) === shownValue)
         popup.parent = box
         popup.textWidth = widestOption()
+        popup.room = roomBeside()
         popup.open()
         list.currentIndex = Math.max(0, start)
         list.positionViewAtIndex(list.currentIndex, ListView.Center)
@@ -83,6 +84,18 @@ Column {
             widest = Math.max(widest, metrics.advanceWidth)
         }
         return widest
+    }
+
+    // How wide the list may open from the box's left edge: to the right edge of the dialog the combo stands in
+    // (the item on the overlay that holds it), or of the window, less a margin.
+    function roomBeside() {
+        const overlay = combo.Overlay.overlay
+        for (let p = combo; p && overlay; p = p.parent) {
+            if (p.parent === overlay)
+                return p.mapToItem(box, p.width, 0).x - 12
+        }
+        const window = combo.Window.window
+        return window ? window.width - box.mapToItem(null, 0, 0).x - 8 : 800
     }
 
     TextMetrics {
@@ -206,13 +219,14 @@ Column {
         Popup {
             id: popup
 
-            // The widest option's text, measured when the list opens.
+            // The widest option's text and the room beside the box, measured when the list opens.
             property real textWidth: 0
+            property real room: 800
 
             parent: null
             y: box.height + 3
-            // As wide as the options need, within the window (the margins keep it inside).
-            width: Math.min(Math.max(box.width, 250, textWidth + 36), combo.Window.window ? combo.Window.window.width - 16 : 800)
+            // As wide as the options need, within the dialog or the window; a longer option wraps.
+            width: Math.max(box.width, Math.min(Math.max(250, textWidth + 36), room))
             margins: 8
             padding: 4
             focus: true
@@ -330,18 +344,22 @@ Column {
                         required property int index
 
                         width: ListView.view.width
-                        height: 32
+                        height: Math.max(32, optionText.implicitHeight + 12)
                         radius: 6
                         color: ListView.isCurrentItem ? Theme.selection
                              : optionArea.containsMouse ? Theme.hoverOnLight
                              : "transparent"
 
                         Text {
-                            anchors.fill: parent
+                            id: optionText
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
                             anchors.leftMargin: 8
                             anchors.rightMargin: 8
-                            verticalAlignment: Text.AlignVCenter
                             text: String(option.modelData.text)
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 3
                             elide: Text.ElideRight
                             color: Theme.text
                             font.family: Theme.fontUi

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tuvel
@@ -38,14 +39,11 @@ GridLayout {
         font.weight: Font.DemiBold
     }
 
-    // An analytic field from its description: a drop-down, or a text field right-aligned for numbers. Two share a
-    // row in equal halves of what the layout gives them: no width comes from the row's own result.
+    // An analytic field from its description: a drop-down, or a text field right-aligned for numbers.
     component AnalyticField: Item {
         id: analytic
         required property var modelData
         signal changed(string key, string value)
-        Layout.fillWidth: true
-        Layout.preferredWidth: 100
         implicitHeight: modelData.type === "combo" ? combo.implicitHeight : field.implicitHeight
         FormCombo {
             id: combo
@@ -66,6 +64,46 @@ GridLayout {
             rightAligned: analytic.modelData.type === "number"
             text: analytic.modelData.value
             onEdited: (text) => analytic.changed(analytic.modelData.key, text)
+        }
+    }
+
+    // The analytic fields, two a row in equal halves, across both columns, placed by hand: a layout nested in
+    // this one that gets its fields once the dialog is laid out is not laid out again (Qt 6.4), so its fields fell
+    // on one another below the part the body scrolls through; a positioner here loops on its own polish.
+    component AnalyticGrid: Item {
+        id: analytics
+        property var model: []
+        readonly property real half: Math.max(0, (width - 12) / 2)
+        signal changed(string key, string value)
+
+        // Where the row of the field at `index` begins: below the rows before it, each as tall as its taller field.
+        function rowTop(index) {
+            let top = 0
+            for (let i = 0; i < index - index % 2 && i < shown.count; i += 2)
+                top += rowHeight(i) + 12
+            return top
+        }
+        function rowHeight(first) {
+            const left = shown.itemAt(first)
+            const right = shown.itemAt(first + 1)
+            return Math.max(left ? left.implicitHeight : 0, right ? right.implicitHeight : 0)
+        }
+
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        Layout.columnSpan: 2
+        implicitHeight: shown.count > 0 ? rowTop(shown.count - 1) + rowHeight(shown.count - 1 - (shown.count - 1) % 2) : 0
+
+        Repeater {
+            id: shown
+            model: analytics.model
+            delegate: AnalyticField {
+                required property int index
+                width: analytics.half
+                x: index % 2 === 0 ? 0 : analytics.half + 12
+                y: analytics.rowTop(index)
+                onChanged: (key, value) => analytics.changed(key, value)
+            }
         }
     }
 
@@ -311,20 +349,10 @@ GridLayout {
         text: "АНАЛИТИЧНОСТ НА РЕД " + (fields.form.grid.current + 1)
     }
 
-    // The analytic fields, two a row, in a layout of their own: the outer one sees one item as they come and go.
-    GridLayout {
-        Layout.fillWidth: true
-        Layout.columnSpan: 2
+    AnalyticGrid {
         visible: fields.form.multi && fields.form.grid.currentFields.length > 0
-        columns: 2
-        columnSpacing: 12
-        rowSpacing: 12
-        Repeater {
-            model: fields.form.multi ? fields.form.grid.currentFields : []
-            delegate: AnalyticField {
-                onChanged: (key, value) => fields.form.grid.setFeature(key, value)
-            }
-        }
+        model: fields.form.multi ? fields.form.grid.currentFields : []
+        onChanged: (key, value) => fields.form.grid.setFeature(key, value)
     }
 
     FormCombo {
@@ -375,18 +403,9 @@ GridLayout {
         text: "АНАЛИТИЧНОСТ"
     }
 
-    GridLayout {
-        Layout.fillWidth: true
-        Layout.columnSpan: 2
+    AnalyticGrid {
         visible: !fields.form.multi && fields.form.analytics.length > 0
-        columns: 2
-        columnSpacing: 12
-        rowSpacing: 12
-        Repeater {
-            model: fields.form.multi ? [] : fields.form.analytics
-            delegate: AnalyticField {
-                onChanged: (key, value) => fields.form.setAnalytic(key, value)
-            }
-        }
+        model: fields.form.multi ? [] : fields.form.analytics
+        onChanged: (key, value) => fields.form.setAnalytic(key, value)
     }
 }

@@ -50,6 +50,8 @@ ModalCard {
             initial[f.key] = f.value
         values = initial
         error = ""
+        // Another form in the open dialog is centred again.
+        openedTop = -1
         open()
         if (passwordInput)
             passwordInput.forceActiveFocus()

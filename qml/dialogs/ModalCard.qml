@@ -9,14 +9,22 @@ Popup {
     property color cardColor: Theme.surface
     // How far below its place the card is; the entry transition brings it to 0.
     property real rise: 0
+    // The card's top once it has opened, below zero until then. A card that grows while open (fields that appear
+    // as others are filled in) keeps its top and grows downwards, so that nothing moves under the pointer, as long
+    // as the room below holds a fair card; it then scrolls its body rather than move.
+    property real openedTop: -1
+    readonly property real roomBelow: parent && openedTop >= 0 ? parent.height - 24 - openedTop : 0
+    readonly property bool keepsTop: openedTop >= 0 && roomBelow >= Math.min(implicitHeight, 360)
     // The card never grows past the window; a dialog whose content is taller scrolls its body (ScrollBody).
-    readonly property real maxHeight: parent ? parent.height - 48 : 600
+    readonly property real maxHeight: keepsTop ? roomBelow : parent ? parent.height - 48 : 600
     readonly property real maxWidth: parent ? parent.width - 32 : 800
 
     parent: Overlay.overlay
     height: Math.min(implicitHeight, maxHeight)
     x: parent ? Theme.centred(parent.width, width) : 0
-    y: parent ? Theme.centred(parent.height, height) + rise : rise
+    y: (keepsTop ? openedTop : parent ? Theme.centred(parent.height, height) : 0) + rise
+    onOpened: openedTop = parent ? Theme.centred(parent.height, height) : -1
+    onClosed: openedTop = -1
     modal: true
     focus: true
     padding: 0

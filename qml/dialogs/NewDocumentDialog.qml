@@ -163,6 +163,7 @@ ModalCard {
         // The fields scroll when the card reaches the height of the window; the buttons below always show.
         ScrollBody {
             id: body
+            objectName: "documentBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: contentHeight

@@ -20,10 +20,13 @@ Item {
 
         // The height left below the button down to the window's bottom edge, taken when the menu opens.
         property real room: 600
+        // As wide as the longest entry needs (measured when the menu opens), within the window.
+        property real textWidth: 0
 
         x: slot.width - width
         y: slot.height + 6
-        width: 290
+        width: Math.max(290, Math.min(textWidth + 2 * 10 + 2 * padding + 12,
+                                      slot.Window.window ? slot.Window.window.width - 16 : 800))
         // A menu taller than the window keeps its frame inside the window and scrolls within it.
         height: Math.min(list.contentHeight + topPadding + bottomPadding, room)
         padding: 4
@@ -32,6 +35,18 @@ Item {
         onAboutToShow: {
             const window = slot.Window.window
             room = window ? Math.max(120, window.height - slot.mapToItem(null, 0, slot.height + 6).y - 8) : 600
+            let widest = 0
+            for (const entry of slot.main.more ? slot.main.more : []) {
+                labelMetrics.text = String(entry.label)
+                widest = Math.max(widest, labelMetrics.advanceWidth)
+            }
+            textWidth = Math.ceil(widest)
+        }
+
+        TextMetrics {
+            id: labelMetrics
+            font.family: Theme.fontUi
+            font.pointSize: Theme.pt(14)
         }
         onOpened: list.forceActiveFocus()
 
@@ -51,7 +66,6 @@ Item {
             objectName: "moreList"
             anchors.fill: parent
             implicitHeight: contentHeight
-            implicitWidth: 282
             clip: true
             model: slot.main.more ? slot.main.more : []
             boundsBehavior: Flickable.StopAtBounds

@@ -17,14 +17,43 @@ Item {
 
     signal previewRequested(int docId)
 
+    // The selected document is scrolled into sight (one saved or imported elsewhere may lie far down the list); one
+    // not laid out yet is looked for again as the rows are, until it is found or the reading ends.
+    property double revealId: 0
+
+    function revealSelection() {
+        const row = revealId > 0 ? journal.rowOf(revealId) : -1
+        if (row < 0)
+            return
+        revealId = 0
+        list.positionViewAtIndex(row, ListView.Contain)
+    }
+
+    Connections {
+        target: view.journal
+        function onSelectionChanged() {
+            view.revealId = view.journal.selectedId
+            view.revealSelection()
+        }
+        function onLayoutRebuilt() {
+            view.revealSelection()
+        }
+        function onLoadingChanged() {
+            view.revealSelection()
+            if (!view.journal.loading)
+                view.revealId = 0
+        }
+    }
+
     readonly property real innerWidth: card.width - 2
     readonly property real wChev: 40
     readonly property real wNo: 44
     readonly property real wDate: 90
-    readonly property real wDoc: 236
+    // A wide card gives the document's type and number up to 44 more, enough for "Протокол по чл. 117 № …".
+    readonly property real wDoc: 236 + Math.max(0, Math.min(44, innerWidth - 1200))
     readonly property real wAmount: 120
-    readonly property real wSide: Math.max(160, Math.min(240, (innerWidth - 530) / 3))
-    readonly property real wFlex: Math.max(80, innerWidth - 530 - 2 * wSide)
+    readonly property real wSide: Math.max(160, Math.min(240, (innerWidth - 294 - wDoc) / 3))
+    readonly property real wFlex: Math.max(80, innerWidth - 294 - wDoc - 2 * wSide)
 
     // A column's title; a gap before the next title when it is elided.
     component HeaderTitle: Text {

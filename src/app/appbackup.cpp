@@ -26,6 +26,18 @@ const QString VerifyRunning = QStringLiteral("Архивите още се пр�
 const QString RestoreText = QStringLiteral("Възстановяване от архив…");
 const QString RestoreRunning = QStringLiteral("Фирмата още се възстановява от архив. Опитайте отново, когато приключи.");
 
+// The question before a restore that leaves the files without their content.
+QString withoutContentQuestion(const QStringList &names)
+{
+    // "N прикачени файла: names" split at its colon, the count in the sentence and the names after it.
+    const QString named = CompanyRegistry::namedFiles(names);
+    const qsizetype colon = named.indexOf(QStringLiteral(": "));
+    return QStringLiteral("Архивът няма годно копие на съдържанието на %1, а сегашната фирма също не го пази: %2. "
+                          "Записите им ще бъдат възстановени, но самите файлове няма да се отварят. Да бъде ли "
+                          "възстановен архивът без тях?")
+        .arg(named.left(colon), named.mid(colon + 2));
+}
+
 } // namespace
 
 bool AppController::backupIfDue(const QDateTime &now)
@@ -227,7 +239,7 @@ bool AppController::verifyBackups()
 
 // The archive is copied and checked (and upgraded when older) on a thread of its own while the window paints but
 // takes no input; the company file is swapped and reopened on this thread at the end.
-bool AppController::restoreBackup(const QString &backupPath)
+bool AppController::restoreBackup(const QString &backupPath, bool withoutContent)
 {
     if (!db_ || companiesFolder.isEmpty())
         return false;
@@ -253,16 +265,17 @@ bool AppController::restoreBackup(const QString &backupPath)
     const QString file = db_->path();
     const QString folder = companiesFolder;
     const auto prepared = std::make_shared<OpResult>();
+    const auto lacking = std::make_shared<QStringList>();
     restoring_ = true;
     // Restoring is not idleness: the session does not end meanwhile.
     const bool counting = idleTimer_.isActive();
     idleTimer_.stop();
     emit restoringChanged();
     setJobText(RestoreText);
-    runBeside(restoreWorker_, [prepared, file, folder, backupPath] {
-        *prepared = CompanyRegistry(folder).prepareRestore(file, backupPath);
-    }, [this, prepared, file, backupPath, counting] {
-        const bool restored = finishRestore(file, backupPath, *prepared);
+    runBeside(restoreWorker_, [prepared, lacking, file, folder, backupPath] {
+        *prepared = CompanyRegistry(folder).prepareRestore(file, backupPath, lacking.get());
+    }, [this, prepared, lacking, file, backupPath, counting, withoutContent] {
+        const bool restored = finishRestore(file, backupPath, *prepared, *lacking, withoutContent);
         restoring_ = false;
         if (jobText_ == RestoreText)
             setJobText(QString());
@@ -275,7 +288,8 @@ bool AppController::restoreBackup(const QString &backupPath)
     return true;
 }
 
-bool AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared)
+bool AppController::finishRestore(const QString &file, const QString &backupPath, const OpResult &prepared,
+                                  const QStringList &withoutContent, bool consented)
 {
     if (!prepared.ok()) {
         // Nothing of the open company was touched.
@@ -284,6 +298,11 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
     }
     if (!db_ || db_->path() != file) {
         CompanyRegistry::dropRestore(file);
+        return false;
+    }
+    if (!withoutContent.isEmpty() && !consented) {
+        CompanyRegistry::dropRestore(file);
+        emit restoreConsentNeeded(backupPath, withoutContentQuestion(withoutContent));
         return false;
     }
     const CompanyRegistry registry(companiesFolder);

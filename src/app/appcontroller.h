@@ -113,8 +113,9 @@ public:
     // Starts the scheduled backup of the housekeeping run beside the window when one is due; true when started.
     // `backupFinished` tells when it is over.
     bool backupIfDue(const QDateTime &now);
-    // Takes the files of the company's watched folder into the inbox, as the system; the number taken.
-    int scanWatchedFolder();
+    // Starts taking the files of the company's watched folder into the inbox, as the system, beside the window;
+    // false when no folder is set or a scan still runs. `folderScanned` tells when it is over, its outcome shown.
+    bool scanWatchedFolder();
     // Runs the housekeeping timer's jobs as they run at the moment given.
     void housekeep(const QDateTime &now);
     // Runs the housekeeping jobs of the program's end.
@@ -125,7 +126,7 @@ public:
     // Runs the planned tasks due at the moment, each first marked as started; the number that succeeded.
     int runDueTasks(const QDateTime &now);
     // Waits for the backup, the check of the backups, the restore's copy, the mailing of the reports, the import
-    // of the statement folder and the count of the notices when they run.
+    // of the statement folder, the scan of the watched folder and the count of the notices when they run.
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
@@ -164,6 +165,8 @@ public:
     QDate periodStart() const { return periodStart_; }
     // The last day of the current accounting period.
     QDate periodEnd() const { return periodStart_.addMonths(1).addDays(-1); }
+    // The day a document made without a form takes: today, but never after the current period's last day.
+    QDate workingDate() const;
     bool periodLocked() const { return periodLocked_; }
     int draftCount() const { return draftCount_; }
     bool countsPending() const { return countsPending_; }
@@ -183,12 +186,15 @@ public:
     // Starts a backup beside the window; false when none could be started.
     Q_INVOKABLE bool backupNow();
     // Starts the restore of the company from one of its backups; false when refused. `restoreFinished` tells
-    // when it is over, its outcome shown.
-    Q_INVOKABLE bool restoreBackup(const QString &backupPath);
+    // when it is over, its outcome shown. A backup that would leave attached files without their content is
+    // restored only `withoutContent`: else nothing changes and `restoreConsentNeeded` asks first.
+    Q_INVOKABLE bool restoreBackup(const QString &backupPath, bool withoutContent = false);
     // Empty on success, else the refusal.
     Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
     Q_INVOKABLE void signOut();
     Q_INVOKABLE bool can(const QString &right) const;
+    // The user may enter documents in the module of the tab ("sales", "bank", …); false for a tab that enters none.
+    Q_INVOKABLE bool canEnter(const QString &module) const;
     Q_INVOKABLE QString undoQuestion() const;
     Q_INVOKABLE bool undoLast();
     Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);
@@ -224,8 +230,12 @@ signals:
     void backupsVerified(bool sound);
     // A restore from a backup is over: whether the company is the backup's now.
     void restoreFinished(bool restored);
+    // The restore from the backup would leave the named attached files without content; the question tells which.
+    void restoreConsentNeeded(const QString &backupPath, const QString &question);
     // The mailing of the due report schedules is over: the number sent.
     void reportsMailed(int sent);
+    // A scan of the watched folder is over: the files that entered the inbox, new versions counted.
+    void folderScanned(int taken);
     void undoChanged();
     void accessibilityChanged();
     void fileFolderChanged();
@@ -255,7 +265,8 @@ private:
     QString backupsBusy() const;
     // The end of a restore on this thread, the archive's copy prepared: the swap and the reopening, the outcome
     // shown; true when the company is the backup's now.
-    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared);
+    bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
+                       const QStringList &withoutContent, bool consented);
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
@@ -273,6 +284,8 @@ private:
     QThread *reportsWorker_ = nullptr;
     // The import of the statement folder while it runs on a thread of its own.
     QThread *statementsWorker_ = nullptr;
+    // The scan of the watched folder while it runs on a thread of its own.
+    QThread *folderWorker_ = nullptr;
     // The count of the notices, worked out beside the window; a newer count or company drops what it gives.
     QThread *noticesWorker_ = nullptr;
     quint64 noticeRound_ = 0;

@@ -70,25 +70,61 @@ void AppController::closing()
     runJobs(*this, JobTime::Closing, QDateTime::currentDateTime());
 }
 
-int AppController::scanWatchedFolder()
+// The watched folder is read on a thread of its own, over a connection of its own to the company file, with a line
+// in the status bar: a heavy file's text takes long. What the scan took, and every new reason a file stays, is
+// shown when it ends.
+bool AppController::scanWatchedFolder()
 {
-    if (!database())
-        return 0;
+    if (!database() || folderWorker_)
+        return false;
     try {
-        const tuvel::AttachmentService files(*database(), tuvel::access::System);
-        if (files.watchFolder().isEmpty())
-            return 0;
-        const tuvel::OpResult r = files.scanWatchFolder();
-        // A failed scan is tried again on the next run; nothing is shown for it.
-        if (!r.error.isEmpty() || r.id < 1)
-            return 0;
-        documentsModified();
-        notify(QStringLiteral("Във „Входящи“ влязоха %1 от наблюдаваната папка.")
-                   .arg(tuvel::countOf(r.id, QStringLiteral("файл"), QStringLiteral("файла"))));
-        return int(r.id);
+        if (tuvel::AttachmentService(*database(), tuvel::access::System).watchFolder().isEmpty())
+            return false;
     } catch (const tuvel::DbError &) {
-        return 0;
+        return false;
     }
+    const auto out = std::make_shared<tuvel::AttachmentService::FolderScan>();
+    const QString companyPath = database()->path();
+    setJobText(QStringLiteral("Проверка на наблюдаваната папка…"));
+    runBeside(folderWorker_, [out, companyPath] {
+        try {
+            const std::unique_ptr<tuvel::Database> db =
+                tuvel::Database::open(companyPath, tuvel::Database::DamageCheck::Later);
+            *out = tuvel::AttachmentService(*db, tuvel::access::System).scanWatchFolder();
+        } catch (const tuvel::DbError &e) {
+            out->error = e.message;
+        }
+    }, [this, out, companyPath] {
+        setJobText(QString());
+        // A failed scan is tried again on the next run; nothing is shown for it.
+        if (!database() || database()->path() != companyPath || !out->ok()) {
+            emit folderScanned(0);
+            return;
+        }
+        const int taken = out->taken + out->versions;
+        if (taken > 0)
+            documentsModified();
+        // One message: what entered the inbox, then why each file that stays does.
+        QStringList told;
+        if (out->taken > 0)
+            told << QStringLiteral("Във „Входящи“ влязоха %1 от наблюдаваната папка.")
+                        .arg(tuvel::countOf(out->taken, QStringLiteral("файл"), QStringLiteral("файла")));
+        if (out->versions == 1)
+            told << QStringLiteral("1 файл от наблюдаваната папка порасна, след като беше взет, и е записан като "
+                                   "нова версия.");
+        else if (out->versions > 1)
+            told << QStringLiteral("%1 файла от наблюдаваната папка пораснаха, след като бяха взети, и са записани "
+                                   "като нови версии.")
+                        .arg(out->versions);
+        if (!out->reasons.isEmpty())
+            told << QStringLiteral("Не са взети: %1.").arg(out->reasons.join(QStringLiteral("; ")));
+        if (!out->reasons.isEmpty())
+            notifyNotice(told.join(QLatin1Char(' ')));
+        else if (!told.isEmpty())
+            notify(told.join(QLatin1Char(' ')));
+        emit folderScanned(taken);
+    });
+    return true;
 }
 
 void AppController::runBeside(QThread *&slot, std::function<void()> work, std::function<void()> done)
@@ -105,8 +141,8 @@ void AppController::runBeside(QThread *&slot, std::function<void()> work, std::f
 
 void AppController::waitForTasks()
 {
-    for (QThread *worker :
-         {backupWorker_, verifyWorker_, restoreWorker_, reportsWorker_, statementsWorker_, noticesWorker_}) {
+    for (QThread *worker : {backupWorker_, verifyWorker_, restoreWorker_, reportsWorker_, statementsWorker_,
+                            folderWorker_, noticesWorker_}) {
         if (worker)
             worker->wait();
     }

@@ -156,8 +156,18 @@ bool AppController::can(const QString &right) const
 
 bool AppController::canEdit() const
 {
-    return std::any_of(rights_.cbegin(), rights_.cend(),
-                       [](const QString &r) { return r.endsWith(QLatin1String(".enter"), Qt::CaseSensitive); });
+    return std::any_of(std::begin(rights::entry::Modules), std::end(rights::entry::Modules),
+                       [this](const rights::EntryRights &set) { return can(QLatin1String(set.enter)); });
+}
+
+bool AppController::canEnter(const QString &module) const
+{
+    const QString prefix = module + QLatin1Char('.');
+    return std::any_of(std::begin(rights::entry::Modules), std::end(rights::entry::Modules),
+                       [&](const rights::EntryRights &set) {
+                           const QLatin1String enter(set.enter);
+                           return enter.startsWith(prefix) && can(enter);
+                       });
 }
 
 bool AppController::canClose() const

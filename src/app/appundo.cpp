@@ -3,10 +3,16 @@
 #include "app/appcontroller.h"
 
 #include "core/documentrepository.h"
+#include "core/periods.h"
 #include "core/posting.h"
 #include "services/documents.h"
 
 using namespace tuvel;
+
+QDate AppController::workingDate() const
+{
+    return tuvel::workingDate(periodStart_, QDate::currentDate());
+}
 
 void AppController::rememberUndo(const QString &kind, qint64 documentId, const QString &label)
 {
@@ -19,8 +25,8 @@ void AppController::rememberUndo(const QString &kind, qint64 documentId, const Q
 QString AppController::undoQuestion() const
 {
     if (undoKind_ == QLatin1String("posted"))
-        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с днешна дата.")
-            .arg(undoLabel_);
+        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата %2.")
+            .arg(undoLabel_, workingDate().toString(QStringLiteral("dd.MM.yyyy")));
     return {};
 }
 
@@ -53,7 +59,7 @@ bool AppController::undoLast()
             }
             result = documents.deleteDraft(id);
         } else {
-            result = documents.storno(id, QDate::currentDate());
+            result = documents.storno(id, workingDate());
         }
         if (!result.ok()) {
             notifyError(result.error);

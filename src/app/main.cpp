@@ -1,4 +1,5 @@
 #include "app/appcontroller.h"
+#include "app/quitsignals.h"
 #include "app/startup.h"
 #include "app/windowagent.h"
 
@@ -255,6 +256,8 @@ int main(int argc, char *argv[])
     applyZoom(argc, argv);
 
     QGuiApplication app(argc, argv);
+    // A request to end from outside (a shutdown, a service manager, Ctrl+C) ends as closing the window does.
+    const tuvel::QuitOnSignals quitOnSignals;
     setIdentity();
     ParserTexts parserTexts;
     app.installTranslator(&parserTexts);
@@ -359,5 +362,8 @@ int main(int argc, char *argv[])
             },
             Qt::SingleShotConnection);
     }
+    // A signal handled while the start waited had no loop to end yet.
+    if (quitOnSignals.requested())
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

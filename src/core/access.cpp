@@ -53,6 +53,47 @@ QString rights::forDocument(const QString &kind, DocumentOp op)
     return QLatin1String(Ops.view);
 }
 
+QString rights::EntryRights::of(DocumentOp op) const
+{
+    switch (op) {
+    case DocumentOp::Enter:
+        return QLatin1String(enter);
+    case DocumentOp::Delete:
+        return QLatin1String(remove);
+    case DocumentOp::View:
+    case DocumentOp::Post:
+        break;
+    }
+    return QLatin1String(post);
+}
+
+rights::EntryRights rights::forEntry(const QString &typeCode, const QString &kind)
+{
+    if (kind == dockind::Sell)
+        return entry::Sales;
+    if (kind == dockind::Bank || kind == dockind::Cash)
+        return entry::Bank;
+    if (kind == dockind::Buy)
+        return entry::Buy;
+    if (kind == dockind::Vop)
+        return entry::Vat;
+    if (typeCode == doctype::Payroll)
+        return entry::Hr;
+    if (typeCode == doctype::StockReceipt)
+        return entry::Inv;
+    return entry::Ops;
+}
+
+QString rights::viewOf(const QString &module)
+{
+    // Every module's first right is its view.
+    for (const access::Right &r : access::catalogue()) {
+        if (r.module == module)
+            return r.key;
+    }
+    return {};
+}
+
 } // namespace tuvel
 
 namespace tuvel::access {
@@ -101,7 +142,7 @@ QList<std::pair<const char *, QString>> ownOperations(const QString &module)
                 {"company", QStringLiteral("Данни за фирмата и параметри на ведомостта")},
                 {"users", QStringLiteral("Потребители, роли и права")},
                 {"settings", QStringLiteral("Настройки и политика за вход")},
-                {"backup", QStringLiteral("Възстановяване от архив")}};
+                {"backup", QStringLiteral("Архивиране, възстановяване и изнасяне на данните")}};
     return {};
 }
 
@@ -121,6 +162,12 @@ bool unrestricted(const Database &db, const QString &actor)
 // Whether the actor has the right, from the users and their roles' rights.
 bool readCan(const Database &db, const QString &actor, const QString &right)
 {
+    // A right the catalogue lacks is held by nobody, not even by the program or the chief accountant: code that asks
+    // for one is refused wherever it runs, and its tests fail.
+    if (!isKnown(right)) {
+        qWarning("No right %s in the catalogue", qUtf8Printable(right));
+        return false;
+    }
     if (unrestricted(db, actor))
         return true;
     const QString role = roleOf(db, actor);
@@ -169,23 +216,6 @@ QString rightTitle(const QString &right)
             return r.moduleTitle + QStringLiteral(" · ") + r.title.toLower();
     }
     return right;
-}
-
-QString moduleOf(const QString &typeCode, const QString &kind)
-{
-    if (kind == dockind::Sell)
-        return QStringLiteral("sales");
-    if (kind == dockind::Bank || kind == dockind::Cash)
-        return QStringLiteral("bank");
-    if (kind == dockind::Buy)
-        return QStringLiteral("buy");
-    if (kind == dockind::Vop)
-        return QStringLiteral("vat");
-    if (typeCode == doctype::Payroll)
-        return QStringLiteral("hr");
-    if (typeCode == doctype::StockReceipt)
-        return QStringLiteral("inv");
-    return QStringLiteral("ops");
 }
 
 QString roleOf(const Database &db, const QString &actor)

@@ -60,6 +60,38 @@ inline constexpr char AdminBackup[] = "admin.backup";
 // What is done with one document.
 enum class DocumentOp { View, Enter, Delete, Post };
 
+// The rights that guard entering, deleting and posting a set of documents: those of one module of the
+// catalogue, or one right of it for all three. Built only from the constants above, so a service cannot ask for
+// a right the catalogue lacks.
+struct EntryRights {
+    const char *enter;
+    const char *remove;
+    const char *post;
+
+    // The right of the operation; the post right for seeing, which no entry set guards.
+    QString of(DocumentOp op) const;
+    // One right for every operation.
+    static constexpr EntryRights only(const char *right) { return {right, right, right}; }
+};
+
+// The entry rights of each module that enters documents.
+namespace entry {
+inline constexpr EntryRights Ops{OpsEnter, OpsDelete, OpsPost};
+inline constexpr EntryRights Sales{SalesEnter, SalesDelete, SalesPost};
+inline constexpr EntryRights Buy{BuyEnter, BuyDelete, BuyPost};
+inline constexpr EntryRights Bank{BankEnter, BankDelete, BankPost};
+inline constexpr EntryRights Vat{VatEnter, VatDelete, VatPost};
+inline constexpr EntryRights Fa{FaEnter, FaDelete, FaPost};
+inline constexpr EntryRights Inv{InvEnter, InvDelete, InvPost};
+inline constexpr EntryRights Hr{HrEnter, HrDelete, HrPost};
+inline constexpr EntryRights Modules[] = {Ops, Sales, Buy, Bank, Vat, Fa, Inv, Hr};
+} // namespace entry
+
+// The entry rights of a document of this type code and kind (`doc_types.kind`).
+EntryRights forEntry(const QString &typeCode, const QString &kind);
+// The view right of a module of the catalogue ("sales" gives sales.view); empty for a name that is no module.
+QString viewOf(const QString &module);
+
 // The right an operation on a document of the kind (dockind::) needs. Seeing it (its preview, PDF, printing, mail
 // and files) takes the view right of the view that lists it: sales, purchases (with the protocols of art. 117),
 // bank and cash, else the journal. Entering, deleting and posting take the right of the module that enters it.
@@ -95,8 +127,6 @@ QList<Right> catalogue();
 bool isKnown(const QString &right);
 // "Module · operation" for messages; the key itself when it is unknown.
 QString rightTitle(const QString &right);
-// The module whose rights govern a document of this type code and kind.
-QString moduleOf(const QString &typeCode, const QString &kind);
 
 // The role of the active user named by the actor (login or full name), or empty.
 QString roleOf(const Database &db, const QString &actor);

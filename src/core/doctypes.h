@@ -51,6 +51,14 @@ inline const QString Stock = QStringLiteral("stock");
 namespace docstatus {
 inline const QString Draft = QStringLiteral("draft");
 inline const QString Posted = QStringLiteral("posted");
+
+// The condition of the drafts' own index (documents_drafts), on the status column of the alias: a statement
+// that looks for drafts among all documents writes it out, since a bound "status = ?" does not meet it.
+inline QString draftsIndexed(const QString &alias = {})
+{
+    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("status IS '") + Draft
+           + QLatin1Char('\'');
+}
 } // namespace docstatus
 
 // The statuses of `trade_docs.status`: quotes, orders and proformas.

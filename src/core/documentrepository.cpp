@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <map>
 
 #include <type_traits>
@@ -276,24 +278,75 @@ void DocumentRepository::updateDraft(const Document &doc) const
     insertLines(doc.id, doc);
 }
 
+namespace {
+
+const QString EntryColumns = QStringLiteral("document_id, line_no, debit_code, credit_code, amount_cents, note, "
+                                            "partner_id, quantity_micros, unit, currency, fx_amount_cents, "
+                                            "fx_rate_micros, item_id, employee_id");
+constexpr int EntryValues = 14;
+
+// The values of one journal line in the order of EntryColumns; a line past the bound of money is refused, unless
+// it turns round a line already stored (a storno's).
+QVariantList entryValues(qint64 documentId, int lineNo, const EntryLine &line, const Document &doc)
+{
+    if (doc.stornoOf < 1 && !withinAmountBound(line.amount.cents))
+        throw DbError(amountBoundRefusal(line.amount));
+    const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
+    const bool hasQuantity = line.quantity.micros != 0;
+    const bool hasCurrency = !line.currency.isEmpty();
+    return {documentId, lineNo, line.debit, line.credit, line.amount.cents, notNullText(line.note), idOrNull(partner),
+            hasQuantity ? QVariant(line.quantity.micros) : null(),
+            hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null(), textOrNull(line.currency),
+            hasCurrency ? QVariant(line.fxAmount.cents) : null(),
+            hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null(), idOrNull(line.itemId),
+            idOrNull(line.employeeId)};
+}
+
+// "(?, ?), (?, ?)": `rows` groups of `columns` places.
+QString valueRows(qsizetype rows, int columns)
+{
+    QString one = QStringLiteral("(?");
+    for (int c = 1; c < columns; ++c)
+        one += QStringLiteral(", ?");
+    one += QLatin1Char(')');
+    QString text;
+    text.reserve((one.size() + 2) * rows);
+    for (qsizetype r = 0; r < rows; ++r) {
+        if (r > 0)
+            text += QStringLiteral(", ");
+        text += one;
+    }
+    return text;
+}
+
+// Rows of one table, a batch per statement.
+void insertRows(const Database &db, const QString &head, int columns, const QList<QVariantList> &rows)
+{
+    // Within SQLite's bound of 32,766 variables a statement.
+    constexpr qsizetype Batch = 200;
+    for (qsizetype start = 0; start < rows.size(); start += Batch) {
+        const qsizetype n = std::min(Batch, rows.size() - start);
+        QVariantList values;
+        values.reserve(n * columns);
+        for (qsizetype i = start; i < start + n; ++i)
+            values += rows.at(i);
+        db.exec(head + valueRows(n, columns), values);
+    }
+}
+
+const QString StagedDocumentColumns =
+    QStringLiteral("type_code, kind, doc_date, partner_id, partner_label, basis, status, due_date, created_by");
+
+} // namespace
+
 void DocumentRepository::insertLines(qint64 documentId, const Document &doc) const
 {
     int lineNo = 0;
     for (const EntryLine &line : doc.lines) {
         ++lineNo;
-        const qint64 partner = line.partnerId >= 1 ? line.partnerId : doc.partnerId;
-        const bool hasQuantity = line.quantity.micros != 0;
-        const bool hasCurrency = !line.currency.isEmpty();
-        const QSqlQuery q = db_.exec(
-            QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, note, "
-                           "partner_id, quantity_micros, unit, currency, fx_amount_cents, fx_rate_micros, item_id, "
-                           "employee_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {documentId, lineNo, line.debit, line.credit, line.amount.cents, notNullText(line.note), idOrNull(partner),
-             hasQuantity ? QVariant(line.quantity.micros) : null(),
-             hasQuantity && !line.unit.isEmpty() ? QVariant(line.unit) : null(), textOrNull(line.currency),
-             hasCurrency ? QVariant(line.fxAmount.cents) : null(),
-             hasCurrency && line.fxRate.micros != 0 ? QVariant(line.fxRate.micros) : null(),
-             idOrNull(line.itemId), idOrNull(line.employeeId)});
+        const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO entries (") + EntryColumns
+                                         + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                     entryValues(documentId, lineNo, line, doc));
         if (line.dims.empty())
             continue;
         const qint64 entryId = q.lastInsertId().toLongLong();
@@ -304,12 +357,97 @@ void DocumentRepository::insertLines(qint64 documentId, const Document &doc) con
     }
 }
 
+void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QString &createdBy,
+                                         const QStringList &records) const
+{
+    // Temporary tables of this connection: writing them takes no lock of the company file.
+    db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_documents (k INTEGER PRIMARY KEY, ")
+             + StagedDocumentColumns + QStringLiteral(", record TEXT)"));
+    db_.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS staged_entries (") + EntryColumns + QStringLiteral(")"));
+    db_.exec(QStringLiteral("DELETE FROM temp.staged_documents"));
+    db_.exec(QStringLiteral("DELETE FROM temp.staged_entries"));
+    QList<QVariantList> documents;
+    QList<QVariantList> entries;
+    documents.reserve(docs.size());
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        const Document &doc = docs.at(i);
+        if (doc.lines.isEmpty() || !doc.docLines.isEmpty() || !doc.number.isEmpty() || doc.stornoOf > 0)
+            throw DbError(QStringLiteral("Документът не е чернова само от статии."));
+        documents.append({i + 1, doc.typeCode, docKindKey(doc.kind), dateOrNull(doc.date), idOrNull(doc.partnerId),
+                          doc.partnerId > 0 ? null() : textOrNull(doc.partnerName), notNullText(doc.basis),
+                          docstatus::Draft, dateOrNull(doc.dueDate), textOrNull(createdBy), records.value(i)});
+        int lineNo = 0;
+        for (const EntryLine &line : doc.lines) {
+            if (!line.dims.empty())
+                throw DbError(QStringLiteral("Статия с аналитични измерения се записва с документа си."));
+            // The draft's place in the file stands for its id until the drafts are written.
+            entries.append(entryValues(i + 1, ++lineNo, line, doc));
+        }
+    }
+    insertRows(db_, QStringLiteral("INSERT INTO temp.staged_documents (k, ") + StagedDocumentColumns
+                        + QStringLiteral(", record) VALUES "),
+               11, documents);
+    insertRows(db_, QStringLiteral("INSERT INTO temp.staged_entries (") + EntryColumns + QStringLiteral(") VALUES "),
+               EntryValues, entries);
+}
+
+QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qsizetype *failed) const
+{
+    // No other connection writes inside the caller's transaction: the ids after the largest are free.
+    const qint64 base = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM documents")).toLongLong();
+    const QString documents = QStringLiteral("INSERT INTO documents (id, ") + StagedDocumentColumns
+                              + QStringLiteral(") SELECT ?1 + k, ") + StagedDocumentColumns
+                              + QStringLiteral(" FROM temp.staged_documents");
+    QString lines = EntryColumns;
+    lines.replace(QStringLiteral("document_id,"), QStringLiteral("?1 + document_id,"));
+    const QString entries = QStringLiteral("INSERT INTO entries (") + EntryColumns + QStringLiteral(") SELECT ") + lines
+                            + QStringLiteral(" FROM temp.staged_entries");
+    try {
+        db_.exec(documents + QStringLiteral(" ORDER BY k"), {base});
+        db_.exec(entries + QStringLiteral(" ORDER BY document_id, line_no"), {base});
+    } catch (const DbError &) {
+        // The refused statement changed nothing: the drafts go in one by one to find the first refused.
+        if (failed) {
+            db_.exec(QStringLiteral("DELETE FROM entries WHERE document_id > ?"), {base});
+            db_.exec(QStringLiteral("DELETE FROM documents WHERE id > ?"), {base});
+            const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.staged_documents")).toLongLong();
+            for (qint64 k = 1; k <= count; ++k) {
+                try {
+                    db_.exec(documents + QStringLiteral(" WHERE k = ?2"), {base, k});
+                    db_.exec(entries + QStringLiteral(" WHERE document_id = ?2"), {base, k});
+                } catch (const DbError &) {
+                    *failed = qsizetype(k - 1);
+                    throw;
+                }
+            }
+        }
+        throw;
+    }
+    db_.exec(QStringLiteral("INSERT INTO audit_log (user_name, action, entity, entity_id) SELECT ?, record, "
+                            "'document', ? + k FROM temp.staged_documents ORDER BY k"),
+             {recordsBy, base});
+    QList<qint64> ids;
+    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.staged_documents")).toLongLong();
+    ids.reserve(count);
+    for (qint64 k = 1; k <= count; ++k)
+        ids.append(base + k);
+    return ids;
+}
+
+void DocumentRepository::clearStagedDrafts() const
+{
+    db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_documents"));
+    db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.staged_entries"));
+}
+
 void DocumentRepository::replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const
 {
     db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {documentId});
     int lineNo = 0;
     for (const DocLine &line : lines) {
         ++lineNo;
+        if (!withinAmountBound(line.base.cents) || !withinAmountBound(line.vat.cents))
+            throw DbError(amountBoundRefusal(withinAmountBound(line.base.cents) ? line.vat : line.base));
         const bool hasFx = line.fxBase.cents != 0 || line.fxVat.cents != 0;
         db_.exec(QStringLiteral("INSERT INTO document_lines (document_id, line_no, item_id, description, "
                                 "quantity_micros, unit, price_micros, discount_micros, base_cents, vat_rate_micros, "
@@ -360,11 +498,9 @@ bool DocumentRepository::isDuplicate(const QString &typeCode, qint64 partnerId, 
 int DocumentRepository::draftCount(const QDate &first, const QDate &last) const
 {
     const DateRange range = dateRange(first, last);
-    // The drafts' own index: left to itself, the planner counts them over the index of every document. The
-    // status stays written out: SQLite takes a partial index named by INDEXED BY only for its own literal.
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts "
-                                     "WHERE d.status = 'draft' AND ")
-                          + range.sql,
+    // The drafts' own index: left to itself, the planner counts them over the index of every document.
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents d INDEXED BY documents_drafts WHERE ")
+                          + docstatus::draftsIndexed(QStringLiteral("d")) + QStringLiteral(" AND ") + range.sql,
                       range.values)
         .toInt();
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,6 +36,14 @@ public:
                        const DraftStamp &stamp = {}) const;
     void updateDraft(const Document &doc) const;
     void insertLines(qint64 documentId, const Document &doc) const;
+    // Drafts of journal lines alone (no number, goods lines, extras or range) written as saving them one by one
+    // writes them, a file of them at once: staged first on this connection, outside any transaction (with the
+    // text of each one's audit record), then written inside the caller's transaction in a few statements, so
+    // that the write lock is held a moment. The written drafts take the ids after the largest, in order; a
+    // refused one throws, with its index in `failed`.
+    void stageLineDrafts(const QList<Document> &docs, const QString &createdBy, const QStringList &records) const;
+    QList<qint64> writeStagedDrafts(const QString &recordsBy, qsizetype *failed = nullptr) const;
+    void clearStagedDrafts() const;
     void replaceDocLines(qint64 documentId, const QList<DocLine> &lines) const;
     void saveExtras(qint64 documentId, const DocExtras &extras) const;
     void setPaid(qint64 documentId, bool paid) const;

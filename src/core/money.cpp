@@ -219,6 +219,19 @@ std::optional<Decimal> Decimal::parse(const QString &text)
     return std::nullopt;
 }
 
+QString amountBoundRefusal(Money amount)
+{
+    return QStringLiteral("Сумата %1 EUR е твърде голяма: най-много %2 EUR.")
+        .arg(amount.toString(), Money{MaxAmountCents}.toString());
+}
+
+QString sumOutOfRange()
+{
+    return QStringLiteral("Сборът на сумите излиза извън обхвата на числата: във файла има суми над %1 EUR, "
+                          "най-голямата, която програмата приема.")
+        .arg(Money{MaxAmountCents}.toString());
+}
+
 Money eurFromBgn(Money bgn)
 {
     return Money{mulDivRound(bgn.cents, 100000, 195583)};

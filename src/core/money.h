@@ -60,6 +60,21 @@ QString priceText(Decimal price);
 // An exchange rate with at least four decimals: "1,1000", "1,95583".
 QString rateText(Decimal rate);
 
+// The largest amount, in cents, that a document line, an imported line or a stock value may carry: eleven whole
+// digits (99 999 999 999,99 EUR), past any real sum of a company's year. Totals of a year then stay within the
+// fifteen digits that spreadsheets hold exactly, and over 900,000 such amounts sum within 64 bits.
+inline constexpr qint64 MaxAmountCents = 9'999'999'999'999;
+// Whether the amount is within MaxAmountCents either way.
+constexpr bool withinAmountBound(qint64 cents)
+{
+    return cents <= MaxAmountCents && cents >= -MaxAmountCents;
+}
+// The refusal of an amount past the bound: "Сумата 1 000 000 000 000,00 EUR е твърде голяма: най-много
+// 99 999 999 999,99 EUR."
+QString amountBoundRefusal(Money amount);
+// Why a sum cannot be had: it passes 64 bits, which amounts within the bound never do.
+QString sumOutOfRange();
+
 // Leva cents to euro cents at the fixed rate 1.95583.
 Money eurFromBgn(Money bgn);
 // Euro cents to leva cents at the fixed rate 1.95583, rounded half away from zero.

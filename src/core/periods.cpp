@@ -22,6 +22,14 @@ Period monthOf(qint32 year, qint32 month)
 
 } // namespace
 
+QDate workingDate(const QDate &periodStart, const QDate &today)
+{
+    if (!periodStart.isValid())
+        return today;
+    const QDate next = periodStart.addMonths(1);
+    return next <= today ? next.addDays(-1) : today;
+}
+
 QString Period::label() const
 {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
@@ -96,6 +104,9 @@ QString PeriodService::writeRefusal(const QDate &date) const
 OpResult PeriodService::close(qint32 year, qint32 month) const
 {
     try {
+        // One immediate transaction: the drafts, the month's state and the earlier months stay as checked until the
+        // month is closed, so that no draft is saved into it and no second close is accepted meanwhile.
+        Transaction tx(db_, Transaction::Begin::Immediate);
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return OpResult{0, refusal};
@@ -112,7 +123,6 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
         if (isClosed(first))
             return OpResult{0, QStringLiteral("Период %1 вече е приключен.").arg(period.label())};
 
-        Transaction tx(db_);
         // The year's months exist before the earlier ones are looked at; a refusal rolls them back.
         ensureYear(year);
         QSqlQuery q = db_.exec(QStringLiteral("SELECT year, month FROM periods WHERE status = 'open' "
@@ -140,6 +150,8 @@ OpResult PeriodService::close(qint32 year, qint32 month) const
 OpResult PeriodService::reopen(qint32 year, qint32 month) const
 {
     try {
+        // One immediate transaction: no later month is closed between the check and the reopening.
+        Transaction tx(db_, Transaction::Begin::Immediate);
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return OpResult{0, refusal};
@@ -156,7 +168,6 @@ OpResult PeriodService::reopen(qint32 year, qint32 month) const
         }
         q.finish();
 
-        Transaction tx(db_);
         db_.exec(QStringLiteral("UPDATE periods SET status = 'open', closed_by = NULL, closed_at = NULL "
                                 "WHERE year = ? AND month = ?"),
                  {year, month});

@@ -26,6 +26,9 @@ struct Period {
     QDate last() const;
 };
 
+// The day of a document made in the current period: today, but never after the period's last day.
+QDate workingDate(const QDate &periodStart, const QDate &today);
+
 class PeriodService {
 public:
     PeriodService(const Database &db, QString user)

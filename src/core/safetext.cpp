@@ -6,13 +6,15 @@ bool isHidden(char32_t c)
 {
     switch (QChar::category(c)) {
     case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
     default:
         break;
     }
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
 }
 
 QString replaceHidden(const QString &text, QChar replacement, int *replaced)
@@ -20,14 +22,22 @@ QString replaceHidden(const QString &text, QChar replacement, int *replaced)
     int count = 0;
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        // Every hidden character is in the basic plane, so a surrogate half is never one.
-        if (isHidden(c.unicode())) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        // A whole surrogate pair is one character of the planes above the basic one (tags among them).
+        const bool pair = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        if (isHidden(code)) {
             out += replacement;
             ++count;
         } else {
             out += c;
+            if (pair)
+                out += text.at(i + 1);
         }
+        if (pair)
+            ++i;
     }
     if (replaced)
         *replaced = count;

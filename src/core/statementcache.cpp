@@ -1,6 +1,7 @@
 #include "statementcache.h"
 
 #include "database.h"
+#include "money.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
@@ -32,6 +33,9 @@ QString errorText(sqlite3 *db)
     const QString text = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))).trimmed();
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return busyMessage(QString::fromUtf8(sqlite3_db_filename(db, "main")));
+    // A sum of SQL past 64 bits: amounts stored before their bound was kept.
+    if (text == QLatin1String("integer overflow"))
+        return sumOutOfRange();
     return text;
 }
 
@@ -50,13 +54,18 @@ int overTime(void *)
     return stepDeadline != 0 && nowMs() > stepDeadline ? 1 : 0;
 }
 
-// One step of a statement, under the time limit when it is timed.
+std::atomic<qint64> reprepared{0};
+
+// One step of a statement, under the time limit when it is timed. The times SQLite prepared the statement
+// again on the way are added to `reprepared`.
 int timedStep(sqlite3_stmt *stmt, bool timed)
 {
     const qint64 outer = stepDeadline;
     stepDeadline = timed ? nowMs() + stepLimit.load() : 0;
     const int rc = sqlite3_step(stmt);
     stepDeadline = outer;
+    if (const int times = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 1))
+        reprepared.fetch_add(times, std::memory_order_relaxed);
     return rc;
 }
 
@@ -416,6 +425,11 @@ void StatementCache::remember(const QString &key, std::any value)
 void StatementCache::forgetRemembered()
 {
     remembered_.clear();
+}
+
+qint64 repreparedStatements()
+{
+    return reprepared.load(std::memory_order_relaxed);
 }
 
 int stepTimeLimit()

@@ -102,6 +102,11 @@ private:
 // The tables whose rows `StatementCache::remembered` values are read from.
 bool isReferenceTable(const char *name);
 
+// How many times SQLite has prepared a statement of a cache again, in all connections since the program
+// started: after a change of the schema, or at every run of a statement whose plan depends on a bound value
+// (see ARCHITECTURE.md on closed sets and partial indexes). The bench and the tests read it.
+qint64 repreparedStatements();
+
 // The longest a statement run through a cache may take for one step (one row, or the whole of a write) before
 // it is interrupted, so that no query freezes the program; in milliseconds.
 int stepTimeLimit();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -20,6 +21,9 @@ constexpr int MaxPaddedRows = 1000000;
 constexpr int MaxColumn = 16383; // XFD
 constexpr qint64 MaxRow = 1048576;
 constexpr double LastSerial = 2958465; // 31.12.9999
+// The markup read for each character of text taken, when only a part of the text is taken.
+constexpr qint64 MarkupPerCharacter = 16;
+constexpr qint64 MinMarkup = 1024 * 1024;
 
 QString tooLarge()
 {
@@ -174,9 +178,11 @@ QString relationTarget(const QByteArray &relations, const QString &id)
     return {};
 }
 
-// The shared strings, at most `maxText` characters of them together: the string that passes the bound is cut
-// and the later ones are empty. *firstCut is the index of the first string that is not whole.
-QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype *firstCut)
+// The shared strings, at most `maxText` characters of them together: the string that passes the bound is cut and
+// the reading stops there. *firstCut is the index of the first string that is not whole; *stopped is set when
+// strings after the last one kept were left unread (by the text bound, or past `maxStrings`).
+QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype maxStrings, qsizetype *firstCut,
+                          bool *stopped)
 {
     QStringList strings;
     qint64 total = 0;
@@ -185,13 +191,20 @@ QStringList sharedStrings(const QByteArray &part, qint64 maxText, qsizetype *fir
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            if (strings.size() >= maxStrings) {
+                *stopped = true;
+                break;
+            }
             QString text = richText(x);
             if (x.hasError())
                 continue;
-            if (*firstCut < 0 && total + text.size() > maxText)
+            if (total + text.size() > maxText) {
                 *firstCut = strings.size();
-            if (*firstCut >= 0)
                 text.truncate(qMax<qint64>(0, maxText - total));
+                strings << text;
+                *stopped = true;
+                break;
+            }
             total += text.size();
             strings << text;
         }
@@ -294,8 +307,13 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
         if (!target.isEmpty())
             sheetPart = target;
     }
+    // Taken only in part, the text is read from no more of the sheet's and the strings' markup than its bound
+    // can need, however large they are.
+    const qint64 markup =
+        qBound<qint64>(MinMarkup, qMax<qint64>(maxText, 0) * MarkupPerCharacter, ZipReader::MaxEntrySize);
     bool ok = false;
-    const QByteArray sheet = zip.file(sheetPart, &ok);
+    bool sheetWhole = true;
+    const QByteArray sheet = cut ? zip.filePart(sheetPart, markup, &sheetWhole, &ok) : zip.file(sheetPart, &ok);
     if (!ok) {
         fail(error, QStringLiteral("Работната книга няма четим лист."));
         return {};
@@ -308,7 +326,14 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
         return {};
     }
     qsizetype firstCut = 0;
-    const QStringList shared = sharedStrings(zip.file(QStringLiteral("xl/sharedStrings.xml")), maxText, &firstCut);
+    bool sharedWhole = true;
+    bool stopped = false;
+    const QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    const QStringList shared =
+        cut ? sharedStrings(zip.filePart(sharedPart, markup, &sharedWhole), maxText, qsizetype(MaxCells), &firstCut,
+                            &stopped)
+            : sharedStrings(zip.file(sharedPart), maxText, std::numeric_limits<qsizetype>::max(), &firstCut, &stopped);
+    stopped = stopped || !sharedWhole;
     const QList<bool> dates = dateStyles(zip.file(QStringLiteral("xl/styles.xml")));
 
     QList<QStringList> result;
@@ -341,7 +366,7 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
                     const QString v = x.readElementText();
                     value = cellText(v, type, style, shared, dates);
                     const int index = type == QLatin1String("s") ? v.toInt() : -1;
-                    whole = index < firstCut || index >= shared.size();
+                    whole = index < firstCut || (index >= shared.size() && !stopped);
                 } else if (x.isStartElement() && x.name() == QLatin1String("is")) {
                     value = richText(x);
                     whole = true;
@@ -391,6 +416,13 @@ QList<QStringList> readSheet(const QByteArray &bytes, QString *error, qint64 max
             result << row;
             ++expected;
         }
+    }
+    // The beginning of a larger sheet ends where its markup was cut.
+    if (!sheetWhole) {
+        if (!row.isEmpty())
+            result << row;
+        *cut = true;
+        return result;
     }
     if (x.hasError()) {
         fail(error, QStringLiteral("Листът не може да бъде прочетен: %1").arg(x.errorString()));

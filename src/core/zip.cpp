@@ -1,5 +1,6 @@
 #include "zip.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tuvel {
@@ -429,6 +430,41 @@ QByteArray ZipReader::file(const QString &name, bool *ok) const
     }
     if (result.size() != qint64(e.size) || ZipWriter::crc32(result) != e.crc)
         return {};
+    if (ok)
+        *ok = true;
+    return result;
+}
+
+QByteArray ZipReader::filePart(const QString &name, qint64 maxBytes, bool *whole, bool *ok) const
+{
+    *whole = true;
+    if (ok)
+        *ok = false;
+    const auto it = entries.constFind(name);
+    if (it == entries.constEnd())
+        return {};
+    if (qint64(it->size) <= maxBytes)
+        return file(name, ok);
+    *whole = false;
+    const Entry &e = *it;
+    const qint64 at = e.offset;
+    if (at + LocalHeaderSize > data.size() || get32(data, at) != LocalSignature)
+        return {};
+    const qint64 start = at + LocalHeaderSize + get16(data, at + 26) + get16(data, at + 28);
+    if (start + qint64(e.compressedSize) > data.size())
+        return {};
+    const QByteArray stored = QByteArray::fromRawData(data.constData() + start, qsizetype(e.compressedSize));
+    QByteArray result;
+    if (e.method == 0) {
+        result = QByteArray(stored.constData(), qsizetype(std::min<qint64>(stored.size(), maxBytes)));
+    } else if (e.method == 8) {
+        // A content that ends within the limit is not the size the entry claims. The decoder stops short of its
+        // limit by at most a block it does not split; a failure earlier is a damaged entry.
+        if (inflate(stored, &result, maxBytes) || result.size() <= maxBytes - 65'536)
+            return {};
+    } else {
+        return {};
+    }
     if (ok)
         *ok = true;
     return result;

@@ -61,6 +61,10 @@ public:
     // CRC-32; empty with *ok false on any failure.
     QByteArray file(const QString &name, bool *ok = nullptr) const;
 
+    // At most the first `maxBytes` of the entry's content: the whole content, checked as `file` checks it, when it
+    // is no longer; else its beginning, decoded no further, with *whole false. Empty with *ok false on a failure.
+    QByteArray filePart(const QString &name, qint64 maxBytes, bool *whole, bool *ok = nullptr) const;
+
     // Decodes raw DEFLATE data (no zlib or gzip wrapper) into *out, producing at most `limit` bytes.
     // False on any error, on running out of input and on reaching the limit; *out then holds a part.
     static bool inflate(const QByteArray &in, QByteArray *out, qint64 limit);

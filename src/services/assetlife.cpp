@@ -65,8 +65,7 @@ qint64 addAssetEvent(const Database &db, const QString &user, qint64 assetId, co
 DocumentService postingService(const Database &db, const QString &user)
 {
     DocumentService documents(db, user, PostingAccounts{});
-    documents.rightModule = QStringLiteral("fa");
-    documents.rightOperation = QStringLiteral("post");
+    documents.guard = rights::EntryRights::only(rights::FaPost);
     return documents;
 }
 

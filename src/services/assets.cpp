@@ -519,8 +519,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
         if (!refusal.isEmpty())
             return fail(refusal);
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("fa");
-        documents.rightOperation = QStringLiteral("post");
+        documents.guard = rights::EntryRights::only(rights::FaPost);
 
         const QString label = periodLabel(year, month);
         const qint64 draft = documentFor(year, month);
@@ -644,6 +643,14 @@ QString assetReversal(const PostingContext &context, const Document &source)
 extern const PostingEffect assetEffect;
 const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
+
+bool AssetService::accrualDue(int year, int month) const
+{
+    const MonthReads reads(db, year, month);
+    const QList<FixedAsset> all = assetsToAccrue(db);
+    return std::any_of(all.cbegin(), all.cend(),
+                       [&](const FixedAsset &a) { return reads.due(a, year, month, false).cents > 0; });
+}
 
 bool AssetService::accrualPosted(int year, int month) const
 {

@@ -103,6 +103,8 @@ struct AssetService {
 
     // Whether the month's accrual document is there and posted.
     bool accrualPosted(int year, int month) const;
+    // Whether any asset has accounting depreciation due in the month: what the month's accrual would book.
+    bool accrualDue(int year, int month) const;
 
     // A category of the tax depreciation with its highest yearly rate.
     struct TaxCategory {

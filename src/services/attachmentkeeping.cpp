@@ -38,12 +38,16 @@ const QString Processed = QStringLiteral("Обработени");
 constexpr qint64 MaxWatchedBytes = 52'428'800;
 // A file is taken once it has stood still this long: by its time, or as scans saw it.
 constexpr qint64 StillMs = 5'000;
+const QString WatchedSource = QStringLiteral("наблюдавана папка");
 
-// A file of the watched folder as a scan saw it, and since when it has looked so.
+// A file of the watched folder as a scan saw it, and since when it has looked so; what became of it while it looks
+// so: the record taken from it (which it leaves only once it has settled), or the reason it stays, given once.
 struct Sighting {
     qint64 size = 0;
     qint64 modified = 0; // ms since the epoch
     qint64 since = 0;    // ms since the epoch, by the scan's clock
+    qint64 record = 0;
+    QString refusal;
 };
 
 // The files of each watched folder as its last scan saw them.
@@ -132,6 +136,21 @@ QString processedTarget(const QDir &folder, const QFileInfo &file)
         target = folder.filePath(Processed + QLatin1Char('/') + name);
     }
     return target;
+}
+
+// The live newest record that the folder gave under the name and whose content the bytes begin with: the file
+// grew after it was taken. 0 when there is none.
+qint64 grownFrom(const Database &db, const QString &name, const QByteArray &bytes)
+{
+    qint64 found = 0;
+    db.each(QStringLiteral("SELECT a.id, a.sha256, a.size FROM attachments a WHERE a.source = ? AND a.file_name = ? "
+                           "AND a.destroyed_at IS NULL AND a.size < ? AND NOT EXISTS (SELECT 1 FROM attachments n "
+                           "WHERE n.version_of = a.id) ORDER BY a.id DESC LIMIT 5"),
+            {WatchedSource, name, qint64(bytes.size())}, [&](const SqlRow &r) {
+                if (found == 0 && AttachmentStore::sha256(bytes.left(qsizetype(r.integer(2)))) == r.text(1))
+                    found = r.integer(0);
+            });
+    return found;
 }
 
 void moveToProcessed(const QDir &folder, const QFileInfo &file)
@@ -308,19 +327,24 @@ OpResult AttachmentService::setWatchFolder(const QString &folder) const
     });
 }
 
-OpResult AttachmentService::scanWatchFolder() const
+AttachmentService::FolderScan AttachmentService::scanWatchFolder() const
 {
     return scanWatchFolder(QDateTime::currentDateTime());
 }
 
-OpResult AttachmentService::scanWatchFolder(const QDateTime &now) const
+AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime &now) const
 {
+    FolderScan scan;
     const QString path = watchFolder();
-    if (path.isEmpty())
-        return fail(QStringLiteral("Не е зададена наблюдавана папка."));
+    if (path.isEmpty()) {
+        scan.error = QStringLiteral("Не е зададена наблюдавана папка.");
+        return scan;
+    }
     const QDir folder(path);
-    if (!folder.exists())
-        return fail(QStringLiteral("Наблюдаваната папка „%1“ не съществува.").arg(QDir::toNativeSeparators(path)));
+    if (!folder.exists()) {
+        scan.error = QStringLiteral("Наблюдаваната папка „%1“ не съществува.").arg(QDir::toNativeSeparators(path));
+        return scan;
+    }
     // Links, devices and pipes are listed too, to be named and left where they are.
     QFileInfoList files = folder.entryInfoList(
         QDir::Files | QDir::Dirs | QDir::System | QDir::Readable | QDir::NoDotAndDotDot, QDir::Time);
@@ -332,72 +356,97 @@ OpResult AttachmentService::scanWatchFolder(const QDateTime &now) const
         seen = sightings().take(folder.absolutePath());
     }
     QHash<QString, Sighting> seenNow;
-    int added = 0;
-    QStringList messages;
-    const auto result = [&]() -> OpResult {
-        {
-            const QMutexLocker locker(&sightingsLock());
-            sightings().insert(folder.absolutePath(), seenNow);
-        }
-        if (added > 0)
-            return OpResult{added, {}};
-        if (!messages.isEmpty())
-            return fail(messages.first());
-        return OpResult{0, {}};
-    };
     try {
         for (const QFileInfo &file : std::as_const(files)) {
-            if (file.fileName().startsWith(QLatin1Char('.')))
+            if (file.fileName().startsWith(QLatin1Char('.')) || (file.isDir() && !file.isSymLink()))
                 continue;
             const QString shown = safetext::replaceHidden(file.fileName(), QLatin1Char('_'));
+            const qint64 modified = file.lastModified().toMSecsSinceEpoch();
+            Sighting sighting{file.size(), modified, clock, 0, {}};
+            const auto before = seen.constFind(file.fileName());
+            const bool unchanged =
+                before != seen.cend() && before->size == sighting.size && before->modified == modified;
+            if (unchanged) {
+                sighting.since = before->since;
+                sighting.record = before->record;
+                sighting.refusal = before->refusal;
+            }
+            // A reason given once stands while the file looks the same.
+            const auto refuse = [&](const QString &reason) {
+                if (sighting.refusal != reason)
+                    scan.reasons.append(reason);
+                sighting.refusal = reason;
+                seenNow.insert(file.fileName(), sighting);
+            };
             if (file.isSymLink()) {
-                messages.append(QStringLiteral("„%1“ е връзка към друго място и остава в папката").arg(shown));
+                refuse(QStringLiteral("„%1“ е връзка към друго място и остава в папката").arg(shown));
                 continue;
             }
-            if (file.isDir())
-                continue;
             if (!file.isFile()) {
-                messages.append(QStringLiteral("„%1“ не е обикновен файл и остава в папката").arg(shown));
+                refuse(QStringLiteral("„%1“ не е обикновен файл и остава в папката").arg(shown));
                 continue;
             }
             if (file.size() == 0)
                 continue;
             if (file.size() > MaxWatchedBytes) {
-                messages.append(QStringLiteral("„%1“ е по-голям от 50 MB").arg(shown));
+                refuse(QStringLiteral("„%1“ е по-голям от 50 MB").arg(shown));
                 continue;
             }
-            // A file still being written waits until it has stood still.
-            const qint64 modified = file.lastModified().toMSecsSinceEpoch();
-            Sighting sighting{file.size(), modified, clock};
-            const auto before = seen.constFind(file.fileName());
-            if (before != seen.cend() && before->size == sighting.size && before->modified == modified)
-                sighting.since = before->since;
             seenNow.insert(file.fileName(), sighting);
-            if (clock - modified < StillMs && clock - sighting.since < StillMs) {
-                messages.append(QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя")
-                                    .arg(shown));
+            if (!sighting.refusal.isEmpty())
+                continue;
+            // A file still being written waits until it has stood still; a taken one leaves the folder once it
+            // has settled, and is not read again while it looks the same.
+            const auto stillFor = [&](qint64 ms) { return clock - modified >= ms || clock - sighting.since >= ms; };
+            if (sighting.record > 0) {
+                if (stillFor(SettleMs)) {
+                    moveToProcessed(folder, file);
+                    seenNow.remove(file.fileName());
+                }
+                continue;
+            }
+            if (!stillFor(StillMs)) {
+                scan.waiting.append(
+                    QStringLiteral("„%1“ още се записва и ще бъде взет, когато спре да се променя").arg(shown));
                 continue;
             }
             const std::optional<QByteArray> bytes = readRegular(file);
             if (!bytes)
                 continue;
-            if (liveContent(db_, AttachmentStore::sha256(*bytes))) {
+            const QString key = AttachmentStore::sha256(*bytes);
+            qint64 record = db_.scalar(QStringLiteral("SELECT COALESCE((SELECT id FROM attachments WHERE sha256 = ? "
+                                                      "AND destroyed_at IS NULL ORDER BY id DESC LIMIT 1), 0)"),
+                                       {key})
+                                .toLongLong();
+            if (record == 0) {
+                const qint64 older = grownFrom(db_, shown.trimmed(), *bytes);
+                const OpResult r = add(file.fileName(), *bytes, {}, 0, older, WatchedSource);
+                if (!r.ok()) {
+                    // A file the company file was too busy to take is tried again; any other refusal stands.
+                    if (isBusyError(r.error))
+                        scan.waiting.append(r.error);
+                    else
+                        refuse(r.error);
+                    continue;
+                }
+                record = r.id;
+                ++(older > 0 ? scan.versions : scan.taken);
+            }
+            sighting.record = record;
+            seenNow.insert(file.fileName(), sighting);
+            if (stillFor(SettleMs)) {
                 moveToProcessed(folder, file);
-                continue;
+                seenNow.remove(file.fileName());
             }
-            const OpResult r = add(file.fileName(), *bytes, {}, 0, 0, QStringLiteral("наблюдавана папка"));
-            if (!r.error.isEmpty()) {
-                messages.append(r.error);
-                continue;
-            }
-            ++added;
-            moveToProcessed(folder, file);
         }
     } catch (const DbError &e) {
-        result();
-        return fail(e.message);
+        scan.error = e.message;
     }
-    return result();
+    {
+        const QMutexLocker locker(&sightingsLock());
+        sightings().insert(folder.absolutePath(), seenNow);
+    }
+    return scan;
 }
 
 } // namespace tuvel

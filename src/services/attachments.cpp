@@ -25,7 +25,6 @@ const QString Right = rights::OpsEnter;
 constexpr qint64 MaxBytes = 52'428'800;
 constexpr qsizetype MaxText = 2'097'152;
 constexpr int MaxChain = 1000;
-const QString WatchedSource = QStringLiteral("наблюдавана папка");
 
 struct Kind {
     const char *key;
@@ -347,19 +346,36 @@ std::optional<QByteArray> AttachmentService::content(qint64 id) const
 OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes, const QString &entity,
                                 qint64 entityId, qint64 replaces, const QString &source) const
 {
+    // The right first, so that nothing is read for a user who may not attach; it is checked again in the write.
+    if (const QString denial = access::denied(db_, user_, Right); !denial.isEmpty())
+        return fail(denial);
+    // What would break a line, move a terminal or turn the name's direction is replaced.
+    int hidden = 0;
+    const QString name = safetext::replaceHidden(lastComponent(fileName), QLatin1Char('_'), &hidden);
+    if (name.isEmpty())
+        return fail(QStringLiteral("Файлът няма име."));
+    if (bytes.isEmpty())
+        return fail(QStringLiteral("Файлът „%1“ е празен.").arg(name));
+    if (bytes.size() > MaxBytes)
+        return fail(QStringLiteral("Файлът „%1“ е по-голям от 50 MB.").arg(name));
+    // The content's key and its search text are worked out before the write: the text of a large file takes long,
+    // and the company file stays free for other writers meanwhile.
+    const QString key = AttachmentStore::sha256(bytes);
+    bool cut = false;
+    const QString text = fileText(name, bytes, MaxText, &cut).toLower();
+    QStringList notes;
+    if (hidden > 0)
+        notes << QStringLiteral("В името %1 с „_“.")
+                     .arg(countOf(hidden, QStringLiteral("управляващ знак е заменен"),
+                                  QStringLiteral("управляващи знака са заменени")));
+    if (cut)
+        notes << QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла.");
+    attachmentsteps::step("read");
+
     return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, Right);
         if (!denial.isEmpty())
             return fail(denial);
-        // What would break a line, move a terminal or turn the name's direction is replaced.
-        int hidden = 0;
-        const QString name = safetext::replaceHidden(lastComponent(fileName), QLatin1Char('_'), &hidden);
-        if (name.isEmpty())
-            return fail(QStringLiteral("Файлът няма име."));
-        if (bytes.isEmpty())
-            return fail(QStringLiteral("Файлът „%1“ е празен.").arg(name));
-        if (bytes.size() > MaxBytes)
-            return fail(QStringLiteral("Файлът „%1“ е по-голям от 50 MB.").arg(name));
         if (!entity.isEmpty() && !entityExists(db_, entity, entityId))
             return fail(QStringLiteral("Няма такъв запис, към който да се прикачи файлът."));
         std::optional<Attachment> old;
@@ -372,21 +388,6 @@ OpResult AttachmentService::add(const QString &fileName, const QByteArray &bytes
             if (!old->latest)
                 return fail(QStringLiteral("Файлът вече има по-нова версия. Добавете версията към нея."));
         }
-        const QString key = AttachmentStore::sha256(bytes);
-        bool cut = false;
-        const QString text = fileText(name, bytes, MaxText, &cut).toLower();
-        // A file that comes by itself is taken only with its whole text; a user attaches it by hand.
-        if (cut && source == WatchedSource)
-            return fail(QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или твърде "
-                                       "голяма таблица). Прикачете го ръчно.")
-                            .arg(name));
-        QStringList notes;
-        if (hidden > 0)
-            notes << QStringLiteral("В името %1 с „_“.")
-                         .arg(countOf(hidden, QStringLiteral("управляващ знак е заменен"),
-                                      QStringLiteral("управляващи знака са заменени")));
-        if (cut)
-            notes << QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла.");
 
         // The content is stored after the record is written, while the write lock of the company file is held, and
         // before the record is committed: an interruption leaves at most a content without a record, never a record

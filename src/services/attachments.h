@@ -110,11 +110,25 @@ public:
     // The watched import folder: its files enter the inbox and move to its sub-folder "Обработени".
     QString watchFolder() const;
     OpResult setWatchFolder(const QString &folder) const;
-    // The number of files that entered the inbox as the result's id. Only regular files of the folder itself are
-    // taken, and only once they have stood still for a few seconds before `now` (by their time, or as the
-    // previous scans of this process saw them); links, devices, pipes and files still being written stay.
-    OpResult scanWatchFolder() const;
-    OpResult scanWatchFolder(const QDateTime &now) const;
+    // What one scan of the watched folder did.
+    struct FolderScan {
+        QString error;        // why the folder could not be scanned
+        int taken = 0;        // files that entered the inbox as new records
+        int versions = 0;     // files that grew after they were taken, kept as newer versions of their records
+        QStringList reasons;  // why a file stays in the folder, each file's reason once (see scanWatchFolder)
+        QStringList waiting;  // files still being written, taken by a later scan
+        bool ok() const { return error.isEmpty(); }
+    };
+    // Takes the folder's files into the inbox. Only regular files of the folder itself are taken, and only once
+    // they have stood still for a few seconds before `now` (by their time, or as the previous scans of this
+    // process saw them); links, devices, pipes, files over 50 MB and files still being written stay. A file whose
+    // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
+    // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
+    // it grows meanwhile (or comes again under its name beginning with the bytes taken), the whole file becomes
+    // the newest version of its record instead of a second record.
+    FolderScan scanWatchFolder() const;
+    FolderScan scanWatchFolder(const QDateTime &now) const;
+    static constexpr qint64 SettleMs = 600'000;
 
     // ---- What a file can be attached to
 

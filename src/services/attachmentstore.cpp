@@ -182,6 +182,13 @@ AttachmentStore::AttachmentStore(const Database &db)
         path_ = pathFor(file);
 }
 
+AttachmentStore AttachmentStore::ofFile(const QString &companyPath)
+{
+    AttachmentStore store;
+    store.path_ = pathFor(companyPath);
+    return store;
+}
+
 QString AttachmentStore::sha256(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -287,6 +294,19 @@ std::optional<QByteArray> AttachmentStore::get(const QString &key) const
     if (!c.opened() || !c.run(q, QStringLiteral("SELECT data FROM blobs WHERE sha256 = ?"), {key}) || !q.next())
         return std::nullopt;
     return q.value(0).toByteArray();
+}
+
+QString AttachmentStore::textOf(const QString &key) const
+{
+    if (path_.isEmpty())
+        return memory().value(memoryKey_).value(key).text;
+    Connection c(path_, Connection::Mode::Existing);
+    QSqlQuery q;
+    const QString sql = c.texts() ? QStringLiteral("SELECT text FROM texts WHERE sha256 = ?")
+                                  : QStringLiteral("SELECT text FROM blobs WHERE sha256 = ?");
+    if (!c.opened() || !c.run(q, sql, {key}) || !q.next())
+        return {};
+    return q.value(0).toString();
 }
 
 QSet<QString> AttachmentStore::keys() const

@@ -20,6 +20,8 @@ class Database;
 class AttachmentStore {
 public:
     explicit AttachmentStore(const Database &db);
+    // The store of a company file by its path, with no connection to the company file.
+    static AttachmentStore ofFile(const QString &companyPath);
 
     // 64 lower-case hexadecimal digits of the SHA-256 of the bytes: the content key.
     static QString sha256(const QByteArray &bytes);
@@ -36,6 +38,8 @@ public:
     // The keys removed together, in one transaction of the side file.
     bool remove(const QStringList &keys, QString *error = nullptr) const;
     std::optional<QByteArray> get(const QString &key) const;
+    // The search text stored with the content; empty when there is none.
+    QString textOf(const QString &key) const;
     // Every stored key, in one read; none when there is no side file or it cannot be read.
     QSet<QString> keys() const;
     // The keys of the contents whose search text holds every term (case-sensitive); none for no terms.
@@ -49,6 +53,8 @@ public:
     static QString verifyCopy(const QString &path, const QSet<QString> &keys);
 
 private:
+    AttachmentStore() = default;
+
     QString path_;      // the side file; empty for a company held in memory
     QString memoryKey_; // the company connection's name when held in memory
 };

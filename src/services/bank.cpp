@@ -397,7 +397,7 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
             booking.lines.append(lineOf(e, account.accountCode, db, user, matcher, booking));
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = BankKind;
+        documents.guard = rights::entry::Bank;
         // A refused save returns before the commit below: this transaction is rolled back whole.
         documents.inCallersTransaction = true;
         DocumentInput input;
@@ -418,11 +418,12 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                  statement.hasOpening ? QVariant(statement.opening.cents) : QVariant(QMetaType(QMetaType::LongLong)),
                  statement.closing.cents, fileName, user});
         writeAudit(db, user,
-                   QStringLiteral("Импортирано извлечение от %1 — %2 (%3 свързани с фактури), записани като "
-                                  "чернова")
-                       .arg(formatName)
-                       .arg(countOf(booking.lines.size(), QStringLiteral("движение"), QStringLiteral("движения")))
-                       .arg(booking.matched),
+                   QStringLiteral("Импортирано извлечение от %1 — %2 (%3), %4 като чернова")
+                       .arg(formatName,
+                            countOf(booking.lines.size(), QStringLiteral("движение"), QStringLiteral("движения")),
+                            countOf(booking.matched, QStringLiteral("свързано с фактура"),
+                                    QStringLiteral("свързани с фактури")),
+                            nounFor(booking.lines.size(), QStringLiteral("записано"), QStringLiteral("записани"))),
                    QStringLiteral("document"), saved.id,
                    ((notes ? *notes : QStringList()) + said).join(QLatin1Char(' ')));
         return OpResult{saved.id, {}};

@@ -73,7 +73,8 @@ struct BankService {
     // Writes the approved pending orders and the pending budget payments into one SEPA credit-transfer file paid
     // from the bank account (0 or less: the default one) and stamps them; the id is the number of payments.
     OpResult exportSepa(const QString &path, const QDate &executionDate, qint64 accountId) const;
-    Reconciliation reconcile(const QString &accountCode) const;
+    // The account against its newest imported statement; with `asOf`, the newest dated on or before that day.
+    Reconciliation reconcile(const QString &accountCode, const QDate &asOf = {}) const;
 
     // The active bank accounts, the default first, then by account code.
     QList<BankAccount> accounts() const;

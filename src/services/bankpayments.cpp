@@ -197,15 +197,16 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
     });
 }
 
-Reconciliation BankService::reconcile(const QString &accountCode) const
+Reconciliation BankService::reconcile(const QString &accountCode, const QDate &asOf) const
 {
     Reconciliation r;
     r.accountCode = accountCode;
     QSqlQuery q = db.exec(QStringLiteral("SELECT s.statement_ref, s.statement_date, s.closing_cents, "
                                          "COALESCE(s.file_name, ''), COALESCE(d.status, ''), s.document_id "
                                          "FROM bank_statements s LEFT JOIN documents d ON d.id = s.document_id "
-                                         "WHERE s.account_code = ? ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
-                          {accountCode});
+                                         "WHERE s.account_code = ? AND s.statement_date <= ? "
+                                         "ORDER BY s.statement_date DESC, s.id DESC LIMIT 1"),
+                          {accountCode, asOf.isValid() ? isoDate(asOf) : QStringLiteral("9999-12-31")});
     if (!q.next())
         return r;
     r.found = true;

@@ -384,7 +384,7 @@ OpResult CashAccountService::settlePos(qint64 posAccountId, const QDate &date, M
         input.partnerLabel = settlement.partnerLabel;
         input.basis = settlement.basis;
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("bank");
+        documents.guard = rights::entry::Bank;
         return documents.saveLines(input, settlement.lines, post);
     });
 }

@@ -246,7 +246,7 @@ OpResult CashVatService::issueProtocols(int year, int month) const
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
-        documents.rightModule = QStringLiteral("vat");
+        documents.guard = rights::entry::Vat;
         int issued = 0;
         for (const CashVatItem &item : items(true)) {
             const QList<VatEntry> entries = vat.entries(item.id);

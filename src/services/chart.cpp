@@ -206,43 +206,49 @@ ChartImportResult ChartService::importCsv(const QString &text) const
         ChartTable table = readChartTable(text);
         result.errors = table.errors;
 
-        Transaction tx(db);
-        for (ChartTableLine &line : table.lines) {
-            AccountInput &in = line.input;
-            QSqlQuery q = db.exec(QStringLiteral("SELECT name, kind, COALESCE(parent_code, ''), "
-                                                 "COALESCE(analytics, ''), active FROM accounts WHERE code = ?"),
-                                  {in.code});
-            const bool exists = q.next();
-            if (exists) {
-                if (in.name.isEmpty())
-                    in.name = q.value(0).toString();
-                if (in.kind.isEmpty())
-                    in.kind = q.value(1).toString();
-                if (in.analytics.isEmpty())
-                    in.analytics = q.value(3).toString();
-                in.parent = q.value(2).toString();
-                in.active = q.value(4).toLongLong() != 0;
-                if (in.name == q.value(0).toString() && in.kind == q.value(1).toString()
-                    && in.analytics == q.value(3).toString())
-                    continue;
-            } else if (in.kind.isEmpty() && in.code.size() == 1) {
-                in.kind = Group;
+        // One immediate transaction: the accounts read stay as read until the rows are written, and every row is
+        // kept or none.
+        bool rowsRefused = false;
+        const OpResult written = transact(db, [&]() -> OpResult {
+            for (ChartTableLine &line : table.lines) {
+                AccountInput &in = line.input;
+                QSqlQuery q = db.exec(QStringLiteral("SELECT name, kind, COALESCE(parent_code, ''), "
+                                                     "COALESCE(analytics, ''), active FROM accounts WHERE code = ?"),
+                                      {in.code});
+                const bool exists = q.next();
+                if (exists) {
+                    if (in.name.isEmpty())
+                        in.name = q.value(0).toString();
+                    if (in.kind.isEmpty())
+                        in.kind = q.value(1).toString();
+                    if (in.analytics.isEmpty())
+                        in.analytics = q.value(3).toString();
+                    in.parent = q.value(2).toString();
+                    in.active = q.value(4).toLongLong() != 0;
+                    if (in.name == q.value(0).toString() && in.kind == q.value(1).toString()
+                        && in.analytics == q.value(3).toString())
+                        continue;
+                } else if (in.kind.isEmpty() && in.code.size() == 1) {
+                    in.kind = Group;
+                }
+                const OpResult saved = save(in, !exists);
+                if (!saved.ok()) {
+                    result.errors << QStringLiteral("Ред %1 (сметка %2): %3").arg(line.line).arg(in.code, saved.error);
+                    if (!transactionStands(db))
+                        break;
+                } else if (exists) {
+                    ++result.changed;
+                } else {
+                    ++result.added;
+                }
             }
-            const OpResult saved = save(in, !exists);
-            if (!saved.ok()) {
-                result.errors << QStringLiteral("Ред %1 (сметка %2): %3").arg(line.line).arg(in.code, saved.error);
-                if (!transactionStands(db))
-                    break;
-            } else if (exists) {
-                ++result.changed;
-            } else {
-                ++result.added;
-            }
-        }
-        if (result.errors.isEmpty()) {
-            tx.commit();
+            rowsRefused = !result.errors.isEmpty();
+            return rowsRefused ? fail(result.errors.constLast()) : OpResult{};
+        });
+        if (written.ok())
             return result;
-        }
+        if (!rowsRefused)
+            result.errors << written.error;
     } catch (const DbError &e) {
         result.errors << e.message;
     }

@@ -94,8 +94,7 @@ OpResult ClosingService::closeYear(int year) const
             return fail(QStringLiteral("Няма салда по сметките за приходи и разходи за %1 г.").arg(year));
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("fs");
-        documents.rightOperation = QStringLiteral("close");
+        documents.guard = rights::EntryRights::only(rights::FsClose);
         DocumentInput input;
         input.typeCode = doctype::Closing;
         input.date = range.to;

@@ -6,6 +6,7 @@
 #include "core/ledger.h"
 #include "core/periods.h"
 #include "core/plural.h"
+#include "services/assets.h"
 #include "services/bank.h"
 #include "services/cashaccounts.h"
 #include "services/cashvat.h"
@@ -24,6 +25,13 @@ namespace tuvel {
 namespace {
 
 const QString Done = QStringLiteral("Изпълнено ✓");
+
+// An accrual of the register, or a depreciation line 603 against 24x: a write-off's order also debits 603, but
+// against the asset's own account.
+const QString DepreciationCondition = QStringLiteral(
+    "(EXISTS (SELECT 1 FROM asset_depreciation a WHERE a.document_id = d.id) OR "
+    "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
+    "'603%' AND e.credit_code LIKE '24%'))");
 
 QString iso(const QDate &day)
 {
@@ -273,12 +281,13 @@ void scheduleChecks(const ClosingService &s, Lines &out, int year, int month, co
     }
 }
 
-// Every bank account against its newest imported statement.
-void bankChecks(const ClosingService &s, Lines &out)
+// Every bank account against its newest imported statement of the month or before it: a later month's statement
+// is that month's check.
+void bankChecks(const ClosingService &s, Lines &out, const QDate &last)
 {
     const BankService bank{s.db, s.user};
     for (const BankAccount &account : bank.accounts()) {
-        const Reconciliation r = bank.reconcile(account.accountCode);
+        const Reconciliation r = bank.reconcile(account.accountCode, last);
         const QString title = QStringLiteral("Банково равнение · сметка %1").arg(account.accountCode);
         const QString label = QStringLiteral("Равнение");
         const QString action = QStringLiteral("go:bank.r");
@@ -342,15 +351,15 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
     documentCheck(db, out, period, QStringLiteral("d.type_code = ?"), {doctype::Payroll},
                   {QStringLiteral("Заплатите за месеца са осчетоводени"), QStringLiteral("Ведомостта е чернова"),
                    QStringLiteral("Осчетоводи"), QStringLiteral("Няма ведомост за месеца")});
-    documentCheck(db, out, period,
-                  // An accrual of the register, or a depreciation line 603 against 24x: a write-off's order also
-                  // debits 603, but against the asset's own account.
-                  QStringLiteral("(EXISTS (SELECT 1 FROM asset_depreciation a WHERE a.document_id = d.id) OR "
-                                 "EXISTS (SELECT 1 FROM entries e WHERE e.document_id = d.id AND e.debit_code LIKE "
-                                 "'603%' AND e.credit_code LIKE '24%'))"),
-                  {},
-                  {QStringLiteral("Амортизациите за месеца са начислени"), QStringLiteral("Мемориалният ордер е чернова"),
-                   QStringLiteral("Начисли"), QStringLiteral("Няма начислени амортизации")});
+    const AssetService assets{db, user};
+    const QString depreciationTitle = QStringLiteral("Амортизациите за месеца са начислени");
+    const auto [depreciationPosted, depreciationDraft] = find(db, DepreciationCondition, {}, period);
+    if (!depreciationPosted && !depreciationDraft && !assets.accrualDue(year, month))
+        out.add(depreciationTitle, ClosingCheck::Ok, QStringLiteral("Няма активи за амортизиране"));
+    else
+        documentCheck(db, out, period, DepreciationCondition, {},
+                      {depreciationTitle, QStringLiteral("Мемориалният ордер е чернова"), QStringLiteral("Начисли"),
+                       QStringLiteral("Няма начислени амортизации")});
     scheduleChecks(*this, out, year, month, last);
 
     const int cashVat = CashVatService{db, user}.pending(year, month);
@@ -386,7 +395,7 @@ ClosingChecklist ClosingService::checklist(int year, int month) const
         out.add(QStringLiteral("Двустранно записване: дебит = кредит"), ClosingCheck::Warn,
                 QStringLiteral("Началните салда се различават с %1").arg(difference.toString()));
     vatChecks(*this, out, year, month);
-    bankChecks(*this, out);
+    bankChecks(*this, out, last);
     lockLine(*this, list, period, drafts);
     return list;
 }

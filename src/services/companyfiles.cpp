@@ -1,10 +1,12 @@
 #include "companyfiles.h"
 
+#include "attachmentstore.h"
 #include "core/database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +22,9 @@ namespace {
 const QString Wal = QStringLiteral("-wal");
 const QString Shm = QStringLiteral("-shm");
 const QString Old = QStringLiteral(".old");
+const QString Journal = QStringLiteral("-journal");
+const QByteArray WithFiles = QByteArrayLiteral("files");
+const QByteArray WithoutFiles = QByteArrayLiteral("none");
 
 std::filesystem::path native(const QString &path)
 {
@@ -57,6 +62,16 @@ QFileInfoList withSuffix(const QFileInfoList &files, std::initializer_list<QStri
     return picked;
 }
 
+// The company file of a temporary file of a restore or a creation.
+QString restoreTempOwner(const QString &temp)
+{
+    for (const QString &suffix : {restoreTemp(QString()), creationTemp(QString())}) {
+        if (temp.endsWith(suffix, Qt::CaseInsensitive))
+            return temp.chopped(suffix.size());
+    }
+    return temp;
+}
+
 } // namespace
 
 void step(const char *name)
@@ -73,6 +88,59 @@ QString restoreTemp(const QString &companyPath)
 QString creationTemp(const QString &companyPath)
 {
     return companyPath + QStringLiteral("-new");
+}
+
+QString restoreMark(const QString &companyPath)
+{
+    return companyPath + QStringLiteral("-restore-ready");
+}
+
+bool placeRestore(const QString &companyPath, bool withFiles)
+{
+    QSaveFile mark(restoreMark(companyPath));
+    if (!mark.open(QIODevice::WriteOnly) || mark.write(withFiles ? WithFiles : WithoutFiles) < 0 || !mark.commit())
+        return false;
+    step("marked");
+    return finishPlacing(companyPath);
+}
+
+bool finishPlacing(const QString &companyPath)
+{
+    const QString markPath = restoreMark(companyPath);
+    QFile mark(markPath);
+    if (!mark.exists())
+        return true;
+    if (!mark.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray kind = mark.readAll().trimmed();
+    mark.close();
+    const QString temp = restoreTemp(companyPath);
+    // Logs beside a file being replaced belong to the file that goes, whose state a backup already holds.
+    if (QFileInfo::exists(temp)) {
+        QFile::remove(companyPath + Wal);
+        QFile::remove(companyPath + Shm);
+        if (!replace(temp, companyPath))
+            return false;
+    }
+    step("replaced");
+    const QString side = AttachmentStore::pathFor(companyPath);
+    const QString tempSide = AttachmentStore::pathFor(temp);
+    if (kind == WithFiles) {
+        if (QFileInfo::exists(tempSide)) {
+            QFile::remove(side + Journal);
+            QFile::remove(side + Wal);
+            QFile::remove(side + Shm);
+            if (!replace(tempSide, side))
+                return false;
+        }
+    } else if (kind == WithoutFiles) {
+        removeWithCompanions(side);
+        QFile::remove(side + Journal);
+        if (QFileInfo::exists(side))
+            return false;
+    }
+    step("files placed");
+    return QFile::remove(markPath);
 }
 
 void removeWithCompanions(const QString &path)
@@ -113,10 +181,21 @@ bool placeNew(const QString &from, const QString &to)
 QStringList recover(const QString &folder)
 {
     const QDir dir(folder);
+    const QString markSuffix = restoreMark(QString());
+    const QFileInfoList marks = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx") + markSuffix});
+    for (const QFileInfo &mark : marks)
+        finishPlacing(mark.absoluteFilePath().chopped(markSuffix.size()));
+    const QString sideSuffix = AttachmentStore::pathFor(QString());
     const QFileInfoList temps = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System),
-                                           {QStringLiteral(".orx-restore"), QStringLiteral(".orx-new")});
-    for (const QFileInfo &temp : temps)
-        removeWithCompanions(temp.absoluteFilePath());
+                                           {QStringLiteral(".orx-restore"), QStringLiteral(".orx-new"),
+                                            QStringLiteral(".orx-restore") + sideSuffix});
+    for (const QFileInfo &temp : temps) {
+        // The prepared files of a restore whose placing failed stay for the next start.
+        const QString path = temp.absoluteFilePath();
+        const QString company = path.endsWith(sideSuffix) ? path.chopped(sideSuffix.size()) : path;
+        if (!QFileInfo::exists(restoreMark(restoreTempOwner(company))))
+            removeWithCompanions(path);
+    }
 
     QStringList recovered;
     const QFileInfoList olds = withSuffix(dir.entryInfoList(QDir::Files | QDir::Hidden), {QStringLiteral(".orx.old")});

@@ -13,6 +13,16 @@ namespace tuvel::companyfiles {
 // The temporary file of a company file under restore and of a new company file; neither is listed as a company.
 QString restoreTemp(const QString &companyPath);
 QString creationTemp(const QString &companyPath);
+// The mark that a restore's prepared files are whole and are to take the company's names: written before the first
+// of them is placed and removed after the last, so that the start finishes a restore that a kill broke off.
+QString restoreMark(const QString &companyPath);
+
+// Marks the prepared restore of the closed company file ready (with or without a prepared copy of the attached
+// files), then places it: the prepared copy takes the company file's name and the prepared attached files the side
+// file's (without them the side file goes); false, the mark left for the next start, when a step fails.
+bool placeRestore(const QString &companyPath, bool withFiles);
+// Places a marked restore on as far as it had gone; true also when none is marked.
+bool finishPlacing(const QString &companyPath);
 
 // A company file with its write-ahead log and shared-memory index.
 void removeWithCompanions(const QString &path);
@@ -23,8 +33,8 @@ bool replace(const QString &from, const QString &to);
 // Gives the closed file `from` the name `to` in one step when nothing has that name yet; false otherwise.
 bool placeNew(const QString &from, const QString &to);
 
-// Cleans up after interrupted operations in the folder: temporary files are removed (the company files beside
-// them are whole), and a company file set aside as ".old" by an interrupted restore of an earlier version comes
+// Cleans up after interrupted operations in the folder: a marked restore is placed to its end, other temporary
+// files are removed (the company files beside them are whole), and a company file set aside as ".old" by an interrupted restore of an earlier version comes
 // back when its company file is missing or cannot be read, else it is removed; last the logs that belong to no
 // file go (removeOrphanLogs). Returns the company files brought back.
 QStringList recover(const QString &folder);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -320,7 +321,8 @@ OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &b
     return finishRestore(std::move(db), backupPath);
 }
 
-OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &backupPath) const
+OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &backupPath,
+                                         QStringList *withoutContent) const
 {
     const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty())
@@ -330,18 +332,89 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
     // The archive is only read: it is checked, and upgraded when older, as a temporary copy beside the company
     // file, which then takes the file's name in one step.
     const QString temp = companyfiles::restoreTemp(file);
-    companyfiles::removeWithCompanions(temp);
+    dropRestore(file);
     if (!QFile::copy(archive, temp)) {
-        companyfiles::removeWithCompanions(temp);
+        dropRestore(file);
         return fail(QStringLiteral("Архивът не може да бъде копиран."));
     }
     companyfiles::step("copied");
     const OpResult checked = checkedCopy(temp);
     if (!checked.ok()) {
-        companyfiles::removeWithCompanions(temp);
+        dropRestore(file);
         return checked;
     }
     companyfiles::step("checked");
+    QStringList lacking;
+    const OpResult files = prepareRestoredFiles(archive, file, &lacking);
+    if (!files.ok()) {
+        dropRestore(file);
+        return files;
+    }
+    companyfiles::step("files prepared");
+    if (withoutContent)
+        *withoutContent = lacking;
+    return {};
+}
+
+QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath)
+{
+    const QSet<QString> present = AttachmentStore::ofFile(companyPath).keys();
+    QStringList names;
+    try {
+        const auto company = Database::openReadOnly(companyPath);
+        company->each(QStringLiteral("SELECT sha256, file_name FROM attachments WHERE destroyed_at IS NULL"), {},
+                      [&](const SqlRow &r) {
+                          if (!present.contains(r.text(0)))
+                              names << r.text(1);
+                      });
+    } catch (const DbError &) {
+        return {};
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
+    names.removeDuplicates();
+    return names;
+}
+
+QString CompanyRegistry::namedFiles(const QStringList &names)
+{
+    constexpr qsizetype Shown = 10;
+    QString list = names.mid(0, Shown).join(QStringLiteral(", "));
+    if (names.size() > Shown)
+        list += QStringLiteral(" и още %1").arg(names.size() - Shown);
+    return QStringLiteral("%1: %2").arg(
+        countOf(names.size(), QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")), list);
+}
+
+OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QString &companyFile,
+                                               QStringList *lacking)
+{
+    const QString temp = companyfiles::restoreTemp(companyFile);
+    QSet<QString> needed;
+    try {
+        const auto restored = Database::openReadOnly(temp);
+        restored->each(QStringLiteral("SELECT DISTINCT sha256 FROM attachments WHERE destroyed_at IS NULL"), {},
+                       [&](const SqlRow &r) { needed.insert(r.text(0)); });
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("Архивът не може да бъде отворен: %1").arg(e.message));
+    }
+    const QString source = AttachmentStore::pathFor(archive);
+    const QString target = AttachmentStore::pathFor(temp);
+    // A sound copy beside the archive comes back whole; a damaged one is left as it is.
+    if (QFileInfo::exists(source) && AttachmentStore::verifyCopy(source, {}).isEmpty()
+        && !QFile::copy(source, target))
+        return fail(QStringLiteral("Копието на прикачените файлове до архива не може да бъде копирано."));
+    const AttachmentStore restored = AttachmentStore::ofFile(temp);
+    // What the copy lacks is taken from the company's own store when that still holds it.
+    const AttachmentStore live = AttachmentStore::ofFile(companyFile);
+    needed -= restored.keys();
+    for (const QString &key : std::as_const(needed)) {
+        const std::optional<QByteArray> bytes = live.get(key);
+        QString error;
+        if (bytes && AttachmentStore::sha256(*bytes) == key && !restored.put(key, *bytes, live.textOf(key), &error))
+            return fail(error);
+    }
+    *lacking = needed.isEmpty() ? QStringList() : filesWithoutContent(temp);
     return {};
 }
 
@@ -353,39 +426,53 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
     const QString temp = companyfiles::restoreTemp(file);
     const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty() || !QFileInfo::exists(temp)) {
-        companyfiles::removeWithCompanions(temp);
+        dropRestore(file);
         return fail(ArchiveMissing);
     }
 
     QString current = backupFile(backupsFolder(), QFileInfo(file).completeBaseName());
     if (current == archive || QFileInfo::exists(current))
         current = current.chopped(Extension.size()) + QStringLiteral("9.orx");
-    const OpResult saved = backup(*db, current);
+    OpResult saved = backup(*db, current);
+    // The current state keeps its attached files beside it as every backup does: the side file goes next.
+    QString filesError;
+    if (saved.ok() && !AttachmentStore(*db).copyTo(AttachmentStore::pathFor(current), &filesError))
+        saved = fail(filesError);
     if (!saved.ok()) {
-        companyfiles::removeWithCompanions(temp);
+        QFile::remove(current);
+        dropRestore(file);
         return saved;
     }
     companyfiles::step("saved");
     db.reset();
     // Closing wrote the log into the file; a log still there belongs to another program's open connection.
     if (QFileInfo::exists(file + QStringLiteral("-wal"))) {
-        companyfiles::removeWithCompanions(temp);
+        dropRestore(file);
         return fail(QStringLiteral("Файлът на фирмата е отворен от друга програма."));
     }
     QFile::remove(file + QStringLiteral("-shm"));
     companyfiles::step("closed");
-    if (!companyfiles::replace(temp, file)) {
-        companyfiles::removeWithCompanions(temp);
-        return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
+    // The company file and its attached files take the prepared ones' names after a mark that the start reads:
+    // a kill between the two leaves the restore for the start to finish.
+    const bool withFiles = QFileInfo::exists(AttachmentStore::pathFor(temp));
+    if (!companyfiles::placeRestore(file, withFiles)) {
+        const QString mark = companyfiles::restoreMark(file);
+        if (QFileInfo::exists(temp) && (!QFileInfo::exists(mark) || QFile::remove(mark))) {
+            dropRestore(file);
+            return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
+        }
+        return fail(QStringLiteral("Прикачените файлове на фирмата не могат да бъдат заменени; възстановяването ще "
+                                   "бъде довършено при следващото стартиране."));
     }
-    companyfiles::step("replaced");
-    companyfiles::removeWithCompanions(temp);
     return {};
 }
 
 void CompanyRegistry::dropRestore(const QString &companyPath)
 {
-    companyfiles::removeWithCompanions(companyfiles::restoreTemp(QFileInfo(companyPath).absoluteFilePath()));
+    const QString temp = companyfiles::restoreTemp(QFileInfo(companyPath).absoluteFilePath());
+    companyfiles::removeWithCompanions(temp);
+    companyfiles::removeWithCompanions(AttachmentStore::pathFor(temp));
+    QFile::remove(AttachmentStore::pathFor(temp) + QStringLiteral("-journal"));
 }
 
 QStringList CompanyRegistry::recoverInterrupted() const

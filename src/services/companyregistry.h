@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -62,6 +63,10 @@ public:
     // fragment for the caller's sentence. With the keys of the live store, a content that it lacks as well is not
     // asked of the copy.
     static QString verifyBackupFiles(const QString &backupPath, const QSet<QString> *liveKeys = nullptr);
+    // The names of the live attached files of the company file whose content its side file lacks, sorted.
+    static QStringList filesWithoutContent(const QString &companyPath);
+    // Such names for a message: "3 прикачени файла: a, b, c", the first ten named and the rest counted.
+    static QString namedFiles(const QStringList &names);
     // The backups of a company file, newest first.
     QList<BackupEntry> backups(const QString &companyPath) const;
     // A checked backup into the backups folder with the checked copy of the attached files beside it, keeping the
@@ -73,10 +78,14 @@ public:
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
     OpResult restore(std::unique_ptr<Database> db, const QString &backupPath) const;
     // The two halves of `restore`. The long one touches no open connection and runs on any thread: the archive
-    // copied beside the company file, then checked and upgraded when older.
-    OpResult prepareRestore(const QString &companyPath, const QString &backupPath) const;
-    // Then, with the company's connection: the current state kept as one more backup and the file replaced by the
-    // prepared copy. The prepared copy is gone and the database closed when it returns, whatever the result.
+    // copied beside the company file, then checked and upgraded when older, and its attached files beside it from
+    // the archive's copy of them, what that lacks from the company's own store. The names of the files whose
+    // content neither holds go to *withoutContent (sorted; the caller asks before going on).
+    OpResult prepareRestore(const QString &companyPath, const QString &backupPath,
+                            QStringList *withoutContent = nullptr) const;
+    // Then, with the company's connection: the current state kept as one more backup with its attached files, and
+    // the company file and its side file replaced by the prepared ones, as one step that the start finishes when
+    // a kill breaks it off. The prepared copy is gone and the database closed when it returns, whatever the result.
     OpResult finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const;
     // Removes the prepared copy of a restore that does not go on.
     static void dropRestore(const QString &companyPath);
@@ -89,6 +98,8 @@ public:
     static OpResult setBackupIntervalHours(const Database &db, const QString &user, int hours);
 
 private:
+    static OpResult prepareRestoredFiles(const QString &archive, const QString &companyFile, QStringList *lacking);
+
     QString folder_;
 };
 

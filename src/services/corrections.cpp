@@ -45,7 +45,7 @@ OpResult CorrectionService::create(const CorrectionInput &input) const
         line.partnerId = input.partnerId;
 
         DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("ops");
+        documents.guard = rights::entry::Ops;
         const OpResult saved = documents.saveLines(doc, {line}, false);
         if (!saved.error.isEmpty())
             return saved;

@@ -95,7 +95,7 @@ OpResult ImportService::declare(const CustomsDeclaration &c, bool post) const
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
-        documents.rightModule = QStringLiteral("buy");
+        documents.guard = rights::entry::Buy;
         const OpResult saved = documents.saveLines(input, declarationLines(c), false);
         if (!saved.ok())
             return fail(saved.error);

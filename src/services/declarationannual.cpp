@@ -313,7 +313,7 @@ OpResult DeclarationService::settleAnnualTax(int year, const QDate &date, bool p
             input.partnerLabel = QStringLiteral("Вътрешен документ");
             input.basis = QStringLiteral("Годишно изравняване на данъка по чл. 49 ЗДДФЛ за %1 г.").arg(year);
             DocumentService documents(db_, login_, PostingAccounts{});
-            documents.rightModule = QStringLiteral("hr");
+            documents.guard = rights::entry::Hr;
             const OpResult saved = documents.saveLines(input, lines, post);
             if (!saved.ok())
                 return saved;

@@ -20,10 +20,21 @@ QString label(int year, int month)
 
 } // namespace
 
+QStringList DeclarationService::fileKinds()
+{
+    return {QStringLiteral("d1"), QStringLiteral("d6"), QStringLiteral("d6tax"), QStringLiteral("etz"),
+            QStringLiteral("spr73")};
+}
+
 DeclarationExport DeclarationService::exportTo(const QString &kind, const QString &period, const QString &folder,
                                                const QDate &date) const
 {
     DeclarationExport out;
+    // A kind of file written elsewhere is not refused for the payroll's right.
+    if (!fileKinds().contains(kind)) {
+        out.error = QStringLiteral("Непознат вид файл.");
+        return out;
+    }
     if (const QString no = access::denied(db_, login_, rights::HrEnter); !no.isEmpty()) {
         out.error = no;
         return out;

@@ -219,6 +219,8 @@ public:
     }
 
     static PersonName nameParts(const QString &fullName);
+    // The kinds of file exportTo writes: "d1", "d6", "d6tax", "etz", "spr73".
+    static QStringList fileKinds();
     // "за м. MM.yyyy".
     QString payrollBasis(int year, int month) const;
 

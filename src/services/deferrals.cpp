@@ -217,6 +217,19 @@ int DeferralService::pending(int year, int month) const
     return count;
 }
 
+qint64 DeferralService::draftOf(int year, int month) const
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return 0;
+    return db_
+        .scalar(QStringLiteral("SELECT r.document_id FROM deferral_runs r JOIN documents d ON d.id = r.document_id "
+                               "WHERE r.period = ? AND d.status = '%1' ORDER BY r.document_id LIMIT 1")
+                    .arg(docstatus::Draft),
+                {first.toString(QStringLiteral("yyyy-MM"))})
+        .toLongLong();
+}
+
 OpResult DeferralService::run(int year, int month, bool post) const
 {
     return transact(db_, [&]() -> OpResult {
@@ -225,6 +238,14 @@ OpResult DeferralService::run(int year, int month, bool post) const
             return fail(QStringLiteral("Невалиден месец."));
         const QString key = first.toString(QStringLiteral("yyyy-MM"));
         const QString label = monthLabel(key);
+        DocumentService documents(db_, user_, PostingAccounts{});
+        // The month's draft is made again with what the month holds now: in this one step, or not at all.
+        for (qint64 draft = draftOf(year, month); draft > 0; draft = draftOf(year, month)) {
+            db_.exec(QStringLiteral("DELETE FROM deferral_runs WHERE document_id = ?"), {draft});
+            const OpResult removed = documents.deleteDraft(draft);
+            if (!removed.ok())
+                return removed;
+        }
         QList<EntryLine> lines;
         QList<QPair<qint64, Money>> parts;
         for (const Deferral &d : list(true)) {
@@ -242,7 +263,6 @@ OpResult DeferralService::run(int year, int month, bool post) const
             return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
                                        "или вече е направено.")
                             .arg(label));
-        DocumentService documents(db_, user_, PostingAccounts{});
         const OpResult saved = documents.saveLines(
             internalOrder(first.addMonths(1).addDays(-1), 0, QStringLiteral("Разсрочени разходи и приходи за %1").arg(label)),
             lines, false);

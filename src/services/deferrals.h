@@ -62,7 +62,10 @@ public:
     QList<DeferralMonth> months(const Deferral &deferral) const;
     // Month parts still waiting up to and including the month.
     int pending(int year, int month) const;
-    // Recognises one month of all active deferrals with one internal document.
+    // The month's recognition document while it is a draft, else 0.
+    qint64 draftOf(int year, int month) const;
+    // Recognises one month of all active deferrals with one internal document; the month's draft, when there is
+    // one, is made again, so that a posted run after a run as drafts posts the month.
     OpResult run(int year, int month, bool post) const;
     // What posted, not reversed documents recognised.
     Money recognised(qint64 id) const;

@@ -94,6 +94,47 @@ void DocumentService::journalLines(const JournalStep &step, const QString &lastD
                   });
 }
 
+bool DocumentService::invoiceMatches(const Document &doc, const QString &search)
+{
+    const QString joined = QStringList{doc.partnerName, doc.basis, doc.number, doc.typeCode, doc.reference(),
+                                       doc.date.toString(QStringLiteral("dd.MM.yyyy"))}
+                               .join(QLatin1Char(' '));
+    return joined.contains(search, Qt::CaseInsensitive);
+}
+
+QList<QDate> DocumentService::invoiceDatesOutside(const QList<DocKind> &kinds, const QString &search,
+                                                  const QDate &from, const QDate &to, int limit) const
+{
+    QList<QDate> dates;
+    if (search.isEmpty() || kinds.isEmpty() || limit < 1)
+        return dates;
+    QStringList marks;
+    QVariantList values{isoDate(from), isoDate(to)};
+    for (const DocKind kind : kinds) {
+        marks << QStringLiteral("?");
+        values << docKindKey(kind);
+    }
+    // Only the heads: the search reads no lines.
+    database.each(QStringLiteral("SELECT d.type_code, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
+                                 "d.basis FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                                 "WHERE d.vat_base_cents IS NOT NULL AND (d.doc_date < ? OR d.doc_date > ?) "
+                                 "AND d.kind IN (%1) ORDER BY d.doc_date DESC, d.id DESC")
+                      .arg(marks.join(QLatin1Char(','))),
+                  values, [&](const SqlRow &row) {
+                      if (dates.size() >= limit)
+                          return;
+                      Document doc;
+                      doc.typeCode = row.text(0);
+                      doc.number = row.text(1);
+                      doc.date = fromIsoDate(row.text(2));
+                      doc.partnerName = row.text(3);
+                      doc.basis = row.text(4);
+                      if (invoiceMatches(doc, search))
+                          dates << doc.date;
+                  });
+    return dates;
+}
+
 qint64 DocumentService::entryId(qint64 documentId, int lineNo) const
 {
     return database

@@ -25,7 +25,7 @@ const QString WhollyReversed = QStringLiteral("Фактурата е сторн�
 QString invoiceFor(const DocumentService &service, qint64 invoiceId, const QDate &date, const QString &onlySales,
                    const QString &reversed, std::optional<Document> &invoice)
 {
-    const QString refusal = loadFor(service, invoiceId, QStringLiteral("post"), invoice, onlySales);
+    const QString refusal = loadFor(service, invoiceId, rights::DocumentOp::Post, invoice, onlySales);
     if (!refusal.isEmpty())
         return refusal;
     if (invoice->typeCode != SalesInvoice)
@@ -122,6 +122,10 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
             line.note.replace(QStringLiteral("Сторно: "), QStringLiteral("Кредитно известие: "));
 
         doc.id = repository.insertDraft(doc);
+        DocExtras extras;
+        extras.composer = user;
+        repository.saveExtras(doc.id, extras);
+        stampCreator(doc.id);
         copyVatEntries(invoice->id, doc.id, date, true);
         postingeffects::reverse(contextOf(*this), invoice->id, doc.id, date);
         if (VatService{database, user}.isFiled(date.year(), date.month()))
@@ -213,6 +217,7 @@ OpResult DocumentService::noteLines(const QString &typeCode, qint64 invoiceId, c
         note.docLines = built.docLines;
         note.extras.relatedDocId = invoice->id;
         note.extras.noteReason = why;
+        note.extras.composer = user;
         if (invoice->extras.inCurrency()) {
             note.extras.currency = invoice->extras.currency;
             note.extras.fxRate = invoice->extras.fxRate;

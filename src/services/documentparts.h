@@ -16,7 +16,7 @@ inline const QString DuplicateNumber = QStringLiteral("Вече има факт�
 inline const QString NoNumber = QStringLiteral("Въведете номер на документа.");
 inline const QString NoDocument = QStringLiteral("Документът не съществува.");
 // A failure of the arithmetic helpers: an amount beyond what a document can hold.
-inline const QString TooLarge = QStringLiteral("Сумата е твърде голяма.");
+inline const QString TooLarge = QStringLiteral("Сумата е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
 
 inline PostingContext contextOf(const DocumentService &service)
 {
@@ -33,11 +33,11 @@ inline bool foreignAt(const DocExtras &extras)
 QString postedReference(const Document &doc, const QString &number);
 
 // Loads the document an operation acts on and checks the user's right for it; empty, or the refusal.
-QString loadFor(const DocumentService &service, qint64 documentId, const QString &operation,
+QString loadFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                 std::optional<Document> &doc, const QString &missing = NoDocument);
 
 // As loadFor, for an operation on a draft in an open month: a posted document gets `postedRefusal`.
-QString loadDraftFor(const DocumentService &service, qint64 documentId, const QString &operation,
+QString loadDraftFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                      std::optional<Document> &doc, const QString &postedRefusal);
 
 } // namespace tuvel::documentparts

@@ -44,7 +44,7 @@ OpResult DocumentService::post(qint64 documentId)
     return transact(database, [&]() -> OpResult {
         // The write lock is taken first: what is checked below stays true until the number is taken.
         std::optional<Document> doc;
-        QString refusal = loadDraftFor(*this, documentId, QStringLiteral("post"), doc,
+        QString refusal = loadDraftFor(*this, documentId, rights::DocumentOp::Post, doc,
                                        QStringLiteral("Документът вече е осчетоводен."));
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -132,7 +132,7 @@ OpResult DocumentService::storno(qint64 documentId, const QDate &date)
     return transact(database, [&]() -> OpResult {
         // The write lock first: no second reversal can slip in between the checks and the insert.
         std::optional<Document> source;
-        QString refusal = loadFor(*this, documentId, QStringLiteral("post"), source);
+        QString refusal = loadFor(*this, documentId, rights::DocumentOp::Post, source);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!source->posted)

@@ -22,11 +22,9 @@ DocumentService::DocumentService(const Database &database, QString user, Posting
 {
 }
 
-QString DocumentService::deny(const QString &typeCode, const QString &kindKey, const QString &operation) const
+QString DocumentService::deny(const QString &typeCode, const QString &kindKey, rights::DocumentOp op) const
 {
-    const QString module = rightModule.isEmpty() ? access::moduleOf(typeCode, kindKey) : rightModule;
-    const QString op = rightOperation.isEmpty() ? operation : rightOperation;
-    return access::denied(database, user, module + QLatin1Char('.') + op);
+    return access::denied(database, user, guard.value_or(rights::forEntry(typeCode, kindKey)).of(op));
 }
 
 QString DocumentService::checkDate(const QDate &date) const
@@ -68,7 +66,19 @@ QString typeKindKey(const DocumentService &service, const Document &doc)
 
 } // namespace
 
-QString loadFor(const DocumentService &service, qint64 documentId, const QString &operation,
+} // namespace documentparts
+
+QString DocumentService::rightFor(qint64 documentId, rights::DocumentOp op) const
+{
+    const std::optional<Document> doc = repository.load(documentId);
+    if (!doc)
+        return {};
+    return guard.value_or(rights::forEntry(doc->typeCode, documentparts::typeKindKey(*this, *doc))).of(op);
+}
+
+namespace documentparts {
+
+QString loadFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                 std::optional<Document> &doc, const QString &missing)
 {
     doc = service.repository.load(documentId);
@@ -77,7 +87,7 @@ QString loadFor(const DocumentService &service, qint64 documentId, const QString
     return service.deny(doc->typeCode, typeKindKey(service, *doc), operation);
 }
 
-QString loadDraftFor(const DocumentService &service, qint64 documentId, const QString &operation,
+QString loadDraftFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                      std::optional<Document> &doc, const QString &postedRefusal)
 {
     const QString refusal = loadFor(service, documentId, operation, doc);
@@ -134,7 +144,7 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
 {
     return transact(database, [&]() -> OpResult {
         std::optional<Document> source;
-        QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), source);
+        QString refusal = loadFor(*this, documentId, rights::DocumentOp::Enter, source);
         if (!refusal.isEmpty())
             return fail(refusal);
         if (source->stornoOf > 0)
@@ -147,6 +157,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             due = date.addDays(source->date.daysTo(source->dueDate));
         DocExtras extras = repository.loadExtras(source->id);
         extras.taxEventDate = QDate();
+        // The copy is composed by whoever makes it.
+        if (!extras.composer.isEmpty())
+            extras.composer = user;
 
         if (source->docLines.isEmpty()) {
             Document doc;
@@ -201,7 +214,7 @@ OpResult DocumentService::deleteDraft(qint64 documentId)
 {
     return transact(database, [&]() -> OpResult {
         std::optional<Document> doc;
-        const QString refusal = loadDraftFor(*this, documentId, QStringLiteral("delete"), doc,
+        const QString refusal = loadDraftFor(*this, documentId, rights::DocumentOp::Delete, doc,
                                              QStringLiteral("Осчетоводен документ не може да бъде изтрит. Сторнирайте го."));
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -216,7 +229,7 @@ OpResult DocumentService::setPaid(qint64 documentId, bool paid)
 {
     return transact(database, [&]() -> OpResult {
         std::optional<Document> doc;
-        const QString refusal = loadFor(*this, documentId, QStringLiteral("enter"), doc);
+        const QString refusal = loadFor(*this, documentId, rights::DocumentOp::Enter, doc);
         if (!refusal.isEmpty())
             return fail(refusal);
         repository.setPaid(documentId, paid);

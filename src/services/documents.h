@@ -4,6 +4,7 @@
 // (shared checks, clone, delete), documentsaving.cpp, documentlines.cpp, documentposting.cpp and
 // documentnotes.cpp; what a document does to other services' books goes through postingeffects.h.
 
+#include "core/access.h"
 #include "core/database.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
@@ -15,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <QByteArrayView>
 
@@ -87,9 +89,8 @@ public:
 
     const Database &database;
     QString user;
-    // When set, they replace the module and the operation of every right check of the service.
-    QString rightModule;
-    QString rightOperation;
+    // When set, the rights of every check of the service instead of those of the document's type and kind.
+    std::optional<rights::EntryRights> guard;
     // Set by a caller that saves lines inside its own transaction and rolls that back whenever the save is
     // refused: saveLines then opens no savepoint, under which SQLite would journal every page it writes again.
     bool inCallersTransaction = false;
@@ -103,8 +104,9 @@ public:
     // goods lines; reads the company file and writes nothing. negate turns the quantities (credit notes).
     BuiltLines buildLines(const DocumentInput &input, DocKind kind, bool negate) const;
 
-    // The journal lines and totals a save would give; writes nothing.
-    PostingResult preview(const DocumentInput &input) const;
+    // The journal lines and totals a save would give, and into `deals` the codes of the VAT deals it would take;
+    // writes nothing.
+    PostingResult preview(const DocumentInput &input, QStringList *deals = nullptr) const;
     // Validates and writes the draft in one transaction; with post, posts it in the same transaction.
     SavedDocument save(const DocumentInput &input, bool post);
     // Saves (and posts) a document of an automatically numbered type from journal lines the caller built.
@@ -147,8 +149,10 @@ public:
     void assignSettlementPartners(QList<EntryLine> &lines, const QList<SettlementInput> &settlements,
                                   SettlementService::ReadItems &readItems) const;
 
-    // Empty when the user holds the document right for the operation ("enter", "post", "delete").
-    QString deny(const QString &typeCode, const QString &kindKey, const QString &operation) const;
+    // The right the operation on the document takes; empty for no such document.
+    QString rightFor(qint64 documentId, rights::DocumentOp op) const;
+    // Empty when the user holds the document right for the operation.
+    QString deny(const QString &typeCode, const QString &kindKey, rights::DocumentOp op) const;
     // Empty, or the refusal of an invalid date or a date in a closed month.
     QString checkDate(const QDate &date) const;
     // Whether numbers of documents not numbered automatically are checked for duplicates.
@@ -202,6 +206,16 @@ public:
                       const std::function<void(const JournalLine &)> &line) const;
     // The id of a document's journal line (numbered from 1); 0 when it has none.
     qint64 entryId(qint64 documentId, int lineNo) const;
+
+    // ---- The invoice lists' search (documentjournal.cpp)
+
+    // Whether the text is in the invoice's partner, basis, number, type code, reference or date (dd.MM.yyyy), in any
+    // case.
+    static bool invoiceMatches(const Document &doc, const QString &search);
+    // The dates of the invoices (documents with a VAT base) of the kinds that the search matches, dated before
+    // `from` or after `to`: the latest first, at most `limit`.
+    QList<QDate> invoiceDatesOutside(const QList<DocKind> &kinds, const QString &search, const QDate &from,
+                                     const QDate &to, int limit) const;
 };
 
 } // namespace tuvel

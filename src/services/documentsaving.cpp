@@ -64,9 +64,9 @@ SingleAmount buildSingle(const DocumentService &service, const DocumentInput &in
 // The rights of a save: "enter", and "post" with posting.
 QString savingDenied(const DocumentService &service, const DocType &type, bool post)
 {
-    QString refusal = service.deny(type.code, type.kind, QStringLiteral("enter"));
+    QString refusal = service.deny(type.code, type.kind, rights::DocumentOp::Enter);
     if (refusal.isEmpty() && post)
-        refusal = service.deny(type.code, type.kind, QStringLiteral("post"));
+        refusal = service.deny(type.code, type.kind, rights::DocumentOp::Post);
     return refusal;
 }
 
@@ -360,7 +360,7 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
     return {};
 }
 
-PostingResult DocumentService::preview(const DocumentInput &input) const
+PostingResult DocumentService::preview(const DocumentInput &input, QStringList *deals) const
 {
     PostingInput posting = input.posting;
     const std::optional<DocType> type = repository.docType(input.typeCode);
@@ -368,10 +368,20 @@ PostingResult DocumentService::preview(const DocumentInput &input) const
     if (const std::optional<DocKind> kind = docKindFromKey(kindKey))
         posting.kind = *kind;
     const bool foreign = foreignAt(input.extras);
-    if (!input.lines.isEmpty())
-        return previewOf(buildLines(input, posting.kind, false), posting.kind, foreign);
+    if (!input.lines.isEmpty()) {
+        const BuiltLines built = buildLines(input, posting.kind, false);
+        if (deals) {
+            for (const VatEntry &entry : built.vatEntries) {
+                if (!deals->contains(entry.dealCode))
+                    *deals << entry.dealCode;
+            }
+        }
+        return previewOf(built, posting.kind, foreign);
+    }
 
     SingleAmount single = buildSingle(*this, input, kindKey, posting);
+    if (deals && !single.deal.isEmpty())
+        *deals << single.deal;
     if (!single.refusal.isEmpty()) {
         if (input.partnerId >= 1)
             single.built.error = single.refusal;

@@ -112,7 +112,7 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         const QString basis =
             QStringLiteral("Обезценка на вземане по %1 · %2").arg(item->reference(), item->partnerName);
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("sales");
+        documents.guard = rights::entry::Sales;
         return documents.saveLines(memorialOrder(*item, date, basis),
                                    {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)},
                                    post);
@@ -126,8 +126,8 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         if (!item || !unpaid(*item))
             return fail(QStringLiteral("Изберете неплатено вземане или задължение."));
         const bool payable = item->side == SettlementSide::Payable;
-        const QString module = payable ? QStringLiteral("buy") : QStringLiteral("sales");
-        const QString refusal = access::denied(db, user, module + QStringLiteral(".post"));
+        const rights::EntryRights side = payable ? rights::entry::Buy : rights::entry::Sales;
+        const QString refusal = access::denied(db, user, side.of(rights::DocumentOp::Post));
         if (!refusal.isEmpty())
             return fail(refusal);
         if (!accountExists(db, account, true))
@@ -152,7 +152,7 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
         const EntryLine line = payable ? journalLine(QStringLiteral("401"), account, rest, basis, item->partnerId)
                                        : journalLine(account, QStringLiteral("411"), rest, basis, item->partnerId);
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = module;
+        documents.guard = side;
         return documents.saveLines(input, {line}, post);
     });
 }

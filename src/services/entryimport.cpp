@@ -106,15 +106,22 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
         QList<EntryImportDocument> &docs = out.documents;
         QString lastKey;
         qsizetype taken = 0;
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const qint32 lineNo = qint32(i + 1);
+        // Line by line as the text goes: the count of lines stops the reading at its limit, before the rest of
+        // the text is split.
+        qint32 lineNo = 0;
+        for (qsizetype start = 0; start <= text.size();) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = text.size();
+            const QStringView raw = QStringView(text).mid(start, end - start);
+            start = end + 1;
+            ++lineNo;
             // A line far longer than its fields may be is refused before it is copied and split.
-            if (lines[i].size() > MaxLineLength)
+            if (raw.size() > MaxLineLength)
                 return refuse(QStringLiteral("Ред %1: редът е по-дълъг от %2 знака.")
                                   .arg(lineNo)
                                   .arg(QLocale(QLocale::Bulgarian).toString(qint64(MaxLineLength))));
-            const QString line = QString(lines[i]).remove(QChar(0xFEFF)).trimmed();
+            const QString line = raw.toString().remove(QChar(0xFEFF)).trimmed();
             if (line.isEmpty())
                 continue;
             const QStringList f = fieldsOf(line);
@@ -154,6 +161,8 @@ EntryImportRead EntryImport::read(const QString &text, bool leva) const
             const Money amount = leva ? eurFromBgn(*typed) : *typed;
             if (amount.cents == 0)
                 return bad(QStringLiteral("сумата „%1“ лв. е под един евроцент.").arg(f[6]));
+            if (!withinAmountBound(amount.cents))
+                return bad(amountBoundRefusal(amount));
             qint64 partnerId = 0;
             if (f.size() > 7 && !f[7].isEmpty()) {
                 const auto byName = partners.constFind(f[7].toLower());

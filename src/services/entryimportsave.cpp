@@ -1,12 +1,19 @@
-// The journal import's saving: the checked documents as drafts in one transaction. The document service records
-// each draft; the import adds one record of the whole file.
+// The journal import's saving: the checked documents as drafts in one transaction, all or none. Everything the
+// write needs (the drafts, their lines, the texts of their records) is made and staged on the import's connection
+// before the transaction, which checks again what decides the write (the right, the months, the types and the
+// accounts) and writes the staged drafts in a few statements: beside it, a write of the window waits a moment and
+// is not refused. Each draft has its record, as when saved alone, and the import one record of the whole file.
 
 #include "entryimport.h"
 
+#include "core/access.h"
 #include "core/audit.h"
+#include "core/documentrepository.h"
+#include "core/periods.h"
 #include "core/plural.h"
-#include "services/documents.h"
 #include "support.h"
+
+#include <QHash>
 
 namespace tuvel {
 
@@ -18,19 +25,81 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
         result.error = read.error;
         return result;
     }
-    const OpResult done = transact(db_, [&]() -> OpResult {
-        DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("ops");
-        // A refused save returns before the commit below: this transaction is rolled back whole.
-        documents.inCallersTransaction = true;
+
+    // The drafts as the document service writes a draft of journal lines, each with its record.
+    const DocumentRepository repository(db_);
+    QList<Document> drafts;
+    drafts.reserve(read.documents.size());
+    QStringList records;
+    records.reserve(read.documents.size());
+    // The types, months and accounts the drafts use, each with the first line of the table that uses it.
+    QHash<QString, qint32> types;
+    QHash<QDate, qint32> months;
+    QHash<QString, qint32> accounts;
+    QHash<QString, DocKind> kinds;
+    try {
         for (const EntryImportDocument &d : read.documents) {
-            const OpResult r = documents.saveLines(d.input, d.lines, false);
-            if (!r.error.isEmpty())
-                return fail(QStringLiteral("Ред %1: %2").arg(d.firstLine).arg(r.error));
-            result.ids.append(r.id);
+            types.insert(d.input.typeCode, types.value(d.input.typeCode, d.firstLine));
+            const QDate month(d.input.date.year(), d.input.date.month(), 1);
+            months.insert(month, months.value(month, d.firstLine));
+            for (const EntryLine &line : d.lines) {
+                for (const QString &code : {line.debit, line.credit})
+                    accounts.insert(code, accounts.value(code, d.firstLine));
+            }
+            auto kind = kinds.constFind(d.input.typeCode);
+            if (kind == kinds.cend()) {
+                const std::optional<DocType> type = repository.docType(d.input.typeCode);
+                kind = kinds.insert(d.input.typeCode,
+                                    docKindFromKey(type ? type->kind : QString()).value_or(DocKind::Order));
+            }
+            Document doc;
+            doc.typeCode = d.input.typeCode;
+            doc.kind = *kind;
+            doc.date = d.input.date;
+            doc.partnerId = d.input.partnerId;
+            doc.partnerName = d.input.partnerLabel;
+            doc.basis = d.input.basis.trimmed();
+            doc.lines = d.lines;
+            records.append(QStringLiteral("Записана чернова %1").arg(doc.reference()));
+            drafts.append(std::move(doc));
             result.entries += qint32(d.lines.size());
         }
-        result.documents = qint32(read.documents.size());
+        repository.stageLineDrafts(drafts, user_, records);
+    } catch (const DbError &e) {
+        result.error = e.message;
+        return result;
+    }
+    result.documents = qint32(read.documents.size());
+
+    const OpResult done = transact(db_, [&]() -> OpResult {
+        // What read() found may have changed since: the right, a month closed, a type or an account.
+        if (const QString denial = access::denied(db_, user_, rights::OpsEnter); !denial.isEmpty())
+            return fail(denial);
+        for (auto it = types.cbegin(); it != types.cend(); ++it) {
+            const std::optional<DocType> type = repository.docType(it.key());
+            if (!type || !type->isAuto())
+                return fail(QStringLiteral("Ред %1: непознат вид документ „%2“.").arg(it.value()).arg(it.key()));
+        }
+        const PeriodService periods(db_, user_);
+        for (auto it = months.cbegin(); it != months.cend(); ++it) {
+            if (const QString refusal = periods.writeRefusal(it.key()); !refusal.isEmpty())
+                return fail(QStringLiteral("Ред %1: %2").arg(it.value()).arg(refusal));
+        }
+        for (auto it = accounts.cbegin(); it != accounts.cend(); ++it) {
+            if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ? AND kind <> 'group' "
+                                           "AND active = 1)"),
+                            {it.key()})
+                     .toBool())
+                return fail(QStringLiteral("Ред %1: няма активна аналитична сметка %2.").arg(it.value()).arg(it.key()));
+        }
+        qsizetype failed = -1;
+        try {
+            result.ids = repository.writeStagedDrafts(user_, &failed);
+        } catch (const DbError &e) {
+            if (failed < 0)
+                throw;
+            return fail(QStringLiteral("Ред %1: %2").arg(read.documents.at(failed).firstLine).arg(e.message));
+        }
         writeAudit(db_, user_,
                    QStringLiteral("%1 %2 (%3) като %4%5")
                        .arg(nounFor(result.documents, QStringLiteral("Импортиран"), QStringLiteral("Импортирани")),
@@ -41,6 +110,11 @@ EntryImportResult EntryImport::importCsv(const QString &text, bool leva) const
                    QStringLiteral("document"), 0);
         return OpResult{};
     });
+    try {
+        repository.clearStagedDrafts();
+    } catch (const DbError &) {
+        // The connection's temporary tables go with it.
+    }
     if (done.ok())
         return result;
     EntryImportResult refused;

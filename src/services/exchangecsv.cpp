@@ -5,6 +5,7 @@
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
+#include "core/safetext.h"
 #include "services/partners.h"
 #include "services/stock.h"
 #include "services/support.h"
@@ -168,7 +169,7 @@ ImportResult ExchangeService::importPartners(const QString &text) const
         p.iban = fieldAt(row, 8);
         const OpResult saved = partners.save(p);
         if (!saved.ok())
-            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(safetext::replaceHidden(saved.error, QLatin1Char(' ')));
         ++result.partners;
         return QString();
     });
@@ -200,7 +201,7 @@ ImportResult ExchangeService::importItems(const QString &text) const
         item.vatRateMicros = *rate;
         const OpResult saved = stock.saveItem(item);
         if (!saved.ok())
-            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(saved.error);
+            return QStringLiteral("Ред %1: %2").arg(rowNo).arg(safetext::replaceHidden(saved.error, QLatin1Char(' ')));
         ++result.items;
         return QString();
     });

@@ -10,6 +10,7 @@
 #include "core/money.h"
 #include "core/plural.h"
 #include "core/recordkinds.h"
+#include "core/safetext.h"
 #include "core/statementcache.h"
 #include "services/company.h"
 #include "services/documents.h"
@@ -226,6 +227,12 @@ struct TypeRow {
     QString numbering;
 };
 
+// A text of the file as a refusal shows it: no control or direction character of the file reaches the message.
+QString shown(const QString &text)
+{
+    return safetext::replaceHidden(text, QLatin1Char(' '));
+}
+
 } // namespace
 
 QString ExchangeService::micros(qint64 value)
@@ -415,7 +422,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QString name = field(a, "name").simplified();
             const QString kind = field(a, "kind");
             if (name.isEmpty() || !kinds().contains(kind))
-                return fail(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(code, kind));
+                return fail(QStringLiteral("Сметка %1 е без наименование или с непознат вид „%2“.").arg(shown(code), shown(kind)));
             const QString parent = field(a, "parent").trimmed();
             const bool withParent =
                 !parent.isEmpty() && exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", parent);
@@ -443,7 +450,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             p.iban = field(o, "iban");
             const OpResult saved = partners.save(p);
             if (!saved.ok())
-                return fail(QStringLiteral("Контрагент „%1“: %2").arg(p.name, saved.error));
+                return fail(QStringLiteral("Контрагент „%1“: %2").arg(shown(p.name), shown(saved.error)));
             ++result.partners;
         }
 
@@ -463,7 +470,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             item.vatRateMicros = millionthsOr(field(o, "vat_rate"), 20'000'000);
             const OpResult saved = stock.saveItem(item);
             if (!saved.ok())
-                return fail(QStringLiteral("Стока или услуга %1: %2").arg(item.code, saved.error));
+                return fail(QStringLiteral("Стока или услуга %1: %2").arg(shown(item.code), shown(saved.error)));
             ++result.items;
         }
 
@@ -483,7 +490,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             const QJsonObject o = v.toObject();
             const QString type = field(o, "type");
             const QString number = field(o, "number").trimmed();
-            const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(type, field(o, "number"));
+            const QString label = QStringLiteral("Документ %1 (%2 %3)").arg(++ordinal).arg(shown(type), shown(field(o, "number")));
 
             auto known = types.find(type);
             if (known == types.end()) {
@@ -494,7 +501,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 known = types.insert(type, t);
             }
             if (!*known)
-                return fail(QStringLiteral("%1: няма вид документ „%2“.").arg(label, type));
+                return fail(QStringLiteral("%1: няма вид документ „%2“.").arg(label, shown(type)));
 
             DocumentInput input;
             input.date = dateOf(field(o, "date"));
@@ -521,7 +528,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
             // for it, and dropping it would lose the link.
             if (input.partnerId == 0 && (!eik.isEmpty() || !vat.isEmpty()))
                 return fail(QStringLiteral("%1: контрагентът „%2“ (%3) не е нито във файла, нито във фирмата.")
-                                   .arg(label, partner, eik.isEmpty() ? vat : eik));
+                                   .arg(label, shown(partner), shown(eik.isEmpty() ? vat : eik)));
             if (input.partnerId == 0)
                 input.partnerLabel = partner;
 
@@ -531,7 +538,7 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                 const QString amountText = field(l, "amount");
                 const std::optional<Money> amount = Money::parse(amountText);
                 if (!amount)
-                    return fail(QStringLiteral("%1: невалидна сума „%2“.").arg(label, amountText));
+                    return fail(QStringLiteral("%1: невалидна сума „%2“.").arg(label, shown(amountText)));
                 EntryLine line;
                 line.debit = field(l, "debit").trimmed();
                 line.credit = field(l, "credit").trimmed();
@@ -556,12 +563,12 @@ ImportResult ExchangeService::importJson(const QByteArray &bytes,
                         known = chart.insert(code, exists(db, "SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)", code));
                     if (!*known)
                         return fail(QStringLiteral("%1: сметка %2 не е нито във файла, нито във фирмата.")
-                                           .arg(label, code));
+                                           .arg(label, shown(code)));
                 }
             }
             const OpResult saved = documents.saveLines(input, lines, false);
             if (!saved.ok())
-                return fail(QStringLiteral("%1: %2").arg(label, saved.error));
+                return fail(QStringLiteral("%1: %2").arg(label, shown(saved.error)));
             ++result.documents;
             if (progress && (result.documents % ProgressStep == 0 || result.documents == total))
                 progress(result.documents, total);

@@ -120,7 +120,8 @@ EntryLine revaluationLine(const FxPosition &pos, Money difference, const QString
 OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 accountId, Money amount,
                               Decimal rate, bool post, std::optional<Money> euroAmount) const
 {
-    try {
+    // One transaction: the item's rest found by the plan stays so until the payment is written.
+    return transact(db_, [&]() -> OpResult {
         const PaymentPlan p = planPayment(db_, itemKey, accountId, amount, rate, euroAmount);
         if (!p.error.isEmpty())
             return fail(p.error);
@@ -170,9 +171,7 @@ OpResult CurrencyService::pay(const QString &itemKey, const QDate &date, qint64 
         }
         DocumentService documents(db_, user_, PostingAccounts{});
         return documents.saveLines(input, lines, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 QList<FxPosition> CurrencyService::positions(const QDate &date) const

@@ -286,7 +286,8 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
                                          const QString &contributionsAccount, const QString &provisionAccount,
                                          bool post) const
 {
-    try {
+    // One transaction: the provision found not yet accrued stays so until its entry is written.
+    return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::HrPost);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -334,11 +335,9 @@ OpResult HrService::accrueLeaveProvision(int year, const QDate &date, const QStr
         input.partnerLabel = QStringLiteral("Вътрешен документ");
         input.basis = QStringLiteral("Провизия за неизползвани отпуски към %1").arg(dayText(date));
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("hr");
+        documents.guard = rights::entry::Hr;
         return documents.saveLines(input, lines, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -271,15 +271,17 @@ OpResult IntegrityService::repair(const QString &key, const QString &user) const
                 return fail(removed.error);
             const qint64 missing = files.missingContent();
             if (removed.id == 0 && missing > 0)
-                return fail(QStringLiteral("Съдържанието на %1 прикачени файла липсва и програмата не може да го "
+                return fail(QStringLiteral("Съдържанието на %1 липсва и програмата не може да го "
                                            "създаде отново. Върнете файла „%2“ от копие: от архива до него или от "
                                            "копието на прикачените файлове до архив.")
-                                .arg(missing)
-                                .arg(QFileInfo(AttachmentStore::pathFor(db_.path())).fileName()));
-            action = QStringLiteral("Поправка на целостта: изтрито е съдържанието на %1 унищожени прикачени файла")
-                         .arg(removed.id);
+                                .arg(countOf(missing, QStringLiteral("прикачен файл"), QStringLiteral("прикачени файла")),
+                                     QFileInfo(AttachmentStore::pathFor(db_.path())).fileName()));
+            action = QStringLiteral("Поправка на целостта: изтрито е съдържанието на %1")
+                         .arg(countOf(removed.id, QStringLiteral("унищожен прикачен файл"),
+                                      QStringLiteral("унищожени прикачени файла")));
             if (missing > 0)
-                action += QStringLiteral("; съдържанието на %1 файла липсва и трябва да се върне от копие").arg(missing);
+                action += QStringLiteral("; съдържанието на %1 липсва и трябва да се върне от копие")
+                              .arg(countOf(missing, QStringLiteral("файл"), QStringLiteral("файла")));
         } else if (key == QLatin1String("pending")) {
             action = QStringLiteral("Поправка на целостта: отразени са промените, останали без запис");
         } else {

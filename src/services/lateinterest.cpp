@@ -177,7 +177,7 @@ OpResult ReceivablesService::chargeInterest(qint64 partnerId, const QDate &asOf,
                           .arg(asOf.toString(QStringLiteral("dd.MM.yyyy")), lines.first().partnerName);
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("sales");
+        documents.guard = rights::entry::Sales;
         const OpResult saved = documents.saveLines(input, entries, post);
         if (!saved.ok())
             return saved;

@@ -310,6 +310,12 @@ QList<LoanRow> LoanService::schedule(qint64 loanId) const
     return rows(QStringLiteral("WHERE s.loan_id = ? ORDER BY s.no"), {loanId});
 }
 
+std::optional<LoanRow> LoanService::scheduleRow(qint64 rowId) const
+{
+    const QList<LoanRow> found = rows(QStringLiteral("WHERE s.id = ?"), {rowId});
+    return found.isEmpty() ? std::nullopt : std::optional<LoanRow>(found.first());
+}
+
 Money LoanService::outstanding(qint64 loanId) const
 {
     Money sum;
@@ -379,10 +385,10 @@ OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) cons
 OpResult LoanService::pay(qint64 rowId, const QDate &date, std::optional<Money> interest, bool post) const
 {
     return transact(db_, [&]() -> OpResult {
-        const QList<LoanRow> found = rows(QStringLiteral("WHERE s.id = ?"), {rowId});
-        if (found.isEmpty())
+        const std::optional<LoanRow> found = scheduleRow(rowId);
+        if (!found)
             return fail(QStringLiteral("Няма такава вноска."));
-        const LoanRow row = found.first();
+        const LoanRow row = *found;
         if (row.status == QLatin1String("paid"))
             return fail(QStringLiteral("Вноската вече е платена."));
         if (row.status != QLatin1String("due"))

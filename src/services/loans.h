@@ -37,6 +37,8 @@ public:
     QList<Loan> list(bool activeOnly) const;
     OpResult remove(qint64 id) const;
     QList<LoanRow> schedule(qint64 loanId) const;
+    // One row of a schedule; nothing when there is none.
+    std::optional<LoanRow> scheduleRow(qint64 rowId) const;
     // The principal of the rows not paid.
     Money outstanding(qint64 loanId) const;
     std::optional<LoanRow> nextDue(qint64 loanId) const;

@@ -73,8 +73,12 @@ QList<MonthStep> MonthEndService::steps(int year, int month) const
             QStringLiteral("няма активи за амортизиране"), QStringLiteral("fa.p"), depreciation);
 
     const QString deferralsTitle = QStringLiteral("Разсрочени разходи и приходи");
-    const int parts = DeferralService(db_, user_).pending(year, month);
-    if (parts > 0)
+    const DeferralService deferrals(db_, user_);
+    const int parts = deferrals.pending(year, month);
+    if (const qint64 draft = deferrals.draftOf(year, month); draft > 0)
+        add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
+            QStringLiteral("ордерът е в чернова"), QStringLiteral("fs.df"), draft);
+    else if (parts > 0)
         add(QStringLiteral("deferrals"), deferralsTitle, QStringLiteral("pending"),
             QStringLiteral("%1 за признаване").arg(countOf(parts, QStringLiteral("част"), QStringLiteral("части"))),
             QStringLiteral("fs.df"), 0);
@@ -161,19 +165,17 @@ qint64 MonthEndService::revaluationDraftOf(const QDate &last) const
 
 QString MonthEndService::revalueReplacingDraft(const QDate &last, bool post) const
 {
-    // The month-end's own draft is made again, as the depreciation's is: in one step, or not at all.
-    Transaction tx(db_);
-    for (qint64 draft = revaluationDraftOf(last); draft > 0; draft = revaluationDraftOf(last)) {
-        db_.exec(QStringLiteral("DELETE FROM fx_revaluations WHERE document_id = ?"), {draft});
-        const OpResult removed = DocumentService(db_, user_, PostingAccounts{}).deleteDraft(draft);
-        if (!removed.ok())
-            return removed.error;
-    }
-    const OpResult made = CurrencyService(db_, user_).revalue(last, post);
-    if (!made.ok())
-        return made.error;
-    tx.commit();
-    return {};
+    // The month-end's own draft is made again, as the depreciation's is: in one step, or not at all; the draft
+    // found and the positions revalued stay as read until the new document is written.
+    return transact(db_, [&]() -> OpResult {
+        for (qint64 draft = revaluationDraftOf(last); draft > 0; draft = revaluationDraftOf(last)) {
+            db_.exec(QStringLiteral("DELETE FROM fx_revaluations WHERE document_id = ?"), {draft});
+            const OpResult removed = DocumentService(db_, user_, PostingAccounts{}).deleteDraft(draft);
+            if (!removed.ok())
+                return removed;
+        }
+        return CurrencyService(db_, user_).revalue(last, post);
+    }).error;
 }
 
 int MonthEndService::pending(int year, int month) const

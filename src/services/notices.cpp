@@ -109,9 +109,9 @@ QList<Notice> NotificationService::notices(const QDate &today, int days) const
         out << notice(QStringLiteral("payable"), QStringLiteral("Задължения с падеж до седем дни"),
                       invoicesText(soonPayables), week, QStringLiteral("info"), QStringLiteral("buy.pay"));
 
-    const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = ? AND "
-                                                 "substr(created_at, 1, 10) < ?"),
-                                  {docstatus::Draft, isoDate(today.addDays(-7))})
+    const int drafts = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ") + docstatus::draftsIndexed()
+                                      + QStringLiteral(" AND substr(created_at, 1, 10) < ?"),
+                                  {isoDate(today.addDays(-7))})
                            .toInt();
     if (drafts > 0)
         out << notice(QStringLiteral("drafts"), QStringLiteral("Чернови от повече от седмица"),
@@ -211,6 +211,10 @@ int NotificationService::count(const QDate &today) const
                              [](const Notice &n) { return n.severity != QLatin1String("info"); }));
 }
 
+namespace {
+const QString NoReminder = QStringLiteral("Няма такова напомняне.");
+} // namespace
+
 QList<Reminder> NotificationService::reminders(bool all) const
 {
     QList<Reminder> out;
@@ -242,7 +246,8 @@ OpResult NotificationService::addReminder(const QDate &due, const QString &text)
 OpResult NotificationService::removeReminder(qint64 id) const
 {
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id});
+        if (db_.exec(QStringLiteral("DELETE FROM reminders WHERE id = ?"), {id}).numRowsAffected() == 0)
+            return fail(NoReminder);
         return OpResult{id, {}};
     });
 }
@@ -250,7 +255,9 @@ OpResult NotificationService::removeReminder(qint64 id) const
 OpResult NotificationService::setDone(qint64 id, bool done) const
 {
     return transact(db_, [&]() -> OpResult {
-        db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id});
+        if (db_.exec(QStringLiteral("UPDATE reminders SET done = ? WHERE id = ?"), {done ? 1 : 0, id}).numRowsAffected()
+            == 0)
+            return fail(NoReminder);
         return OpResult{id, {}};
     });
 }

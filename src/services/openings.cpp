@@ -59,6 +59,8 @@ OpResult OpeningBalanceService::set(int year, const QString &account, qint64 par
             return fail(QStringLiteral("Няма активна аналитична сметка %1.").arg(account));
         if (isResultAccount(account))
             return fail(QStringLiteral("Сметките за разходи и приходи нямат начално салдо."));
+        if (!withinAmountBound(amount.cents))
+            return fail(amountBoundRefusal(amount));
         if (partnerId > 0
             && !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Няма такъв контрагент."));
@@ -152,6 +154,8 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
             const std::optional<Money> amount = Money::parse(field);
             if (!amount || amount->cents < 0)
                 return refuse(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+            if (!withinAmountBound(amount->cents))
+                return refuse(QStringLiteral("Ред %1: %2").arg(QString::number(row.line), amountBoundRefusal(*amount)));
             sides[i] = *amount;
         }
         Money balance = sides[0] - sides[1];
@@ -160,9 +164,11 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
         const QString key = account + QLatin1Char('|') + QString::number(partnerId);
         auto it = sums.find(key);
         if (it == sums.end())
-            sums.insert(key, OpeningSum{account, partnerId, balance});
+            it = sums.insert(key, OpeningSum{account, partnerId, balance});
         else if (qAddOverflow(it->balance.cents, balance.cents, &it->balance.cents))
             return refuse(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
+        if (!withinAmountBound(it->balance.cents))
+            return refuse(QStringLiteral("Ред %1: %2").arg(QString::number(row.line), amountBoundRefusal(it->balance)));
         ++table.count;
     }
     if (table.count == 0)

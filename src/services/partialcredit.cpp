@@ -218,7 +218,7 @@ OpResult PartialCreditService::adjust(int year, const Decimal &finalCoefficient,
         DocumentService documents(db, user,
                                   PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                                   QStringLiteral("4532")});
-        documents.rightModule = QStringLiteral("vat");
+        documents.guard = rights::entry::Vat;
         const OpResult saved = documents.saveLines(input, lines, false);
         if (!saved.ok())
             return fail(saved.error);

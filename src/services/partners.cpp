@@ -144,6 +144,28 @@ OpResult PartnerService::save(const PartnerInput &input) const
     });
 }
 
+OpResult PartnerService::setDocumentTerms(qint64 partnerId, const QString &currency, const QString &language) const
+{
+    return transact(db, [&]() -> OpResult {
+        const QString refusal = access::denied(db, user, PartnersRight);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QString name = db.scalar(QStringLiteral("SELECT name FROM partners WHERE id = ?"), {partnerId}).toString();
+        if (name.isEmpty())
+            return fail(QStringLiteral("Контрагентът не съществува."));
+        const QSqlQuery q = db.exec(QStringLiteral("UPDATE partners SET currency = ?, language = ? WHERE id = ? AND "
+                                                   "(COALESCE(currency, '') <> ? OR language <> ?)"),
+                                    {textOrNull(currency), language, partnerId, textNotNull(currency), language});
+        if (q.numRowsAffected() > 0) {
+            writeAudit(db, user,
+                       QStringLiteral("Документите за %1: валута %2, език %3")
+                           .arg(name, currency.isEmpty() ? QStringLiteral("EUR") : currency, language),
+                       QStringLiteral("partner"), partnerId, QString());
+        }
+        return OpResult{partnerId, {}};
+    });
+}
+
 QByteArray PartnerService::viesRequest(const QString &vatNumber)
 {
     const QString n = ids::normalizeVat(vatNumber);

@@ -50,6 +50,8 @@ struct PartnerService {
 
     // Adds or changes a partner; the id of the result is the partner's id.
     OpResult save(const PartnerInput &input) const;
+    // The currency of the partner's documents (empty: euro) and their language ("bg" or "en"); a change is recorded.
+    OpResult setDocumentTerms(qint64 partnerId, const QString &currency, const QString &language) const;
     // The partner as `save` takes it; nothing when there is none with the id.
     std::optional<PartnerInput> record(qint64 id) const;
     // The partner's address and the currency and language of its documents; the defaults when there is none.

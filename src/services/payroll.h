@@ -111,6 +111,9 @@ struct PayrollService {
     OpResult prepare(int year, int month) const;
     // Writes the bank file that pays the net pays of the month's posted payroll; the id is the number of transfers.
     OpResult salaryFile(int year, int month, const QString &path) const;
+    // What keeps that file from being written (no posted payroll, no bank account with an IBAN, the employees
+    // without one, nothing to pay), or empty when it can be. Throws DbError.
+    QString salaryFileMissing(int year, int month) const;
     // The company's rate for the work-accident fund; throws DbError when it is not set.
     Decimal tzpbRate() const;
     OpResult setTzpbRate(const QString &text) const;

@@ -173,7 +173,7 @@ OpResult PayrollService::prepare(int year, int month) const
             return fail(QStringLiteral("Няма служители на работа през %1.").arg(label));
 
         DocumentService documents(db, user, PostingAccounts{});
-        documents.rightModule = QStringLiteral("hr");
+        documents.guard = rights::entry::Hr;
         if (current.document_id > 0) {
             const OpResult deleted = documents.deleteDraft(current.document_id);
             if (!deleted.ok())
@@ -192,52 +192,83 @@ OpResult PayrollService::prepare(int year, int month) const
     });
 }
 
+namespace {
+
+// The transfers of the month's posted payroll, or why there are none to write.
+struct SalaryBatch {
+    SepaBatch batch;
+    qint64 payrollDocument = 0;
+    QString missing;
+};
+
+SalaryBatch salaryBatch(const PayrollService &service, int year, int month, const QDateTime &now)
+{
+    SalaryBatch out;
+    const QString label = monthLabel(year, month);
+    const Payroll p = service.payroll(year, month);
+    out.payrollDocument = p.document_id;
+    if (!p.posted) {
+        out.missing = QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label);
+        return out;
+    }
+    const std::optional<CashAccount> bank =
+        CashAccountService{service.db, service.user}.defaultOf(QStringLiteral("bank"));
+    if (!bank || !iban::isValid(bank->iban)) {
+        out.missing = QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“.");
+        return out;
+    }
+    std::map<qint64, Employee> staff;
+    for (const Employee &e : service.employees())
+        staff[e.id] = e;
+
+    SepaBatch &batch = out.batch;
+    batch.messageId = QStringLiteral("TUVEL-SAL-%1").arg(now.toString(QStringLiteral("yyyyMMddHHmmss")));
+    batch.created = now;
+    batch.executionDate = now.date();
+    batch.debtor = SepaParty{CompanyService(service.db).info().name, bank->iban, bank->bic};
+    QStringList missing;
+    const QString compact = QString(label).remove(QLatin1Char('.'));
+    for (const PayrollRow &row : p.rows) {
+        // Nothing to pay: a transfer carries a positive amount.
+        if (row.net_cents.cents <= 0)
+            continue;
+        const auto found = staff.find(row.employee_id);
+        const Employee e = found != staff.end() ? found->second : Employee{};
+        if (!iban::isValid(e.iban)) {
+            missing << (e.name.isEmpty() ? row.name : e.name);
+            continue;
+        }
+        SepaPayment pay;
+        pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
+        pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
+        pay.amount = row.net_cents;
+        pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
+        batch.payments << pay;
+    }
+    if (!missing.isEmpty())
+        out.missing = QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", ")));
+    else if (batch.payments.isEmpty())
+        out.missing = QStringLiteral("Няма суми за изплащане за %1.").arg(label);
+    return out;
+}
+
+} // namespace
+
+QString PayrollService::salaryFileMissing(int year, int month) const
+{
+    return salaryBatch(*this, year, month, QDateTime::currentDateTime()).missing;
+}
+
 OpResult PayrollService::salaryFile(int year, int month, const QString &path) const
 {
     try {
         const QString refusal = access::denied(db, user, rights::HrEnter);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const QString label = monthLabel(year, month);
-        const Payroll p = payroll(year, month);
-        if (!p.posted)
-            return fail(QStringLiteral("Първо осчетоводете ведомостта за %1.").arg(label));
-        const std::optional<CashAccount> bank = CashAccountService{db, user}.defaultOf(QStringLiteral("bank"));
-        if (!bank || !iban::isValid(bank->iban))
-            return fail(QStringLiteral("Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и каси“."));
-        std::map<qint64, Employee> staff;
-        for (const Employee &e : employees())
-            staff[e.id] = e;
-
-        const QDateTime now = QDateTime::currentDateTime();
-        SepaBatch batch;
-        batch.messageId = QStringLiteral("TUVEL-SAL-%1").arg(now.toString(QStringLiteral("yyyyMMddHHmmss")));
-        batch.created = now;
-        batch.executionDate = now.date();
-        batch.debtor = SepaParty{CompanyService(db).info().name, bank->iban, bank->bic};
-        QStringList missing;
-        const QString compact = QString(label).remove(QLatin1Char('.'));
-        for (const PayrollRow &row : p.rows) {
-            // Nothing to pay: a transfer carries a positive amount.
-            if (row.net_cents.cents <= 0)
-                continue;
-            const auto found = staff.find(row.employee_id);
-            const Employee e = found != staff.end() ? found->second : Employee{};
-            if (!iban::isValid(e.iban)) {
-                missing << (e.name.isEmpty() ? row.name : e.name);
-                continue;
-            }
-            SepaPayment pay;
-            pay.endToEndId = QStringLiteral("TUVEL-SAL-%1-%2").arg(compact).arg(row.employee_id);
-            pay.creditor = SepaParty{e.name, iban::normalize(e.iban), {}};
-            pay.amount = row.net_cents;
-            pay.remittance = QStringLiteral("Заплата за м. %1").arg(label);
-            batch.payments << pay;
-        }
-        if (!missing.isEmpty())
-            return fail(QStringLiteral("Липсва IBAN на: %1.").arg(missing.join(QStringLiteral(", "))));
-        if (batch.payments.isEmpty())
-            return fail(QStringLiteral("Няма суми за изплащане за %1.").arg(label));
+        const SalaryBatch made = salaryBatch(*this, year, month, QDateTime::currentDateTime());
+        if (!made.missing.isEmpty())
+            return fail(made.missing);
+        const SepaBatch &batch = made.batch;
 
         const QByteArray bytes = writeSepaCreditTransfer(batch);
         QSaveFile file(path);
@@ -245,9 +276,9 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
         writeAudit(db, user,
                    QStringLiteral("Файл за изплащане на заплати за %1 (%2)")
-                       .arg(label)
+                       .arg(monthLabel(year, month))
                        .arg(countOf(batch.payments.size(), QStringLiteral("превод"), QStringLiteral("превода"))),
-                   QStringLiteral("payroll"), p.document_id);
+                   QStringLiteral("payroll"), made.payrollDocument);
         return OpResult{batch.payments.size(), {}};
     } catch (const DbError &e) {
         return fail(e.message);

@@ -63,15 +63,34 @@ QByteArray literalString(const QByteArray &data, qsizetype *at)
     return out;
 }
 
+// The operands an operator may read; older ones are dropped, so that a run of numbers without an operator holds no
+// more than this.
+constexpr qsizetype MaxOperands = 16;
+
 class Interpreter {
 public:
-    explicit Interpreter(const PageFonts &fonts) : fonts(fonts) {}
+    // Runs at most `operators` operators and stops once the text passes `limit` characters.
+    Interpreter(const PageFonts &fonts, qint64 operators, qsizetype limit)
+        : fonts(fonts)
+        , operatorsLeft(operators)
+        , limit(limit)
+    {
+    }
+
+    // The operators run.
+    qint64 ran() const { return operatorsRun; }
+    // True when a bound stopped the run before the end of the content.
+    bool stopped() const { return stoppedEarly; }
 
     QString run(const QByteArray &data)
     {
         qsizetype i = 0;
         const qsizetype n = data.size();
         while (i < n) {
+            if (operatorsRun >= operatorsLeft || out.size() > limit) {
+                stoppedEarly = true;
+                break;
+            }
             const char c = data[i];
             if (isSpace(c)) {
                 ++i;
@@ -112,20 +131,21 @@ public:
                 qsizetype end = i + 1;
                 while (end < n && !isSpace(data[end]) && !isDelimiter(data[end]))
                     ++end;
-                const QByteArray token = data.mid(i, end - i);
+                const QByteArrayView token = QByteArrayView(data).sliced(i, end - i);
                 i = end;
                 const char first = token[0];
                 if (first == '/') {
                     if (!inArray)
-                        operands.append(token);
+                        operand(token.toByteArray());
                 } else if (isDigit(first) || first == '-' || first == '+' || first == '.') {
                     if (inArray) {
                         if (token.toDouble() < -180)
                             items.append(QByteArray(1, WordBreak));
                     } else {
-                        operands.append(token);
+                        operand(token.toByteArray());
                     }
                 } else if (!inArray) {
+                    ++operatorsRun;
                     if (token == "BI") {
                         const qsizetype ei = data.indexOf("EI", i);
                         if (ei < 0)
@@ -142,12 +162,19 @@ public:
     }
 
 private:
+    void operand(const QByteArray &value)
+    {
+        if (operands.size() >= MaxOperands)
+            operands.remove(0, operands.size() - MaxOperands + 1);
+        operands.append(value);
+    }
+
     void add(const QByteArray &string)
     {
         if (inArray)
             items.append(string);
         else
-            operands.append(string);
+            operand(string);
     }
 
     void lineBreak()
@@ -168,7 +195,7 @@ private:
             out += decodeWith(font, operands.last().mid(1));
     }
 
-    void act(const QByteArray &op)
+    void act(QByteArrayView op)
     {
         if (op == "Tf") {
             if (operands.size() >= 2) {
@@ -215,6 +242,10 @@ private:
     bool inArray = false;
     const Font *font = nullptr;
     double fontSize = 0.0;
+    qint64 operatorsLeft;
+    qint64 operatorsRun = 0;
+    qsizetype limit;
+    bool stoppedEarly = false;
 };
 
 } // namespace
@@ -239,7 +270,8 @@ void collectPages(const Objects &objects, int number, const QByteArray &inherite
     }
 }
 
-QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, qsizetype *work)
+QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, qsizetype *mapped, qsizetype limit,
+                 Work *work)
 {
     static const QRegularExpression entry(QStringLiteral("/([^\\s/<>\\[\\]()]+)\\s+(\\d+)\\s+\\d+\\s+R"));
     const Objects &objects = reader.objects();
@@ -250,18 +282,37 @@ QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, 
         const int number = toInt(m.captured(2).toLatin1());
         auto cached = fontCache.constFind(number);
         if (cached == fontCache.cend())
-            cached = fontCache.insert(number, readFont(reader, number, work));
+            cached = fontCache.insert(number, readFont(reader, number, mapped));
         fonts.insert(m.captured(1).toLatin1(), *cached);
     }
+    // Each content stream once, however often the page names it, and no more of them than the file's bound on
+    // content leaves.
     QByteArray content;
     QByteArray part;
+    QSet<int> named;
     for (const int ref : refsOf(objects.value(page.number).dict, "/Contents")) {
-        if (reader.decoded(ref, &part)) {
+        if (named.contains(ref))
+            continue;
+        named.insert(ref);
+        const qint64 left = MaxContentBytes - work->content - content.size();
+        if (left <= 0) {
+            work->cut = true;
+            break;
+        }
+        bool partial = false;
+        if (reader.decoded(ref, &part, left, &partial)) {
             content += part;
             content += '\n';
         }
+        if (partial)
+            work->cut = true;
     }
-    QString text = Interpreter(fonts).run(content);
+    work->content += content.size();
+    Interpreter interpreter(fonts, MaxOperators - work->operators, limit);
+    QString text = interpreter.run(content);
+    work->operators += interpreter.ran();
+    if (interpreter.stopped())
+        work->cut = true;
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text.trimmed();
 }

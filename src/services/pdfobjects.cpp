@@ -36,41 +36,61 @@ private:
 
 } // namespace
 
-bool Reader::decoded(const Object &object, QByteArray *out)
+bool Reader::decoded(const Object &object, QByteArray *out, qint64 limit, bool *partial)
 {
     out->clear();
     if (!object.isStream)
         return false;
+    limit = std::min(limit, MaxStreamSize);
     const qsizetype filter = keyEnd(object.dict, "/Filter");
     if (filter < 0) {
-        *out = object.stream;
-        return true;
+        if (!partial) {
+            *out = object.stream;
+            return true;
+        }
+        *out = object.stream.left(qsizetype(std::max<qint64>(limit, 0)));
+        if (out->size() < object.stream.size())
+            *partial = true;
+        return !out->isEmpty();
     }
     const QByteArray names = object.dict.mid(filter, 40);
     if (!names.contains("/FlateDecode") || names.contains("/ASCII85Decode") || names.contains("/LZWDecode")
         || keyEnd(object.dict, "/Predictor") >= 0 || object.stream.size() <= 2)
         return false;
-    const qint64 limit = std::min(MaxStreamSize, budget);
-    if (limit <= 0)
+    const bool byBudget = budget < limit;
+    const qint64 allowed = byBudget ? budget : limit;
+    if (allowed <= 0) {
+        spent = spent || byBudget;
+        if (partial)
+            *partial = true;
         return false;
+    }
     // The zlib header is skipped unexamined and the checksum is not verified.
-    const bool ok = ZipReader::inflate(object.stream.mid(2), out, limit);
+    const bool ok = ZipReader::inflate(object.stream.mid(2), out, allowed);
     budget -= out->size();
-    if (!ok || out->isEmpty()) {
+    // A stream longer than what may be decoded: only a caller that asked for a part gets its beginning. The
+    // decoder stops short of the limit by at most a stored block, which it does not split.
+    const bool reached = !ok && !out->isEmpty() && out->size() > allowed - 65'536;
+    if (reached) {
+        spent = spent || byBudget;
+        if (partial)
+            *partial = true;
+    }
+    if (!(ok || (reached && partial)) || out->isEmpty()) {
         out->clear();
         return false;
     }
     return true;
 }
 
-bool Reader::decoded(int number, QByteArray *out)
+bool Reader::decoded(int number, QByteArray *out, qint64 limit, bool *partial)
 {
     const auto it = table.constFind(number);
     if (it == table.cend()) {
         out->clear();
         return false;
     }
-    return decoded(*it, out);
+    return decoded(*it, out, limit, partial);
 }
 
 void Reader::read(const QByteArray &data)

@@ -27,6 +27,19 @@ inline constexpr qint64 MaxDecodedTotal = qint64(256) * 1024 * 1024;
 inline constexpr qsizetype MaxMappedCodes = 1'000'000;
 // Page-tree levels below the node the catalog names.
 inline constexpr int MaxTreeDepth = 40;
+// The work of one file's text, all its pages together: the bytes of page content read (decoded as far as that)
+// and the operators run. A page that draws millions of paths reaches them long before any character bound: the
+// reading stops there, keeps the text found, and the text counts as cut.
+inline constexpr qint64 MaxContentBytes = qint64(32) * 1024 * 1024;
+inline constexpr qint64 MaxOperators = 4'000'000;
+
+// What the reading of one file's text has done so far, and whether a bound stopped it.
+struct Work {
+    qint64 decoded = 0;   // bytes decoded from the file's streams
+    qint64 content = 0;   // bytes of page content read
+    qint64 operators = 0; // content operators run
+    bool cut = false;
+};
 
 inline bool isSpace(char c)
 {
@@ -90,9 +103,14 @@ public:
 
     const Objects &objects() const { return table; }
 
-    // The stream's decoded bytes in *out: Flate without predictor, or no filter at all.
-    bool decoded(const Object &object, QByteArray *out);
-    bool decoded(int number, QByteArray *out);
+    // The stream's decoded bytes in *out: Flate without predictor, or no filter at all. At most `limit` bytes of
+    // it: a longer stream gives its first `limit` bytes and sets *partial.
+    bool decoded(const Object &object, QByteArray *out, qint64 limit = MaxStreamSize, bool *partial = nullptr);
+    bool decoded(int number, QByteArray *out, qint64 limit = MaxStreamSize, bool *partial = nullptr);
+    // The bytes decoded so far from the file's streams.
+    qint64 decodedBytes() const { return MaxDecodedTotal - budget; }
+    // True once a stream was left undecoded, or decoded only in part, because the file's budget ran out.
+    bool budgetSpent() const { return spent; }
 
 private:
     void read(const QByteArray &data);
@@ -100,6 +118,7 @@ private:
 
     Objects table;
     qint64 budget = MaxDecodedTotal;
+    bool spent = false;
 };
 
 struct Font {
@@ -123,7 +142,9 @@ struct Page {
 // The pages under the page-tree node `number`, each with the resources it has or inherits.
 void collectPages(const Objects &objects, int number, const QByteArray &inherited, int depth, QSet<int> &visited,
                   QList<Page> &pages);
-// The text of one page; fonts read once per file go to fontCache.
-QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, qsizetype *work);
+// The text of one page, at most `limit` characters of it; fonts read once per file go to fontCache. *work counts
+// what the file's pages have read so far and says when a bound stopped this page.
+QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, qsizetype *mapped, qsizetype limit,
+                 Work *work);
 
 } // namespace tuvel::pdf

@@ -88,8 +88,9 @@ QString workbookText(const QByteArray &content, qsizetype limit, bool *cut)
     return cells.join(QLatin1Char(' '));
 }
 
-// The text of the pages up to the one that passes `limit` characters; *cut set when a page was left.
-QString pagesText(const QByteArray &file, qsizetype limit, bool *cut)
+// The text of the pages up to the one that passes `limit` characters, or to where the file's bound on work stops;
+// *cut set when anything was left.
+QString pagesText(const QByteArray &file, qsizetype limit, bool *cut, PdfWork *done)
 {
     if (file.size() > MaxPdfSize || !file.startsWith("%PDF"))
         return {};
@@ -116,16 +117,24 @@ QString pagesText(const QByteArray &file, qsizetype limit, bool *cut)
     }
 
     QHash<int, Font> fontCache;
-    qsizetype work = 0;
+    qsizetype mapped = 0;
+    Work work;
     QString text;
     for (const Page &page : std::as_const(pages)) {
-        if (text.size() > limit) {
+        if (text.size() > limit || work.cut) {
             *cut = true;
             break;
         }
-        const QString one = pageText(reader, page, fontCache, &work);
+        const QString one = pageText(reader, page, fontCache, &mapped, limit - text.size(), &work);
         if (!one.isEmpty())
             text += one + QStringLiteral("\n\n");
+    }
+    if (work.cut || reader.budgetSpent())
+        *cut = true;
+    if (done) {
+        done->decoded = reader.decodedBytes();
+        done->content = work.content;
+        done->operators = work.operators;
     }
     return text.trimmed();
 }
@@ -139,7 +148,7 @@ QString textOf(const QString &fileName, const QByteArray &content, qsizetype lim
     if (markup().contains(extension))
         return stripTags(decodeBankText(content));
     if (extension == QLatin1String("pdf"))
-        return pagesText(content, limit, cut);
+        return pagesText(content, limit, cut, nullptr);
     if (extension == QLatin1String("docx"))
         return wordText(content, limit, cut);
     if (extension == QLatin1String("xlsx"))
@@ -152,9 +161,15 @@ QString textOf(const QString &fileName, const QByteArray &content, qsizetype lim
 QString pdfText(const QByteArray &file)
 {
     bool cut = false;
+    return pdfText(file, std::numeric_limits<qsizetype>::max(), &cut);
+}
+
+QString pdfText(const QByteArray &file, qsizetype limit, bool *cut, PdfWork *work)
+{
     try {
-        return pagesText(file, std::numeric_limits<qsizetype>::max(), &cut);
+        return pagesText(file, limit, cut, work);
     } catch (const std::bad_alloc &) {
+        *cut = true;
         return {};
     }
 }

@@ -36,8 +36,7 @@ OpResult postDocument(const Database &db, const QString &user, const QString &ty
     DocumentService documents(db, user,
                               PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                               QStringLiteral("4532")});
-    documents.rightModule = QStringLiteral("inv");
-    documents.rightOperation = QStringLiteral("post");
+    documents.guard = rights::EntryRights::only(rights::InvPost);
     return documents.saveLines(input, lines, true);
 }
 

@@ -42,7 +42,7 @@ Money turnover(const Database &db, int year, const QString &prefix, bool debit)
 DocumentService documents(const Database &db, const QString &user)
 {
     DocumentService service(db, user, PostingAccounts{});
-    service.rightModule = QStringLiteral("fs");
+    service.guard = rights::EntryRights::only(rights::FsClose);
     return service;
 }
 
@@ -264,7 +264,8 @@ OpResult ProfitTaxService::removeAdjustment(qint64 id) const
 OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const QString &payableAccount,
                                   bool post) const
 {
-    try {
+    // One transaction: the tax found not yet accrued stays so until its entry is written.
+    return transact(db_, [&]() -> OpResult {
         const QString refusal = access::denied(db_, user_, CloseRight);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -298,9 +299,7 @@ OpResult ProfitTaxService::accrue(int year, const QString &expenseAccount, const
         }
         DocumentService service = documents(db_, user_);
         return service.saveLines(input, {line}, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 

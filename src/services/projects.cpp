@@ -264,7 +264,8 @@ ProjectState ProjectService::state(const Project &project, const QDate &upTo) co
 OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QString &receivable,
                                    const QString &income, bool post) const
 {
-    try {
+    // One transaction: the revenue found not yet recognised stays so until its entry is written.
+    return transact(db_, [&]() -> OpResult {
         const QString denial = access::denied(db_, user_, rights::FsClose);
         if (!denial.isEmpty())
             return fail(denial);
@@ -305,11 +306,9 @@ OpResult ProjectService::recognise(qint64 projectId, const QDate &date, const QS
         line.partnerId = project->partnerId;
         line.dims[dimension()] = project->valueId;
         DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("fs");
+        documents.guard = rights::EntryRights::only(rights::FsClose);
         return documents.saveLines(input, {line}, post);
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult ProjectService::saveBudgetLine(const BudgetLine &line) const

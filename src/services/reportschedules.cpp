@@ -129,6 +129,8 @@ QList<ReportSchedule> ScheduleService::due(const QDateTime &now) const
 
 OpResult ScheduleService::markRun(qint64 id, const QDateTime &when, const QString &result) const
 {
+    if (const QString denial = access::denied(db_, user_, rights::RepView); !denial.isEmpty())
+        return fail(denial);
     try {
         db_.exec(QStringLiteral("UPDATE report_schedules SET last_run = ?, last_result = ? WHERE id = ?"),
                  {when.isValid() ? when.toString(Qt::ISODate).left(19) : QStringLiteral(""), result, id});

@@ -174,15 +174,19 @@ OpResult SaftService::setRelatedParty(qint64 partnerId, bool related, const QDat
 {
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
         return fail(no);
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM partners WHERE id = ?)"), {partnerId}).toBool())
             return fail(QStringLiteral("Контрагентът не съществува."));
         db_.exec(QStringLiteral("UPDATE partners SET related_party = ?, related_from = ? WHERE id = ?"),
                  {related ? 1 : 0, related && from.isValid() ? QVariant(isoDate(from)) : QVariant(), partnerId});
+        const QString since =
+            from.isValid() ? QStringLiteral(" от ") + from.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        writeAudit(db_, user_,
+                   related ? QStringLiteral("SAF-T: контрагентът е свързано лице%1").arg(since)
+                           : QStringLiteral("SAF-T: контрагентът не е свързано лице"),
+                   QStringLiteral("partner"), partnerId);
         return OpResult{partnerId, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 // ---- code lists and mappings
@@ -290,6 +294,35 @@ QList<SaftAccountRow> SaftService::accounts() const
     return rows;
 }
 
+std::optional<SaftAccountRow> SaftService::account(const QString &code) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT a.name, COALESCE(s.saft_code, '') FROM accounts a LEFT JOIN "
+                                          "saft_accounts s ON s.account_code = a.code WHERE a.code = ?"),
+                           {code});
+    if (!q.next())
+        return std::nullopt;
+    Lookups maps;
+    if (const QString chosen = q.value(1).toString(); !chosen.isEmpty())
+        maps.accounts.insert(code, chosen);
+    SaftAccountRow row;
+    row.code = code;
+    row.name = q.value(0).toString();
+    row.saftCode = accountOf(maps, code);
+    row.saftName = nomenclatureAccounts().value(row.saftCode);
+    row.chosen = maps.accounts.contains(code);
+    return row;
+}
+
+std::optional<SaftRelatedParty> SaftService::relatedParty(qint64 partnerId) const
+{
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT name, related_party, related_from FROM partners WHERE id = ?"),
+                           {partnerId});
+    if (!q.next())
+        return std::nullopt;
+    return SaftRelatedParty{q.value(0).toString(), q.value(1).toBool(),
+                            QDate::fromString(q.value(2).toString(), Qt::ISODate)};
+}
+
 OpResult SaftService::mapAccount(const QString &code, const QString &saftCode) const
 {
     if (const QString no = access::denied(db_, user_, Settings); !no.isEmpty())
@@ -321,14 +354,13 @@ OpResult SaftService::mapUnit(const QString &unit, const QString &code) const
     const QString c = code.trimmed().toUpper();
     if (u.isEmpty() || !nomenclatureUnits().contains(c))
         return fail(QStringLiteral("Код „%1“ не е в номенклатурата на мерните единици.").arg(c));
-    try {
+    return transact(db_, [&]() -> OpResult {
         db_.exec(QStringLiteral("INSERT INTO saft_units (unit, code) VALUES (?, ?) "
                                 "ON CONFLICT (unit) DO UPDATE SET code = excluded.code"),
                  {u, c});
+        writeAudit(db_, user_, QStringLiteral("SAF-T: мерна единица „%1“ се подава като %2").arg(u, c));
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 OpResult SaftService::mapTaxCode(const QString &dealCode, const QString &taxCode) const
@@ -338,16 +370,15 @@ OpResult SaftService::mapTaxCode(const QString &dealCode, const QString &taxCode
     const QString t = taxCode.trimmed();
     if (t != NoTaxCode && !nomenclatureTaxCodes().contains(t))
         return fail(QStringLiteral("Код %1 не е сред кодовете за ДДС в номенклатурата на данъците.").arg(t));
-    try {
+    return transact(db_, [&]() -> OpResult {
         if (!db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM vat_deals WHERE code = ?)"), {dealCode}).toBool())
             return fail(QStringLiteral("Няма такъв вид сделка."));
         db_.exec(QStringLiteral("INSERT INTO saft_tax_codes (deal_code, tax_code) VALUES (?, ?) "
                                 "ON CONFLICT (deal_code) DO UPDATE SET tax_code = excluded.tax_code"),
                  {dealCode, t});
+        writeAudit(db_, user_, QStringLiteral("SAF-T: вид сделка %1 се подава с код %2").arg(dealCode, t));
         return OpResult{0, {}};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace tuvel {
@@ -63,6 +64,13 @@ struct SaftAccountRow {
     QString saftCode;
     QString saftName;
     bool chosen = false; // mapped by hand
+};
+
+// A partner as the file marks it: a related party from a date (invalid: from the start).
+struct SaftRelatedParty {
+    QString name;
+    bool related = false;
+    QDate from;
 };
 
 class SaftService {
@@ -206,6 +214,10 @@ public:
     QString unitOf(const QString &unit) const;
     QString taxCodeOf(const QString &dealCode) const;
     QList<SaftAccountRow> accounts() const;
+    // One account of the chart, as `accounts` gives it; nothing when the chart has no such code.
+    std::optional<SaftAccountRow> account(const QString &code) const;
+    // Nothing when the partner is gone.
+    std::optional<SaftRelatedParty> relatedParty(qint64 partnerId) const;
     OpResult mapAccount(const QString &code, const QString &saftCode) const;
     OpResult mapUnit(const QString &unit, const QString &code) const;
     OpResult mapTaxCode(const QString &dealCode, const QString &taxCode) const;

@@ -2,6 +2,7 @@
 
 #include "services/saft.h"
 
+#include "core/access.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 
@@ -767,6 +768,12 @@ QByteArray SaftService::write(Data &data, const Lookups &maps, int year, int mon
 
 QByteArray SaftService::monthly(int year, int month, QString *error, SaftStats *stats) const
 {
+    // The file holds the whole of the month's books: only for those who may see the SAF-T page.
+    if (const QString no = access::denied(db_, user_, rights::AdminView); !no.isEmpty()) {
+        if (error)
+            *error = no;
+        return {};
+    }
     // One gathering serves both the check and the file: nothing changes the books in between.
     Data data;
     QString refusal;

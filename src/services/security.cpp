@@ -1,7 +1,9 @@
 #include "security.h"
 
+#include "attachmentstore.h"
 #include "company.h"
 #include "companycopy.h"
+#include "companyregistry.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/cryptobox.h"
@@ -73,9 +75,76 @@ bool readsBack(const QString &path, const QByteArray &archive, const QString &pa
     return {};
 }
 
+// Seals the file's bytes into the path and reads them back; empty on success, else the refusal. Nothing stays of
+// a file that fails.
+QString sealInto(const QString &plainPath, const QString &password, const QString &path)
+{
+    QByteArray archive;
+    QByteArray head;
+    {
+        QFile copy(plainPath);
+        if (!copy.open(QIODevice::ReadOnly))
+            return QStringLiteral("Копието на фирмения файл не може да бъде прочетено.");
+        const QByteArray plain = copy.readAll();
+        archive = cryptobox::seal(plain, password, SealIterations);
+        head = plain.left(HeadSize);
+    }
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return writeFailed(path);
+        if (out.write(archive) != archive.size() || !out.flush()) {
+            out.close();
+            out.remove();
+            return writeFailed(path);
+        }
+    }
+    if (!readsBack(path, archive, password, head)) {
+        QFile::remove(path);
+        return QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка.");
+    }
+    return {};
+}
+
+// The sealed file opened with the password into a new file at the target; empty on success, else the refusal.
+QString openInto(const QString &archivePath, const QString &password, const QString &target)
+{
+    QByteArray archive;
+    {
+        QFile file(archivePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath));
+        archive = file.readAll();
+    }
+    QString error;
+    const auto contents = cryptobox::open(archive, password, &error);
+    if (!contents)
+        return error;
+    archive.clear();
+    if (!contents->startsWith(QByteArrayView("SQLite format 3")))
+        return QStringLiteral("Архивът не съдържа фирмен файл.");
+    if (QFileInfo::exists(target))
+        return QStringLiteral("Вече има файл „%1“.").arg(native(target));
+
+    QFile out(target);
+    // NewOnly: a file that appeared meanwhile is not overwritten either.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return writeFailed(target);
+    if (out.write(*contents) != contents->size() || !out.flush()) {
+        out.close();
+        out.remove();
+        return writeFailed(target);
+    }
+    return {};
+}
+
 } // namespace
 
-OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath) const
+const QString SecurityService::WithoutContentLabel =
+    QStringLiteral("Отвори и без прикачените файлове, които архивът не носи");
+
+OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath,
+                                       QString *filesError) const
 {
     try {
         const QString refusal = access::denied(db, user, rights::AdminBackup);
@@ -97,39 +166,33 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         if (!checked.ok())
             return fail(QStringLiteral("Копието на фирмения файл не е годно: %1.").arg(checked.error));
 
-        QByteArray archive;
-        QByteArray head;
-        {
-            QFile copy(copyPath);
-            if (!copy.open(QIODevice::ReadOnly))
-                return fail(QStringLiteral("Копието на фирмения файл не може да бъде прочетено."));
-            QByteArray plain = copy.readAll();
-            archive = cryptobox::seal(plain, password, SealIterations);
-            head = plain.left(HeadSize);
-        }
-
         const QString fileName = QStringLiteral("%1-%2.orx-enc")
                                      .arg(archiveBaseName(CompanyService(db).info().name),
                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
         const QString path = QDir(folder).filePath(fileName);
-        {
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return fail(writeFailed(path));
-            if (out.write(archive) != archive.size() || !out.flush()) {
-                out.close();
-                out.remove();
-                return fail(writeFailed(path));
-            }
+        const QString sealed = sealInto(copyPath, password, path);
+        if (!sealed.isEmpty())
+            return fail(sealed);
+
+        // The attached files go beside it, sealed with the same password, under the name of its side file.
+        const AttachmentStore store(db);
+        const QString sidePath = AttachmentStore::pathFor(path);
+        const QString sideCopy = AttachmentStore::pathFor(copyPath);
+        QString filesProblem;
+        // A file of that name left by an earlier archive is not this one's.
+        QFile::remove(sidePath);
+        if (store.exists() && store.copyTo(sideCopy, &filesProblem) && QFileInfo::exists(sideCopy)) {
+            const QSet<QString> stored = store.keys();
+            filesProblem = CompanyRegistry::verifyBackupFiles(copyPath, &stored);
+            if (filesProblem.isEmpty())
+                filesProblem = sealInto(sideCopy, password, sidePath);
         }
-        if (!readsBack(path, archive, password, head)) {
-            QFile::remove(path);
-            return fail(QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка."));
-        }
+        if (filesError)
+            *filesError = filesProblem;
 
         if (writtenPath)
             *writtenPath = path;
-        Transaction tx(db);
+        Transaction tx(db, Transaction::Begin::Immediate);
         writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
         tx.commit();
         return {};
@@ -138,35 +201,27 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
     }
 }
 
-OpResult SecurityService::openBackup(const QString &archivePath, const QString &password, const QString &target)
+OpResult SecurityService::openBackup(const QString &archivePath, const QString &password, const QString &target,
+                                     bool withoutContent)
 {
-    QByteArray archive;
-    {
-        QFile file(archivePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath)));
-        archive = file.readAll();
-    }
-    QString error;
-    const auto contents = cryptobox::open(archive, password, &error);
-    if (!contents)
-        return fail(error);
-    archive.clear();
-    if (!contents->startsWith(QByteArrayView("SQLite format 3")))
-        return fail(QStringLiteral("Архивът не съдържа фирмен файл."));
-    if (QFileInfo::exists(target))
-        return fail(QStringLiteral("Вече има файл „%1“.").arg(native(target)));
-
-    QFile out(target);
-    // NewOnly: a file that appeared meanwhile is not overwritten either.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return fail(writeFailed(target));
-    if (out.write(*contents) != contents->size() || !out.flush()) {
-        out.close();
-        out.remove();
-        return fail(writeFailed(target));
-    }
-    return {};
+    const QString opened = openInto(archivePath, password, target);
+    if (!opened.isEmpty())
+        return fail(opened);
+    // The attached files from the sealed copy beside the archive; one that does not open is as none.
+    const QString side = AttachmentStore::pathFor(target);
+    const QString sealedSide = AttachmentStore::pathFor(archivePath);
+    const bool wroteSide = QFileInfo::exists(sealedSide) && openInto(sealedSide, password, side).isEmpty();
+    if (wroteSide && !AttachmentStore::verifyCopy(side, {}).isEmpty())
+        QFile::remove(side);
+    const QStringList lacking = CompanyRegistry::filesWithoutContent(target);
+    if (lacking.isEmpty() || withoutContent)
+        return {};
+    QFile::remove(target);
+    if (wroteSide)
+        QFile::remove(side);
+    return fail(QStringLiteral("До архива няма годно шифровано копие на съдържанието на %1. За да отворите "
+                               "фирмата без тях, отметнете „%2“.")
+                    .arg(CompanyRegistry::namedFiles(lacking), WithoutContentLabel));
 }
 
 DiskEncryptionState DiskEncryptionCache::get(int maxAgeSeconds, const QDateTime &now,

@@ -33,11 +33,20 @@ struct SecurityService {
     const Database &db;
     QString user;
 
-    // Writes a sealed, verified copy of the open company file into the folder; the path goes to `writtenPath`.
-    OpResult sealedBackup(const QString &folder, const QString &password, QString *writtenPath = nullptr) const;
-    // Turns an archive into a new company file at the target; never overwrites a file.
+    // Writes a sealed, verified copy of the open company file into the folder, and beside it, sealed with the same
+    // password, the copy of its attached files (AttachmentStore::pathFor of the archive's path); the path goes to
+    // `writtenPath`. When the attached files cannot be carried the archive stands without them and
+    // *filesError says why.
+    OpResult sealedBackup(const QString &folder, const QString &password, QString *writtenPath = nullptr,
+                          QString *filesError = nullptr) const;
+    // Turns an archive, with the sealed copy of its attached files beside it, into a new company file at the
+    // target; never overwrites a file. When attached files would have no content it opens nothing unless
+    // `withoutContent`, and the refusal names them.
     // Checks no right and writes no audit record: its caller does both.
-    static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target);
+    static OpResult openBackup(const QString &archivePath, const QString &password, const QString &target,
+                               bool withoutContent = false);
+    // The label of the choice that opens an archive without the attached files it does not carry.
+    static const QString WithoutContentLabel;
 
     // Asks the operating system (or the TUVEL_DISK_ENCRYPTION override); blocks while it answers.
     static DiskEncryptionState diskEncryption();

@@ -15,6 +15,8 @@ namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString WrongLogin = QStringLiteral("Грешно потребителско име или парола.");
+const QString NoPassword = QStringLiteral("Нямате парола, а входът във фирмата вече е с парола. Помолете "
+                                          "администратор да ви зададе парола във „Файл › Потребители и права“.");
 // Stands in the sign-in journal for a login that names no user.
 const QString UnknownLogin = QStringLiteral("(непознато име)");
 
@@ -114,7 +116,7 @@ SignInResult UserService::signInWith(const QString &login, const QString &passwo
     } else if (passwordsRequired()) {
         spendHashTime(password);
         logSignIn(db_, key, false, QStringLiteral("няма парола"));
-        result.error = WrongLogin;
+        result.error = NoPassword;
         return result;
     }
 

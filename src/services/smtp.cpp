@@ -226,7 +226,7 @@ OpResult MailService::send(const MailMessage &message, const QString &password, 
         const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
         const qint64 entityId = documentId > 0 ? documentId : 0;
         const auto record = [&](const QString &action) {
-            Transaction tx(db_);
+            Transaction tx(db_, Transaction::Begin::Immediate);
             writeAudit(db_, user_, action, entity, entityId);
             tx.commit();
         };

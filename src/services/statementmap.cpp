@@ -156,14 +156,18 @@ bool StatementForms::shortForm() const
 
 OpResult StatementForms::setShortForm(bool on) const
 {
-    try {
+    // How every statement of the company is shown: the right of the forms' lines.
+    if (const QString refusal = access::denied(db, user, ManageRight); !refusal.isEmpty())
+        return fail(refusal);
+    return transact(db, [&]() -> OpResult {
         db.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', ?) "
                                "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                 {on ? QStringLiteral("1") : QStringLiteral("0")});
+        writeAudit(db, textNotNull(user),
+                   on ? QStringLiteral("Отчетите се показват по раздели и групи")
+                      : QStringLiteral("Отчетите се показват в пълната си форма"));
         return OpResult{};
-    } catch (const DbError &e) {
-        return fail(e.message);
-    }
+    });
 }
 
 } // namespace tuvel

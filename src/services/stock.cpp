@@ -351,6 +351,23 @@ OpResult StockService::saveItem(const StockItem &item) const
     });
 }
 
+OpResult StockService::setCustoms(qint64 itemId, const QString &cnCode, qint64 netMassMicros,
+                                  const QString &origin) const
+{
+    return transact(db, [&]() -> OpResult {
+        const QString refusal = access::denied(db, user, rights::InvEnter);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const QSqlQuery q = db.exec(QStringLiteral("UPDATE stock_items SET cn_code = ?, net_mass_micros = ?, "
+                                                   "origin_country = ? WHERE id = ?"),
+                                    {textOrNull(cnCode), netMassMicros == 0 ? QVariant() : QVariant(netMassMicros),
+                                     textOrNull(origin), itemId});
+        if (q.numRowsAffected() < 1)
+            return fail(QStringLiteral("Няма такава стока или услуга."));
+        return OpResult{itemId, {}};
+    });
+}
+
 bool StockService::saleIssues() const
 {
     return setting(db, SaleIssueKey) != QLatin1String("0");
@@ -721,8 +738,7 @@ OpResult saveStockDocument(const Database &db, const QString &user, const QStrin
     DocumentService documents(db, user,
                               PostingAccounts{QStringLiteral("411"), QStringLiteral("401"), QStringLiteral("4531"),
                                               QStringLiteral("4532")});
-    documents.rightModule = QStringLiteral("inv");
-    documents.rightOperation = QStringLiteral("post");
+    documents.guard = rights::EntryRights::only(rights::InvPost);
     return documents.saveLines(input, {line}, post);
 }
 

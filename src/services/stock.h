@@ -57,6 +57,9 @@ struct StockService {
     std::optional<StockItem> item(qint64 id) const;
     // Adds (id 0 or below) or changes an item; the id of the result is the item's id.
     OpResult saveItem(const StockItem &item) const;
+    // The customs data of a goods item: its code of the combined nomenclature, the net mass of one unit in
+    // millionths (0: none) and its country of origin; empty ones are cleared.
+    OpResult setCustoms(qint64 itemId, const QString &cnCode, qint64 netMassMicros, const QString &origin) const;
 
     // Whether selling goods by invoice lines issues them from the stock.
     bool saleIssues() const;

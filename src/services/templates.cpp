@@ -193,7 +193,7 @@ OpResult TemplateService::use(qint64 id, const QDate &date) const
         if (!t)
             return fail(Missing);
         DocumentService documents(db_, user_, PostingAccounts{});
-        documents.rightModule = QStringLiteral("ops");
+        documents.guard = rights::entry::Ops;
         const OpResult copy = documents.clone(t->documentId, date);
         if (!copy.ok())
             return copy;

@@ -13,9 +13,10 @@ namespace {
 
 const QString PurchaseOrder = QStringLiteral("purchase_order");
 
-QString moduleOf(const QString &kind)
+// The right to enter and change a trade document of the kind: a purchase order's side is the purchases.
+QString enterRight(const QString &kind)
 {
-    return kind == PurchaseOrder ? QStringLiteral("buy") : QStringLiteral("sales");
+    return QLatin1String(kind == PurchaseOrder ? rights::BuyEnter : rights::SalesEnter);
 }
 
 QDate isoToDate(const QString &text)
@@ -168,7 +169,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
 {
     if (!kinds().contains(input.kind))
         return fail(QStringLiteral("Непознат вид документ."));
-    const QString denial = access::denied(db_, user_, moduleOf(input.kind) + QStringLiteral(".enter"));
+    const QString denial = access::denied(db_, user_, enterRight(input.kind));
     if (!denial.isEmpty())
         return fail(denial);
     if (!input.docDate.isValid())
@@ -185,7 +186,7 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
     if (!lineError.isEmpty())
         return fail(lineError);
 
-    Transaction tx(db_);
+    // In the caller's immediate transaction (`save`, `convert`): a refusal below rolls it back whole.
     const bool isNew = doc.id <= 0;
     const QString note = textNotNull(doc.note.simplified());
     qint64 id = doc.id;
@@ -204,8 +205,8 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
         if (!stored)
             return fail(QStringLiteral("Документът не съществува."));
         // The stored kind is kept, so its side's right decides too: a quote's right does not change an order.
-        if (moduleOf(stored->kind) != moduleOf(doc.kind)) {
-            const QString storedDenial = access::denied(db_, user_, moduleOf(stored->kind) + QStringLiteral(".enter"));
+        if (enterRight(stored->kind) != enterRight(doc.kind)) {
+            const QString storedDenial = access::denied(db_, user_, enterRight(stored->kind));
             if (!storedDenial.isEmpty())
                 return fail(storedDenial);
         }
@@ -238,7 +239,6 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
                    .arg(isNew ? QStringLiteral("Записана") : QStringLiteral("Променена"), saved->reference(),
                         (saved->base + saved->vat).toString()),
                QStringLiteral("trade_doc"), id);
-    tx.commit();
     return OpResult{id, {}};
 }
 
@@ -248,7 +248,7 @@ OpResult TradeService::setStatus(qint64 id, const QString &status) const
         const auto doc = load(id);
         if (!doc)
             return fail(QStringLiteral("Документът не съществува."));
-        const QString denial = access::denied(db_, user_, moduleOf(doc->kind) + QStringLiteral(".enter"));
+        const QString denial = access::denied(db_, user_, enterRight(doc->kind));
         if (!denial.isEmpty())
             return fail(denial);
         if (statusName(status) == status)

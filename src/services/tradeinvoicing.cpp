@@ -54,8 +54,9 @@ DocumentInput draftOf(const TradeDoc &doc, const QDate &date, const QString &num
     return in;
 }
 
-// The advance account of the side, created as the system when the chart lacks it; a refusal's text or empty.
-QString ensureAdvanceAccount(const Database &db, const QString &code)
+// The advance account of the side, added to the chart when it lacks it: a change of the chart, so only for a user
+// who holds the chart's right; a refusal's text or empty.
+QString ensureAdvanceAccount(const Database &db, const QString &user, const QString &code)
 {
     if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = ?)"), {code}).toBool())
         return {};
@@ -66,7 +67,11 @@ QString ensureAdvanceAccount(const Database &db, const QString &code)
     account.kind = supplier ? QStringLiteral("active") : QStringLiteral("passive");
     account.analytics = QStringLiteral("по контрагенти");
     account.active = true;
-    return ChartService{db, access::System}.save(account, true).error;
+    const QString refusal = ChartService{db, user}.save(account, true).error;
+    if (refusal.isEmpty())
+        return {};
+    return QStringLiteral("Авансът се записва по сметка %1 „%2“, която липсва в сметкоплана. %3")
+        .arg(code, account.name, refusal);
 }
 
 } // namespace
@@ -196,7 +201,7 @@ OpResult TradeService::invoiceAdvance(qint64 id, const QDate &date, Money amount
             return fail(QStringLiteral("Авансът е по-голям от стойността на %1 (%2 EUR без ДДС).")
                             .arg(doc->reference().toLower(), doc->base.toString()));
         const QString account = doc->kind == PurchaseOrder ? QStringLiteral("402") : QStringLiteral("412");
-        const QString refused = ensureAdvanceAccount(db_, account);
+        const QString refused = ensureAdvanceAccount(db_, user_, account);
         if (!refused.isEmpty())
             return fail(refused);
         const QString text = QStringLiteral("Аванс по %1 от %2").arg(doc->reference().toLower(), dotted(doc->docDate));

@@ -107,6 +107,16 @@ bool UserService::passwordsRequired() const
         .toBool();
 }
 
+bool UserService::ownPasswordNeeded(qint64 userId) const
+{
+    if (passwordsRequired())
+        return false;
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT id FROM users WHERE active = 1 AND password_hash IS NULL "
+                                          "AND (full_name = ? OR login = ?)"),
+                           {user_, user_});
+    return q.next() && q.value(0).toLongLong() != userId;
+}
+
 QString UserService::passwordProblem(const QString &password, const QString &login, const QString &fullName) const
 {
     const int minLength = policy().minLength;
@@ -213,6 +223,22 @@ OpResult UserService::save(const UserInput &input) const
             if (!problem.isEmpty())
                 return fail(problem);
         }
+        // The actor's own password, asked for when this one would be the first: the actor would not sign in again.
+        qint64 actorId = 0;
+        if ((!input.ownPassword.isEmpty() || (input.active && !input.password.isEmpty()))
+            && ownPasswordNeeded(input.id)) {
+            QSqlQuery q = db_.exec(QStringLiteral("SELECT id, login, full_name FROM users WHERE active = 1 "
+                                                  "AND (full_name = ? OR login = ?)"),
+                                   {user_, user_});
+            q.next();
+            actorId = q.value(0).toLongLong();
+            if (input.ownPassword.isEmpty())
+                return fail(QStringLiteral("С първата парола входът става задължителен за всички, а вие нямате "
+                                           "парола: задайте и своя, за да влизате след това."));
+            const QString problem = passwordProblem(input.ownPassword, q.value(1).toString(), q.value(2).toString());
+            if (!problem.isEmpty())
+                return fail(QStringLiteral("Вашата парола: ") + problem);
+        }
 
         const qint64 id = input.id > 0 ? input.id : 0;
         if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM users WHERE login = ? AND id <> ?)"), {login, id})
@@ -254,20 +280,26 @@ OpResult UserService::save(const UserInput &input) const
             db_.exec(QStringLiteral("UPDATE users SET login = ?, full_name = ?, role = ?, active = ? WHERE id = ?"),
                      {login, fullName, input.role, input.active ? 1 : 0, id});
         }
-        if (!input.password.isEmpty()) {
+        const auto setPassword = [&](qint64 userId, const QString &password) {
             const QByteArray salt = randomSalt();
             db_.exec(QStringLiteral("UPDATE users SET password_hash = ?, password_salt = ?, password_iterations = ?, "
                                     "password_changed_at = strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime'), "
                                     "failed_count = 0, locked_until = NULL WHERE id = ?"),
-                     {hashPassword(input.password, salt, Iterations), QString::fromLatin1(salt.toHex()), Iterations,
-                      savedId});
-        }
+                     {hashPassword(password, salt, Iterations), QString::fromLatin1(salt.toHex()), Iterations, userId});
+        };
+        if (!input.password.isEmpty())
+            setPassword(savedId, input.password);
         writeAudit(db_, user_,
                    QStringLiteral("%1 потребител %2 (%3)%4")
                        .arg(id == 0 ? QStringLiteral("Добавен") : QStringLiteral("Променен"), fullName,
                             access::roleName(db_, input.role),
                             input.password.isEmpty() ? QString() : QStringLiteral(", нова парола")),
                    QStringLiteral("user"), savedId);
+        if (actorId > 0) {
+            setPassword(actorId, input.ownPassword);
+            writeAudit(db_, user_, QStringLiteral("Нова парола на потребител %1").arg(user_), QStringLiteral("user"),
+                       actorId);
+        }
         return OpResult{savedId, {}};
     });
 }

@@ -32,6 +32,9 @@ struct UserInput {
     QString role;
     bool active = true;
     QString password; // empty: keep the present one
+    // The acting user's own new password, set in the same step while `UserService::ownPasswordNeeded`: the first
+    // password given to another user makes one compulsory for everybody, the actor too. Ignored otherwise.
+    QString ownPassword;
 };
 
 // The password and lockout policy of the company.
@@ -59,6 +62,9 @@ public:
     std::optional<User> find(const QString &key) const;
     OpResult save(const UserInput &input) const;
     bool passwordsRequired() const;
+    // True when the acting user, one of this company's users and without a password, would be shut out by giving
+    // the first password to the user `userId` (0: a new user): the save then needs the actor's own password too.
+    bool ownPasswordNeeded(qint64 userId) const;
     QString passwordProblem(const QString &password, const QString &login, const QString &fullName) const;
     static QString hashPassword(const QString &password, const QByteArray &salt, int iterations);
     SecurityPolicy policy() const;

@@ -189,6 +189,8 @@ OpResult Warehousing::takeIn(const StockReceipt &request) const
             return fail(QStringLiteral("Изберете склад."));
         if (request.quantity <= 0 || request.value < 0)
             return fail(QStringLiteral("Количеството трябва да е положително, а стойността неотрицателна."));
+        if (!withinAmountBound(request.value))
+            return fail(amountBoundRefusal(Money{request.value}));
         if (request.value > 0 && (!postable(db, request.account) || request.account == item->accountCode))
             return fail(QStringLiteral("Изберете сметката, от която идва стойността."));
         const QString lotNo = text(request.lotNo);
@@ -258,7 +260,8 @@ OpResult Warehousing::count(const QDate &date, qint64 itemId, qint64 warehouseId
         request.note = QStringLiteral("Излишък при инвентаризация: %1").arg(item->name);
         request.kind = QStringLiteral("surplus");
         return takeIn(request);
-    });
+    }, {Transaction::Begin::Immediate,
+        QStringLiteral("Стойността на излишъка е твърде голяма: най-много %1 EUR.").arg(Money{MaxAmountCents}.toString())});
 }
 
 OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, const QString &account,

@@ -21,6 +21,8 @@ bool AssetActions::assetLabels(const QUrl &file)
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return false;
+    if (docactions::refuseExport(*app, *db, QStringLiteral("assetLabels")))
+        return false;
     const QString path = docactions::pathOf(file);
     QString error;
     const int written = views::writeAssetLabels(*db, docactions::actingUser(), path, &error);

@@ -106,8 +106,9 @@ bool DocumentActions::importStatement(const QUrl &file)
             if (same)
                 app->documentsModified();
             QString message =
-                QStringLiteral("Импортирано извлечение — %1, записани като чернова")
-                    .arg(countOf(done.movements, QStringLiteral("движение"), QStringLiteral("движения")));
+                QStringLiteral("Импортирано извлечение — %1, %2 като чернова")
+                    .arg(countOf(done.movements, QStringLiteral("движение"), QStringLiteral("движения")),
+                         nounFor(done.movements, QStringLiteral("записано"), QStringLiteral("записани")));
             if (!done.notes.isEmpty())
                 message += QStringLiteral(". ") + done.notes.join(QLatin1Char(' '));
             app->notify(message);

@@ -160,6 +160,13 @@ bool DeclarationActions::exportDeclaration(const QString &what, const QUrl &fold
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return false;
+    try {
+        if (docactions::refuseExport(*app, *app->database(), what))
+            return false;
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+        return false;
+    }
     const auto [kind, argument] = views::keys::split(what);
     for (const DeclarationKind &k : declarationKinds) {
         if (kind != QLatin1String(k.kind))

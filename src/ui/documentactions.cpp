@@ -8,8 +8,11 @@
 #include "core/database.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
+#include "ui/formkit.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace tuvel;
 
@@ -35,6 +38,19 @@ QString pathOf(const QUrl &url)
 } // namespace tuvel::docactions
 
 namespace {
+
+// The day a document made by one click takes: the working date of the forms.
+QDate workingDay()
+{
+    const AppController *app = AppController::instance();
+    return app ? app->workingDate() : QDate::currentDate();
+}
+
+QDate currentPeriod()
+{
+    const AppController *app = AppController::instance();
+    return app ? app->periodStart() : QDate();
+}
 
 PostingAccounts postingAccounts()
 {
@@ -90,9 +106,29 @@ qint64 DocumentActions::post(qint64 id)
     });
 }
 
+QString DocumentActions::workingDate() const
+{
+    return forms::dateText(workingDay());
+}
+
+QString DocumentActions::creditNoteDate(qint64 invoiceId) const
+{
+    QDate day = workingDay();
+    try {
+        if (const Database *database = docactions::openDatabase()) {
+            // Never before the invoice it corrects.
+            if (const std::optional<Document> invoice = DocumentRepository(*database).load(invoiceId))
+                day = std::max(day, invoice->date);
+        }
+    } catch (const DbError &) {
+        // The working date; the service refuses what it cannot read.
+    }
+    return forms::dateText(day);
+}
+
 qint64 DocumentActions::storno(qint64 id)
 {
-    return storno(id, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    return storno(id, workingDate());
 }
 
 qint64 DocumentActions::storno(qint64 id, const QString &date)
@@ -105,16 +141,19 @@ qint64 DocumentActions::storno(qint64 id, const QString &date)
             return OpResult{0, QStringLiteral("Въведете датата на сторното във вида дд.мм.гггг.")};
         if (!day.isValid())
             return OpResult{0, QStringLiteral("Дата %1 не съществува.").arg(text)};
-        message = QStringLiteral("Сторниран документ %1 с обратна статия").arg(referenceOf(service.repository, id));
+        message = QStringLiteral("Сторниран документ %1 с обратна статия%2")
+                      .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));
         return service.storno(id, day);
     });
 }
 
 qint64 DocumentActions::clone(qint64 id)
 {
-    return runOperation([id](DocumentService &service, QString &message) {
-        message = QStringLiteral("Клониран %1 като чернова").arg(referenceOf(service.repository, id));
-        return service.clone(id, QDate::currentDate());
+    const QDate day = workingDay();
+    return runOperation([id, day](DocumentService &service, QString &message) {
+        message = QStringLiteral("Клониран %1 като чернова%2")
+                      .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));
+        return service.clone(id, day);
     });
 }
 
@@ -128,11 +167,13 @@ qint64 DocumentActions::deleteDraft(qint64 id)
 
 qint64 DocumentActions::creditNote(qint64 invoiceId)
 {
-    return runOperation([invoiceId](DocumentService &service, QString &message) {
-        const OpResult result = service.creditNote(invoiceId, QDate::currentDate());
+    const QDate day = forms::date(creditNoteDate(invoiceId));
+    return runOperation([invoiceId, day](DocumentService &service, QString &message) {
+        const OpResult result = service.creditNote(invoiceId, day);
         if (result.error.isEmpty()) {
             const std::optional<Document> note = service.repository.load(result.id);
-            message = QStringLiteral("Издадено кредитно известие ") + (note ? note->number : QString());
+            message = QStringLiteral("Издадено кредитно известие %1%2")
+                          .arg(note ? note->number : QString(), forms::datedIn(day, currentPeriod()));
         }
         return result;
     });

@@ -4,8 +4,9 @@
 // preview of a document, its PDF, mail and the T-account of an account; the import of a bank statement.
 // Keeps nothing between calls: every operation works on the application controller's open company.
 // The members live in documentactions.cpp (the operations), documentprint.cpp, documentaccount.cpp, documentmail.cpp,
-// bankimportaction.cpp and manualaction.cpp. The files of each domain (VAT, SEPA, e-invoices, payroll, assets,
-// letters, SAF-T, exchange, declarations) have an actions type of their own: `VatActions` in vatactions.h, ….
+// bankimportaction.cpp, exportrights.cpp and manualaction.cpp. The files of each domain (VAT, SEPA, e-invoices,
+// payroll, assets, letters, SAF-T, exchange, declarations) have an actions type of their own: `VatActions` in
+// vatactions.h, ….
 
 #include <QByteArray>
 #include <QDate>
@@ -33,7 +34,18 @@ class DocumentActions : public QObject {
 public:
     explicit DocumentActions(QObject *parent = nullptr);
 
+    // Whether the acting user may run the export or storno named as its command names it ("nap", "saft:2026-3",
+    // "cert:2026", "storno:<id>", ...), asked before its dialog opens; a refusal is told in a toast unless tell is
+    // false (exportrights.cpp).
+    Q_INVOKABLE bool permits(const QString &what, bool tell = true);
+
     Q_INVOKABLE qint64 post(qint64 id);
+    // The day ("dd.MM.yyyy") a document made by one click takes: the forms' working date, today within the
+    // current period and its last day once it is over. A credit note of a whole invoice takes it, but never a day
+    // before the invoice.
+    Q_INVOKABLE QString workingDate() const;
+    Q_INVOKABLE QString creditNoteDate(qint64 invoiceId) const;
+    // The storno dated with the working date.
     Q_INVOKABLE qint64 storno(qint64 id);
     // The storno dated with `date` ("dd.MM.yyyy"); a date that does not exist or lies in a closed period is refused.
     Q_INVOKABLE qint64 storno(qint64 id, const QString &date);

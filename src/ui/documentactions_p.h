@@ -3,6 +3,8 @@
 // What the source files of DocumentActions share: the open company, the acting user and the chosen paths.
 
 #include <QString>
+
+#include <optional>
 #include <QUrl>
 
 class AppController;
@@ -19,6 +21,15 @@ const Database *openDatabase();
 QString actingUser();
 // A chosen file or folder: the local path of a file URL, else the URL's text.
 QString pathOf(const QUrl &url);
+
+// The right an export needs, by the key its command names it with: "nap", "saft:2026-3", "cert:2026",
+// "storno:<document id>", ... (what comes after the first colon is the export's own). Empty when it needs none;
+// nullopt for a key that names no export. The one table both the question before a dialog and the export ask.
+std::optional<QString> exportRight(const Database &db, const QString &user, const QString &what);
+// Empty when the acting user may run the export, else the refusal (journalled).
+QString exportRefusal(const Database &db, const QString &user, const QString &what);
+// True, after the refusal was told in a toast, when the acting user may not run the export.
+bool refuseExport(AppController &app, const Database &db, const QString &what);
 
 // Writes the files of one kind of declaration into a folder; true when all were written. Shows its own notices.
 using DeclarationWriter = bool (*)(AppController &app, const Database &db, const QString &argument,

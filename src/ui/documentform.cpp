@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
+#include "core/periods.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -170,7 +171,10 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     analyticValues_.clear();
     analyticsSignature_.clear();
 
-    date_ = QDate::currentDate().toString(DateFormat);
+    // Dated in the working period, as the other forms are: today, never after the period's last day.
+    const QDate periodStart = formsession::periodStart();
+    date_ = (periodStart.isValid() ? tuvel::workingDate(periodStart, QDate::currentDate()) : QDate::currentDate())
+                .toString(DateFormat);
     number_.clear();
     rangeId_ = QStringLiteral("0");
     deal_.clear();
@@ -364,7 +368,7 @@ QVariantList DocumentForm::ranges() const
 
 QString DocumentForm::ledgerHint() const
 {
-    return traits_->ledgerHint;
+    return ledgerHint_.isEmpty() ? traits_->ledgerHint : ledgerHint_;
 }
 
 QString DocumentForm::numberHint() const

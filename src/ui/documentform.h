@@ -72,7 +72,8 @@ class DocumentForm : public QObject {
     Q_PROPERTY(QString numberHint READ numberHint NOTIFY previewChanged)
     Q_PROPERTY(QVariantList lines READ lines NOTIFY previewChanged)
     Q_PROPERTY(QString total READ total NOTIFY previewChanged)
-    Q_PROPERTY(QString ledgerHint READ ledgerHint NOTIFY kindChanged)
+    // The VAT ledgers and columns the document goes to: of the deals it takes, else of its kind.
+    Q_PROPERTY(QString ledgerHint READ ledgerHint NOTIFY previewChanged)
     Q_PROPERTY(QVariantList partnerOptions READ partnerOptions NOTIFY optionsChanged)
     Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY kindChanged)
     Q_PROPERTY(QVariantList allAccounts READ allAccounts NOTIFY optionsChanged)
@@ -248,6 +249,7 @@ private:
     QVariantList analytics_;
     QVariantList settleOptions_;
     QString warning_;
+    QString ledgerHint_; // of the deals the preview found; empty: the kind's
     QVariantList lines_;
     QString total_;
     QVariantList partnerOptions_;

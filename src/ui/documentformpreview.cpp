@@ -15,11 +15,54 @@
 #include "ui/documentkinds.h"
 #include "ui/formsession.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::documentformparts;
 using analyticfields::option;
 
 // Input, preview and save.
+
+namespace {
+
+// "колона 20", "колони 11 и 12", "колони 9, 10 и 11".
+QString columnsText(QList<int> columns)
+{
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    QStringList numbers;
+    for (const int c : std::as_const(columns))
+        numbers << QString::number(c);
+    if (numbers.size() == 1)
+        return QStringLiteral("колона ") + numbers.first();
+    const QString last = numbers.takeLast();
+    return QStringLiteral("колони %1 и %2").arg(numbers.join(QStringLiteral(", ")), last);
+}
+
+// The ledgers and columns of the deals: "Дневник за продажбите, колона 20"; both ledgers, as a reverse charge
+// takes them, "Продажби, колони 13 и 15 · покупки, колони 10 и 11". Empty without a column.
+QString ledgerColumns(const QList<VatDeal> &deals)
+{
+    QList<int> sale;
+    QList<int> purchase;
+    for (const VatDeal &d : deals) {
+        for (const int c : {d.saleBase, d.saleVat})
+            if (c > 0)
+                sale << c;
+        for (const int c : {d.purchaseBase, d.purchaseVat})
+            if (c > 0)
+                purchase << c;
+    }
+    if (!sale.isEmpty() && !purchase.isEmpty())
+        return QStringLiteral("Продажби, %1 · покупки, %2").arg(columnsText(sale), columnsText(purchase));
+    if (!sale.isEmpty())
+        return QStringLiteral("Дневник за продажбите, ") + columnsText(sale);
+    if (!purchase.isEmpty())
+        return QStringLiteral("Дневник за покупките, ") + columnsText(purchase);
+    return {};
+}
+
+} // namespace
 
 DocumentInput DocumentForm::input() const
 {
@@ -87,6 +130,7 @@ void DocumentForm::updateTradePreview()
     lines_.clear();
     settleOptions_.clear();
     warning_.clear();
+    ledgerHint_.clear();
     tradeBase_ = totals.base.toString();
     tradeVat_ = totals.vat.toString();
     total_ = (totals.base + totals.vat).toString();
@@ -112,6 +156,7 @@ void DocumentForm::updatePreview()
     lines_.clear();
     settleOptions_.clear();
     warning_.clear();
+    ledgerHint_.clear();
     fxTotal_.clear();
     total_ = Money{}.toString();
     nextNumber_ = 0;
@@ -129,10 +174,20 @@ void DocumentForm::updatePreview()
             for (const EntryLine &l : std::as_const(entries))
                 sum += l.amount;
         } else {
-            const PostingResult preview = documentService(*db).preview(input());
+            QStringList dealCodes;
+            const PostingResult preview = documentService(*db).preview(input(), &dealCodes);
             // A refused entry shows no lines, only the total the service reports.
             if (preview.error.isEmpty())
                 entries = preview.lines;
+            if (isInvoice()) {
+                const VatService vat{*db, formsession::userName()};
+                QList<VatDeal> deals;
+                for (const QString &code : std::as_const(dealCodes)) {
+                    if (const std::optional<VatDeal> d = vat.deal(code))
+                        deals << *d;
+                }
+                ledgerHint_ = ledgerColumns(deals);
+            }
             sum = preview.total;
             fxSum = preview.fxTotal;
         }

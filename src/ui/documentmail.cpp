@@ -10,6 +10,7 @@
 #include "core/documentrepository.h"
 #include "services/company.h"
 #include "services/mail.h"
+#include "services/support.h"
 #include "views/documentprinting.h"
 
 #include <QDesktopServices>
@@ -90,12 +91,17 @@ bool DocumentActions::sendByEmail(qint64 id)
             QStringLiteral("Няма програма за електронна поща. PDF файлът е в %1.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    Transaction tx(*db);
-    writeAudit(*db, docactions::actingUser(),
-               QStringLiteral("Подготвено изпращане на %1 по имейл%2")
-                   .arg(document->reference(), address.isEmpty() ? QString() : QStringLiteral(" до ") + address),
-               QStringLiteral("document"), id);
-    tx.commit();
+    const OpResult recorded = transact(*db, [&]() -> OpResult {
+        writeAudit(*db, docactions::actingUser(),
+                   QStringLiteral("Подготвено изпращане на %1 по имейл%2")
+                       .arg(document->reference(), address.isEmpty() ? QString() : QStringLiteral(" до ") + address),
+                   QStringLiteral("document"), id);
+        return {};
+    });
+    if (!recorded.ok()) {
+        app->notifyError(recorded.error);
+        return false;
+    }
     const QString file = QFileInfo(path).fileName();
     app->notify(address.isEmpty()
                     ? QStringLiteral("Контрагентът няма имейл: попълнете получателя и прикачете „%1“ от отворената папка.")

@@ -112,10 +112,8 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
 bool writeExchange(AppController &app, const Database &db, const QString &argument, const QString &folder)
 {
     // The chart, the partners and every document of the year: the company's files.
-    if (const QString refusal = access::denied(db, app.userName(), rights::AdminBackup); !refusal.isEmpty()) {
-        app.notifyError(refusal);
+    if (docactions::refuseExport(app, db, QStringLiteral("exchange")))
         return false;
-    }
     // The file is named by the year as a number, so the request's text never reaches the path.
     bool ok = false;
     int year = argument.toInt(&ok, 10);

@@ -61,26 +61,49 @@ bool sameCompany(const AppController *app, const QString &companyPath)
     return app->database() && app->database()->path() == companyPath;
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<QByteArray> readFile(const QString &path)
+const QString Unreadable = QStringLiteral("Файлът не може да бъде прочетен.");
+
+// The whole file when it has at most `limit` bytes; otherwise nothing, with the reason in `problem` (`tooLarge`
+// for a larger file). A file is refused by its size before it is read, a pipe as soon as it passes the limit.
+std::optional<QByteArray> readBounded(const QString &path, qint64 limit, const QString &tooLarge, QString *problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *problem = Unreadable;
         return std::nullopt;
-    return file.readAll();
+    }
+    if (!f.isSequential() && f.size() > limit) {
+        *problem = tooLarge;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = f.read(std::min<qint64>(qint64(1) << 20, limit + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > limit) {
+            *problem = tooLarge;
+            return std::nullopt;
+        }
+    }
+    return bytes;
 }
 
-const QString Unreadable = QStringLiteral("Файлът не може да бъде прочетен.");
+// The largest table file read for an import (CSV or a workbook): far above the 100,000 lines of a journal import.
+constexpr qint64 MaxTableFile = qint64(64) << 20;
 
 // The table of a CSV file or of the first sheet of a workbook as ";"-separated text; nothing, with the reason in
 // `problem`, when it cannot be had.
 std::optional<QString> tableOf(const QString &path, QString *problem)
 {
-    const std::optional<QByteArray> bytes = readFile(path);
-    if (!bytes) {
-        *problem = Unreadable;
+    const std::optional<QByteArray> bytes = readBounded(
+        path, MaxTableFile,
+        QStringLiteral("Файлът е по-голям от %1 MB: таблица за импорт е най-много %1 MB. Нищо не е записано.")
+            .arg(MaxTableFile >> 20),
+        problem);
+    if (!bytes)
         return std::nullopt;
-    }
     if (!bytes->startsWith(QByteArrayLiteral("PK\x03\x04")))
         return decodeBankText(*bytes);
     const QList<QStringList> rows = XlsxReader::read(*bytes, problem);
@@ -124,33 +147,6 @@ struct DataImport {
     bool fileRead = false; // false: the file was not read and `result.error` says why
 };
 
-// The whole exchange file, at most MaxExchangeFile bytes; a pipe is read as it comes.
-std::optional<QByteArray> exchangeBytes(const QString &path, QString *problem)
-{
-    QFile f(path);
-    const QString tooLarge = QStringLiteral("Файлът е по-голям от 1 GB и не е файл за обмен. Нищо не е записано.");
-    if (!f.open(QIODevice::ReadOnly)) {
-        *problem = Unreadable;
-        return std::nullopt;
-    }
-    if (!f.isSequential() && f.size() > MaxExchangeFile) {
-        *problem = tooLarge;
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    for (;;) {
-        const QByteArray chunk = f.read(qint64(1) << 20);
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-        if (bytes.size() > MaxExchangeFile) {
-            *problem = tooLarge;
-            return std::nullopt;
-        }
-    }
-    return bytes;
-}
-
 // The whole import of a file on the calling thread, over a connection of its own to the company file.
 DataImport importFile(DataKind kind, const QString &companyPath, const QString &path, const QString &user,
                       const std::function<void(qint32, qint32)> &progress)
@@ -159,7 +155,9 @@ DataImport importFile(DataKind kind, const QString &companyPath, const QString &
     std::optional<QByteArray> bytes;
     std::optional<QString> table;
     if (kind == DataKind::Exchange)
-        bytes = exchangeBytes(path, &out.result.error);
+        bytes = readBounded(path, MaxExchangeFile,
+                            QStringLiteral("Файлът е по-голям от 1 GB и не е файл за обмен. Нищо не е записано."),
+                            &out.result.error);
     else
         table = tableOf(path, &out.result.error);
     if (!bytes && !table)
@@ -284,12 +282,21 @@ bool Forms::backupTo(const QString &file)
         app->notifyError(r.error);
         return false;
     }
-    // The attached files' contents go beside the backup, under the name the backup's side file would have.
+    // The attached files' contents go beside the backup, under the name the backup's side file would have, and are
+    // checked there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
     const AttachmentStore store(*app->database());
-    QString copyError;
-    const bool withFiles = store.exists() && store.copyTo(AttachmentStore::pathFor(path), &copyError);
-    if (!copyError.isEmpty())
-        app->notifyError(copyError);
+    const QString side = AttachmentStore::pathFor(path);
+    QString filesProblem;
+    QFile::remove(side);
+    if (store.exists() && store.copyTo(side, &filesProblem) && QFileInfo::exists(side)) {
+        const QSet<QString> stored = store.keys();
+        filesProblem = CompanyRegistry::verifyBackupFiles(path, &stored);
+        if (!filesProblem.isEmpty())
+            QFile::remove(side);
+    }
+    const bool withFiles = QFileInfo::exists(side);
+    // What the copy does not carry is said plainly, by the files' names.
+    const QStringList lacking = CompanyRegistry::filesWithoutContent(path);
     const QString native = QDir::toNativeSeparators(path);
     try {
         writeAudit(*app->database(), app->userName(),
@@ -299,8 +306,14 @@ bool Forms::backupTo(const QString &file)
         app->notifyError(e.message);
         return false;
     }
-    app->notify(QStringLiteral("Архивът е записан: ") + native +
-                (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
+    if (lacking.isEmpty()) {
+        app->notify(QStringLiteral("Архивът е записан: ") + native +
+                    (withFiles ? QStringLiteral(" (и прикачените файлове до него)") : QString()));
+        return true;
+    }
+    app->notifyError(QStringLiteral("Архивът е записан: %1, но без съдържанието на %2%3")
+                         .arg(native, CompanyRegistry::namedFiles(lacking),
+                              filesProblem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(filesProblem)));
     return true;
 }
 
@@ -472,7 +485,8 @@ QVariantMap Forms::previewLegalPackage(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return unreadable;
-    const std::optional<QByteArray> bytes = readFile(pathOf(file));
+    // One byte past the package's limit is enough for the service to refuse the file.
+    const std::optional<QByteArray> bytes = readAtMost(pathOf(file), LegalParamService::MaxPackageBytes);
     if (!bytes)
         return unreadable;
     const LegalPackage package = LegalParamService{*app->database(), app->userName()}.preview(*bytes);
@@ -500,9 +514,11 @@ bool Forms::applyLegalPackage(const QString &file)
     AppController *app = withCompany();
     if (!app)
         return false;
-    const std::optional<QByteArray> bytes = readFile(pathOf(file));
-    if (!bytes)
+    const std::optional<QByteArray> bytes = readAtMost(pathOf(file), LegalParamService::MaxPackageBytes);
+    if (!bytes) {
+        app->notifyError(Unreadable);
         return false;
+    }
     const OpResult r = LegalParamService{*app->database(), app->userName()}.apply(*bytes);
     if (!r.ok()) {
         app->notifyError(r.error);

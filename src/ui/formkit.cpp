@@ -29,17 +29,20 @@ QString valueText(const QVariant &value)
 
 } // namespace
 
-QDate workingDate(const QDate &period, const QDate &today)
+QString datedIn(const QDate &day, const QDate &period)
 {
-    if (!period.isValid())
-        return today;
-    const QDate next = period.addMonths(1);
-    return next <= today ? next.addDays(-1) : today;
+    if (!day.isValid())
+        return {};
+    const QString month = day.toString(QStringLiteral("MM.yyyy"));
+    if (period.isValid() && (day < period || day >= period.addMonths(1)))
+        return QStringLiteral(" с дата %1. То е от период %2 и ще се вижда в журнала, когато %2 е текущият период")
+            .arg(dateText(day), month);
+    return QStringLiteral(" с дата %1, в периода %2").arg(dateText(day), month);
 }
 
 QDate Env::workingDate() const
 {
-    return forms::workingDate(period, QDate::currentDate());
+    return tuvel::workingDate(period, QDate::currentDate());
 }
 
 QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,

@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "core/periods.h"
 #include "services/company.h"
 
 #include <QDate>
@@ -34,7 +35,10 @@ struct Env {
 };
 
 // The working date for a given current period and today.
-QDate workingDate(const QDate &period, const QDate &today);
+using tuvel::workingDate;
+// Where a document of the day shows, for the message of its making: " с дата 28.02.2026, в периода 02.2026"; for a
+// day outside the current period, that the journal shows it once its period is the current one.
+QString datedIn(const QDate &day, const QDate &period);
 
 // ---- descriptions ----
 
@@ -114,9 +118,7 @@ QDate date(const QString &text);
 enum class DateFault { None, Form, NoSuchDay };
 DateFault dateFault(const QString &text);
 
-// The largest amount an entry field takes, in cents: eleven whole digits, so that totals of documents and reports
-// keep within the fifteen digits that spreadsheets and the window's numbers hold exactly.
-inline constexpr qint64 MaxAmountCents = 9'999'999'999'999;
+// An entry field takes amounts up to MaxAmountCents of core/money.h.
 // What is wrong with a typed amount: nothing typed, not a number, more than two decimals, or beyond
 // MaxAmountCents either way.
 enum class AmountFault { None, Empty, NotNumber, Decimals, TooLarge };

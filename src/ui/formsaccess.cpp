@@ -223,16 +223,26 @@ QVariantMap userForm(const Env &env, const QString &arg)
     QVariantList roles;
     for (const access::Role &r : access::roles(env.db))
         roles << option(r.code, r.note.isEmpty() ? r.name : r.name + QStringLiteral(" · ") + r.note);
-    const QVariantList fields{
+    QVariantList fields{
         field(QStringLiteral("fullName"), QStringLiteral("Име"), user.fullName),
         field(QStringLiteral("login"), QStringLiteral("Потребителско име"), user.login, FieldType::Text, {}, true),
         field(QStringLiteral("role"), QStringLiteral("Роля"), user.role, FieldType::Combo, roles, true),
         field(QStringLiteral("password"), QStringLiteral("Нова парола"), QString(), FieldType::Password, {}, true),
         field(QStringLiteral("password2"), QStringLiteral("Повторете паролата"), QString(), FieldType::Password, {}, true),
-        field(QStringLiteral("active"), QStringLiteral("Активен"), user.active, FieldType::Check),
     };
+    // The first password shuts out whoever has none, the one who gives it too: that one's own comes with it.
+    const bool ownNeeded = UserService(env.db, env.user).ownPasswordNeeded(user.id);
+    if (ownNeeded) {
+        fields << field(QStringLiteral("ownPassword"), QStringLiteral("Вашата парола (%1)").arg(env.user), QString(),
+                        FieldType::Password, {}, true)
+               << field(QStringLiteral("ownPassword2"), QStringLiteral("Повторете вашата парола"), QString(),
+                        FieldType::Password, {}, true);
+    }
+    fields << field(QStringLiteral("active"), QStringLiteral("Активен"), user.active, FieldType::Check);
     return describe(user.id == 0 ? QStringLiteral("Нов потребител") : QStringLiteral("Потребител ") + user.fullName,
                     user.hasPassword ? QStringLiteral("оставете паролата празна, за да не се променя")
+                    : ownNeeded      ? QStringLiteral("с парола входът става задължителен за всички: задайте и "
+                                                      "своя, за да влизате и вие")
                                      : QStringLiteral("с парола входът става задължителен за всички"),
                     Save, fields);
 }
@@ -249,6 +259,9 @@ QVariantMap userSubmit(const Env &env, const QString &arg, const QVariantMap &va
     in.role = text(values, QStringLiteral("role"));
     in.active = flag(values, QStringLiteral("active"));
     in.password = password;
+    in.ownPassword = rawText(values, QStringLiteral("ownPassword"));
+    if (in.ownPassword != rawText(values, QStringLiteral("ownPassword2")))
+        return error(QStringLiteral("Вашите пароли не съвпадат."));
     return done(env, UserService(env.db, env.user).save(in), QStringLiteral("Потребителят %1 е записан.").arg(in.fullName));
 }
 

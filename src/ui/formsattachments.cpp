@@ -2,6 +2,7 @@
 
 #include "ui/formkinds.h"
 
+#include "app/appcontroller.h"
 #include "core/access.h"
 #include "core/document.h"
 #include "core/plural.h"
@@ -135,8 +136,10 @@ QVariantMap retentionSubmit(const Env &env, const QString &arg, const QVariantMa
 QVariantMap watchForm(const Env &env, const QString &)
 {
     return describe(QStringLiteral("Наблюдавана папка"),
-                    QStringLiteral("новите файлове в папката влизат във „Входящи“ и се преместват в подпапка "
-                                   "„Обработени“; проверява се на всеки 5 минути и при запис тук"),
+                    QStringLiteral("новите файлове в папката влизат във „Входящи“, щом 5 секунди не се променят, и "
+                                   "се преместват в подпапка „Обработени“, щом 10 минути не се променят; файл, "
+                                   "пораснал дотогава, става нова версия на взетия; проверява се на всеки 5 минути "
+                                   "и при запис тук"),
                     QStringLiteral("Запиши и провери"),
                     {withHint(field(QStringLiteral("folder"), QStringLiteral("Папка"),
                                     QDir::toNativeSeparators(AttachmentService(env.db, {}).watchFolder())),
@@ -150,12 +153,11 @@ QVariantMap watchSubmit(const Env &env, const QString &, const QVariantMap &valu
     const OpResult saved = files.setWatchFolder(folder);
     if (!saved.error.isEmpty() || folder.isEmpty())
         return done(env, saved, QStringLiteral("Наблюдаваната папка е изключена."));
-    const OpResult scan = files.scanWatchFolder();
-    const qint64 count = scan.error.isEmpty() ? scan.id : 0;
-    const QString message = count > 0 ? QStringLiteral("Папката е записана. Във „Входящи“ влязоха %1.")
-                                            .arg(countOf(count, QStringLiteral("файл"), QStringLiteral("файла")))
-                                      : QStringLiteral("Папката е записана. Няма нови файлове.");
-    return done(env, scan, message, count > 0 ? QStringLiteral("rep.att:inbox") : QString());
+    // The folder is read beside the window; what it gives is shown when the scan ends.
+    const bool scanning = env.app && env.app->scanWatchedFolder();
+    return done(env, saved,
+                scanning ? QStringLiteral("Папката е записана. Файловете в нея се проверяват.")
+                         : QStringLiteral("Папката е записана."));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "services/chart.h"
 #include "services/openings.h"
 #include "services/postingrules.h"
+#include "services/support.h"
 
 namespace tuvel::forms {
 
@@ -81,25 +82,25 @@ QVariantMap accountSubmit(const Env &env, const QString &arg, const QVariantMap 
     if (!isNew)
         in.parent = ChartService{env.db, env.user}.parentOf(arg);
 
-    // The account and its features are kept together or not at all.
-    Transaction tx(env.db);
-    OpResult r = ChartService{env.db, env.user}.save(in, isNew);
-    if (r.ok() && in.kind != QLatin1String("group")) {
-        const AnalyticsService analytics{env.db, env.user};
-        const QString code = in.code.trimmed();
-        QMap<QString, int> present;
-        for (const AccountFeature &f : analytics.accountFeatures(code))
-            present.insert(f.feature, f.required ? 2 : 1);
-        QMap<QString, int> levels;
-        for (const QString &feature : analytics.allFeatures()) {
-            const int wanted = int32Value(values, QStringLiteral("f_") + feature).value_or(0);
-            levels.insert(feature, isNew ? std::max(wanted, present.value(feature)) : wanted);
+    // The account and its features are kept together or not at all, in one immediate transaction.
+    const OpResult saved = transact(env.db, [&]() -> OpResult {
+        OpResult r = ChartService{env.db, env.user}.save(in, isNew);
+        if (r.ok() && in.kind != QLatin1String("group")) {
+            const AnalyticsService analytics{env.db, env.user};
+            const QString code = in.code.trimmed();
+            QMap<QString, int> present;
+            for (const AccountFeature &f : analytics.accountFeatures(code))
+                present.insert(f.feature, f.required ? 2 : 1);
+            QMap<QString, int> levels;
+            for (const QString &feature : analytics.allFeatures()) {
+                const int wanted = int32Value(values, QStringLiteral("f_") + feature).value_or(0);
+                levels.insert(feature, isNew ? std::max(wanted, present.value(feature)) : wanted);
+            }
+            r = analytics.setAccountFeatures(code, levels);
         }
-        r = analytics.setAccountFeatures(code, levels);
-    }
-    if (r.ok())
-        tx.commit();
-    return done(env, r, QStringLiteral("Сметка %1 е записана.").arg(in.code));
+        return r;
+    });
+    return done(env, saved, QStringLiteral("Сметка %1 е записана.").arg(in.code));
 }
 
 // ---- account map ----

@@ -156,21 +156,18 @@ QVariantMap loandrawSubmit(const Env &env, const QString &arg, const QVariantMap
 
 QVariantMap loanpayForm(const Env &env, const QString &arg)
 {
-    QSqlQuery q = env.db.exec(QStringLiteral("SELECT loan_id, no, due_date, principal_cents, interest_cents "
-                                             "FROM loan_schedule WHERE id = ?"),
-                              {wholeNumber(arg)});
-    if (!q.next())
+    const LoanService loans(env.db, env.user);
+    const std::optional<LoanRow> row = loans.scheduleRow(wholeNumber(arg));
+    if (!row)
         return closeOnly(QStringLiteral("Вноска"), QStringLiteral("няма такава вноска"));
-    const std::optional<Loan> loan = LoanService(env.db, env.user).load(q.value(0).toLongLong());
-    return describe(QStringLiteral("Вноска %1 · %2").arg(q.value(1).toInt()).arg(loan ? loan->name : QString()),
+    const std::optional<Loan> loan = loans.load(row->loanId);
+    return describe(QStringLiteral("Вноска %1 · %2").arg(row->no).arg(loan ? loan->name : QString()),
                     QStringLiteral("главница %1 EUR. Лихвата е по плана; ако банката е начислила друга сума, "
                                    "въведете нея.")
-                        .arg(Money{q.value(3).toLongLong()}.toString()),
+                        .arg(row->principal.toString()),
                     MakeDocument,
-                    {halfDate(QStringLiteral("date"), QStringLiteral("Дата на плащането"),
-                              fromIsoDate(q.value(2).toString())),
-                     half(QStringLiteral("interest"), QStringLiteral("Лихва, EUR"),
-                          Money{q.value(4).toLongLong()}.toString()),
+                    {halfDate(QStringLiteral("date"), QStringLiteral("Дата на плащането"), row->due),
+                     half(QStringLiteral("interest"), QStringLiteral("Лихва, EUR"), row->interest.toString()),
                      field(QStringLiteral("post"), Post, false, Check)});
 }
 

@@ -117,11 +117,11 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     const QString reason = text(values, QStringLiteral("reason"));
     const OpResult r =
         credit ? service.creditNoteLines(id, day, {line}, reason) : service.debitNoteLines(id, day, {line}, reason);
-    QString message = credit ? QStringLiteral("Кредитното известие е издадено.") : QStringLiteral("Дебитното известие е издадено.");
-    // The journal shows the current period only: a note of another month is said where it will show.
-    if (env.period.isValid() && day.isValid() && (day < env.period || day >= env.period.addMonths(1)))
-        message += QStringLiteral(" То е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
-                       .arg(day.toString(QStringLiteral("MM.yyyy")));
+    // Its number, its date and the period it shows in: the journal shows the current period only.
+    const std::optional<Document> note = r.ok() ? DocumentRepository(env.db).load(r.id) : std::nullopt;
+    const QString message = QStringLiteral("%1 %2 е издадено%3.")
+                                .arg(credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
+                                     note ? note->number : QString(), datedIn(day, env.period));
     QVariantMap answer = done(env, r, message);
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;

@@ -3,7 +3,6 @@
 #include "ui/formkinds.h"
 
 #include "core/access.h"
-#include "core/audit.h"
 #include "services/currencies.h"
 #include "services/partners.h"
 #include "services/pricing.h"
@@ -129,45 +128,39 @@ QVariantMap partnerSubmit(const Env &env, const QString &arg, const QVariantMap 
     }
     const QString message = QStringLiteral("Контрагентът %1 е записан.").arg(in.name.simplified());
 
-    Transaction tx(env.db);
-    OpResult r = PartnerService{env.db, env.user}.save(in);
-    const qint64 id = in.id > 0 ? in.id : r.id;
-    if (r.ok() && id > 0) {
-        const PricingService pricing(env.db, env.user);
-        const qint64 list = wholeNumber(values, QStringLiteral("pricelist"));
-        if (pricing.partnerList(id) != list || pricing.partnerDiscount(id) != *discount)
-            r = pricing.setPartnerTerms(id, list, *discount);
-    }
-    if (r.ok() && id > 0) {
-        const QString currencyText = text(values, QStringLiteral("currency"));
-        const QString currency = currencyText == QLatin1String("EUR") ? QString() : currencyText;
-        const QString language = text(values, QStringLiteral("language")) == QLatin1String("en") ? QStringLiteral("en")
-                                                                                                : QStringLiteral("bg");
-        const QSqlQuery q = env.db.exec(
-            QStringLiteral("UPDATE partners SET currency = ?, language = ? WHERE id = ? AND "
-                           "(COALESCE(currency, '') <> ? OR language <> ?)"),
-            {textOrNull(currency), language, id, textNotNull(currency), language});
-        if (q.numRowsAffected() > 0) {
-            writeAudit(env.db, env.user,
-                       QStringLiteral("Документите за %1: валута %2, език %3")
-                           .arg(in.name.simplified(), currency.isEmpty() ? QStringLiteral("EUR") : currency, language),
-                       QStringLiteral("partner"), id, QString());
+    // The partner and its terms are kept together or not at all, in one immediate transaction.
+    const OpResult saved = transact(env.db, [&]() -> OpResult {
+        OpResult r = PartnerService{env.db, env.user}.save(in);
+        const qint64 id = in.id > 0 ? in.id : r.id;
+        if (r.ok() && id > 0) {
+            const PricingService pricing(env.db, env.user);
+            const qint64 list = wholeNumber(values, QStringLiteral("pricelist"));
+            if (pricing.partnerList(id) != list || pricing.partnerDiscount(id) != *discount)
+                r = pricing.setPartnerTerms(id, list, *discount);
         }
-    }
-    if (r.ok() && id > 0) {
-        const ReceivablesService receivables{env.db, env.user};
-        const qint64 term = wholeNumber(values, QStringLiteral("term"));
-        const PartnerCredit credit = receivables.credit(id);
-        const bool sameLimit = (!credit.limited && !limit) || (credit.limited && limit && credit.limit == *limit);
-        if (receivables.partnerTerm(id) != term || !sameLimit) {
-            const OpResult terms = receivables.setPartnerTerms(id, term, limit);
+        if (r.ok() && id > 0) {
+            const QString currencyText = text(values, QStringLiteral("currency"));
+            const QString currency = currencyText == QLatin1String("EUR") ? QString() : currencyText;
+            const bool english = text(values, QStringLiteral("language")) == QLatin1String("en");
+            const OpResult terms = PartnerService{env.db, env.user}.setDocumentTerms(
+                id, currency, english ? QStringLiteral("en") : QStringLiteral("bg"));
             if (!terms.ok())
                 r = terms;
         }
-    }
-    if (r.ok())
-        tx.commit();
-    return done(env, r, message);
+        if (r.ok() && id > 0) {
+            const ReceivablesService receivables{env.db, env.user};
+            const qint64 term = wholeNumber(values, QStringLiteral("term"));
+            const PartnerCredit credit = receivables.credit(id);
+            const bool sameLimit = (!credit.limited && !limit) || (credit.limited && limit && credit.limit == *limit);
+            if (receivables.partnerTerm(id) != term || !sameLimit) {
+                const OpResult terms = receivables.setPartnerTerms(id, term, limit);
+                if (!terms.ok())
+                    r = terms;
+            }
+        }
+        return r;
+    });
+    return done(env, saved, message);
 }
 
 QVariantMap paytermForm(const Env &env, const QString &arg)

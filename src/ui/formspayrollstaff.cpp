@@ -5,6 +5,7 @@
 
 #include "core/access.h"
 #include "core/plural.h"
+#include "services/analytics.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 
@@ -104,11 +105,11 @@ QVariantMap fileForm(const Env &env, const QString &arg)
             profiles << option(p.code, p.name);
     }
     QVariantList centres = {option(QStringLiteral("0"), QStringLiteral("—"))};
-    QSqlQuery q = env.db.exec(QStringLiteral("SELECT v.id, d.name || ' · ' || v.code || ' ' || v.name FROM "
-                                             "dimension_values v JOIN dimensions d ON d.id = v.dimension_id WHERE "
-                                             "v.active = 1 AND d.active = 1 ORDER BY d.sort, v.code"));
-    while (q.next())
-        centres << option(q.value(0).toString(), q.value(1).toString());
+    const AnalyticsService analytics{env.db, env.user};
+    for (const Dimension &d : analytics.dimensions(true)) {
+        for (const DimensionValue &v : analytics.values(d.id, true))
+            centres << option(QString::number(v.id), d.name + QStringLiteral(" · ") + v.code + QLatin1Char(' ') + v.name);
+    }
     return describe(
         QStringLiteral("Досие на ") + e.name,
         QStringLiteral("видът на договора и на осигуряването определят вноските; стажът преди тази работа е за "

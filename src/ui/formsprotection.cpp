@@ -6,6 +6,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/plural.h"
+#include "services/attachmentstore.h"
 #include "services/companyregistry.h"
 #include "services/gdpr.h"
 #include "services/legalparams.h"
@@ -94,8 +95,9 @@ QVariantMap encbackupForm(const Env &, const QString &arg)
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return describe(QStringLiteral("Шифрован архив"),
-                    QStringLiteral("копие на фирмения файл, шифровано с парола. Програмата не пази паролата: без нея архивът "
-                                   "не може да бъде отворен от никого."),
+                    QStringLiteral("копие на фирмения файл, шифровано с парола, и до него копие на прикачените файлове, "
+                                   "шифровано със същата парола (файлът със същото име и „-files“ накрая). Програмата не "
+                                   "пази паролата: без нея архивът не може да бъде отворен от никого."),
                     QStringLiteral("Създай"),
                     {field(QStringLiteral("folder"), QStringLiteral("Папка"), QDir::toNativeSeparators(folder)),
                      field(QStringLiteral("password"), QStringLiteral("Парола (поне 8 знака)"), QString(), FieldType::Password,
@@ -111,8 +113,16 @@ QVariantMap encbackupSubmit(const Env &env, const QString &, const QVariantMap &
         return error(QStringLiteral("Двете пароли са различни."));
     const QString folder = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("folder"))));
     QString written;
-    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written);
-    return done(env, r, QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written)));
+    QString filesError;
+    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written, &filesError);
+    const QString side = AttachmentStore::pathFor(written);
+    QString message = QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written));
+    if (!filesError.isEmpty())
+        message += QStringLiteral(". Прикачените файлове не са в него: %1").arg(filesError);
+    else if (QFileInfo::exists(side))
+        message += QStringLiteral(". Прикачените файлове са до него, в %1: пазете двата файла заедно.")
+                       .arg(QFileInfo(side).fileName());
+    return done(env, r, message);
 }
 
 QVariantMap decbackupForm(const Env &, const QString &arg)
@@ -128,7 +138,8 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
                     QStringLiteral("Отвори"),
                     {field(QStringLiteral("file"), QStringLiteral("Файл на архива (.orx-enc)"), QDir::toNativeSeparators(file)),
                      field(QStringLiteral("password"), QStringLiteral("Парола"), QString(), FieldType::Password, {}, true),
-                     field(QStringLiteral("name"), QStringLiteral("Име на новия фирмен файл"), name, FieldType::Text, {}, true)});
+                     field(QStringLiteral("name"), QStringLiteral("Име на новия фирмен файл"), name, FieldType::Text, {}, true),
+                     field(QStringLiteral("withoutFiles"), SecurityService::WithoutContentLabel, false, FieldType::Check)});
 }
 
 QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &values)
@@ -145,11 +156,14 @@ QVariantMap decbackupSubmit(const Env &env, const QString &, const QVariantMap &
     if (file.isEmpty())
         return error(QStringLiteral("Изберете файла на архива."));
     const QString target = QDir(env.app->companiesFolder).filePath(name + QStringLiteral(".orx"));
-    OpResult r = SecurityService::openBackup(QDir::fromNativeSeparators(file), password, target);
+    OpResult r = SecurityService::openBackup(QDir::fromNativeSeparators(file), password, target,
+                                             flag(values, QStringLiteral("withoutFiles")));
     if (r.ok()) {
         r = CompanyRegistry::verifyBackup(target);
-        if (!r.ok())
+        if (!r.ok()) {
             QFile::remove(target);
+            QFile::remove(AttachmentStore::pathFor(target));
+        }
         else
             writeAudit(env.db, env.user,
                        QStringLiteral("Отворен шифрован архив като фирмен файл: %1").arg(QFileInfo(target).fileName()));

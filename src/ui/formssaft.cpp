@@ -8,8 +8,6 @@
 #include "core/database.h"
 #include "services/saft.h"
 
-#include <QSqlQuery>
-
 namespace tuvel::forms {
 
 namespace {
@@ -77,7 +75,8 @@ QVariantMap settingsSubmit(const Env &env, const QString &, const QVariantMap &v
 
 QVariantMap accountForm(const Env &env, const QString &arg)
 {
-    const QString name = env.db.scalar(QStringLiteral("SELECT name FROM accounts WHERE code = ?"), {arg}).toString();
+    const std::optional<SaftAccountRow> account = service(env).account(arg);
+    const QString name = account ? account->name : QString();
     const QHash<QString, QString> &list = SaftService::nomenclatureAccounts();
     // The codes that begin as the account does come first.
     const QString prefix = arg.left(2);
@@ -90,8 +89,7 @@ QVariantMap accountForm(const Env &env, const QString &arg)
     QVariantList options{option(QString(), QStringLiteral("— по кода на сметката —"))};
     for (const QString &code : std::as_const(codes))
         options << option(code, QStringLiteral("%1 %2").arg(code, list.value(code)));
-    const QString chosen =
-        env.db.scalar(QStringLiteral("SELECT saft_code FROM saft_accounts WHERE account_code = ?"), {arg}).toString();
+    const QString chosen = account && account->chosen ? account->saftCode : QString();
     return describe(QStringLiteral("Сметка %1 във файла SAF-T").arg(arg),
                     QStringLiteral("„%1“ се подава като сметката от номенклатурата на НАП, която отговаря на "
                                    "съдържанието ѝ, не на кода")
@@ -125,19 +123,16 @@ QVariantMap unitSubmit(const Env &env, const QString &arg, const QVariantMap &va
 
 QVariantMap partyForm(const Env &env, const QString &arg)
 {
-    QSqlQuery q = env.db.exec(
-        QStringLiteral("SELECT name, related_party, COALESCE(related_from, '') FROM partners WHERE id = ?"),
-        {wholeNumber(arg)});
-    if (!q.next())
+    const std::optional<SaftRelatedParty> party = service(env).relatedParty(wholeNumber(arg));
+    if (!party)
         return closeOnly(QStringLiteral("Свързано лице"), QStringLiteral("контрагентът вече не съществува"));
-    const QDate from = QDate::fromString(q.value(2).toString(), Qt::ISODate);
-    return describe(QStringLiteral("Свързано лице: %1").arg(q.value(0).toString()),
+    return describe(QStringLiteral("Свързано лице: %1").arg(party->name),
                     QStringLiteral("свързаността е по § 1, т. 3 от допълнителните разпоредби на ДОПК и се подава във "
                                    "файла SAF-T за всеки клиент и доставчик"),
                     Save,
-                    {field(QStringLiteral("related"), QStringLiteral("Свързано лице"), q.value(1).toBool(),
+                    {field(QStringLiteral("related"), QStringLiteral("Свързано лице"), party->related,
                            FieldType::Check),
-                     hintField(QStringLiteral("from"), QStringLiteral("От дата"), dateText(from),
+                     hintField(QStringLiteral("from"), QStringLiteral("От дата"), dateText(party->from),
                                QStringLiteral("дд.мм.гггг"))});
 }
 

@@ -6,6 +6,7 @@
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/stock.h"
+#include "services/support.h"
 #include "services/vat.h"
 #include "services/warehousing.h"
 
@@ -139,16 +140,13 @@ QVariantMap itemSubmit(const Env &env, const QString &arg, const QVariantMap &va
     if (!massText.isEmpty() && (!mass || mass->micros < 0))
         return error(QStringLiteral("Невалидно нетно тегло."));
 
-    Transaction tx(env.db);
-    const OpResult saved = stock.saveItem(item);
-    if (saved.ok() && goods) {
-        const QString origin = text(values, QStringLiteral("origin")).toUpper();
-        env.db.exec(QStringLiteral("UPDATE stock_items SET cn_code = ?, net_mass_micros = ?, origin_country = ? WHERE id = ?"),
-                    {cn.isEmpty() ? QVariant() : QVariant(cn), mass->micros == 0 ? QVariant() : QVariant(mass->micros),
-                     origin.isEmpty() ? QVariant() : QVariant(origin), item.id > 0 ? item.id : saved.id});
-    }
-    if (saved.ok())
-        tx.commit();
+    // The item and its customs data are kept together or not at all, in one immediate transaction.
+    const OpResult saved = transact(env.db, [&]() -> OpResult {
+        const OpResult written = stock.saveItem(item);
+        if (!written.ok() || !goods)
+            return written;
+        return stock.setCustoms(written.id, cn, mass->micros, text(values, QStringLiteral("origin")).toUpper());
+    });
     return done(env, saved, QStringLiteral("„%1“ е записана.").arg(item.name));
 }
 

@@ -5,6 +5,8 @@
 #include "core/doctypes.h"
 #include "core/documentquery.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 
 namespace {
@@ -296,6 +298,16 @@ void JournalModel::setAllExpanded(bool expanded)
 qint64 JournalModel::firstDocumentId() const
 {
     return visible_.isEmpty() ? 0 : docs_[size_t(visible_.first())].id;
+}
+
+int JournalModel::rowOf(qint64 docId) const
+{
+    const int document = indexOf_.value(docId, -1);
+    if (document < 0)
+        return -1;
+    const auto found = std::find_if(rows_.cbegin(), rows_.cend(),
+                                    [document](const Row &r) { return r.document == document && r.line < 0; });
+    return found == rows_.cend() ? -1 : int(found - rows_.cbegin());
 }
 
 qint64 JournalModel::selectedEntryId() const

@@ -136,6 +136,8 @@ public:
     Q_INVOKABLE void select(qint64 docId, int line = -1);
     Q_INVOKABLE void setAllExpanded(bool expanded);
     Q_INVOKABLE qint64 firstDocumentId() const;
+    // The row of a document's own line, or -1 while it is not laid out (not read yet, or filtered out).
+    Q_INVOKABLE int rowOf(qint64 docId) const;
     Q_INVOKABLE qint64 selectedEntryId() const;
 
     void classBegin() override;

@@ -26,6 +26,9 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
     const Database *db = docactions::openDatabase();
     if (!app || !db)
         return 0;
+    // Clients' balances and overdue invoices: the receivables' right.
+    if (docactions::refuseExport(*app, *db, QStringLiteral("letters")))
+        return 0;
     // A file of its own in the program's private folder: a second batch never overwrites the first.
     const QString path = privateTempFile(fileName);
     if (path.isEmpty()) {

@@ -83,10 +83,8 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
         return false;
     }
     // The file holds the whole of the month's books: only for those who may see the SAF-T page.
-    if (const QString no = access::denied(database, app.userName(), rights::AdminView); !no.isEmpty()) {
-        app.notifyError(no);
+    if (docactions::refuseExport(app, database, QStringLiteral("saft")))
         return false;
-    }
     auto *job = app.findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);
     if (!job)
         job = new SaftJob(&app);

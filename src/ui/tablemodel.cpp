@@ -1,6 +1,7 @@
 #include "ui/tablemodel.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
 #include "services/reportrange.h"
@@ -40,6 +41,24 @@ QString companyName()
 }
 
 const QString BuildingText = QStringLiteral("Изчисляване на справката…");
+
+// True, after the refusal was told, when the signed-in user may not take the view out of the program (a file or
+// a print).
+bool mayNotLeave(const QString &view)
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return false;
+    try {
+        const QString refusal = access::denied(*app->database(), app->userName(), views::exportRight(view));
+        if (refusal.isEmpty())
+            return false;
+        app->notifyError(refusal);
+    } catch (const DbError &e) {
+        app->notifyError(e.message);
+    }
+    return true;
+}
 
 // The models building on a worker thread; the status bar says so while there is one, unless another job speaks.
 int busyModels = 0;
@@ -133,6 +152,9 @@ bool TableModel::exportable() const
             app->notifyNotice(QStringLiteral("Справката още се изчислява. Изчакайте я."));
         return false;
     }
+    // The right first: a refused view is empty, and its file would say nothing of why.
+    if (mayNotLeave(view_))
+        return false;
     if (available_ && !table_.rows.isEmpty())
         return true;
     if (AppController *app = AppController::instance())
@@ -177,6 +199,8 @@ bool TableModel::printTable()
         notify(QStringLiteral("Справката още се изчислява. Изчакайте я."), true);
         return false;
     }
+    if (mayNotLeave(view_))
+        return false;
     const QString path = privateTempFile(views::exportFileName(table_, QStringLiteral("pdf")));
     if (!available_ || !views::writePdf(table_, companyName(), path)) {
         notify(QStringLiteral("Справката не може да бъде подготвена за печат."), true);
@@ -202,7 +226,7 @@ TableModel::TableModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     if (AppController *session = AppController::instance()) {
-        connect(session, &AppController::documentsChanged, this, &TableModel::reload);
+        connect(session, &AppController::documentsChanged, this, &TableModel::refresh);
         connect(session, &AppController::companyChanged, this, &TableModel::reload);
     }
 }
@@ -386,23 +410,35 @@ std::optional<views::Context> TableModel::context() const
 
 void TableModel::reload()
 {
+    load(false);
+}
+
+void TableModel::refresh()
+{
+    load(true);
+}
+
+void TableModel::load(bool inPlace)
+{
     ++build_;
     const views::Builder builder = builderLookup(view_);
     const std::optional<views::Context> ctx = context();
     if (builder && ctx && views::heavyView(view_) && ctx->db.path() != QLatin1String(":memory:")) {
-        buildInBackground(builder, *ctx);
+        buildInBackground(builder, *ctx, inPlace);
         return;
     }
     views::BuiltView built;
     if (builder && ctx)
         built = views::buildView(view_, builder, *ctx, bgn_);
     setBusy(false);
+    const bool same = inPlace && shownView_ == view_;
     shownView_ = view_;
-    setTable(std::move(built.table), built.available);
+    setTable(std::move(built.table), built.available, same);
 }
 
-void TableModel::buildInBackground(const views::Builder &builder, const views::Context &ctx)
+void TableModel::buildInBackground(const views::Builder &builder, const views::Context &ctx, bool inPlace)
 {
+    const bool same = inPlace && shownView_ == view_ && available_;
     // Another view shows nothing of the last one meanwhile; the same view keeps its rows until the new ones come.
     if (shownView_ != view_ || !available_) {
         views::Table waiting;
@@ -435,7 +471,7 @@ void TableModel::buildInBackground(const views::Builder &builder, const views::C
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, out, build, key] {
+    connect(worker, &QThread::finished, this, [this, out, build, key, same] {
         if (build != build_)
             return;
         setBusy(false);
@@ -449,7 +485,7 @@ void TableModel::buildInBackground(const views::Builder &builder, const views::C
             return;
         }
         shownView_ = key;
-        setTable(std::move(out->table), out->available);
+        setTable(std::move(out->table), out->available, same);
     });
     worker->start();
 }
@@ -463,18 +499,45 @@ void TableModel::setBusy(bool on)
     emit busyChanged();
 }
 
-void TableModel::setTable(views::Table table, bool available)
+void TableModel::setTable(views::Table table, bool available, bool inPlace)
 {
-    beginResetModel();
-    table_ = std::move(table);
-    available_ = available;
-    if (!selectedKey_.isEmpty()) {
-        const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(),
-                                      [this](const views::Row &row) { return row.rowKey == selectedKey_; });
-        if (!kept)
-            selectedKey_.clear();
+    const auto take = [&] {
+        table_ = std::move(table);
+        available_ = available;
+        // A selection whose row is no longer shown (another search, another period) is dropped, so that nothing
+        // acts on a row the user does not see.
+        if (!selectedKey_.isEmpty() || selectedId_ > 0) {
+            const bool kept = std::any_of(table_.rows.cbegin(), table_.rows.cend(), [this](const views::Row &row) {
+                return selectedKey_.isEmpty() ? row.docId == selectedId_ : row.rowKey == selectedKey_;
+            });
+            if (!kept) {
+                selectedKey_.clear();
+                selectedId_ = 0;
+            }
+        }
+    };
+    if (!inPlace || available != available_) {
+        beginResetModel();
+        take();
+        endResetModel();
+    } else {
+        // The rows both tables have change their data; those past the shorter one come or go at the end.
+        const int before = int(table_.rows.size());
+        const int after = int(table.rows.size());
+        if (after < before) {
+            beginRemoveRows({}, after, before - 1);
+            take();
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows({}, before, after - 1);
+            take();
+            endInsertRows();
+        } else {
+            take();
+        }
+        if (std::min(before, after) > 0)
+            emit dataChanged(index(0), index(std::min(before, after) - 1));
     }
-    endResetModel();
     emit tableChanged();
     updateSelection();
 }

@@ -154,8 +154,11 @@ signals:
 private:
     std::optional<tuvel::views::Context> context() const;
     void updateSelection();
-    void setTable(tuvel::views::Table table, bool available);
-    void buildInBackground(const tuvel::views::Builder &builder, const tuvel::views::Context &ctx);
+    // The view read again after its data changed: its rows change in place, so that a list keeps its place.
+    void refresh();
+    void load(bool inPlace);
+    void setTable(tuvel::views::Table table, bool available, bool inPlace = false);
+    void buildInBackground(const tuvel::views::Builder &builder, const tuvel::views::Context &ctx, bool inPlace);
     void setBusy(bool on);
 
     QString view_;

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,6 +26,13 @@ const QString Corrupt =
     QStringLiteral("Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.");
 const QString TooLarge = QStringLiteral("Сървърът изпраща повече от обявения размер на инсталатора. Изтеглянето е "
                                         "спряно и нищо няма да бъде инсталирано.");
+// The refusal of an installer past the program's own bound, when the manifest gave no size within it.
+QString pastBound(qint64 bytes)
+{
+    return QStringLiteral("Сървърът изпраща инсталатор, по-голям от %1 MB, а по-голям програмата не изтегля. "
+                          "Изтеглянето е спряно и нищо няма да бъде инсталирано.")
+        .arg(QLocale(QLocale::Bulgarian).toString(bytes / (1024 * 1024)));
+}
 const QString TooSlow = QStringLiteral("Инсталаторът не се изтегли в срок. Опитайте отново по-късно.");
 
 // Every request of the service: no cache, a transfer time-out, redirects only within the same server, and the update
@@ -165,6 +173,8 @@ void Service::download(const Info &info, const QString &folder)
     reply_ = reply;
     onlinereply::limitTime(reply, downloadAnswerMs);
     const qint64 limit = info.size > 0 ? std::min(info.size, maxInstallerBytes) : maxInstallerBytes;
+    // The refusal names the size the manifest gave, or the program's bound when it gave none within it.
+    reply->setProperty("tooLongText", info.size > 0 && info.size <= maxInstallerBytes ? TooLarge : pastBound(limit));
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloadRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, limit](qint64 received, qint64 total) {
         if (reply != reply_)
@@ -204,7 +214,7 @@ void Service::downloadFinished(QNetworkReply *reply)
         return;
     }
     if (reply->property("tooLong").toBool()) {
-        finishDownload(false, TooLarge);
+        finishDownload(false, reply->property("tooLongText").toString());
         return;
     }
     if (reply->property("tooSlow").toBool()) {

@@ -48,6 +48,9 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 
 bool writeNapFiles(AppController &app, const Database &db, const QString &folder)
 {
+    // The ledgers carry every supplier and client with their VAT numbers and amounts.
+    if (docactions::refuseExport(app, db, QStringLiteral("nap")))
+        return false;
     const QDate period = app.periodStart();
     const int year = period.year();
     const int month = period.month();

@@ -116,9 +116,13 @@ Table assetRegister(const Context &ctx)
         t.rows << totalRow({cell({}), cell(QStringLiteral("Общо")), cell({}), cell({}), cell(cost.toString(), Right),
                          cell({}), cell(monthly.toString(), Right), cell(accumulated.toString(), Right),
                          cell((cost - accumulated).toString(), Right)});
-    const bool posted = assets.accrualPosted(year, month);
-    t.chips << (posted ? Chip{QStringLiteral("Амортизациите за %1 са начислени ✓").arg(periodLabel(ctx)), false}
-                       : Chip{QStringLiteral("Амортизациите за %1 не са начислени").arg(periodLabel(ctx)), true});
+    // A month with nothing to accrue has nothing to warn of.
+    if (assets.accrualPosted(year, month))
+        t.chips << Chip{QStringLiteral("Амортизациите за %1 са начислени ✓").arg(periodLabel(ctx)), false};
+    else if (assets.accrualDue(year, month))
+        t.chips << Chip{QStringLiteral("Амортизациите за %1 не са начислени").arg(periodLabel(ctx)), true};
+    else
+        t.chips << Chip{QStringLiteral("Няма амортизации за начисляване през %1").arg(periodLabel(ctx)), false};
     return t;
 }
 

@@ -154,8 +154,9 @@ Table reconciliation(const Context &ctx)
     t.emptyText = QStringLiteral("Няма импортирано банково извлечение за тази сметка. Използвайте „Импорт на извлечение“ "
                                  "(CAMT.053, MT940 или CSV).");
     accountButtons(t, ctx, QStringLiteral("bank"), QStringLiteral("r"), a->id);
+    // The state shares the room with the label: the statement's reference and file name are long.
     t.columns = {column(QStringLiteral("Показател"), 0), column(QStringLiteral("Сума, EUR"), 170, 0, true),
-                 column(QStringLiteral("Статус"), 320)};
+                 column(QStringLiteral("Статус"), 0)};
     if (!r.found)
         return t;
     const Money gap = r.closing - r.booked;

@@ -162,12 +162,17 @@ void addPayments(const Context &ctx, const Month &m, Table &t)
                                      "следващия SEPA файл за банката."),
                       QStringLiteral("Нареди")};
     t.rows << budget;
+    // What the file lacks is said before its button is pressed: the button comes once nothing does.
+    const QString lacking = posted ? PayrollService{ctx.db, ctx.user}.salaryFileMissing(m.year, m.month) : QString();
     t.rows << overviewRow(QStringLiteral("Файл за масово изплащане на заплати"),
                           QStringLiteral("%1 · %2 EUR · SEPA pain.001")
                               .arg(countOf(m.payroll.rows.size(), QStringLiteral("превод"), QStringLiteral("превода")))
                               .arg(m.total.net_cents.toString()),
-                          posted ? cell(QStringLiteral("Готово"), QStringLiteral("ok")) : m.missing,
-                          posted ? QStringLiteral("Създай") : QString(), QStringLiteral("ui:salaryFile"));
+                          !posted             ? m.missing
+                          : lacking.isEmpty() ? cell(QStringLiteral("Готово"), QStringLiteral("ok"))
+                                              : warn(lacking),
+                          posted && lacking.isEmpty() ? QStringLiteral("Създай") : QString(),
+                          QStringLiteral("ui:salaryFile"));
 }
 
 void addEmployees(const Context &ctx, const Month &m, Table &t)

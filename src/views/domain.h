@@ -41,7 +41,7 @@ struct ViewGroup {
     const char *group;
     // The builder of the key's view; empty for a view the group does not have.
     Builder (*builder)(const keys::ViewKey &key);
-    // The right needed to see the key's view, empty when it is open to everyone; null: the group and ".view".
+    // The right needed to see the key's view, empty when it is open to everyone; null: the view right of the group's module.
     QString (*right)(const keys::ViewKey &key) = nullptr;
     // The names of the group's views ("ch" of "nom.ch"), sorted; null: none are listed.
     QStringList (*names)() = nullptr;

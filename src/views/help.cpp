@@ -51,7 +51,7 @@ Table keyboard(const Context &)
         {QStringLiteral("F1"), QStringLiteral("Ръководство: темите за раздела, в който сте")},
         {QStringLiteral("Esc"), QStringLiteral("Затваряне на прозорец или връщане от „Файл“")},
     };
-    return twoColumns(QStringLiteral("Клавишни комбинации"), QString(), QStringLiteral("Клавиш"), QStringLiteral("Действие"), 180,
+    return twoColumns(QStringLiteral("Клавишни комбинации"), QString(), QStringLiteral("Клавиш"), QStringLiteral("Действие"), 300,
                       pairs, true, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/periods.h"
 #include "core/plural.h"
+#include "services/analytics.h"
 #include "services/hr.h"
 #include "services/payroll.h"
 #include "views/viewrows.h"
@@ -63,12 +64,9 @@ void personalFacts(const Context &ctx, const Employee &e, Table &t)
         }
     }
     t.rows << fact(QStringLiteral("Вид осигурен"), profile);
-    t.rows << fact(QStringLiteral("Разходен център"),
-                   e.centre_value_id > 0 ? ctx.db.scalar(QStringLiteral("SELECT code || ' ' || name FROM "
-                                                                        "dimension_values WHERE id = ?"),
-                                                         {e.centre_value_id})
-                                               .toString()
-                                         : Dash);
+    const std::optional<DimensionValue> centre =
+        e.centre_value_id > 0 ? AnalyticsService{ctx.db, ctx.user}.value(e.centre_value_id) : std::nullopt;
+    t.rows << fact(QStringLiteral("Разходен център"), centre ? centre->code + QLatin1Char(' ') + centre->name : Dash);
     if (!civil)
         t.rows << fact(QStringLiteral("Трудов стаж към %1").arg(date(end)),
                        QStringLiteral("%1 пълни години")

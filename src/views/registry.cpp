@@ -1,5 +1,6 @@
 #include "views/registry.h"
 
+#include "core/access.h"
 #include "views/domains.h"
 
 namespace tuvel::views {
@@ -71,7 +72,15 @@ QString viewRight(const QString &key)
     const ViewGroup *group = groupOf(parts);
     if (group && group->right)
         return group->right(parts);
-    return parts.group + QStringLiteral(".view");
+    // A group of no module is seen by those who see the administration.
+    const QString right = rights::viewOf(parts.group);
+    return right.isEmpty() ? QLatin1String(rights::AdminView) : right;
+}
+
+QString exportRight(const QString &key)
+{
+    const QString right = viewRight(key);
+    return right.isEmpty() ? QString(QLatin1String(rights::AdminView)) : right;
 }
 
 } // namespace tuvel::views

@@ -13,6 +13,9 @@ namespace tuvel::views {
 Builder builderFor(const QString &key);
 // The right a user needs to see the view; empty when it is open to everyone.
 QString viewRight(const QString &key);
+// The right to write the view into a file or print it: its view right; a view open to everyone (the list of
+// companies) takes the administration's, so that nothing leaves with nobody signed in.
+QString exportRight(const QString &key);
 // Whether the key's view is built on a worker thread, as its group declares.
 bool heavyView(const QString &key);
 

@@ -6,12 +6,15 @@
 #include "core/documentrepository.h"
 #include "core/ledger.h"
 #include "core/plural.h"
+#include "services/documents.h"
 #include "services/receivables.h"
 #include "services/reportrange.h"
 #include "services/settlements.h"
 #include "views/templateviews.h"
 #include "views/tradeviews.h"
 #include "views/viewrows.h"
+
+#include <algorithm>
 
 namespace tuvel::views {
 
@@ -53,6 +56,32 @@ bool isInvoiceOf(const Document &doc, bool issued)
     return issued ? doc.kind == DocKind::Sell : doc.kind == DocKind::Buy || doc.kind == DocKind::Vop;
 }
 
+// A search that finds nothing in the shown days but finds invoices of other days: it says where they are and
+// offers their months (of the latest year among them, as a range stays within one year).
+void offerOtherPeriod(const Context &ctx, bool issued, const QString &search, const QDate &from, const QDate &to,
+                      Table &t)
+{
+    const QList<DocKind> kinds = issued ? QList<DocKind>{DocKind::Sell} : QList<DocKind>{DocKind::Buy, DocKind::Vop};
+    const QList<QDate> dates =
+        DocumentService(ctx.db, ctx.user, PostingAccounts{}).invoiceDatesOutside(kinds, search, from, to, 200);
+    if (dates.isEmpty())
+        return;
+    const int year = dates.first().year();
+    QDate first = dates.first();
+    for (const QDate &d : dates) {
+        if (d.year() == year)
+            first = std::min(first, d);
+    }
+    const QDate start(year, first.month(), 1);
+    const QDate end = QDate(year, dates.first().month(), 1).addMonths(1).addDays(-1);
+    const bool oneMonth = start.month() == end.month();
+    const QString shown = oneMonth ? start.toString(QStringLiteral("MM.yyyy")) : ReportRange{start, end}.label();
+    t.emptyText = QStringLiteral("Няма такива фактури за показания период. Търсеното е намерено в друг период: %1.")
+                      .arg(shown);
+    t.buttons << HeaderButton{QStringLiteral("Покажи ") + shown,
+                              QStringLiteral("ui:range:custom:%1:%2").arg(date(start), date(end)), true};
+}
+
 Table invoices(const Context &ctx, bool issued)
 {
     Table t;
@@ -88,13 +117,8 @@ Table invoices(const Context &ctx, bool issued)
     for (const Document &doc : documents) {
         if (!isInvoiceOf(doc, issued))
             continue;
-        if (!search.isEmpty()) {
-            const QString joined = QStringList{doc.partnerName, doc.basis,         doc.number,
-                                               doc.typeCode,    doc.reference(), date(doc.date)}
-                                       .join(QLatin1Char(' '));
-            if (!joined.contains(search, Qt::CaseInsensitive))
-                continue;
-        }
+        if (!search.isEmpty() && !DocumentService::invoiceMatches(doc, search))
+            continue;
         const QString status = doc.typeCode == doctype::CreditNote
                                    ? QStringLiteral("Кредитно известие")
                                    : paymentStatusText(items.value(doc.id), doc.posted, doc.stornoOf > 0);
@@ -113,8 +137,11 @@ Table invoices(const Context &ctx, bool issued)
         vats += vat;
         totals += doc.total();
     }
-    if (t.rows.isEmpty())
+    if (t.rows.isEmpty()) {
+        if (!search.isEmpty())
+            offerOtherPeriod(ctx, issued, search, from, to, t);
         return t;
+    }
     Row total;
     total.kind = QStringLiteral("total");
     total.cells << cell({});
@@ -302,7 +329,8 @@ const Verb Sales[] = {
 
 QStringList buyNames()
 {
-    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay")};
+    return {QStringLiteral("age"), QStringLiteral("inv"), QStringLiteral("o"), QStringLiteral("pay"),
+            QStringLiteral("td")};
 }
 
 // The views of every open item of all years, paid ones read too.

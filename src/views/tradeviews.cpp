@@ -92,7 +92,11 @@ Table tradeList(const Context &ctx, const QStringList &kinds, const QString &tit
                 << cell(date(doc.validUntil), overdue ? QStringLiteral("warn") : QStringLiteral("mono"))
                 << cell(TradeService::statusName(doc.status), statusStyle(doc.status))
                 << cell(last, QStringLiteral("muted"));
-        setButton(r, QStringLiteral("Отвори"), QStringLiteral("go:sales.td:%1").arg(doc.id));
+        // A purchase order opens under the purchases, the others under the sales.
+        setButton(r, QStringLiteral("Отвори"),
+                  QStringLiteral("go:%1.td:%2")
+                      .arg(doc.kind == PurchaseOrder ? QStringLiteral("buy") : QStringLiteral("sales"))
+                      .arg(doc.id));
         t.rows << r;
     }
     return t;
@@ -329,7 +333,7 @@ Builder tradeBuilder(const QString &viewKey)
         return salesOrdersView;
     if (viewKey == QLatin1String("buy.o"))
         return purchaseOrdersView;
-    if (viewKey == QLatin1String("sales.td"))
+    if (viewKey == QLatin1String("sales.td") || viewKey == QLatin1String("buy.td"))
         return tradeDocView;
     if (viewKey == QLatin1String("sales.pl"))
         return priceListsView;

@@ -34,6 +34,9 @@ BuiltView buildView(const QString &key, const Builder &builder, const Context &c
     } catch (const DbError &e) {
         qWarning("Cannot build view %s: %s", key.toLocal8Bit().constData(), e.message.toLocal8Bit().constData());
         view.error = e.message;
+    } catch (const std::overflow_error &) {
+        // A product or ratio of amounts past 64 bits, from amounts stored before their bound was kept.
+        view.error = sumOutOfRange();
     }
     return view;
 }

@@ -120,7 +120,7 @@ void TestAppBackups::restoreRefusedWithoutRight()
     // A copy of the whole file is not hers to make; the scheduled one is the program's own.
     QVERIFY(!b.backupNow());
     QCOMPARE(b.lastToast(),
-             QStringLiteral("! Нямате право за това действие: Администрация · възстановяване от архив (роля Продажби)."));
+             QStringLiteral("! Нямате право за това действие: Администрация · архивиране, възстановяване и изнасяне на данните (роля Продажби)."));
     QVERIFY(b.backedUp([&] { return b.app.backupIfDue(QDateTime::currentDateTime()); }));
     const QString backup = b.backups().constFirst().path;
     b.document(QStringLiteral("2026-03-10"), 500, false);

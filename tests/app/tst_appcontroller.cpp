@@ -661,14 +661,17 @@ void TestAppController::undoPosted()
     const QString label = DocumentRepository(*b.db).load(saved.id)->reference();
     b.app.rememberUndo(QStringLiteral("posted"), saved.id, label);
     QCOMPARE(b.app.undoQuestion(),
-             QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с днешна дата.").arg(label));
+             QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата %2.")
+                 .arg(label, b.app.workingDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    // The working date: today, never after the current period.
+    QCOMPARE(b.app.workingDate(), std::min(QDate::currentDate(), b.app.periodEnd()));
 
     QVERIFY(b.app.undoLast());
     QCOMPARE(b.lastToast(), QStringLiteral("Отменено: %1 е сторниран.").arg(label));
     QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ? AND doc_date = ? "
                                     "AND status = 'posted'"),
-                     {saved.id, isoDate(QDate::currentDate())}),
+                     {saved.id, isoDate(b.app.workingDate())}),
              1);
     QCOMPARE(b.ledger(QStringLiteral("503")), 0);
     QVERIFY(!b.app.undoLast());

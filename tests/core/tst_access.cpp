@@ -50,6 +50,8 @@ private slots:
         QTest::newRow("sales.post") << "sales.post" << "Продажби · осчетоводяване и сторно" << true;
         QTest::newRow("admin.users") << "admin.users" << "Администрация · потребители, роли и права" << true;
         QTest::newRow("fs.close") << "fs.close" << "Отчети · приключване и отключване на периоди и година" << true;
+        QTest::newRow("admin.backup: what it guards")
+            << "admin.backup" << "Администрация · архивиране, възстановяване и изнасяне на данните" << true;
         QTest::newRow("capital") << "Sales.post" << "Sales.post" << false;
         QTest::newRow("unknown") << "rep.enter" << "rep.enter" << false;
     }
@@ -77,12 +79,20 @@ private slots:
         QTest::newRow("other stock") << "СИ" << "stock" << "ops";
         QTest::newRow("order") << "МО" << "order" << "ops";
     }
+    // The entry rights of a document are its module's three, each of the catalogue.
     void modules()
     {
         QFETCH(QString, type);
         QFETCH(QString, kind);
         QFETCH(QString, module);
-        QCOMPARE(access::moduleOf(type, kind), module);
+        const rights::EntryRights set = rights::forEntry(type, kind);
+        using rights::DocumentOp;
+        for (const auto &[op, name] : {std::pair{DocumentOp::Enter, "enter"}, std::pair{DocumentOp::Delete, "delete"},
+                                       std::pair{DocumentOp::Post, "post"}}) {
+            QCOMPARE(set.of(op), module + QLatin1Char('.') + QLatin1String(name));
+            QVERIFY(access::isKnown(set.of(op)));
+        }
+        QCOMPARE(rights::viewOf(module), module + QStringLiteral(".view"));
     }
 
     void builtinRoles()
@@ -151,11 +161,16 @@ private slots:
         QVERIFY(access::can(db, access::System, QStringLiteral("admin.users")));
         QCOMPARE(access::rightsOfUser(db, access::System).size(), 45);
 
-        QVERIFY(access::can(db, QStringLiteral("Мария Петрова"), QStringLiteral("anything.at.all")));
+        // A right the catalogue lacks is held by nobody.
+        QTest::ignoreMessage(QtWarningMsg, "No right anything.at.all in the catalogue");
+        QVERIFY(!access::can(db, QStringLiteral("Мария Петрова"), QStringLiteral("anything.at.all")));
+        QTest::ignoreMessage(QtWarningMsg, "No right fs.enter in the catalogue");
+        QVERIFY(!access::can(db, access::System, QStringLiteral("fs.enter")));
         QVERIFY(access::can(db, QStringLiteral("chief"), QStringLiteral("fs.close")));
         QVERIFY(access::can(db, QStringLiteral("acc"), QStringLiteral("sales.post")));
         QVERIFY(access::can(db, QStringLiteral("Иван Иванов"), QStringLiteral("sales.post")));
         QVERIFY(!access::can(db, QStringLiteral("Иван Иванов"), QStringLiteral("fs.close")));
+        QTest::ignoreMessage(QtWarningMsg, "No right anything.at.all in the catalogue");
         QVERIFY(!access::can(db, QStringLiteral("Иван Иванов"), QStringLiteral("anything.at.all")));
         QCOMPARE(access::roleOf(db, QStringLiteral("Напуснал")), QString());
         QCOMPARE(access::roleOf(db, QString()), QString());

@@ -669,10 +669,10 @@ void TestSchemaLate::taxNotesIndex()
     QFETCH(QString, note);
     QFETCH(bool, covered);
 
-    // The partial index serves only a query for exactly one of its two texts.
+    // The partial index serves only a query for exactly one of its two texts, written with IS as its condition.
     QString escaped = note;
     escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-    QSqlQuery plan = db->exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT document_id FROM entries WHERE note = '%1'").arg(escaped));
+    QSqlQuery plan = db->exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT document_id FROM entries WHERE note IS '%1'").arg(escaped));
     QString details;
     while (plan.next())
         details += plan.value(3).toString() + QLatin1Char('\n');

@@ -6,17 +6,21 @@
 #include "app/appcontroller.h"
 #include "core/database.h"
 #include "services/cashaccounts.h"
+#include "ui/formkinds.h"
+#include "ui/forms.h"
 #include "ui/formsession.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QObject>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWindow>
 
 class TestBooks : public QObject {
     Q_OBJECT
@@ -85,6 +89,21 @@ public:
     {
         const tuvel::Database *db = formsession::database();
         return db ? db->scalar(sql) : QVariant();
+    }
+
+    // The company's only user, of a role named `roleName` holding `rights`, signed in (no passwords are set).
+    Q_INVOKABLE void signInAs(const QString &roleName, const QStringList &rights) const
+    {
+        AppController *app = AppController::instance();
+        const tuvel::Database *db = formsession::database();
+        if (!app || !db)
+            return;
+        db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('narrow', ?)"), {roleName});
+        for (const QString &right : rights)
+            db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', ?)"), {right});
+        db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'narrow')"));
+        app->startSession();
+        app->updateRights();
     }
 
     // Account 601 keeps quantities: its lines get the analytic fields "Количество" and "Мярка".
@@ -156,6 +175,68 @@ public:
         return {{QStringLiteral("code"), code},
                 {QStringLiteral("out"), QString::fromUtf8(p.readAllStandardOutput())},
                 {QStringLiteral("err"), QString::fromUtf8(p.readAllStandardError())}};
+    }
+
+    // The demo company, made afresh in a folder of this run and opened in the tests' company's place;
+    // `openOriginal` opens the tests' company again.
+    Q_INVOKABLE bool openDemo()
+    {
+        AppController *app = AppController::instance();
+        const tuvel::Database *db = formsession::database();
+        if (!app || !db)
+            return false;
+        original_ = db->path();
+        const QString demo = dir_.filePath(QStringLiteral("demo.orx"));
+        QFile::remove(demo);
+        return app->openCompany(demo, true);
+    }
+
+    // One key of every form kind of the catalogue whose form describes fields over the open company: the kind
+    // alone, a new record, or the first record of its table, as the views hand them.
+    Q_INVOKABLE QStringList formKeys() const
+    {
+        const tuvel::Database *db = formsession::database();
+        if (!db)
+            return {};
+        Forms forms;
+        QStringList keys;
+        for (const tuvel::forms::Kind &kind : tuvel::forms::allKinds()) {
+            QStringList args{QString(), QStringLiteral("new"), QStringLiteral("1")};
+            const auto first = [&](const QString &sql) {
+                const QString value = db->scalar(sql).toString();
+                if (!value.isEmpty())
+                    args << value;
+            };
+            if (kind.name.startsWith(QLatin1String("asset")))
+                first(QStringLiteral("SELECT MIN(id) FROM fixed_assets"));
+            if (kind.name.startsWith(QLatin1String("saft")) || kind.name == QLatin1String("account"))
+                first(QStringLiteral("SELECT MIN(code) FROM accounts WHERE kind <> 'group'"));
+            if (kind.name == QLatin1String("note"))
+                first(QStringLiteral("SELECT 'credit:' || MIN(id) FROM documents WHERE kind = 'sell' "
+                                     "AND status = 'posted'"));
+            if (kind.name == QLatin1String("rate") || kind.name == QLatin1String("currency"))
+                args << QStringLiteral("USD");
+            args << QStringLiteral("2026") << QStringLiteral("2026-11") << QStringLiteral("11.2026");
+            for (const QString &arg : std::as_const(args)) {
+                const QString key = arg.isNull() ? kind.name : kind.name + QLatin1Char(':') + arg;
+                if (!forms.form(key).value(QStringLiteral("fields")).toList().isEmpty()) {
+                    keys << key;
+                    break;
+                }
+            }
+        }
+        return keys;
+    }
+
+    // The titles of the program's windows on the screen.
+    Q_INVOKABLE QStringList windowTitles() const
+    {
+        QStringList titles;
+        for (const QWindow *w : QGuiApplication::topLevelWindows()) {
+            if (w->isVisible())
+                titles << w->title();
+        }
+        return titles;
     }
 
 private:

@@ -142,7 +142,7 @@ Item {
                   } },
                 { tag: "bank statement", key: "camt", spy: statementSpy,
                   files: { "извлечение.csv": "Дата;Сума;Контрагент;IBAN;Основание\n20.03.2026;75.10;Делта;;аванс\n" },
-                  text: "Импортирано извлечение — 1 движение, записани като чернова",
+                  text: "Импортирано извлечение — 1 движение, записано като чернова",
                   check: () => {
                       const id = statementSpy.signalArguments[0][0]
                       verify(id > 0)

@@ -43,7 +43,8 @@ Item {
                 { tag: "narrow", inner: 900, side: 160, flex: 80 },
                 { tag: "fits", inner: 1000, side: 160, flex: 150 },
                 { tag: "shared", inner: 1100, side: 190, flex: 190 },
-                { tag: "wide", inner: 1300, side: 240, flex: 290 }
+                { tag: "wide", inner: 1300, side: 240, flex: 246, document: 280 },
+                { tag: "a laptop's", inner: 1255, side: 227, flex: 227, document: 280 }
             ]
         }
 
@@ -52,6 +53,7 @@ Item {
             compare(view.innerWidth, data.inner)
             compare(view.wSide, data.side)
             compare(view.wFlex, data.flex)
+            compare(view.wDoc, data.document || 236)
             view.width = Qt.binding(function() { return root.width })
         }
 

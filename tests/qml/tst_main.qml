@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Tuvel
+import TuvelTest
 
 Item {
     id: scene
@@ -313,6 +314,12 @@ Item {
             main.runAction("range:ytd")
             compare(main.mainTable.rangeMode, "ytd")
             compare(main.conditions.rangeYtd, true)
+            // The days a view offers (a search found in another period) are taken without the range dialog.
+            main.runAction("range:custom:01.02.2026:28.02.2026")
+            compare(main.mainTable.rangeMode, "custom")
+            compare(main.labels["range:custom"], "01.02\u201328.02.2026")
+            main.runAction("range:month")
+            compare(main.mainTable.rangeMode, "month")
             main.runAction("analytic")
             compare(main.conditions.analytic, true)
             main.runAction("bgn")
@@ -404,6 +411,19 @@ Item {
             verify(!main.anyDialogOpen)
         }
 
+        // A restore that would leave attached files without content asks first, with the controller's question;
+        // agreeing hands the backup and the consent back to it (a call that Qt would refuse fails here).
+        function test_restoreAsksBeforeFilesGoWithoutContent() {
+            App.restoreConsentNeeded("/nowhere/company-20260101-120000.orx", "Без съдържание ще останат: фактура.pdf.")
+            tryCompare(main.confirm, "opened", true)
+            compare(main.confirm.title, "Прикачени файлове без съдържание")
+            compare(main.confirm.text, "Без съдържание ще останат: фактура.pdf.")
+            compare(main.confirm.okText, "Възстанови без тях")
+            main.confirm.confirm()
+            tryCompare(main.confirm, "opened", false)
+            verify(!App.restoring)
+        }
+
         function test_viewWindows() {
             main.selectTab("help", "l")
             const first = main.openViewWindow(main.mainTable.view)
@@ -420,6 +440,39 @@ Item {
             compare(main.subViews.help, "g:help")
             first.close()
             second.close()
+        }
+
+        // The script engine's collector run over garbage enough to be thorough.
+        function collectGarbage() {
+            for (let i = 0; i < 3; ++i) {
+                let junk = []
+                for (let j = 0; j < 50000; ++j)
+                    junk.push({ n: j })
+                junk = null
+                gc()
+                wait(20)
+            }
+        }
+
+        // A view's own window, opened from the menu, is held by the main window alone: the script engine's
+        // collector and F1 in the main window leave it open.
+        function test_viewWindowOutlivesTheCollector() {
+            main.selectTab("sales")
+            tryVerify(() => main.mainTable.available)
+            const before = TestBooks.windowTitles()
+            main.runAction("newWindow")
+            let opened = []
+            tryVerify(() => (opened = TestBooks.windowTitles().filter(t => before.indexOf(t) < 0)).length === 1)
+            collectGarbage()
+            main.requestActivate()
+            tryVerify(() => main.active)
+            keyClick(Qt.Key_F1)
+            compare(main.currentTab, "help")
+            collectGarbage()
+            verify(TestBooks.windowTitles().indexOf(opened[0]) >= 0, "the window is gone")
+            compare(main.viewWindows.length, 1)
+            main.viewWindows[0].close()
+            tryVerify(() => main.viewWindows.length === 0)
         }
 
         function test_eachTabShowsOneView() {

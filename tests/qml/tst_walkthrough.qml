@@ -185,8 +185,8 @@ Item {
             main.runAction("storno")
             tryCompare(main.confirm, "opened", true)
             verify(main.confirm.asksDate)
-            // Today is offered; the accountant types the date of the storno.
-            compare(main.confirm.dateText, Qt.formatDate(new Date(), "dd.MM.yyyy"))
+            // The working date is offered (03.2026 is current and over); the accountant types the date of the storno.
+            compare(main.confirm.dateText, "31.03.2026")
             tryVerify(() => focusedName() === "Дата на сторното")
             replaceText("31.02.2026")
             keyClick(Qt.Key_Return)
@@ -243,6 +243,91 @@ Item {
             compare(lines.length, 2, read.out)
             verify(/^401 (int|float) -\d/.test(lines[0]), lines[0])
             verify(/^601 (int|float) 50(\.0)?$/.test(lines[1]), lines[1])
+        }
+
+        // A document selected from elsewhere (a statement's imported draft, a saved one) is scrolled into sight.
+        function test_7_selectedDocumentScrolledIntoSight() {
+            main.selectTab("ops")
+            const list = findChild(findChild(main.contentItem, "journalView"), "journalList")
+            tryVerify(() => list.contentHeight > list.height)
+            list.positionViewAtBeginning()
+            wait(0)
+            compare(list.contentY, 0)
+            const last = TestBooks.scalar("SELECT id FROM documents ORDER BY doc_date DESC, id DESC LIMIT 1")
+            const row = journalRowOf(last)
+            verify(row >= 0)
+            const item = () => list.itemAtIndex(row)
+            verify(!item() || item().y + item().height > list.contentY + list.height)
+            main.showInJournal(last)
+            compare(main.journal.selectedId, last)
+            tryVerify(() => item() !== null)
+            verify(item().y >= list.contentY && item().y + item().height <= list.contentY + list.height,
+                   item().y + " in " + list.contentY + "+" + list.height)
+        }
+
+        // A role's rights toggled one after another with the mouse: the list keeps its place, so that a second
+        // click at the same spot toggles the same right back, and the row selected elsewhere stays selected.
+        function test_6_rightsListKeepsItsPlace() {
+            const made = main.forms.submit("role:new", { name: "Касиер", note: "", copy: "auditor" })
+            verify(made.ok, made.error)
+            main.selectTab("file", String(made.go).substring("file.".length))
+            const page = findChild(main.contentItem, "pageTable")
+            tryVerify(() => page.visible && main.fileTable.rowCount() > 30)
+            const list = findChild(page, "list")
+            list.contentY = Math.round((list.contentHeight - list.height) / 2)
+            wait(0)
+            const before = list.contentY
+            verify(before > 0)
+            // The row in the middle of the list, its state and its button.
+            const item = list.itemAt(10, list.contentY + list.height / 2)
+            verify(item)
+            const index = item.index
+            const state = () => TestBooks.row(main.fileTable, index).cells[2].text
+            const was = state()
+            const buttons = []
+            const gather = node => {
+                for (let i = 0; i < node.children.length; ++i) {
+                    const child = node.children[i]
+                    if (child.objectName === "rowButton" && child.visible)
+                        buttons.push(child)
+                    gather(child)
+                }
+            }
+            gather(item)
+            compare(buttons.length, 1)
+            const button = buttons[0]
+            const at = button.mapToItem(main.contentItem, button.width / 2, button.height / 2)
+            mouseClick(main.contentItem, at.x, at.y)
+            tryVerify(() => state() !== was)
+            compare(list.contentY, before)
+            mouseClick(main.contentItem, at.x, at.y)
+            tryVerify(() => state() === was)
+            compare(list.contentY, before)
+
+            // The roles' list keeps its selected row when another change reloads it.
+            main.selectTab("file", "roles")
+            tryVerify(() => main.fileTable.view === "file.roles" && main.fileTable.rowCount() > 1)
+            let mine = -1
+            for (let r = 0; r < main.fileTable.rowCount(); ++r) {
+                if (TestBooks.row(main.fileTable, r).rowKey.indexOf("role:") === 0)
+                    mine = r
+            }
+            verify(mine >= 0)
+            main.fileTable.select(mine)
+            const key = main.fileTable.selectedKey
+            verify(key !== "")
+            verify(main.forms.submit("role:new", { name: "Склад", note: "", copy: "auditor" }).ok)
+            main.selectTab("file", "roles")
+            compare(main.fileTable.selectedKey, key)
+            let shown = 0
+            for (let r = 0; r < main.fileTable.rowCount(); ++r) {
+                const row = TestBooks.row(main.fileTable, r)
+                if (row.selected) {
+                    compare(row.rowKey, key)
+                    ++shown
+                }
+            }
+            compare(shown, 1)
         }
     }
 }

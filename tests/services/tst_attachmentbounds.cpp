@@ -4,6 +4,7 @@
 #include "testsupport.h"
 
 #include "core/hostilebooks.h"
+#include "core/zipfixture.h"
 #include "services/attachments.h"
 #include "services/pdftext.h"
 
@@ -34,6 +35,7 @@ class TestAttachmentBounds : public QObject {
 private slots:
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void largeSheetReadInPart();
     void names_data();
     void names();
     void storedNamesShownClean();
@@ -65,6 +67,25 @@ void TestAttachmentBounds::hostileWorkbooks()
     QCOMPARE(f.lastNote(), QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла."));
 }
 
+// A sheet of 1,500,000 text cells (57 MB of markup in a small file): only the beginning of its markup that the
+// bound of the search text can need is decoded and read, and the text of the cells found there is kept.
+void TestAttachmentBounds::largeSheetReadInPart()
+{
+    constexpr int Cells = 1'500'000;
+    const QByteArray sheet = "<worksheet><sheetData><row>"
+                             + QByteArray("<c t=\"inlineStr\"><is><t>x</t></is></c>").repeated(Cells)
+                             + "</row></sheetData></worksheet>";
+    const QByteArray book = ziptest::archive({ziptest::deflatedEntry("xl/worksheets/sheet1.xml", sheet)});
+    QVERIFY(book.size() < 1'000'000);
+    bool cut = false;
+    const QString text = fileText(QStringLiteral("книга.xlsx"), book, SearchText, &cut);
+    QVERIFY(cut);
+    QVERIFY(text.startsWith(QStringLiteral("x x x")));
+    // 16 bytes of markup for each character of the bound: 32 MiB, 38 bytes a cell.
+    const qsizetype read = (text.size() + 1) / 2;
+    QVERIFY2(read <= 33'554'432 / 38 && read > 33'554'432 / 38 - 2'000, qPrintable(QString::number(read)));
+}
+
 void TestAttachmentBounds::names_data()
 {
     QTest::addColumn<QString>("given");
@@ -84,6 +105,19 @@ void TestAttachmentBounds::names_data()
     QTest::newRow("Windows path") << QStringLiteral("C:\\Docs\\отчет.pdf") << "отчет.pdf" << "";
     QTest::newRow("Windows share") << QStringLiteral("\\\\server\\scans\\s.pdf") << "s.pdf" << "";
     QTest::newRow("line feeds around") << QStringLiteral("\nфактура.pdf\r\n") << "фактура.pdf" << "";
+    QTest::newRow("zero-width space and byte order mark") << QStringLiteral("inv\u200Boice\uFEFF.pdf") << "inv_oice_.pdf"
+                                                          << "В името 2 управляващи знака са заменени с „_“.";
+    QTest::newRow("joiners, soft hyphen, word joiner")
+        << QStringLiteral("a\u200Cb\u200Dc\u00ADd\u2060.pdf") << "a_b_c_d_.pdf"
+        << "В името 4 управляващи знака са заменени с „_“.";
+    QTest::newRow("tag characters above the basic plane")
+        << (QStringLiteral("pay") + QString::fromUcs4(U"\U000E0041\U000E0042") + QStringLiteral(".pdf")) << "pay__.pdf"
+        << "В името 2 управляващи знака са заменени с „_“.";
+    QTest::newRow("a Hangul filler and a lone surrogate")
+        << (QStringLiteral("a\u3164b") + QChar(0xD800) + QStringLiteral(".txt")) << "a_b_.txt"
+        << "В името 2 управляващи знака са заменени с „_“.";
+    QTest::newRow("letters above the basic plane stay") << QString::fromUcs4(U"\U0001D400.pdf") << QString::fromUcs4(U"\U0001D400.pdf")
+                                                         << "";
     QTest::newRow("Arabic and Hebrew letters stay") << QStringLiteral("عقد-חוזה.pdf") << "عقد-חוזה.pdf" << "";
 }
 

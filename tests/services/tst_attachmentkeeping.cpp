@@ -92,7 +92,7 @@ void writeAt(const QString &path, const QByteArray &bytes, const QDateTime &modi
     QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
-enum class Entry { LinkToFile, LinkToFolder, Pipe, File };
+enum class Entry { LinkToFile, LinkToFolder, Pipe };
 
 } // namespace
 
@@ -113,7 +113,11 @@ private slots:
     void watchMoves();
     void watchLeavesInPlace_data();
     void watchLeavesInPlace();
+    void watchRefusalNotReadAgain();
+    void watchTakesCutText_data();
+    void watchTakesCutText();
     void watchWaitsForStillFiles();
+    void watchGrowingAfterTaken();
 };
 
 void TestAttachmentKeeping::linkAndUpdate()
@@ -340,9 +344,10 @@ void TestAttachmentKeeping::watchFolder()
     put(QStringLiteral("празен.txt"), {}, 3);
     put(QStringLiteral(".скрит"), "hidden", 4);
     put(QStringLiteral("голям.bin"), QByteArray(52'428'801, 'x'), 5);
-    const OpResult r = k.files(access::System).scanWatchFolder();
+    const AttachmentService::FolderScan r = k.files(access::System).scanWatchFolder();
     QCOMPARE(r.error, QString());
-    QCOMPARE(r.id, 1);
+    QCOMPARE(r.taken, 1);
+    QCOMPARE(r.reasons, QStringList{QStringLiteral("„голям.bin“ е по-голям от 50 MB")});
     const QList<Attachment> inbox = k.files().list(QStringLiteral("inbox"), 0);
     QCOMPARE(inbox.size(), 1);
     QCOMPARE(inbox.first().fileName, QStringLiteral("стар.txt"));
@@ -353,8 +358,10 @@ void TestAttachmentKeeping::watchFolder()
     for (const char *stays : {"празен.txt", ".скрит", "голям.bin"})
         QVERIFY(QFile::exists(watched.filePath(QString::fromUtf8(stays))));
 
-    // Only the large file is left: the scan fails with its message, and takes nothing twice.
-    QCOMPARE(k.files().scanWatchFolder().error, QStringLiteral("„голям.bin“ е по-голям от 50 MB"));
+    // Only the large file is left: its reason was given, and nothing is taken twice.
+    const AttachmentService::FolderScan again = k.files().scanWatchFolder();
+    QCOMPARE(again.taken, 0);
+    QCOMPARE(again.reasons, QStringList());
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
 
     QVERIFY(k.files().setWatchFolder({}).ok());
@@ -373,42 +380,35 @@ void TestAttachmentKeeping::watchMoves()
     QVERIFY(QDir(watched.path()).mkdir(QStringLiteral("Обработени")));
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет.csv")), "old");
     writeFile(watched.filePath(QStringLiteral("Обработени/отчет (2).csv")), "older");
-    writeAt(watched.filePath(QStringLiteral("отчет.csv")), "new", QDateTime::currentDateTime().addSecs(-60));
+    writeAt(watched.filePath(QStringLiteral("отчет.csv")), "new", QDateTime::currentDateTime().addSecs(-3600));
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
-    QCOMPARE(k.files().scanWatchFolder().id, 1);
+    QCOMPARE(k.files().scanWatchFolder().taken, 1);
     QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/отчет (3).csv"))), QByteArray("new"));
     QVERIFY(!QFile::exists(watched.filePath(QStringLiteral("отчет.csv"))));
     // The processed folder is never read again.
-    QCOMPARE(k.files().scanWatchFolder().id, 0);
+    QCOMPARE(k.files().scanWatchFolder().taken, 0);
 }
 
 void TestAttachmentKeeping::watchLeavesInPlace_data()
 {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     const QString link = QStringLiteral("„%1“ е връзка към друго място и остава в папката");
-    const QString notTaken = QStringLiteral("„%1“ не е взет: текстът му не се чете целият (над 2 097 152 знака или "
-                                            "твърде голяма таблица). Прикачете го ръчно.");
-    QTest::newRow("link to a private file outside") << int(Entry::LinkToFile) << "passwd" << QByteArray() << link;
-    QTest::newRow("link to a folder outside") << int(Entry::LinkToFolder) << "etc" << QByteArray() << link;
-    QTest::newRow("named pipe") << int(Entry::Pipe) << "pipe" << QByteArray()
+    QTest::newRow("link to a private file outside") << int(Entry::LinkToFile) << "passwd" << link;
+    QTest::newRow("link to a folder outside") << int(Entry::LinkToFolder) << "etc" << link;
+    QTest::newRow("named pipe") << int(Entry::Pipe) << "pipe"
                                 << QStringLiteral("„%1“ не е обикновен файл и остава в папката");
-    QTest::newRow("one string named by 16,000 cells") << int(Entry::File) << "bomb.xlsx" << hostile::sharedStringBook()
-                                                      << notTaken;
-    QTest::newRow("5,000,000 empty cells") << int(Entry::File) << "cells.xlsx" << hostile::emptyCellsBook() << notTaken;
-    QTest::newRow("control characters in the reason")
-        << int(Entry::LinkToFile) << QStringLiteral("a\nb\u202E") << QByteArray() << link;
+    QTest::newRow("control characters in the reason") << int(Entry::LinkToFile) << QStringLiteral("a\nb\u202E")
+                                                       << link;
 }
 
-// What is not a regular file of the folder itself, or cannot be read whole, stays where it is with its reason; the
-// folder's other files are still taken.
+// What is not a regular file of the folder itself stays where it is, and its reason is given beside the file the
+// same scan takes, once: the next scan names it no more.
 void TestAttachmentKeeping::watchLeavesInPlace()
 {
     QFETCH(int, entry);
     QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     Keeping k;
     QTemporaryDir watched;
@@ -417,7 +417,6 @@ void TestAttachmentKeeping::watchLeavesInPlace()
     writeFile(secret, "password");
     QVERIFY(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const QString path = watched.filePath(name);
-    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
     switch (Entry(entry)) {
     case Entry::LinkToFile:
         QVERIFY(QFile::link(secret, path));
@@ -428,24 +427,90 @@ void TestAttachmentKeeping::watchLeavesInPlace()
     case Entry::Pipe:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         break;
-    case Entry::File:
-        writeAt(path, bytes, minuteAgo);
-        break;
     }
+    writeAt(watched.filePath(QStringLiteral("бележка.txt")), "note", QDateTime::currentDateTime().addSecs(-60));
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
     const QString shown = QString(name).replace(QLatin1Char('\n'), QLatin1Char('_')).replace(QChar(0x202E), QLatin1Char('_'));
-    const OpResult r = k.files(access::System).scanWatchFolder();
-    QCOMPARE(r.id, 0);
-    QCOMPARE(r.error, reason.arg(shown));
-    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 0);
-    QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
-    QVERIFY(!QFileInfo::exists(watched.filePath(QStringLiteral("Обработени/") + name)));
-
-    writeAt(watched.filePath(QStringLiteral("бележка.txt")), "note", minuteAgo);
-    QCOMPARE(k.files(access::System).scanWatchFolder().id, 1);
+    const AttachmentService::FolderScan r = k.files(access::System).scanWatchFolder();
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.taken, 1);
+    QCOMPARE(r.reasons, QStringList{reason.arg(shown)});
     QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().fileName, QStringLiteral("бележка.txt"));
     QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+    QVERIFY(!QFileInfo::exists(watched.filePath(QStringLiteral("Обработени/") + name)));
     QCOMPARE(bytesOf(secret), QByteArray("password"));
+
+    const AttachmentService::FolderScan again = k.files(access::System).scanWatchFolder();
+    QCOMPARE(again.taken, 0);
+    QCOMPARE(again.reasons, QStringList());
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
+}
+
+// A file whose refusal stands is not read again while its size and time stay; once it changes it is.
+void TestAttachmentKeeping::watchRefusalNotReadAgain()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    // The store beside the company file cannot be written: a folder stands in its place.
+    QVERIFY(QDir().mkpath(AttachmentStore::pathFor(k.path())));
+    const QString file = watched.filePath(QStringLiteral("отчет.txt"));
+    const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
+    writeAt(file, "report", minuteAgo);
+    int reads = 0;
+    attachmentsteps::stepDone = [&](const char *step) { reads += QByteArray(step) == "read" ? 1 : 0; };
+    const AttachmentService::FolderScan first = k.files(access::System).scanWatchFolder();
+    QCOMPARE(first.taken, 0);
+    QCOMPARE(first.reasons.size(), 1);
+    QVERIFY2(first.reasons.first().startsWith(QStringLiteral("Хранилището за прикачени файлове не може да бъде "
+                                                             "отворено")),
+             qPrintable(first.reasons.first()));
+    QCOMPARE(reads, 1);
+    const AttachmentService::FolderScan second = k.files(access::System).scanWatchFolder();
+    QCOMPARE(second.reasons, QStringList());
+    QCOMPARE(reads, 1);
+
+    QVERIFY(QDir(AttachmentStore::pathFor(k.path())).removeRecursively());
+    writeAt(file, " more", minuteAgo.addSecs(1));
+    const AttachmentService::FolderScan changed = k.files(access::System).scanWatchFolder();
+    attachmentsteps::stepDone = nullptr;
+    QCOMPARE(reads, 2);
+    QCOMPARE(changed.taken, 1);
+    QCOMPARE(changed.reasons, QStringList());
+}
+
+void TestAttachmentKeeping::watchTakesCutText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("one string named by 16,000 cells") << "bomb.xlsx" << hostile::sharedStringBook();
+    QTest::newRow("5,000,000 empty cells") << "cells.xlsx" << hostile::emptyCellsBook();
+    // 4 MB of text: past the bound of the search text.
+    QTest::newRow("a CSV of 4,000,000 characters") << "голям.csv"
+                                                   << QByteArray("1;2;3;4;5;6;7;8;9;\n").repeated(210'527);
+}
+
+// A file whose text passes the bound of the search text is taken with its text cut, as attaching by hand does,
+// and the record says so.
+void TestAttachmentKeeping::watchTakesCutText()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    writeAt(watched.filePath(name), bytes, QDateTime::currentDateTime().addSecs(-3600));
+    const AttachmentService::FolderScan r = k.files(access::System).scanWatchFolder();
+    QCOMPARE(r.reasons, QStringList());
+    QCOMPARE(r.taken, 1);
+    const Attachment taken = k.files().list(QStringLiteral("inbox"), 0).first();
+    QCOMPARE(taken.fileName, name);
+    QCOMPARE(*k.files().content(taken.id), bytes);
+    QCOMPARE(k.db->scalar(QStringLiteral("SELECT json_extract(details, '$.note') FROM audit_log ORDER BY id DESC "
+                                         "LIMIT 1"))
+                 .toString(),
+             QStringLiteral("Текстът за търсене е само първите 2 097 152 знака на файла."));
+    QVERIFY(QFileInfo::exists(watched.filePath(QStringLiteral("Обработени/") + name)));
 }
 
 // A file is taken once it has stood still for five seconds: by its modification time, or, when that time lies
@@ -457,27 +522,73 @@ void TestAttachmentKeeping::watchWaitsForStillFiles()
     QVERIFY(k.files().setWatchFolder(watched.path()).ok());
     const QDateTime t = QDateTime::currentDateTime().addDays(-1);
     const QString growing = watched.filePath(QStringLiteral("скан.pdf"));
-    const QString waits = QStringLiteral("„скан.pdf“ още се записва и ще бъде взет, когато спре да се променя");
+    const QStringList waits{QStringLiteral("„скан.pdf“ още се записва и ще бъде взет, когато спре да се променя")};
     const auto scan = [&](int seconds) { return k.files(access::System).scanWatchFolder(t.addSecs(seconds)); };
 
     writeAt(growing, QByteArray(1024, 'x'), t);
-    QCOMPARE(scan(1).error, waits);
+    QCOMPARE(scan(1).waiting, waits);
     writeAt(growing, QByteArray(1024, 'y'), t.addSecs(2));
-    QCOMPARE(scan(3).error, waits);
-    QCOMPARE(scan(6).error, waits); // four seconds since its last write
-    QCOMPARE(scan(7).id, 1);
+    QCOMPARE(scan(3).waiting, waits);
+    QCOMPARE(scan(6).waiting, waits); // four seconds since its last write
+    QCOMPARE(scan(7).taken, 1);
     QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().size, 2048);
-    QVERIFY(!QFileInfo::exists(growing));
 
     // A time ahead of the clock, as a share with a fast clock gives: five seconds unchanged between scans.
     const QString ahead = watched.filePath(QStringLiteral("бъдеще.txt"));
     writeAt(ahead, "one", t.addSecs(3600));
-    QVERIFY(!scan(10).ok());
+    QCOMPARE(scan(10).waiting.size(), 1);
     writeAt(ahead, "two", t.addSecs(3600)); // grown, its time the same
-    QVERIFY(!scan(14).ok());
-    QVERIFY(!scan(18).ok());
-    QCOMPARE(scan(19).id, 1);
+    QCOMPARE(scan(14).waiting.size(), 1);
+    QCOMPARE(scan(18).waiting.size(), 1);
+    QCOMPARE(scan(19).taken, 1);
     QCOMPARE(*k.files().content(k.files().list(QStringLiteral("inbox"), 0).first().id), QByteArray("onetwo"));
+}
+
+// A file written with pauses longer than the stand-still time grows after it was taken: it stays in the folder
+// until it has settled, and what it has grown to becomes the newest version of the record taken, not a second
+// record. A file that comes again under the name with other bytes is a document of its own.
+void TestAttachmentKeeping::watchGrowingAfterTaken()
+{
+    Keeping k;
+    QTemporaryDir watched;
+    QVERIFY(k.files().setWatchFolder(watched.path()).ok());
+    const QDateTime t = QDateTime::currentDateTime().addDays(-1);
+    const auto scan = [&](int seconds) { return k.files(access::System).scanWatchFolder(t.addSecs(seconds)); };
+    const QString path = watched.filePath(QStringLiteral("scan-7s.pdf"));
+    const QByteArray page(100 * 1024, 'p');
+
+    writeAt(path, page, t);
+    QCOMPARE(scan(7).taken, 1);
+    writeAt(path, page, t.addSecs(7));
+    QCOMPARE(scan(14).versions, 1);
+    writeAt(path, page, t.addSecs(14));
+    AttachmentService::FolderScan third = scan(21);
+    QCOMPARE(third.taken, 0);
+    QCOMPARE(third.versions, 1);
+    QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 3);
+    const QList<Attachment> inbox = k.files().list(QStringLiteral("inbox"), 0);
+    QCOMPARE(inbox.size(), 1);
+    QCOMPARE(inbox.first().size, 3 * page.size());
+    QCOMPARE(inbox.first().version, 3);
+    QCOMPARE(k.files().versions(inbox.first().id).size(), 3);
+    QCOMPARE(k.lastAction(), QStringLiteral("Прикачен файл „scan-7s.pdf“ като версия 3 на „scan-7s.pdf“"));
+    // Unchanged, it is not read again; settled, it leaves the folder.
+    QCOMPARE(scan(21 + 300).versions, 0);
+    QVERIFY(QFileInfo::exists(path));
+    const qint64 settled = 14 + AttachmentService::SettleMs / 1000;
+    QCOMPARE(scan(int(settled)).versions, 0);
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(bytesOf(watched.filePath(QStringLiteral("Обработени/scan-7s.pdf"))), page.repeated(3));
+
+    // Written again whole under its name, then grown: still the same record's versions.
+    writeAt(path, page.repeated(4), t.addSecs(settled));
+    QCOMPARE(scan(int(settled) + 10).versions, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).first().version, 4);
+    // Other bytes under the same name: a record of its own.
+    QVERIFY(QFile::remove(path));
+    writeAt(path, "другият документ", t.addSecs(settled + 20));
+    QCOMPARE(scan(int(settled) + 30).taken, 1);
+    QCOMPARE(k.files().list(QStringLiteral("inbox"), 0).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAttachmentKeeping)

@@ -2,6 +2,8 @@
 // archives and links that must not be written through.
 #include "testsupport.h"
 
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
 
@@ -59,7 +61,8 @@ struct Folder {
         });
         return files;
     }
-    // A company with a partner "Преди" in a checked backup and a partner "След" added after it.
+    // A company with a partner "Преди" and an attached file "фактура.pdf" in a checked backup, and a partner
+    // "След" and a file "договор.pdf" added after it.
     QString companyWithBackup(QString *backup)
     {
         QString path;
@@ -67,11 +70,27 @@ struct Folder {
             qFatal("create");
         const auto db = Database::open(path);
         db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Преди')"));
+        if (!AttachmentService(*db, User).add(QStringLiteral("фактура.pdf"), Invoice, {}, 0, 0, {}).ok())
+            qFatal("attach");
         if (!registry.autoBackup(*db, 10).ok())
             qFatal("backup");
         *backup = registry.backups(path).first().path;
         db->exec(QStringLiteral("INSERT INTO partners (name) VALUES ('След')"));
+        if (!AttachmentService(*db, User).add(QStringLiteral("договор.pdf"), Contract, {}, 0, 0, {}).ok())
+            qFatal("attach");
         return path;
+    }
+    static inline const QByteArray Invoice = QByteArrayLiteral("%PDF-1.4 фактура");
+    static inline const QByteArray Contract = QByteArrayLiteral("%PDF-1.4 договор");
+    // The attached files of the company by name, each with the bytes it opens with ("" for none).
+    static QMap<QString, QByteArray> attached(const QString &path)
+    {
+        const auto db = Database::open(path);
+        const AttachmentService files(*db, User);
+        QMap<QString, QByteArray> out;
+        for (const Attachment &a : files.list({}, 0))
+            out.insert(a.fileName, files.content(a.id).value_or(QByteArray()));
+        return out;
     }
 };
 
@@ -87,11 +106,16 @@ private slots:
         QTest::addColumn<bool>("restored");
         QTest::newRow("archive copied") << QStringLiteral("copied") << false;
         QTest::newRow("copy checked") << QStringLiteral("checked") << false;
+        QTest::newRow("attached files prepared") << QStringLiteral("files prepared") << false;
         QTest::newRow("current state saved") << QStringLiteral("saved") << false;
         QTest::newRow("company closed") << QStringLiteral("closed") << false;
+        QTest::newRow("restore marked") << QStringLiteral("marked") << true;
         QTest::newRow("file replaced") << QStringLiteral("replaced") << true;
+        QTest::newRow("attached files replaced") << QStringLiteral("files placed") << true;
     }
 
+    // A kill between any two steps leaves, after the next start, the company before the restore whole with its
+    // attached files, or the restored one whole with its own.
     void restoreStoppedAtEachStep()
     {
         QFETCH(QString, step);
@@ -100,6 +124,7 @@ private slots:
         QString backup;
         const QString path = f.companyWithBackup(&backup);
         const QByteArray archive = bytesOf(backup);
+        const QByteArray archiveFiles = bytesOf(AttachmentStore::pathFor(backup));
         {
             const StopAfter stop(step);
             bool stopped = false;
@@ -110,14 +135,24 @@ private slots:
             }
             QVERIFY(stopped);
         }
-        // The company file is whole at every moment; the next start clears what the operation left.
+        // The company file is whole at every moment; the next start finishes or clears what the operation left.
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(hasPartner(path, QStringLiteral("След")), !restored);
         QVERIFY(hasPartner(path, QStringLiteral("Преди")));
         f.registry.recoverInterrupted();
-        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+        QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
         QCOMPARE(f.registry.companies().size(), 1);
+        QCOMPARE(hasPartner(path, QStringLiteral("След")), !restored);
+        QMap<QString, QByteArray> expected{{QStringLiteral("фактура.pdf"), Folder::Invoice}};
+        if (!restored)
+            expected.insert(QStringLiteral("договор.pdf"), Folder::Contract);
+        QCOMPARE(Folder::attached(path), expected);
+        // The side file is the one of that company: the restored one holds no content of the later file.
+        QSet<QString> keys{AttachmentStore::sha256(Folder::Invoice)};
+        if (!restored)
+            keys.insert(AttachmentStore::sha256(Folder::Contract));
+        QCOMPARE(AttachmentStore::ofFile(path).keys(), keys);
         QCOMPARE(bytesOf(backup), archive);
+        QCOMPARE(bytesOf(AttachmentStore::pathFor(backup)), archiveFiles);
     }
 
     void leftoverOfAnEarlierRestore_data()
@@ -146,7 +181,7 @@ private slots:
             QVERIFY(QFile::copy(backup, path));
         }
         QCOMPARE(f.registry.recoverInterrupted(), previousBack ? QStringList{path} : QStringList{});
-        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+        QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
         QCOMPARE(hasPartner(path, QStringLiteral("След")), previousBack);
     }
 
@@ -272,7 +307,7 @@ private slots:
         QCOMPARE(bytesOf(archive), before);
         QVERIFY(!QFileInfo::exists(archive + QStringLiteral("-wal")));
         QVERIFY(hasPartner(path, QStringLiteral("След")));
-        QCOMPARE(f.entries(), QStringList{QStringLiteral("alfa.orx")});
+        QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
     }
 };
 

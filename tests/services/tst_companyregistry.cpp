@@ -3,6 +3,8 @@
 #include "core/documentrepository.h"
 #include "core/posting.h"
 #include "core/audit.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/companyfiles.h"
 #include "services/companyregistry.h"
 #include "services/settingvalues.h"
@@ -488,6 +490,55 @@ private slots:
         QVERIFY(o.registry.prepareRestore(o.path, copy).ok());
         CompanyRegistry::dropRestore(o.path);
         QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+    }
+
+    // The content a backup's copy of the attached files lacks comes from the company's own store while that holds
+    // it; what neither holds is named before the restore goes on, and the restored records stay without it.
+    void restoreWithoutACopyOfTheFiles_data()
+    {
+        QTest::addColumn<QString>("copy");  // "sound", "missing", "damaged"
+        QTest::addColumn<bool>("liveKeeps"); // the company's store still holds the content
+        QTest::addColumn<QStringList>("lacking");
+        const QStringList both{QStringLiteral("договор.pdf"), QStringLiteral("фактура.pdf")};
+        QTest::newRow("sound copy") << "sound" << false << QStringList();
+        QTest::newRow("no copy, contents kept beside the company") << "missing" << true << QStringList();
+        QTest::newRow("no copy, contents gone") << "missing" << false << both;
+        QTest::newRow("damaged copy, contents gone") << "damaged" << false << both;
+    }
+
+    void restoreWithoutACopyOfTheFiles()
+    {
+        QFETCH(QString, copy);
+        QFETCH(bool, liveKeeps);
+        QFETCH(QStringList, lacking);
+        Opened o;
+        const AttachmentService files(*o.db, User);
+        const QMap<QString, QByteArray> bytes{{QStringLiteral("фактура.pdf"), QByteArrayLiteral("%PDF фактура")},
+                                              {QStringLiteral("договор.pdf"), QByteArrayLiteral("%PDF договор")}};
+        for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+            QVERIFY(files.add(it.key(), it.value(), {}, 0, 0, {}).ok());
+        const QString backup = o.backupNow();
+        const QString side = AttachmentStore::pathFor(backup);
+        if (copy == QLatin1String("missing"))
+            QVERIFY(QFile::remove(side));
+        else if (copy == QLatin1String("damaged"))
+            writeBytes(side, QByteArray(8192, 'x'));
+        if (!liveKeeps)
+            QVERIFY(QFile::remove(AttachmentStore::pathFor(o.path)));
+
+        QStringList named;
+        QVERIFY(o.registry.prepareRestore(o.path, backup, &named).ok());
+        QCOMPARE(named, lacking);
+        QVERIFY(o.registry.finishRestore(std::move(o.db), backup).ok());
+        const auto restored = Database::open(o.path);
+        const AttachmentService back(*restored, User);
+        QCOMPARE(back.list({}, 0).size(), 2);
+        for (const Attachment &a : back.list({}, 0)) {
+            QCOMPARE(back.content(a.id).has_value(), !lacking.contains(a.fileName));
+            if (!lacking.contains(a.fileName))
+                QCOMPARE(*back.content(a.id), bytes.value(a.fileName));
+        }
+        QCOMPARE(CompanyRegistry::filesWithoutContent(o.path), lacking);
     }
 
     void restoreRefusals_data()

@@ -479,7 +479,7 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
     const OpResult made = PayrollService{s.d(), Clerk}.prepare(2026, 6);
     QCOMPARE(made.error, QString());
     DocumentService documents(s.d(), Clerk, PostingAccounts{});
-    documents.rightModule = QStringLiteral("hr");
+    documents.guard = rights::entry::Hr;
     QCOMPARE(documents.post(made.id).error, QString());
     const auto journal = [&](const QString &debit, const QString &credit) {
         return s.db

@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include "core/statementcache.h"
 #include "services/settingvalues.h"
 #include "services/stock.h"
 
@@ -35,6 +36,7 @@ private slots:
     void fourEyes();
     void filedVatPeriod();
     void settlements();
+    void preparedOnce();
     void currencyPartnerLines();
     void preview();
     void cashAccountingVat();
@@ -484,6 +486,28 @@ void TestDocumentPosting::settlements()
     QCOMPARE(foreign.error, QString());
     const OpResult inEuro = b.pay(1000, {settle(foreign.id, 1000)});
     QVERIFY2(inEuro.error.contains(QStringLiteral("е във валута (USD)")), qPrintable(inEuro.error));
+}
+
+void TestDocumentPosting::preparedOnce()
+{
+    PostBooks b;
+    // An invoice saved and posted, a draft posted after, a payment settling both, as the rounds of the bench.
+    const auto round = [&] {
+        DocumentInput in = invoice(b.bgPlain, {goodsLine(QStringLiteral("Стока"), 1'000'000, 10'000'000)});
+        in.typeCode = QStringLiteral("ФА");
+        const OpResult sale = b.service().save(in, true);
+        const OpResult draft =
+            b.service().save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 1000), false);
+        const OpResult posted = b.service().post(draft.id);
+        const OpResult paid = b.pay(2400, {settle(sale.id, 1200), settle(draft.id, 1200)});
+        return sale.error + draft.error + posted.error + paid.error;
+    };
+    QCOMPARE(round(), QString());
+    // Once each statement has been prepared, none is prepared again: no plan depends on a bound code.
+    const qint64 before = repreparedStatements();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(round(), QString());
+    QCOMPARE(repreparedStatements() - before, 0);
 }
 
 void TestDocumentPosting::currencyPartnerLines()

@@ -263,6 +263,9 @@ void TestDocumentReversal::creditNote()
     // The note shares the series of the invoices.
     QCOMPARE(doc.number, QStringLiteral("0000000002"));
     QCOMPARE(doc.basis, QStringLiteral("Кредитно известие към ф-ра 0000000001 от 10.03.2026"));
+    // Composed and created by whoever issued it: the print says "Съставил" of them.
+    QCOMPARE(doc.extras.composer, b.service().user);
+    QCOMPARE(b.field(QStringLiteral("created_by"), note.id), b.service().user);
     QCOMPARE(b.lines(note.id), (QStringList{QStringLiteral("411/702 -10000 Кредитно известие: Данъчна основа"),
                                             QStringLiteral("411/4532 -2000 Кредитно известие: ДДС 20 %")}));
     QCOMPARE(b.lastRecord().action, QStringLiteral("Издадено КИ 2 към ФА 1"));
@@ -299,6 +302,8 @@ void TestDocumentReversal::noteBalance()
     QCOMPARE(debit.error, QString());
     QCOMPARE(s.invoiceBalance(sale), Money{11200});
     QCOMPARE(b.field(QStringLiteral("due_date"), debit.id), isoDate(Day.addDays(30)));
+    for (const qint64 note : {credit.id, debit.id})
+        QCOMPARE(s.repository.load(note)->extras.composer, s.user);
 
     // Drafts count for nothing.
     DocumentInput draft = invoice(b.bgPlain, line(10'000'000));

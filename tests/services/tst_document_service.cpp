@@ -44,7 +44,7 @@ void TestDocumentService::inputDefaults()
 
     DocBooks b;
     const DocumentService s = b.service();
-    QVERIFY(s.rightModule.isEmpty() && s.rightOperation.isEmpty());
+    QVERIFY(!s.guard);
     QCOMPARE(s.engine.accounts().customers, QStringLiteral("411"));
     QCOMPARE(s.engine.accounts().outputVat, QStringLiteral("4532"));
 }
@@ -54,20 +54,19 @@ void TestDocumentService::rightChecks()
     DocBooks b;
     const QString auditor = b.auditor();
     DocumentService s = b.service(auditor);
-    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("enter")),
-             b.refusal(auditor, QStringLiteral("ops.enter")));
-    QCOMPARE(s.deny(QStringLiteral("ФА"), QStringLiteral("sell"), QStringLiteral("post")),
-             b.refusal(auditor, QStringLiteral("sales.post")));
-    s.rightModule = QStringLiteral("fa");
-    s.rightOperation = QStringLiteral("post");
-    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("enter")),
-             b.refusal(auditor, QStringLiteral("fa.post")));
-    s.rightModule = QStringLiteral("hr");
-    s.rightOperation.clear();
-    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("post")),
-             b.refusal(auditor, QStringLiteral("hr.post")));
-    QVERIFY(!s.deny(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("post")).isEmpty());
-    QVERIFY(b.service(access::System).deny(QStringLiteral("МО"), QStringLiteral("order"), QStringLiteral("delete")).isEmpty());
+    using rights::DocumentOp;
+    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), DocumentOp::Enter),
+             b.refusal(auditor, rights::OpsEnter));
+    QCOMPARE(s.deny(QStringLiteral("ФА"), QStringLiteral("sell"), DocumentOp::Post),
+             b.refusal(auditor, rights::SalesPost));
+    s.guard = rights::EntryRights::only(rights::FaPost);
+    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), DocumentOp::Enter),
+             b.refusal(auditor, rights::FaPost));
+    s.guard = rights::entry::Hr;
+    QCOMPARE(s.deny(QStringLiteral("МО"), QStringLiteral("order"), DocumentOp::Post),
+             b.refusal(auditor, rights::HrPost));
+    QVERIFY(!s.deny(QStringLiteral("МО"), QStringLiteral("order"), DocumentOp::Post).isEmpty());
+    QVERIFY(b.service(access::System).deny(QStringLiteral("МО"), QStringLiteral("order"), DocumentOp::Delete).isEmpty());
 }
 
 void TestDocumentService::sharedChecks()

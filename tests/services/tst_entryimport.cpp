@@ -7,6 +7,11 @@
 #include "services/entryimport.h"
 #include "services/settlements.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -88,6 +93,7 @@ private slots:
     void refusedByTheDocumentService();
     void limits();
     void tenThousandLines();
+    void besideAnotherWriter();
 };
 
 void TestEntryImport::documentsFromLines()
@@ -199,6 +205,12 @@ void TestEntryImport::refusals_data()
     QTest::newRow("zero amount") << "05.02.2026;МО;1;Наем;602;503;0" << "Ред 3: невалидна сума „0“.";
     QTest::newRow("three decimals") << "05.02.2026;МО;1;Наем;602;503;1,005" << "Ред 3: невалидна сума „1,005“.";
     QTest::newRow("text amount") << "05.02.2026;МО;1;Наем;602;503;сто" << "Ред 3: невалидна сума „сто“.";
+    // Past the bound of money: one cent over it, and the amount whose two lines pass 64 bits.
+    const QString bound = QStringLiteral(" EUR е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+    QTest::newRow("amount past the bound") << "05.02.2026;МО;1;Наем;602;503;100000000000,00"
+                                           << "Ред 3: Сумата 100\u00A0000\u00A0000\u00A0000,00" + bound;
+    QTest::newRow("amount past 64 bits twice") << "05.02.2026;МО;1;Наем;602;503;50 000 000 000 000 000,00"
+                                               << "Ред 3: Сумата 50\u00A0000\u00A0000\u00A0000\u00A0000\u00A0000,00" + bound;
     QTest::newRow("unknown partner") << "05.02.2026;МО;1;Наем;602;503;10;Пирин АД"
                                      << "Ред 3: няма контрагент „Пирин АД“ (име или ЕИК).";
     // The texts of a line are bounded; a line far longer than they allow is refused before it is split.
@@ -316,6 +328,60 @@ void TestEntryImport::tenThousandLines()
     QCOMPARE(r.entries, 10'000);
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")), 5000);
     QCOMPARE(j.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries")).toLongLong(), total);
+}
+
+// The import runs on a connection of its own while another one (the window's) saves drafts all the while, waiting
+// for the write lock at most two seconds: none of its saves is refused, and the file holds both as one after the
+// other would leave it. The import writes its 15,000 drafts in one short transaction, after reading and checking.
+void TestEntryImport::besideAnotherWriter()
+{
+    Journal j;
+    QString text = Heading;
+    for (int i = 0; i < 30'000; ++i)
+        text += QStringLiteral("05.02.2026;МО;%1;Покупка;602;503;1,00\n").arg(i / 2);
+    EntryImportResult imported;
+    std::atomic<bool> done{false};
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        const std::unique_ptr<Database> db = Database::open(j.path(), Database::DamageCheck::Later);
+        imported = EntryImport(*db, User).importCsv(text, false);
+        done = true;
+    }));
+    const std::unique_ptr<Database> window = Database::open(j.path(), Database::DamageCheck::Later);
+    window->exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
+    DocumentService documents(*window, User, PostingAccounts{});
+    DocumentInput input;
+    input.typeCode = QStringLiteral("МО");
+    input.date = QDate(2026, 2, 6);
+    input.basis = QStringLiteral("От прозореца");
+    EntryLine line;
+    line.debit = QStringLiteral("602");
+    line.credit = QStringLiteral("503");
+    line.amount = Money{250};
+    QStringList refused;
+    int saved = 0;
+    worker->start();
+    while (!done) {
+        const OpResult r = documents.saveLines(input, {line}, false);
+        if (r.ok())
+            ++saved;
+        else
+            refused << r.error;
+    }
+    QVERIFY(worker->wait(60000));
+    QCOMPARE(refused, QStringList());
+    QCOMPARE(imported.error, QString());
+    QCOMPARE(imported.documents, 15'000);
+    QVERIFY(saved > 0);
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE basis LIKE 'Покупка (№ %'")), 15'000);
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE basis = 'От прозореца'")), saved);
+    QCOMPARE(j.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries")).toLongLong(), 30'000 * 100 + saved * 250);
+    // Every draft has its record, and the import one of the whole file.
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = 'Записана чернова МО' AND entity_id "
+                                    "IN (SELECT id FROM documents)")),
+             15'000 + saved);
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Импортирани %' AND entity = "
+                                    "'document' AND entity_id IS NULL")),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestEntryImport)

@@ -331,6 +331,13 @@ void TestExchangeJson::refusals_data()
     stranger.insert("partner_eik", "204123454");
     QTest::newRow("unknown partner") << json(fileWith(QJsonArray{stranger}))
                                      << "Документ 1 (ФА 3): контрагентът „Непознат ООД“ (204123454) не е нито във файла, нито във фирмата.";
+    // Characters of the file that hide or break a text do not reach the refusal: a NUL and a direction mark.
+    QJsonObject hidden = document("ФА", "3\u202E", good);
+    hidden.insert("partner", QStringLiteral("Скрит\u0000ООД"));
+    hidden.insert("partner_eik", "204123454");
+    QTest::newRow("hidden characters in a name") << json(fileWith(QJsonArray{hidden}))
+                                                 << "Документ 1 (ФА 3 ): контрагентът „Скрит ООД“ (204123454) не е нито "
+                                                    "във файла, нито във фирмата.";
     QTest::newRow("no such type") << json(fileWith(QJsonArray{document("ЖЖ", "1", good)}))
                                   << "Документ 1 (ЖЖ 1): няма вид документ „ЖЖ“.";
     QTest::newRow("amount as a number") << json(fileWith(QJsonArray{document("МО", "", QJsonArray{line("411", "702", 10)})}))

@@ -44,7 +44,7 @@ struct People : Books {
         const OpResult made = PayrollService{d(), Clerk}.prepare(year, month);
         QVERIFY2(made.ok(), qPrintable(made.error));
         DocumentService documents(d(), Clerk, PostingAccounts{});
-        documents.rightModule = QStringLiteral("hr");
+        documents.guard = rights::entry::Hr;
         QVERIFY2(documents.post(made.id).ok(), "post");
     }
     LeaveBalance balance(int year, const QDate &date, qint64 employee) const

@@ -295,15 +295,15 @@ void TestIntegrity::contentsRepair()
     QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие; 1 унищожен файл "
                                                 "още е в хранилището"));
     QVERIFY(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).ok());
-    QCOMPARE(c.lastAction(), QStringLiteral("Поправка на целостта: изтрито е съдържанието на 1 унищожени прикачени "
-                                            "файла; съдържанието на 1 файла липсва и трябва да се върне от копие"));
+    QCOMPARE(c.lastAction(), QStringLiteral("Поправка на целостта: изтрито е съдържанието на 1 унищожен прикачен "
+                                            "файл; съдържанието на 1 файл липсва и трябва да се върне от копие"));
     QVERIFY(!AttachmentStore(*c.db).has(files.attachment(left)->sha256));
     QCOMPARE(c.check(11).detail, QStringLiteral("1 файл липсва; върнете файла „…orx-files“ от копие"));
 
     // With nothing to remove it only says what to do, and records nothing.
     const qint64 records = c.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
     QCOMPARE(IntegrityService(*c.db).repair(QStringLiteral("contents"), User).error,
-             QStringLiteral("Съдържанието на 1 прикачени файла липсва и програмата не може да го създаде отново. "
+             QStringLiteral("Съдържанието на 1 прикачен файл липсва и програмата не може да го създаде отново. "
                             "Върнете файла „%1“ от копие: от архива до него или от копието на прикачените файлове до "
                             "архив.")
                  .arg(QFileInfo(AttachmentStore::pathFor(c.path())).fileName()));

@@ -5,6 +5,7 @@
 #include "core/document.h"
 #include "services/assets.h"
 #include "services/corrections.h"
+#include "services/deferrals.h"
 #include "services/monthend.h"
 
 using namespace tuvel;
@@ -76,6 +77,7 @@ private slots:
     void correctionListed();
     void nothingToDo();
     void depreciation();
+    void deferralDraftThenPosted();
 };
 
 void TestMonthEnd::correctionMonths_data()
@@ -196,6 +198,47 @@ void TestMonthEnd::depreciation()
              QStringLiteral("depreciation=blocked:150,00 EUR за 1 актив · периодът е приключен"));
     QCOMPARE(m.monthEnd().pending(2025, 5), 0);
     QCOMPARE(m.monthEnd().run(2025, 5, true).error, QStringLiteral("Период 05.2025 е приключен."));
+}
+
+// A deferred expense of 1 200,00 over 11.2026–10.2027, 100,00 a month: the run as drafts leaves the month's order a
+// draft, the step says so, and the posted run posts it in its place.
+void TestMonthEnd::deferralDraftThenPosted()
+{
+    Month m;
+    m.account(QStringLiteral("4"), QStringLiteral("group"));
+    m.account(QStringLiteral("490"), QStringLiteral("active"), QStringLiteral("4"));
+    m.account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("6"));
+    Deferral insurance;
+    insurance.name = QStringLiteral("Застраховка");
+    insurance.total = Money{120000};
+    insurance.start = QDate(2026, 11, 1);
+    insurance.end = QDate(2027, 10, 31);
+    insurance.balanceAccount = QStringLiteral("490");
+    insurance.resultAccount = QStringLiteral("609");
+    const DeferralService deferrals(*m.db, User);
+    const OpResult saved = deferrals.save(insurance);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(m.states(2026, 11).at(1), QStringLiteral("deferrals=pending:1 част за признаване"));
+
+    QStringList lines;
+    QCOMPARE(m.monthEnd().run(2026, 11, false, &lines).id, 1);
+    QCOMPARE(lines, QStringList{QStringLiteral("Разсрочени разходи и приходи: готово")});
+    const MonthStep draft = m.monthEnd().steps(2026, 11).at(1);
+    QCOMPARE(draft.state, QStringLiteral("pending"));
+    QCOMPARE(draft.detail, QStringLiteral("ордерът е в чернова"));
+    QVERIFY(draft.documentId > 0);
+    QCOMPARE(deferrals.recognised(saved.id), Money{});
+
+    QCOMPARE(m.monthEnd().run(2026, 11, true).id, 1);
+    QCOMPARE(m.states(2026, 11).at(1), QStringLiteral("deferrals=done:признати до месеца"));
+    QCOMPARE(deferrals.recognised(saved.id), Money{10000});
+    QCOMPARE(m.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE status = 'draft'")), 0);
+    QCOMPARE(m.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries e JOIN documents d ON d.id = "
+                                         "e.document_id WHERE d.status = 'posted' AND e.debit_code = '609' AND "
+                                         "e.credit_code = '490' AND d.doc_date = '2026-11-30'"))
+                 .toLongLong(),
+             10000);
+    QCOMPARE(m.monthEnd().pending(2026, 11), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMonthEnd)

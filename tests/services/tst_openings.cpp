@@ -291,7 +291,12 @@ void TestOpenings::importRefusesBadLine_data()
     QTest::newRow("binary") << QString::fromUtf8(QByteArray("\x00\x01\x02\xff", 4))
                             << "Файлът не е текст в UTF-8. Запишете таблицата като CSV (UTF-8) и опитайте отново.";
     QTest::newRow("later line bad") << "411;;1;\n4111;;2;\n401;;;x\n" << "Ред 3: невалидна сума.";
-    QTest::newRow("sum overflows") << "411;;92233720368547749;\n411;;92233720368547749;\n" << "Ред 2: невалидна сума.";
+    // Past the bound of money: a line, and the sum of two lines of one account.
+    const QString bound = QStringLiteral(" EUR е твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+    QTest::newRow("amount past the bound") << "411;;92233720368547749;\n411;;92233720368547749;\n"
+                                           << "Ред 1: Сумата 92\u00A0233\u00A0720\u00A0368\u00A0547\u00A0749,00" + bound;
+    QTest::newRow("sum past the bound") << "411;;60000000000;\n411;;60000000000;\n"
+                                        << "Ред 2: Сумата 120\u00A0000\u00A0000\u00A0000,00" + bound;
 }
 
 void TestOpenings::importRefusesBadLine()

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include "services/payroll.h"
+#include "core/statementcache.h"
 
 using namespace tuvel;
 using tuvel::test::Books;
@@ -81,7 +82,7 @@ struct Staff : Books {
     DocumentService documents() const
     {
         DocumentService service(d(), Clerk, PostingAccounts{});
-        service.rightModule = QStringLiteral("hr");
+        service.guard = rights::entry::Hr;
         return service;
     }
     // The document's journal as "debit credit amount note" lines, in order.
@@ -144,6 +145,7 @@ private slots:
     void missingParameters();
 
     void monthDocument();
+    void preparedOnce();
     void documentStates();
     void documentLines();
     void salaryFile();
@@ -525,6 +527,24 @@ void TestPayroll::missingParameters()
     b.db->exec(QStringLiteral("DELETE FROM legal_params WHERE key = 'payroll.income_tax'"));
     QCOMPARE(test::errorOf([&] { b.service().calculate(2026, 6); }),
              QStringLiteral("Липсва законов параметър payroll.income_tax за 01.06.2026."));
+}
+
+void TestPayroll::preparedOnce()
+{
+    Staff b;
+    const qint64 leave = b.hire(QStringLiteral("2023-01-01"), 300000);
+    const qint64 sick = b.hire(QStringLiteral("2022-01-01"), 200000);
+    b.hire(QStringLiteral("2020-01-01"), 200000);
+    b.storedPayroll(leave, QStringLiteral("2026-05-31"), 300000, 0, 0, 21, true);
+    b.storedPayroll(sick, QStringLiteral("2026-05-31"), 200000, 0, 0, 21, true);
+    b.absence(leave, QStringLiteral("paid_leave"), QStringLiteral("2026-06-22"), QStringLiteral("2026-06-26"));
+    b.absence(sick, QStringLiteral("sick"), QStringLiteral("2026-06-08"), QStringLiteral("2026-06-12"));
+    QCOMPARE(b.service().calculate(2026, 6).rows.size(), 3);
+    // The earlier months' lines and the rest are read by statements prepared once: none is prepared again.
+    const qint64 before = repreparedStatements();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(b.service().calculate(2026, 6).rows.size(), 3);
+    QCOMPARE(repreparedStatements() - before, 0);
 }
 
 void TestPayroll::monthDocument()

@@ -1,4 +1,5 @@
 #include "services/pdftext.h"
+#include "services/pdfreader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -94,6 +95,8 @@ private slots:
     void officeFiles();
     void hostile_data();
     void hostile();
+    void workBound_data();
+    void workBound();
 };
 
 void TestPdfText::content_data()
@@ -424,6 +427,53 @@ void TestPdfText::hostile()
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
     QCOMPARE(tuvel::pdfText(file), text);
+}
+
+// Pages whose content draws paths by the million, with a word before them.
+void TestPdfText::workBound_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("cut");
+    const QByteArray word = "BT /F1 12 Tf (Start) Tj ET\n";
+    const QByteArray dict = "<< /Filter /FlateDecode >>";
+    const auto pages = [&](int count, const QByteArray &contents, const QByteArray &data) {
+        QByteArray kids;
+        QByteArray objects;
+        for (int i = 0; i < count; ++i) {
+            kids += QByteArray::number(10 + i) + " 0 R ";
+            objects += object(10 + i, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> "
+                                      "/Contents " + contents + " >>");
+        }
+        return "%PDF-1.4\n" + object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+               + object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>")
+               + object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>") + objects
+               + stream(5, dict, flate(data));
+    };
+    QTest::newRow("one stream of 4,500,000 operators named four times")
+        << pages(1, "[5 0 R 5 0 R 5 0 R 5 0 R]", word + QByteArray("h\n").repeated(4'500'000)) << true;
+    QTest::newRow("a comment of 40 MB") << pages(1, "5 0 R", word + '%' + QByteArray(40 << 20, 'x') + '\n') << true;
+    QTest::newRow("eight pages of a million lines each")
+        << pages(8, "5 0 R", word + QByteArray("1 1 l\n").repeated(1'000'000)) << true;
+    QTest::newRow("two pages of a word") << pages(2, "5 0 R", word) << false;
+}
+
+// The reading stops at the bound of one file's work, counted in what it read, and keeps the text found up to
+// there; the text counts as cut then.
+void TestPdfText::workBound()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, cut);
+    QVERIFY(file.size() < 200'000);
+    bool wasCut = false;
+    tuvel::PdfWork work;
+    const QString text = tuvel::pdfText(file, 2'097'152, &wasCut, &work);
+    QVERIFY(text.startsWith(QStringLiteral("Start")));
+    QCOMPARE(wasCut, cut);
+    QVERIFY2(work.operators <= tuvel::pdf::MaxOperators, qPrintable(QString::number(work.operators)));
+    QVERIFY2(work.content <= tuvel::pdf::MaxContentBytes, qPrintable(QString::number(work.content)));
+    QVERIFY(work.decoded <= tuvel::pdf::MaxContentBytes + 1024);
+    if (cut)
+        QVERIFY(work.operators == tuvel::pdf::MaxOperators || work.content > tuvel::pdf::MaxContentBytes - 65'536);
 }
 
 QTEST_MAIN(TestPdfText)

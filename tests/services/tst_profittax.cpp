@@ -69,7 +69,7 @@ private slots:
     void adjustmentRefusals();
     void accrueRefusesAccounts_data();
     void accrueRefusesAccounts();
-    void accountantRefusedByDocuments();
+    void closingRightAccrues();
     void removeAdjustment();
 
     void advanceKind_data();
@@ -292,8 +292,9 @@ void TestProfitTax::accrueRefusesAccounts()
     QCOMPARE(snapshot(b.d()), before);
 }
 
-// The service lets an accountant with "fs.close" through; the document service then asks for rights "fs" has not.
-void TestProfitTax::accountantRefusedByDocuments()
+// The closing's right guards the accrual and its document alike: a role holding only it (and the statements' view)
+// accrues; the document service asks for no right beside it.
+void TestProfitTax::closingRightAccrues()
 {
     TaxBooks b;
     b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active) VALUES ('ivan', ?, 'chief_accountant', 1)"), {Chief});
@@ -302,9 +303,9 @@ void TestProfitTax::accountantRefusedByDocuments()
     b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active) VALUES ('gosho', 'Георги', 'closer', 1)"));
     b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), 500000);
     const int docs = b.documents();
-    const OpResult refused = b.tax(QStringLiteral("Георги")).accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
-    QVERIFY(!refused.ok());
-    QCOMPARE(b.documents(), docs);
+    const OpResult accrued = b.tax(QStringLiteral("Георги")).accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
+    QVERIFY2(accrued.ok(), qPrintable(accrued.error));
+    QCOMPARE(b.documents(), docs + 1);
     QVERIFY(b.tax(QStringLiteral("Георги")).saveAdjustment([] {
         TaxAdjustment a;
         a.year = 2026;

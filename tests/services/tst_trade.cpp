@@ -482,6 +482,29 @@ private slots:
         QCOMPARE(snapshot(b.d()), before);
     }
 
+    // The advance account missing from the chart is a change of the chart: a user of sales without the chart's
+    // right is refused with its title and the chart stays as it was; with the right, the account comes.
+    void advanceAccountNeedsTheChartsRight()
+    {
+        TradeBooks b;
+        const qint64 order = b.saved(QStringLiteral("sales_order"), {tradeLine(QStringLiteral("А"), One, 25 * One)});
+        b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                                  "('sales_only', 'sales.enter')"));
+        b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя', 'sales_only')"));
+        const QString before = snapshot(b.d()).remove(QRegularExpression(QStringLiteral("audit_log[^\n]*\n?")));
+        QCOMPARE(b.trade(QStringLiteral("petya")).invoiceAdvance(order, Day, Money{1'000}, QString()).error,
+                 QStringLiteral("Авансът се записва по сметка 412 „Клиенти по аванси“, която липсва в сметкоплана. "
+                                "Нямате право за това действие: Номенклатури · сметкоплан, номерация, правила, начални "
+                                "салда (роля Продажби)."));
+        QCOMPARE(snapshot(b.d()).remove(QRegularExpression(QStringLiteral("audit_log[^\n]*\n?"))), before);
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'nom.manage')"));
+        const OpResult made = b.trade(QStringLiteral("petya")).invoiceAdvance(order, Day, Money{1'000}, QString());
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '412'")).toString(),
+                 QStringLiteral("Клиенти по аванси"));
+    }
+
     // A sales order of 10 × 50,00 at 20 %: base 500,00, VAT 100,00.
     void advanceThenFinalInvoice()
     {

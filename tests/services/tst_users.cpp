@@ -206,6 +206,61 @@ private slots:
                  QStringLiteral("Паролата трябва да е поне 10 знака."));
     }
 
+    // The first password makes one compulsory for every active user: an actor without one who gives it to
+    // another user sets their own in the same step, or the save is refused and nothing changes.
+    void firstPasswordKeepsTheActorIn_data()
+    {
+        QTest::addColumn<QString>("actor");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("actorHasPassword");
+        const QString first = QStringLiteral("С първата парола входът става задължителен за всички, а вие нямате "
+                                             "парола: задайте и своя, за да влизате след това.");
+        QTest::newRow("another user alone") << "Мария Петрова" << "ivan" << true << "" << first << false;
+        QTest::newRow("own too short") << "Мария Петрова" << "ivan" << true << "kratka1" << "Вашата парола: Паролата трябва да е поне 10 знака." << false;
+        QTest::newRow("own with the login in it") << "Мария Петрова" << "ivan" << true << "maria-2026-x" << "Вашата парола: Паролата не бива да съдържа името за вход." << false;
+        QTest::newRow("own in the same step") << "Мария Петрова" << "ivan" << true << "Синя река 42" << "" << true;
+        QTest::newRow("the actor's own record") << "Мария Петрова" << "maria" << true << "" << "" << true;
+        QTest::newRow("an inactive user") << "Мария Петрова" << "ivan" << false << "" << "" << false;
+        QTest::newRow("actor by login") << "maria" << "ivan" << true << "" << first << false;
+    }
+    void firstPasswordKeepsTheActorIn()
+    {
+        QFETCH(QString, actor);
+        QFETCH(QString, login);
+        QFETCH(bool, active);
+        QFETCH(QString, own);
+        QFETCH(QString, error);
+        QFETCH(bool, actorHasPassword);
+        Company c;
+        const qint64 chief = c.chief();
+        const QString mine = login == QLatin1String("maria") ? QStringLiteral("Мария Петрова") : QStringLiteral("Иван Иванов");
+        UserInput in = input(login, mine, login == QLatin1String("maria") ? QStringLiteral("chief_accountant")
+                                                                          : QStringLiteral("accountant"),
+                             active, QStringLiteral("Зелен лист 7"), login == QLatin1String("maria") ? chief : 0);
+        in.ownPassword = own;
+        const int audit = c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+        QCOMPARE(c.service(actor).ownPasswordNeeded(in.id), login != QLatin1String("maria"));
+        QCOMPARE(c.service(actor).save(in).error, error);
+        QCOMPARE(!c.column(QStringLiteral("password_hash"), chief).isNull(), actorHasPassword);
+        if (!error.isEmpty()) {
+            QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
+            QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action NOT LIKE 'Отказано%'")).toInt(), audit);
+            return;
+        }
+        if (login == QLatin1String("maria") || !actorHasPassword)
+            return;
+        // Both sign in, each with their own password, and the trail tells of the second one without it.
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 0));
+        QVERIFY(c.service().signInWith(QStringLiteral("maria"), QStringLiteral("Синя река 42"), {}, now).user);
+        QVERIFY(c.service().signInWith(QStringLiteral("ivan"), QStringLiteral("Зелен лист 7"), {}, now).user);
+        const QString trail = c.db->scalar(QStringLiteral("SELECT group_concat(action, '|') FROM audit_log")).toString();
+        QVERIFY2(trail.contains(QStringLiteral("Нова парола на потребител Мария Петрова")), qPrintable(trail));
+        QVERIFY(!trail.contains(QStringLiteral("Синя река")));
+    }
+
     void listAndFind()
     {
         Company c;
@@ -342,9 +397,10 @@ private slots:
         const qint64 chief = c.chief();
         test::failOn(*c.db, mode, QStringLiteral("INSERT ON audit_log"));
         const QString before = test::snapshot(*c.db);
-        QCOMPARE(c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"),
-                                        true, QStringLiteral("Зелен лист 77"))).error,
-                 QStringLiteral("Диск пълен"));
+        UserInput ivan = input(QStringLiteral("ivan"), QStringLiteral("Иван"), QStringLiteral("accountant"), true,
+                               QStringLiteral("Зелен лист 77"));
+        ivan.ownPassword = QStringLiteral("Синя река 42");
+        QCOMPARE(c.service().save(ivan).error, QStringLiteral("Диск пълен"));
         QCOMPARE(c.service().save(input(QStringLiteral("maria"), QStringLiteral("Мария П."), QStringLiteral("chief_accountant"),
                                         true, QStringLiteral("Зелен лист 77"), chief)).error,
                  QStringLiteral("Диск пълен"));

@@ -2,6 +2,8 @@
 
 #include "services/warehousing.h"
 
+#include <limits>
+
 using namespace tuvel;
 using namespace tuvel::test::stock;
 using tuvel::test::snapshot;
@@ -455,6 +457,14 @@ void TestWarehousing::movementRefusalsWriteNothing_data()
     QTest::newRow("count equal to the book") << "countSame"
                                              << "Преброеното съвпада с книжната наличност: няма какво да се осчетоводи.";
     QTest::newRow("write-down over the value") << "downMuch" << "Обезценката е по-голяма от стойността на наличното: 4,00.";
+    // Values past the bound of money: a surplus valued at the largest 64-bit number, and one whose value from a
+    // purchase price overflows.
+    const QString bound = QStringLiteral("най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+    QTest::newRow("surplus valued past the bound")
+        << "surplusHuge" << "Сумата 92\u00A0233\u00A0720\u00A0368\u00A0547\u00A0758,07 EUR е твърде голяма: " + bound;
+    QTest::newRow("surplus just past the bound")
+        << "surplusPast" << "Сумата 100\u00A0000\u00A0000\u00A0000,00 EUR е твърде голяма: " + bound;
+    QTest::newRow("counted surplus overflowing") << "countHuge" << "Стойността на излишъка е твърде голяма: " + bound;
     QTest::newRow("details change with stock") << "detailsInStock"
                                                << "Стоката има наличност: методът на оценка и воденето по партиди се "
                                                   "сменят при нулева наличност.";
@@ -499,6 +509,22 @@ void TestWarehousing::movementRefusalsWriteNothing()
         r = s.wh().count(Day, a, 1, 0, 4000, QStringLiteral("609"), QStringLiteral("702"));
     else if (op == QLatin1String("downMuch"))
         r = s.wh().writeDown(Day, a, Money{401}, QStringLiteral("609"), true);
+    else if (op == QLatin1String("surplusHuge"))
+        r = s.wh().takeIn(StockReceipt{Day, a, 1000, std::numeric_limits<qint64>::max(), 1, {}, {},
+                                       QStringLiteral("609"), {}, QStringLiteral("surplus")});
+    else if (op == QLatin1String("surplusPast"))
+        r = s.wh().takeIn(StockReceipt{Day, a, 1000, MaxAmountCents + 1, 1, {}, {}, QStringLiteral("609"), {},
+                                       QStringLiteral("surplus")});
+    else if (op == QLatin1String("countHuge")) {
+        StockItem priced = *s.service().item(s.goods(QStringLiteral("P")));
+        priced.purchasePriceMicros = std::numeric_limits<qint64>::max() / 2;
+        QVERIFY(s.service().saveItem(priced).ok());
+        const QString saved = snapshot(s.d());
+        QCOMPARE(s.wh().count(Day, priced.id, 1, 0, 1'000'000'000, QStringLiteral("609"), QStringLiteral("702")).error,
+                 error);
+        QCOMPARE(snapshot(s.d()), saved);
+        return;
+    }
     else if (op == QLatin1String("detailsInStock"))
         r = s.wh().setItemDetails(a, ItemDetails{{}, {}, 0, 0, QStringLiteral("fifo"), {}});
     QCOMPARE(r.error, error);

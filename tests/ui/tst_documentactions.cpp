@@ -111,6 +111,8 @@ private slots:
     void initTestCase();
     void withoutCompany();
     void operations();
+    void oneClickDocuments_data();
+    void oneClickDocuments();
     void stornoDated_data();
     void stornoDated();
     void refusals();
@@ -171,22 +173,22 @@ void TestDocumentActions::operations()
     QCOMPARE(said.events, (QStringList{"changed", "toast:Осчетоводен документ ФА 1"}));
     QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
     QCOMPARE(s.app.undoQuestion(), QStringLiteral("ФА 1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия "
-                                                  "с днешна дата."));
+                                                  "с дата 31.03.2026."));
 
     // A storno returns the new document and names the reversed one.
     said.events.clear();
     const qint64 storno = actions.storno(draft);
     QVERIFY(storno > 0 && storno != draft);
-    QCOMPARE(said.events, (QStringList{"changed", "toast:Сторниран документ ФА 1 с обратна статия"}));
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Сторниран документ ФА 1 с обратна статия с дата 31.03.2026, "
+                                                  "в периода 03.2026"}));
     QCOMPARE(s.field(QStringLiteral("storno_of"), storno).toLongLong(), draft);
-    QCOMPARE(s.field(QStringLiteral("doc_date"), storno), isoDate(QDate::currentDate()));
 
     // A draft without a number is named by its type code.
     said.events.clear();
     const qint64 order = s.draft(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
     const qint64 copy = actions.clone(order);
     QVERIFY(copy > 0 && copy != order);
-    QCOMPARE(said.events, (QStringList{"changed", "toast:Клониран МО като чернова"}));
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Клониран МО като чернова с дата 31.03.2026, в периода 03.2026"}));
     said.events.clear();
     QCOMPARE(actions.deleteDraft(copy), copy);
     QCOMPARE(said.events, (QStringList{"changed", "toast:Изтрита чернова МО"}));
@@ -199,9 +201,66 @@ void TestDocumentActions::operations()
     QVERIFY(note > 0);
     const QString number = s.field(QStringLiteral("number"), note);
     QCOMPARE(number.size(), 10);
-    QCOMPARE(said.events, (QStringList{"changed", "toast:Издадено кредитно известие " + number}));
+    QCOMPARE(said.events, (QStringList{"changed", "toast:Издадено кредитно известие " + number
+                                                      + " с дата 31.03.2026, в периода 03.2026"}));
     // Only posting is recorded for undo.
     QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
+}
+
+void TestDocumentActions::oneClickDocuments_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("base"); // of the new document's VAT entry, in cents
+    QTest::addColumn<qint64>("vat");
+    QTest::addColumn<QString>("toast");
+    // The invoice: base 100,00 at 20 %, VAT 20,00.
+    QTest::newRow("whole credit note") << "creditNote" << "КИ" << "posted" << qint64(-10'000) << qint64(-2'000)
+                                       << "Издадено кредитно известие %1 с дата 31.03.2026, в периода 03.2026";
+    QTest::newRow("clone") << "clone" << "ФА" << "draft" << qint64(10'000) << qint64(2'000)
+                           << "Клониран %1 като чернова с дата 31.03.2026, в периода 03.2026";
+    QTest::newRow("storno") << "storno" << "СТ" << "posted" << qint64(-10'000) << qint64(-2'000)
+                            << "Сторниран документ %1 с обратна статия с дата 31.03.2026, в периода 03.2026";
+}
+
+// A document made by one click, with 03.2026 current and today later: dated on the period's last day, with its VAT
+// entry in 03.2026, and the toast says so; the confirmation's date is the same.
+void TestDocumentActions::oneClickDocuments()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, type);
+    QFETCH(QString, status);
+    QFETCH(qint64, base);
+    QFETCH(qint64, vat);
+    QFETCH(QString, toast);
+    QVERIFY(QDate::currentDate() > QDate(2026, 3, 31));
+    JournalSession s;
+    const qint64 invoice = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10'000));
+    const QString invoiceReference = DocumentRepository(*s.db).load(invoice)->reference();
+    Recorder said(s.app);
+    DocumentActions actions;
+    QCOMPARE(actions.workingDate(), QStringLiteral("31.03.2026"));
+    QCOMPARE(actions.creditNoteDate(invoice), QStringLiteral("31.03.2026"));
+    const qint64 id = made == QLatin1String("creditNote") ? actions.creditNote(invoice)
+                      : made == QLatin1String("clone")    ? actions.clone(invoice)
+                                                          : actions.storno(invoice);
+    QVERIFY(id > 0);
+    QCOMPARE(s.field(QStringLiteral("type_code"), id), type);
+    QCOMPARE(s.field(QStringLiteral("status"), id), status);
+    QCOMPARE(s.field(QStringLiteral("doc_date"), id), QStringLiteral("2026-03-31"));
+    QSqlQuery q = s.db->exec(QStringLiteral("SELECT period, base_cents, vat_cents FROM vat_entries WHERE document_id = ?"),
+                             {id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("2026-03"));
+    QCOMPARE(q.value(1).toLongLong(), base);
+    QCOMPARE(q.value(2).toLongLong(), vat);
+    QVERIFY(!q.next());
+    // No VAT of the invoice or of what corrects it lands in another month.
+    QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM vat_entries WHERE period <> '2026-03'")).toInt(), 0);
+    // The toast names the note by its number, a copy and a storno by the invoice.
+    const QString named = made == QLatin1String("creditNote") ? s.field(QStringLiteral("number"), id) : invoiceReference;
+    QCOMPARE(said.events, (QStringList{"changed", "toast:" + toast.arg(named)}));
 }
 
 void TestDocumentActions::stornoDated_data()

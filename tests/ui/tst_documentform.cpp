@@ -37,9 +37,10 @@ QStringList values(const QVariantList &options)
     return list;
 }
 
-QString today()
+// A new document's date: the last day of the company's current period 03.2026, which today is past.
+QString workingDay()
 {
-    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return QStringLiteral("31.03.2026");
 }
 
 Document stored(const DocCompany &c, qint64 id)
@@ -67,8 +68,9 @@ private slots:
         QTest::addColumn<QString>("ledgerHint");
         QTest::newRow("sell") << "sell" << "sell" << "Продажба на стоки" << "702" << "" << "" << "Клиент ООД" << "ФА"
                               << "Дневник за продажбите, колони 11 и 12";
+        // A supplier without a VAT number: a purchase without tax credit.
         QTest::newRow("buy") << "buy" << "buy" << "Доставка на стоки" << "304" << "" << "" << "Доставчик ЕООД" << "ФП"
-                             << "Дневник за покупките, колони 10 и 11";
+                             << "Дневник за покупките, колона 9";
         QTest::newRow("vop") << "vop" << "vop" << "ВОП на стоки" << "304" << "" << "" << "Lieferant GmbH" << "ПР"
                              << "Продажби, колони 13 и 15 · покупки, колони 10 и 11";
         QTest::newRow("bank") << "bank" << "bank" << "Плащане към доставчик" << "" << "401" << "503" << "" << "БИ"
@@ -101,7 +103,7 @@ private slots:
         QCOMPARE(form.account(), account);
         QCOMPARE(form.debit(), debit);
         QCOMPARE(form.credit(), credit);
-        QCOMPARE(form.date(), today());
+        QCOMPARE(form.date(), workingDay());
         QCOMPARE(form.rate(), QStringLiteral("20"));
         QCOMPARE(form.rangeId(), QStringLiteral("0"));
         QCOMPARE(form.typeCode(), typeCode);
@@ -119,6 +121,28 @@ private slots:
         QCOMPARE(qint64(form.partnerId()), expected);
         QCOMPARE(form.numberEditable(), kind == QLatin1String("buy"));
         QCOMPARE(form.deals().isEmpty(), !form.isInvoice());
+    }
+
+    // The preview names the ledger columns of the deal the document takes: the default one, then a chosen one.
+    void ledgerColumnsOfTheDeal_data()
+    {
+        QTest::addColumn<QString>("deal");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("by the rate") << "" << "Дневник за продажбите, колони 11 и 12";
+        QTest::newRow("intra-Community supply") << "ВОД" << "Дневник за продажбите, колона 20";
+        QTest::newRow("reduced rate") << "09" << "Дневник за продажбите, колони 17 и 18";
+    }
+
+    void ledgerColumnsOfTheDeal()
+    {
+        QFETCH(QString, deal);
+        QFETCH(QString, hint);
+        DocCompany c;
+        DocumentForm form;
+        form.reset(QStringLiteral("sell"));
+        form.setBase(QStringLiteral("100"));
+        form.setDeal(deal);
+        QCOMPARE(form.ledgerHint(), hint);
     }
 
     void choiceLists()

@@ -32,6 +32,8 @@ private slots:
     void localPathTurnsOnlyFileUrls();
     void workingDateStaysInPeriod_data();
     void workingDateStaysInPeriod();
+    void datedIn_data();
+    void datedIn();
     void signInOrder();
     void accountAndUnitOptions();
     void companyFromKeepsOtherFields();
@@ -148,6 +150,24 @@ void TestFormKit::workingDateStaysInPeriod()
     QFETCH(QDate, today);
     QFETCH(QDate, expected);
     QCOMPARE(workingDate(QDate(2026, 3, 1), today), expected);
+}
+
+void TestFormKit::datedIn_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("in the current period") << QDate(2026, 3, 31) << " с дата 31.03.2026, в периода 03.2026";
+    QTest::newRow("a later period")
+        << QDate(2026, 4, 1)
+        << " с дата 01.04.2026. То е от период 04.2026 и ще се вижда в журнала, когато 04.2026 е текущият период";
+    QTest::newRow("no day") << QDate() << "";
+}
+
+// Where a document of the day shows, with 03.2026 current.
+void TestFormKit::datedIn()
+{
+    QFETCH(QDate, day);
+    QTEST(forms::datedIn(day, QDate(2026, 3, 1)), "text");
 }
 
 void TestFormKit::signInOrder()

@@ -183,7 +183,20 @@ void TestFormsAccess::usersAndSignIn()
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM users WHERE full_name = 'Петя Стоянова'")).toInt(), 0);
 
     values[QStringLiteral("login")] = QStringLiteral(" petya ");
+    // The first password would shut out the representative who gives it: their own comes in the same form.
+    QCOMPARE(c.forms.form(QStringLiteral("user:new")).value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("с парола входът става задължителен за всички: задайте и своя, за да влизате и вие"));
+    QCOMPARE(c.field(QStringLiteral("user:new"), QStringLiteral("ownPassword")).value(QStringLiteral("label")).toString(),
+             QStringLiteral("Вашата парола (Иван Петров)"));
+    c.refused(QStringLiteral("user:new"), values,
+              QStringLiteral("С първата парола входът става задължителен за всички, а вие нямате парола: задайте и "
+                             "своя, за да влизате след това."));
+    values[QStringLiteral("ownPassword")] = QStringLiteral("Моя парола 9");
+    values[QStringLiteral("ownPassword2")] = QStringLiteral("Моя парола 8");
+    c.refused(QStringLiteral("user:new"), values, QStringLiteral("Вашите пароли не съвпадат."));
+    values[QStringLiteral("ownPassword2")] = values.value(QStringLiteral("ownPassword"));
     c.accepted(QStringLiteral("user:new"), values, QStringLiteral("Потребителят Петя Стоянова е записан."));
+    QVERIFY(!c.fieldKeys(QStringLiteral("user:new")).contains(QStringLiteral("ownPassword")));
     const qint64 id = userId(c.db(), QStringLiteral("petya"));
     QVERIFY(id > 0);
     const QString userKey = QStringLiteral("user:%1").arg(id);
@@ -376,7 +389,9 @@ void TestFormsAccess::narrowRoleSeesOnlyItsForms()
                            {QStringLiteral("login"), QStringLiteral("petya")},
                            {QStringLiteral("role"), QStringLiteral("sales_only")},
                            {QStringLiteral("password"), QStringLiteral("Дълга парола 1")},
-                           {QStringLiteral("password2"), QStringLiteral("Дълга парола 1")}};
+                           {QStringLiteral("password2"), QStringLiteral("Дълга парола 1")},
+                           {QStringLiteral("ownPassword"), QStringLiteral("Моя парола 9")},
+                           {QStringLiteral("ownPassword2"), QStringLiteral("Моя парола 9")}};
     c.accepted(QStringLiteral("user:new"), c.filled(QStringLiteral("user:new"), user),
                QStringLiteral("Потребителят Петя Стоянова е записан."));
     const qint64 own = userId(c.db(), QStringLiteral("petya"));

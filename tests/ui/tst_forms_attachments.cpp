@@ -21,6 +21,17 @@ struct AttachCompany : FormCompany {
         return files().add(name, bytes, {}, 0, 0, {}).id;
     }
     QString subtitle(const QString &key) const { return forms.form(key).value(QStringLiteral("subtitle")).toString(); }
+    // The scans of the watched folder that ended, each with the number of files it took.
+    QSignalSpy scans{&app, &AppController::folderScanned};
+    // What the n-th scan since the fixture began took, once it has ended beside the window; -1 when it never does.
+    int scanned(int n)
+    {
+        while (scans.size() < n) {
+            if (!scans.wait(30000))
+                return -1;
+        }
+        return scans.at(n - 1).first().toInt();
+    }
 };
 
 // A file finished a minute ago, as the watched folder takes it.
@@ -150,15 +161,19 @@ void TestFormsAttachments::watch()
     c.refused(QStringLiteral("watch"), {{"folder", watched.filePath("няма")}},
               QStringLiteral("Папката „%1“ не съществува.").arg(watched.filePath("няма")));
 
+    // Saved, the folder is read beside the window; its end tells what entered the inbox.
+    const QString checking = QStringLiteral("Папката е записана. Файловете в нея се проверяват.");
     r = c.submit(QStringLiteral("watch"), {{"folder", watched.path()}});
-    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Папката е записана. Няма нови файлове."));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), checking);
     QVERIFY(!r.contains(QStringLiteral("go")));
+    QCOMPARE(c.scanned(1), 0);
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         writeFile(watched.filePath(QString::fromUtf8(name)), name);
+    c.toasts.clear();
     r = c.submit(QStringLiteral("watch"), {{"folder", QDir::toNativeSeparators(watched.path())}});
-    QCOMPARE(r.value(QStringLiteral("message")).toString(),
-             QStringLiteral("Папката е записана. Във „Входящи“ влязоха 3 файла."));
-    QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("rep.att:inbox"));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(), checking);
+    QCOMPARE(c.scanned(2), 3);
+    QCOMPARE(c.toasts.last().first().toString(), QStringLiteral("Във „Входящи“ влязоха 3 файла от наблюдаваната папка."));
     QCOMPARE(c.field(QStringLiteral("watch"), QStringLiteral("folder")).value(QStringLiteral("value")).toString(),
              QDir::toNativeSeparators(watched.path()));
 }
@@ -173,16 +188,19 @@ void TestFormsAttachments::housekeeping()
     QTemporaryDir watched;
     QVERIFY(c.files().setWatchFolder(watched.path()).ok());
     c.app.housekeep(at);
+    QCOMPARE(c.scanned(1), 0);
     QVERIFY(c.toasts.isEmpty());
     writeFile(watched.filePath(QStringLiteral("фактура.xml")), "<Invoice/>");
     writeFile(watched.filePath(QStringLiteral("бележка.txt")), "note");
     c.app.housekeep(at.addSecs(300));
+    QCOMPARE(c.scanned(2), 2);
     QCOMPARE(c.toasts.size(), 1);
     QCOMPARE(c.toasts.first().first().toString(), QStringLiteral("Във „Входящи“ влязоха 2 файла от наблюдаваната папка."));
     const QList<Attachment> inbox = c.files().list(QStringLiteral("inbox"), 0);
     QCOMPARE(inbox.size(), 2);
     QCOMPARE(inbox.first().addedBy, access::System);
     c.app.housekeep(at.addSecs(600));
+    QCOMPARE(c.scanned(3), 0);
     QCOMPARE(c.toasts.size(), 1);
     QCOMPARE(c.files().list(QStringLiteral("inbox"), 0).size(), 2);
 }

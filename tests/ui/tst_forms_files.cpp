@@ -105,6 +105,8 @@ private slots:
     void entriesAndFilesBesideWindow();
     void tableImports();
     void journalImport();
+    void filesOverTheirLimit_data();
+    void filesOverTheirLimit();
     void attachments();
 };
 
@@ -584,6 +586,63 @@ void TestFormsFiles::journalImport()
     QCOMPARE(c.importedEntries(writeFile(c.dir, QStringLiteral("грешен.csv"), bad), false), 0);
     QVERIFY(lastToastIsError(c));
     QCOMPARE(lastToast(c), QStringLiteral("Ред 2: няма активна аналитична сметка 602 или 9999."));
+    QCOMPARE(test::snapshot(c.db()), before);
+}
+
+void TestFormsFiles::filesOverTheirLimit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("error");
+    const QString table = QStringLiteral("Файлът е по-голям от 64 MB: таблица за импорт е най-много 64 MB. Нищо не е "
+                                         "записано.");
+    const qint64 tableLimit = qint64(64) << 20;
+    QTest::newRow("journal") << "entries" << tableLimit + 1 << table;
+    QTest::newRow("partners") << "partners" << tableLimit + 1 << table;
+    QTest::newRow("goods and services") << "items" << tableLimit + 1 << table;
+    QTest::newRow("chart") << "chart" << tableLimit + 1 << table;
+    QTest::newRow("opening balances") << "openings" << tableLimit + 1 << table;
+    QTest::newRow("journal of a gigabyte") << "entries" << (qint64(1) << 30) << table;
+    const QString legal = QStringLiteral("Файлът е твърде голям за пакет със законови параметри (най-много 1024 KB).");
+    QTest::newRow("legal package, seen") << "legalPreview" << qint64(1024 * 1024 + 1) << legal;
+    QTest::newRow("legal package, applied") << "legalApply" << qint64(1024 * 1024 + 1) << legal;
+    QTest::newRow("legal package of a gigabyte") << "legalPreview" << (qint64(1) << 30) << legal;
+}
+
+// A chosen file past its command's limit is refused, with the limit named, before it is read whole: it begins with
+// a good line and goes on as a sparse file.
+void TestFormsFiles::filesOverTheirLimit()
+{
+    QFETCH(QString, command);
+    QFETCH(qint64, size);
+    QFETCH(QString, error);
+    FormCompany c;
+    const QString date = c.app.periodStart().addDays(4).toString(QStringLiteral("dd.MM.yyyy"));
+    const QString url = writeFile(c.dir, QStringLiteral("голям файл.csv"),
+                                  (date + QStringLiteral(";МО;1;Наем;602;503;10\n")).toUtf8());
+    QFile grown(QUrl(url).toLocalFile());
+    QVERIFY(grown.resize(size));
+    const bool legal = command.startsWith(QLatin1String("legal"));
+    const QString before = test::snapshot(c.db());
+    if (command == QLatin1String("entries")) {
+        QCOMPARE(c.importedEntries(url, false), 0);
+    } else if (command == QLatin1String("partners") || command == QLatin1String("items")) {
+        QVERIFY(!imported(c, command, url));
+    } else if (command == QLatin1String("chart")) {
+        QVERIFY(!c.forms.importChart(url));
+    } else if (command == QLatin1String("openings")) {
+        QVERIFY(!c.forms.importOpeningBalances(url, false));
+    } else if (command == QLatin1String("legalPreview")) {
+        const QVariantMap preview = c.forms.previewLegalPackage(url);
+        QCOMPARE(preview.value(QStringLiteral("ok")).toBool(), false);
+        QCOMPARE(preview.value(QStringLiteral("error")).toString(), error);
+    } else {
+        QVERIFY(!c.forms.applyLegalPackage(url));
+    }
+    if (!legal || command == QLatin1String("legalApply")) {
+        QVERIFY(lastToastIsError(c));
+        QCOMPARE(lastToast(c), error);
+    }
     QCOMPARE(test::snapshot(c.db()), before);
 }
 

@@ -80,6 +80,21 @@ void TestFormsPayroll::fileAndAbsence()
                  .toString(),
              QStringLiteral("2500000 0888"));
 
+    // The cost centres offered: the active values of the active dimensions, in the dimensions' order.
+    for (const char *dimension : {"2|ПР|Проект|1", "1|РЦ|Център|1", "3|СТ|Стар|0"}) {
+        const QStringList d = QString::fromUtf8(dimension).split(QLatin1Char('|'));
+        c.db().exec(QStringLiteral("INSERT INTO dimensions (sort, code, name, active) VALUES (?, ?, ?, ?)"),
+                    {d.at(0).toInt(), d.at(1), d.at(2), d.at(3).toInt()});
+    }
+    c.db().exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name, active) SELECT id, "
+                               "'Б', 'Второ', 1 FROM dimensions UNION ALL SELECT id, 'А', 'Първо', code <> 'ПР' "
+                               "FROM dimensions"));
+    QStringList centres;
+    for (const QVariant &o : c.field(key, QStringLiteral("centre")).value(QStringLiteral("options")).toList())
+        centres << o.toMap().value(QStringLiteral("text")).toString();
+    QCOMPARE(centres, (QStringList{QStringLiteral("—"), QStringLiteral("Център · А Първо"), QStringLiteral("Център · Б Второ"),
+                                   QStringLiteral("Проект · Б Второ")}));
+
     QVariantMap values = c.filled(QStringLiteral("absence:new"), {{QStringLiteral("what"), QStringLiteral("unpaid_leave")},
                                                                   {QStringLiteral("from"), QStringLiteral("02.03.2026")},
                                                                   {QStringLiteral("to"), QStringLiteral("03.03.2026")}});

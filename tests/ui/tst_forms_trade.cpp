@@ -205,15 +205,20 @@ private slots:
         }
         const QVariantMap r = c.submit(key, c.filled(key, changes));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        QVERIFY(r.value("message").toString().startsWith(kind == QLatin1String("credit")
-                                                             ? QStringLiteral("Кредитното известие е издадено.")
-                                                             : QStringLiteral("Дебитното известие е издадено.")));
-        QSqlQuery q = c.db().exec(QStringLiteral("SELECT type_code, vat_base_cents, status FROM documents WHERE id = ?"),
+        QSqlQuery q = c.db().exec(QStringLiteral("SELECT type_code, vat_base_cents, status, number, doc_date FROM "
+                                                 "documents WHERE id = ?"),
                                   {r.value("id")});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), type);
         QCOMPARE(q.value(1).toLongLong(), base);
         QCOMPARE(q.value(2).toString(), QStringLiteral("posted"));
+        // Its number, its date and the period it shows in.
+        const QDate day = QDate::fromString(q.value(4).toString(), Qt::ISODate);
+        QCOMPARE(r.value("message").toString(),
+                 QStringLiteral("%1 %2 е издадено%3.")
+                     .arg(kind == QLatin1String("credit") ? QStringLiteral("Кредитното известие")
+                                                          : QStringLiteral("Дебитното известие"),
+                          q.value(3).toString(), forms::datedIn(day, c.app.periodStart())));
     }
 
     // A note defaults to a day of the current period (never before its invoice), says where a note of another
@@ -257,12 +262,12 @@ private slots:
         const QVariantMap r = c.submit(key, c.filled(key, {{"item", QString::number(c.coffee)}, {"qty", "2"},
                                                           {"date", forms::dateText(next)}, {"reason", "Върната стока"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        QCOMPARE(r.value("message").toString(),
-                 QStringLiteral("Кредитното известие е издадено. То е от период %1 и ще се вижда в журнала, когато %1 е "
-                                "текущият период.")
-                     .arg(next.toString(QStringLiteral("MM.yyyy"))));
         const std::optional<Document> note = DocumentRepository(c.db()).load(r.value("id").toLongLong());
         QVERIFY(note);
+        QCOMPARE(r.value("message").toString(),
+                 QStringLiteral("Кредитното известие %1 е издадено с дата %2. То е от период %3 и ще се вижда в "
+                                "журнала, когато %3 е текущият период.")
+                     .arg(note->number, forms::dateText(next), next.toString(QStringLiteral("MM.yyyy"))));
         QCOMPARE(note->vatBase.value_or(Money{}).cents, qint64(-2'500));
         QCOMPARE(note->docLines.size(), 1);
         QCOMPARE(note->docLines.first().description, QStringLiteral("Кафе на зърна"));

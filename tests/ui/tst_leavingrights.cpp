@@ -1,5 +1,6 @@
 // What leaves the company (the exchange file, copies of the company file, a document's PDF, print and mail, an
-// attached file) only for a user who holds the right of what it carries, and never with nobody signed in.
+// attached file, the VAT files, the assets' labels, the letters to clients, a view written into a file) only for a
+// user who holds the right of what it carries, and never with nobody signed in.
 
 #include "ui/journalsession.h"
 
@@ -8,8 +9,12 @@
 #include "services/attachments.h"
 #include "services/users.h"
 #include "ui/documentactions.h"
+#include "ui/assetactions.h"
 #include "ui/exchangeactions.h"
+#include "ui/letteractions.h"
+#include "ui/vatactions.h"
 #include "ui/forms.h"
+#include "ui/tablemodel.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -45,6 +50,11 @@ struct LeavingBooks : JournalSession {
         app.companiesFolder = QFileInfo(path()).absolutePath();
         bought = post(PostBooks::single(QStringLiteral("ФП"), bgWithVat, QStringLiteral("602"), 5000,
                                         QStringLiteral("77/2026")));
+        // An unpaid sale long overdue: a balance to confirm and an invoice to remind of.
+        db->exec(QStringLiteral("INSERT INTO account_features (account_code, feature) VALUES ('411', 'partner')"));
+        DocumentInput sold = PostBooks::single(QStringLiteral("ФА"), bgWithVat, QStringLiteral("703"), 8000);
+        sold.dueDate = QDate(2026, 3, 20);
+        post(sold);
         const AttachmentService files(*db, access::System);
         const OpResult attached = files.add(QStringLiteral("оферта.txt"), QByteArray("Оферта за доставка"),
                                             QStringLiteral("document"), bought, 0, {});
@@ -56,9 +66,9 @@ struct LeavingBooks : JournalSession {
                                 "('sales_only', 'sales.enter')"));
         const UserService users(*db, access::System);
         for (const UserInput &u : {UserInput{0, QStringLiteral("ivan"), QStringLiteral("Иван Петров"),
-                                             QStringLiteral("chief_accountant"), true, Password},
+                                             QStringLiteral("chief_accountant"), true, Password, {}},
                                    UserInput{0, QStringLiteral("petya"), QStringLiteral("Петя Стоянова"),
-                                             QStringLiteral("sales_only"), true, Password}}) {
+                                             QStringLiteral("sales_only"), true, Password, {}}}) {
             const OpResult saved = users.save(u);
             if (!saved.ok())
                 qFatal("No user: %s", qPrintable(saved.error));
@@ -145,16 +155,28 @@ void TestLeavingRights::calls_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("who");
     QTest::addColumn<QString>("right"); // the title the refusal names; empty: the call goes through
-    const QString files = QStringLiteral("Администрация · възстановяване от архив");
+    const QString files = QStringLiteral("Администрация · архивиране, възстановяване и изнасяне на данните");
     const QString purchases = QStringLiteral("Покупки · преглед");
-    const QList<std::pair<const char *, QString>> calls = {
-        {"exchange", files}, {"backupTo", files}, {"backupNow", files}, {"exportPdf", purchases},
-        {"print", purchases}, {"preview", purchases}, {"mail", purchases}, {"openAttachment", purchases}};
-    for (const auto &[call, right] : calls) {
+    const QString sales = QStringLiteral("Продажби · преглед");
+    struct Call {
+        const char *call;
+        QString right;
+        bool narrowMay; // the sales-only role may see what it carries
+    };
+    const QList<Call> calls = {
+        {"exchange", files, false}, {"backupTo", files, false}, {"backupNow", files, false},
+        {"exportPdf", purchases, false}, {"print", purchases, false}, {"preview", purchases, false},
+        {"mail", purchases, false}, {"openAttachment", purchases, false},
+        {"napFiles", QStringLiteral("ДДС · преглед"), false}, {"assetLabels", QStringLiteral("Активи · преглед"), false},
+        {"confirmations", sales, true}, {"reminders", sales, true},
+        {"viewExport", purchases, false}, {"salesViewExport", sales, true}, {"viewPrint", purchases, false},
+        {"companiesExport", QStringLiteral("Администрация · преглед"), false}};
+    for (const Call &c : calls) {
         for (const char *who : {"narrow", "nobody", "admin"}) {
-            QTest::addRow("%s by %s", call, who)
-                << QString::fromLatin1(call) << QString::fromLatin1(who)
-                << (QLatin1String(who) == QLatin1String("admin") ? QString() : right);
+            const bool may = QLatin1String(who) == QLatin1String("admin")
+                             || (c.narrowMay && QLatin1String(who) == QLatin1String("narrow"));
+            QTest::addRow("%s by %s", c.call, who)
+                << QString::fromLatin1(c.call) << QString::fromLatin1(who) << (may ? QString() : c.right);
         }
     }
 }
@@ -198,6 +220,34 @@ void TestLeavingRights::calls()
         went = actions.sendByEmail(b.bought);
     else if (call == QLatin1String("openAttachment"))
         went = forms.openAttachment(b.file);
+    else if (call == QLatin1String("napFiles"))
+        went = VatActions().exportNapFiles(QUrl::fromLocalFile(b.out.path()));
+    else if (call == QLatin1String("assetLabels"))
+        went = AssetActions().assetLabels(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("етикети.pdf"))));
+    else if (call == QLatin1String("confirmations"))
+        went = LetterActions().balanceConfirmations() > 0;
+    else if (call == QLatin1String("reminders"))
+        went = LetterActions().paymentReminders() > 0;
+    else if (call.endsWith(QLatin1String("Export")) || call == QLatin1String("viewPrint")) {
+        // The view as the window shows it, then written as a workbook.
+        TableModel table;
+        table.setView(call == QLatin1String("companiesExport") ? QStringLiteral("file.open")
+                      : call != QLatin1String("salesViewExport") ? QStringLiteral("buy.inv")
+                                                               : QStringLiteral("sales.inv"));
+        QTRY_VERIFY(!table.busy());
+        went = call == QLatin1String("viewPrint")
+                   ? table.printTable()
+                   : table.exportTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("справка.xlsx"))),
+                                    QStringLiteral("xlsx"));
+    }
+    // The company has no assets: the labels get as far as finding none.
+    if (call == QLatin1String("assetLabels") && right.isEmpty()) {
+        QVERIFY(!went);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().at(0).toString(),
+                 QStringLiteral("Няма активи в употреба, за които да се отпечатат етикети."));
+        return;
+    }
     QCOMPARE(went, right.isEmpty());
 
     if (right.isEmpty()) {

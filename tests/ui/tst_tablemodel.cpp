@@ -157,6 +157,7 @@ private slots:
     void range();
     void rangeTexts();
     void filterKeepsSelection();
+    void hiddenRowIsNoSelection();
     void selectionFacts_data();
     void selectionFacts();
     void goneDocument();
@@ -378,6 +379,32 @@ void TestTableModel::filterKeepsSelection()
     model.setFilter(QStringLiteral("няма такава тема"));
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.emptyText(), QStringLiteral("Няма тема с този текст."));
+}
+
+// A search that hides the selected invoice drops the selection, so that "Преглед", "Изпрати" and "Кредитно
+// известие" do not act on a row no longer shown; a row still shown stays selected.
+void TestTableModel::hiddenRowIsNoSelection()
+{
+    Session s;
+    const QString invoice = QStringLiteral("INSERT INTO documents (type_code, kind, number, doc_date, status, "
+                                           "partner_label, vat_base_cents, vat_amount_cents) VALUES ('ФА', 'sell', ?, "
+                                           "'2026-03-10', 'posted', ?, 10000, 2000)");
+    s.db->exec(invoice, {QStringLiteral("0000000001"), QStringLiteral("Алфа")});
+    s.db->exec(invoice, {QStringLiteral("0000000002"), QStringLiteral("Бета")});
+    TableModel model;
+    model.setView(QStringLiteral("sales.inv"));
+    QCOMPARE(model.rowCount(), 3);
+    model.select(1);
+    QVERIFY(model.hasSelection());
+    QVERIFY(model.selectionIsPostedSale());
+    model.setFilter(QStringLiteral("бета"));
+    QVERIFY(model.hasSelection());
+    model.setFilter(QStringLiteral("0000000001"));
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(!model.hasSelection());
+    QCOMPARE(model.selectedId(), 0);
+    QVERIFY(!model.selectionIsPostedSale());
+    QCOMPARE(model.selectionReference(), QString());
 }
 
 void TestTableModel::selectionFacts_data()

@@ -377,15 +377,20 @@ void TestUpdates::download_data()
     const QString failed = QStringLiteral("Изтеглянето не успя. Проверете връзката с интернет и опитайте отново по-късно.");
     const QString tooLarge = QStringLiteral("Сървърът изпраща повече от обявения размер на инсталатора. Изтеглянето е "
                                             "спряно и нищо няма да бъде инсталирано.");
+    // Without a size in the manifest the refusal names the program's own bound (4 MB in this test).
+    const QString pastBound = QStringLiteral("Сървърът изпраща инсталатор, по-голям от 4 MB, а по-голям програмата не "
+                                             "изтегля. Изтеглянето е спряно и нищо няма да бъде инсталирано.");
     QTest::newRow("verified") << "ok" << "Orvexa Setup 1.0.2.exe" << true << qint64(0) << "";
     QTest::newRow("verified, of the size said") << "ok" << "setup.exe" << true << qint64(238890) << "";
     QTest::newRow("other hash") << "ok" << "setup.exe" << false << qint64(0)
                                 << "Изтегленият файл е повреден и няма да бъде инсталиран. Опитайте отново по-късно.";
     QTest::newRow("broken connection") << "broken" << "setup.exe" << true << qint64(0) << failed;
-    QTest::newRow("length over the bound") << "huge" << "setup.exe" << true << qint64(0) << tooLarge;
+    QTest::newRow("length over the bound") << "huge" << "setup.exe" << true << qint64(0) << pastBound;
     QTest::newRow("length over the size said") << "ok" << "setup.exe" << true << qint64(1000) << tooLarge;
     QTest::newRow("endless bytes past the size said") << "endless" << "setup.exe" << true << qint64(100000) << tooLarge;
-    QTest::newRow("endless bytes past the bound") << "endless" << "setup.exe" << true << qint64(0) << tooLarge;
+    QTest::newRow("endless bytes past the bound") << "endless" << "setup.exe" << true << qint64(0) << pastBound;
+    QTest::newRow("endless bytes past a size said over the bound")
+        << "endless" << "setup.exe" << true << qint64(8 << 20) << pastBound;
     QTest::newRow("trickling") << "trickle" << "setup.exe" << true << qint64(0)
                                << "Инсталаторът не се изтегли в срок. Опитайте отново по-късно.";
     QTest::newRow("redirect to another host") << "redirect" << "setup.exe" << true << qint64(0) << failed;

@@ -68,8 +68,9 @@ void TestAssetViews::emptyCompany()
     QCOMPARE(r.emptyText, QStringLiteral("Няма дълготрайни активи. Добавете с „Нов актив“."));
     QVERIFY(r.rows.isEmpty());
     QCOMPARE(r.chips.size(), 1);
-    QCOMPARE(r.chips.first().text, QStringLiteral("Амортизациите за 06.2025 не са начислени"));
-    QVERIFY(r.chips.first().warn);
+    // Nothing to accrue: nothing to warn of.
+    QCOMPARE(r.chips.first().text, QStringLiteral("Няма амортизации за начисляване през 06.2025"));
+    QVERIFY(!r.chips.first().warn);
     QVERIFY(c.view(QStringLiteral("fa.p")).rows.isEmpty());
     const views::Table card = c.view(QStringLiteral("fa.card:abc"));
     QCOMPARE(card.title, QStringLiteral("Картон на актив"));
@@ -85,6 +86,10 @@ void TestAssetViews::registerAndAccrual()
 {
     Company c;
     c.asset(QStringLiteral("A-1"));
+    // Due and not accrued: a warning.
+    const views::Table due = c.view(QStringLiteral("fa.r"));
+    QCOMPARE(due.chips.first().text, QStringLiteral("Амортизациите за 06.2025 не са начислени"));
+    QVERIFY(due.chips.first().warn);
     bool ok = false;
     QCOMPARE(c.run(QStringLiteral("assets:accrue"), &ok), QStringLiteral("Амортизациите за 06.2025 са начислени."));
     QVERIFY(ok);

@@ -139,6 +139,11 @@ private slots:
         bool ok = false;
         QCOMPARE(c.run(QStringLiteral("reminder:done:%1").arg(late), &ok), QStringLiteral("Напомнянето е отбелязано."));
         QCOMPARE(c.run(QStringLiteral("reminder:delete:%1").arg(later), &ok), QStringLiteral("Напомнянето е отбелязано."));
+        // A reminder that is not there (any more) is not marked.
+        for (const QString &key : {QStringLiteral("reminder:done:%1").arg(later), QStringLiteral("reminder:delete:999")}) {
+            QCOMPARE(c.run(key, &ok), QStringLiteral("Няма такова напомняне."));
+            QVERIFY(!ok);
+        }
         seen.clear();
         for (const views::Row &r : c.view(QStringLiteral("file.nt")).rows)
             seen << r.actionKey;

@@ -84,6 +84,7 @@ private slots:
     void checklistOfAClosedMonth();
     void checklistLines_data();
     void checklistLines();
+    void bankCheckOfItsMonth();
     void yearVerbs();
     void yearCloseWarnsOfMonthsWithoutDepreciation();
     void bookPageOff();
@@ -125,8 +126,10 @@ void TestClosingViews::checklistOfAQuietMonth()
     QCOMPARE(texts(*payroll).at(1), QStringLiteral("Няма ведомост за месеца"));
     QCOMPARE(payroll->cells.at(1).style, QStringLiteral("warn"));
     QVERIFY(payroll->actionKey.isEmpty());
-    QCOMPARE(texts(*rowTitled(t, QStringLiteral("Амортизациите за месеца са начислени"))).at(1),
-             QStringLiteral("Няма начислени амортизации"));
+    // Nothing to accrue: nothing to warn of.
+    const Row *depreciation = rowTitled(t, QStringLiteral("Амортизациите за месеца са начислени"));
+    QCOMPARE(texts(*depreciation).at(1), QStringLiteral("Няма активи за амортизиране"));
+    QCOMPARE(depreciation->cells.at(1).style, QStringLiteral("ok"));
     const Row &lock = t.rows.last();
     QCOMPARE(lock.kind, QStringLiteral("total"));
     QCOMPARE(texts(lock), (QStringList{QStringLiteral("Заключване на периода срещу редакция"),
@@ -279,6 +282,17 @@ void TestClosingViews::checklistLines()
         c.account(QStringLiteral("603"), QStringLiteral("expense"), QStringLiteral("60"));
         c.document(QDate(2025, 3, 12), {L::line(QStringLiteral("241"), QStringLiteral("204"), 480000),
                                         L::line(QStringLiteral("603"), QStringLiteral("204"), 60000)});
+        // A machine in use since January, with its March depreciation still to accrue.
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("A-1");
+        a.name = QStringLiteral("Струг");
+        a.taxCategory = QStringLiteral("II");
+        a.commissionedOn = QDate(2024, 12, 10);
+        a.cost = Money{1200000};
+        a.rate = Decimal{15000000};
+        a.taxRate = Decimal{15000000};
+        const OpResult saved = AssetService{*c.db, QStringLiteral("Мария")}.save(a);
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
     } else if (setup == QLatin1String("deferral")) {
         Deferral d;
         d.name = QStringLiteral("Застраховка");
@@ -296,6 +310,40 @@ void TestClosingViews::checklistLines()
     QCOMPARE(texts(*r).at(1), detail);
     QCOMPARE(r->cells.at(1).style, QStringLiteral("warn"));
     QCOMPARE(r->actionKey, action);
+}
+
+// January's checklist holds January's statement against the books on its day, also once February has a statement
+// of its own that the books do not match yet.
+void TestClosingViews::bankCheckOfItsMonth()
+{
+    Company c;
+    using L = test::LedgerBooks;
+    c.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban) "
+                              "VALUES ('bank', 'Банка', '503', 'BG80BNBG96611020345678')"));
+    // 503: 1 000,00 in by 28.01, then 120,00 out in February that the February statement already shows twice over.
+    c.document(QDate(2025, 1, 10), {L::line(QStringLiteral("503"), QStringLiteral("702"), 100000)});
+    c.document(QDate(2025, 2, 12), {L::line(QStringLiteral("602"), QStringLiteral("503"), 12000)});
+    const QString statement = QStringLiteral("INSERT INTO bank_statements (account_code, iban, statement_ref, "
+                                             "statement_date, closing_cents) VALUES ('503', 'BG80BNBG96611020345678', "
+                                             "?, ?, ?)");
+    c.db->exec(statement, {QStringLiteral("STMT-2025-01-28"), QStringLiteral("2025-01-28"), 100000});
+    // The books on 27.02 hold 1 000,00 − 120,00 = 880,00; the statement says 760,00.
+    c.db->exec(statement, {QStringLiteral("STMT-2025-02-27"), QStringLiteral("2025-02-27"), 76000});
+    c.closeMonth(2025, 1);
+    const QString title = QStringLiteral("Банково равнение · сметка 503");
+
+    c.period = QDate(2025, 1, 1);
+    const Table closed = c.view(QStringLiteral("fs.c"));
+    const Row *january = rowTitled(closed, title);
+    QVERIFY(january);
+    QCOMPARE(texts(*january).at(1), QStringLiteral("Равнено с извлечение STMT-2025-01-28 ✓"));
+
+    c.period = QDate(2025, 2, 1);
+    const Table february = c.view(QStringLiteral("fs.c"));
+    const Row *differs = rowTitled(february, title);
+    QVERIFY(differs);
+    QCOMPARE(texts(*differs).at(1), QStringLiteral("Разлика −120,00"));
+    QCOMPARE(differs->cells.at(1).style, QStringLiteral("warn"));
 }
 
 void TestClosingViews::yearVerbs()

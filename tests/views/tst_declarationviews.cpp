@@ -1,6 +1,7 @@
 #include "viewfixture.h"
 
 #include "services/declarations.h"
+#include "services/payroll.h"
 #include "views/actions.h"
 #include "views/declarationviews.h"
 
@@ -103,6 +104,8 @@ private slots:
     void overviewStates_data();
     void overviewStates();
     void overviewProgress();
+    void salaryFileState_data();
+    void salaryFileState();
     void form1Rows();
     void form1Header();
     void benefits_data();
@@ -138,8 +141,10 @@ void TestDeclarationViews::overviewStates_data()
     QTest::newRow("posted") << 2
                             << QStringList{"Готова за създаване | Файл", "Готова за създаване | Файл",
                                            "Няма изплатени заплати | ", "Не е отбелязано | Отбележи",
-                                           "Не са наредени | Нареди", "Готово | Създай", "Готово | Създай",
-                                           "Готово за изпращане | Изпрати"};
+                                           "Не са наредени | Нареди",
+                                           "Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки "
+                                           "и каси“. | ",
+                                           "Готово | Създай", "Готово за изпращане | Изпрати"};
 }
 
 void TestDeclarationViews::overviewStates()
@@ -218,6 +223,44 @@ void TestDeclarationViews::overviewProgress()
     rows = rowsOf(c.view(QStringLiteral("hr.d")));
     QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 172,44 EUR"));
     QCOMPARE(c.view(QStringLiteral("hr.d")).rows.at(6).confirm.title, QStringLiteral("Плащания към бюджета за 03.2026"));
+}
+
+void TestDeclarationViews::salaryFileState_data()
+{
+    QTest::addColumn<bool>("bank");
+    QTest::addColumn<bool>("employeeIban");
+    QTest::addColumn<QString>("state"); // the state cell and the button
+    QTest::newRow("no bank account") << false << true
+                                     << "Няма банкова сметка с валиден IBAN. Добавете я в „Банка и каса › Сметки и "
+                                        "каси“. | ";
+    QTest::newRow("an employee without IBAN") << true << false << "Липсва IBAN на: Петър Иванов Стоянов. | ";
+    QTest::newRow("ready") << true << true << "Готово | Създай";
+}
+
+// The salary file's row says what the file lacks before its button is pressed, in the words the file's writing
+// refuses with; its button is there only when the file can be written.
+void TestDeclarationViews::salaryFileState()
+{
+    QFETCH(bool, bank);
+    QFETCH(bool, employeeIban);
+    QFETCH(QString, state);
+    DeclCompany c;
+    c.line(c.payroll(true), c.employee);
+    if (bank) {
+        c.db->exec(QStringLiteral("INSERT INTO accounts (code, name, kind) VALUES ('503', 'Банка', 'active')"));
+        c.db->exec(QStringLiteral("INSERT INTO cash_accounts (kind, name, account_code, iban, is_default) "
+                                  "VALUES ('bank', 'Банка', '503', 'BG80BNBG96611020345678', 1)"));
+    }
+    if (employeeIban)
+        c.db->exec(QStringLiteral("UPDATE employees SET iban = 'BG18RZBB91550123456789' WHERE id = ?"), {c.employee});
+    QCOMPARE(c.states().at(5), state);
+
+    QTemporaryDir dir;
+    const OpResult written = PayrollService(*c.db, c.user).salaryFile(2026, 3, dir.filePath(QStringLiteral("z.xml")));
+    if (state.endsWith(QLatin1String("| ")))
+        QCOMPARE(written.error + QStringLiteral(" | "), state);
+    else
+        QCOMPARE(written.id, 1);
 }
 
 void TestDeclarationViews::form1Rows()

@@ -133,7 +133,7 @@ void TestHelp::keys()
     QCOMPARE(t.title, QStringLiteral("Клавишни комбинации"));
     QCOMPARE(t.rows.size(), 13);
     QCOMPARE(t.columns[0].title, QStringLiteral("Клавиш"));
-    QCOMPARE(t.columns[0].width, 180);
+    QCOMPARE(t.columns[0].width, 300);
     QCOMPARE(t.columns[1].width, 0);
     QCOMPARE(t.rows[0].cells[0].text, QKeySequence(QStringLiteral("Ctrl+K")).toString(QKeySequence::NativeText).replace('+', ' '));
     QVERIFY(!t.rows[0].cells[0].text.contains('+'));

@@ -210,6 +210,24 @@ void TestPayrollViews::employeeFile()
         labels << r.cells.first().text;
     QVERIFY(labels.contains(QStringLiteral("Трудов стаж към 30.06.2026")));
     QVERIFY(labels.contains(QStringLiteral("08.06.2026 – 09.06.2026")));
+    const auto centre = [&] {
+        for (const views::Row &r : c.view(QStringLiteral("hr.f:%1").arg(id)).rows) {
+            if (r.cells.first().text == QStringLiteral("Разходен център"))
+                return texts(r).at(1);
+        }
+        return QString();
+    };
+    QCOMPARE(centre(), QStringLiteral("—"));
+    const qint64 dimension = c.db->exec(QStringLiteral("INSERT INTO dimensions (code, name) VALUES ('РЦ', 'Център')"))
+                                 .lastInsertId()
+                                 .toLongLong();
+    const qint64 value = c.db->exec(QStringLiteral("INSERT INTO dimension_values (dimension_id, code, name) "
+                                                   "VALUES (?, 'АДМ', 'Администрация')"),
+                                    {dimension})
+                             .lastInsertId()
+                             .toLongLong();
+    c.db->exec(QStringLiteral("UPDATE employees SET centre_value_id = ? WHERE id = ?"), {value, id});
+    QCOMPARE(centre(), QStringLiteral("АДМ Администрация"));
     bool ok = false;
     QCOMPARE(c.run(QStringLiteral("absence:delete:%1").arg(absence), &ok), QStringLiteral("Записът е изтрит."));
     QVERIFY(ok);

@@ -53,6 +53,8 @@ private slots:
     void registered();
     void invoiceLists_data();
     void invoiceLists();
+    void searchOfAnotherPeriod_data();
+    void searchOfAnotherPeriod();
     void receivables();
     void payables();
     void ageingAndPartner();
@@ -131,6 +133,49 @@ void TestSalesViews::invoiceLists()
     const qsizetype base = total.cells.size() - 4;
     QTEST((QStringList{total.cells.at(base).text, total.cells.at(base + 1).text, total.cells.at(base + 2).text}),
           "totals");
+}
+
+void TestSalesViews::searchOfAnotherPeriod_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("empty");
+    QTest::addColumn<QStringList>("buttons");
+    const QString elsewhere = QStringLiteral("Няма такива фактури за показания период. Търсеното е намерено в друг "
+                                             "период: %1.");
+    QTest::newRow("an earlier month") << "sales.inv" << QDate() << QDate() << "02.02.2026"
+                                      << elsewhere.arg("02.2026")
+                                      << QStringList{"Покажи 02.2026=ui:range:custom:01.02.2026:28.02.2026!"};
+    QTest::newRow("later months of a partner")
+        << "sales.inv" << QDate(2026, 2, 1) << QDate(2026, 2, 28) << "бета" << elsewhere.arg("01.03–30.04.2026")
+        << QStringList{"Покажи 01.03–30.04.2026=ui:range:custom:01.03.2026:30.04.2026!"};
+    QTest::newRow("a later purchase") << "buy.inv" << QDate() << QDate() << "02.04" << elsewhere.arg("04.2026")
+                                      << QStringList{"Покажи 04.2026=ui:range:custom:01.04.2026:30.04.2026!"};
+    QTest::newRow("nowhere") << "sales.inv" << QDate() << QDate() << "Гама"
+                             << "Няма фактури, които отговарят на търсенето." << QStringList{};
+}
+
+// A search that finds nothing in the shown period but finds invoices of another says so and offers their months.
+void TestSalesViews::searchOfAnotherPeriod()
+{
+    QFETCH(QString, key);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, search);
+    SalesBooks b;
+    b.sale(b.alfa, QDate(2026, 2, 2), 50000, 10000);
+    b.sale(b.alfa, QDate(2026, 3, 5), 100000, 20000);
+    b.sale(b.beta, QDate(2026, 3, 20), 120000, 24000);
+    b.sale(b.beta, QDate(2026, 4, 1), 30000, 6000);
+    b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.alfa, QDate(2026, 4, 2), 70000, 14000);
+
+    const views::Context ctx{*b.db, {}, search, QDate(2026, 3, 1), Today, {}, from, to, false};
+    const views::Table t = views::salesBuilder(key)(ctx);
+    QVERIFY(t.rows.isEmpty());
+    QTEST(t.emptyText, "empty");
+    QTEST(buttons(t), "buttons");
 }
 
 void TestSalesViews::receivables()

@@ -189,7 +189,9 @@ private slots:
         l.unit = QStringLiteral("бр.");
         l.discount = Decimal{10 * One};
         const qint64 order = b.saved(QStringLiteral("purchase_order"), Day, QStringLiteral("до петък"), {}, {l});
-        views::Table t = b.view(QStringLiteral("sales.td"), QString::number(order));
+        // A purchase order opens under the purchases.
+        QCOMPARE(b.view(QStringLiteral("buy.o")).rows.first().actionKey, QStringLiteral("go:buy.td:%1").arg(order));
+        views::Table t = b.view(QStringLiteral("buy.td"), QString::number(order));
         QCOMPARE(t.title, QStringLiteral("Поръчка към доставчик 1"));
         // 3 × 12,50 − 10 % = 33,75; VAT 6,75.
         QCOMPARE(t.chips.first().text, QStringLiteral("40,50 EUR с ДДС"));

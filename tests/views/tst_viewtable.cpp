@@ -124,11 +124,11 @@ void TestViewTable::rights_data()
     QTest::newRow("file alone") << "file" << "admin.view";
     QTest::newRow("help") << "help.about" << "";
     QTest::newRow("ops") << "ops.journal" << "ops.view";
-    QTest::newRow("unknown group") << "xyz.a" << "xyz.view";
+    QTest::newRow("unknown group: the administration's") << "xyz.a" << "admin.view";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("leading colon") << ":rep.tb" << "";
     QTest::newRow("leading dot") << ".tb" << "";
-    QTest::newRow("case") << "File.open" << "File.view";
+    QTest::newRow("case") << "File.open" << "admin.view";
 }
 
 void TestViewTable::rights()

@@ -1,0 +1,99 @@
+// The controller's scan of the watched folder: beside the window, with its line in the status bar, its outcome and
+// every reason a file stays shown when it ends.
+
+#include "appfixture.h"
+
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
+
+#include <future>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+// A file of the folder, finished an hour ago.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    QVERIFY(f.flush());
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestAppFolderScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ownSettings(settings_); }
+    void scansBesideTheWindow();
+
+private:
+    QTemporaryDir settings_;
+};
+
+// While the scan reads a file, held there, the interface thread turns its events and a second scan is not started;
+// the status bar has the scan's line. Its end shows what was taken and each reason once.
+void TestAppFolderScan::scansBesideTheWindow()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QTemporaryDir outside;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    writeFile(watched.filePath(QStringLiteral("план.pdf")), "%PDF-1.4 plan");
+    writeFile(outside.filePath(QStringLiteral("secret")), "secret");
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("secret")), watched.filePath(QStringLiteral("връзка"))));
+    QVERIFY(o.open());
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+    QSignalSpy notices(&o.app, &AppController::noticeRequested);
+
+    std::promise<QThread *> reading;
+    std::promise<void> release;
+    std::shared_future<void> goOn = release.get_future().share();
+    attachmentsteps::stepDone = [&](const char *step) {
+        if (QByteArray(step) == "read") {
+            reading.set_value(QThread::currentThread());
+            goOn.wait();
+        }
+    };
+    QVERIFY(o.app.scanWatchedFolder());
+    std::future<QThread *> reader = reading.get_future();
+    // The interface thread turns its events while the file is being read.
+    bool turned = false;
+    QTimer::singleShot(0, &o.app, [&] { turned = true; });
+    QDeadlineTimer limit(30000);
+    while ((!turned || reader.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+           && scanned.isEmpty() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QVERIFY(turned);
+    QVERIFY2(scanned.isEmpty(), qPrintable(o.lastToast()));
+    QVERIFY(reader.get() != QThread::currentThread());
+    QCOMPARE(o.app.jobText(), QStringLiteral("Проверка на наблюдаваната папка…"));
+    QVERIFY(!o.app.scanWatchedFolder());
+    QVERIFY(scanned.isEmpty());
+    release.set_value();
+    QVERIFY(scanned.wait(30000));
+    attachmentsteps::stepDone = nullptr;
+
+    QCOMPARE(scanned.first().first().toInt(), 1);
+    QCOMPARE(o.app.jobText(), QString());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(),
+             QStringLiteral("Във „Входящи“ влязоха 1 файл от наблюдаваната папка. Не са взети: „връзка“ е връзка "
+                            "към друго място и остава в папката."));
+    QCOMPARE(AttachmentService(*o.app.database(), access::System).list(QStringLiteral("inbox"), 0).size(), 1);
+
+    // The next scan names the link no more.
+    QVERIFY(o.app.scanWatchedFolder());
+    QVERIFY(scanned.wait(30000));
+    QCOMPARE(scanned.last().first().toInt(), 0);
+    QCOMPARE(notices.size(), 1);
+}
+
+QTEST_MAIN(TestAppFolderScan)
+
+#include "tst_appfolderscan.moc"

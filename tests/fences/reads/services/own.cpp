@@ -1,0 +1,7 @@
+// Fixture of the reads fence (tests/reads.cmake), never compiled: a service reads by SQL of its own.
+
+void ownRead(const Database &db)
+{
+    db.scalar(QStringLiteral("SELECT COUNT(*) FROM "
+                             "periods"));
+}
