@@ -8,8 +8,13 @@ CommandSet {
 
     handlers: [
         { key: "assetLabels", run: () => assets.offerExport("assetLabels", labelsDialog,
-                                                            () => labelsDialog.suggest(assets.main.actions.suggestedAssetLabelsUrl())) }
+                                                            () => labelsDialog.suggest(assetActions.suggestedAssetLabelsUrl())) }
     ]
+
+    AssetActions {
+        id: assetActions
+        objectName: "assetActions"
+    }
 
     FileChooser {
         id: labelsDialog
@@ -17,6 +22,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
-        onAccepted: assets.main.actions.assetLabels(selectedFile)
+        onAccepted: assetActions.assetLabels(selectedFile)
     }
 }

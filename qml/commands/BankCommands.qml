@@ -21,11 +21,11 @@ CommandSet {
     function sepa() {
         if (!bank.main.actions.permits("sepa"))
             return
-        if (bank.main.actions.pendingPaymentOrders() === 0) {
+        if (sepaActions.pendingPaymentOrders() === 0) {
             App.notifyError("Няма наредени плащания. Използвайте „Нареди“ в Покупки › Задължения.")
             return
         }
-        sepaDialog.suggest(bank.main.actions.suggestedSepaUrl())
+        sepaDialog.suggest(sepaActions.suggestedSepaUrl())
         sepaDialog.open()
     }
 
@@ -36,6 +36,11 @@ CommandSet {
         } },
         { key: "sepa", run: sepa }
     ]
+
+    SepaActions {
+        id: sepaActions
+        objectName: "sepaActions"
+    }
 
     FileChooser {
         id: statementDialog
@@ -50,6 +55,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: bank.main.actions.exportSepa(selectedFile)
+        onAccepted: sepaActions.exportSepa(selectedFile)
     }
 }

@@ -44,6 +44,11 @@ CommandSet {
         { key: "backup", run: backup }
     ]
 
+    DeclarationActions {
+        id: declarationActions
+        objectName: "declarationActions"
+    }
+
     FileChooser {
         id: dataDialog
         property string kind: "partners"
@@ -94,7 +99,7 @@ CommandSet {
             if (what === "sealed")
                 company.main.formDialog.start("encbackup:" + selectedFolder.toString())
             else
-                company.main.actions.exportDeclaration(what, selectedFolder)
+                declarationActions.exportDeclaration(what, selectedFolder)
         }
     }
 }

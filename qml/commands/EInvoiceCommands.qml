@@ -7,11 +7,11 @@ CommandSet {
     objectName: "einvoiceCommands"
 
     function exportSelected() {
-        einvoices.offerExport("ubl", ublDialog, () => ublDialog.suggest(main.actions.suggestedUblUrl(main.sel.selectedId)))
+        einvoices.offerExport("ubl", ublDialog, () => ublDialog.suggest(einvoiceActions.suggestedUblUrl(main.sel.selectedId)))
     }
 
     function importFile(file) {
-        const created = main.actions.importUbl(file)
+        const created = einvoiceActions.importUbl(file)
         if (!created)
             return
         main.selectTab("ops")
@@ -23,13 +23,18 @@ CommandSet {
         { key: "importUbl", run: () => ublImportDialog.open() }
     ]
 
+    EInvoiceActions {
+        id: einvoiceActions
+        objectName: "einvoiceActions"
+    }
+
     FileChooser {
         id: ublDialog
         title: "Електронна фактура (UBL, Peppol BIS Billing 3.0)"
         fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["Електронна фактура (*.xml)"]
-        onAccepted: einvoices.main.actions.exportUbl(einvoices.main.sel.selectedId, selectedFile)
+        onAccepted: einvoiceActions.exportUbl(einvoices.main.sel.selectedId, selectedFile)
     }
     FileChooser {
         id: ublImportDialog

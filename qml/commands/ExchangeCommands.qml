@@ -24,6 +24,11 @@ CommandSet {
         { key: "exchangeTemplates", run: () => choose("templates") }
     ]
 
+    ExchangeActions {
+        id: exchangeActions
+        objectName: "exchangeActions"
+    }
+
     FolderChooser {
         id: folderDialog
         property string what: ""
@@ -31,11 +36,11 @@ CommandSet {
         title: "Папка за файловете"
         onAccepted: {
             if (what === "exchange")
-                exchange.main.actions.exportExchange(year, selectedFolder)
+                exchangeActions.exportExchange(year, selectedFolder)
             else if (what === "bi")
-                exchange.main.actions.exportBiViews(selectedFolder)
+                exchangeActions.exportBiViews(selectedFolder)
             else
-                exchange.main.actions.exportTemplates(selectedFolder)
+                exchangeActions.exportTemplates(selectedFolder)
         }
     }
 }

@@ -8,10 +8,15 @@ CommandSet {
 
     handlers: [
         { key: "payslips", run: () => payroll.offerExport("payslips", payslipsDialog,
-                                                         () => payslipsDialog.suggest(payroll.main.actions.suggestedPayslipsUrl())) },
+                                                         () => payslipsDialog.suggest(payrollActions.suggestedPayslipsUrl())) },
         { key: "salaryFile", run: () => payroll.offerExport("salaryFile", salaryDialog,
-                                                           () => salaryDialog.suggest(payroll.main.actions.suggestedSalaryFileUrl())) }
+                                                           () => salaryDialog.suggest(payrollActions.suggestedSalaryFileUrl())) }
     ]
+
+    PayrollActions {
+        id: payrollActions
+        objectName: "payrollActions"
+    }
 
     FileChooser {
         id: payslipsDialog
@@ -19,7 +24,7 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF (*.pdf)"]
-        onAccepted: payroll.main.actions.payslips(selectedFile)
+        onAccepted: payrollActions.payslips(selectedFile)
     }
     FileChooser {
         id: salaryDialog
@@ -27,6 +32,6 @@ CommandSet {
         fileMode: FileChooser.SaveFile
         defaultSuffix: "xml"
         nameFilters: ["SEPA pain.001 (*.xml)"]
-        onAccepted: payroll.main.actions.exportSalaryFile(selectedFile)
+        onAccepted: payrollActions.exportSalaryFile(selectedFile)
     }
 }

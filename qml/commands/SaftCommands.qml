@@ -14,10 +14,15 @@ CommandSet {
         { key: "saftFile:", tier: "prefix", arg: "text", run: saftFile }
     ]
 
+    SaftActions {
+        id: saftActions
+        objectName: "saftActions"
+    }
+
     FolderChooser {
         id: saftDialog
         property string month: ""
         title: "Папка за файла за НАП"
-        onAccepted: saft.main.actions.exportSaft(month, selectedFolder)
+        onAccepted: saftActions.exportSaft(month, selectedFolder)
     }
 }

@@ -7,7 +7,12 @@ CommandSet {
     objectName: "salesCommands"
 
     handlers: [
-        { key: "reminders", run: () => receivables.main.actions.paymentReminders() },
-        { key: "confirmations", run: () => receivables.main.actions.balanceConfirmations() }
+        { key: "reminders", run: () => letterActions.paymentReminders() },
+        { key: "confirmations", run: () => letterActions.balanceConfirmations() }
     ]
+
+    LetterActions {
+        id: letterActions
+        objectName: "letterActions"
+    }
 }

@@ -8,12 +8,17 @@ CommandSet {
 
     handlers: [
         { key: "napFiles", run: () => vat.offerExport("nap", napDialog) },
-        { key: "vatCheck", run: () => vat.main.actions.checkVat() }
+        { key: "vatCheck", run: () => vatActions.checkVat() }
     ]
+
+    VatActions {
+        id: vatActions
+        objectName: "vatActions"
+    }
 
     FolderChooser {
         id: napDialog
         title: "Папка за файловете за НАП"
-        onAccepted: vat.main.actions.exportNapFiles(selectedFolder)
+        onAccepted: vatActions.exportNapFiles(selectedFolder)
     }
 }

@@ -1,12 +1,14 @@
-// DocumentActions: the T-account of an account.
+// DocumentActions: the T-account of an account, and the journal's reconciliation.
 
 #include "ui/documentactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
 #include "core/database.h"
+#include "core/plural.h"
 #include "core/ledger.h"
 #include "core/referencerepository.h"
+#include "services/reports.h"
 #include "views/table.h"
 
 using namespace tuvel;
@@ -50,4 +52,24 @@ QVariantMap DocumentActions::tAccount(const QString &code) const
     if (!database || code.isEmpty())
         return {};
     return tAccountOf(*database, code, app->periodStart());
+}
+
+QString DocumentActions::reconciliation() const
+{
+    AppController *app = AppController::instance();
+    if (!app || !app->database())
+        return {};
+    const Database &db = *app->database();
+    try {
+        const Reports reports{db};
+        const qint64 unbalanced = reports.unbalancedLines();
+        if (unbalanced != 0)
+            return QStringLiteral("%1 %2.")
+                .arg(nounFor(unbalanced, QStringLiteral("Открита е"), QStringLiteral("Открити са")),
+                     countOf(unbalanced, QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
+        const Money sum = reports.postedTotal();
+        return QStringLiteral("Дебит = Кредит = %1. Разлика 0,00.").arg(sum.toString());
+    } catch (const DbError &e) {
+        return e.message;
+    }
 }

@@ -1,12 +1,15 @@
-// DocumentActions: the user manual, rendered from its Markdown resource into an HTML page that the system opens.
+// DocumentActions: the user manual, rendered from its Markdown resource into an HTML page that the system opens,
+// and the folder of the sample files.
 
 #include "ui/documentactions.h"
 
 #include "app/appcontroller.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QUrl>
@@ -40,4 +43,17 @@ bool DocumentActions::openManual()
     if (AppController *app = AppController::instance())
         app->notifyError(QStringLiteral("Ръководството не може да бъде записано в „%1“.").arg(QDir::toNativeSeparators(path)));
     return false;
+}
+
+QUrl DocumentActions::samplesFolder() const
+{
+    QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))};
+#ifdef TUVEL_SAMPLES_DIR
+    candidates << QStringLiteral(TUVEL_SAMPLES_DIR);
+#endif
+    for (const QString &folder : std::as_const(candidates)) {
+        if (QFileInfo(folder).isDir())
+            return QUrl::fromLocalFile(folder);
+    }
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }

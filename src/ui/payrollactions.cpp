@@ -1,6 +1,6 @@
-// DocumentActions: the payslips and the salary-transfer file of the working month.
+// PayrollActions: the payslips and the salary-transfer file of the working month.
 
-#include "ui/documentactions.h"
+#include "ui/payrollactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -14,7 +14,7 @@
 
 using namespace tuvel;
 
-bool DocumentActions::payslips(const QUrl &file)
+bool PayrollActions::payslips(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
@@ -47,7 +47,7 @@ bool DocumentActions::payslips(const QUrl &file)
     }
 }
 
-bool DocumentActions::exportSalaryFile(const QUrl &file)
+bool PayrollActions::exportSalaryFile(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
@@ -79,12 +79,12 @@ QUrl monthFile(const QString &name, const QString &monthFormat)
 
 } // namespace
 
-QUrl DocumentActions::suggestedPayslipsUrl() const
+QUrl PayrollActions::suggestedPayslipsUrl() const
 {
     return monthFile(QStringLiteral("Фишове %1.pdf"), QStringLiteral("MM-yyyy"));
 }
 
-QUrl DocumentActions::suggestedSalaryFileUrl() const
+QUrl PayrollActions::suggestedSalaryFileUrl() const
 {
     return monthFile(QStringLiteral("заплати-%1.xml"), QStringLiteral("yyyy-MM"));
 }

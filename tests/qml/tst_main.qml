@@ -378,19 +378,21 @@ Item {
             verify(!main.inBackstage)
         }
 
-        // The folder commands reach the document actions: the refusal of a kind no service writes, the VAT files'
+        // The folder commands reach their domains' actions: the refusal of a kind no service writes, the VAT files'
         // own error, and the personal-data export's own answer for a person the company does not hold.
         function test_folderExports() {
             const toast = findChild(main, "toast")
-            const actions = findChild(main, "actions")
-            verify(actions)
-            compare(actions.exportDeclaration("Exchange:2026", "file:///nowhere/Папка с данни"), false)
+            const declarations = findChild(main, "declarationActions")
+            const vat = findChild(main, "vatActions")
+            verify(declarations)
+            verify(vat)
+            compare(declarations.exportDeclaration("Exchange:2026", "file:///nowhere/Папка с данни"), false)
             compare(toast.text, "Непознат вид файл.")
             verify(toast.error)
             // The VAT files cannot go into a folder that does not exist.
-            compare(actions.exportNapFiles("file:///nowhere/Папка с данни"), false)
+            compare(vat.exportNapFiles("file:///nowhere/Папка с данни"), false)
             verify(toast.error)
-            compare(actions.exportDeclaration("subject:employee-4711", "file:///nowhere/Папка с данни"), false)
+            compare(declarations.exportDeclaration("subject:employee-4711", "file:///nowhere/Папка с данни"), false)
             compare(toast.text, "Няма такова лице.")
         }
 

@@ -1,7 +1,7 @@
 #include "formfixture.h"
 
 #include "services/declarations.h"
-#include "ui/documentactions.h"
+#include "ui/declarationactions.h"
 
 #include <QDir>
 #include <QUrl>
@@ -128,20 +128,20 @@ void TestAnnualTaxUi::certificates()
 {
     AnnualForms c;
     QTemporaryDir folder;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     const QUrl url = QUrl::fromLocalFile(folder.path());
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("През %1 г. няма изплатени доходи по трудови правоотношения.").arg(c.y));
     QVERIFY(QDir(folder.path()).isEmpty());
 
     c.pay(c.ana, 100000, 13780, 7000);
     // The request's text never names the file: a year that is no number writes nothing outside the folder.
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("cert:../../x"), url));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("cert:../../x"), url));
     QVERIFY(QDir(folder.path()).isEmpty());
 
     const QString pdf = QDir(folder.path()).filePath(QStringLiteral("Служебни бележки %1.pdf").arg(c.y));
-    QVERIFY(actions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
+    QVERIFY(declarationActions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("Служебните бележки са записани: 1 · %1").arg(QDir::toNativeSeparators(pdf)));
     QVERIFY(QFile::exists(pdf));
@@ -154,10 +154,10 @@ void TestAnnualTaxUi::certificates()
     c.app.updateRights();
     QCOMPARE(c.app.userName(), QStringLiteral("Гост"));
     QVERIFY(QFile::remove(pdf));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("cert:") + c.y, url));
     QVERIFY(c.toasts.last().at(0).toString().startsWith(QStringLiteral("Нямате право")));
     QVERIFY(!QFile::exists(pdf));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
     QVERIFY(c.toasts.last().at(0).toString().startsWith(QStringLiteral("Нямате право")));
 }
 
@@ -165,10 +165,10 @@ void TestAnnualTaxUi::reportFile()
 {
     AnnualForms c;
     QTemporaryDir folder;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     const QUrl url = QUrl::fromLocalFile(folder.path());
     c.pay(c.ana, 100000, 13780, 7000);
-    QVERIFY(actions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
+    QVERIFY(declarationActions.exportDeclaration(QStringLiteral("spr73:") + c.y, url));
     const QString xml = QDir(folder.path()).filePath(QStringLiteral("Справка по чл. 73 за %1/SPR73_6.xml").arg(c.y));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("Файлът за НАП е записан: %1 · записи: 1").arg(QDir::toNativeSeparators(xml)));

@@ -1,6 +1,11 @@
 #include "ui/journalsession.h"
 
 #include "ui/documentactions.h"
+#include "ui/vatactions.h"
+#include "ui/payrollactions.h"
+#include "ui/exchangeactions.h"
+#include "ui/declarationactions.h"
+#include "ui/assetactions.h"
 
 #include "core/access.h"
 #include "services/exchange.h"
@@ -140,6 +145,8 @@ void TestDocumentActions::withoutCompany()
     AppController app;
     Recorder said(app);
     DocumentActions actions;
+    VatActions vatActions;
+    DeclarationActions declarationActions;
     QCOMPARE(actions.post(1), 0);
     QCOMPARE(actions.storno(1), 0);
     QCOMPARE(actions.clone(1), 0);
@@ -149,8 +156,8 @@ void TestDocumentActions::withoutCompany()
     QVERIFY(actions.tAccount(QStringLiteral("501")).isEmpty());
     QCOMPARE(actions.pdfFileName(1), QStringLiteral("document.pdf"));
     QVERIFY(actions.pdfBytes(1).isEmpty());
-    QVERIFY(!actions.exportNapFiles(QUrl::fromLocalFile(QDir::tempPath())));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject:employee-1"), QUrl::fromLocalFile(QDir::tempPath())));
+    QVERIFY(!vatActions.exportNapFiles(QUrl::fromLocalFile(QDir::tempPath())));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("subject:employee-1"), QUrl::fromLocalFile(QDir::tempPath())));
     QCOMPARE(said.events, QStringList());
 }
 
@@ -456,11 +463,13 @@ void TestDocumentActions::suggestedNames()
 {
     JournalSession s;
     DocumentActions actions;
+    PayrollActions payrollActions;
+    AssetActions assetActions;
     const QString month = s.app.periodStart().toString(QStringLiteral("yyyy-MM"));
-    QCOMPARE(actions.suggestedSalaryFileUrl().fileName(), QStringLiteral("заплати-%1.xml").arg(month));
-    QCOMPARE(actions.suggestedPayslipsUrl().fileName(),
+    QCOMPARE(payrollActions.suggestedSalaryFileUrl().fileName(), QStringLiteral("заплати-%1.xml").arg(month));
+    QCOMPARE(payrollActions.suggestedPayslipsUrl().fileName(),
              QStringLiteral("Фишове %1.pdf").arg(s.app.periodStart().toString(QStringLiteral("MM-yyyy"))));
-    const QUrl labels = actions.suggestedAssetLabelsUrl();
+    const QUrl labels = assetActions.suggestedAssetLabelsUrl();
     QVERIFY(labels.isLocalFile());
     QCOMPARE(labels.fileName(),
              QStringLiteral("Етикети на активите %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
@@ -495,7 +504,7 @@ void TestDocumentActions::subjectExport()
     QFETCH(QString, file);
     QFETCH(QString, action);
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     const qint64 id = addPerson(s, kind, name);
     ChosenFolder folder;
     QCOMPARE(folder.url().scheme(), QStringLiteral("file"));
@@ -506,7 +515,7 @@ void TestDocumentActions::subjectExport()
     old.close();
 
     Recorder said(s.app);
-    QVERIFY(actions.exportDeclaration("subject:" + kind + "-" + QString::number(id), folder.url()));
+    QVERIFY(declarationActions.exportDeclaration("subject:" + kind + "-" + QString::number(id), folder.url()));
     QCOMPARE(said.events, QStringList{"toast:Данните за лицето са записани: " + QDir::toNativeSeparators(path)});
     QCOMPARE(folder.files(), QStringList{file});
 
@@ -527,7 +536,7 @@ void TestDocumentActions::subjectExport()
 void TestDocumentActions::subjectRefusals()
 {
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     const qint64 id = addPerson(s, QStringLiteral("employee"), QStringLiteral("Мария Петрова"));
     ChosenFolder folder;
     Recorder said(s.app);
@@ -535,14 +544,14 @@ void TestDocumentActions::subjectRefusals()
     // A key of no one, of a partner that is no natural person, in another spelling, or none.
     for (const QString &key : {QStringLiteral("employee-4711"), QStringLiteral("partner-%1").arg(id),
                                QStringLiteral("Employee-%1").arg(id), QString()})
-        QVERIFY(!actions.exportDeclaration("subject:" + key, folder.url()));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject"), folder.url()));
+        QVERIFY(!declarationActions.exportDeclaration("subject:" + key, folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("subject"), folder.url()));
     QCOMPARE(said.events, QStringList(5, QStringLiteral("error:Няма такова лице.")));
 
     // A user without the right: the refusal, journalled, and no file.
     said.events.clear();
     s.signInWithoutRights();
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("subject:employee-%1").arg(id), folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("subject:employee-%1").arg(id), folder.url()));
     QCOMPARE(said.events.size(), 1);
     QVERIFY2(said.events.first().startsWith("error:Нямате право за това действие: " +
                                             access::rightTitle(QStringLiteral("admin.settings"))),
@@ -558,7 +567,7 @@ void TestDocumentActions::subjectRefusals()
 void TestDocumentActions::subjectUnwritable()
 {
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     const qint64 id = addPerson(s, QStringLiteral("partner"), QStringLiteral("Иван Иванов"));
     const QString what = QStringLiteral("subject:partner-%1").arg(id);
     ChosenFolder folder;
@@ -566,11 +575,11 @@ void TestDocumentActions::subjectUnwritable()
 
     // A folder that does not exist.
     const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я"));
-    QVERIFY(!actions.exportDeclaration(what, QUrl::fromLocalFile(missing)));
+    QVERIFY(!declarationActions.exportDeclaration(what, QUrl::fromLocalFile(missing)));
     // The file's name taken by a folder, which stays as it was.
     const QString taken = QDir(folder.path).filePath(QStringLiteral("Лични данни - Иван Иванов.json"));
     QVERIFY(QDir().mkpath(taken + "/вътре"));
-    QVERIFY(!actions.exportDeclaration(what, folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(what, folder.url()));
 
     const QString error = QStringLiteral("error:Файлът „%1“ не може да бъде записан.");
     QCOMPARE(said.events,
@@ -595,11 +604,11 @@ void TestDocumentActions::unknownKinds()
 {
     QFETCH(QString, what);
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     addPerson(s, QStringLiteral("employee"), QStringLiteral("Мария Петрова"));
     ChosenFolder folder;
     Recorder said(s.app);
-    QVERIFY(!actions.exportDeclaration(what, folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(what, folder.url()));
     QCOMPARE(said.events, QStringList{"error:Непознат вид файл."});
     QCOMPARE(folder.files(), QStringList());
 }
@@ -609,13 +618,13 @@ void TestDocumentActions::unknownKinds()
 void TestDocumentActions::exchangeAndBiFiles()
 {
     JournalSession s;
-    DocumentActions actions;
+    ExchangeActions exchangeActions;
     ChosenFolder folder;
     Recorder said(s.app);
     const QString file = QDir(folder.path).filePath(QStringLiteral("orx-obmen-2026.json"));
-    QVERIFY(actions.exportExchange(QStringLiteral("2026"), folder.url()));
+    QVERIFY(exchangeActions.exportExchange(QStringLiteral("2026"), folder.url()));
     QCOMPARE(s.app.jobText(), QStringLiteral("Записване на данните за 2026 г. за обмен…"));
-    QVERIFY(!actions.exportBiViews(folder.url()));
+    QVERIFY(!exchangeActions.exportBiViews(folder.url()));
     QCOMPARE(said.events,
              QStringList{"error:Друг файл още се записва (Записване на данните за 2026 г. за обмен…). Изчакайте го."});
     said.events.clear();
@@ -624,13 +633,13 @@ void TestDocumentActions::exchangeAndBiFiles()
     QCOMPARE(s.app.jobText(), QString());
     QCOMPARE(test::bytesOf(file), (ExchangeService{s.d(), s.app.userName()}.exportJson(QDate(2026, 1, 1), QDate(2026, 12, 31))));
     said.events.clear();
-    QVERIFY(actions.exportExchange(QStringLiteral("../../x"), folder.url()));
+    QVERIFY(exchangeActions.exportExchange(QStringLiteral("../../x"), folder.url()));
     QTRY_COMPARE_WITH_TIMEOUT(said.events.size(), 1, 30000);
     QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(QStringLiteral("orx-obmen-0.json"))));
 
     said.events.clear();
     const QString bi = QDir(folder.path).filePath(QStringLiteral("Orvexa BI"));
-    QVERIFY(actions.exportBiViews(folder.url()));
+    QVERIFY(exchangeActions.exportBiViews(folder.url()));
     QCOMPARE(s.app.jobText(), QStringLiteral("Записване на таблиците за BI…"));
     QTRY_COMPARE_WITH_TIMEOUT(said.events, QStringList{"toast:Записани са 5 таблици в " + QDir::toNativeSeparators(bi)}, 30000);
     QCOMPARE(QDir(bi).entryList(QDir::Files, QDir::Name),
@@ -641,7 +650,7 @@ void TestDocumentActions::exchangeAndBiFiles()
     said.events.clear();
     const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я/и тя"));
     QVERIFY(QFile(QDir(folder.path).filePath(QStringLiteral("няма я"))).open(QIODevice::WriteOnly));
-    QVERIFY(actions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(missing)));
+    QVERIFY(exchangeActions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(missing)));
     QTRY_COMPARE_WITH_TIMEOUT(
         said.events,
         QStringList{"error:Файлът „" + QDir::toNativeSeparators(QDir(missing).filePath("orx-obmen-2026.json")) +
@@ -654,16 +663,16 @@ void TestDocumentActions::exchangeAndBiFiles()
 void TestDocumentActions::statementFiles()
 {
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     ChosenFolder folder;
     Recorder said(s.app);
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
     QCOMPARE(said.events, QStringList{"error:За 2026 г. няма осчетоводени документи."});
     QCOMPARE(folder.files(), QStringList());
 
     s.post(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 4000));
     said.events.clear();
-    QVERIFY(actions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
+    QVERIFY(declarationActions.exportDeclaration(QStringLiteral("gfo:2026"), folder.url()));
     const QString package = QDir(folder.path).filePath(QStringLiteral("ГФО 2026"));
     QCOMPARE(said.events, QStringList{"toast:Записани са 5 файла в " + QDir::toNativeSeparators(package)});
     const QString sheet = QDir(package).filePath(QStringLiteral("1 Счетоводен баланс 2026.pdf"));
@@ -681,12 +690,12 @@ void TestDocumentActions::statementFiles()
         }
     }
 
-    QVERIFY(actions.exportDeclaration(QStringLiteral("nsi:2026"), folder.url()));
+    QVERIFY(declarationActions.exportDeclaration(QStringLiteral("nsi:2026"), folder.url()));
     QVERIFY(QFileInfo::exists(QDir(folder.path).filePath(
         QStringLiteral("Отчет за НСИ 2026/5 Справка за нетекущите (дълготрайните) активи 2026.xlsx"))));
     // A request whose argument is no year writes nothing and creates no folder from its text.
     said.events.clear();
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("gfo:../../x"), folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("gfo:../../x"), folder.url()));
     QCOMPARE(said.events, QStringList{"error:За 0 г. няма осчетоводени документи."});
     QCOMPARE(folder.files(), (QStringList{"ГФО 2026", "Отчет за НСИ 2026"}));
 }
@@ -695,11 +704,11 @@ void TestDocumentActions::statementFiles()
 void TestDocumentActions::payrollDeclarationFiles()
 {
     JournalSession s;
-    DocumentActions actions;
+    DeclarationActions declarationActions;
     ChosenFolder folder;
     Recorder said(s.app);
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("d6:2026-3"), folder.url()));
-    QVERIFY(!actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("d6:2026-3"), folder.url()));
+    QVERIFY(!declarationActions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
     QCOMPARE(said.events, (QStringList{"error:Първо осчетоводете ведомостта за 03.2026.",
                                        "error:Няма трудови записи, готови за подаване."}));
     QCOMPARE(folder.files(), QStringList());
@@ -709,7 +718,7 @@ void TestDocumentActions::payrollDeclarationFiles()
                               "contract_basis) VALUES ('Мария Петрова', '8501011234', '2026-01-05', 150000, "
                               "'25121001', '6201', '68134', '001')"));
     said.events.clear();
-    QVERIFY(actions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
+    QVERIFY(declarationActions.exportDeclaration(QStringLiteral("etz:0"), folder.url()));
     const QString sub = QStringLiteral("Трудови записи от %1").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
     // The file is named, and the declarations' page is read again.
     QCOMPARE(said.events, (QStringList{"toast:Файлът за НАП е записан: "
@@ -725,7 +734,7 @@ void TestDocumentActions::payrollDeclarationFiles()
 void TestDocumentActions::importTemplates()
 {
     JournalSession s;
-    DocumentActions actions;
+    ExchangeActions exchangeActions;
     ChosenFolder folder;
     const QString target = QDir(folder.path).filePath(QStringLiteral("Образци за импорт"));
     QVERIFY(QDir().mkpath(target));
@@ -734,7 +743,7 @@ void TestDocumentActions::importTemplates()
     old.close();
 
     Recorder said(s.app);
-    QVERIFY(actions.exportTemplates(folder.url()));
+    QVERIFY(exchangeActions.exportTemplates(folder.url()));
     QCOMPARE(said.events, QStringList{"toast:Образците и описанието на форматите са в " + QDir::toNativeSeparators(target)});
     QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("kontragenti.csv"), QStringLiteral("stoki-i-uslugi.csv"),
@@ -758,7 +767,7 @@ void TestDocumentActions::importTemplates()
     QFile plain(file);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QVERIFY(!actions.exportTemplates(QUrl::fromLocalFile(file)));
+    QVERIFY(!exchangeActions.exportTemplates(QUrl::fromLocalFile(file)));
     QCOMPARE(said.events, QStringList{"error:Образците не могат да бъдат записани в „" +
                                       QDir::toNativeSeparators(QDir(file).filePath(QStringLiteral("Образци за импорт"))) + "“."});
 }

@@ -1,6 +1,6 @@
 #include "ui/journalsession.h"
 
-#include "ui/documentactions.h"
+#include "ui/einvoiceactions.h"
 
 #include "testsupport.h"
 
@@ -56,14 +56,14 @@ void TestEInvoiceActions::exportUbl()
     const qint64 draft = s.draft(in);
     const QString number = s.db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {posted}).toString();
 
-    DocumentActions actions;
-    QVERIFY(actions.suggestedUblUrl(posted).toLocalFile().endsWith(QLatin1Char('/') + number + QStringLiteral(".xml")));
+    EInvoiceActions eInvoiceActions;
+    QVERIFY(eInvoiceActions.suggestedUblUrl(posted).toLocalFile().endsWith(QLatin1Char('/') + number + QStringLiteral(".xml")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ф.xml"));
     Toasts said(s.app);
-    QVERIFY(!actions.exportUbl(draft, QUrl::fromLocalFile(path)));
+    QVERIFY(!eInvoiceActions.exportUbl(draft, QUrl::fromLocalFile(path)));
     QVERIFY(!QFile::exists(path));
-    QVERIFY(actions.exportUbl(posted, QUrl::fromLocalFile(path)));
+    QVERIFY(eInvoiceActions.exportUbl(posted, QUrl::fromLocalFile(path)));
     QCOMPARE(said.events,
              (QStringList{"error:Документът е чернова: електронна фактура се прави от осчетоводен документ с номер.",
                           "toast:Електронната фактура е записана в " + QDir::toNativeSeparators(path)}));
@@ -84,10 +84,10 @@ void TestEInvoiceActions::importUbl()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(supplierInvoice());
     file.close();
-    DocumentActions actions;
+    EInvoiceActions eInvoiceActions;
     Toasts said(s.app);
-    QCOMPARE(actions.importUbl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.xml")))), 0);
-    const qint64 id = actions.importUbl(QUrl::fromLocalFile(path));
+    QCOMPARE(eInvoiceActions.importUbl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("missing.xml")))), 0);
+    const qint64 id = eInvoiceActions.importUbl(QUrl::fromLocalFile(path));
     QVERIFY(id > 0);
     QCOMPARE(said.events.size(), 2);
     QCOMPARE(said.events[0], QStringLiteral("error:Файлът не може да бъде прочетен."));

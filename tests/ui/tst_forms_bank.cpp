@@ -2,6 +2,7 @@
 
 #include "services/cashaccounts.h"
 #include "ui/documentactions.h"
+#include "ui/sepaactions.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -173,6 +174,7 @@ void TestFormsBank::statementAndSepaCommands()
 {
     BankForms c;
     DocumentActions actions;
+    SepaActions sepaActions;
     c.db().exec(QStringLiteral("UPDATE cash_accounts SET iban = 'BG80BNBG96611020345678' WHERE kind = 'bank'"));
     const QString csv = c.dir.filePath(QStringLiteral("march.csv"));
     QFile f(csv);
@@ -200,18 +202,18 @@ void TestFormsBank::statementAndSepaCommands()
     QVERIFY(imported.wait(30000));
     QCOMPARE(imported.last().at(0).toLongLong(), 0);
 
-    QCOMPARE(actions.pendingPaymentOrders(), 0);
+    QCOMPARE(sepaActions.pendingPaymentOrders(), 0);
     QVERIFY(CashAccountService(c.db(), c.app.userName()).orderBudgetPayment(QStringLiteral("tax"), Money{1000},
                                                                            QStringLiteral("ДДС")).ok());
-    QCOMPARE(actions.pendingPaymentOrders(), 1);
-    QVERIFY(actions.suggestedSepaUrl().fileName().startsWith(QStringLiteral("SEPA-")));
+    QCOMPARE(sepaActions.pendingPaymentOrders(), 1);
+    QVERIFY(sepaActions.suggestedSepaUrl().fileName().startsWith(QStringLiteral("SEPA-")));
     const QString sepa = c.dir.filePath(QStringLiteral("sepa.xml"));
-    QVERIFY(actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QVERIFY(sepaActions.exportSepa(QUrl::fromLocalFile(sepa)));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("Създаден SEPA файл с 1 плащане: %1").arg(QDir::toNativeSeparators(sepa)));
     QVERIFY(QFile::exists(sepa));
-    QCOMPARE(actions.pendingPaymentOrders(), 0);
-    QVERIFY(!actions.exportSepa(QUrl::fromLocalFile(sepa)));
+    QCOMPARE(sepaActions.pendingPaymentOrders(), 0);
+    QVERIFY(!sepaActions.exportSepa(QUrl::fromLocalFile(sepa)));
     QCOMPARE(c.toasts.last().at(0).toString(),
              QStringLiteral("Няма наредени плащания за изпращане. Използвайте „Нареди“ в Задължения."));
 }

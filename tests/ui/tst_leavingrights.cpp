@@ -9,6 +9,10 @@
 #include "services/attachments.h"
 #include "services/users.h"
 #include "ui/documentactions.h"
+#include "ui/assetactions.h"
+#include "ui/exchangeactions.h"
+#include "ui/letteractions.h"
+#include "ui/vatactions.h"
 #include "ui/forms.h"
 #include "ui/tablemodel.h"
 
@@ -185,6 +189,7 @@ void TestLeavingRights::calls()
     LeavingBooks b;
     b.as(who);
     DocumentActions actions;
+    ExchangeActions exchangeActions;
     Forms forms;
     QSignalSpy toasts(&b.app, &AppController::toastRequested);
     QSignalSpy backedUp(&b.app, &AppController::backupFinished);
@@ -200,7 +205,7 @@ void TestLeavingRights::calls()
 
     bool went = false;
     if (call == QLatin1String("exchange"))
-        went = actions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(b.out.path()));
+        went = exchangeActions.exportExchange(QStringLiteral("2026"), QUrl::fromLocalFile(b.out.path()));
     else if (call == QLatin1String("backupTo"))
         went = forms.backupTo(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("копие.orx"))).toString());
     else if (call == QLatin1String("backupNow"))
@@ -216,13 +221,13 @@ void TestLeavingRights::calls()
     else if (call == QLatin1String("openAttachment"))
         went = forms.openAttachment(b.file);
     else if (call == QLatin1String("napFiles"))
-        went = actions.exportNapFiles(QUrl::fromLocalFile(b.out.path()));
+        went = VatActions().exportNapFiles(QUrl::fromLocalFile(b.out.path()));
     else if (call == QLatin1String("assetLabels"))
-        went = actions.assetLabels(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("етикети.pdf"))));
+        went = AssetActions().assetLabels(QUrl::fromLocalFile(b.out.filePath(QStringLiteral("етикети.pdf"))));
     else if (call == QLatin1String("confirmations"))
-        went = actions.balanceConfirmations() > 0;
+        went = LetterActions().balanceConfirmations() > 0;
     else if (call == QLatin1String("reminders"))
-        went = actions.paymentReminders() > 0;
+        went = LetterActions().paymentReminders() > 0;
     else if (call.endsWith(QLatin1String("Export")) || call == QLatin1String("viewPrint")) {
         // The view as the window shows it, then written as a workbook.
         TableModel table;

@@ -2,7 +2,7 @@
 
 #include "app/appcontroller.h"
 #include "core/access.h"
-#include "ui/documentactions.h"
+#include "ui/saftactions.h"
 #include "ui/forms.h"
 #include "ui/tablemodel.h"
 
@@ -55,7 +55,7 @@ void TestSaftExport::writesTheMonthBesideTheWindow()
 {
     SaftSession s;
     QTemporaryDir folder;
-    DocumentActions actions;
+    SaftActions saftActions;
     // The SAF-T page of March, open while the file is written.
     s.db->exec(QStringLiteral("INSERT OR IGNORE INTO periods (year, month, status) VALUES (2026, 3, 'open')"));
     s.app.documentsModified();
@@ -71,13 +71,13 @@ void TestSaftExport::writesTheMonthBesideTheWindow()
     };
     QCOMPARE(page.title(), QStringLiteral("SAF-T за 03.2026"));
     QCOMPARE(lastFile(), QString());
-    const bool started = actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path()));
+    const bool started = saftActions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path()));
     if (!started)
         qWarning() << s.toasts;
     QVERIFY(started);
     QVERIFY(!s.app.jobText().isEmpty());
     // A second request while the first is running is refused.
-    QVERIFY(!actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(!saftActions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QCOMPARE(s.waitForToast(), QStringLiteral("error:Файлът SAF-T още се записва."));
     const QString file = QDir(folder.path()).filePath(QStringLiteral("175074752_03_2026.xml"));
     QCOMPARE(s.waitForToast(), QStringLiteral("toast:Файлът SAF-T е записан: %1 · 10 документа")
@@ -107,8 +107,8 @@ void TestSaftExport::refusalWritesNothing()
     QFile earlier(file);
     QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
     earlier.close();
-    DocumentActions actions;
-    QVERIFY(actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
+    SaftActions saftActions;
+    QVERIFY(saftActions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QCOMPARE(s.waitForToast(),
              QStringLiteral("error:Сметка 602 „Разходи 602“ няма съответна сметка в номенклатурата на НАП."));
     QCOMPARE(bytesOf(file), QByteArray("earlier"));
@@ -122,7 +122,7 @@ void TestSaftExport::refusalWritesNothing()
     s.app.startSession();
     s.app.updateRights();
     s.toasts.clear();
-    QVERIFY(!actions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
+    QVERIFY(!saftActions.exportSaft(QStringLiteral("2026-3"), QUrl::fromLocalFile(folder.path())));
     QVERIFY(s.waitForToast().startsWith(QStringLiteral("error:Нямате право за това действие: ") +
                                         access::rightTitle(QStringLiteral("admin.view"))));
     QVERIFY(s.app.jobText().isEmpty());

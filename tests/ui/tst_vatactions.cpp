@@ -1,6 +1,7 @@
 #include "ui/journalsession.h"
 
 #include "ui/documentactions.h"
+#include "ui/vatactions.h"
 #include "ui/forms.h"
 
 #include "services/vatfiles.h"
@@ -62,11 +63,11 @@ private slots:
 void TestVatActions::napFilesOfEmptyMonth()
 {
     JournalSession s;
-    DocumentActions actions;
+    VatActions vatActions;
     Folder folder;
     Toasts said(s.app);
     QCOMPARE(s.app.periodStart(), QDate(2026, 3, 1));
-    QVERIFY(actions.exportNapFiles(folder.url()));
+    QVERIFY(vatActions.exportNapFiles(folder.url()));
     QCOMPARE(said.events, QStringList{QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT в %1")
                                           .arg(QDir::toNativeSeparators(folder.path))});
     QCOMPARE(folder.files(), (QStringList{"DEKLAR.TXT", "POKUPKI.TXT", "PRODAGBI.TXT"}));
@@ -87,12 +88,12 @@ void TestVatActions::napFilesWithVies()
     s.db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE123456789' WHERE id = ?"), {s.german});
     s.post(sale(s.german, 500'000'000, 0));
     s.post(sale(s.bgWithVat, 100'000'000, Rate20));
-    DocumentActions actions;
+    VatActions vatActions;
     Folder folder;
     Toasts said(s.app);
 
     // The submitter's data are needed for VIES: nothing is written without them.
-    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QVERIFY(!vatActions.exportNapFiles(folder.url()));
     QCOMPARE(said.events, QStringList{"error:За VIES декларацията липсват данни за подаващия: ЕГН, ЛНЧ или служебен "
                                       "номер, град, пощенски код, адрес." + FillIn});
     QCOMPARE(folder.files(), QStringList());
@@ -102,7 +103,7 @@ void TestVatActions::napFilesWithVies()
         s.db->exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"),
                    {QStringLiteral("nap.submitter.") + QLatin1String(key), QString::fromUtf8(value)});
     said.events.clear();
-    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QVERIFY(!vatActions.exportNapFiles(folder.url()));
     QCOMPARE(said.events, QStringList{"error:За VIES декларацията липсват данни за подаващия: качество." + FillIn});
 
     s.db->exec(QStringLiteral("UPDATE settings SET value = 'A' WHERE key = 'nap.submitter.role'"));
@@ -111,7 +112,7 @@ void TestVatActions::napFilesWithVies()
     QVERIFY(old.open(QIODevice::WriteOnly) && old.write("стар") > 0);
     old.close();
     said.events.clear();
-    QVERIFY(actions.exportNapFiles(folder.url()));
+    QVERIFY(vatActions.exportNapFiles(folder.url()));
     QCOMPARE(said.events.size(), 1);
     QVERIFY(said.events.first().startsWith(
         QStringLiteral("toast:Създадени DEKLAR.TXT, PRODAGBI.TXT, POKUPKI.TXT, VIES.TXT в ")));
@@ -135,18 +136,18 @@ void TestVatActions::napFilesWithVies()
 void TestVatActions::napFilesRefused()
 {
     JournalSession s;
-    DocumentActions actions;
+    VatActions vatActions;
     Folder folder;
     Toasts said(s.app);
     // A folder that does not exist.
     const QString missing = QDir(folder.path).filePath(QStringLiteral("няма я"));
-    QVERIFY(!actions.exportNapFiles(QUrl::fromLocalFile(missing)));
+    QVERIFY(!vatActions.exportNapFiles(QUrl::fromLocalFile(missing)));
     QCOMPARE(said.events, QStringList{QStringLiteral("error:Файлът %1/DEKLAR.TXT не може да бъде записан.").arg(missing)});
 
     // Without a VAT number nothing is written.
     s.db->exec(QStringLiteral("UPDATE company SET vat_number = NULL WHERE id = 1"));
     said.events.clear();
-    QVERIFY(!actions.exportNapFiles(folder.url()));
+    QVERIFY(!vatActions.exportNapFiles(folder.url()));
     QCOMPARE(said.events, QStringList{"error:Фирмата няма ИН по ДДС."});
     QCOMPARE(folder.files(), QStringList());
 }
@@ -155,15 +156,15 @@ void TestVatActions::checkVat()
 {
     JournalSession s;
     s.post(sale(s.bgWithVat, 100'000'000, Rate20));
-    DocumentActions actions;
+    VatActions vatActions;
     Toasts said(s.app);
-    actions.checkVat();
+    vatActions.checkVat();
     QCOMPARE(said.events, QStringList{"toast:Дневниците съответстват на оборотите по сметки 4531 и 4532."});
     // A journal line on 4532 that no ledger holds.
     DocumentInput order = PostBooks::order(QStringLiteral("411"), QStringLiteral("4532"), 500);
     s.post(order);
     said.events.clear();
-    actions.checkVat();
+    vatActions.checkVat();
     QCOMPARE(said.events, QStringList{"error:Несъответствие — начислен ДДС: дневник 20,00, сметка 4532 25,00"});
 }
 

@@ -1,6 +1,6 @@
-// DocumentActions: the VAT files of the working month for the revenue agency and the check of the VAT ledgers.
+// VatActions: the VAT files of the working month for the revenue agency and the check of the VAT ledgers.
 
-#include "ui/documentactions.h"
+#include "ui/vatactions.h"
 #include "core/plural.h"
 #include "ui/documentactions_p.h"
 
@@ -98,7 +98,7 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
 
 } // namespace
 
-bool DocumentActions::exportNapFiles(const QUrl &folder)
+bool VatActions::exportNapFiles(const QUrl &folder)
 {
     AppController *app = AppController::instance();
     if (!app || !app->database())
@@ -111,7 +111,7 @@ bool DocumentActions::exportNapFiles(const QUrl &folder)
     }
 }
 
-void DocumentActions::checkVat()
+void VatActions::checkVat()
 {
     AppController *app = AppController::instance();
     if (!app || !app->database())
@@ -125,25 +125,5 @@ void DocumentActions::checkVat()
             app->notifyError(check.message());
     } catch (const DbError &e) {
         app->notifyError(e.message);
-    }
-}
-
-QString DocumentActions::reconciliation() const
-{
-    AppController *app = AppController::instance();
-    if (!app || !app->database())
-        return {};
-    const Database &db = *app->database();
-    try {
-        const Reports reports{db};
-        const qint64 unbalanced = reports.unbalancedLines();
-        if (unbalanced != 0)
-            return QStringLiteral("%1 %2.")
-                .arg(nounFor(unbalanced, QStringLiteral("Открита е"), QStringLiteral("Открити са")),
-                     countOf(unbalanced, QStringLiteral("неравнена статия"), QStringLiteral("неравнени статии")));
-        const Money sum = reports.postedTotal();
-        return QStringLiteral("Дебит = Кредит = %1. Разлика 0,00.").arg(sum.toString());
-    } catch (const DbError &e) {
-        return e.message;
     }
 }

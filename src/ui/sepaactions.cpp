@@ -1,6 +1,6 @@
-// DocumentActions: the SEPA credit-transfer file of the pending payment orders and budget payments.
+// SepaActions: the SEPA credit-transfer file of the pending payment orders and budget payments.
 
-#include "ui/documentactions.h"
+#include "ui/sepaactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -13,7 +13,7 @@
 
 using namespace tuvel;
 
-int DocumentActions::pendingPaymentOrders() const
+int SepaActions::pendingPaymentOrders() const
 {
     const Database *db = docactions::openDatabase();
     if (!db)
@@ -27,14 +27,14 @@ int DocumentActions::pendingPaymentOrders() const
     }
 }
 
-QUrl DocumentActions::suggestedSepaUrl() const
+QUrl SepaActions::suggestedSepaUrl() const
 {
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return QUrl::fromLocalFile(
         documents.filePath(QStringLiteral("SEPA-%1.xml").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
 }
 
-bool DocumentActions::exportSepa(const QUrl &file)
+bool SepaActions::exportSepa(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();

@@ -1,4 +1,6 @@
-#include "ui/documentactions.h"
+// LetterActions: the letters to partners, balance confirmations and payment reminders.
+
+#include "ui/letteractions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -55,7 +57,7 @@ int writeAndOpenLetters(const QString &fileName, const QString &nothingToWrite, 
 
 } // namespace
 
-int DocumentActions::balanceConfirmations()
+int LetterActions::balanceConfirmations()
 {
     // As of the last day of the working month.
     AppController *app = AppController::instance();
@@ -67,7 +69,7 @@ int DocumentActions::balanceConfirmations()
                                });
 }
 
-int DocumentActions::paymentReminders()
+int LetterActions::paymentReminders()
 {
     return writeAndOpenLetters(QStringLiteral("Напомняне за плащане.pdf"),
                                QStringLiteral("Няма просрочени фактури от клиенти."),

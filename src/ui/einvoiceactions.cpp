@@ -1,7 +1,7 @@
-// DocumentActions: a posted sales document written as a UBL e-invoice, and a supplier's UBL invoice taken in
+// EInvoiceActions: a posted sales document written as a UBL e-invoice, and a supplier's UBL invoice taken in
 // as a draft purchase.
 
-#include "ui/documentactions.h"
+#include "ui/einvoiceactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -14,7 +14,7 @@
 
 using namespace tuvel;
 
-QUrl DocumentActions::suggestedUblUrl(qint64 id) const
+QUrl EInvoiceActions::suggestedUblUrl(qint64 id) const
 {
     const Database *db = docactions::openDatabase();
     const QString name = db ? EInvoiceService(*db, docactions::actingUser()).fileName(id) : QStringLiteral("faktura.xml");
@@ -22,7 +22,7 @@ QUrl DocumentActions::suggestedUblUrl(qint64 id) const
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name));
 }
 
-bool DocumentActions::exportUbl(qint64 id, const QUrl &file)
+bool EInvoiceActions::exportUbl(qint64 id, const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
@@ -38,7 +38,7 @@ bool DocumentActions::exportUbl(qint64 id, const QUrl &file)
     return true;
 }
 
-qint64 DocumentActions::importUbl(const QUrl &file)
+qint64 EInvoiceActions::importUbl(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();

@@ -1,6 +1,6 @@
-// DocumentActions: the label sheet of the fixed assets, and the folder of the sample files.
+// AssetActions: the label sheet of the fixed assets.
 
-#include "ui/documentactions.h"
+#include "ui/assetactions.h"
 #include "core/plural.h"
 #include "ui/documentactions_p.h"
 
@@ -15,7 +15,7 @@
 
 using namespace tuvel;
 
-bool DocumentActions::assetLabels(const QUrl &file)
+bool AssetActions::assetLabels(const QUrl &file)
 {
     AppController *app = AppController::instance();
     const Database *db = docactions::openDatabase();
@@ -36,22 +36,9 @@ bool DocumentActions::assetLabels(const QUrl &file)
     return true;
 }
 
-QUrl DocumentActions::suggestedAssetLabelsUrl() const
+QUrl AssetActions::suggestedAssetLabelsUrl() const
 {
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     return QUrl::fromLocalFile(documents.filePath(
         QStringLiteral("Етикети на активите %1.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")))));
-}
-
-QUrl DocumentActions::samplesFolder() const
-{
-    QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("samples"))};
-#ifdef TUVEL_SAMPLES_DIR
-    candidates << QStringLiteral(TUVEL_SAMPLES_DIR);
-#endif
-    for (const QString &folder : std::as_const(candidates)) {
-        if (QFileInfo(folder).isDir())
-            return QUrl::fromLocalFile(folder);
-    }
-    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }

@@ -1,7 +1,7 @@
-// DocumentActions: the files for moving data to and from other programs. The exchange file and the BI tables are
-// written beside the window on a connection of their own, with a line in the status bar meanwhile.
+// ExchangeActions: the files for moving data to and from other programs: the exchange file, the BI tables and the
+// import templates.
 
-#include "ui/documentactions.h"
+#include "ui/exchangeactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -164,25 +164,25 @@ bool withCompany(Write write)
 
 } // namespace
 
-bool DocumentActions::exportExchange(const QString &year, const QUrl &folder)
+bool ExchangeActions::exportExchange(const QString &year, const QUrl &folder)
 {
     return withCompany([&](AppController &app, const Database &db) {
         return writeExchange(app, db, year, docactions::pathOf(folder));
     });
 }
 
-bool DocumentActions::exportBiViews(const QUrl &folder)
+bool ExchangeActions::exportBiViews(const QUrl &folder)
 {
     return withCompany([&](AppController &app, const Database &db) {
         return writeBiViews(app, db, docactions::pathOf(folder));
     });
 }
 
-bool DocumentActions::exportTemplates(const QUrl &folder)
+bool ExchangeActions::exportTemplates(const QUrl &folder)
 {
     return withCompany([&](AppController &app, const Database &db) {
         return writeTemplates(app, db, docactions::pathOf(folder));
     });
 }
 
-#include "exchangefiles.moc"
+#include "exchangeactions.moc"

@@ -1,7 +1,7 @@
-// DocumentActions: the monthly SAF-T file, written beside the window on a connection of its own, with its progress in
+// SaftActions: the monthly SAF-T file, written beside the window on a connection of its own, with its progress in
 // the status bar.
 
-#include "ui/documentactions.h"
+#include "ui/saftactions.h"
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
@@ -139,7 +139,7 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
 
 } // namespace
 
-bool DocumentActions::exportSaft(const QString &month, const QUrl &folder)
+bool SaftActions::exportSaft(const QString &month, const QUrl &folder)
 {
     AppController *app = AppController::instance();
     if (!app || !app->database())
@@ -152,4 +152,4 @@ bool DocumentActions::exportSaft(const QString &month, const QUrl &folder)
     }
 }
 
-#include "saftexport.moc"
+#include "saftactions.moc"

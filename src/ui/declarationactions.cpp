@@ -1,6 +1,6 @@
-// DocumentActions: the files for the authorities and for the people the company holds data on.
+// DeclarationActions: the files for the authorities and for the people the company holds data on.
 
-#include "ui/documentactions.h"
+#include "ui/declarationactions.h"
 #include "core/plural.h"
 #include "ui/documentactions_p.h"
 
@@ -155,7 +155,7 @@ const DeclarationKind declarationKinds[] = {
 
 } // namespace
 
-bool DocumentActions::exportDeclaration(const QString &what, const QUrl &folder)
+bool DeclarationActions::exportDeclaration(const QString &what, const QUrl &folder)
 {
     AppController *app = AppController::instance();
     if (!app || !app->database())
