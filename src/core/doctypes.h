@@ -124,4 +124,29 @@ inline const QString Open = QStringLiteral("open");
 inline const QString Done = QStringLiteral("done");
 } // namespace prodstatus
 
+// The kinds of `stock_moves.kind`: a transfer is a pair of moves whose kinds begin with "transfer".
+namespace stockmove {
+inline const QString Receipt = QStringLiteral("receipt");
+inline const QString Issue = QStringLiteral("issue");
+inline const QString Scrap = QStringLiteral("scrap");
+inline const QString Return = QStringLiteral("return");
+inline const QString Surplus = QStringLiteral("surplus");
+inline const QString Shortage = QStringLiteral("shortage");
+inline const QString TransferIn = QStringLiteral("transfer_in");
+inline const QString TransferOut = QStringLiteral("transfer_out");
+
+// The condition that a move is no half of a transfer, on the kind column of the alias.
+inline QString notTransfer(const QString &alias = {})
+{
+    return QStringLiteral("substr(") + (alias.isEmpty() ? QString() : alias + QLatin1Char('.'))
+           + QStringLiteral("kind, 1, 8) <> 'transfer'");
+}
+} // namespace stockmove
+
+// The kinds of `stock_adjustments.kind`: costs of a delivery added to its goods, and a write-down.
+namespace stockadjust {
+inline const QString Landed = QStringLiteral("landed");
+inline const QString Impairment = QStringLiteral("impairment");
+} // namespace stockadjust
+
 } // namespace tuvel

@@ -145,9 +145,9 @@ OpResult ProductionService::issueMaterials(qint64 orderId, const QDate &date,
             for (const IssuePart &part : t.parts) {
                 db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, "
                                        "value_cents, warehouse_id, lot_id, kind, note) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 'issue', ?)"),
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {t.item.id, idOrNull(documentId), isoDate(date), -part.quantity, -part.value, o->warehouseId,
-                         idOrNull(part.lotId), basis});
+                         idOrNull(part.lotId), stockmove::Issue, basis});
             }
             db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                    "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -244,13 +244,13 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
                 }
             }
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, 'receipt', ?)"),
+                                   "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {product->id, idOrNull(documentId), isoDate(date), quantityMilli, value, o->warehouseId,
-                     idOrNull(lotId), basis});
+                     idOrNull(lotId), stockmove::Receipt, basis});
         } else if (documentId > 0) {
             db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, "
-                                   "note) VALUES (?, ?, ?, ?, 'landed', ?)"),
-                    {product->id, documentId, isoDate(date), value, basis});
+                                   "note) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {product->id, documentId, isoDate(date), value, stockadjust::Landed, basis});
         }
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),

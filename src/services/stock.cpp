@@ -91,20 +91,20 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
     qint64 issued = 0;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
-                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = 'landed'), "
+                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
                        "COALESCE(m.document_id, 0), m.kind, "
                        "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
                        "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
-            + live(QStringLiteral("m"))
-            + QStringLiteral(" AND substr(m.kind, 1, 8) <> 'transfer' ORDER BY m.move_date, m.id"),
-        {itemId, isoDate(date), documentId, docstatus::Posted});
+            + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
+            + QStringLiteral(" ORDER BY m.move_date, m.id"),
+        {stockadjust::Landed, itemId, isoDate(date), documentId, docstatus::Posted});
     while (q.next()) {
         const qint64 qty = q.value(0).toLongLong();
         const QString kind = q.value(3).toString();
         // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
         // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
         const qint64 reversed = q.value(4).toLongLong();
-        if (qty > 0 && reversed > 0 && kind == QLatin1String("issue")) {
+        if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
             issued -= qty;
             continue;
         }
@@ -113,7 +113,7 @@ std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quanti
             continue;
         }
         qint64 left = -qty;
-        if (reversed > 0 && kind == QLatin1String("receipt")) {
+        if (reversed > 0 && kind == stockmove::Receipt) {
             for (Layer &layer : layers) {
                 if (layer.documentId == reversed)
                     left -= takeOut(layer, left);
@@ -516,8 +516,8 @@ qint64 StockService::unassigned(qint64 documentId) const
                                "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ? "
                                "AND qty_milli > 0) "
                                "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_adjustments WHERE document_id = ? "
-                               "AND kind = 'landed')"),
-                {documentId, documentId, documentId})
+                               "AND kind = ?)"),
+                {documentId, documentId, documentId, stockadjust::Landed})
         .toLongLong();
 }
 
@@ -644,8 +644,8 @@ void StockService::applyStock(const Document &doc) const
                 }
             }
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "kind) VALUES (?, ?, ?, ?, ?, 'receipt')"),
-                    {it->id, doc.id, day, quantity, value});
+                                   "kind) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {it->id, doc.id, day, quantity, value, stockmove::Receipt});
             continue;
         }
 
@@ -670,8 +670,9 @@ void StockService::applyStock(const Document &doc) const
         }
         for (const IssuePart &part : plan) {
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'issue')"),
-                    {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId)});
+                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {it->id, doc.id, day, -part.quantity, -part.value, warehouse, idOrNull(part.lotId),
+                     stockmove::Issue});
         }
         // A sale dated before later issues must not take what those issues have already taken, nor leave a later
         // change of the value without the goods it belongs to.
@@ -790,8 +791,9 @@ OpResult StockService::issue(const QDate &date, qint64 itemId, qint64 quantity, 
             return saved;
         for (const IssuePart &part : plan) {
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, 'issue')"),
-                    {itemId, saved.id, isoDate(date), -part.quantity, -part.value, idOrNull(part.lotId)});
+                                   "lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {itemId, saved.id, isoDate(date), -part.quantity, -part.value, idOrNull(part.lotId),
+                     stockmove::Issue});
         }
         return OpResult{saved.id, {}};
     });

@@ -19,8 +19,7 @@ using namespace warehousing;
 
 namespace {
 
-const QStringList IssueKinds = {QStringLiteral("issue"), QStringLiteral("scrap"), QStringLiteral("return"),
-                                QStringLiteral("shortage")};
+const QStringList IssueKinds = {stockmove::Issue, stockmove::Scrap, stockmove::Return, stockmove::Shortage};
 
 QString day(const QDate &date)
 {
@@ -100,9 +99,9 @@ OpResult Warehousing::transfer(const QDate &date, qint64 itemId, qint64 quantity
                                               "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const IssuePart &part : plan) {
             db.exec(insert, {itemId, isoDate(date), -part.quantity, -part.value, from, idOrNull(part.lotId),
-                             QStringLiteral("transfer_out"), text(note)});
+                             stockmove::TransferOut, text(note)});
             db.exec(insert, {itemId, isoDate(date), part.quantity, part.value, to, idOrNull(part.lotId),
-                             QStringLiteral("transfer_in"), text(note)});
+                             stockmove::TransferIn, text(note)});
         }
         for (const IssuePart &part : plan)
             refuseLaterShortage(db, *item, from, part.lotId, date);
@@ -139,7 +138,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
                       {item->id, isoDate(request.date)})
                 .toBool())
             return fail(QStringLiteral("Има по-късни движения на %1: изписването е с дата след тях.").arg(item->name));
-        if (request.kind == QLatin1String("issue")) {
+        if (request.kind == stockmove::Issue) {
             const qint64 free = stock.onHand(item->id, request.date, request.warehouseId, 0)
                                 - reserved(item->id, request.warehouseId);
             if (free < request.quantity)
@@ -296,8 +295,8 @@ OpResult Warehousing::writeDown(const QDate &date, qint64 itemId, Money amount, 
         if (!saved.ok())
             return saved;
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, note) "
-                               "VALUES (?, ?, ?, ?, 'impairment', ?)"),
-                {item->id, saved.id, isoDate(date), -amount.cents, basis});
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {item->id, saved.id, isoDate(date), -amount.cents, stockadjust::Impairment, basis});
         return OpResult{saved.id, {}};
     });
 }
@@ -342,8 +341,9 @@ OpResult Warehousing::receive(qint64 documentId, qint64 itemId, qint64 quantity,
         const qint64 lot = item->tracking.isEmpty() ? 0 : lotFor(itemId, lotNo, expiry);
         const qint64 moveId =
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
-                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, 'receipt')"),
-                    {itemId, documentId, isoDate(doc->date), quantity, value.cents, warehouseId, idOrNull(lot)})
+                                   "warehouse_id, lot_id, kind) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {itemId, documentId, isoDate(doc->date), quantity, value.cents, warehouseId, idOrNull(lot),
+                     stockmove::Receipt})
                 .lastInsertId()
                 .toLongLong();
         writeAudit(db, user,
@@ -397,8 +397,9 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
             if (share == 0)
                 continue;
             db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
-                                   "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, 'landed', ?)"),
-                    {t.itemId, idOrNull(t.lotId), t.moveId, costDocumentId, isoDate(cost->date), share, note});
+                                   "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {t.itemId, idOrNull(t.lotId), t.moveId, costDocumentId, isoDate(cost->date), share,
+                     stockadjust::Landed, note});
         }
         writeAudit(db, user,
                    QStringLiteral("Разходи %1 от %2 разпределени върху стоките по %3")

@@ -1,4 +1,5 @@
 #include "warehousing.h"
+#include "core/doctypes.h"
 
 #include "core/document.h"
 #include "core/statementcache.h"
@@ -126,8 +127,8 @@ QList<SlowItem> Warehousing::slowMoving(const QDate &date, qint32 days) const
             continue;
         QSqlQuery q = db.exec(
             QStringLiteral("SELECT (SELECT MAX(m.move_date) FROM stock_moves m WHERE m.item_id = ? AND m.qty_milli < 0 "
-                           "AND m.move_date <= ? AND substr(m.kind, 1, 8) <> 'transfer' AND ")
-                + Live
+                           "AND m.move_date <= ? AND ")
+                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live
                 + QStringLiteral("), (SELECT MIN(m.move_date) FROM stock_moves m WHERE m.item_id = ? "
                                  "AND m.qty_milli > 0 AND ")
                 + Live + QStringLiteral(")"),
@@ -161,8 +162,8 @@ QList<StockTurnover> Warehousing::turnover(const QDate &from, const QDate &to) c
                            "COALESCE(SUM(CASE WHEN m.qty_milli > 0 THEN m.value_cents END), 0), "
                            "COALESCE(SUM(CASE WHEN m.qty_milli < 0 THEN -m.value_cents END), 0) "
                            "FROM stock_moves m WHERE m.item_id = ? AND m.move_date BETWEEN ? AND ? "
-                           "AND substr(m.kind, 1, 8) <> 'transfer' AND ")
-                + Live,
+                           "AND ")
+                + stockmove::notTransfer(QStringLiteral("m")) + QStringLiteral(" AND ") + Live,
             {balance.item.id, isoDate(from), isoDate(to), docstatus::Posted});
         q.next();
         line.receivedQty = q.value(0).toLongLong();

@@ -1,4 +1,5 @@
 #include "warehousing.h"
+#include "core/doctypes.h"
 
 #include "core/access.h"
 #include "core/audit.h"
@@ -266,23 +267,23 @@ QString Warehousing::trackingTitle(const QString &key)
 
 QString Warehousing::moveTitle(const QString &kind, qint64 quantity)
 {
-    if (kind == QLatin1String("transfer_in") || kind == QLatin1String("transfer_out"))
+    if (kind == stockmove::TransferIn || kind == stockmove::TransferOut)
         return QStringLiteral("Преместване");
-    if (kind == QLatin1String("scrap"))
+    if (kind == stockmove::Scrap)
         return QStringLiteral("Брак");
-    if (kind == QLatin1String("return"))
+    if (kind == stockmove::Return)
         return quantity <= 0 ? QStringLiteral("Върнато на доставчик") : QStringLiteral("Върнато от клиент");
-    if (kind == QLatin1String("surplus"))
+    if (kind == stockmove::Surplus)
         return QStringLiteral("Излишък");
-    if (kind == QLatin1String("shortage"))
+    if (kind == stockmove::Shortage)
         return QStringLiteral("Липса");
-    if (kind == QLatin1String("issue"))
+    if (kind == stockmove::Issue)
         return QStringLiteral("Изписване");
-    if (kind == QLatin1String("receipt"))
+    if (kind == stockmove::Receipt)
         return QStringLiteral("Приемане");
-    if (kind == QLatin1String("landed"))
+    if (kind == stockadjust::Landed)
         return QStringLiteral("Разходи по доставката");
-    if (kind == QLatin1String("impairment"))
+    if (kind == stockadjust::Impairment)
         return QStringLiteral("Обезценка");
     return quantity <= 0 ? QStringLiteral("Изписване") : QStringLiteral("Приемане");
 }

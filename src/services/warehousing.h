@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database.h"
+#include "core/doctypes.h"
 #include "core/money.h"
 #include "core/recordkinds.h"
 
@@ -58,7 +59,7 @@ struct StockIssue {
     qint64 lotId = 0;
     QString account; // takes the book value (debit)
     QString note;
-    QString kind = QStringLiteral("issue"); // "issue", "scrap", "return", "shortage"
+    QString kind = stockmove::Issue; // stockmove:: Issue, Scrap, Return or Shortage
 };
 
 // A receipt without a purchase: quantity in thousandths, value in cents.

@@ -1,6 +1,7 @@
 // Stock operations: receipts, issues, transfers, stocktakes, reservations, write-downs and delivery costs.
 
 #include "ui/formkinds.h"
+#include "core/doctypes.h"
 
 #include "core/access.h"
 #include "core/documentrepository.h"
@@ -117,15 +118,15 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
 QVariantMap stockOutForm(const Env &env, const QString &)
 {
     const Choices c(env);
-    const QVariantList what{option(QStringLiteral("issue"), QStringLiteral("Изписване")),
-                            option(QStringLiteral("scrap"), QStringLiteral("Брак")),
-                            option(QStringLiteral("return"), QStringLiteral("Връщане на доставчик"))};
+    const QVariantList what{option(stockmove::Issue, QStringLiteral("Изписване")),
+                            option(stockmove::Scrap, QStringLiteral("Брак")),
+                            option(stockmove::Return, QStringLiteral("Връщане на доставчик"))};
     return describe(QStringLiteral("Изписване от склада"),
                     QStringLiteral("по метода на оценка на стоката: Дт избраната сметка / Кт сметката на стоката. Бракът "
                                    "и връщането на доставчик са изписване с друга сметка."),
                     QStringLiteral("Изпиши"),
                     {c.item(), qtyField(), defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),
-                     field(QStringLiteral("what"), QStringLiteral("Вид"), QStringLiteral("issue"), FieldType::Combo, what, true),
+                     field(QStringLiteral("what"), QStringLiteral("Вид"), stockmove::Issue, FieldType::Combo, what, true),
                      c.warehouse(), accountField(env, QStringLiteral("account"), QStringLiteral("Сметка за стойността"), QStringLiteral("702")),
                      lotField(TakeOutHint), halfText(QStringLiteral("basis"), QStringLiteral("Основание"))});
 }
@@ -295,7 +296,7 @@ QVariantMap movementSubmit(const Env &env, const QString &kind, const QString &a
         issue.account = QStringLiteral("702");
     issue.note = text(values, QStringLiteral("basis"));
     const QString what = text(values, QStringLiteral("what"));
-    issue.kind = what.isEmpty() ? QStringLiteral("issue") : what;
+    issue.kind = what.isEmpty() ? stockmove::Issue : what;
     return done(env, service.issue(issue), QStringLiteral("Изписани %1 · складова разписка осчетоводена.").arg(amount));
 }
 
