@@ -642,7 +642,8 @@ Window {
     Connections {
         target: window.contentItem
         enabled: !window.popupLayer
-        function onChildrenChanged() { Qt.callLater(window.findPopupLayer) }
+        // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
+        function onChildrenChanged() { Qt.callLater(window.findPopupLayer) } // qmllint disable type
     }
     Shortcut {
         sequence: "Esc"
