@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QWindowKit 1.0
 import Tuvel
 
@@ -24,7 +23,21 @@ Window {
     readonly property bool anyDialogOpen: isOpen(newDialogMaker) || isOpen(previewMaker) || isOpen(confirmMaker)
                                           || isOpen(rangeDialogMaker) || isOpen(formDialogMaker) || isOpen(updateDialogMaker)
     // Any popup shown over the window: a dialog, a file dialog, a menu or a list of choices. Each closes on Esc itself.
-    readonly property bool popupOpen: contentItem.Overlay.overlay ? contentItem.Overlay.overlay.visible : false
+    // Popups are shown in the window's overlay, which Qt makes with the first of them; asking for it through the
+    // attached property would make it, and load the controls, before the first frame.
+    readonly property bool popupOpen: popupLayer ? popupLayer.visible : false
+    // Found when the window's content changes, a step later: Qt adds the overlay before its class is made.
+    property Item popupLayer: null
+    function findPopupLayer() {
+        const items = contentItem.children
+        for (let i = items.length - 1; i >= 0; --i) {
+            // The overlay is known by its class: its type is not imported here, so that the controls stay unloaded.
+            if (String(items[i]).startsWith("QQuickOverlay(")) {
+                popupLayer = items[i]
+                return
+            }
+        }
+    }
     readonly property var searchableTabs: ["ops", "sales", "buy", "rep", "nom"]
     readonly property bool searchable: searchableTabs.indexOf(currentTab) >= 0
     readonly property var nomForms: ({ ch: "account", p: "partner", o: "opening", r: "rule", cur: "currency", x: "rate",
@@ -625,6 +638,12 @@ Window {
         enabled: !window.anyDialogOpen
         // The tab's own document: an invoice on the sales and purchase tabs, a memorial order elsewhere.
         onActivated: window.newDocument(window.currentTab === "sales" ? "sell" : window.currentTab === "buy" ? "buy" : "order")
+    }
+    Connections {
+        target: window.contentItem
+        enabled: !window.popupLayer
+        // Qt.callLater is a method; Qt 6.4's lint takes it for a property of unknown kind.
+        function onChildrenChanged() { Qt.callLater(window.findPopupLayer) } // qmllint disable type
     }
     Shortcut {
         sequence: "Esc"
