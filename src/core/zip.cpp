@@ -402,6 +402,17 @@ ZipReader::ZipReader(const QByteArray &bytes)
     valid = true;
 }
 
+std::optional<QByteArray> ZipReader::storedBytes(const Entry &e) const
+{
+    const qint64 at = e.offset;
+    if (at + LocalHeaderSize > data.size() || get32(data, at) != LocalSignature)
+        return std::nullopt;
+    const qint64 start = at + LocalHeaderSize + get16(data, at + 26) + get16(data, at + 28);
+    if (start + qint64(e.compressedSize) > data.size())
+        return std::nullopt;
+    return QByteArray::fromRawData(data.constData() + start, qsizetype(e.compressedSize));
+}
+
 QByteArray ZipReader::file(const QString &name, bool *ok) const
 {
     if (ok)
@@ -410,15 +421,12 @@ QByteArray ZipReader::file(const QString &name, bool *ok) const
     if (it == entries.constEnd())
         return {};
     const Entry &e = *it;
-    const qint64 at = e.offset;
-    if (at + LocalHeaderSize > data.size() || get32(data, at) != LocalSignature)
-        return {};
-    const qint64 start = at + LocalHeaderSize + get16(data, at + 26) + get16(data, at + 28);
-    if (start + qint64(e.compressedSize) > data.size())
-        return {};
     if (qint64(e.size) > MaxEntrySize)
         return {};
-    const QByteArray stored = QByteArray::fromRawData(data.constData() + start, qsizetype(e.compressedSize));
+    const std::optional<QByteArray> raw = storedBytes(e);
+    if (!raw)
+        return {};
+    const QByteArray &stored = *raw;
     QByteArray result;
     if (e.method == 0) {
         result = QByteArray(stored.constData(), stored.size());
@@ -446,14 +454,11 @@ QByteArray ZipReader::filePart(const QString &name, qint64 maxBytes, bool *whole
     if (qint64(it->size) <= maxBytes)
         return file(name, ok);
     *whole = false;
+    const std::optional<QByteArray> raw = storedBytes(*it);
+    if (!raw)
+        return {};
     const Entry &e = *it;
-    const qint64 at = e.offset;
-    if (at + LocalHeaderSize > data.size() || get32(data, at) != LocalSignature)
-        return {};
-    const qint64 start = at + LocalHeaderSize + get16(data, at + 26) + get16(data, at + 28);
-    if (start + qint64(e.compressedSize) > data.size())
-        return {};
-    const QByteArray stored = QByteArray::fromRawData(data.constData() + start, qsizetype(e.compressedSize));
+    const QByteArray &stored = *raw;
     QByteArray result;
     if (e.method == 0) {
         result = QByteArray(stored.constData(), qsizetype(std::min<qint64>(stored.size(), maxBytes)));

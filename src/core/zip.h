@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace tuvel {
 
 class ZipWriter {
@@ -70,6 +72,9 @@ public:
     static bool inflate(const QByteArray &in, QByteArray *out, qint64 limit);
 
 private:
+    // The entry's stored (compressed) bytes inside the archive; nothing when its local header or data lie outside it.
+    std::optional<QByteArray> storedBytes(const Entry &e) const;
+
     QByteArray data;
     QHash<QString, Entry> entries;
     bool valid = false;
