@@ -1,6 +1,6 @@
 // Long work with attached files on one connection while a second connection writes, as the window writes while
-// an attachment or the watched folder is read beside it: the second connection's writes wait at most a moment,
-// are never refused as busy, and both sides' work is there afterwards.
+// an attachment or the watched folder is read beside it: the second connection's writes are never refused as busy,
+// the file is not locked while the text is read, and both sides' work is there afterwards.
 
 #include "testsupport.h"
 
@@ -20,9 +20,6 @@ using namespace tuvel::test;
 namespace {
 
 const QString User = QStringLiteral("Мария Иванова");
-// How long the second connection waits for the write lock before it is refused: a moment.
-constexpr int MomentMs = 1000;
-
 QByteArray object(int number, const QByteArray &body)
 {
     return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
@@ -49,11 +46,13 @@ struct Outcome {
     QString error;
 };
 
-// Runs `work` on a thread of its own over its own connection to the company file. At the moment the work has read
-// its file and not yet written (the step "read"), and again until it ends, `write` runs on the second connection,
-// here; the refusals of those writes are the answer.
-QStringList writesBeside(const QString &path, const std::function<Outcome(const Database &)> &work,
-                         const std::function<OpResult()> &write, Outcome *outcome)
+// Runs `work` on a thread of its own over its own connection to the company file, while `write` runs on the second
+// connection `writer`, here, until it ends; the refusals of those writes are the answer. At the moment the work has
+// read its file and not yet written (the step "read"), one write takes no wait at all for the lock: held by the work,
+// it would be refused.
+QStringList writesBeside(const QString &path, const Database &writer,
+                         const std::function<Outcome(const Database &)> &work, const std::function<OpResult()> &write,
+                         Outcome *outcome)
 {
     std::promise<void> read;
     std::promise<void> written;
@@ -81,7 +80,10 @@ QStringList writesBeside(const QString &path, const std::function<Outcome(const 
     while (atRead.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready
            && done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         writeOnce();
+    const QVariant wait = writer.scalar(QStringLiteral("PRAGMA busy_timeout"));
+    writer.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
     writeOnce();
+    writer.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait.toInt()));
     written.set_value();
     while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         writeOnce();
@@ -128,7 +130,6 @@ void TestAttachmentBeside::writesBesideLongWork()
         QVERIFY(file.flush());
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
-    company.db->exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(MomentMs));
 
     int written = 0;
     const auto write = [&] {
@@ -143,7 +144,7 @@ void TestAttachmentBeside::writesBesideLongWork()
         return {r.ok(), r.error};
     };
     Outcome outcome;
-    const QStringList refusals = writesBeside(company.path(), run, write, &outcome);
+    const QStringList refusals = writesBeside(company.path(), *company.db, run, write, &outcome);
     QCOMPARE(refusals, QStringList());
     QVERIFY2(outcome.ok, qPrintable(outcome.error));
     QVERIFY(written >= 2);

@@ -330,8 +330,8 @@ void TestEntryImport::tenThousandLines()
     QCOMPARE(j.db->scalar(QStringLiteral("SELECT SUM(amount_cents) FROM entries")).toLongLong(), total);
 }
 
-// The import runs on a connection of its own while another one (the window's) saves drafts all the while, waiting
-// for the write lock at most two seconds: none of its saves is refused, and the file holds both as one after the
+// The import runs on a connection of its own while another one (the window's) saves drafts all the while, with the
+// program's own wait for the write lock: none of its saves is refused, and the file holds both as one after the
 // other would leave it. The import writes its 15,000 drafts in one short transaction, after reading and checking.
 void TestEntryImport::besideAnotherWriter()
 {
@@ -347,7 +347,6 @@ void TestEntryImport::besideAnotherWriter()
         done = true;
     }));
     const std::unique_ptr<Database> window = Database::open(j.path(), Database::DamageCheck::Later);
-    window->exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
     DocumentService documents(*window, User, PostingAccounts{});
     DocumentInput input;
     input.typeCode = QStringLiteral("МО");
