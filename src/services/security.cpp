@@ -192,10 +192,10 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
 
         if (writtenPath)
             *writtenPath = path;
-        Transaction tx(db, Transaction::Begin::Immediate);
-        writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
-        tx.commit();
-        return {};
+        return transact(db, [&] {
+            writeAudit(db, user, QStringLiteral("Създаден шифрован архив: %1").arg(fileName));
+            return OpResult{};
+        });
     } catch (const DbError &e) {
         return fail(e.message);
     }

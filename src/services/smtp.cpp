@@ -226,21 +226,23 @@ OpResult MailService::send(const MailMessage &message, const QString &password, 
         const QString entity = documentId > 0 ? QStringLiteral("document") : QStringLiteral("mail");
         const qint64 entityId = documentId > 0 ? documentId : 0;
         const auto record = [&](const QString &action) {
-            Transaction tx(db_, Transaction::Begin::Immediate);
-            writeAudit(db_, user_, action, entity, entityId);
-            tx.commit();
+            return transact(db_, [&] {
+                writeAudit(db_, user_, action, entity, entityId);
+                return OpResult{};
+            });
         };
         // On record before the message leaves: a message the server took is never missing from the trail, even
         // when the program ends before the outcome is written.
-        record(QStringLiteral("Изпращане по пощата") + what);
+        if (const OpResult r = record(QStringLiteral("Изпращане по пощата") + what); !r.ok())
+            return r;
         const auto dialogue = [&] { return sendVia(s, message, password, TimeoutMs); };
         const OpResult sent = installedRunner() ? installedRunner()(dialogue) : dialogue();
         if (!sent.ok()) {
-            record(QStringLiteral("Неизпратено по пощата%1: %2").arg(what, sent.error));
+            if (const OpResult r = record(QStringLiteral("Неизпратено по пощата%1: %2").arg(what, sent.error)); !r.ok())
+                return r;
             return sent;
         }
-        record(QStringLiteral("Изпратено по пощата") + what);
-        return {};
+        return record(QStringLiteral("Изпратено по пощата") + what);
     } catch (const DbError &e) {
         return fail(e.message);
     }
