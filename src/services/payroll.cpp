@@ -12,6 +12,9 @@
 #include "support.h"
 
 #include <algorithm>
+#include <optional>
+
+#include <QHash>
 
 namespace tuvel {
 
@@ -50,6 +53,125 @@ struct MonthRates {
     Money disabilityRelief;
     Decimal minSelfInsured;
 };
+
+struct ProfileRates {
+    bool defined = false;
+    Decimal employee;
+    Decimal employer;
+};
+
+struct PayEntry {
+    bool deduction = false;
+    QString calc;
+    qint64 rate = 0;
+    qint64 qty = 0;
+    qint64 amount = 0;
+};
+
+struct AbsenceSpan {
+    QString kind;
+    QDate from;
+    QDate to;
+};
+
+// What the payroll of a month reads, each table once for the whole staff: the salaries agreed by the month's last
+// day, its pay entries and absences; the profiles' rates, their health share and the earlier daily pay when first
+// asked for.
+class MonthData {
+public:
+    MonthData(const Database &db, int year, int month);
+
+    const ProfileRates &profileRates(const QString &profile);
+    Decimal healthRate(const QString &profile);
+    const QHash<qint64, Money> &earlierDaily();
+
+    QHash<qint64, Money> agreed;
+    QHash<qint64, QList<PayEntry>> entries;
+    QHash<qint64, QList<AbsenceSpan>> absences;
+
+private:
+    const Database &db;
+    QDate first;
+    QHash<QString, ProfileRates> profiles;
+    QHash<QString, Decimal> health;
+    std::optional<QHash<qint64, Money>> earlier;
+};
+
+MonthData::MonthData(const Database &db, int year, int month) : db(db), first(year, month, 1)
+{
+    const QString lastIso = isoDate(first.addMonths(1).addDays(-1));
+    // Ordered so that the latest agreement of each employee comes last.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT employee_id, salary_cents FROM employee_agreements WHERE change_date <= ? "
+                                         "ORDER BY employee_id, change_date, id"),
+                          {lastIso});
+    while (q.next())
+        agreed.insert(q.value(0).toLongLong(), Money{q.value(1).toLongLong()});
+
+    q = db.exec(QStringLiteral("SELECT en.employee_id, el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
+                               "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
+                               "WHERE en.year = ? AND en.month = ?"),
+                {year, month});
+    while (q.next())
+        entries[q.value(0).toLongLong()].append({q.value(1).toString() == QLatin1String("deduction"), q.value(2).toString(),
+                                                 q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()});
+
+    q = db.exec(QStringLiteral("SELECT employee_id, kind, from_date, to_date FROM absences WHERE from_date <= ? "
+                               "AND to_date >= ? ORDER BY employee_id, from_date"),
+                {lastIso, isoDate(first)});
+    while (q.next())
+        absences[q.value(0).toLongLong()].append(
+            {q.value(1).toString(), fromIsoDate(q.value(2).toString()), fromIsoDate(q.value(3).toString())});
+}
+
+const ProfileRates &MonthData::profileRates(const QString &profile)
+{
+    const auto found = profiles.constFind(profile);
+    if (found != profiles.constEnd())
+        return *found;
+    ProfileRates rates;
+    const QString employeeKey = QStringLiteral("ins.%1.employee").arg(profile);
+    const QString employerKey = QStringLiteral("ins.%1.employer").arg(profile);
+    rates.defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) AND valid_from <= ?"),
+                              {employeeKey, employerKey, isoDate(first)})
+                        .toInt()
+        >= 2;
+    if (rates.defined) {
+        rates.employee = legal::decimal(db, employeeKey, first);
+        rates.employer = legal::decimal(db, employerKey, first);
+    }
+    return *profiles.insert(profile, rates);
+}
+
+Decimal MonthData::healthRate(const QString &profile)
+{
+    const auto found = health.constFind(profile);
+    if (found != health.constEnd())
+        return *found;
+    const QString rate = db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
+                                                  "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
+                                   {profile, isoDate(first)})
+                             .toString();
+    return *health.insert(profile, Decimal::parse(rate).value_or(Decimal{}));
+}
+
+const QHash<qint64, Money> &MonthData::earlierDaily()
+{
+    if (!earlier) {
+        // The last posted, unreversed month before this one with at least ten worked days, of each employee:
+        // ordered so that it comes last.
+        earlier.emplace();
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT l.employee_id, l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days "
+                           "FROM payroll_lines l JOIN documents d ON d.id = l.document_id WHERE d.status = ? "
+                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
+                           "ORDER BY d.doc_date, d.id"),
+            {docstatus::Posted, isoDate(first)});
+        while (q.next())
+            earlier->insert(q.value(0).toLongLong(), Money{roundedDivide(q.value(1).toLongLong(), q.value(2).toLongLong())});
+    }
+    return *earlier;
+}
 
 } // namespace
 
@@ -240,47 +362,34 @@ OpResult PayrollService::setTzpbRate(const QString &text) const
 namespace {
 
 // The profile's own contribution rates where both are defined for the month, else the month's general ones.
-void profileRates(const Database &db, PayrollRow &row, const MonthRates &r, const QDate &first, bool civil)
+void profileRates(PayrollRow &row, const MonthRates &r, MonthData &month, bool civil)
 {
     row.employee_rate = r.employee;
     row.employer_rate = r.employer;
     if (row.profile == QLatin1String("T3"))
         return;
-    const QString employeeKey = QStringLiteral("ins.%1.employee").arg(row.profile);
-    const QString employerKey = QStringLiteral("ins.%1.employer").arg(row.profile);
-    const int defined = db.scalar(QStringLiteral("SELECT COUNT(*) FROM legal_params WHERE key IN (?, ?) "
-                                                 "AND valid_from <= ?"),
-                                  {employeeKey, employerKey, isoDate(first)})
-                            .toInt();
-    if (defined >= 2) {
-        row.employee_rate = legal::decimal(db, employeeKey, first);
-        row.employer_rate = legal::decimal(db, employerKey, first);
+    const ProfileRates &own = month.profileRates(row.profile);
+    if (own.defined) {
+        row.employee_rate = own.employee;
+        row.employer_rate = own.employer;
         if (!civil)
             row.employer_rate.micros += r.tzpb.micros;
     }
 }
 
 // The month's pay entries of the employee: extras and deductions.
-void addEntries(const Database &db, PayrollRow &row, const Employee &e, int year, int month, const Money &salary,
-                int monthDays)
+void addEntries(PayrollRow &row, const Employee &e, const QList<PayEntry> &entries, const Money &salary, int monthDays)
 {
-    QSqlQuery entries = db.exec(QStringLiteral("SELECT el.kind, el.calc, el.rate_micros, en.qty_micros, en.amount_cents "
-                                               "FROM pay_entries en JOIN pay_elements el ON el.code = en.element_code "
-                                               "WHERE en.employee_id = ? AND en.year = ? AND en.month = ?"),
-                                {e.id, year, month});
-    while (entries.next()) {
-        const QString calc = entries.value(1).toString();
-        const qint64 rate = entries.value(2).toLongLong();
-        const qint64 qty = entries.value(3).toLongLong();
-        qint64 amount = entries.value(4).toLongLong();
-        if (calc == QLatin1String("overtime")) {
+    for (const PayEntry &entry : entries) {
+        qint64 amount = entry.amount;
+        if (entry.calc == QLatin1String("overtime")) {
             const qint64 hours = qint64(e.hours_per_day) * monthDays * 1000000;
-            const qint64 plain = hours > 0 ? mulDivRound(salary.cents, qty, hours) : 0;
-            amount = mulDivRound(plain, rate + Percent, Percent);
-        } else if (calc == QLatin1String("hourly")) {
-            amount = mulDivRound(qty, rate, 10000000000);
+            const qint64 plain = hours > 0 ? mulDivRound(salary.cents, entry.qty, hours) : 0;
+            amount = mulDivRound(plain, entry.rate + Percent, Percent);
+        } else if (entry.calc == QLatin1String("hourly")) {
+            amount = mulDivRound(entry.qty, entry.rate, 10000000000);
         }
-        if (entries.value(0).toString() == QLatin1String("deduction"))
+        if (entry.deduction)
             row.deductions_cents += Money{amount};
         else
             row.extras_cents += Money{amount};
@@ -302,27 +411,23 @@ void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, int mon
 }
 
 // Counts the absences of the employee between from and to into the row; the maternity days.
-int countAbsences(const Database &db, PayrollRow &row, const Employee &e, const QDate &from, const QDate &to,
+int countAbsences(PayrollRow &row, const QList<AbsenceSpan> &absences, const QDate &from, const QDate &to,
                   const MonthRates &r)
 {
     int maternityDays = 0;
-    QSqlQuery absences = db.exec(QStringLiteral("SELECT kind, from_date, to_date FROM absences WHERE employee_id = ? "
-                                                "AND from_date <= ? AND to_date >= ? ORDER BY from_date"),
-                                 {e.id, isoDate(to), isoDate(from)});
-    while (absences.next()) {
-        const QString kind = absences.value(0).toString();
-        const QDate start = fromIsoDate(absences.value(1).toString());
-        const QDate end = fromIsoDate(absences.value(2).toString());
-        const int days = PayrollService::workingDays(std::max(start, from), std::min(end, to));
-        if (kind == QLatin1String("paid_leave")) {
+    for (const AbsenceSpan &absence : absences) {
+        if (absence.from > to || absence.to < from)
+            continue;
+        const int days = PayrollService::workingDays(std::max(absence.from, from), std::min(absence.to, to));
+        if (absence.kind == QLatin1String("paid_leave")) {
             row.leave_days += days;
-        } else if (kind == QLatin1String("sick")) {
+        } else if (absence.kind == QLatin1String("sick")) {
             row.sick_days += days;
-            const int remaining = start < from
-                ? r.employerSickDays - PayrollService::workingDays(start, from.addDays(-1))
+            const int remaining = absence.from < from
+                ? r.employerSickDays - PayrollService::workingDays(absence.from, from.addDays(-1))
                 : r.employerSickDays;
             row.employer_sick_days += std::max(0, std::min(days, remaining));
-        } else if (kind == QLatin1String("maternity")) {
+        } else if (absence.kind == QLatin1String("maternity")) {
             maternityDays += days;
         } else {
             row.unpaid_days += days;
@@ -333,20 +438,11 @@ int countAbsences(const Database &db, PayrollRow &row, const Employee &e, const 
 
 // Paid leave at the daily pay of the last month with at least ten worked days, else of this month's full pay;
 // the employer's sick days at its share of the higher daily pay.
-void paidAbsences(const Database &db, PayrollRow &row, const Employee &e, const QDate &first, const Money &fallbackDaily,
-                  const MonthRates &r)
+void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Money &fallbackDaily, const MonthRates &r)
 {
     if (row.leave_days > 0) {
-        QSqlQuery earlier = db.exec(
-            QStringLiteral("SELECT l.gross_cents - l.leave_cents - l.sick_cents, l.worked_days FROM payroll_lines l "
-                           "JOIN documents d ON d.id = l.document_id WHERE l.employee_id = ? AND d.status = ? "
-                           "AND d.doc_date < ? AND l.worked_days >= 10 AND d.storno_of IS NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) "
-                           "ORDER BY d.doc_date DESC LIMIT 1"),
-            {e.id, docstatus::Posted, isoDate(first)});
-        const Money daily = earlier.next()
-            ? Money{roundedDivide(earlier.value(0).toLongLong(), earlier.value(1).toLongLong())}
-            : fallbackDaily;
+        const QHash<qint64, Money> &earlier = month.earlierDaily();
+        const Money daily = earlier.value(e.id, fallbackDaily);
         row.leave_cents = Money{daily.cents * row.leave_days};
     }
     if (row.employer_sick_days > 0) {
@@ -358,8 +454,7 @@ void paidAbsences(const Database &db, PayrollRow &row, const Employee &e, const 
 }
 
 // Gross, contributions, tax and net; the employer's health contribution on the minimum income for benefit days.
-void employmentTotals(const Database &db, PayrollRow &row, const Employee &e, const MonthRates &r, const QDate &first,
-                      int monthDays)
+void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, MonthData &month, int monthDays)
 {
     row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
     row.insurable_cents = std::min(row.gross_cents, r.cap);
@@ -371,15 +466,10 @@ void employmentTotals(const Database &db, PayrollRow &row, const Employee &e, co
     row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
 
     if (row.benefit_days > 0 && r.minSelfInsured.micros > 9999) {
-        const QString healthRate =
-            db.scalar(QStringLiteral("SELECT health_employer FROM insurance_split WHERE profile = ? "
-                                     "AND valid_from <= ? ORDER BY valid_from DESC LIMIT 1"),
-                      {row.profile, isoDate(first)})
-                .toString();
         row.health_base_cents = monthDays > 0
             ? Money{mulDivRound(centsOf(r.minSelfInsured).cents, row.benefit_days, monthDays)}
             : Money{};
-        row.health_extra_cents = percentOf(row.health_base_cents, Decimal::parse(healthRate).value_or(Decimal{}));
+        row.health_extra_cents = percentOf(row.health_base_cents, month.healthRate(row.profile));
         row.employer_cents += row.health_extra_cents;
     }
 }
@@ -418,6 +508,7 @@ Payroll PayrollService::calculate(int year, int month) const
     payroll.tzpb_rate = r.tzpb;
 
     const int monthDays = workingDays(first, last);
+    MonthData data(db, year, month);
     for (const Employee &e : employees()) {
         if (e.hired_on > last || (e.left_on.isValid() && e.left_on < first))
             continue;
@@ -428,9 +519,9 @@ Payroll PayrollService::calculate(int year, int month) const
         row.profile = civil ? QStringLiteral("CIV") : e.insurance_profile;
         row.centre_value_id = e.centre_value_id;
         row.working_days = monthDays;
-        const Money salary = salaryAt(e, last);
-        profileRates(db, row, r, first, civil);
-        addEntries(db, row, e, year, month, salary, monthDays);
+        const Money salary = data.agreed.value(e.id, e.salary_cents);
+        profileRates(row, r, data, civil);
+        addEntries(row, e, data.entries.value(e.id), salary, monthDays);
         if (civil) {
             civilPay(row, salary, r, monthDays);
             payroll.rows << row;
@@ -440,7 +531,7 @@ Payroll PayrollService::calculate(int year, int month) const
         const QDate from = std::max(first, e.hired_on);
         const QDate to = e.left_on.isValid() && e.left_on < last ? e.left_on : last;
         const int ownDays = workingDays(from, to);
-        const int maternityDays = countAbsences(db, row, e, from, to, r);
+        const int maternityDays = countAbsences(row, data.absences.value(e.id), from, to, r);
         row.worked_days =
             std::max(0, ownDays - row.leave_days - row.sick_days - maternityDays - row.unpaid_days);
         row.benefit_days = row.sick_days + maternityDays - row.employer_sick_days;
@@ -451,8 +542,8 @@ Payroll PayrollService::calculate(int year, int month) const
         row.seniority_cents = Money{mulDivRound(row.base_cents.cents, seniorityPercent, Percent)};
         const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
         const Money fallbackDaily = monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
-        paidAbsences(db, row, e, first, fallbackDaily, r);
-        employmentTotals(db, row, e, r, first, monthDays);
+        paidAbsences(row, e, data, fallbackDaily, r);
+        employmentTotals(row, e, r, data, monthDays);
         payroll.rows << row;
     }
     return payroll;

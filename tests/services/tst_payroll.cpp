@@ -359,6 +359,13 @@ void TestPayroll::staffWindow()
     // Leaving on Monday the 1st: one day.
     QCOMPARE(b.row(2026, 6, leaving).worked_days, 1);
     QCOMPARE(b.row(2026, 6, leaving).base_cents.cents, 9091);
+    // Of an absence that began before the hire, only the days from the hire on count: the 16th and 17th.
+    b.absence(mid, QStringLiteral("unpaid_leave"), QStringLiteral("2026-06-01"), QStringLiteral("2026-06-17"));
+    const PayrollRow away = b.row(2026, 6, mid);
+    QCOMPARE(away.unpaid_days, 2);
+    QCOMPARE(away.worked_days, 9);
+    QCOMPARE(away.base_cents.cents, 81818); // 2 000,00 × 9 ÷ 22
+    QCOMPARE(b.row(2026, 6, leaving).unpaid_days, 0);
 }
 
 void TestPayroll::profiles()
