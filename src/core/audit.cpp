@@ -473,17 +473,23 @@ QStringList uncapturedTables()
 
 // The pending changes that are JSON objects with members (an object has members exactly when its text holds a
 // quote, as its keys are strings), for a WITH clause: `listed` has their count n and, as changes, the JSON array
-// of the first ?1 of them. The fields of a change the capture wrote in key order are taken as they are; the
-// others (captured before the file's triggers were renewed, or written otherwise) are sorted through a sorter,
-// which drops the JSON subtype of nested values: json() gives it back.
+// of the first ?1 of them. The capture's own changes are objects already; the fields of a change the capture
+// wrote in key order are taken as they are; the others (captured before the file's triggers were renewed, or
+// written otherwise) are sorted through a sorter, which drops the JSON subtype of nested values: json() gives it
+// back. One pass in the order of the queue, the first ?1 told by the id of the ?1-th.
+const QString PendingKept = QStringLiteral(
+    "CASE WHEN ordered IS 1 THEN instr(change, '\"') > 0 WHEN json_valid(change) THEN json_type(change) = 'object' "
+    "AND instr(change, '\"') > 0 ELSE 0 END");
 const QString PendingChanges = QStringLiteral(
-    "kept AS (SELECT id, entity, entity_key, op, change, ordered FROM audit_pending WHERE CASE WHEN json_valid(change) "
-    "THEN json_type(change) = 'object' AND instr(change, '\"') > 0 ELSE 0 END), "
-    "listed AS (SELECT (SELECT COUNT(*) FROM kept) AS n, (SELECT json_group_array(json_object('fields', CASE WHEN "
-    "k.ordered IS 1 THEN json(k.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') "
-    "THEN json(f.value) ELSE f.value END) FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f) END, "
+    "listed AS (SELECT COUNT(*) AS n, json_group_array(json_object('fields', CASE WHEN k.ordered IS 1 THEN "
+    "json(k.change) ELSE (SELECT json_group_object(f.key, CASE WHEN f.type IN ('array', 'object') THEN json(f.value) "
+    "ELSE f.value END) FROM (SELECT key, value, type FROM json_each(k.change) ORDER BY key) f) END, "
     "'key', CAST(k.entity_key AS TEXT), 'op', CAST(k.op AS TEXT), 'table', CAST(k.entity AS TEXT))) "
-    "FROM (SELECT * FROM kept ORDER BY id LIMIT ?1) k) AS changes)");
+    "FILTER (WHERE k.id <= (SELECT COALESCE((SELECT id FROM audit_pending WHERE ")
+    + PendingKept
+    + QStringLiteral(" ORDER BY id LIMIT 1 OFFSET ?1 - 1), 9223372036854775807))) AS changes "
+                     "FROM (SELECT id, entity, entity_key, op, change, ordered FROM audit_pending WHERE ")
+    + PendingKept + QStringLiteral(" ORDER BY id) k)");
 
 QString takePending(const Database &db, int limit)
 {

@@ -283,6 +283,26 @@ private slots:
         QCOMPARE(c.lastAudit().details.toString(), QStringLiteral(R"({"note":"текст"})"));
         writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Нищо"));
         QVERIFY(c.lastAudit().details.isNull());
+
+        // Without a note the record is put together in the insert: the first twenty changes in their order, the
+        // changes that are no objects with fields neither listed nor counted.
+        c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
+                                  "('partners', '7', 'update', '{}'), ('partners', '8', 'update', 'не е JSON')"));
+        for (int i = 0; i < 23; ++i) {
+            c.db->exec(QStringLiteral("UPDATE partners SET city = ? WHERE id = ?"), {QString::number(i), c.partner});
+            if (i == 4)
+                c.db->exec(QStringLiteral("INSERT INTO audit_pending (entity, entity_key, op, change) VALUES "
+                                          "('partners', '9', 'update', '[1]')"));
+        }
+        writeAudit(*c.db, QStringLiteral("Мария"), QStringLiteral("Без бележка"), QStringLiteral("partners"), c.partner);
+        const QJsonObject plain = QJsonDocument::fromJson(c.lastAudit().details.toString().toUtf8()).object();
+        QCOMPARE(plain.keys(), (QStringList{QStringLiteral("changes"), QStringLiteral("more")}));
+        const QJsonArray listed = plain.value(u"changes").toArray();
+        QCOMPARE(listed.size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(fieldsOf(listed, i).value(u"city").toArray().at(1).toString(), QString::number(i));
+        QCOMPARE(plain.value(u"more").toInt(), 3);
+        QCOMPARE(c.pendingCount(), 0);
         tx.commit();
     }
 

@@ -150,6 +150,10 @@ private slots:
 
         QCOMPARE(isoDate(QDate()), QString());
         QCOMPARE(isoDate(QDate(2025, 2, 3)), QStringLiteral("2025-02-03"));
+        QCOMPARE(isoDate(QDate(987, 11, 30)), QStringLiteral("0987-11-30"));
+        QCOMPARE(isoDate(QDate(9999, 12, 31)), QStringLiteral("9999-12-31"));
+        for (const QDate &d : {QDate(1, 1, 1), QDate(2024, 2, 29), QDate(10000, 1, 1), QDate(-5, 6, 7)})
+            QCOMPARE(isoDate(d), d.toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(fromIsoDate(QStringLiteral("2025-12-31")), QDate(2025, 12, 31));
         for (const char *bad : {"", "31.12.2025", "2025-02-30", "2025-13-01", "2025-1a-01", "0000-01-01"})
             QVERIFY2(!fromIsoDate(QString::fromUtf8(bad)).isValid(), bad);
