@@ -252,9 +252,12 @@ protected:
             setAt(at() + 1);
             return true;
         }
-        if (rc != SQLITE_DONE)
-            setLastError(QSqlError(QString(), errorText(sqlite3_db_handle(statement_->stmt)),
-                                   QSqlError::StatementError));
+        if (rc != SQLITE_DONE) {
+            // A read that fails on a later row is a failure, as on its first: never a shorter result.
+            const QString text = errorText(sqlite3_db_handle(statement_->stmt));
+            release();
+            throw DbError(text);
+        }
         release();
         return false;
     }

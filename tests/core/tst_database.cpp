@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "core/money.h"
 #include "core/statementcache.h"
 
 #include <QCryptographicHash>
@@ -318,6 +319,28 @@ void TestDatabase::eachReadsRowsAndLetsGo()
 
     QVERIFY_THROWS_EXCEPTION(DbError, db->each(sql, {}, [](const SqlRow &) {}));
     QVERIFY_THROWS_EXCEPTION(DbError, db->each(QStringLiteral("SELECT nope FROM r"), {}, [](const SqlRow &) {}));
+
+    // A row that fails after the first ends the read with the error, on either way of reading; the rows before
+    // it were read.
+    const QString failsThird = QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5) "
+        "SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END FROM n");
+    rows = 0;
+    QVERIFY_THROWS_EXCEPTION(DbError, db->each(failsThird, {}, [&](const SqlRow &) { ++rows; }));
+    QCOMPARE(rows, 2);
+    rows = 0;
+    QString error;
+    try {
+        QSqlQuery q = db->exec(failsThird);
+        while (q.next())
+            ++rows;
+    } catch (const DbError &e) {
+        error = e.message;
+    }
+    QCOMPARE(rows, 2);
+    QCOMPARE(error, sumOutOfRange());
+    QCOMPARE(busyStatements(*db), 0);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM r")).toInt(), 3);
 }
 
 void TestDatabase::nestedTransactions()
