@@ -2,7 +2,10 @@
 
 // The closed sets of codes of the books: a document's type code (`doc_types.code`), kind (`doc_types.kind`,
 // `documents.kind`) and status (`documents.status`), a period's status, an account's kind, a VAT deal's side and
-// the codes of production orders. Code compares against these, never against literals.
+// the codes of production orders. Code compares against these, never against literals. They are defined once, in
+// doctypes.cpp: an inline QString would be initialised again in every file that includes this one, at every start.
+// Another file's value of namespace scope takes them by reference or is made in a function at its first use: the
+// order of the start's initialisation between files is not fixed.
 
 #include <QString>
 
@@ -10,22 +13,22 @@ namespace tuvel {
 
 // The document type codes the migrations create.
 namespace doctype {
-inline const QString SalesInvoice = QStringLiteral("ФА");
-inline const QString PurchaseInvoice = QStringLiteral("ФП");
-inline const QString ReverseCharge = QStringLiteral("ПР");
-inline const QString CreditNote = QStringLiteral("КИ");
-inline const QString DebitNote = QStringLiteral("ДИ");
-inline const QString BankStatement = QStringLiteral("БИ");
-inline const QString CashReceipt = QStringLiteral("ПКО");
-inline const QString CashPayment = QStringLiteral("РКО");
-inline const QString Memorial = QStringLiteral("МО");
-inline const QString Payroll = QStringLiteral("ВЗ");
-inline const QString StockReceipt = QStringLiteral("СР");
-inline const QString Storno = QStringLiteral("СТ");
-inline const QString Closing = QStringLiteral("ПС");
-inline const QString AdvanceReport = QStringLiteral("АО");
-inline const QString CashVatProtocol = QStringLiteral("ПК");
-inline const QString CustomsDeclaration = QStringLiteral("МД");
+extern const QString SalesInvoice;
+extern const QString PurchaseInvoice;
+extern const QString ReverseCharge;
+extern const QString CreditNote;
+extern const QString DebitNote;
+extern const QString BankStatement;
+extern const QString CashReceipt;
+extern const QString CashPayment;
+extern const QString Memorial;
+extern const QString Payroll;
+extern const QString StockReceipt;
+extern const QString Storno;
+extern const QString Closing;
+extern const QString AdvanceReport;
+extern const QString CashVatProtocol;
+extern const QString CustomsDeclaration;
 
 // The condition that a row is not of the closing entry, on the type code column of the alias ("l" for
 // "l.type_code", empty for the bare column). The code is a constant of ours, without quotes.
@@ -38,20 +41,20 @@ inline QString notClosing(const QString &alias = {})
 
 // The kind keys of documents and their types; `DocKind` (core/document.h) is the same set as an enumeration.
 namespace dockind {
-inline const QString Sell = QStringLiteral("sell");
-inline const QString Buy = QStringLiteral("buy");
-inline const QString Vop = QStringLiteral("vop");
-inline const QString Bank = QStringLiteral("bank");
-inline const QString Cash = QStringLiteral("cash");
-inline const QString Order = QStringLiteral("order");
-inline const QString Payroll = QStringLiteral("payroll");
-inline const QString Stock = QStringLiteral("stock");
+extern const QString Sell;
+extern const QString Buy;
+extern const QString Vop;
+extern const QString Bank;
+extern const QString Cash;
+extern const QString Order;
+extern const QString Payroll;
+extern const QString Stock;
 } // namespace dockind
 
 // The statuses of `documents.status`.
 namespace docstatus {
-inline const QString Draft = QStringLiteral("draft");
-inline const QString Posted = QStringLiteral("posted");
+extern const QString Draft;
+extern const QString Posted;
 
 // The condition of the drafts' own index (documents_drafts), on the status column of the alias: a statement
 // that looks for drafts among all documents writes it out, since a bound "status = ?" does not meet it.
@@ -64,28 +67,28 @@ inline QString draftsIndexed(const QString &alias = {})
 
 // The statuses of `trade_docs.status`: quotes, orders and proformas.
 namespace tradestatus {
-inline const QString Open = QStringLiteral("open");
-inline const QString Accepted = QStringLiteral("accepted");
-inline const QString Declined = QStringLiteral("declined");
-inline const QString Closed = QStringLiteral("closed");
-inline const QString Cancelled = QStringLiteral("cancelled");
+extern const QString Open;
+extern const QString Accepted;
+extern const QString Declined;
+extern const QString Closed;
+extern const QString Cancelled;
 } // namespace tradestatus
 
 // The statuses of `periods.status`.
 namespace periodstatus {
-inline const QString Open = QStringLiteral("open");
-inline const QString Closed = QStringLiteral("closed");
+extern const QString Open;
+extern const QString Closed;
 } // namespace periodstatus
 
 // The kinds of `accounts.kind`; a group account takes no entries.
 namespace acckind {
-inline const QString Active = QStringLiteral("active");
-inline const QString Passive = QStringLiteral("passive");
-inline const QString ActivePassive = QStringLiteral("active_passive");
-inline const QString Expense = QStringLiteral("expense");
-inline const QString Income = QStringLiteral("income");
-inline const QString OffBalance = QStringLiteral("off_balance");
-inline const QString Group = QStringLiteral("group");
+extern const QString Active;
+extern const QString Passive;
+extern const QString ActivePassive;
+extern const QString Expense;
+extern const QString Income;
+extern const QString OffBalance;
+extern const QString Group;
 
 // The condition that an account is not a group, on the kind column of the alias ("a" for "a.kind", empty for the
 // bare column). The code is a constant of ours, without quotes.
@@ -98,16 +101,16 @@ inline QString notGroup(const QString &alias = {})
 
 // The sides of `vat_deals.side`: the deals of sales, of purchases, and those of both (the protocols).
 namespace dealside {
-inline const QString Sale = QStringLiteral("sale");
-inline const QString Purchase = QStringLiteral("purchase");
-inline const QString Both = QStringLiteral("both");
+extern const QString Sale;
+extern const QString Purchase;
+extern const QString Both;
 } // namespace dealside
 
 // The kinds of `production_entries.kind`: a material issued to the order, a cost charged to it, its output.
 namespace prodentry {
-inline const QString Material = QStringLiteral("material");
-inline const QString Cost = QStringLiteral("cost");
-inline const QString Output = QStringLiteral("output");
+extern const QString Material;
+extern const QString Cost;
+extern const QString Output;
 
 // The condition that an entry is of the kind, on the kind column of the alias, for a statement whose other values
 // are bound elsewhere. The kind is one of the constants above, without quotes.
@@ -120,20 +123,20 @@ inline QString kindIs(const QString &kind, const QString &alias = {})
 
 // The statuses of `production_orders.status`.
 namespace prodstatus {
-inline const QString Open = QStringLiteral("open");
-inline const QString Done = QStringLiteral("done");
+extern const QString Open;
+extern const QString Done;
 } // namespace prodstatus
 
 // The kinds of `stock_moves.kind`: a transfer is a pair of moves whose kinds begin with "transfer".
 namespace stockmove {
-inline const QString Receipt = QStringLiteral("receipt");
-inline const QString Issue = QStringLiteral("issue");
-inline const QString Scrap = QStringLiteral("scrap");
-inline const QString Return = QStringLiteral("return");
-inline const QString Surplus = QStringLiteral("surplus");
-inline const QString Shortage = QStringLiteral("shortage");
-inline const QString TransferIn = QStringLiteral("transfer_in");
-inline const QString TransferOut = QStringLiteral("transfer_out");
+extern const QString Receipt;
+extern const QString Issue;
+extern const QString Scrap;
+extern const QString Return;
+extern const QString Surplus;
+extern const QString Shortage;
+extern const QString TransferIn;
+extern const QString TransferOut;
 
 // The condition that a move is no half of a transfer, on the kind column of the alias.
 inline QString notTransfer(const QString &alias = {})
@@ -145,8 +148,8 @@ inline QString notTransfer(const QString &alias = {})
 
 // The kinds of `stock_adjustments.kind`: costs of a delivery added to its goods, and a write-down.
 namespace stockadjust {
-inline const QString Landed = QStringLiteral("landed");
-inline const QString Impairment = QStringLiteral("impairment");
+extern const QString Landed;
+extern const QString Impairment;
 } // namespace stockadjust
 
 } // namespace tuvel

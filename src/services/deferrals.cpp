@@ -26,7 +26,10 @@ const QString Columns = QStringLiteral("id, kind, name, COALESCE(partner_id, 0),
 const QString LiveDocument = QStringLiteral(
     "(d.status = ? OR (d.status = ? AND NOT EXISTS (SELECT 1 FROM documents x "
     "WHERE x.storno_of = d.id)))");
-const QVariantList LiveStatuses{docstatus::Draft, docstatus::Posted};
+QVariantList liveStatuses()
+{
+    return {docstatus::Draft, docstatus::Posted};
+}
 
 const QString HasRuns = QStringLiteral("SELECT EXISTS (SELECT 1 FROM deferral_runs WHERE deferral_id = ?)");
 
@@ -184,7 +187,7 @@ QList<DeferralMonth> DeferralService::months(const Deferral &deferral) const
     QSqlQuery q = db_.exec(QStringLiteral("SELECT r.period, r.document_id, d.status = ? FROM deferral_runs r "
                                           "JOIN documents d ON d.id = r.document_id WHERE r.deferral_id = ? AND ")
                                + LiveDocument,
-                           QVariantList{docstatus::Posted, deferral.id} + LiveStatuses);
+                           QVariantList{docstatus::Posted, deferral.id} + liveStatuses());
     QHash<QString, QPair<qint64, bool>> runs;
     while (q.next())
         runs.insert(q.value(0).toString(), {q.value(1).toLongLong(), q.value(2).toInt() != 0});

@@ -14,9 +14,9 @@ using namespace documentparts;
 
 namespace {
 
-const QString CreditType = doctype::CreditNote;
-const QString DebitType = doctype::DebitNote;
-const QString SalesInvoice = doctype::SalesInvoice;
+const QString &CreditType = doctype::CreditNote;
+const QString &DebitType = doctype::DebitNote;
+const QString &SalesInvoice = doctype::SalesInvoice;
 
 const QString WhollyCredited = QStringLiteral("Към фактурата вече има кредитно известие или сторно.");
 const QString WhollyReversed = QStringLiteral("Фактурата е сторнирана изцяло.");

@@ -17,7 +17,7 @@ using namespace documentparts;
 
 namespace {
 
-const QString StornoType = doctype::Storno;
+const QString &StornoType = doctype::Storno;
 
 std::optional<Money> negated(const std::optional<Money> &amount)
 {

@@ -18,7 +18,7 @@ namespace tuvel {
 
 namespace {
 
-const QString DefaultType = doctype::Memorial;
+const QString &DefaultType = doctype::Memorial;
 const QString DefaultBasis = QStringLiteral("Импортирана операция");
 
 // The types whose every effect is their journal lines. An invoice, a protocol, a payroll, a stock receipt, an

@@ -23,18 +23,22 @@ const QString WipKey = QStringLiteral("production.wip_account");
 const QString GoodsForResale = QStringLiteral("304");
 
 // The order columns, with the sums of the order's entries.
-const QString OrderQuery = QStringLiteral(
-    "SELECT o.id, o.order_no, o.recipe_id, COALESCE(r.name, ''), o.item_id, COALESCE(i.name, ''), "
-    "COALESCE(i.unit, ''), o.order_date, o.planned_qty_milli, o.produced_qty_milli, o.warehouse_id, o.wip_account, "
-    "o.status, o.note, "
-    "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
-    + prodentry::kindIs(prodentry::Material, QStringLiteral("e"))
-    + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
-    + prodentry::kindIs(prodentry::Cost, QStringLiteral("e"))
-    + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
-    + prodentry::kindIs(prodentry::Output, QStringLiteral("e"))
-    + QStringLiteral(") FROM production_orders o LEFT JOIN recipes r ON r.id = o.recipe_id "
-                     "LEFT JOIN stock_items i ON i.id = o.item_id ");
+const QString &orderQuery()
+{
+    static const QString query = QStringLiteral(
+        "SELECT o.id, o.order_no, o.recipe_id, COALESCE(r.name, ''), o.item_id, COALESCE(i.name, ''), "
+        "COALESCE(i.unit, ''), o.order_date, o.planned_qty_milli, o.produced_qty_milli, o.warehouse_id, o.wip_account, "
+        "o.status, o.note, "
+        "(SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+        + prodentry::kindIs(prodentry::Material, QStringLiteral("e"))
+        + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+        + prodentry::kindIs(prodentry::Cost, QStringLiteral("e"))
+        + QStringLiteral("), (SELECT COALESCE(SUM(amount_cents), 0) FROM production_entries e WHERE e.order_id = o.id AND ")
+        + prodentry::kindIs(prodentry::Output, QStringLiteral("e"))
+        + QStringLiteral(") FROM production_orders o LEFT JOIN recipes r ON r.id = o.recipe_id "
+                         "LEFT JOIN stock_items i ON i.id = o.item_id ");
+    return query;
+}
 
 ProductionOrder orderFrom(const SqlRow &q)
 {
@@ -279,14 +283,14 @@ QString ProductionService::wipAccount() const
 std::optional<ProductionOrder> ProductionService::order(qint64 id) const
 {
     std::optional<ProductionOrder> found;
-    db.each(OrderQuery + QStringLiteral("WHERE o.id = ?"), {id}, [&](const SqlRow &q) { found = orderFrom(q); });
+    db.each(orderQuery() + QStringLiteral("WHERE o.id = ?"), {id}, [&](const SqlRow &q) { found = orderFrom(q); });
     return found;
 }
 
 QList<ProductionOrder> ProductionService::orders(bool openOnly) const
 {
     QList<ProductionOrder> list;
-    db.each(OrderQuery
+    db.each(orderQuery()
                 + QStringLiteral("WHERE (? = 0 OR o.status = ?) ORDER BY o.status DESC, o.order_date DESC, "
                                  "o.id DESC"),
             {openOnly ? 1 : 0, prodstatus::Open}, [&](const SqlRow &q) { list.append(orderFrom(q)); });

@@ -72,7 +72,10 @@ const QString Effective =
 const QString CreditNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = ? "
     "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
-const QVariantList CreditNotesValues{doctype::CreditNote, docstatus::Posted};
+QVariantList creditNotesValues()
+{
+    return {doctype::CreditNote, docstatus::Posted};
+}
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
 // column of its own; each piece with the values it binds, in their order.
@@ -88,17 +91,25 @@ const QString InvoiceColumns =
                    "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
         .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
              CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")));
-const QVariantList InvoiceColumnsValues = QVariantList{dockind::Sell, dockind::Vop} + CreditNotesValues
-    + QVariantList{dockind::Vop} + CreditNotesValues + CreditNotesValues;
+QVariantList invoiceColumnsValues()
+{
+    return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{dockind::Vop}
+        + creditNotesValues() + creditNotesValues();
+}
 const QString InvoiceRows = QStringLiteral(
     " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
     "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
     "AND d.kind IN (?, ?, ?) "
     "AND NOT (d.type_code = ? AND d.related_doc_id IS NOT NULL)");
-const QVariantList InvoiceRowsValues{docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop,
-                                     doctype::CreditNote};
+QVariantList invoiceRowsValues()
+{
+    return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote};
+}
 const QString InvoiceItems = InvoiceColumns + InvoiceRows;
-const QVariantList InvoiceItemsValues = InvoiceColumnsValues + InvoiceRowsValues;
+QVariantList invoiceItemsValues()
+{
+    return invoiceColumnsValues() + invoiceRowsValues();
+}
 
 const QString OpeningColumns = QStringLiteral(
     "SELECT 'item:' || o.id, 0, o.id, CASE WHEN substr(o.account_code, 1, 2) = '41' THEN 'R' ELSE 'P' END, "
@@ -227,7 +238,7 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
     QVariantList values;
     if (filter.all || !filter.invoices.isEmpty()) {
         QString sql = InvoiceItems;
-        values << InvoiceItemsValues;
+        values << invoiceItemsValues();
         if (side && *side == SettlementSide::Receivable) {
             sql += QStringLiteral(" AND d.kind = ?");
             values << dockind::Sell;
@@ -401,7 +412,7 @@ QList<OpenItem> SettlementService::openInEuro() const
         + QStringLiteral(" AND COALESCE(o.currency, '') = ''");
     QList<OpenItem> result;
     SharedTexts shared;
-    const QVariantList values = InvoiceColumnsValues + QVariantList{docstatus::Posted} + InvoiceRowsValues
+    const QVariantList values = invoiceColumnsValues() + QVariantList{docstatus::Posted} + invoiceRowsValues()
         + QVariantList{docstatus::Posted};
     db.each(invoices + QStringLiteral(" UNION ALL ") + opening + QStringLiteral(" ORDER BY 16, 17, 1"), values,
             [&](const SqlRow &q) {

@@ -19,7 +19,11 @@ using namespace warehousing;
 
 namespace {
 
-const QStringList IssueKinds = {stockmove::Issue, stockmove::Scrap, stockmove::Return, stockmove::Shortage};
+bool isIssueKind(const QString &kind)
+{
+    return kind == stockmove::Issue || kind == stockmove::Scrap || kind == stockmove::Return
+        || kind == stockmove::Shortage;
+}
 
 QString day(const QDate &date)
 {
@@ -123,7 +127,7 @@ OpResult Warehousing::issue(const StockIssue &request) const
         const std::optional<StockItem> item = stock.item(request.itemId);
         if (!item || !item->isGoods())
             return fail(QStringLiteral("Изберете стока."));
-        if (!request.date.isValid() || !IssueKinds.contains(request.kind))
+        if (!request.date.isValid() || !isIssueKind(request.kind))
             return fail(QStringLiteral("Въведете датата и вида на изписването."));
         if (!warehouseExists(db, request.warehouseId))
             return fail(QStringLiteral("Изберете склад."));
