@@ -198,7 +198,12 @@ Item {
                   text: "Записани са 5 таблици в " + at("Orvexa BI") },
                 // The test company has no EIK: the month and the folder reach the SAF-T writer, which refuses.
                 { tag: "SAF-T file", key: "saftFile:2026-3", error: true,
-                  text: "Фирмата няма ЕИК от 9 или 13 цифри: „Файл › Данни за фирмата“." }
+                  text: "Фирмата няма ЕИК от 9 или 13 цифри: „Файл › Данни за фирмата“." },
+                // The test company has paid no salaries: the declarations' writer answers for the folder chosen.
+                { tag: "income certificates", key: "declFile:cert:2026", error: true,
+                  text: "През 2026 г. няма изплатени доходи по трудови правоотношения." },
+                { tag: "payroll declaration", key: "declFile:d1:2026-3", error: true,
+                  text: "Първо осчетоводете ведомостта за 03.2026." }
             ]
         }
 

@@ -202,6 +202,31 @@ Item {
             compare(main.journal.selectedId, storno)
         }
 
+        // A credit note of a whole invoice: the question names the day it takes, the working date, and the note
+        // is made with it.
+        function test_8_creditNoteOnTheWorkingDate() {
+            main.selectTab("ops")
+            const reversed = Number(TestBooks.scalar("SELECT max(storno_of) FROM documents"))
+            verify(reversed > 0)
+            const invoice = main.actions.clone(reversed)
+            verify(invoice > 0)
+            compare(main.actions.post(invoice), invoice)
+            main.journal.reload()
+            tryVerify(() => { main.journal.select(invoice); return main.sel.selectedId === invoice })
+            main.runAction("creditNote")
+            tryCompare(main.confirm, "opened", true)
+            verify(!main.confirm.asksDate)
+            // 03.2026 is current and over: its last day.
+            verify(main.confirm.text.indexOf("с дата 31.03.2026") >= 0, main.confirm.text)
+            verify(main.confirm.text.indexOf("за 03.2026") >= 0, main.confirm.text)
+            main.confirm.confirm()
+            tryCompare(main.confirm, "opened", false)
+            const note = Number(TestBooks.scalar("SELECT id FROM documents WHERE type_code = 'КИ' AND storno_of = "
+                                                 + invoice))
+            verify(note > 0)
+            compare(TestBooks.scalar("SELECT doc_date FROM documents WHERE id = " + note), "2026-03-31")
+        }
+
         function test_4_memorialOrderByLinesWithAnalytics() {
             startDocument("order")
             main.newDialog.multi = true
