@@ -25,15 +25,14 @@ QByteArray object(int number, const QByteArray &body)
     return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
 }
 
-// A PDF of one page whose content names one deflated stream of millions of path operators four times: its text
-// takes seconds to read.
-QByteArray heavyPdf()
+// A PDF of one page with a deflated text stream: the work stops at the step "read" until the writes are done,
+// however long its reading takes.
+QByteArray textPdf()
 {
-    const QByteArray content = "BT /F1 12 Tf (Heavy) Tj ET\n" + QByteArray("1 1 l\n").repeated(4'500'000);
+    const QByteArray content = "BT /F1 12 Tf (Heavy) Tj ET\n";
     return "%PDF-1.4\n" + object(1, "<< /Type /Catalog /Pages 2 0 R >>")
            + object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-           + object(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> "
-                       "/Contents [5 0 R 5 0 R 5 0 R 5 0 R] >>")
+           + object(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>")
            + object(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
            + "5 0 obj\n<< /Filter /FlateDecode >>\nstream\n" + qCompress(content).mid(4) + "\nendstream\nendobj\n";
 }
@@ -48,8 +47,8 @@ struct Outcome {
 
 // Runs `work` on a thread of its own over its own connection to the company file, while `write` runs on the second
 // connection `writer`, here, until it ends; the refusals of those writes are the answer. At the moment the work has
-// read its file and not yet written (the step "read"), one write takes no wait at all for the lock: held by the work,
-// it would be refused.
+// read its file and not yet written (the step "read"), two writes take no wait at all for the lock: held by the work,
+// they would be refused.
 QStringList writesBeside(const QString &path, const Database &writer,
                          const std::function<Outcome(const Database &)> &work, const std::function<OpResult()> &write,
                          Outcome *outcome)
@@ -83,6 +82,7 @@ QStringList writesBeside(const QString &path, const Database &writer,
     const QVariant wait = writer.scalar(QStringLiteral("PRAGMA busy_timeout"));
     writer.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
     writeOnce();
+    writeOnce();
     writer.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait.toInt()));
     written.set_value();
     while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
@@ -105,19 +105,19 @@ private slots:
 void TestAttachmentBeside::writesBesideLongWork_data()
 {
     QTest::addColumn<int>("work");
-    QTest::newRow("attaching a PDF whose text takes long") << int(Work::Attach);
+    QTest::newRow("attaching a PDF") << int(Work::Attach);
     QTest::newRow("the same as a new version of a record") << int(Work::AttachVersion);
-    QTest::newRow("the watched folder taking such a PDF") << int(Work::ScanFolder);
+    QTest::newRow("the watched folder taking a PDF") << int(Work::ScanFolder);
 }
 
 // The file's text is read before the write lock is taken: the other connection's writes meanwhile, and at the
-// moment the text has been read, go through within a moment, and the record is made too.
+// moment the text has been read, go through, and the record is made too.
 void TestAttachmentBeside::writesBesideLongWork()
 {
     QFETCH(int, work);
     TempCompany company;
     const AttachmentService files(*company.db, User);
-    const QByteArray pdf = heavyPdf();
+    const QByteArray pdf = textPdf();
     QTemporaryDir watched;
     qint64 older = 0;
     if (Work(work) == Work::AttachVersion)

@@ -359,13 +359,13 @@ void TestEntryImport::besideAnotherWriter()
     QStringList refused;
     int saved = 0;
     worker->start();
-    while (!done) {
+    do {
         const OpResult r = documents.saveLines(input, {line}, false);
         if (r.ok())
             ++saved;
         else
             refused << r.error;
-    }
+    } while (!done);
     QVERIFY(worker->wait(60000));
     QCOMPARE(refused, QStringList());
     QCOMPARE(imported.error, QString());
