@@ -10,6 +10,7 @@
 #include "core/documentrepository.h"
 #include "services/documents.h"
 #include "ui/formkit.h"
+#include "ui/formsession.h"
 
 #include <QRegularExpression>
 
@@ -39,13 +40,6 @@ QString pathOf(const QUrl &url)
 } // namespace tuvel::docactions
 
 namespace {
-
-// The day a document made by one click takes: the working date of the forms.
-QDate workingDay()
-{
-    const AppController *app = AppController::instance();
-    return app ? app->workingDate() : QDate::currentDate();
-}
 
 QDate currentPeriod()
 {
@@ -109,12 +103,12 @@ qint64 DocumentActions::post(qint64 id)
 
 QString DocumentActions::workingDate() const
 {
-    return forms::dateText(workingDay());
+    return forms::dateText(formsession::workingDate());
 }
 
 QString DocumentActions::creditNoteDate(qint64 invoiceId) const
 {
-    QDate day = workingDay();
+    QDate day = formsession::workingDate();
     try {
         if (const Database *database = docactions::openDatabase()) {
             // Never before the invoice it corrects.
@@ -150,7 +144,7 @@ qint64 DocumentActions::storno(qint64 id, const QString &date)
 
 qint64 DocumentActions::clone(qint64 id)
 {
-    const QDate day = workingDay();
+    const QDate day = formsession::workingDate();
     return runOperation([id, day](DocumentService &service, QString &message) {
         message = QStringLiteral("Клониран %1 като чернова%2")
                       .arg(referenceOf(service.repository, id), forms::datedIn(day, currentPeriod()));

@@ -3,7 +3,6 @@
 #include "core/database.h"
 #include "core/doctypes.h"
 #include "core/invoicelines.h"
-#include "core/periods.h"
 #include "core/referencerepository.h"
 #include "services/cashaccounts.h"
 #include "services/currencies.h"
@@ -172,9 +171,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     analyticsSignature_.clear();
 
     // Dated in the working period, as the other forms are: today, never after the period's last day.
-    const QDate periodStart = formsession::periodStart();
-    date_ = (periodStart.isValid() ? tuvel::workingDate(periodStart, QDate::currentDate()) : QDate::currentDate())
-                .toString(DateFormat);
+    date_ = formsession::workingDate().toString(DateFormat);
     number_.clear();
     rangeId_ = QStringLiteral("0");
     deal_.clear();

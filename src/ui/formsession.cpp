@@ -1,6 +1,7 @@
 #include "ui/formsession.h"
 
 #include "app/appcontroller.h"
+#include "core/periods.h"
 
 namespace formsession {
 
@@ -8,6 +9,11 @@ QDate periodStart()
 {
     const AppController *app = AppController::instance();
     return app ? app->periodStart() : QDate();
+}
+
+QDate workingDate()
+{
+    return tuvel::workingDate(periodStart(), QDate::currentDate());
 }
 
 const tuvel::Database *database()

@@ -16,6 +16,8 @@ namespace formsession {
 const tuvel::Database *database();
 // The first day of the current period's month; invalid without a controller.
 QDate periodStart();
+// The day a new document takes: today, never after the current period's last day; today without a controller.
+QDate workingDate();
 // Empty without a controller.
 QString userName();
 // An error toast; nothing without a controller.
