@@ -1,9 +1,9 @@
 #include "xlsxwriter.h"
 
 #include "zip.h"
+#include "wholefile.h"
 
 #include <QDate>
-#include <QSaveFile>
 
 namespace tuvel {
 
@@ -183,15 +183,7 @@ QByteArray XlsxWriter::toBytes() const
 
 bool XlsxWriter::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, toBytes());
 }
 
 } // namespace tuvel

@@ -10,6 +10,7 @@
 #include "core/identifiers.h"
 #include "core/ledger.h"
 #include "core/plural.h"
+#include "core/wholefile.h"
 #include "services/cashaccounts.h"
 #include "services/company.h"
 #include "services/receivables.h"
@@ -17,7 +18,6 @@
 #include "services/settlements.h"
 #include "services/support.h"
 
-#include <QSaveFile>
 
 namespace tuvel {
 
@@ -59,18 +59,6 @@ std::optional<CashAccount> payingAccount(const Database &db, const QString &user
         return std::nullopt;
     }
     return account;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -176,7 +164,7 @@ OpResult BankService::exportSepa(const QString &path, const QDate &executionDate
                 waiting, QStringLiteral("1 наредено плащане чака одобрение и не може да се изпрати."),
                 QStringLiteral("%1 наредени плащания чакат одобрение и не могат да се изпратят.").arg(waiting)));
         }
-        if (!writeFile(path, writeSepaCreditTransfer(batch)))
+        if (!writeWholeFile(path, writeSepaCreditTransfer(batch)))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
 
         const QString stamp = QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')");

@@ -2,11 +2,11 @@
 
 #include "attachmentstore.h"
 #include "core/database.h"
+#include "core/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
@@ -97,8 +97,7 @@ QString restoreMark(const QString &companyPath)
 
 bool placeRestore(const QString &companyPath, bool withFiles)
 {
-    QSaveFile mark(restoreMark(companyPath));
-    if (!mark.open(QIODevice::WriteOnly) || mark.write(withFiles ? WithFiles : WithoutFiles) < 0 || !mark.commit())
+    if (!writeWholeFile(restoreMark(companyPath), withFiles ? WithFiles : WithoutFiles))
         return false;
     step("marked");
     return finishPlacing(companyPath);

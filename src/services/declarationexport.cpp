@@ -2,11 +2,11 @@
 
 #include "core/access.h"
 #include "core/audit.h"
+#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/support.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace tuvel {
@@ -107,8 +107,7 @@ DeclarationExport DeclarationService::exportTo(const QString &kind, const QStrin
     }
     out.path = QDir(dir).filePath(fileName);
     // Written beside and renamed when complete: a failed write leaves neither a half file nor a log row.
-    QSaveFile file(out.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeWholeFile(out.path, bytes)) {
         out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
         return out;
     }

@@ -7,12 +7,12 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/vat.h"
 #include "support.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tuvel {
 
@@ -317,10 +317,8 @@ OpResult EInvoiceService::exportTo(qint64 documentId, const QString &path) const
         const QByteArray bytes = xml(documentId, &problems);
         if (bytes.isEmpty())
             return fail(problems);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-            const QString error = out.errorString();
-            out.cancelWriting();
+        QString error;
+        if (!writeWholeFile(path, bytes, &error)) {
             return fail(QStringLiteral("Файлът не може да бъде записан: %1").arg(error));
         }
         writeAudit(db_, user_,

@@ -3,9 +3,9 @@
 #include "exchange.h"
 
 #include "core/access.h"
+#include "core/wholefile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -108,8 +108,7 @@ OpResult ExchangeService::exportBi(const QString &folder) const
             const QString path = QDir(folder).filePath(QLatin1String(b.name) + QStringLiteral(".csv"));
             const QByteArray csv = viewCsv(QLatin1String(b.name));
             // Each file whole or not at all: a failed write leaves an earlier file of that name as it was.
-            QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
+            if (!writeWholeFile(path, csv))
                 return OpResult{0, QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(path))};
             ++written;
         }

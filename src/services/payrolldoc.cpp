@@ -10,13 +10,13 @@
 #include "core/plural.h"
 #include "core/posting.h"
 #include "core/sqlvalues.h"
+#include "core/wholefile.h"
 #include "cashaccounts.h"
 #include "company.h"
 #include "documents.h"
 #include "sepa.h"
 #include "support.h"
 
-#include <QSaveFile>
 
 #include <map>
 
@@ -271,8 +271,7 @@ OpResult PayrollService::salaryFile(int year, int month, const QString &path) co
         const SepaBatch &batch = made.batch;
 
         const QByteArray bytes = writeSepaCreditTransfer(batch);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!writeWholeFile(path, bytes))
             return fail(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
         writeAudit(db, user,
                    QStringLiteral("Файл за изплащане на заплати за %1 (%2)")

@@ -8,6 +8,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/database.h"
+#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/gdpr.h"
 #include "views/documentprinting.h"
@@ -17,7 +18,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QSaveFile>
 
 using namespace tuvel;
 
@@ -44,8 +44,7 @@ bool exportSubject(AppController &app, const Database &database, const QString &
 
     // Written whole or not at all: a failed write leaves an earlier file of that name as it was.
     const QByteArray data = gdpr.subjectData(reference);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+    if (!writeWholeFile(path, data)) {
         app.notifyError(QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native));
         return false;
     }

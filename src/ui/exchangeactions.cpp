@@ -8,12 +8,12 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/plural.h"
+#include "core/wholefile.h"
 #include "services/exchange.h"
 
 #include <QDate>
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 
 #include <functional>
@@ -35,8 +35,7 @@ bool writeTemplates(AppController &app, const Database &, const QString &folder)
     bool written = QDir().mkpath(target);
     for (qsizetype i = 0; written && i < files.size(); ++i) {
         // Each file whole or not at all: a failed write leaves an earlier file of that name as it was.
-        QSaveFile out(QDir(target).filePath(files[i].first));
-        written = out.open(QIODevice::WriteOnly) && out.write(files[i].second) == files[i].second.size() && out.commit();
+        written = writeWholeFile(QDir(target).filePath(files[i].first), files[i].second);
     }
     const QString native = QDir::toNativeSeparators(target);
     if (!written) {
@@ -125,8 +124,7 @@ bool writeExchange(AppController &app, const Database &db, const QString &argume
         const QString native = QDir::toNativeSeparators(path);
         const QByteArray bytes = ExchangeService{own, user}.exportJson(QDate(year, 1, 1), QDate(year, 12, 31));
         // Whole or not at all: a failed write leaves an earlier file of that name as it was.
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (!writeWholeFile(path, bytes))
             return Written{QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(native), {}};
         return Written{{}, QStringLiteral("Данните за %1 г. са записани: %2").arg(year).arg(native)};
     });

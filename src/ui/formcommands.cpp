@@ -9,6 +9,7 @@
 #include "core/audit.h"
 #include "core/plural.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "core/xlsxreader.h"
 #include "services/attachments.h"
 #include "services/bankfiles.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
@@ -488,9 +488,7 @@ bool Forms::openAttachment(qint64 attachmentId)
             return false;
         }
         const QString path = openedAttachmentPath(attachmentId, a->fileName);
-        QSaveFile out(path);
-        if (!QDir().mkpath(QFileInfo(path).path()) || !out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size()
-            || !out.commit()) {
+        if (!QDir().mkpath(QFileInfo(path).path()) || !writeWholeFile(path, *bytes)) {
             app->notifyError(QStringLiteral("Файлът не може да бъде записан във временната папка."));
             return false;
         }

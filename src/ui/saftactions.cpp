@@ -8,12 +8,12 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/plural.h"
+#include "core/wholefile.h"
 #include "services/declarations.h"
 #include "services/saft.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 
 using namespace tuvel;
@@ -59,8 +59,7 @@ Outcome writeFile(const QString &company, const QString &login, int year, int mo
         out.fileName = saft.monthlyFileName(year, month);
         out.path = QDir(folder).filePath(out.fileName);
         out.documents = stats.documents;
-        QSaveFile file(out.path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!writeWholeFile(out.path, bytes))
             out.error = QStringLiteral("Файлът „%1“ не може да бъде записан.").arg(QDir::toNativeSeparators(out.path));
     } catch (const DbError &e) {
         out.error = e.message;

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/database.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "services/reportrange.h"
 #include "ui/selectionfacts.h"
 #include "views/actions.h"
@@ -14,7 +15,6 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QVariantMap>
@@ -172,13 +172,10 @@ bool TableModel::exportTo(const QUrl &file, const QString &format)
     if (format == QLatin1String("pdf")) {
         done = views::writePdf(table_, company, path);
     } else {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = format == QLatin1String("csv")    ? views::toCsv(table_, company)
-                                     : format == QLatin1String("json") ? views::toJson(table_, company)
-                                                                       : views::toXlsx(table_, company);
-            done = out.write(bytes) == bytes.size() && out.commit();
-        }
+        const QByteArray bytes = format == QLatin1String("csv")    ? views::toCsv(table_, company)
+                                 : format == QLatin1String("json") ? views::toJson(table_, company)
+                                                                   : views::toXlsx(table_, company);
+        done = writeWholeFile(path, bytes);
     }
     if (done)
         notify(QStringLiteral("Справката е записана: ") + QDir::toNativeSeparators(path), false);

@@ -7,13 +7,13 @@
 #include "app/appcontroller.h"
 #include "core/audit.h"
 #include "core/database.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/companyadmin.h"
 #include "services/reports.h"
 #include "services/vatfiles.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 using namespace tuvel;
 
@@ -41,8 +41,7 @@ NapHeader napHeader(const Database &db, const QString &login, const CompanyInfo 
 // Writes the bytes whole or not at all; an earlier file of that name stays as it was when writing fails.
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!writeWholeFile(path, bytes))
         throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
 }
 

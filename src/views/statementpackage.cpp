@@ -4,6 +4,7 @@
 
 #include "core/database.h"
 #include "core/periods.h"
+#include "core/wholefile.h"
 #include "services/closing.h"
 #include "services/company.h"
 #include "views/export.h"
@@ -11,7 +12,6 @@
 #include "views/viewrows.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace tuvel::views {
 
@@ -84,8 +84,7 @@ bool writeTable(const Table &table, const QString &company, const QString &path,
     if (pdf)
         return writePdf(table, company, path);
     const QByteArray bytes = toXlsx(table, company);
-    QSaveFile out(path);
-    return !bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return !bytes.isEmpty() && writeWholeFile(path, bytes);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "core/plural.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tuvel;
@@ -35,6 +37,29 @@ private slots:
         QCOMPARE(QFileInfo(escaping).absolutePath(), privateTempFolder());
         QCOMPARE(QFileInfo(escaping).fileName(), QStringLiteral("passwd"));
         QCOMPARE(QFileInfo(privateTempFile(QStringLiteral(".."))).absolutePath(), privateTempFolder());
+    }
+
+    // A file written whole takes the place of the earlier one; a write that cannot be made says why and leaves
+    // what stood there.
+    void wholeFiles()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("отчет.csv"));
+        QVERIFY(writeWholeFile(path, "old"));
+        QVERIFY(writeWholeFile(path, "новото съдържание"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("новото съдържание"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("отчет.csv")});
+
+        QString error;
+        QVERIFY(!writeWholeFile(dir.filePath(QStringLiteral("няма/отчет.csv")), "x", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("папка")));
+        error.clear();
+        QVERIFY(!writeWholeFile(dir.filePath(QStringLiteral("папка")), "x", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("папка"))).isDir());
     }
 
     void countWordsAgree_data()
