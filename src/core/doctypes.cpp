@@ -2,6 +2,22 @@
 
 namespace tuvel {
 
+namespace {
+
+// The column of the alias ("l.type_code" for "l"), or the bare column for none.
+QString columnOf(const QString &alias, QLatin1String column)
+{
+    return alias.isEmpty() ? QString(column) : alias + QLatin1Char('.') + column;
+}
+
+// The condition that the column compares so with the code, written in: a constant of ours, without quotes.
+QString compared(const QString &alias, QLatin1String column, QLatin1String op, const QString &code)
+{
+    return columnOf(alias, column) + op + QLatin1Char('\'') + code + QLatin1Char('\'');
+}
+
+} // namespace
+
 const QString doctype::SalesInvoice = QStringLiteral("ФА");
 const QString doctype::PurchaseInvoice = QStringLiteral("ФП");
 const QString doctype::ReverseCharge = QStringLiteral("ПР");
@@ -70,5 +86,30 @@ const QString stockmove::TransferOut = QStringLiteral("transfer_out");
 
 const QString stockadjust::Landed = QStringLiteral("landed");
 const QString stockadjust::Impairment = QStringLiteral("impairment");
+
+QString doctype::notClosing(const QString &alias)
+{
+    return compared(alias, QLatin1String("type_code"), QLatin1String(" <> "), Closing);
+}
+
+QString docstatus::draftsIndexed(const QString &alias)
+{
+    return compared(alias, QLatin1String("status"), QLatin1String(" IS "), Draft);
+}
+
+QString acckind::notGroup(const QString &alias)
+{
+    return compared(alias, QLatin1String("kind"), QLatin1String(" <> "), Group);
+}
+
+QString prodentry::kindIs(const QString &kind, const QString &alias)
+{
+    return compared(alias, QLatin1String("kind"), QLatin1String(" = "), kind);
+}
+
+QString stockmove::notTransfer(const QString &alias)
+{
+    return QStringLiteral("substr(") + columnOf(alias, QLatin1String("kind")) + QStringLiteral(", 1, 8) <> 'transfer'");
+}
 
 } // namespace tuvel

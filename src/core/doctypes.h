@@ -32,11 +32,7 @@ extern const QString CustomsDeclaration;
 
 // The condition that a row is not of the closing entry, on the type code column of the alias ("l" for
 // "l.type_code", empty for the bare column). The code is a constant of ours, without quotes.
-inline QString notClosing(const QString &alias = {})
-{
-    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("type_code <> '") + Closing
-           + QLatin1Char('\'');
-}
+QString notClosing(const QString &alias = {});
 } // namespace doctype
 
 // The kind keys of documents and their types; `DocKind` (core/document.h) is the same set as an enumeration.
@@ -58,11 +54,7 @@ extern const QString Posted;
 
 // The condition of the drafts' own index (documents_drafts), on the status column of the alias: a statement
 // that looks for drafts among all documents writes it out, since a bound "status = ?" does not meet it.
-inline QString draftsIndexed(const QString &alias = {})
-{
-    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("status IS '") + Draft
-           + QLatin1Char('\'');
-}
+QString draftsIndexed(const QString &alias = {});
 } // namespace docstatus
 
 // The statuses of `trade_docs.status`: quotes, orders and proformas.
@@ -92,11 +84,7 @@ extern const QString Group;
 
 // The condition that an account is not a group, on the kind column of the alias ("a" for "a.kind", empty for the
 // bare column). The code is a constant of ours, without quotes.
-inline QString notGroup(const QString &alias = {})
-{
-    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("kind <> '") + Group
-           + QLatin1Char('\'');
-}
+QString notGroup(const QString &alias = {});
 } // namespace acckind
 
 // The sides of `vat_deals.side`: the deals of sales, of purchases, and those of both (the protocols).
@@ -114,11 +102,7 @@ extern const QString Output;
 
 // The condition that an entry is of the kind, on the kind column of the alias, for a statement whose other values
 // are bound elsewhere. The kind is one of the constants above, without quotes.
-inline QString kindIs(const QString &kind, const QString &alias = {})
-{
-    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("kind = '") + kind
-           + QLatin1Char('\'');
-}
+QString kindIs(const QString &kind, const QString &alias = {});
 } // namespace prodentry
 
 // The statuses of `production_orders.status`.
@@ -139,11 +123,7 @@ extern const QString TransferIn;
 extern const QString TransferOut;
 
 // The condition that a move is no half of a transfer, on the kind column of the alias.
-inline QString notTransfer(const QString &alias = {})
-{
-    return QStringLiteral("substr(") + (alias.isEmpty() ? QString() : alias + QLatin1Char('.'))
-           + QStringLiteral("kind, 1, 8) <> 'transfer'");
-}
+QString notTransfer(const QString &alias = {});
 } // namespace stockmove
 
 // The kinds of `stock_adjustments.kind`: costs of a delivery added to its goods, and a write-down.

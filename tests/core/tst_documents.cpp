@@ -1,3 +1,4 @@
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "core/documentrepository.h"
 #include "testsupport.h"
@@ -157,6 +158,29 @@ private slots:
         QCOMPARE(fromIsoDate(QStringLiteral("2025-12-31")), QDate(2025, 12, 31));
         for (const char *bad : {"", "31.12.2025", "2025-02-30", "2025-13-01", "2025-1a-01", "0000-01-01"})
             QVERIFY2(!fromIsoDate(QString::fromUtf8(bad)).isValid(), bad);
+    }
+
+    // The conditions on a closed set's column, with or without the table's alias, the code written in.
+    void codeConditions_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not the closing entry") << doctype::notClosing(QStringLiteral("l")) << "l.type_code <> 'ПС'";
+        QTest::newRow("not the closing entry, bare") << doctype::notClosing() << "type_code <> 'ПС'";
+        QTest::newRow("the drafts' index") << docstatus::draftsIndexed(QStringLiteral("d")) << "d.status IS 'draft'";
+        QTest::newRow("not a group") << acckind::notGroup() << "kind <> 'group'";
+        QTest::newRow("a production entry's kind") << prodentry::kindIs(prodentry::Material, QStringLiteral("e"))
+                                                   << "e.kind = 'material'";
+        QTest::newRow("no half of a transfer") << stockmove::notTransfer(QStringLiteral("m"))
+                                               << "substr(m.kind, 1, 8) <> 'transfer'";
+        QTest::newRow("no half of a transfer, bare") << stockmove::notTransfer() << "substr(kind, 1, 8) <> 'transfer'";
+    }
+
+    void codeConditions()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, expected);
+        QCOMPARE(condition, expected);
     }
 
     void draftRoundTrip()
