@@ -37,6 +37,15 @@ QString pathOf(const QUrl &url)
     return url.isLocalFile() ? url.toLocalFile() : url.toString();
 }
 
+BesideJob *besideJob(AppController &app, const QString &name)
+{
+    if (auto *job = dynamic_cast<BesideJob *>(app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly)))
+        return job;
+    auto *job = new BesideJob(&app);
+    job->setObjectName(name);
+    return job;
+}
+
 } // namespace tuvel::docactions
 
 namespace {

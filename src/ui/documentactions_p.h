@@ -2,10 +2,13 @@
 
 // What the source files of DocumentActions share: the open company, the acting user and the chosen paths.
 
+#include <QObject>
 #include <QString>
-
-#include <optional>
+#include <QThread>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 class AppController;
 
@@ -30,6 +33,20 @@ std::optional<QString> exportRight(const Database &db, const QString &user, cons
 QString exportRefusal(const Database &db, const QString &user, const QString &what);
 // True, after the refusal was told in a toast, when the acting user may not run the export.
 bool refuseExport(AppController &app, const Database &db, const QString &what);
+
+// A work beside the window, held by the controller so that the program's end waits for its thread.
+class BesideJob : public QObject {
+public:
+    using QObject::QObject;
+    ~BesideJob() override
+    {
+        if (thread)
+            thread->wait();
+    }
+    std::unique_ptr<QThread> thread;
+};
+// The controller's job of that name, made at its first use.
+BesideJob *besideJob(AppController &app, const QString &name);
 
 // Writes the files of one kind of declaration into a folder; true when all were written. Shows its own notices.
 using DeclarationWriter = bool (*)(AppController &app, const Database &db, const QString &argument,

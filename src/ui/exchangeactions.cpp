@@ -46,20 +46,6 @@ bool writeTemplates(AppController &app, const Database &, const QString &folder)
     return true;
 }
 
-// The one exchange or BI file being written, kept by the controller so that the program's end waits for it.
-class ExchangeFileJob : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    ~ExchangeFileJob() override
-    {
-        if (thread)
-            thread->wait();
-    }
-    std::unique_ptr<QThread> thread;
-};
-
 // What a writing told: the refusal, else the toast.
 struct Written {
     QString error;
@@ -75,9 +61,8 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
         app.notifyError(QStringLiteral("Друг файл още се записва (%1). Изчакайте го.").arg(app.jobText()));
         return false;
     }
-    auto *job = app.findChild<ExchangeFileJob *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!job)
-        job = new ExchangeFileJob(&app);
+    // The one exchange or BI file being written.
+    docactions::BesideJob *job = docactions::besideJob(app, QStringLiteral("exchangeFileJob"));
     if (job->thread)
         job->thread->wait(); // ended already: its result is on the way to the window
     const QString company = db.path();
@@ -183,4 +168,3 @@ bool ExchangeActions::exportTemplates(const QUrl &folder)
     });
 }
 
-#include "exchangeactions.moc"

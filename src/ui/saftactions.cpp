@@ -20,20 +20,6 @@ using namespace tuvel;
 
 namespace {
 
-// The one SAF-T file being written, kept by the controller so that the program's end waits for it.
-class SaftJob : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    ~SaftJob() override
-    {
-        if (thread)
-            thread->wait();
-    }
-    std::unique_ptr<QThread> thread;
-};
-
 struct Outcome {
     QString error;
     QString path;
@@ -84,9 +70,8 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
     // The file holds the whole of the month's books: only for those who may see the SAF-T page.
     if (docactions::refuseExport(app, database, QStringLiteral("saft")))
         return false;
-    auto *job = app.findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!job)
-        job = new SaftJob(&app);
+    // The one SAF-T file being written.
+    docactions::BesideJob *job = docactions::besideJob(app, QStringLiteral("saftJob"));
     if (job->thread) {
         app.notifyError(QStringLiteral("Файлът SAF-T още се записва."));
         return false;
@@ -109,8 +94,7 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
             controller, [controller, out, company, year, month] {
                 if (!controller)
                     return;
-                if (auto *done = controller->findChild<SaftJob *>(QString(), Qt::FindDirectChildrenOnly);
-                    done && done->thread) {
+                if (auto *done = docactions::besideJob(*controller, QStringLiteral("saftJob")); done->thread) {
                     done->thread->wait();
                     done->thread.reset();
                 }
@@ -151,4 +135,3 @@ bool SaftActions::exportSaft(const QString &month, const QUrl &folder)
     }
 }
 
-#include "saftactions.moc"
