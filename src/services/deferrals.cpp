@@ -114,6 +114,9 @@ OpResult DeferralService::save(const Deferral &deferral) const
             return fail(QStringLiteral("Изберете разход или приход за бъдещи периоди."));
         if (deferral.total.cents < 1)
             return fail(QStringLiteral("Въведете сумата за разсрочване."));
+        // Each month's part is at most the whole: the whole within the bound keeps every part a line.
+        if (!withinAmountBound(deferral.total.cents))
+            return fail(QStringLiteral("Разсрочване „%1“: %2").arg(name, amountBoundRefusal(deferral.total)));
         if (!deferral.start.isValid() || !deferral.end.isValid() || deferral.end < deferral.start)
             return fail(QStringLiteral("Въведете периода: началото е преди края."));
         if (deferral.start.daysTo(deferral.end) > 18300)
