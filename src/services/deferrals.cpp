@@ -246,11 +246,13 @@ OpResult DeferralService::run(int year, int month, bool post) const
         const QString label = monthLabel(key);
         DocumentService documents(db_, user_, PostingAccounts{});
         // The month's draft is made again with what the month holds now: in this one step, or not at all.
+        bool replaced = false;
         for (qint64 draft = draftOf(year, month); draft > 0; draft = draftOf(year, month)) {
             db_.exec(QStringLiteral("DELETE FROM deferral_runs WHERE document_id = ?"), {draft});
             const OpResult removed = documents.deleteDraft(draft);
             if (!removed.ok())
                 return removed;
+            replaced = true;
         }
         QList<EntryLine> lines;
         QList<QPair<qint64, Money>> parts;
@@ -265,6 +267,9 @@ OpResult DeferralService::run(int year, int month, bool post) const
                 parts << qMakePair(d.id, m.amount);
             }
         }
+        // A draft of parts no longer to be recognised (a deferral stopped since) goes, and no new one is made.
+        if (lines.isEmpty() && replaced)
+            return OpResult{};
         if (lines.isEmpty())
             return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
                                        "или вече е направено.")
