@@ -46,13 +46,13 @@ CommandSet {
                          () => main.actions.deleteDraft(id))
     }
 
+    // A note that would be refused is told before the question, which says what happens to what was paid.
     function creditNote() {
         const id = selectedId()
-        const day = main.actions.creditNoteDate(id)
-        main.confirm.ask("Кредитно известие към " + main.sel.selectionReference,
-                         "Ще бъде издадено кредитно известие за цялата сума на фактурата с дата " + day
-                         + ", с номер от поредицата на фактурите. Влиза в дневника за продажбите за "
-                         + day.substring(3) + " с вид 03.",
+        const question = main.actions.creditNoteQuestion(id)
+        if (question === "")
+            return
+        main.confirm.ask("Кредитно известие към " + main.sel.selectionReference, question,
                          "Издай", () => main.actions.creditNote(id))
     }
 

@@ -394,8 +394,12 @@ void DocumentRepository::stageLineDrafts(const QList<Document> &docs, const QStr
 
 QList<qint64> DocumentRepository::writeStagedDrafts(const QString &recordsBy, qsizetype *failed) const
 {
-    // No other connection writes inside the caller's transaction: the ids after the largest are free.
-    const qint64 base = db_.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM documents")).toLongLong();
+    // No other connection writes inside the caller's transaction. The ids start after the table's sequence, so
+    // that no deleted document's id (its files, its trail) is given again; SQLite moves the sequence on to the
+    // largest id inserted.
+    const qint64 base = db_.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+                                                  "'documents'), 0), COALESCE((SELECT MAX(id) FROM documents), 0))"))
+                            .toLongLong();
     const QString documents = QStringLiteral("INSERT INTO documents (id, ") + StagedDocumentColumns
                               + QStringLiteral(") SELECT ?1 + k, ") + StagedDocumentColumns
                               + QStringLiteral(" FROM temp.staged_documents");

@@ -110,6 +110,20 @@ Money unbookedImprovements(const Database &db, const AssetService &assets, const
     return std::clamp(missing, Money{}, improvements);
 }
 
+// The refusal of an event that would take the asset's cost, with all its events, past the bound of one amount:
+// the cost bounds the lines of its depreciation and write-off.
+QString costBoundRefusal(const Database &db, const FixedAsset &a, Money amount)
+{
+    const Money events{db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_cents), 0) FROM asset_events WHERE "
+                                                "asset_id = ? AND kind IN ('improvement', 'revaluation', 'impairment')"),
+                                 {a.id})
+                           .toLongLong()};
+    const Money cost = a.cost + events + amount;
+    if (withinAmountBound(cost.cents))
+        return {};
+    return QStringLiteral("Отчетна стойност на актив %1: %2").arg(a.inventoryNo, amountBoundRefusal(cost));
+}
+
 } // namespace
 
 QString AssetLife::eventTitle(const QString &kind)
@@ -167,6 +181,8 @@ OpResult AssetLife::improve(qint64 assetId, const QDate &date, Money amount, con
             return fail(Gone);
         if (!date.isValid() || amount.cents <= 0)
             return fail(QStringLiteral("Въведете датата и стойността на подобрението."));
+        if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
+            return fail(past);
         const qint64 id = addAssetEvent(db, user, assetId, date, QStringLiteral("improvement"), amount, note, {}, {}, 0);
         writeAudit(db, user, QStringLiteral("Подобрение на актив %1 с %2").arg(a->inventoryNo, amount.toString()), Entity,
                    assetId);
@@ -410,6 +426,8 @@ OpResult AssetLife::revalue(qint64 assetId, const QDate &date, Money amount, con
         const AssetState state = stateAt(assets, assetId, date.year(), date.month());
         if (state.cost + amount < state.accumulated)
             return fail(QStringLiteral("Обезценката е по-голяма от балансовата стойност на актива."));
+        if (const QString past = costBoundRefusal(db, *a, amount); !past.isEmpty())
+            return fail(past);
         const QString basis = QStringLiteral("%1 на %2 %3")
                                   .arg(up ? QStringLiteral("Преоценка") : QStringLiteral("Обезценка"), a->inventoryNo,
                                        a->name);

@@ -157,6 +157,10 @@ OpResult AssetService::save(const FixedAsset &input) const
             return fail(QStringLiteral("Въведете инвентарен номер и наименование."));
         if (a.cost.cents < 1)
             return fail(QStringLiteral("Отчетната стойност трябва да е положителна."));
+        // The cost bounds every line of the asset: its depreciation, its write-off.
+        if (!withinAmountBound(a.cost.cents))
+            return fail(QStringLiteral("Отчетна стойност на актив %1: %2").arg(a.inventoryNo.trimmed(),
+                                                                                 amountBoundRefusal(a.cost)));
         if (!a.commissionedOn.isValid())
             return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация (дд.мм.гггг)."));
         if (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1)

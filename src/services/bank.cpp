@@ -359,10 +359,14 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
                         .arg(statement.currency));
     // The write lock first, waited for as every writer waits: what is read below stays current until the end.
     const OpResult imported = transact(db, [&]() -> OpResult {
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM bank_statements WHERE iban = ? AND statement_ref = ?)"),
-                      {statement.iban, statement.reference})
-                .toBool())
+        // A statement stands imported while its document does: the row of one whose draft was deleted (its
+        // document_id set to NULL) is taken again by this import.
+        const QVariant earlierDocument = db.scalar(QStringLiteral("SELECT COALESCE(document_id, 0) FROM "
+                                                                  "bank_statements WHERE iban = ? AND statement_ref = ?"),
+                                                   {statement.iban, statement.reference});
+        if (earlierDocument.isValid() && earlierDocument.toLongLong() != 0)
             return fail(QStringLiteral("Извлечение %1 вече е импортирано.").arg(statement.reference));
+        const bool again = earlierDocument.isValid();
         if (statement.entries.isEmpty())
             return fail(QStringLiteral("Извлечението няма движения."));
         Money movements;
@@ -411,12 +415,23 @@ OpResult BankService::importParsed(BankStatement statement, const CashAccount &a
         const OpResult saved = documents.saveLines(input, booking.lines, false);
         if (!saved.ok())
             return saved;
-        db.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, iban, statement_ref, "
-                               "statement_date, opening_cents, closing_cents, file_name, imported_by) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {saved.id, account.accountCode, statement.iban, statement.reference, isoDate(statement.date),
-                 statement.hasOpening ? QVariant(statement.opening.cents) : QVariant(QMetaType(QMetaType::LongLong)),
-                 statement.closing.cents, fileName, user});
+        const QVariantList row{saved.id, account.accountCode, isoDate(statement.date),
+                               statement.hasOpening ? QVariant(statement.opening.cents)
+                                                    : QVariant(QMetaType(QMetaType::LongLong)),
+                               statement.closing.cents, fileName, user};
+        if (again) {
+            db.exec(QStringLiteral("UPDATE bank_statements SET document_id = ?, account_code = ?, statement_date = ?, "
+                                   "opening_cents = ?, closing_cents = ?, file_name = ?, imported_by = ?, imported_at = "
+                                   "strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime') WHERE iban = ? "
+                                   "AND statement_ref = ?"),
+                    row + QVariantList{statement.iban, statement.reference});
+            said << QStringLiteral("Извлечението е импортирано отново: черновата от предишния внос е изтрита.");
+        } else {
+            db.exec(QStringLiteral("INSERT INTO bank_statements (document_id, account_code, statement_date, "
+                                   "opening_cents, closing_cents, file_name, imported_by, iban, statement_ref) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    row + QVariantList{statement.iban, statement.reference});
+        }
         writeAudit(db, user,
                    QStringLiteral("Импортирано извлечение от %1 — %2 (%3), %4 като чернова")
                        .arg(formatName,

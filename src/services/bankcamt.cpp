@@ -32,6 +32,16 @@ struct Entry {
     QString additional;
 };
 
+// A balance of the statement by its type code, as a refusal names it.
+QString balanceName(const QString &type)
+{
+    if (type == QLatin1String("OPBD") || type == QLatin1String("PRCD"))
+        return QStringLiteral("Началното салдо");
+    if (type == QLatin1String("CLBD"))
+        return QStringLiteral("Крайното салдо");
+    return QStringLiteral("Салдото %1").arg(type);
+}
+
 class CamtWalk {
 public:
     StatementRead read;
@@ -172,9 +182,12 @@ private:
     bool endBalance()
     {
         inBalance_ = false;
-        const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(balance_.amount));
+        QString past;
+        const std::optional<Money> amount =
+            bankfiles::amountOf(bankfiles::withoutZeroDecimals(balance_.amount), &past);
         if (!amount) {
-            read.error = QStringLiteral("Невалидна сума на салдо: %1").arg(balance_.amount);
+            read.error = past.isEmpty() ? QStringLiteral("Невалидна сума на салдо: %1").arg(balance_.amount)
+                                        : QStringLiteral("%1 не се приема. %2").arg(balanceName(balance_.type), past);
             return false;
         }
         if (!sameCurrency(balance_.amount, balance_.currency))
@@ -195,9 +208,15 @@ private:
     bool endEntry()
     {
         inEntry_ = false;
-        const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(entry_.amount));
+        QString past;
+        const std::optional<Money> amount = bankfiles::amountOf(bankfiles::withoutZeroDecimals(entry_.amount), &past);
         if (entry_.amount.isEmpty() || !amount) {
-            read.error = QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount);
+            read.error = past.isEmpty() ? QStringLiteral("Невалидна сума на движение: %1").arg(entry_.amount)
+                                        : QStringLiteral("Движението%1 не се приема. %2")
+                                              .arg(entry_.entry.date.isValid()
+                                                       ? QStringLiteral(" от ") + entry_.entry.date.toString(QStringLiteral("dd.MM.yyyy"))
+                                                       : QString(),
+                                                   past);
             return false;
         }
         if (!sameCurrency(entry_.amount, entry_.currency))

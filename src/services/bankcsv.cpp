@@ -179,8 +179,13 @@ StatementRead readStatementCsv(const QString &text)
         if (debitCredit) {
             const QString dc = cellAt(row, col[Debit]);
             const QString cc = cellAt(row, col[Credit]);
-            const std::optional<Money> d = dc.isEmpty() ? Money{} : bankfiles::amountOf(dc);
-            const std::optional<Money> c = cc.isEmpty() ? Money{} : bankfiles::amountOf(cc);
+            QString past;
+            const std::optional<Money> d = dc.isEmpty() ? Money{} : bankfiles::amountOf(dc, &past);
+            const std::optional<Money> c = cc.isEmpty() ? Money{} : bankfiles::amountOf(cc, &past);
+            if (!past.isEmpty()) {
+                read.error = QStringLiteral("Ред %1: %2").arg(rowNo, past);
+                return read;
+            }
             if (!d || !c || (*d == Money{}) == (*c == Money{})) {
                 read.error = QStringLiteral("Ред %1: очаква се сума само в „Дебит“ или само в „Кредит“.").arg(rowNo);
                 return read;
@@ -190,7 +195,12 @@ StatementRead readStatementCsv(const QString &text)
             e.amount = m < Money{} ? -m : m;
         } else {
             const QString cell = cellAt(row, col[Amount]);
-            const std::optional<Money> m = bankfiles::amountOf(QString(cell).remove(QLatin1Char(' ')));
+            QString past;
+            const std::optional<Money> m = bankfiles::amountOf(QString(cell).remove(QLatin1Char(' ')), &past);
+            if (!past.isEmpty()) {
+                read.error = QStringLiteral("Ред %1: %2").arg(rowNo, past);
+                return read;
+            }
             if (!m || *m == Money{}) {
                 read.error = QStringLiteral("Ред %1: невалидна сума „%2“.").arg(rowNo, cell);
                 return read;
@@ -211,9 +221,11 @@ StatementRead readStatementCsv(const QString &text)
         sum += e.credit ? e.amount : -e.amount;
         if (col[Balance] >= 0) {
             const QString cell = cellAt(row, col[Balance]);
-            const std::optional<Money> balance = cell.isEmpty() ? std::nullopt : bankfiles::amountOf(cell);
+            QString past;
+            const std::optional<Money> balance = cell.isEmpty() ? std::nullopt : bankfiles::amountOf(cell, &past);
             if (!balance) {
-                read.error = QStringLiteral("Ред %1: невалидно салдо „%2“.").arg(rowNo, cell);
+                read.error = past.isEmpty() ? QStringLiteral("Ред %1: невалидно салдо „%2“.").arg(rowNo, cell)
+                                            : QStringLiteral("Ред %1: салдото не се приема. %2").arg(rowNo, past);
                 return read;
             }
             balances << *balance;

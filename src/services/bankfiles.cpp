@@ -111,12 +111,16 @@ QDate parseIsoDate(const QString &text)
     return QDate::fromString(head, QStringLiteral("yyyy-MM-dd"));
 }
 
-std::optional<Money> amountOf(const QString &text)
+std::optional<Money> amountOf(const QString &text, QString *past)
 {
-    constexpr qint64 Limit = 1'000'000'000'000; // cents
     const std::optional<Money> amount = Money::parse(text);
-    if (!amount || amount->cents > Limit || amount->cents < -Limit)
+    if (!amount)
         return std::nullopt;
+    if (!withinAmountBound(amount->cents)) {
+        if (past)
+            *past = amountBoundRefusal(*amount);
+        return std::nullopt;
+    }
     return amount;
 }
 

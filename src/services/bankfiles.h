@@ -61,9 +61,9 @@ StatementRead readStatementCsv(const QString &text);
 namespace bankfiles {
 // The first ten characters as a yyyy-MM-dd date; null otherwise.
 QDate parseIsoDate(const QString &text);
-// Money::parse of a statement amount; amounts beyond ten billion euro are refused, so that the sums of a
-// statement cannot overflow.
-std::optional<Money> amountOf(const QString &text);
+// Money::parse of a statement amount within MaxAmountCents either way, so that the sums of a statement cannot
+// overflow; a number past the bound gives none and, with `past`, its refusal (amountBoundRefusal).
+std::optional<Money> amountOf(const QString &text, QString *past = nullptr);
 // The decimal text of an amount with more than two decimals cut to two when the rest are zeros; other text as
 // it is, so that an amount that would lose part of a cent stays unreadable.
 QString withoutZeroDecimals(const QString &text);

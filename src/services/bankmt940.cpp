@@ -20,15 +20,16 @@ QString collapsed(const QString &text)
     return text.simplified();
 }
 
-// Digits with at most one decimal comma and at most two decimals; a trailing comma means whole units.
-std::optional<Money> mtAmount(QString text)
+// Digits with at most one decimal comma and at most two decimals; a trailing comma means whole units. An amount
+// past the program's bound gives none and its refusal in `past`.
+std::optional<Money> mtAmount(QString text, QString *past)
 {
     if (text.endsWith(QLatin1Char(',')))
         text += QStringLiteral("00");
     static const QRegularExpression shape(QStringLiteral("^\\d{1,15}(,\\d{1,2})?$"));
     if (!shape.match(text).hasMatch())
         return std::nullopt;
-    return bankfiles::amountOf(text);
+    return bankfiles::amountOf(text, past);
 }
 
 QDate mtDate(const QString &yymmdd)
@@ -49,13 +50,13 @@ QDate mtValueDate(const QString &yymmdd)
     return first.isValid() ? first.addDays(first.daysInMonth() - 1) : date;
 }
 
-bool mtBalance(const QString &value, Money &amount, QDate &date, QString &currency)
+bool mtBalance(const QString &value, Money &amount, QDate &date, QString &currency, QString *past)
 {
     static const QRegularExpression pattern(QStringLiteral("^([CD])(\\d{6})([A-Z]{3})([\\d,]+)"));
     const QRegularExpressionMatch m = pattern.match(value.trimmed());
     if (!m.hasMatch())
         return false;
-    const std::optional<Money> parsed = mtAmount(m.captured(4));
+    const std::optional<Money> parsed = mtAmount(m.captured(4), past);
     if (!parsed)
         return false;
     amount = m.captured(1) == QLatin1String("D") ? -*parsed : *parsed;
@@ -112,7 +113,10 @@ QString mtLine(const QString &value, StatementEntry &entry)
     if (!m.hasMatch())
         return QStringLiteral("Невалидно движение в поле :61: „%1“.").arg(value.left(40));
     entry.date = mtValueDate(m.captured(1));
-    const std::optional<Money> amount = mtAmount(m.captured(5));
+    QString past;
+    const std::optional<Money> amount = mtAmount(m.captured(5), &past);
+    if (!past.isEmpty())
+        return QStringLiteral("Движението в поле :61: „%1“ не се приема. %2").arg(value.left(40).trimmed(), past);
     if (!entry.date.isValid() || !amount)
         return QStringLiteral("Невалидна дата или сума в поле :61: „%1“.").arg(value.left(40));
     const QString mark = m.captured(3);
@@ -209,8 +213,10 @@ StatementRead readMt940(const QByteArray &bytes)
         } else if (tag == QLatin1String("60F") || tag == QLatin1String("60M")) {
             Money amount;
             QDate date;
-            if (!mtBalance(value, amount, date, st.currency)) {
-                read.error = QStringLiteral("Невалидно начално салдо в поле :%1:.").arg(tag);
+            QString past;
+            if (!mtBalance(value, amount, date, st.currency, &past)) {
+                read.error = past.isEmpty() ? QStringLiteral("Невалидно начално салдо в поле :%1:.").arg(tag)
+                                            : QStringLiteral("Началното салдо в поле :%1: не се приема. %2").arg(tag, past);
                 return read;
             }
             if (!st.hasOpening) {
@@ -233,8 +239,10 @@ StatementRead readMt940(const QByteArray &bytes)
                 entry.details = before;
         } else if (tag == QLatin1String("62F") || tag == QLatin1String("62M")) {
             QString currency;
-            if (!mtBalance(value, st.closing, st.date, currency)) {
-                read.error = QStringLiteral("Невалидно крайно салдо в поле :%1:.").arg(tag);
+            QString past;
+            if (!mtBalance(value, st.closing, st.date, currency, &past)) {
+                read.error = past.isEmpty() ? QStringLiteral("Невалидно крайно салдо в поле :%1:.").arg(tag)
+                                            : QStringLiteral("Крайното салдо в поле :%1: не се приема. %2").arg(tag, past);
                 return read;
             }
             if (st.currency.isEmpty())

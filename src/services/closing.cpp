@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "core/money.h"
 #include "core/periods.h"
 #include "core/plural.h"
 #include "services/documents.h"
@@ -87,9 +88,12 @@ OpResult ClosingService::closeYear(int year) const
             EntryLine line;
             line.debit = balance.cents > 0 ? ResultAccount : code;
             line.credit = balance.cents > 0 ? code : ResultAccount;
-            line.amount = balance.cents > 0 ? balance : -balance;
             line.note = QStringLiteral("Приключване на сметка %1").arg(code);
-            lines << line;
+            // A balance past the bound of one amount goes in lines within it.
+            for (qint64 rest = balance.cents > 0 ? balance.cents : -balance.cents; rest > 0; rest -= MaxAmountCents) {
+                line.amount = Money{std::min(rest, MaxAmountCents)};
+                lines << line;
+            }
         }
         if (lines.isEmpty())
             return fail(QStringLiteral("Няма салда по сметките за приходи и разходи за %1 г.").arg(year));

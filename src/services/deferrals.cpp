@@ -114,6 +114,9 @@ OpResult DeferralService::save(const Deferral &deferral) const
             return fail(QStringLiteral("Изберете разход или приход за бъдещи периоди."));
         if (deferral.total.cents < 1)
             return fail(QStringLiteral("Въведете сумата за разсрочване."));
+        // Each month's part is at most the whole: the whole within the bound keeps every part a line.
+        if (!withinAmountBound(deferral.total.cents))
+            return fail(QStringLiteral("Разсрочване „%1“: %2").arg(name, amountBoundRefusal(deferral.total)));
         if (!deferral.start.isValid() || !deferral.end.isValid() || deferral.end < deferral.start)
             return fail(QStringLiteral("Въведете периода: началото е преди края."));
         if (deferral.start.daysTo(deferral.end) > 18300)
@@ -243,11 +246,13 @@ OpResult DeferralService::run(int year, int month, bool post) const
         const QString label = monthLabel(key);
         DocumentService documents(db_, user_, PostingAccounts{});
         // The month's draft is made again with what the month holds now: in this one step, or not at all.
+        bool replaced = false;
         for (qint64 draft = draftOf(year, month); draft > 0; draft = draftOf(year, month)) {
             db_.exec(QStringLiteral("DELETE FROM deferral_runs WHERE document_id = ?"), {draft});
             const OpResult removed = documents.deleteDraft(draft);
             if (!removed.ok())
                 return removed;
+            replaced = true;
         }
         QList<EntryLine> lines;
         QList<QPair<qint64, Money>> parts;
@@ -262,6 +267,9 @@ OpResult DeferralService::run(int year, int month, bool post) const
                 parts << qMakePair(d.id, m.amount);
             }
         }
+        // A draft of parts no longer to be recognised (a deferral stopped since) goes, and no new one is made.
+        if (lines.isEmpty() && replaced)
+            return OpResult{};
         if (lines.isEmpty())
             return fail(QStringLiteral("За %1 няма какво да се признае: няма активно разсрочване с част за месеца, "
                                        "или вече е направено.")

@@ -65,7 +65,8 @@ public:
     // The month's recognition document while it is a draft, else 0.
     qint64 draftOf(int year, int month) const;
     // Recognises one month of all active deferrals with one internal document; the month's draft, when there is
-    // one, is made again, so that a posted run after a run as drafts posts the month.
+    // one, is made again, so that a posted run after a run as drafts posts the month. When nothing is left to
+    // recognise, the draft is deleted and the answer is success with id 0.
     OpResult run(int year, int month, bool post) const;
     // What posted, not reversed documents recognised.
     Money recognised(qint64 id) const;

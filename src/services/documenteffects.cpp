@@ -36,10 +36,11 @@ QString settlementProblem(const PostingContext &context, const Document &doc)
     return SettlementService{context.database, context.readItems}.postingProblem(doc);
 }
 
-// A document whose open item is paid or credited is reversed after its payments and notes.
+// A document whose open item is paid or credited is reversed after its payments and notes; a credit note of
+// the whole invoice leaves the payments as the partner's credit.
 QString settlementReversal(const PostingContext &context, const Document &source)
 {
-    return SettlementService{context.database}.reversalProblem(source.id);
+    return SettlementService{context.database}.reversalProblem(source.id, context.keepPayments);
 }
 
 QString creditProblem(const PostingContext &context, const Document &doc)

@@ -89,21 +89,48 @@ DocumentInput noteInput(const VatService &vat, const QString &typeCode, const Do
     return input;
 }
 
+// What refuses the credit note of the whole invoice before it is written; the invoice and the note's type are
+// read. The invoice's payments stay: what was paid becomes the partner's credit, as after a note of lines.
+QString wholeNoteRefusal(const DocumentService &service, qint64 invoiceId, const QDate &date,
+                         std::optional<Document> &invoice, std::optional<DocType> &type)
+{
+    const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
+    QString refusal = invoiceFor(service, invoiceId, date, onlySales, WhollyCredited, invoice);
+    if (refusal.isEmpty()) {
+        PostingContext context = contextOf(service);
+        context.keepPayments = true;
+        refusal = postingeffects::reversalCheck(context, *invoice);
+    }
+    if (!refusal.isEmpty())
+        return refusal;
+    type = service.repository.docType(CreditType);
+    if (!type)
+        return QStringLiteral("Липсва вид документ „Кредитно известие“.");
+    return {};
+}
+
 } // namespace
+
+QString DocumentService::creditNoteRefusal(qint64 invoiceId, const QDate &date) const
+{
+    std::optional<Document> invoice;
+    std::optional<DocType> type;
+    const QString refusal = wholeNoteRefusal(*this, invoiceId, date, invoice, type);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (VatService{database, user}.isFiled(date.year(), date.month()))
+        return filedNote(date);
+    return {};
+}
 
 OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
 {
-    const QString onlySales = QStringLiteral("Кредитно известие се издава само към фактура за продажба.");
     return transact(database, [&]() -> OpResult {
         std::optional<Document> invoice;
-        QString refusal = invoiceFor(*this, invoiceId, date, onlySales, WhollyCredited, invoice);
-        if (refusal.isEmpty())
-            refusal = postingeffects::reversalCheck(contextOf(*this), *invoice);
+        std::optional<DocType> type;
+        const QString refusal = wholeNoteRefusal(*this, invoiceId, date, invoice, type);
         if (!refusal.isEmpty())
             return fail(refusal);
-        const std::optional<DocType> type = repository.docType(CreditType);
-        if (!type)
-            return fail(QStringLiteral("Липсва вид документ „Кредитно известие“."));
 
         Document doc;
         doc.typeCode = CreditType;
@@ -124,6 +151,13 @@ OpResult DocumentService::creditNote(qint64 invoiceId, const QDate &date)
         doc.id = repository.insertDraft(doc);
         DocExtras extras;
         extras.composer = user;
+        // In the invoice's currency, so that the note lowers the item in that currency as well.
+        if (invoice->extras.inCurrency()) {
+            extras.currency = invoice->extras.currency;
+            extras.fxRate = invoice->extras.fxRate;
+            extras.fxBase = -invoice->extras.fxBase;
+            extras.fxVat = -invoice->extras.fxVat;
+        }
         repository.saveExtras(doc.id, extras);
         stampCreator(doc.id);
         copyVatEntries(invoice->id, doc.id, date, true);

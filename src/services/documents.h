@@ -119,8 +119,11 @@ public:
     // Reverses a posted document with a posted "СТ" dated date: red storno or reverse entry by the setting
     // "storno_reverse", its VAT entries negated and its stock moves countered.
     OpResult storno(qint64 documentId, const QDate &date);
-    // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series.
+    // A full credit note "КИ" to a posted sales invoice, numbered in the invoices' series. Payments of the invoice
+    // stay: what was paid becomes the partner's credit on the invoice's item.
     OpResult creditNote(qint64 invoiceId, const QDate &date);
+    // The refusal creditNote would give dated date, read without writing; empty when it would issue the note.
+    QString creditNoteRefusal(qint64 invoiceId, const QDate &date) const;
     // A note to a posted sales invoice for the chosen lines (quantities positive), numbered and posted at once.
     OpResult creditNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
     OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);

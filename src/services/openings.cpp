@@ -155,8 +155,10 @@ OpeningTable readOpeningTable(const QString &text, bool amountsInLeva,
             const std::optional<Money> amount = Money::parse(field);
             if (!amount || amount->cents < 0)
                 return refuse(QStringLiteral("Ред %1: невалидна сума.").arg(row.line));
-            if (!withinAmountBound(amount->cents))
-                return refuse(QStringLiteral("Ред %1: %2").arg(QString::number(row.line), amountBoundRefusal(*amount)));
+            // The bound is of euro: an amount in leva is held against it converted, as the journal import does.
+            const Money euro = amountsInLeva ? eurFromBgn(*amount) : *amount;
+            if (!withinAmountBound(euro.cents))
+                return refuse(QStringLiteral("Ред %1: %2").arg(QString::number(row.line), amountBoundRefusal(euro)));
             sides[i] = *amount;
         }
         Money balance = sides[0] - sides[1];

@@ -22,6 +22,8 @@ struct PostingContext {
     const Database &database;
     const QString &user;
     bool unsettled = false; // the document is known to have no settlement rows
+    // The reversal is a credit note of the whole invoice: the invoice's payments stay, as the partner's credit.
+    bool keepPayments = false;
     // The items a save read for the document's settlement rows; none: read again.
     SettlementService::ReadItems *readItems = nullptr;
 };

@@ -67,15 +67,24 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 const QString Effective =
     QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
-// Posted credit notes of the invoice d: their euro total and their currency total. A reversed note no
-// longer lowers the invoice: its storno has put the amount back on the partner's account.
+// Posted credit notes of the invoice d, of chosen lines and of the whole invoice: their euro total and their
+// currency total. A reversed note no longer lowers the invoice: its storno has put the amount back on the
+// partner's account.
 const QString CreditNotes = QStringLiteral(
     "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = ? "
-    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0)");
+    "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
+    "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
 QVariantList creditNotesValues()
 {
-    return {doctype::CreditNote, docstatus::Posted};
+    return {doctype::CreditNote, docstatus::Posted, doctype::CreditNote, docstatus::Posted};
 }
+
+// What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
+// reverses only an item nothing was paid on: what was paid stays the partner's credit on the item, as after a
+// note of chosen lines. Binds doctype::CreditNote.
+const QString Reversal = QStringLiteral(
+    "COALESCE((SELECT CASE WHEN s.type_code = ? THEN 2 ELSE 1 END FROM documents s WHERE s.storno_of = d.id), 0)");
+constexpr qint64 WholeCredit = 2;
 
 // Each part of the items in two pieces, the select list readItem reads and the rows, so that a read can add a
 // column of its own; each piece with the values it binds, in their order.
@@ -85,16 +94,16 @@ const QString InvoiceColumns =
                    "COALESCE(d.number, ''), d.doc_date, d.due_date, "
                    "CASE WHEN d.kind = ? THEN d.vat_base_cents "
                    "ELSE d.vat_base_cents + COALESCE(d.vat_amount_cents, 0) END + %1, "
-                   "EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id), COALESCE(d.currency, ''), "
+                   "%3, COALESCE(d.currency, ''), "
                    "CASE WHEN d.currency IS NULL THEN 0 WHEN d.kind = ? THEN COALESCE(d.fx_base_cents, 0) + %2 "
                    "ELSE COALESCE(d.fx_base_cents, 0) + COALESCE(d.fx_vat_cents, 0) + %2 END, "
                    "COALESCE(NULLIF(d.due_date, ''), d.doc_date), d.doc_date")
         .arg(CreditNotes.arg(QStringLiteral("c.vat_base_cents + COALESCE(c.vat_amount_cents, 0)")),
-             CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")));
+             CreditNotes.arg(QStringLiteral("COALESCE(c.fx_base_cents, 0) + COALESCE(c.fx_vat_cents, 0)")), Reversal);
 QVariantList invoiceColumnsValues()
 {
-    return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{dockind::Vop}
-        + creditNotesValues() + creditNotesValues();
+    return QVariantList{dockind::Sell, dockind::Vop} + creditNotesValues() + QVariantList{doctype::CreditNote}
+        + QVariantList{dockind::Vop} + creditNotesValues() + creditNotesValues();
 }
 const QString InvoiceRows = QStringLiteral(
     " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
@@ -321,6 +330,8 @@ QList<OpenItem> loadOf(const SettlementService &service, std::optional<Settlemen
                     item.revalued = revaluations.value(item.key);
                     item.amount += item.revalued;
                 }
+                if (q.integer(12) == WholeCredit && (item.paid.cents != 0 || item.fxPaid.cents != 0))
+                    item.reversed = false;
                 const auto o = orders.constFind(ids);
                 if (o != orders.constEnd()) {
                     item.ordered = o->ordered;
@@ -717,12 +728,12 @@ QString SettlementService::postingProblem(const Document &payment) const
     return {};
 }
 
-QString SettlementService::reversalProblem(qint64 documentId) const
+QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments) const
 {
     const std::optional<OpenItem> found = item(DocPrefix + QString::number(documentId));
     if (!found || found->reversed)
         return {};
-    if (found->paid.cents != 0 || found->fxPaid.cents != 0) {
+    if (!keepPayments && (found->paid.cents != 0 || found->fxPaid.cents != 0)) {
         return QStringLiteral("По %1 има осчетоводени плащания за %2 EUR. Сторнирайте първо плащанията, после "
                               "документа.")
             .arg(found->reference(), found->paid.toString());

@@ -107,8 +107,10 @@ struct SettlementService {
     // Empty, or the refusal of posting the payment document: lineProblem, then what its rows pay of each item
     // against what is still open now, so that two drafts never pay one item twice.
     QString postingProblem(const Document &payment) const;
-    // Empty, or the refusal of reversing a document whose open item has posted payments that still count.
-    QString reversalProblem(qint64 documentId) const;
+    // Empty, or the refusal of reversing a document whose open item has posted payments that still count, a
+    // revaluation or a credit note. A credit note of the whole invoice keeps the payments (`keepPayments`): what
+    // was paid stays the partner's credit on the item.
+    QString reversalProblem(qint64 documentId, bool keepPayments = false) const;
     // The settlement rows of a payment document by line number.
     QList<SettlementInput> forDocument(qint64 paymentDocId) const;
 

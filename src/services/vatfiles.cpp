@@ -55,10 +55,29 @@ QString fit(const QString &text, const Field &field)
     return fit(text, field.width, field.align == 1 || field.align == 2);
 }
 
-QString amount(Money value, qint32 width = AmountWidth)
-{
-    return fit(value.toPlainString(), width, true);
-}
+// What a file cannot hold: the first value longer than its field, which would be written cut.
+struct Overflow {
+    QString problem;
+
+    // The amount right-aligned in its field; `what` names the document and the field for the refusal.
+    QString amount(Money value, const QString &what, qint32 width = AmountWidth)
+    {
+        const QString text = value.toPlainString();
+        if (text.size() > width && problem.isEmpty())
+            problem = QStringLiteral("сумата %1 %2 не се побира в полето от %3 знака.")
+                          .arg(value.toString(), what, QString::number(width));
+        return fit(text, width, true);
+    }
+    // A count right-aligned in its field.
+    QString count(qint64 value, const QString &what, qint32 width)
+    {
+        const QString text = QString::number(value);
+        if (text.size() > width && problem.isEmpty())
+            problem = QStringLiteral("%1 %2 не се побира в полето от %3 знака.")
+                          .arg(what, text, QString::number(width));
+        return fit(text, width, true);
+    }
+};
 
 // The year followed by the two-digit month.
 QString period(const NapHeader &h)
@@ -72,7 +91,7 @@ QString coefficientText(Decimal k)
     return QStringLiteral("%1.%2").arg(k.micros / 1'000'000).arg((k.micros % 1'000'000) / 10'000, 2, 10, QLatin1Char('0'));
 }
 
-QString deklarRecord(const NapHeader &h, const VatReturn &r)
+QString deklarRecord(const NapHeader &h, const VatReturn &r, Overflow &overflow)
 {
     const QString head[] = {h.vatNumber, h.companyName, period(h), h.submitterName, QString::number(r.salesRows),
                             QString::number(r.purchaseRows)};
@@ -81,12 +100,20 @@ QString deklarRecord(const NapHeader &h, const VatReturn &r)
         record += fit(head[i], DeklarHead[i]);
     for (const char *code : DeklarCells) {
         const QString c = QLatin1String(code);
-        record += c == QLatin1String("33") ? fit(coefficientText(r.coefficient), 4, true) : amount(r.cell(c));
+        record += c == QLatin1String("33") ? fit(coefficientText(r.coefficient), 4, true)
+                                           : overflow.amount(r.cell(c), QStringLiteral("в клетка %1").arg(c));
     }
     return record;
 }
 
-QString ledgerRecord(const NapHeader &h, const VatLedgerRow &row, qint32 lastColumn)
+// The document of a ledger row as the refusal names it.
+QString documentOf(const VatLedgerRow &row)
+{
+    return QStringLiteral("на документ № %1 от %2 (вид %3)")
+        .arg(row.number.trimmed(), row.date.toString(QStringLiteral("dd.MM.yyyy")), row.docCode);
+}
+
+QString ledgerRecord(const NapHeader &h, const VatLedgerRow &row, qint32 lastColumn, Overflow &overflow)
 {
     const QString taxId = row.partnerTaxId.trimmed();
     const QString head[] = {h.vatNumber,
@@ -103,11 +130,12 @@ QString ledgerRecord(const NapHeader &h, const VatLedgerRow &row, qint32 lastCol
     for (size_t i = 0; i < std::size(LedgerHead); ++i)
         record += fit(head[i], LedgerHead[i]);
     for (qint32 column = 9; column <= lastColumn; ++column)
-        record += amount(row.amounts.value(column));
+        record += overflow.amount(row.amounts.value(column),
+                                  QStringLiteral("в колона %1 %2").arg(QString::number(column), documentOf(row)));
     return record + fit(QString(), 2, false);
 }
 
-QList<QString> viesRecords(const NapHeader &h, const QList<ViesRow> &rows)
+QList<QString> viesRecords(const NapHeader &h, const QList<ViesRow> &rows, Overflow &overflow)
 {
     Money all;
     Money goods;
@@ -118,17 +146,23 @@ QList<QString> viesRecords(const NapHeader &h, const QList<ViesRow> &rows)
     QList<QString> records;
     records << QStringLiteral("VHR") +
                    fit(QStringLiteral("%1/%2").arg(h.month, 2, 10, QLatin1Char('0')).arg(h.year), 7, false) +
-                   fit(QString::number(rows.size()), 5, true);
+                   overflow.count(rows.size(), QStringLiteral("броят на контрагентите"), 5);
     records << QStringLiteral("VDR") + fit(h.submitterId, 15, false) + fit(h.submitterName, 150, false) +
                    fit(h.city, 50, false) + fit(h.postCode, 4, true) + fit(h.address, 150, false) + fit(h.role, 1, false);
     records << QStringLiteral("VTR") + fit(h.vatNumber, 15, false) + fit(h.companyName, 150, false) +
                    fit(h.companyAddress, 200, false);
-    records << QStringLiteral("TTR") + amount(all, ViesAmountWidth) + amount(goods, ViesAmountWidth);
+    records << QStringLiteral("TTR") + overflow.amount(all, QStringLiteral("на всички доставки"), ViesAmountWidth)
+                   + overflow.amount(goods, QStringLiteral("на доставките на стоки"), ViesAmountWidth);
     qint32 no = 0;
-    for (const ViesRow &r : rows)
-        records << QStringLiteral("VIR") + fit(QString::number(++no), 5, true) + fit(r.partnerTaxId, 15, false) +
-                       amount(r.goods, ViesAmountWidth) + amount(r.triangular, ViesAmountWidth) +
-                       amount(r.services, ViesAmountWidth) + fit(QString(), 7, false);
+    for (const ViesRow &r : rows) {
+        const QString of = QStringLiteral("за %1").arg(r.partnerTaxId.trimmed());
+        records << QStringLiteral("VIR") + fit(QString::number(++no), 5, true) + fit(r.partnerTaxId, 15, false)
+                       + overflow.amount(r.goods, QStringLiteral("на доставките на стоки %1").arg(of), ViesAmountWidth)
+                       + overflow.amount(r.triangular, QStringLiteral("на тристранните операции %1").arg(of),
+                                         ViesAmountWidth)
+                       + overflow.amount(r.services, QStringLiteral("на услугите %1").arg(of), ViesAmountWidth)
+                       + fit(QString(), 7, false);
+    }
     return records;
 }
 
@@ -182,17 +216,31 @@ NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, cons
                        const VatLedger &purchases, const QList<ViesRow> &vies)
 {
     NapFiles files;
-    files.deklar = lines({deklarRecord(header, vatReturn)});
+    // Each file is refused by its first value that does not fit, named with the file.
+    const auto refuse = [&files](Overflow &overflow, const QString &file) {
+        if (!overflow.problem.isEmpty() && files.problem.isEmpty())
+            files.problem = QStringLiteral("Файловете за НАП не са създадени: в %1 %2").arg(file, overflow.problem);
+    };
+    Overflow deklar;
+    files.deklar = lines({deklarRecord(header, vatReturn, deklar)});
+    refuse(deklar, QStringLiteral("DEKLAR.TXT"));
+    Overflow sold;
     QList<QString> records;
     for (const VatLedgerRow &row : sales.rows)
-        records << ledgerRecord(header, row, 25);
+        records << ledgerRecord(header, row, 25, sold);
     files.sales = lines(records);
+    refuse(sold, QStringLiteral("PRODAGBI.TXT"));
+    Overflow bought;
     records.clear();
     for (const VatLedgerRow &row : purchases.rows)
-        records << ledgerRecord(header, row, 15);
+        records << ledgerRecord(header, row, 15, bought);
     files.purchases = lines(records);
-    if (!vies.isEmpty())
-        files.vies = lines(viesRecords(header, vies));
+    refuse(bought, QStringLiteral("POKUPKI.TXT"));
+    if (!vies.isEmpty()) {
+        Overflow declared;
+        files.vies = lines(viesRecords(header, vies, declared));
+        refuse(declared, QStringLiteral("VIES.TXT"));
+    }
     return files;
 }
 

@@ -31,6 +31,9 @@ struct NapFiles {
     QByteArray sales;
     QByteArray purchases;
     QByteArray vies;
+    // Why the files may not be written: the first amount or count longer than its field, with its file, document
+    // and field; empty when every value fits.
+    QString problem;
 };
 
 NapFiles buildNapFiles(const NapHeader &header, const VatReturn &vatReturn, const VatLedger &sales,

@@ -9,6 +9,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
+#include "services/settlements.h"
 #include "ui/formkit.h"
 #include "ui/formsession.h"
 
@@ -181,4 +182,35 @@ qint64 DocumentActions::creditNote(qint64 invoiceId)
         }
         return result;
     });
+}
+
+QString DocumentActions::creditNoteQuestion(qint64 invoiceId)
+{
+    AppController *app = AppController::instance();
+    const Database *database = docactions::openDatabase();
+    if (!app || !database)
+        return {};
+    const QString day = creditNoteDate(invoiceId);
+    QString refusal;
+    Money paid;
+    try {
+        refusal = DocumentService(*database, docactions::actingUser(), postingAccounts())
+                      .creditNoteRefusal(invoiceId, forms::date(day));
+        if (refusal.isEmpty())
+            paid = SettlementService{*database}.invoiceItems(QList<qint64>{invoiceId}).value(invoiceId).paid;
+    } catch (const DbError &e) {
+        refusal = e.message;
+    }
+    if (!refusal.isEmpty()) {
+        app->notifyError(refusal);
+        return {};
+    }
+    QString text = QStringLiteral("Ще бъде издадено кредитно известие за цялата сума на фактурата с дата %1, с номер от "
+                                  "поредицата на фактурите. Влиза в дневника за продажбите за %2 с вид 03.")
+                       .arg(day, day.mid(3));
+    if (paid.cents > 0)
+        text += QStringLiteral(" По фактурата са платени %1 EUR: плащанията остават и сумата става надплащане на "
+                               "клиента, което се урежда отделно.")
+                    .arg(paid.toString());
+    return text;
 }

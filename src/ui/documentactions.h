@@ -52,6 +52,10 @@ public:
     Q_INVOKABLE qint64 clone(qint64 id);
     Q_INVOKABLE qint64 deleteDraft(qint64 id);
     Q_INVOKABLE qint64 creditNote(qint64 invoiceId);
+    // The question asked before the credit note of the whole invoice: its date, its number and, for a paid
+    // invoice, that the paid amount stays the client's credit. Empty when the note would be refused: the refusal
+    // is then told in a toast, before any dialog opens.
+    Q_INVOKABLE QString creditNoteQuestion(qint64 invoiceId);
 
     // The printable content of a document as ready texts; empty without a company or document.
     Q_INVOKABLE QVariantMap preview(qint64 id) const;

@@ -72,6 +72,10 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
     }
     const VatFiling books = vat.books(year, month);
     const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
+    if (!files.problem.isEmpty()) {
+        app.notifyError(files.problem);
+        return false;
+    }
 
     const QList<std::pair<QString, QByteArray>> outputs = {
         {QStringLiteral("DEKLAR.TXT"), files.deklar},

@@ -144,9 +144,12 @@ QStringList deferralNames()
 QString runDeferrals(const Context &c, const QString &, bool *ok)
 {
     const DeferralService service(c.db, c.user);
-    return finish(service.run(c.period.year(), c.period.month(), true),
-                  QStringLiteral("Разсрочените разходи и приходи за %1 са признати с мемориален ордер.")
-                      .arg(c.period.toString(QStringLiteral("MM.yyyy"))),
+    const QString month = c.period.toString(QStringLiteral("MM.yyyy"));
+    const OpResult result = service.run(c.period.year(), c.period.month(), true);
+    return finish(result,
+                  result.id == 0
+                      ? QStringLiteral("За %1 няма какво да се признае: черновата на месеца е изтрита.").arg(month)
+                      : QStringLiteral("Разсрочените разходи и приходи за %1 са признати с мемориален ордер.").arg(month),
                   ok);
 }
 

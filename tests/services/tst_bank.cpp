@@ -320,16 +320,36 @@ private slots:
         QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements")), Imports);
     }
 
-    void duplicateRefusedAfterDelete()
+    // A statement stands imported while its draft or its posted document does: refused beside either, imported
+    // again once its draft is deleted, into the statement's one row.
+    void importedAgainAfterItsDraftIsDeleted()
     {
         Bank b;
         const QByteArray file = Bank::csv({{1000, QStringLiteral("Алфа"), QString(), QStringLiteral("x")}});
+        const QString already =
+            QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10.00 вече е импортирано.");
         const OpResult first = b.service().importStatement(file, QStringLiteral("a.csv"), 0);
         QCOMPARE(first.error, QString());
-        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements WHERE iban = '%1'").arg(OwnIban)), 1);
-        b.db->exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {first.id});
-        QCOMPARE(b.service().importStatement(file, QStringLiteral("a.csv"), 0).error,
-                 QStringLiteral("Извлечение CSV 20.03.2026–20.03.2026 · 1 движение · 10.00 вече е импортирано."));
+        QCOMPARE(b.service().importStatement(file, QStringLiteral("a.csv"), 0).error, already);
+
+        DocumentService documents(b.d(), Actor, PostingAccounts{});
+        QCOMPARE(documents.deleteDraft(first.id).error, QString());
+        QStringList notes;
+        const OpResult again = b.service().importStatement(file, QStringLiteral("b.csv"), 0, &notes);
+        QCOMPARE(again.error, QString());
+        QVERIFY(again.id > first.id);
+        QCOMPARE(notes, QStringList{"Извлечението е импортирано отново: черновата от предишния внос е изтрита."});
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM bank_statements")), 1);
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT document_id || ' ' || file_name FROM bank_statements")).toString(),
+                 QStringLiteral("%1 b.csv").arg(again.id));
+        // 10,00 in from Алфа: the new draft holds the statement's movement.
+        QCOMPARE(b.lines(again.id).size(), 1);
+        QCOMPARE(b.lines(again.id).first().cents, 1000);
+        QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
+
+        // Posted, the statement stays imported.
+        QCOMPARE(documents.post(again.id).error, QString());
+        QCOMPARE(b.service().importStatement(file, QStringLiteral("b.csv"), 0).error, already);
     }
 
     void closedPeriodLeavesNothing()

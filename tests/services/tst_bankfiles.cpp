@@ -396,6 +396,14 @@ private slots:
         QTest::newRow("part of a cent")
             << camtFile(ns, "", QByteArray(CamtStmt).replace(">100.50<", ">100.505<"))
             << QStringLiteral("Невалидна сума на движение: 100.505");
+        QTest::newRow("entry past the program's bound")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace(">100.50<", ">100000000000.00<"))
+            << QStringLiteral("Движението от 31.03.2024 не се приема. Сумата 100\u00A0000\u00A0000\u00A0000,00 EUR е "
+                              "твърде голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
+        QTest::newRow("closing balance past the program's bound")
+            << camtFile(ns, "", QByteArray(CamtStmt).replace(">1149.50<", ">100000000000.00<"))
+            << QStringLiteral("Крайното салдо не се приема. Сумата 100\u00A0000\u00A0000\u00A0000,00 EUR е твърде "
+                              "голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
         QTest::newRow("external entity")
             << "<?xml version=\"1.0\"?><!DOCTYPE Document [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                    + camtFile(ns, "", QByteArray(CamtStmt).replace("ф-ра 8", "&x;")).mid(39)
@@ -479,8 +487,14 @@ private slots:
         QTest::newRow("both sides") << QStringLiteral("Дата;Дебит;Кредит\n01.01.2024;1;2\n")
                                     << QStringLiteral("Ред 2: очаква се сума само в „Дебит“ или само в „Кредит“.");
         QTest::newRow("zero amount") << QStringLiteral("Дата;Сума\n01.01.2024;0,00\n") << QStringLiteral("Ред 2: невалидна сума „0,00“.");
-        QTest::newRow("amount beyond ten billion") << QStringLiteral("Дата;Сума\n01.01.2024;10000000000,01\n")
-                                                   << QStringLiteral("Ред 2: невалидна сума „10000000000,01“.");
+        QTest::newRow("amount past the program's bound")
+            << QStringLiteral("Дата;Сума\n01.01.2024;100000000000,00\n")
+            << QStringLiteral("Ред 2: Сумата 100\u00A0000\u00A0000\u00A0000,00 EUR е твърде голяма: най-много "
+                              "99\u00A0999\u00A0999\u00A0999,99 EUR.");
+        QTest::newRow("balance past the program's bound")
+            << QStringLiteral("Дата;Сума;Салдо\n01.01.2024;1,00;-100000000000,00\n")
+            << QStringLiteral("Ред 2: салдото не се приема. Сумата \u2212100\u00A0000\u00A0000\u00A0000,00 EUR е твърде "
+                              "голяма: най-много 99\u00A0999\u00A0999\u00A0999,99 EUR.");
         QTest::newRow("empty balance") << QStringLiteral("Дата;Сума;Салдо\n01.01.2024;1;\n") << QStringLiteral("Ред 2: невалидно салдо „“.");
         QTest::newRow("no statement") << QStringLiteral("Уважаеми колеги,\nизпращам ви офертата.\n") << NoStatement;
         QTest::newRow("binary") << QString::fromLatin1("%PDF-1.4\n\0\0\x01stream\n") << NoStatement;

@@ -1,7 +1,9 @@
 #include "ledgerfixture.h"
 
+#include "core/periods.h"
 #include "services/deferrals.h"
 #include "services/documents.h"
+#include "services/monthend.h"
 
 using namespace tuvel;
 using tuvel::test::LedgerBooks;
@@ -86,6 +88,7 @@ private slots:
     void refusals();
     void monthlyRuns();
     void frozenAfterRun();
+    void stoppedBetweenTheRuns();
     void accruals();
 };
 
@@ -233,6 +236,37 @@ void TestDeferrals::frozenAfterRun()
     QVERIFY(docs.deleteDraft(jan.id).ok());
     QVERIFY(b.service().remove(id).ok());
     QVERIFY(!b.service().load(id));
+}
+
+// A deferral stopped after the month-end's run as drafts and before its posted run: the posted run deletes the
+// month's draft instead of keeping it, and the month closes.
+void TestDeferrals::stoppedBetweenTheRuns()
+{
+    DeferralBooks b;
+    const qint64 id = b.saved(b.policy(100000, QDate(2026, 1, 1), QDate(2026, 12, 31)));
+    const MonthEndService monthEnd(b.d(), Actor);
+    QCOMPARE(monthEnd.run(2026, 1, false).error, QString());
+    const qint64 draft = b.service().draftOf(2026, 1);
+    QVERIFY(draft > 0);
+    // 1 000,00 over twelve months: 83,33 in January.
+    QCOMPARE(b.entries(draft), (QList<QStringList>{{"602", "281", "8333"}}));
+    QCOMPARE(PeriodService(b.d(), Actor).close(2026, 1).error.isEmpty(), false);
+
+    Deferral stopped = *b.service().load(id);
+    stopped.active = false;
+    QVERIFY(b.service().save(stopped).ok());
+    QCOMPARE(monthEnd.run(2026, 1, true).error, QString());
+    QCOMPARE(b.service().draftOf(2026, 1), qint64(0));
+    QCOMPARE(b.docField(draft, QStringLiteral("id")), QString());
+    QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM deferral_runs")), 0);
+    QCOMPARE(b.service().recognised(id), Money{});
+    QCOMPARE(b.lastAction(), QStringLiteral("Изтрита чернова МО"));
+    QCOMPARE(PeriodService(b.d(), Actor).close(2026, 1).error, QString());
+
+    // With nothing left and no draft, the run still says so.
+    QCOMPARE(b.service().run(2026, 2, true).error,
+             QStringLiteral("За 02.2026 няма какво да се признае: няма активно разсрочване с част за месеца, "
+                            "или вече е направено."));
 }
 
 void TestDeferrals::accruals()

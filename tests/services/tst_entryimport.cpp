@@ -3,6 +3,7 @@
 #include "bookfixture.h"
 
 #include "core/access.h"
+#include "services/attachments.h"
 #include "services/documents.h"
 #include "services/entryimport.h"
 #include "services/settlements.h"
@@ -94,6 +95,7 @@ private slots:
     void limits();
     void tenThousandLines();
     void besideAnotherWriter();
+    void afterTheNewestWasDeleted();
 };
 
 void TestEntryImport::documentsFromLines()
@@ -381,6 +383,55 @@ void TestEntryImport::besideAnotherWriter()
     QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action LIKE 'Импортирани %' AND entity = "
                                     "'document' AND entity_id IS NULL")),
              1);
+}
+
+// The newest document, with a file attached, deleted as a draft: the imported drafts take ids after it, so that
+// none shows its file or its trail; nor after an imported draft deleted in turn.
+void TestEntryImport::afterTheNewestWasDeleted()
+{
+    Journal j;
+    DocumentService documents(*j.db, User, PostingAccounts{});
+    DocumentInput order;
+    order.typeCode = QStringLiteral("МО");
+    order.date = QDate(2026, 12, 3);
+    order.basis = QStringLiteral("Наем");
+    EntryLine rent;
+    rent.debit = QStringLiteral("602");
+    rent.credit = QStringLiteral("503");
+    rent.amount = Money{1000};
+    const qint64 draft = documents.saveLines(order, {rent}, false).id;
+    QVERIFY(draft > 0);
+    const AttachmentService attachments(*j.db, User);
+    QCOMPARE(attachments.add(QStringLiteral("договор.txt"), "Договор за наем", QStringLiteral("document"), draft, 0, {})
+                 .error,
+             QString());
+    QCOMPARE(attachments.count(QStringLiteral("document"), draft), 1);
+    QCOMPARE(documents.deleteDraft(draft).error, QString());
+    const auto trail = [&](qint64 id) {
+        return j.count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'document' AND entity_id = ?"), {id});
+    };
+    const int deletedTrail = trail(draft);
+    QVERIFY(deletedTrail >= 2);
+
+    const QString line = Heading + QStringLiteral("03.12.2026;МО;1;Внос;602;503;10,00\n");
+    const EntryImportResult first = j.run(line);
+    QCOMPARE(first.error, QString());
+    QCOMPARE(first.ids, QList<qint64>{draft + 1});
+    QCOMPARE(attachments.count(QStringLiteral("document"), draft + 1), 0);
+    QCOMPARE(trail(draft + 1), 1);
+    QCOMPARE(trail(draft), deletedTrail);
+    // The file stays with the deleted draft's id, kept as it was attached.
+    QCOMPARE(j.count(QStringLiteral("SELECT COUNT(*) FROM attachment_links WHERE entity = 'document' AND entity_id = ?"),
+                     {draft}),
+             1);
+
+    QCOMPARE(documents.deleteDraft(draft + 1).error, QString());
+    const EntryImportResult second = j.run(line);
+    QCOMPARE(second.error, QString());
+    QCOMPARE(second.ids, QList<qint64>{draft + 2});
+    QCOMPARE(trail(draft + 2), 1);
+    // Documents saved after the import go on from there as well.
+    QCOMPARE(documents.saveLines(order, {rent}, false).id, draft + 3);
 }
 
 QTEST_GUILESS_MAIN(TestEntryImport)

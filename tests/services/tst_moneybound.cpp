@@ -3,11 +3,16 @@
 
 #include "saftfixture.h"
 
+#include "services/assets.h"
+#include "services/bank.h"
+#include "services/closing.h"
+#include "services/deferrals.h"
 #include "services/entryimport.h"
 #include "services/exchange.h"
 #include "services/openings.h"
 #include "services/reports.h"
 #include "services/statementforms.h"
+#include "services/vatfiles.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -41,6 +46,16 @@ DocumentInput memorial()
     return in;
 }
 
+// An MT940 statement of the company's account on 20.03.2026: the opening, one credit and the closing (cents).
+QByteArray statement(qint64 opening, qint64 movement, qint64 closing)
+{
+    const auto amount = [](qint64 cents) {
+        return QByteArray::number(cents / 100) + ',' + QByteArray::number(cents % 100).rightJustified(2, '0');
+    };
+    return ":20:STMT\n:25:BG80BNBG96611020345678\n:28C:1/1\n:60F:C260319EUR" + amount(opening) + "\n:61:2603200320C"
+           + amount(movement) + "NTRFNONREF\n:86:Голямо плащане\n:62F:C260320EUR" + amount(closing) + "\n";
+}
+
 } // namespace
 
 class TestMoneyBound : public QObject {
@@ -51,6 +66,8 @@ private slots:
     void documentsPastTheBound();
     void reportsAtTheBound();
     void reportsOfAnOlderFile();
+    void amountsAtTheBound_data();
+    void amountsAtTheBound();
 };
 
 void TestMoneyBound::documentsPastTheBound_data()
@@ -171,6 +188,144 @@ void TestMoneyBound::reportsOfAnOlderFile()
     } catch (const DbError &e) {
         QCOMPARE(e.message, OutOfRange);
     }
+}
+
+void TestMoneyBound::amountsAtTheBound_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("cents");   // the amount entered
+    QTest::addColumn<QString>("error");  // empty: taken
+    QTest::addColumn<QString>("written"); // what a taken amount leads to
+
+    const QString past = QStringLiteral("Сумата 100\u00A0000\u00A0000\u00A0000,00") + Past;
+    // Two orders of 602 at the bound: 199 999 999 999,98 closed in two lines, each at the bound.
+    QTest::newRow("the year's close past the bound")
+        << "close" << Bound << QString()
+        << "123/602 9999999999999 Приключване на сметка 602; 123/602 9999999999999 Приключване на сметка 602";
+    // One month: the whole is the month's part.
+    QTest::newRow("a deferral's part at the bound")
+        << "deferral" << Bound << QString() << "602/490 9999999999999 Абонамент · 03.2026";
+    QTest::newRow("a deferral one cent past") << "deferral" << Bound + 1
+                                              << QStringLiteral("Разсрочване „Абонамент“: ") + past << QString();
+    // 99 999 999 999,99 at 12 % a year: 999 999 999,9999 a month, 1 000 000 000,00 rounded.
+    QTest::newRow("an asset's cost at the bound")
+        << "asset" << Bound << QString() << "603/241 100000000000";
+    QTest::newRow("an asset's cost one cent past")
+        << "asset" << Bound + 1 << QStringLiteral("Отчетна стойност на актив ДА-1: ") + past << QString();
+    // "99999999999.99" and "-99999999999.99" fit the 15 characters; "1099999999999.89" has 16.
+    QTest::newRow("a VAT ledger's amount at the bound") << "vat" << Bound << QString() << "99999999999.99";
+    QTest::newRow("a VAT ledger's amount too long for its field")
+        << "vat" << qint64(109'999'999'999'989)
+        << "Файловете за НАП не са създадени: в PRODAGBI.TXT сумата 1\u00A0099\u00A0999\u00A0999\u00A0999,89 в колона 11 "
+           "на документ № 0000000042 от 10.03.2026 (вид 01) не се побира в полето от 15 знака."
+        << QString();
+    QTest::newRow("a statement's movement at the bound") << "movement" << Bound << QString() << "9999999999999";
+    QTest::newRow("a statement's movement one cent past")
+        << "movement" << Bound + 1
+        << QStringLiteral("Движението в поле :61: „2603200320C100000000000,00NTRFNONREF“ не се приема. ") + past
+        << QString();
+    // 0,01 and the bound less 0,01 in make a closing balance at the bound.
+    QTest::newRow("a statement's closing balance at the bound") << "closing" << Bound << QString() << "9999999999999";
+    QTest::newRow("a statement's closing balance one cent past")
+        << "closing" << Bound + 1 << QStringLiteral("Крайното салдо в поле :62F: не се приема. ") + past << QString();
+    // 195 582 999 999,99 лв. / 1,95583 = 99 999 999 999,9949 EUR: the bound; 195 583 000 000,00 лв. are
+    // 100 000 000 000,00 EUR.
+    QTest::newRow("an opening balance in leva at the bound")
+        << "leva" << qint64(19'558'299'999'999) << QString() << "503 9999999999999";
+    QTest::newRow("an opening balance in leva one cent past in euro")
+        << "leva" << qint64(19'558'300'000'000) << QStringLiteral("Ред 1: ") + past << QString();
+}
+
+// Amounts at the bound are taken where they are entered and lead to documents and files that hold them; one cent
+// past, or a value longer than its field, is refused there, naming it, and the file stays as it was.
+void TestMoneyBound::amountsAtTheBound()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, cents);
+    QFETCH(QString, error);
+    QFETCH(QString, written);
+    SaftBooks b;
+    const QString user = QStringLiteral("Иван Петров");
+    b.account(QStringLiteral("123"), QStringLiteral("passive"));
+    b.account(QStringLiteral("490"), QStringLiteral("active"));
+    const QString before = snapshot(b.d());
+    OpResult r;
+    QString outcome;
+    if (path == QLatin1String("close")) {
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(b.service().saveLines(memorial(), {line(QStringLiteral("602"), QStringLiteral("503"), cents)}, true).error,
+                     QString());
+        r = ClosingService{b.d(), user}.closeYear(2026);
+        outcome = b.PostBooks::lines(r.id).join(QStringLiteral("; "));
+    } else if (path == QLatin1String("deferral")) {
+        Deferral d;
+        d.kind = QStringLiteral("expense");
+        d.name = QStringLiteral("Абонамент");
+        d.total = Money{cents};
+        d.start = QDate(2026, 3, 1);
+        d.end = QDate(2026, 3, 31);
+        d.balanceAccount = QStringLiteral("490");
+        d.resultAccount = QStringLiteral("602");
+        const DeferralService deferrals(b.d(), user);
+        r = deferrals.save(d);
+        if (r.ok()) {
+            r = deferrals.run(2026, 3, true);
+            outcome = b.PostBooks::lines(r.id).join(QStringLiteral("; "));
+        }
+    } else if (path == QLatin1String("asset")) {
+        FixedAsset a;
+        a.inventoryNo = QStringLiteral("ДА-1");
+        a.name = QStringLiteral("Съоръжение");
+        a.accountCode = QStringLiteral("203");
+        a.commissionedOn = QDate(2026, 2, 1);
+        a.cost = Money{cents};
+        a.rate = Decimal{12'000'000};
+        const AssetService assets{b.d(), user};
+        r = assets.save(a);
+        if (r.ok()) {
+            r = assets.accrue(2026, 3, true);
+            QSqlQuery q = b.db->exec(QStringLiteral("SELECT debit_code || '/' || credit_code || ' ' || amount_cents FROM "
+                                                    "entries WHERE document_id = ?"),
+                                     {r.id});
+            outcome = q.next() ? q.value(0).toString() : QString();
+        }
+    } else if (path == QLatin1String("vat")) {
+        VatLedgerRow row;
+        row.no = 1;
+        row.docCode = QStringLiteral("01");
+        row.number = QStringLiteral("0000000042");
+        row.date = Day;
+        row.amounts = {{9, Money{-Bound}}, {11, Money{cents}}};
+        VatLedger sales;
+        sales.rows = {row};
+        NapHeader header;
+        header.vatNumber = QStringLiteral("BG175074752");
+        header.year = 2026;
+        header.month = 3;
+        const NapFiles files = buildNapFiles(header, {}, sales, {}, {});
+        r.error = files.problem;
+        // The record's head has 167 characters; columns 9, 10 and 11 follow, 15 each.
+        outcome = QString::fromLatin1(files.sales.mid(167 + 30, 15)).trimmed();
+        if (r.ok())
+            QCOMPARE(QString::fromLatin1(files.sales.mid(167, 15)).trimmed(), QStringLiteral("-99999999999.99"));
+    } else if (path == QLatin1String("movement") || path == QLatin1String("closing")) {
+        const bool closing = path == QLatin1String("closing");
+        const QByteArray file = closing ? statement(1, Bound - 1, cents) : statement(0, cents, cents);
+        r = BankService{b.d(), user}.importStatement(file, QStringLiteral("голямо.sta"), 0);
+        outcome = b.db->scalar(QStringLiteral("SELECT closing_cents FROM bank_statements WHERE document_id = ?"), {r.id})
+                      .toString();
+    } else if (path == QLatin1String("leva")) {
+        r = OpeningBalanceService{b.d(), user}.importCsv(
+            2026, QStringLiteral("503;;%1;0").arg(Money{cents}.toPlainString()), true);
+        outcome = b.db->scalar(QStringLiteral("SELECT account_code || ' ' || amount_cents FROM opening_balances"))
+                      .toString();
+    }
+    QCOMPARE(r.error, error);
+    if (!error.isEmpty()) {
+        QCOMPARE(snapshot(b.d()), before);
+        return;
+    }
+    QCOMPARE(outcome, written);
 }
 
 QTEST_GUILESS_MAIN(TestMoneyBound)

@@ -311,7 +311,7 @@ void TestOpenItems::faults_data()
     QTest::newRow("two rows of one draft for one item")
         << "two rows" << "Сумата 240,00 е по-голяма от остатъка по ФА 1 (120,00).";
     QTest::newRow("storno of a paid invoice") << "storno paid" << paidFirst;
-    QTest::newRow("credit note of a paid invoice") << "credit paid" << paidFirst;
+    QTest::newRow("credit note of a paid invoice") << "credit paid" << "";
     QTest::newRow("storno of a paid invoice once its payment is reversed") << "payment reversed" << "";
     QTest::newRow("storno of an invoice with a credit note")
         << "credited" << "Към ФА 1 има КИ 2. Сторнирайте първо известието, после документа.";

@@ -115,6 +115,7 @@ private slots:
     void oneClickDocuments();
     void stornoDated_data();
     void stornoDated();
+    void creditNoteQuestion();
     void refusals();
     void pdf();
     void pdfSumsFit();
@@ -298,6 +299,31 @@ void TestDocumentActions::stornoDated()
     QVERIFY(storno > 0);
     QCOMPARE(s.field(QStringLiteral("doc_date"), storno), stored);
     QCOMPARE(said.events.first(), QStringLiteral("changed"));
+}
+
+// The question before the credit note of a whole invoice says what happens to what was paid, and a note that
+// would be refused is told instead of asked.
+void TestDocumentActions::creditNoteQuestion()
+{
+    JournalSession s;
+    const qint64 invoice = s.post(PostBooks::single(QStringLiteral("ФА"), s.bgWithVat, QStringLiteral("702"), 10'000));
+    Recorder said(s.app);
+    DocumentActions actions;
+    const QString asked = QStringLiteral("Ще бъде издадено кредитно известие за цялата сума на фактурата с дата "
+                                         "31.03.2026, с номер от поредицата на фактурите. Влиза в дневника за "
+                                         "продажбите за 03.2026 с вид 03.");
+    QCOMPARE(actions.creditNoteQuestion(invoice), asked);
+    // 50,00 of the 120,00 paid.
+    QCOMPARE(s.pay(5'000, {settle(invoice, 5'000)}).error, QString());
+    QCOMPARE(actions.creditNoteQuestion(invoice),
+             asked + QStringLiteral(" По фактурата са платени 50,00 EUR: плащанията остават и сумата става надплащане "
+                                    "на клиента, което се урежда отделно."));
+    QCOMPARE(said.events, QStringList());
+    // What the question promised is done.
+    QVERIFY(actions.creditNote(invoice) > 0);
+    said.events.clear();
+    QCOMPARE(actions.creditNoteQuestion(invoice), QString());
+    QCOMPARE(said.events, QStringList{"error:Към фактурата вече има кредитно известие или сторно."});
 }
 
 void TestDocumentActions::refusals()
