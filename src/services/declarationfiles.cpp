@@ -116,6 +116,9 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
         const QString code = insuredCodeOf(e, data);
         const PersonName parts = nameParts(e.name);
         const bool civil = e.contract_kind == QLatin1String("civil");
+        // A civil contract under the minimum wage is not insured: no record.
+        if (civil && row.insurable_cents.cents == 0)
+            continue;
         Form1Record r;
         r.employee_id = row.employee_id;
         r.name = e.name;

@@ -48,17 +48,6 @@ struct DeclarationSettings {
     QString email;
 };
 
-// The contribution rates of one kind of insured person by fund, in percent.
-struct FundRates {
-    Decimal doo_employer;
-    Decimal doo_employee;
-    Decimal health_employer;
-    Decimal health_employee;
-    Decimal ppf;
-    Decimal upf_employer;
-    Decimal upf_employee;
-};
-
 // One line of the split overview: a kind of insured person and a birth cohort on a date.
 struct SplitRow {
     QString profile;
