@@ -95,8 +95,16 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
                 QStringLiteral("Осигуровки за сметка на работодателя"));
     lines << journalLine(QStringLiteral("421"), QStringLiteral("461"), total.employee_cents,
                          QStringLiteral("Лични осигурителни вноски"));
-    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents,
+    // The tax of salaries and the advance tax of civil contracts, each by its own article.
+    Money civilTax;
+    for (const PayrollRow &row : fresh.rows) {
+        if (row.profile == QLatin1String("CIV"))
+            civilTax += row.tax_cents;
+    }
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents - civilTax,
                          QStringLiteral("Данък по чл. 42 ЗДДФЛ"));
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), civilTax,
+                         QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ"));
     QSqlQuery deductions = db.exec(QStringLiteral("SELECT el.account, el.name, SUM(en.amount_cents) FROM pay_entries en "
                                                   "JOIN pay_elements el ON el.code = en.element_code WHERE en.year = ? "
                                                   "AND en.month = ? AND el.kind = 'deduction' GROUP BY el.code"),

@@ -92,6 +92,7 @@ const char *const Gross = "Начислени брутни заплати";
 const char *const Employer = "Осигуровки за сметка на работодателя";
 const char *const Personal = "Лични осигурителни вноски";
 const char *const SalaryTax = "Данък по чл. 42 ЗДДФЛ";
+const char *const CivilTax = "Авансов данък по чл. 65 ЗДДФЛ";
 
 using Parts = QList<qint64>;
 
@@ -104,6 +105,7 @@ private slots:
     void july_data();
     void july();
     void fundsAgree();
+    void civilTaxOfTheQuarter();
 };
 
 // July 2026 has 23 working days; the cap is 2 111,64, the minimum wage 620,20, the TZPB 0,9 % and the tax 10 %.
@@ -176,19 +178,19 @@ void TestPayrollLaw::july_data()
                                                line("421 461", 13793, Personal), line("421 454", 8631, SalaryTax)};
     // A fee of 1 000,00 less 25 % = 750,00, above the minimum wage: 49,35 + 16,50 + 24,00 = 89,85; 61,65 + 36,00 +
     // 21,00 = 118,65, no TZPB. Tax 10 % of 750,00 − 89,85 = 660,15: 66,015 → 66,02; net 1 000,00 − 89,85 − 66,02 =
-    // 844,13.
+    // 844,13. The tax is the advance tax of its own article.
     const QString civil = QStringLiteral("contract_kind = 'civil'");
     QTest::newRow("civil contract") << civil << from2020 << QString() << qint64(100000) << qint64(100000)
                                     << qint64(75000) << Parts{4935, 1650, 2400} << Parts{6165, 0, 3600, 2100, 0}
                                     << qint64(25000) << qint64(66015) << qint64(6602) << qint64(84413)
                                     << QStringList{line("604 421", 100000, Gross), line("605 461", 11865, Employer),
-                                                   line("421 461", 8985, Personal), line("421 454", 6602, SalaryTax)};
+                                                   line("421 461", 8985, Personal), line("421 454", 6602, CivilTax)};
     // A fee of 700,00 less 25 % = 525,00, under the minimum wage of 620,20: not insured. Tax 10 % of 525,00 = 52,50;
     // net 700,00 − 52,50 = 647,50.
     QTest::newRow("civil contract under the minimum wage")
         << civil << from2020 << QString() << qint64(70000) << qint64(70000) << qint64(0) << Parts{0, 0, 0}
         << Parts{0, 0, 0, 0, 0} << qint64(17500) << qint64(52500) << qint64(5250) << qint64(64750)
-        << QStringList{line("604 421", 70000, Gross), line("421 454", 5250, SalaryTax)};
+        << QStringList{line("604 421", 70000, Gross), line("421 454", 5250, CivilTax)};
     // Born in 1958, 1 333,33: 141,066314 · 0 · 42,66656 → 141,07 + 42,67 = 183,74 (183,73 at 13,78 %); 182,932876 ·
     // 11,99997 · 63,99984 → 182,93 + 12,00 + 64,00 = 258,93. Tax 10 % of 1 149,59: 114,96; net 1 333,33 − 183,74 −
     // 114,96 = 1 034,63.
@@ -294,7 +296,7 @@ void TestPayrollLaw::fundsAgree()
              (Parts{11100, 3750, 0, 6000}));
 
     // The orders: ДОО 1 477,99 + 111,00, ДЗПО 282,67 + 37,50, health 562,39 + 60,00; the salaries' tax 53,47 + 270,90 +
-    // 145,45 + 114,96 + 106,44 = 691,22.
+    // 145,45 + 114,96 + 106,44 = 691,22. The civil contracts' tax waits for the quarter's last month.
     QCOMPARE(c.declarations().orderPayments(2026, 7).error, QString());
     const QString suffix = QStringLiteral(" върху заплатите за м. 07.2026");
     QCOMPARE(c.orders(), (QStringList{QStringLiteral("doo 158899 Вноски за ДОО") + suffix,
@@ -309,6 +311,53 @@ void TestPayrollLaw::fundsAgree()
     QCOMPARE(records.size(), 6);
     for (const Form1Record &r : records)
         QVERIFY(r.employee_id != uninsured);
+}
+
+// A civil contract of 1 000,00 each month of the third quarter, beside a salary of 1 000,00: the advance tax of
+// 66,02 a month (see july()) is declared and ordered with September for the months paid in the quarter.
+void TestPayrollLaw::civilTaxOfTheQuarter()
+{
+    Company c;
+    c.hire(100000);
+    c.hire(100000, QStringLiteral("contract_kind = 'civil'"));
+    // The salary of 1 000,00: 83,80 + 22,00 + 32,00 = 137,80; tax 10 % of 862,20 = 86,22.
+    const DeclarationService service = c.declarations();
+    for (int month = 7; month <= 9; ++month) {
+        QVERIFY(c.post(2026, month) > 0);
+        QCOMPARE(service.setPaidOn(2026, month, QDate(2026, month + 1, 5)).error, QString());
+    }
+    // July and August are paid in the quarter, September in October.
+    QCOMPARE(service.quarterCivilTax(2026, 8).cents, 0);
+    QCOMPARE(service.quarterCivilTax(2026, 9).cents, 2 * 6602);
+
+    // Declaration 6 of August: the salary of July only. Of September: the salary of August and the quarter's advance
+    // tax of 132,04 on a line of its own.
+    const QList<Form6Group> august = service.form6Tax(2026, 8);
+    QCOMPARE(august.size(), 1);
+    QCOMPARE(august.at(0).kind, 8);
+    QCOMPARE(august.at(0).amounts[6].cents, 8622);
+    const QList<Form6Group> september = service.form6Tax(2026, 9);
+    QCOMPARE(september.size(), 2);
+    QCOMPARE(september.at(0).kind, 8);
+    QCOMPARE(september.at(0).amounts[6].cents, 8622);
+    QCOMPARE(september.at(1).kind, 6);
+    QCOMPARE(september.at(1).date, QDate(2026, 9, 30));
+    QCOMPARE(september.at(1).amounts[6].cents, 13204);
+    QString error;
+    const QStringList fields =
+        QString::fromLatin1(service.form6File(september, &error)).section(QLatin1Char('\r'), 0, 0).split(QLatin1Char(','));
+    QCOMPARE(error, QString());
+    QCOMPARE(fields.mid(19, 13), (QStringList{"09", "2026", "30/09/2026", "0", "6", "", "", "", "", "", "", "132.04", ""}));
+
+    // The orders of August carry no advance tax; those of September carry the quarter's.
+    QCOMPARE(service.orderPayments(2026, 8).error, QString());
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 0);
+    QCOMPARE(service.orderPayments(2026, 9).error, QString());
+    QCOMPARE(c.orders().last(),
+             QStringLiteral("tax 13204 Авансов данък по чл. 65 ЗДДФЛ за III тримесечие върху заплатите за м. 09.2026"));
+
+    // September's, paid in October, goes with December.
+    QCOMPARE(service.quarterCivilTax(2026, 12).cents, 6602);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollLaw)
