@@ -85,7 +85,7 @@ public:
 
     const ProfileRates &profileRates(const QString &profile);
     Decimal healthRate(const QString &profile);
-    const std::optional<FundRates> &split(const QString &profile, bool old);
+    std::optional<FundRates> split(const QString &profile, bool old);
     const QHash<qint64, Money> &earlierDaily();
 
     QHash<qint64, Money> agreed;
@@ -158,7 +158,7 @@ Decimal MonthData::healthRate(const QString &profile)
     return *health.insert(profile, Decimal::parse(rate).value_or(Decimal{}));
 }
 
-const std::optional<FundRates> &MonthData::split(const QString &profile, bool old)
+std::optional<FundRates> MonthData::split(const QString &profile, bool old)
 {
     const QString key = profile + (old ? QStringLiteral("|old") : QStringLiteral("|new"));
     const auto found = splits.constFind(key);
@@ -620,7 +620,7 @@ Payroll PayrollService::calculate(int year, int month) const
         row.working_days = monthDays;
         const Money salary = data.agreed.value(e.id, e.salary_cents);
         profileRates(row, r, data, civil);
-        const std::optional<FundRates> &split = data.split(row.profile, DeclarationService::bornBefore1960(e));
+        const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));
         addEntries(row, e, data.entries.value(e.id), salary, monthDays);
         if (civil) {
             civilPay(row, salary, r, split, monthDays);
