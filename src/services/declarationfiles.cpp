@@ -116,6 +116,9 @@ QList<Form1Record> DeclarationService::form1(int year, int month) const
         const QString code = insuredCodeOf(e, data);
         const PersonName parts = nameParts(e.name);
         const bool civil = e.contract_kind == QLatin1String("civil");
+        // A civil contract under the minimum wage is not insured: no record.
+        if (civil && row.insurable_cents.cents == 0)
+            continue;
         Form1Record r;
         r.employee_id = row.employee_id;
         r.name = e.name;
@@ -262,25 +265,60 @@ QList<Form6Group> DeclarationService::form6(int year, int month) const
     return groups;
 }
 
+namespace {
+
+// The payroll months whose pay was made from `first` to `last`.
+QList<std::pair<int, int>> paidMonths(const Database &db, const QDate &first, const QDate &last)
+{
+    QList<std::pair<int, int>> months;
+    QSqlQuery paid = db.exec(
+        QStringLiteral("SELECT year, month FROM payroll_payments WHERE paid_on BETWEEN ? AND ? ORDER BY year, month"),
+        {first.toString(Qt::ISODate), last.toString(Qt::ISODate)});
+    while (paid.next())
+        months.append({paid.value(0).toInt(), paid.value(1).toInt()});
+    return months;
+}
+
+} // namespace
+
+Money DeclarationService::quarterCivilTax(int year, int month) const
+{
+    Money tax;
+    if (month % 3 != 0)
+        return tax;
+    const QDate first(year, month - 2, 1);
+    const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
+    for (const auto &[y, m] : paidMonths(db_, first, last)) {
+        const Payroll payroll = PayrollService{db_, login_}.payroll(y, m);
+        if (!payroll.posted)
+            continue;
+        for (const PayrollRow &row : payroll.rows) {
+            if (row.profile == QLatin1String("CIV"))
+                tax += row.tax_cents;
+        }
+    }
+    return tax;
+}
+
 QList<Form6Group> DeclarationService::form6Tax(int year, int month) const
 {
     QList<Form6Group> groups;
     const QDate first(year, month, 1);
     const QDate last = first.addMonths(1).addDays(-1);
     const QVariantList range{first.toString(Qt::ISODate), last.toString(Qt::ISODate)};
-    QList<std::pair<int, int>> months;
-    QSqlQuery paid = db_.exec(
-        QStringLiteral("SELECT year, month FROM payroll_payments WHERE paid_on BETWEEN ? AND ? ORDER BY year, month"), range);
-    while (paid.next())
-        months.append({paid.value(0).toInt(), paid.value(1).toInt()});
     Money tax;
-    for (const auto &[y, m] : months) {
+    for (const auto &[y, m] : paidMonths(db_, first, last)) {
         if (PayrollService{db_, login_}.payroll(y, m).posted)
             tax += funds(y, m, QStringLiteral("labour")).tax;
     }
     if (tax.cents > 0) {
         Form6Group g{month, year, last, 8, {}};
         g.amounts[6] = tax;
+        groups.append(g);
+    }
+    if (const Money civil = quarterCivilTax(year, month); civil.cents > 0) {
+        Form6Group g{month, year, last, 6, {}};
+        g.amounts[6] = civil;
         groups.append(g);
     }
     QSqlQuery annual = db_.exec(QStringLiteral("SELECT year, settled_on, SUM(diff_cents) FROM annual_tax WHERE "

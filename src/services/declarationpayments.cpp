@@ -80,6 +80,8 @@ OpResult DeclarationService::orderPayments(int year, int month) const
                             .arg(monthLabel(year, month)));
         const FundTotals f = funds(year, month, QStringLiteral("all"));
         const QString suffix = QStringLiteral(" върху заплатите ") + payrollBasis(year, month);
+        static const char *const quarters[] = {"I", "II", "III", "IV"};
+        const QString quarter = QString::fromLatin1(quarters[(qBound(1, month, 12) - 1) / 3]);
         const struct {
             const char *code;
             Money amount;
@@ -89,6 +91,8 @@ OpResult DeclarationService::orderPayments(int year, int month) const
             {"dzpo", f.upf + f.ppf, QStringLiteral("Вноски за ДЗПО")},
             {"health", f.health, QStringLiteral("Здравни вноски")},
             {"tax", f.tax, QStringLiteral("Данък по чл. 42 ЗДДФЛ")},
+            {"tax", quarterCivilTax(year, month),
+             QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ за %1 тримесечие").arg(quarter)},
         };
         const CashAccountService bank{db_, login_};
         QString firstError;

@@ -306,20 +306,14 @@ FundTotals DeclarationService::funds(int year, int month, const QString &filter)
         const bool civil = row.profile == QLatin1String("CIV");
         if ((filter == QLatin1String("labour") && civil) || (filter == QLatin1String("civil") && !civil))
             continue;
-        const auto split = rates(row.profile, bornBefore1960(staff.value(row.employee_id)), last);
-        Money rest = row.employee_cents + row.employer_cents;
-        if (split) {
-            const Money upf = percentOf(row.insurable_cents, Decimal{split->upf_employer.micros + split->upf_employee.micros});
-            const Money ppf = percentOf(row.insurable_cents, split->ppf);
-            const Money health =
-                percentOf(row.insurable_cents, Decimal{split->health_employer.micros + split->health_employee.micros})
-                + row.health_extra_cents;
-            t.upf += upf;
-            t.ppf += ppf;
-            t.health += health;
-            rest -= upf + ppf + health;
-        }
-        t.doo += rest;
+        PayrollRow byFund = row;
+        // A line stored before its funds were kept is split as it was then.
+        if (row.doo_cents + row.upf_cents + row.ppf_cents + row.health_cents != row.employee_cents + row.employer_cents)
+            fundsByRemainder(byFund, rates(row.profile, bornBefore1960(staff.value(row.employee_id)), last));
+        t.doo += byFund.doo_cents;
+        t.upf += byFund.upf_cents;
+        t.ppf += byFund.ppf_cents;
+        t.health += byFund.health_cents;
         if (!civil)
             t.tax += row.tax_cents;
     }

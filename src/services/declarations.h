@@ -48,17 +48,6 @@ struct DeclarationSettings {
     QString email;
 };
 
-// The contribution rates of one kind of insured person by fund, in percent.
-struct FundRates {
-    Decimal doo_employer;
-    Decimal doo_employee;
-    Decimal health_employer;
-    Decimal health_employee;
-    Decimal ppf;
-    Decimal upf_employer;
-    Decimal upf_employee;
-};
-
 // One line of the split overview: a kind of insured person and a birth cohort on a date.
 struct SplitRow {
     QString profile;
@@ -118,7 +107,8 @@ struct Form1Record {
 };
 
 // One payment line of Declaration 6: kind 5 labour contributions, 4 civil contributions, 8 tax of the month,
-// 9 tax after the annual equalisation. Amounts: DOO, 0, UPF, PPF, health, 0, tax.
+// 6 advance tax of the civil contracts of the quarter, 9 tax after the annual equalisation. Amounts: DOO, 0, UPF,
+// PPF, health, 0, tax.
 struct Form6Group {
     int month = 0;
     int year = 0;
@@ -247,6 +237,9 @@ public:
     QByteArray form1File(int year, int month, QString *error, int *count) const;
     QList<Form6Group> form6(int year, int month) const;
     QList<Form6Group> form6Tax(int year, int month) const;
+    // The advance tax of the civil contracts withheld in the quarter that ends with the month: of the posted
+    // payrolls paid in it (ЗДДФЛ, чл. 65, ал. 10); 0 for a month that ends no quarter. Throws DbError.
+    Money quarterCivilTax(int year, int month) const;
     QByteArray form6File(const QList<Form6Group> &groups, QString *error) const;
 
     // Writes the file of the kind ("d1", "d6", "d6tax") and period ("2026-3") into its subfolder and logs it.

@@ -7,6 +7,7 @@
 #include "core/holidays.h"
 #include "core/identifiers.h"
 #include "core/sqlvalues.h"
+#include "declarations.h"
 #include "legalparams.h"
 #include "settingvalues.h"
 #include "support.h"
@@ -52,6 +53,7 @@ struct MonthRates {
     int employerSickDays = 0;
     Money disabilityRelief;
     Decimal minSelfInsured;
+    Money minWage;
 };
 
 struct ProfileRates {
@@ -83,6 +85,7 @@ public:
 
     const ProfileRates &profileRates(const QString &profile);
     Decimal healthRate(const QString &profile);
+    std::optional<FundRates> split(const QString &profile, bool old);
     const QHash<qint64, Money> &earlierDaily();
 
     QHash<qint64, Money> agreed;
@@ -94,6 +97,7 @@ private:
     QDate first;
     QHash<QString, ProfileRates> profiles;
     QHash<QString, Decimal> health;
+    QHash<QString, std::optional<FundRates>> splits;
     std::optional<QHash<qint64, Money>> earlier;
 };
 
@@ -154,6 +158,15 @@ Decimal MonthData::healthRate(const QString &profile)
     return *health.insert(profile, Decimal::parse(rate).value_or(Decimal{}));
 }
 
+std::optional<FundRates> MonthData::split(const QString &profile, bool old)
+{
+    const QString key = profile + (old ? QStringLiteral("|old") : QStringLiteral("|new"));
+    const auto found = splits.constFind(key);
+    if (found != splits.constEnd())
+        return *found;
+    return *splits.insert(key, DeclarationService(db, {}).rates(profile, old, first));
+}
+
 const QHash<qint64, Money> &MonthData::earlierDaily()
 {
     if (!earlier) {
@@ -178,6 +191,20 @@ const QHash<qint64, Money> &MonthData::earlierDaily()
 Money percentOf(const Money &amount, const Decimal &rate)
 {
     return amount.percent(rate);
+}
+
+void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split)
+{
+    row.upf_cents = row.ppf_cents = row.health_cents = Money{};
+    row.doo_cents = row.employee_cents + row.employer_cents;
+    if (!split)
+        return;
+    const Money &insurable = row.insurable_cents;
+    row.upf_cents = percentOf(insurable, Decimal{split->upf_employer.micros + split->upf_employee.micros});
+    row.ppf_cents = percentOf(insurable, split->ppf);
+    row.health_cents = percentOf(insurable, Decimal{split->health_employer.micros + split->health_employee.micros})
+        + row.health_extra_cents;
+    row.doo_cents -= row.upf_cents + row.ppf_cents + row.health_cents;
 }
 
 PayrollRow Payroll::total() const
@@ -303,6 +330,35 @@ Money PayrollService::salaryAt(const Employee &employee, const QDate &date) cons
     return Money{agreed.toLongLong()};
 }
 
+QString PayrollService::salaryNote(const Employee &employee, const QDate &date) const
+{
+    QString kind = employee.contract_kind;
+    int hours = employee.hours_per_day;
+    if (employee.id > 0) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT contract_kind, hours_per_day FROM employees WHERE id = ?"),
+                              {employee.id});
+        if (q.next()) {
+            kind = q.value(0).toString();
+            hours = q.value(1).toInt();
+        }
+    }
+    if (kind == QLatin1String("civil") || employee.contract.trimmed() == QLatin1String("Граждански договор"))
+        return {};
+    const Money minimum = centsOf(optionalParam(db, QStringLiteral("payroll.min_wage"), date));
+    hours = std::clamp(hours, 1, 8);
+    const Money due{mulDivRound(minimum.cents, hours, 8)};
+    if (employee.salary_cents >= due)
+        return {};
+    if (hours < 8)
+        return QStringLiteral("Заплатата %1 EUR е под минималната работна заплата за %2-часов работен ден (%3 EUR).")
+            .arg(employee.salary_cents.toString())
+            .arg(hours)
+            .arg(due.toString());
+    return QStringLiteral("Заплатата %1 EUR е под минималната работна заплата %2 EUR: по-ниска е допустима само при "
+                          "непълно работно време.")
+        .arg(employee.salary_cents.toString(), due.toString());
+}
+
 Decimal PayrollService::yearsOfService(const Employee &employee, const QDate &date)
 {
     qint64 years = 0;
@@ -396,16 +452,55 @@ void addEntries(PayrollRow &row, const Employee &e, const QList<PayEntry> &entri
     }
 }
 
-// A civil contract: the fee less the recognised expenses is insured and taxed.
-void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, int monthDays)
+// Whether the split by fund adds up to the row's rates, the employer's with the TZPB where it is charged.
+bool addsUp(const FundRates &split, const PayrollRow &row, const Decimal &tzpb)
+{
+    const qint64 employee = split.doo_employee.micros + split.health_employee.micros + split.upf_employee.micros;
+    const qint64 employer = split.doo_employer.micros + split.health_employer.micros + split.ppf.micros
+        + split.upf_employer.micros + tzpb.micros;
+    return employee == row.employee_rate.micros && employer == row.employer_rate.micros;
+}
+
+// The contributions on the insurable income. Where the split by fund adds up to the row's rates, each fund of each
+// part is rounded on its own (the ДОО, УПФ, ППФ and health of the employee and of the employer, and the TZPB) and the
+// parts are their sums, as the declarations give them; otherwise each part at its rate. Returns whether by fund.
+bool contributions(PayrollRow &row, const std::optional<FundRates> &split, const Decimal &tzpb)
+{
+    const Money &insurable = row.insurable_cents;
+    if (!split || !addsUp(*split, row, tzpb)) {
+        row.employee_cents = percentOf(insurable, row.employee_rate);
+        row.employer_cents = percentOf(insurable, row.employer_rate);
+        return false;
+    }
+    const auto part = [&](const Decimal &rate) { return percentOf(insurable, rate); };
+    const Money dooEmployee = part(split->doo_employee);
+    const Money upfEmployee = part(split->upf_employee);
+    const Money healthEmployee = part(split->health_employee);
+    const Money dooEmployer = part(split->doo_employer) + part(tzpb);
+    const Money upfEmployer = part(split->upf_employer);
+    const Money healthEmployer = part(split->health_employer);
+    row.ppf_cents = part(split->ppf);
+    row.employee_cents = dooEmployee + upfEmployee + healthEmployee;
+    row.employer_cents = dooEmployer + upfEmployer + healthEmployer + row.ppf_cents;
+    row.doo_cents = dooEmployee + dooEmployer;
+    row.upf_cents = upfEmployee + upfEmployer;
+    row.health_cents = healthEmployee + healthEmployer;
+    return true;
+}
+
+// A civil contract: the fee less the recognised expenses is taxed, and insured only when it is at least the minimum
+// wage (КСО, чл. 4, ал. 3, т. 5).
+void civilPay(PayrollRow &row, const Money &salary, const MonthRates &r, const std::optional<FundRates> &split,
+              int monthDays)
 {
     row.base_cents = salary;
     row.gross_cents = salary + row.extras_cents;
     const Money expenses = percentOf(row.gross_cents, r.civilExpenses);
-    row.insurable_cents = std::min(row.gross_cents - expenses, r.cap);
-    row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
-    row.tax_cents = percentOf(row.gross_cents - expenses - row.employee_cents, r.incomeTax);
-    row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
+    const Money afterExpenses = row.gross_cents - expenses;
+    row.insurable_cents = afterExpenses >= r.minWage ? std::min(afterExpenses, r.cap) : Money{};
+    if (!contributions(row, split, {}))
+        fundsByRemainder(row, split);
+    row.tax_cents = percentOf(afterExpenses - row.employee_cents, r.incomeTax);
     row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
     row.worked_days = monthDays;
 }
@@ -454,16 +549,16 @@ void paidAbsences(PayrollRow &row, const Employee &e, MonthData &month, const Mo
 }
 
 // Gross, contributions, tax and net; the employer's health contribution on the minimum income for benefit days.
-void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, MonthData &month, int monthDays)
+void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, MonthData &month,
+                      const std::optional<FundRates> &split, int monthDays)
 {
     row.gross_cents = row.base_cents + row.seniority_cents + row.extras_cents + row.leave_cents + row.sick_cents;
     row.insurable_cents = std::min(row.gross_cents, r.cap);
-    row.employee_cents = percentOf(row.insurable_cents, row.employee_rate);
+    const bool byFund = contributions(row, split, r.tzpb);
     row.relief_cents = e.disability ? r.disabilityRelief : Money{};
     const Money taxBase = row.gross_cents - row.employee_cents - row.relief_cents;
     row.tax_cents = taxBase.cents > 0 ? percentOf(taxBase, r.incomeTax) : Money{};
     row.net_cents = row.gross_cents - row.employee_cents - row.tax_cents - row.deductions_cents;
-    row.employer_cents = percentOf(row.insurable_cents, row.employer_rate);
 
     if (row.benefit_days > 0 && r.minSelfInsured.micros > 9999) {
         row.health_base_cents = monthDays > 0
@@ -471,7 +566,10 @@ void employmentTotals(PayrollRow &row, const Employee &e, const MonthRates &r, M
             : Money{};
         row.health_extra_cents = percentOf(row.health_base_cents, month.healthRate(row.profile));
         row.employer_cents += row.health_extra_cents;
+        row.health_cents += row.health_extra_cents;
     }
+    if (!byFund)
+        fundsByRemainder(row, split);
 }
 
 MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzpb)
@@ -488,6 +586,7 @@ MonthRates monthRates(const Database &db, const QDate &first, const Decimal &tzp
     r.employerSickDays = int(optionalParam(db, QStringLiteral("payroll.sick_employer_days"), first).micros / 1000000);
     r.disabilityRelief = centsOf(optionalParam(db, QStringLiteral("payroll.disability_relief"), first));
     r.minSelfInsured = optionalParam(db, QStringLiteral("payroll.min_self_insured"), first);
+    r.minWage = centsOf(optionalParam(db, QStringLiteral("payroll.min_wage"), first));
     return r;
 }
 
@@ -521,9 +620,10 @@ Payroll PayrollService::calculate(int year, int month) const
         row.working_days = monthDays;
         const Money salary = data.agreed.value(e.id, e.salary_cents);
         profileRates(row, r, data, civil);
+        const std::optional<FundRates> split = data.split(row.profile, DeclarationService::bornBefore1960(e));
         addEntries(row, e, data.entries.value(e.id), salary, monthDays);
         if (civil) {
-            civilPay(row, salary, r, monthDays);
+            civilPay(row, salary, r, split, monthDays);
             payroll.rows << row;
             continue;
         }
@@ -543,7 +643,7 @@ Payroll PayrollService::calculate(int year, int month) const
         const Money fullMonth = salary + Money{mulDivRound(salary.cents, seniorityPercent, Percent)};
         const Money fallbackDaily = monthDays > 0 ? Money{roundedDivide(fullMonth.cents, monthDays)} : Money{};
         paidAbsences(row, e, data, fallbackDaily, r);
-        employmentTotals(row, e, r, data, monthDays);
+        employmentTotals(row, e, r, data, split, monthDays);
         payroll.rows << row;
     }
     return payroll;

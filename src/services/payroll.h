@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tuvel {
 
 // One row of `employees`: the basic data and the employee file, without the insured-person data.
@@ -67,6 +69,23 @@ struct PayrollRow {
     int unpaid_days = 0;
     Money health_base_cents;
     Money health_extra_cents;
+    // The contributions by fund, both parts: ДОО with ТЗПБ, УПФ, ППФ, and health with the health contribution on
+    // benefit days; together the employee's and the employer's part.
+    Money doo_cents;
+    Money upf_cents;
+    Money ppf_cents;
+    Money health_cents;
+};
+
+// The contribution rates of one kind of insured person by fund, in percent.
+struct FundRates {
+    Decimal doo_employer;
+    Decimal doo_employee;
+    Decimal health_employer;
+    Decimal health_employee;
+    Decimal ppf;
+    Decimal upf_employer;
+    Decimal upf_employee;
 };
 
 // A month's payroll.
@@ -88,6 +107,10 @@ struct Payroll {
 // The percentage of an amount, the rate as a percent (13.78 % = 13,780,000).
 Money percentOf(const Money &amount, const Decimal &rate);
 
+// The row's contributions by fund where they were worked out as one sum per part: УПФ, ППФ and health from the
+// split on the insurable income, ДОО what remains; all in ДОО without a split.
+void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split);
+
 // Employees and the monthly payroll.
 struct PayrollService {
     const Database &db;
@@ -97,6 +120,10 @@ struct PayrollService {
     QList<Employee> employees() const;
     // Adds (id 0) or changes an employee's basic data; the result id is the employee's.
     OpResult saveEmployee(const Employee &employee) const;
+    // What to tell when the employee's salary is below the minimum wage valid on the date, prorated to the hours of
+    // the working day (a part-time contract may pay less); empty for a civil contract and a salary not below it.
+    // Throws DbError.
+    QString salaryNote(const Employee &employee, const QDate &date) const;
     // The monthly salary valid on the date: the latest agreement, else the employee's own.
     Money salaryAt(const Employee &employee, const QDate &date) const;
     // Whole years of service on the date, prior service included, in millionths.

@@ -33,7 +33,8 @@ QString monthLabel(int year, int month)
 const char *const LineColumns =
     "gross_cents, insurable_cents, employee_cents, tax_cents, net_cents, employer_cents, base_cents, seniority_cents, "
     "extras_cents, leave_cents, sick_cents, deductions_cents, working_days, worked_days, leave_days, sick_days, profile, "
-    "centre_value_id, employer_sick_days, benefit_days, unpaid_days, health_base_cents, health_extra_cents, relief_cents";
+    "centre_value_id, employer_sick_days, benefit_days, unpaid_days, health_base_cents, health_extra_cents, relief_cents, "
+    "doo_cents, upf_cents, ppf_cents, health_cents";
 
 PayrollRow storedRow(const QSqlQuery &q)
 {
@@ -56,7 +57,9 @@ PayrollRow storedRow(const QSqlQuery &q)
     r.unpaid_days = q.value(column++).toInt();
     r.health_base_cents = Money{q.value(column++).toLongLong()};
     r.health_extra_cents = Money{q.value(column++).toLongLong()};
-    r.relief_cents = Money{q.value(column).toLongLong()};
+    r.relief_cents = Money{q.value(column++).toLongLong()};
+    for (Money *m : {&r.doo_cents, &r.upf_cents, &r.ppf_cents, &r.health_cents})
+        *m = Money{q.value(column++).toLongLong()};
     // A line stored before the breakdown was kept: all of it is base pay.
     if (r.base_cents.cents == 0 && r.extras_cents.cents == 0 && r.leave_cents.cents == 0 && r.sick_cents.cents == 0)
         r.base_cents = r.gross_cents;
@@ -92,8 +95,16 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
                 QStringLiteral("Осигуровки за сметка на работодателя"));
     lines << journalLine(QStringLiteral("421"), QStringLiteral("461"), total.employee_cents,
                          QStringLiteral("Лични осигурителни вноски"));
-    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents,
+    // The tax of salaries and the advance tax of civil contracts, each by its own article.
+    Money civilTax;
+    for (const PayrollRow &row : fresh.rows) {
+        if (row.profile == QLatin1String("CIV"))
+            civilTax += row.tax_cents;
+    }
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), total.tax_cents - civilTax,
                          QStringLiteral("Данък по чл. 42 ЗДДФЛ"));
+    lines << journalLine(QStringLiteral("421"), QStringLiteral("454"), civilTax,
+                         QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ"));
     QSqlQuery deductions = db.exec(QStringLiteral("SELECT el.account, el.name, SUM(en.amount_cents) FROM pay_entries en "
                                                   "JOIN pay_elements el ON el.code = en.element_code WHERE en.year = ? "
                                                   "AND en.month = ? AND el.kind = 'deduction' GROUP BY el.code"),
@@ -108,7 +119,7 @@ QList<EntryLine> payrollJournal(const Database &db, const Payroll &fresh)
 void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &rows)
 {
     const QString sql = QStringLiteral("INSERT INTO payroll_lines (document_id, employee_id, %1) VALUES (?, ?%2)")
-                            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(24));
+                            .arg(QLatin1String(LineColumns), QStringLiteral(", ?").repeated(28));
     for (const PayrollRow &r : rows) {
         const QVariant centre = r.centre_value_id > 0 ? QVariant(r.centre_value_id) : QVariant(QMetaType(QMetaType::LongLong));
         const Money relief = std::min(r.relief_cents, r.gross_cents - r.employee_cents);
@@ -117,7 +128,8 @@ void storeLines(const Database &db, qint64 documentId, const QList<PayrollRow> &
                       r.seniority_cents.cents, r.extras_cents.cents, r.leave_cents.cents, r.sick_cents.cents,
                       r.deductions_cents.cents, r.working_days, r.worked_days, r.leave_days, r.sick_days, r.profile,
                       centre, r.employer_sick_days, r.benefit_days, r.unpaid_days, r.health_base_cents.cents,
-                      r.health_extra_cents.cents, relief.cents});
+                      r.health_extra_cents.cents, relief.cents, r.doo_cents.cents, r.upf_cents.cents,
+                      r.ppf_cents.cents, r.health_cents.cents});
     }
 }
 
@@ -147,7 +159,8 @@ Payroll PayrollService::payroll(int year, int month) const
                        "l.net_cents, l.employer_cents, l.base_cents, l.seniority_cents, l.extras_cents, l.leave_cents, "
                        "l.sick_cents, l.deductions_cents, l.working_days, l.worked_days, l.leave_days, l.sick_days, "
                        "l.profile, COALESCE(l.centre_value_id, 0), l.employer_sick_days, l.benefit_days, "
-                       "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents FROM payroll_lines l "
+                       "l.unpaid_days, l.health_base_cents, l.health_extra_cents, l.relief_cents, l.doo_cents, "
+                       "l.upf_cents, l.ppf_cents, l.health_cents FROM payroll_lines l "
                        "JOIN employees e ON e.id = l.employee_id WHERE l.document_id = ? ORDER BY e.hired_on, e.id"),
         {documentId});
     QList<PayrollRow> stored;

@@ -9,6 +9,8 @@
 #include "services/hr.h"
 #include "services/payroll.h"
 
+#include <algorithm>
+
 namespace tuvel::forms {
 
 namespace {
@@ -89,8 +91,13 @@ QVariantMap employeeSubmit(const Env &env, const QString &arg, const QVariantMap
     e.left_on = dateValue(values, QStringLiteral("left"));
     e.salary_cents = *salary;
     e.iban = text(values, QStringLiteral("iban"));
-    return done(env, PayrollService{env.db, env.user}.saveEmployee(e),
-                QStringLiteral("Служителят %1 е записан.").arg(e.name));
+    const PayrollService service{env.db, env.user};
+    // A salary under the minimum wage is saved with a word about it.
+    const QString note = service.salaryNote(e, std::max(e.hired_on, env.period));
+    QString message = QStringLiteral("Служителят %1 е записан.").arg(e.name);
+    if (!note.isEmpty())
+        message += QLatin1Char(' ') + note;
+    return done(env, service.saveEmployee(e), message);
 }
 
 QVariantMap fileForm(const Env &env, const QString &arg)

@@ -64,6 +64,7 @@ struct Month {
     QList<Form1Record> form1;
     int lacking = 0;
     FundTotals funds;
+    Money civilTax; // of the quarter, ordered with its last month
     Money tax;
     QDate paidOn;
     bool ordered = false;
@@ -86,6 +87,7 @@ Month readMonth(const Context &ctx)
     for (const Form1Record &r : m.form1)
         m.lacking += r.errors.isEmpty() ? 0 : 1;
     m.funds = service.funds(m.year, m.month, QStringLiteral("all"));
+    m.civilTax = service.quarterCivilTax(m.year, m.month);
     for (const Form6Group &g : service.form6Tax(m.year, m.month))
         m.tax += g.amounts[6];
     m.paidOn = service.paidOn(m.year, m.month);
@@ -151,7 +153,7 @@ void addPayments(const Context &ctx, const Month &m, Table &t)
     Row budget = overviewRow(
         QStringLiteral("Плащания към бюджета"),
         QStringLiteral("вноски %1 EUR и данък %2 EUR · по сметките на НАП")
-            .arg((f.doo + f.upf + f.ppf + f.health).toString(), f.tax.toString()),
+            .arg((f.doo + f.upf + f.ppf + f.health).toString(), (f.tax + m.civilTax).toString()),
         !posted     ? m.missing
         : m.ordered ? cell(QStringLiteral("Наредени"), QStringLiteral("ok"))
                     : cell(QStringLiteral("Не са наредени"), QStringLiteral("muted")),

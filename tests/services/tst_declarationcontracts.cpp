@@ -489,18 +489,21 @@ void TestDeclarationContracts::declaration6AgreesWithJournal()
             .toLongLong();
     };
 
-    // By hand, each fund rounded once per line: УПФ 5 % of 2 000,00 + 600,00 + 1 672,72 + 2 111,64 + 1 100,00 =
-    // 100,00 + 30,00 + 83,64 + 105,58 + 55,00 = 374,22; health 8 %: 160,00 + 48,00 + 133,82 + 168,93 + 88,00 plus the
-    // sick line's 3,60 = 602,35; ДОО the rest of 1 457,06 + 1 031,34 = 2 488,40, i.e. 1 511,83.
+    // By hand, each fund of each part rounded on its own per line. УПФ 2,2 % + 2,8 % of 2 000,00, 600,00, 1 672,72,
+    // 2 111,64 and 1 100,00: 44,00 + 56,00, 13,20 + 16,80, 36,80 + 46,84, 46,46 + 59,13, 24,20 + 30,80 = 374,23.
+    // Health 3,2 % + 4,8 %: 64,00 + 96,00, 19,20 + 28,80, 53,53 + 80,29, 67,57 + 101,36, 35,20 + 52,80, and the sick
+    // line's 3,60 = 602,35. ДОО 8,38 % + 10,92 % + 0,9 %: 167,60 + 218,40 + 18,00, 50,28 + 65,52 + 5,40, 140,17 +
+    // 182,66 + 15,05, 176,96 + 230,59 + 19,00, 92,18 + 120,12 + 9,90 = 1 511,83. Together 2 488,41: 1 457,06 for the
+    // employer and 1 031,35 for the employees.
     const QList<Form6Group> d6 = s.service().form6(2026, 6);
     QCOMPARE(d6.size(), 1);
     QCOMPARE(d6.at(0).kind, 5);
     QCOMPARE(d6.at(0).amounts[0].cents, 151183);
-    QCOMPARE(d6.at(0).amounts[2].cents, 37422);
+    QCOMPARE(d6.at(0).amounts[2].cents, 37423);
     QCOMPARE(d6.at(0).amounts[3].cents, 0);
     QCOMPARE(d6.at(0).amounts[4].cents, 60235);
     QCOMPARE(journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")),
-             qint64(248840));
+             qint64(248841));
     QCOMPARE((d6.at(0).amounts[0] + d6.at(0).amounts[2] + d6.at(0).amounts[3] + d6.at(0).amounts[4]).cents,
              journal(QStringLiteral("605"), QStringLiteral("461")) + journal(QStringLiteral("421"), QStringLiteral("461")));
 

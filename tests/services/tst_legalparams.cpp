@@ -223,7 +223,7 @@ void TestLegalParams::lists()
     Legal b;
     const auto s = b.service();
     const QList<LegalParamDef> defs = s.defs();
-    QCOMPARE(defs.size(), 41);
+    QCOMPARE(defs.size(), 42);
     QCOMPARE(defs.first().key, QStringLiteral("vat.rate.standard"));
     // Equal sort numbers go by key.
     const auto at = [&](const QString &key) {
@@ -435,7 +435,7 @@ void TestLegalParams::bundledPackageIsInForce()
     QCOMPARE(p.version, QStringLiteral("2026.11.22"));
     QCOMPARE(p.issuedOn, QDate(2026, 11, 22));
     QCOMPARE(p.sha256, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-    QCOMPARE(p.rows.size(), 13);
+    QCOMPARE(p.rows.size(), 14);
     for (const LegalPackageRow &row : p.rows)
         QCOMPARE(row.status, QStringLiteral("same"));
     QCOMPARE(p.pending(), 0);

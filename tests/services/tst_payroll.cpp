@@ -129,6 +129,8 @@ private slots:
     void saveEmployeeRefuses_data();
     void saveEmployeeRefuses();
     void saveEmployeeStores();
+    void salaryNote_data();
+    void salaryNote();
     void salaryAtAndService_data();
     void salaryAtAndService();
     void workingDays();
@@ -230,6 +232,44 @@ void TestPayroll::saveEmployeeStores()
 
     b.auditor();
     QVERIFY(b.service(QStringLiteral("Мария Одиторова")).saveEmployee(person()).error.startsWith(QStringLiteral("Нямате право")));
+}
+
+void TestPayroll::salaryNote_data()
+{
+    QTest::addColumn<QString>("columns"); // of the stored employee; empty for a new one
+    QTest::addColumn<qint64>("salary");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("note");
+    const QDate march(2026, 3, 1);
+    const QString full = QStringLiteral("Заплатата 500,00 EUR е под минималната работна заплата 620,20 EUR: по-ниска е "
+                                        "допустима само при непълно работно време.");
+    QTest::newRow("new, under the minimum wage") << QString() << qint64(50000) << march << full;
+    QTest::newRow("stored, under it") << QStringLiteral("hours_per_day = 8") << qint64(50000) << march << full;
+    QTest::newRow("at it") << QStringLiteral("hours_per_day = 8") << qint64(62020) << march << QString();
+    // Four hours a day: 620,20 × 4 ÷ 8 = 310,10.
+    QTest::newRow("part time at its share") << QStringLiteral("hours_per_day = 4") << qint64(31010) << march << QString();
+    QTest::newRow("part time under its share")
+        << QStringLiteral("hours_per_day = 4") << qint64(30000) << march
+        << QStringLiteral("Заплатата 300,00 EUR е под минималната работна заплата за 4-часов работен ден (310,10 EUR).");
+    QTest::newRow("civil contract") << QStringLiteral("contract_kind = 'civil'") << qint64(30000) << march << QString();
+    QTest::newRow("no minimum wage yet") << QStringLiteral("hours_per_day = 8") << qint64(30000) << QDate(2025, 12, 1)
+                                         << QString();
+}
+
+void TestPayroll::salaryNote()
+{
+    QFETCH(QString, columns);
+    QFETCH(qint64, salary);
+    QFETCH(QDate, date);
+    QFETCH(QString, note);
+    Staff b;
+    Employee e = person();
+    e.salary_cents = Money{salary};
+    if (!columns.isEmpty())
+        e.id = b.hire(QStringLiteral("2020-01-01"), salary, columns);
+    QCOMPARE(b.service().salaryNote(e, date), note);
+    // A note, not a refusal.
+    QCOMPARE(b.service().saveEmployee(e).error, QString());
 }
 
 void TestPayroll::salaryAtAndService_data()
@@ -398,12 +438,14 @@ void TestPayroll::capAndRateChanges()
 {
     Staff b;
     const qint64 id = b.hire(QStringLiteral("2020-01-01"), 300000);
-    // Above the cap the contributions stop at it; the tax base keeps the full gross.
-    QCOMPARE(money(b.row(2026, 7, id)), QStringLiteral("300000 211164 29098 27090 243812 41008"));
+    // Above the cap the contributions stop at it, each fund on its own: 176,96 + 46,46 + 67,57 = 290,99 of 2 111,64;
+    // the tax base keeps the full gross: 10 % of 2 709,01 = 270,90.
+    QCOMPARE(money(b.row(2026, 7, id)), QStringLiteral("300000 211164 29099 27090 243811 41008"));
     // The cap rises on 1 August: only the months from August change.
     QCOMPARE(money(b.row(2026, 8, id)), QStringLiteral("300000 230000 31694 26831 241475 44666"));
     b.param(QStringLiteral("payroll.employee_rate"), QStringLiteral("2026-09-01"), QStringLiteral("14"));
     QCOMPARE(b.row(2026, 8, id).employee_cents.cents, 31694);
+    // The split by fund no longer adds up to the rate: 14 % of 2 300,00 at once.
     QCOMPARE(b.row(2026, 9, id).employee_cents.cents, 32200);
     QCOMPARE(b.service().calculate(2026, 9).employee_rate.micros, 14000000);
 }
@@ -451,7 +493,9 @@ void TestPayroll::sickness()
     // The health contribution on 5 benefit days of the minimum income 550,66: 125,15 at 4,8 %.
     QCOMPARE(r.health_base_cents.cents, 12515);
     QCOMPARE(r.health_extra_cents.cents, 601);
-    QCOMPARE(r.employer_cents, percentOf(r.insurable_cents, r.employer_rate) + Money{601});
+    // 1 545,45 worked: 168,76 + 13,91 + 74,18 + 43,27 = 300,12 by fund, and the 6,01.
+    QCOMPARE(r.employer_cents.cents, 30012 + 601);
+    QCOMPARE(r.health_cents.cents, 4945 + 7418 + 601);
 
     // A sickness of five working days: two paid by the employer at 70 % of the daily pay.
     const qint64 fresh = b.hire(QStringLiteral("2020-01-01"), 200000);
@@ -579,7 +623,8 @@ void TestPayroll::monthDocument()
     // Sick Mon–Fri: 17 days worked = 1 545,45; 2 days by the employer at 70 % of 90,91 = 127,27; gross 1 672,72;
     // 230,50; 10 % of 1 442,22 = 144,22; 324,84 and 4,8 % health on 550,66 × 3 ÷ 22 = 75,09, i.e. 3,60.
     // Paid leave of 5 days, first time: 3 000,00 × 17 ÷ 22 = 2 318,18 and 5 × 136,36 = 681,80; gross 2 999,98 over
-    // the cap of 2 111,64: 290,98; 10 % of 2 709,00 = 270,90; 410,08.
+    // the cap of 2 111,64, each fund on its own: 176,96 + 46,46 + 67,57 = 290,99; 10 % of 2 708,99 = 270,90; 230,59 +
+    // 19,00 + 101,36 + 59,13 = 410,08.
     // Hired on the 16th: 11 of 22 days of 2 200,00 = 1 100,00: 151,58; 10 % of 948,42 = 94,84; 213,62.
     const Payroll p = b.service().payroll(2026, 6);
     QCOMPARE(p.document_id, made.id);
@@ -589,7 +634,7 @@ void TestPayroll::monthDocument()
         {full, QStringLiteral("200000 200000 27560 17244 155196 38840")},
         {part, QStringLiteral("60000 60000 8268 5173 46559 11652")},
         {sick, QStringLiteral("167272 167272 23050 14422 129800 32844")},
-        {leave, QStringLiteral("299998 211164 29098 27090 243810 41008")},
+        {leave, QStringLiteral("299998 211164 29099 27090 243809 41008")},
         {fresh, QStringLiteral("110000 110000 15158 9484 85358 21362")},
     };
     for (const PayrollRow &r : p.rows)
@@ -602,10 +647,10 @@ void TestPayroll::monthDocument()
     QCOMPARE(b.journal(made.id),
              (QStringList{QStringLiteral("604 421 837270 Начислени брутни заплати"),
                           QStringLiteral("605 461 145706 Осигуровки за сметка на работодателя"),
-                          QStringLiteral("421 461 103134 Лични осигурителни вноски"),
+                          QStringLiteral("421 461 103135 Лични осигурителни вноски"),
                           QStringLiteral("421 454 73413 Данък по чл. 42 ЗДДФЛ")}));
-    // 421 is left with the total net pay: 8 372,70 − 1 031,34 − 734,13 = 6 607,23.
-    QCOMPARE(p.total().net_cents.cents, 660723);
+    // 421 is left with the total net pay: 8 372,70 − 1 031,35 − 734,13 = 6 607,22.
+    QCOMPARE(p.total().net_cents.cents, 660722);
 
     // A payroll once made keeps its figures when salaries and rates change.
     b.db->exec(QStringLiteral("UPDATE employees SET salary_cents = 999900 WHERE id = ?"), {full});

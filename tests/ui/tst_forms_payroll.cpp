@@ -36,9 +36,15 @@ void TestFormsPayroll::employee_data()
     QTest::addColumn<QString>("salary");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("error");
-    QTest::newRow("no salary") << "" << "31.02.2026" << "Невалидна заплата.";
-    QTest::newRow("no such day") << "1000" << "31.02.2026" << "Датата на напускане е във вид дд.мм.гггг.";
-    QTest::newRow("saved") << "1 234,56" << "" << "";
+    QTest::addColumn<QString>("message");
+    const QString saved = QStringLiteral("Служителят Мария Иванова е записан.");
+    QTest::newRow("no salary") << "" << "31.02.2026" << "Невалидна заплата." << "";
+    QTest::newRow("no such day") << "1000" << "31.02.2026" << "Датата на напускане е във вид дд.мм.гггг." << "";
+    QTest::newRow("saved") << "1 234,56" << "" << "" << saved;
+    QTest::newRow("under the minimum wage")
+        << "500" << "" << ""
+        << saved + QStringLiteral(" Заплатата 500,00 EUR е под минималната работна заплата 620,20 EUR: по-ниска е "
+                                  "допустима само при непълно работно време.");
 }
 
 void TestFormsPayroll::employee()
@@ -46,6 +52,7 @@ void TestFormsPayroll::employee()
     QFETCH(QString, salary);
     QFETCH(QString, left);
     QFETCH(QString, error);
+    QFETCH(QString, message);
     PayrollForms c;
     QCOMPARE(c.forms.form(QStringLiteral("employee:new")).value(QStringLiteral("title")).toString(),
              QStringLiteral("Нов служител"));
@@ -56,10 +63,9 @@ void TestFormsPayroll::employee()
                                                   {QStringLiteral("salary"), salary},
                                                   {QStringLiteral("left"), left}}));
     QCOMPARE(c.error(answer), error);
-    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM employees WHERE salary_cents = 123456")).toInt(),
-             error.isEmpty() ? 1 : 0);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM employees")).toInt(), error.isEmpty() ? 1 : 0);
     if (error.isEmpty())
-        QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Служителят Мария Иванова е записан."));
+        QCOMPARE(answer.value(QStringLiteral("message")).toString(), message);
 }
 
 void TestFormsPayroll::fileAndAbsence()

@@ -104,6 +104,7 @@ private slots:
     void overviewStates_data();
     void overviewStates();
     void overviewProgress();
+    void overviewCivilTax();
     void salaryFileState_data();
     void salaryFileState();
     void form1Rows();
@@ -223,6 +224,25 @@ void TestDeclarationViews::overviewProgress()
     rows = rowsOf(c.view(QStringLiteral("hr.d")));
     QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 172,44 EUR"));
     QCOMPARE(c.view(QStringLiteral("hr.d")).rows.at(6).confirm.title, QStringLiteral("Плащания към бюджета за 03.2026"));
+}
+
+// March ends the quarter: the advance tax of a civil contract paid in it joins the tax of the salaries.
+void TestDeclarationViews::overviewCivilTax()
+{
+    DeclCompany c;
+    const qint64 civil = c.hire(QStringLiteral("Гражданин Петров"), QStringLiteral("8001011234"),
+                                QStringLiteral("contract_kind = 'civil'"));
+    const qint64 doc = c.payroll(true);
+    c.line(doc, c.employee);
+    c.line(doc, civil, QStringLiteral("CIV"));
+    // Both lines: 137,80 + 194,20 = 332,00 of contributions and 86,22 of tax each.
+    QList<QStringList> rows = rowsOf(c.view(QStringLiteral("hr.d")));
+    QCOMPARE(rows.at(2).at(1), QStringLiteral("данъкът се декларира за месеца, през който заплатите са изплатени"));
+    QCOMPARE(rows.at(4).at(1), QStringLiteral("вноски 664,00 EUR и данък 86,22 EUR · по сметките на НАП"));
+    QCOMPARE(c.service().setPaidOn(2026, 3, QDate(2026, 3, 31)).error, QString());
+    rows = rowsOf(c.view(QStringLiteral("hr.d")));
+    QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 172,44 EUR"));
+    QCOMPARE(rows.at(4).at(1), QStringLiteral("вноски 664,00 EUR и данък 172,44 EUR · по сметките на НАП"));
 }
 
 void TestDeclarationViews::salaryFileState_data()

@@ -1,0 +1,364 @@
+// The payroll of 2026 worked out by hand from the law: the funds each to the cent, a civil contract under the
+// minimum wage, and what the month's 461 is declared and ordered as.
+
+#include "bookfixture.h"
+
+#include "services/declarations.h"
+#include "services/documents.h"
+#include "services/payroll.h"
+
+using namespace tuvel;
+using tuvel::test::Books;
+
+namespace {
+
+const QString Clerk = QStringLiteral("Иван Петров");
+
+// A new company with the accounts of the payroll's journal, its EIK for the budget orders and the TZPB at 0,9 %.
+struct Company : Books {
+    Company()
+    {
+        for (const char *code : {"604", "605"})
+            account(QString::fromLatin1(code), QStringLiteral("expense"));
+        for (const char *code : {"421", "454", "461"})
+            account(QString::fromLatin1(code), QStringLiteral("passive"));
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik) VALUES (1, 'Алфа ООД', '123456789')"));
+    }
+
+    PayrollService payroll() const { return PayrollService{d(), Clerk}; }
+    DeclarationService declarations() const { return DeclarationService(d(), Clerk); }
+
+    // An employee written directly; `columns` are SQL assignments of the employee file.
+    qint64 hire(qint64 salary, const QString &columns = {}, const QString &hired = QStringLiteral("2020-01-01"))
+    {
+        const qint64 id = db->exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) "
+                                                  "VALUES ('Служител', ?, ?)"),
+                                   {hired, salary})
+                              .lastInsertId()
+                              .toLongLong();
+        if (!columns.isEmpty())
+            db->exec(QStringLiteral("UPDATE employees SET %1 WHERE id = ?").arg(columns), {id});
+        return id;
+    }
+    void absence(qint64 employee, const QString &kind, const QString &from, const QString &to)
+    {
+        db->exec(QStringLiteral("INSERT INTO absences (employee_id, kind, from_date, to_date) VALUES (?, ?, ?, ?)"),
+                 {employee, kind, from, to});
+    }
+    // Prepares and posts the month's payroll; the document's id.
+    qint64 post(int year, int month)
+    {
+        const OpResult made = payroll().prepare(year, month);
+        if (!made.ok())
+            return 0;
+        DocumentService documents(d(), Clerk, PostingAccounts{});
+        documents.guard = rights::entry::Hr;
+        return documents.post(made.id).ok() ? made.id : 0;
+    }
+    // The document's journal as "debit credit amount note" lines, in order.
+    QStringList journal(qint64 doc) const
+    {
+        QStringList lines;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents, note FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {doc});
+        while (q.next())
+            lines << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString(), q.value(1).toString(),
+                                                       q.value(2).toString(), q.value(3).toString());
+        return lines;
+    }
+    qint64 sum(const QString &sql, const QVariantList &values = {}) const
+    {
+        return db->scalar(sql, values).toLongLong();
+    }
+    // "code amount basis" of the budget orders, by id.
+    QStringList orders() const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT account_code, amount_cents, basis FROM budget_payments ORDER BY id"));
+        while (q.next())
+            list << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return list;
+    }
+};
+
+QString line(const char *accounts, qint64 amount, const char *note)
+{
+    const QStringList pair = QString::fromLatin1(accounts).split(QLatin1Char(' '));
+    return QStringLiteral("%1 %2 %3 %4").arg(pair.at(0), pair.at(1)).arg(amount).arg(QString::fromUtf8(note));
+}
+
+const char *const Gross = "Начислени брутни заплати";
+const char *const Employer = "Осигуровки за сметка на работодателя";
+const char *const Personal = "Лични осигурителни вноски";
+const char *const SalaryTax = "Данък по чл. 42 ЗДДФЛ";
+const char *const CivilTax = "Авансов данък по чл. 65 ЗДДФЛ";
+
+using Parts = QList<qint64>;
+
+} // namespace
+
+class TestPayrollLaw : public QObject {
+    Q_OBJECT
+
+private slots:
+    void july_data();
+    void july();
+    void fundsAgree();
+    void civilTaxOfTheQuarter();
+};
+
+// July 2026 has 23 working days; the cap is 2 111,64, the minimum wage 620,20, the TZPB 0,9 % and the tax 10 %.
+// A person born after 1959 (T3 "new"): ДОО 8,38 + УПФ 2,2 + ЗО 3,2 for the employee; ДОО 10,92 + ТЗПБ 0,9 + ЗО 4,8
+// + УПФ 2,8 for the employer. Born before 1960 (T3 "old"): 10,58 + 0 + 3,2; 13,72 + 0,9 + 4,8 + 0. A civil contract
+// (CIV "new"): 6,58 + 2,2 + 3,2; 8,22 + 0 + 4,8 + 2,8. Each fund is rounded half up to the cent on its own.
+void TestPayrollLaw::july_data()
+{
+    QTest::addColumn<QString>("columns");  // the employee file
+    QTest::addColumn<QString>("hired");
+    QTest::addColumn<QString>("absence");  // "kind from to", or empty
+    QTest::addColumn<qint64>("salary");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<qint64>("insurable");
+    QTest::addColumn<Parts>("employee");   // ДОО, УПФ, ЗО
+    QTest::addColumn<Parts>("employer");   // ДОО, ТЗПБ, ЗО, УПФ, and the health on benefit days
+    QTest::addColumn<qint64>("expenses");  // of a civil contract, 25 %
+    QTest::addColumn<qint64>("taxBase");
+    QTest::addColumn<qint64>("tax");
+    QTest::addColumn<qint64>("net");
+    QTest::addColumn<QStringList>("journal");
+
+    const QString labour;
+    const QString from2020 = QStringLiteral("2020-01-01");
+    // 620,20: 51,97276 · 13,6444 · 19,8464 → 51,97 + 13,64 + 19,85 = 85,46; 67,72584 · 5,5818 · 29,7696 · 17,3656 →
+    // 67,73 + 5,58 + 29,77 + 17,37 = 120,45 (one rate of 19,42 % gives 120,44). Tax 10 % of 620,20 − 85,46 = 534,74:
+    // 53,47; net 620,20 − 85,46 − 53,47 = 481,27.
+    QTest::newRow("minimum wage") << labour << from2020 << QString() << qint64(62020) << qint64(62020) << qint64(62020)
+                                  << Parts{5197, 1364, 1985} << Parts{6773, 558, 2977, 1737, 0} << qint64(0)
+                                  << qint64(53474) << qint64(5347) << qint64(48127)
+                                  << QStringList{line("604 421", 62020, Gross), line("605 461", 12045, Employer),
+                                                 line("421 461", 8546, Personal), line("421 454", 5347, SalaryTax)};
+    // 3 000,00 insured on the cap of 2 111,64: 176,955432 · 46,45608 · 67,57248 → 176,96 + 46,46 + 67,57 = 290,99
+    // (290,98 at 13,78 %); 230,591088 · 19,00476 · 101,35872 · 59,12592 → 230,59 + 19,00 + 101,36 + 59,13 = 410,08.
+    // Tax 10 % of 3 000,00 − 290,99 = 2 709,01: 270,90; net 3 000,00 − 290,99 − 270,90 = 2 438,11.
+    QTest::newRow("above the cap") << labour << from2020 << QString() << qint64(300000) << qint64(300000)
+                                   << qint64(211164) << Parts{17696, 4646, 6757} << Parts{23059, 1900, 10136, 5913, 0}
+                                   << qint64(0) << qint64(270901) << qint64(27090) << qint64(243811)
+                                   << QStringList{line("604 421", 300000, Gross), line("605 461", 41008, Employer),
+                                                  line("421 461", 29099, Personal), line("421 454", 27090, SalaryTax)};
+    // Hired on Thursday the 16th: 12 of 23 days of 2 000,00 = 1 043,478 → 1 043,48. 87,443624 · 22,95656 · 33,39136 →
+    // 87,44 + 22,96 + 33,39 = 143,79; 113,948016 · 9,39132 · 50,08704 · 29,21744 → 113,95 + 9,39 + 50,09 + 29,22 =
+    // 202,65 (202,64 at 19,42 %). Tax 10 % of 899,69: 89,97; net 1 043,48 − 143,79 − 89,97 = 809,72.
+    QTest::newRow("part month") << labour << QStringLiteral("2026-07-16") << QString() << qint64(200000)
+                                << qint64(104348) << qint64(104348) << Parts{8744, 2296, 3339}
+                                << Parts{11395, 939, 5009, 2922, 0} << qint64(0) << qint64(89969) << qint64(8997)
+                                << qint64(80972)
+                                << QStringList{line("604 421", 104348, Gross), line("605 461", 20265, Employer),
+                                               line("421 461", 14379, Personal), line("421 454", 8997, SalaryTax)};
+    // Sick Monday 6th to Friday 10th: 18 days worked of 2 000,00 = 1 565,217 → 1 565,22; the employer pays two days
+    // at 70 % of 86,96 a day (1 565,22 ÷ 18 and 2 000,00 ÷ 23 both round to it): 121,744 → 121,74; gross 1 686,96.
+    // 141,367248 · 37,11312 · 53,98272 → 141,37 + 37,11 + 53,98 = 232,46; 184,216032 · 15,18264 · 80,97408 · 47,23488
+    // → 184,22 + 15,18 + 80,97 + 47,23 = 327,60 (327,61 at 19,42 %), and 4,8 % health on 550,66 × 3 ÷ 23 = 71,83 for
+    // the three benefit days: 3,44784 → 3,45. Tax 10 % of 1 454,50: 145,45; net 1 686,96 − 232,46 − 145,45 = 1 309,05.
+    QTest::newRow("five days sick") << labour << from2020 << QStringLiteral("sick 2026-07-06 2026-07-10")
+                                    << qint64(200000) << qint64(168696) << qint64(168696) << Parts{14137, 3711, 5398}
+                                    << Parts{18422, 1518, 8097, 4723, 345} << qint64(0) << qint64(145450)
+                                    << qint64(14545) << qint64(130905)
+                                    << QStringList{line("604 421", 168696, Gross), line("605 461", 33105, Employer),
+                                                   line("421 461", 23246, Personal), line("421 454", 14545, SalaryTax)};
+    // Leave Monday 13th to Friday 17th, the first: 1 001,00 ÷ 23 = 43,5217 → 43,52 a day, 217,60; 18 days worked =
+    // 783,3913 → 783,39; gross 1 000,99. 83,882962 · 22,02178 · 32,03168 → 83,88 + 22,02 + 32,03 = 137,93 (137,94 at
+    // 13,78 %); 109,308108 · 9,00891 · 48,04752 · 28,02772 → 109,31 + 9,01 + 48,05 + 28,03 = 194,40 (194,39 at
+    // 19,42 %). Tax 10 % of 863,06: 86,31; net 1 000,99 − 137,93 − 86,31 = 776,75.
+    QTest::newRow("paid leave") << labour << from2020 << QStringLiteral("paid_leave 2026-07-13 2026-07-17")
+                                << qint64(100100) << qint64(100099) << qint64(100099) << Parts{8388, 2202, 3203}
+                                << Parts{10931, 901, 4805, 2803, 0} << qint64(0) << qint64(86306) << qint64(8631)
+                                << qint64(77675)
+                                << QStringList{line("604 421", 100099, Gross), line("605 461", 19440, Employer),
+                                               line("421 461", 13793, Personal), line("421 454", 8631, SalaryTax)};
+    // A fee of 1 000,00 less 25 % = 750,00, above the minimum wage: 49,35 + 16,50 + 24,00 = 89,85; 61,65 + 36,00 +
+    // 21,00 = 118,65, no TZPB. Tax 10 % of 750,00 − 89,85 = 660,15: 66,015 → 66,02; net 1 000,00 − 89,85 − 66,02 =
+    // 844,13. The tax is the advance tax of its own article.
+    const QString civil = QStringLiteral("contract_kind = 'civil'");
+    QTest::newRow("civil contract") << civil << from2020 << QString() << qint64(100000) << qint64(100000)
+                                    << qint64(75000) << Parts{4935, 1650, 2400} << Parts{6165, 0, 3600, 2100, 0}
+                                    << qint64(25000) << qint64(66015) << qint64(6602) << qint64(84413)
+                                    << QStringList{line("604 421", 100000, Gross), line("605 461", 11865, Employer),
+                                                   line("421 461", 8985, Personal), line("421 454", 6602, CivilTax)};
+    // A fee of 700,00 less 25 % = 525,00, under the minimum wage of 620,20: not insured. Tax 10 % of 525,00 = 52,50;
+    // net 700,00 − 52,50 = 647,50.
+    QTest::newRow("civil contract under the minimum wage")
+        << civil << from2020 << QString() << qint64(70000) << qint64(70000) << qint64(0) << Parts{0, 0, 0}
+        << Parts{0, 0, 0, 0, 0} << qint64(17500) << qint64(52500) << qint64(5250) << qint64(64750)
+        << QStringList{line("604 421", 70000, Gross), line("421 454", 5250, CivilTax)};
+    // Born in 1958, 1 333,33: 141,066314 · 0 · 42,66656 → 141,07 + 42,67 = 183,74 (183,73 at 13,78 %); 182,932876 ·
+    // 11,99997 · 63,99984 → 182,93 + 12,00 + 64,00 = 258,93. Tax 10 % of 1 149,59: 114,96; net 1 333,33 − 183,74 −
+    // 114,96 = 1 034,63.
+    QTest::newRow("born before 1960") << QStringLiteral("birth_date = '1958-05-10'") << from2020 << QString()
+                                      << qint64(133333) << qint64(133333) << qint64(133333) << Parts{14107, 0, 4267}
+                                      << Parts{18293, 1200, 6400, 0, 0} << qint64(0) << qint64(114959)
+                                      << qint64(11496) << qint64(103463)
+                                      << QStringList{line("604 421", 133333, Gross), line("605 461", 25893, Employer),
+                                                     line("421 461", 18374, Personal),
+                                                     line("421 454", 11496, SalaryTax)};
+    // 1 234,57: 103,457 · 27,16054 · 39,50624 → 103,46 + 27,16 + 39,51 = 170,13 (170,12 at 13,78 %); 134,815044 ·
+    // 11,11113 · 59,25936 · 34,56796 → 134,82 + 11,11 + 59,26 + 34,57 = 239,76 (239,75 at 19,42 %). Tax 10 % of
+    // 1 064,44: 106,44 (106,45 from one rate); net 1 234,57 − 170,13 − 106,44 = 958,00.
+    QTest::newRow("odd amount") << labour << from2020 << QString() << qint64(123457) << qint64(123457) << qint64(123457)
+                                << Parts{10346, 2716, 3951} << Parts{13482, 1111, 5926, 3457, 0} << qint64(0)
+                                << qint64(106444) << qint64(10644) << qint64(95800)
+                                << QStringList{line("604 421", 123457, Gross), line("605 461", 23976, Employer),
+                                               line("421 461", 17013, Personal), line("421 454", 10644, SalaryTax)};
+}
+
+void TestPayrollLaw::july()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, hired);
+    QFETCH(QString, absence);
+    QFETCH(qint64, salary);
+    QFETCH(qint64, gross);
+    QFETCH(qint64, insurable);
+    QFETCH(Parts, employee);
+    QFETCH(Parts, employer);
+    QFETCH(qint64, expenses);
+    QFETCH(qint64, taxBase);
+    QFETCH(qint64, tax);
+    QFETCH(qint64, net);
+    QFETCH(QStringList, journal);
+
+    Company c;
+    const qint64 id = c.hire(salary, columns, hired);
+    if (!absence.isEmpty()) {
+        const QStringList a = absence.split(QLatin1Char(' '));
+        c.absence(id, a.at(0), a.at(1), a.at(2));
+    }
+    const OpResult made = c.payroll().prepare(2026, 7);
+    QCOMPARE(made.error, QString());
+    const Payroll p = c.payroll().payroll(2026, 7);
+    QCOMPARE(p.rows.size(), 1);
+    const PayrollRow &r = p.rows.first();
+    QCOMPARE(r.gross_cents.cents, gross);
+    QCOMPARE(r.insurable_cents.cents, insurable);
+    QCOMPARE(r.employee_cents.cents, employee.at(0) + employee.at(1) + employee.at(2));
+    QCOMPARE(r.employer_cents.cents, employer.at(0) + employer.at(1) + employer.at(2) + employer.at(3) + employer.at(4));
+    QCOMPARE(r.health_extra_cents.cents, employer.at(4));
+    // The funds of both parts, as stored with the payroll.
+    QCOMPARE(r.doo_cents.cents, employee.at(0) + employer.at(0) + employer.at(1));
+    QCOMPARE(r.upf_cents.cents, employee.at(1) + employer.at(3));
+    QCOMPARE(r.ppf_cents.cents, 0);
+    QCOMPARE(r.health_cents.cents, employee.at(2) + employer.at(2) + employer.at(4));
+    QCOMPARE(r.gross_cents.cents - expenses - r.employee_cents.cents, taxBase);
+    QCOMPARE(r.tax_cents.cents, tax);
+    QCOMPARE(r.net_cents.cents, net);
+    QCOMPARE(c.journal(made.id), journal);
+}
+
+// Six people of the rows above in one July: 461 is credited with what the budget orders and Declaration 6 give by
+// fund, to the cent.
+void TestPayrollLaw::fundsAgree()
+{
+    Company c;
+    c.hire(62020);
+    c.hire(300000);
+    const qint64 sick = c.hire(200000);
+    c.absence(sick, QStringLiteral("sick"), QStringLiteral("2026-07-06"), QStringLiteral("2026-07-10"));
+    c.hire(100000, QStringLiteral("contract_kind = 'civil'"));
+    const qint64 uninsured = c.hire(70000, QStringLiteral("contract_kind = 'civil'"));
+    c.hire(133333, QStringLiteral("birth_date = '1958-05-10'"));
+    c.hire(123457);
+    const qint64 doc = c.post(2026, 7);
+    QVERIFY(doc > 0);
+
+    // By fund, from the rows of july():
+    // labour ДОО: 51,97 + 67,73 + 5,58 = 125,28; 176,96 + 230,59 + 19,00 = 426,55; 141,37 + 184,22 + 15,18 = 340,77;
+    //   141,07 + 182,93 + 12,00 = 336,00; 103,46 + 134,82 + 11,11 = 249,39; together 1 477,99.
+    // labour УПФ: 13,64 + 17,37 = 31,01; 46,46 + 59,13 = 105,59; 37,11 + 47,23 = 84,34; 0; 27,16 + 34,57 = 61,73;
+    //   together 282,67.
+    // labour health: 19,85 + 29,77 = 49,62; 67,57 + 101,36 = 168,93; 53,98 + 80,97 + 3,45 = 138,40; 42,67 + 64,00 =
+    //   106,67; 39,51 + 59,26 = 98,77; together 562,39.
+    // civil: ДОО 49,35 + 61,65 = 111,00, УПФ 16,50 + 21,00 = 37,50, health 24,00 + 36,00 = 60,00; the fee of 700,00
+    //   has none.
+    // 461: 1 477,99 + 282,67 + 562,39 + 111,00 + 37,50 + 60,00 = 2 531,55.
+    const qint64 credited =
+        c.sum(QStringLiteral("SELECT SUM(amount_cents) FROM entries WHERE document_id = ? AND credit_code = '461'"), {doc});
+    QCOMPARE(credited, qint64(253155));
+
+    const QList<Form6Group> groups = c.declarations().form6(2026, 7);
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).kind, 5);
+    QCOMPARE((Parts{groups.at(0).amounts[0].cents, groups.at(0).amounts[2].cents, groups.at(0).amounts[3].cents,
+                    groups.at(0).amounts[4].cents}),
+             (Parts{147799, 28267, 0, 56239}));
+    QCOMPARE(groups.at(1).kind, 4);
+    QCOMPARE((Parts{groups.at(1).amounts[0].cents, groups.at(1).amounts[2].cents, groups.at(1).amounts[3].cents,
+                    groups.at(1).amounts[4].cents}),
+             (Parts{11100, 3750, 0, 6000}));
+
+    // The orders: ДОО 1 477,99 + 111,00, ДЗПО 282,67 + 37,50, health 562,39 + 60,00; the salaries' tax 53,47 + 270,90 +
+    // 145,45 + 114,96 + 106,44 = 691,22. The civil contracts' tax waits for the quarter's last month.
+    QCOMPARE(c.declarations().orderPayments(2026, 7).error, QString());
+    const QString suffix = QStringLiteral(" върху заплатите за м. 07.2026");
+    QCOMPARE(c.orders(), (QStringList{QStringLiteral("doo 158899 Вноски за ДОО") + suffix,
+                                      QStringLiteral("dzpo 32017 Вноски за ДЗПО") + suffix,
+                                      QStringLiteral("health 62239 Здравни вноски") + suffix,
+                                      QStringLiteral("tax 69122 Данък по чл. 42 ЗДДФЛ") + suffix}));
+    QCOMPARE(c.sum(QStringLiteral("SELECT SUM(amount_cents) FROM budget_payments WHERE account_code <> 'tax'")),
+             credited);
+
+    // The uninsured contract has no Declaration 1 record; the other six have.
+    const QList<Form1Record> records = c.declarations().form1(2026, 7);
+    QCOMPARE(records.size(), 6);
+    for (const Form1Record &r : records)
+        QVERIFY(r.employee_id != uninsured);
+}
+
+// A civil contract of 1 000,00 each month of the third quarter, beside a salary of 1 000,00: the advance tax of
+// 66,02 a month (see july()) is declared and ordered with September for the months paid in the quarter.
+void TestPayrollLaw::civilTaxOfTheQuarter()
+{
+    Company c;
+    c.hire(100000);
+    c.hire(100000, QStringLiteral("contract_kind = 'civil'"));
+    // The salary of 1 000,00: 83,80 + 22,00 + 32,00 = 137,80; tax 10 % of 862,20 = 86,22.
+    const DeclarationService service = c.declarations();
+    for (int month = 7; month <= 9; ++month) {
+        QVERIFY(c.post(2026, month) > 0);
+        QCOMPARE(service.setPaidOn(2026, month, QDate(2026, month + 1, 5)).error, QString());
+    }
+    // July and August are paid in the quarter, September in October.
+    QCOMPARE(service.quarterCivilTax(2026, 8).cents, 0);
+    QCOMPARE(service.quarterCivilTax(2026, 9).cents, 2 * 6602);
+
+    // Declaration 6 of August: the salary of July only. Of September: the salary of August and the quarter's advance
+    // tax of 132,04 on a line of its own.
+    const QList<Form6Group> august = service.form6Tax(2026, 8);
+    QCOMPARE(august.size(), 1);
+    QCOMPARE(august.at(0).kind, 8);
+    QCOMPARE(august.at(0).amounts[6].cents, 8622);
+    const QList<Form6Group> september = service.form6Tax(2026, 9);
+    QCOMPARE(september.size(), 2);
+    QCOMPARE(september.at(0).kind, 8);
+    QCOMPARE(september.at(0).amounts[6].cents, 8622);
+    QCOMPARE(september.at(1).kind, 6);
+    QCOMPARE(september.at(1).date, QDate(2026, 9, 30));
+    QCOMPARE(september.at(1).amounts[6].cents, 13204);
+    QString error;
+    const QStringList fields =
+        QString::fromLatin1(service.form6File(september, &error)).section(QLatin1Char('\r'), 0, 0).split(QLatin1Char(','));
+    QCOMPARE(error, QString());
+    QCOMPARE(fields.mid(19, 13), (QStringList{"09", "2026", "30/09/2026", "0", "6", "", "", "", "", "", "", "132.04", ""}));
+
+    // The orders of August carry no advance tax; those of September carry the quarter's.
+    QCOMPARE(service.orderPayments(2026, 8).error, QString());
+    QCOMPARE(c.count(QStringLiteral("SELECT COUNT(*) FROM budget_payments WHERE basis LIKE 'Авансов%'")), 0);
+    QCOMPARE(service.orderPayments(2026, 9).error, QString());
+    QCOMPARE(c.orders().last(),
+             QStringLiteral("tax 13204 Авансов данък по чл. 65 ЗДДФЛ за III тримесечие върху заплатите за м. 09.2026"));
+
+    // September's, paid in October, goes with December.
+    QCOMPARE(service.quarterCivilTax(2026, 12).cents, 6602);
+}
+
+QTEST_GUILESS_MAIN(TestPayrollLaw)
+#include "tst_payrolllaw.moc"
