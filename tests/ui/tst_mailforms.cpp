@@ -368,7 +368,7 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
         QSignalSpy over(&s.app, &AppController::reportsMailed);
         QSignalSpy changed(&s.app, &AppController::documentsChanged);
 
@@ -432,9 +432,9 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 first = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 first = ScheduleService(*s.db, Actor).save(sch, {}).id;
         sch.recipients = QStringLiteral("second@firma.bg");
-        const qint64 second = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 second = ScheduleService(*s.db, Actor).save(sch, {}).id;
         const QString key = QStringLiteral("repsend:%1").arg(first);
 
         QCOMPARE(s.fieldKeys(key), QStringList{"password"});
@@ -469,7 +469,7 @@ private slots:
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
         sch.day = 5;
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
         QVERIFY(id > 0);
 
         const QDateTime april4(QDate(2026, 4, 4), QTime(10, 0));
