@@ -390,6 +390,40 @@ private slots:
         QCOMPARE(s.app.sendDueReports(now), 0);
     }
 
+    // The schedule's form offers the reports the user may see, and a report the user may not see is neither stored
+    // nor sent by hand.
+    void scheduleFormsTakeTheViewRight()
+    {
+        MailSession s;
+        s.mailVia(2525, QStringLiteral("none"));
+        ReportSchedule balance = trialBalanceSchedule(QStringLiteral("daily"));
+        balance.viewKey = QStringLiteral("fs.b");
+        balance.title = QStringLiteral("Счетоводен баланс");
+        const qint64 id = ScheduleService(*s.db, Actor).save(balance, {}).id;
+        QVERIFY(id > 0);
+        s.signInWithoutRights();
+        s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('guest', 'rep.view')"));
+        s.app.updateRights();
+
+        QStringList offered;
+        for (const QVariant &f : s.forms.form(QStringLiteral("repsched:new")).value(QStringLiteral("fields")).toList()) {
+            if (f.toMap().value(QStringLiteral("key")).toString() != QLatin1String("view"))
+                continue;
+            for (const QVariant &o : f.toMap().value(QStringLiteral("options")).toList())
+                offered << o.toMap().value(QStringLiteral("value")).toString();
+        }
+        QVERIFY(offered.contains(QStringLiteral("rep.tb")));
+        QVERIFY(!offered.contains(QStringLiteral("fs.b")));
+
+        const QString refusal = QStringLiteral("Нямате право за това действие: Отчети · преглед (роля Гост).");
+        const QVariantMap values{{"view", "fs.b"}, {"to", "boss@firma.bg"}, {"frequency", "daily"}, {"day", "1"},
+                                 {"period", "month"}, {"format", "csv"}, {"active", true}};
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:new"), values).value("error").toString(), refusal);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 1);
+        QCOMPARE(s.forms.submit(QStringLiteral("repsend:%1").arg(id), {}).value("error").toString(), refusal);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QString());
+    }
+
     void scheduleForms()
     {
         MailSession s;
