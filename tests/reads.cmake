@@ -1,12 +1,15 @@
 # Fails when code outside services and core reads a table of the company file by SQL of its own, except the reads
 # listed here, and when a listed read is no longer in its file: the list only shrinks as reads move to services.
-# A read is a table named after FROM or JOIN in the file's text, adjacent string literals joined first (a
-# statement split as "… FROM " "table …" reads that table).
+# A read is a table named after FROM or JOIN, or after a comma in the list of tables of a FROM, in the SQL as
+# sourcetext.cmake gives it: comments left out, adjacent literals joined (a statement split as "… FROM " "table …",
+# or QStringLiteral("… FROM ") + QStringLiteral("table …")), the words in any case and with any white space. A read
+# whose table is not in the text (FROM " + table) is a fault too.
 # Usage: cmake -DSRC=<the src folder> -P reads.cmake
-# ALLOWED (comma-separated "file:table" entries) replaces the list below: the fence's own test runs it over a
-# folder of fixtures.
+# ALLOWED (comma-separated "file:table" entries) replaces the list below: the fence's own tests run it over folders of
+# fixtures.
 cmake_minimum_required(VERSION 3.24)
 include(${CMAKE_CURRENT_LIST_DIR}/outsideservices.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sourcetext.cmake)
 
 # The reads outside services and core: "file:table".
 set(_allowed
@@ -31,19 +34,48 @@ if(DEFINED ALLOWED)
     string(REPLACE "," ";" _allowed "${ALLOWED}")
 endif()
 
+# The functions SQLite reads like a table after FROM or a comma: no table of the file.
+set(_functions json_each json_tree pragma_table_info pragma_index_list generate_series)
+
+set(_w "[ \t\r\n]+")
+set(_name "[A-Za-z_][A-Za-z0-9_]*")
+set(_table "\\\\?\"?${_name}")
+sql_word(_from "FROM")
+sql_word(_join "JOIN")
+sql_word(_delete "DELETE")
+sql_word(_as "AS")
+# The tables after the first in the list of a FROM ("FROM accounts a, partners p") each get a FROM of their own.
+set(_listed "(${_from}${_w}${_table}\\\\?\"?(${_w}(${_as}${_w})?${_name})?)[ \t\r\n]*,[ \t\r\n]*(${_table})")
+set(_reads "(${_delete}${_w})?(${_from}|${_join})${_w}(${_table}|[\"%])")
+
 set(_found "")
 set(_faults "")
 outside_services(_files)
 foreach(_rel ${_files})
     file(READ "${SRC}/${_rel}" _content)
-    # The end of one literal, blanks and line ends, the start of the next: one literal.
-    string(REGEX REPLACE "\"[ \t\r\n]*\"" "" _content "${_content}")
-    string(REGEX MATCHALL "(DELETE )?(FROM|JOIN) \\\\?\"?[a-z_]+" _reads "${_content}")
-    foreach(_r ${_reads})
-        if(_r MATCHES "^DELETE")
+    sql_text(_content "${_content}")
+    while(TRUE)
+        set(_before "${_content}")
+        string(REGEX REPLACE "${_listed}" "\\1 FROM \\4" _content "${_content}")
+        if(_content STREQUAL _before)
+            break()
+        endif()
+    endwhile()
+    string(REGEX MATCHALL "${_reads}" _matched "${_content}")
+    foreach(_r ${_matched})
+        string(REGEX REPLACE "[ \t\r\n]+" " " _r "${_r}")
+        if(_r MATCHES "^[Dd][Ee][Ll][Ee][Tt][Ee] ")
             continue()
         endif()
-        string(REGEX REPLACE "^(FROM|JOIN) \\\\?\"?" "" _table "${_r}")
+        if(_r MATCHES "[\"%]$")
+            string(APPEND _faults "  ${_rel}: ${_r} (the table is not in the SQL text: name it there)\n")
+            continue()
+        endif()
+        string(REGEX REPLACE "^[^ ]+ \\\\?\"?" "" _table "${_r}")
+        string(TOLOWER "${_table}" _table)
+        if(_table IN_LIST _functions)
+            continue()
+        endif()
         list(APPEND _found "${_rel}:${_table}")
         if(NOT "${_rel}:${_table}" IN_LIST _allowed)
             string(APPEND _faults "  ${_rel}: ${_r} (a read outside services and core: ask the service that owns it)\n")

@@ -5,12 +5,21 @@
 # access::denied, access::can, can or rights().contains, a right constant ("const QString Right = ..."), the right
 # of a verb ({"key", Verb::Whole, run, "right"}), and the rights a right function returns (one named ...Right or
 # ...Rights, or named as the right of a view group).
+# The code is read as sourcetext.cmake gives it: comments left out and adjacent literals joined, so that a right
+# split across literals ("vat." "view", QStringLiteral("vat.") + QStringLiteral("view")) is the literal it makes.
 # Usage: cmake -DSRC=<the src folder> -P rights.cmake
+# CATALOGUE names the folder of access.cpp and access.h (default SRC/core), and EXPECTED (comma-separated "file:right"
+# entries, the right as the fault names it) the faults that must be found, no more and no fewer: the fence's own
+# tests run it over a folder of fixtures.
 cmake_minimum_required(VERSION 3.24)
+include(${CMAKE_CURRENT_LIST_DIR}/sourcetext.cmake)
+if(NOT DEFINED CATALOGUE)
+    set(CATALOGUE "${SRC}/core")
+endif()
 
 # The catalogue: every module has "view", the modules with entry operations "enter", "delete" and "post", and some
 # operations of their own.
-file(READ "${SRC}/core/access.cpp" _access)
+file(READ "${CATALOGUE}/access.cpp" _access)
 string(REGEX MATCHALL "\\{\"[a-z]+\", QStringLiteral\\(\"[^\"]*\"\\), (true|false)\\}" _modules "${_access}")
 string(REGEX MATCH "QList<Right> catalogue\\(\\)[^}]*\\}[^}]*\\}" _catalogue "${_access}")
 string(FIND "${_catalogue}" "hasEntryOps" _split)
@@ -114,6 +123,7 @@ foreach(_file ${_files})
     # Semicolons and square brackets would split the text as a list: a call's arguments end at its statement's
     # semicolon, kept as another character.
     file(READ "${_file}" _content)
+    source_text(_content "${_content}")
     string(REPLACE ";" "${_semicolon}" _content "${_content}")
     string(REGEX REPLACE "[][]" "|" _content "${_content}")
     foreach(_ask ${_asks})
@@ -158,7 +168,7 @@ foreach(_file ${_files})
 endforeach()
 
 # The constants of core/access.h (namespace rights) are the catalogue, one each.
-file(READ "${SRC}/core/access.h" _header)
+file(READ "${CATALOGUE}/access.h" _header)
 string(REPLACE "[]" "" _header "${_header}")
 string(REGEX MATCHALL "inline constexpr char [A-Za-z]+ = \"[a-z]+\\.[a-z_]+\"" _constants "${_header}")
 set(_named "")
@@ -203,6 +213,7 @@ function(fault_matches pattern skip what)
             continue()
         endif()
         file(READ "${_file}" _lines)
+        source_text(_lines "${_lines}")
         string(REPLACE ";" "${_semicolon}" _lines "${_lines}")
         string(REGEX REPLACE "[][]" "|" _lines "${_lines}")
         string(REPLACE "\n" ";" _lines "${_lines}")
@@ -239,6 +250,32 @@ foreach(_file ${_qml})
         endif()
     endforeach()
 endforeach()
+
+# The fixtures' faults that must be found: each found one is taken off, each missing one is a fault.
+if(DEFINED EXPECTED)
+    string(REPLACE "," ";" _expected "${EXPECTED}")
+    string(REPLACE ";" "${_semicolon}" _faults "${_faults}")
+    string(REPLACE "\n" ";" _lines "${_faults}")
+    set(_faults "")
+    set(_met "")
+    foreach(_line IN LISTS _lines)
+        if(_line STREQUAL "")
+            continue()
+        endif()
+        string(REGEX REPLACE "^  ([^:]+):([0-9]+:)? \"?([a-z]*\\.?[a-z_]+)\"?( .*)?$" "\\1:\\3" _key "${_line}")
+        if(_key IN_LIST _expected)
+            list(APPEND _met "${_key}")
+        else()
+            string(APPEND _faults "${_line}\n")
+        endif()
+    endforeach()
+    foreach(_e ${_expected})
+        if(NOT _e IN_LIST _met)
+            string(APPEND _faults "  ${_e} was not found\n")
+        endif()
+    endforeach()
+    string(REPLACE "${_semicolon}" ";" _faults "${_faults}")
+endif()
 
 if(_faults)
     message(FATAL_ERROR "Rights that are not in the rights catalogue:\n${_faults}")

@@ -1,15 +1,27 @@
 # Fails when code outside services and core writes to the company file by SQL of its own, except the writes listed
-# here, and when a listed write is on a table the audit capture of core/audit.cpp does not watch.
+# here, when a listed write is on a table the audit capture of core/audit.cpp does not watch, and when a listed write
+# is no longer in its file. The SQL is read as sourcetext.cmake gives it: comments left out, adjacent literals joined,
+# its words in any case and with any white space (INSERT OR … INTO, REPLACE INTO, DELETE FROM, UPDATE [OR …] … SET,
+# a change of the schema). A write whose table is not in the text (INSERT INTO " + table) is a fault too.
 # Usage: cmake -DSRC=<the src folder> -P writes.cmake
+# ALLOWED (comma-separated "file:table" entries) replaces the list below: the fence's own tests run it over folders of
+# fixtures.
 cmake_minimum_required(VERSION 3.24)
 include(${CMAKE_CURRENT_LIST_DIR}/outsideservices.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sourcetext.cmake)
 
 # The writes outside services and core: "file:table". None now: a form that saves through several services joins
 # them in one transaction and leaves the SQL to them.
 set(_allowed "")
+if(DEFINED ALLOWED)
+    string(REPLACE "," ";" _allowed "${ALLOWED}")
+endif()
 
-# The tables under the audit capture.
-file(READ "${SRC}/core/audit.cpp" _audit)
+# The tables under the audit capture; AUDIT names another file of them (the fixtures' tests give the tree's own).
+if(NOT DEFINED AUDIT)
+    set(AUDIT "${SRC}/core/audit.cpp")
+endif()
+file(READ "${AUDIT}" _audit)
 string(REGEX MATCHALL "(all|updatesOnly|noInserts)\\(QStringLiteral\\(\"[a-z_]+\"\\)" _captured "${_audit}")
 set(_tables "")
 foreach(_c ${_captured})
@@ -22,25 +34,77 @@ if(_count LESS 10)
                         "its shape, and this test must read the new one.")
 endif()
 
+# The patterns: white space, a table as the text names it (quoted or not), and the statements that write.
+set(_w "[ \t\r\n]+")
+set(_table "[^ \t\r\n(,;]+")
+sql_word(_insert "INSERT")
+sql_word(_or "OR")
+sql_word(_into "INTO")
+sql_word(_replace "REPLACE")
+sql_word(_deleteFrom "DELETE FROM")
+sql_word(_update "UPDATE")
+sql_word(_set "SET")
+set(_intoWrites "(${_insert}${_w}(${_or}${_w}[A-Za-z]+${_w})?|${_replace}${_w})${_into}${_w}${_table}")
+set(_deletes "${_deleteFrom}${_w}${_table}")
+set(_updates "${_update}${_w}(${_or}${_w}[A-Za-z]+${_w})?${_table}${_w}${_set}[^A-Za-z0-9_]")
+set(_schemaWords "")
+foreach(_word CREATE DROP ALTER)
+    sql_word(_p "${_word}")
+    list(APPEND _schemaWords "${_p}")
+endforeach()
+set(_objectWords "")
+foreach(_word TABLE INDEX TRIGGER VIEW)
+    sql_word(_p "${_word}")
+    list(APPEND _objectWords "${_p}")
+endforeach()
+list(JOIN _schemaWords "|" _schemaWords)
+list(JOIN _objectWords "|" _objectWords)
+sql_word(_temp "TEMP")
+sql_word(_temporary "TEMPORARY")
+sql_word(_unique "UNIQUE")
+set(_schema "(${_schemaWords})${_w}((${_temporary}|${_temp}|${_unique})${_w})?(${_objectWords})[^A-Za-z0-9_]")
+
+set(_found "")
 set(_faults "")
 outside_services(_files)
 foreach(_rel ${_files})
     file(READ "${SRC}/${_rel}" _content)
-    string(REGEX MATCHALL "(INSERT( OR [A-Z]+)? INTO|REPLACE INTO|DELETE FROM) \\\\?\"?[a-z_]+|UPDATE \\\\?\"?[a-z_]+\\\\?\"? SET|(CREATE|DROP|ALTER) (TABLE|INDEX|TRIGGER|VIEW)"
-           _writes "${_content}")
-    foreach(_w ${_writes})
-        if(_w MATCHES "^(CREATE|DROP|ALTER)")
-            string(APPEND _faults "  ${_rel}: ${_w} (a change of the schema belongs to a migration)\n")
+    sql_text(_content "${_content}")
+    string(REGEX MATCHALL "${_schema}" _changes "${_content}")
+    foreach(_c ${_changes})
+        string(REGEX REPLACE "[ \t\r\n]+" " " _c "${_c}")
+        string(REGEX REPLACE "[^A-Za-z]$" "" _c "${_c}")
+        string(APPEND _faults "  ${_rel}: ${_c} (a change of the schema belongs to a migration)\n")
+    endforeach()
+    set(_writes "")
+    foreach(_pattern _intoWrites _deletes _updates)
+        string(REGEX MATCHALL "${${_pattern}}" _matched "${_content}")
+        list(APPEND _writes ${_matched})
+    endforeach()
+    foreach(_write ${_writes})
+        string(REGEX REPLACE "[ \t\r\n]+" " " _write "${_write}")
+        string(REGEX REPLACE " [Ss][Ee][Tt][^A-Za-z0-9_]$" "" _write "${_write}")
+        string(REGEX REPLACE "^.* " "" _table "${_write}")
+        # A table may be quoted as the SQL allows: "name", `name` or [name], in a C++ literal.
+        string(REGEX REPLACE "^[\\\\\"`[]*([A-Za-z_][A-Za-z0-9_]*)[\\\\\"`]*[]]?$" "\\1" _table "${_table}")
+        if(NOT _table MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+            string(APPEND _faults "  ${_rel}: ${_write} (the table is not in the SQL text: name it there)\n")
             continue()
         endif()
-        string(REGEX REPLACE " SET$" "" _table "${_w}")
-        string(REGEX REPLACE "^.* \\\\?\"?([a-z_]+)\\\\?\"?$" "\\1" _table "${_table}")
+        string(TOLOWER "${_table}" _table)
+        list(APPEND _found "${_rel}:${_table}")
         if(NOT "${_rel}:${_table}" IN_LIST _allowed)
-            string(APPEND _faults "  ${_rel}: ${_w} (a write outside services and core: call the service that owns it)\n")
+            string(APPEND _faults "  ${_rel}: ${_write} (a write outside services and core: call the service that owns it)\n")
         elseif(NOT _table IN_LIST _tables)
-            string(APPEND _faults "  ${_rel}: ${_w} (the table is not under the audit capture)\n")
+            string(APPEND _faults "  ${_rel}: ${_write} (the table is not under the audit capture)\n")
         endif()
     endforeach()
+endforeach()
+
+foreach(_a ${_allowed})
+    if(NOT _a IN_LIST _found)
+        string(APPEND _faults "  ${_a} is listed but written no more: take it off the list\n")
+    endif()
 endforeach()
 
 if(_faults)

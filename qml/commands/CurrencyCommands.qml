@@ -18,6 +18,6 @@ CommandSet {
 
     Connections {
         target: App
-        function onRatesWanted() { client.fetchForTask() }
+        function onRatesWanted(planned) { client.fetchForTask(planned) }
     }
 }

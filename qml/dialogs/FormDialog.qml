@@ -39,7 +39,8 @@ ModalCard {
     function start(key) {
         const description = forms ? forms.form(key) : null
         if (!description || description.fields === undefined) {
-            App.notifyError("Формата не е налична.")
+            // A form the user may not submit says which right is missing.
+            App.notifyError(description && description.refusal ? description.refusal : "Формата не е налична.")
             return
         }
         passwordInput = null

@@ -198,6 +198,7 @@ public:
     Q_INVOKABLE QString undoQuestion() const;
     Q_INVOKABLE bool undoLast();
     Q_INVOKABLE void setAccessibility(bool highContrast, int zoomPercent);
+    // Runs a planned task now, as the user asked it to.
     Q_INVOKABLE bool runTask(const QString &key, const QDateTime &when = QDateTime());
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void notify(const QString &text);
@@ -221,7 +222,9 @@ signals:
     void toastRequested(const QString &text, bool error);
     void noticeRequested(const QString &text);
     void documentsChanged();
-    void ratesWanted();
+    // The central bank's rates are to be downloaded for the task "rates": `planned` for its run on the schedule,
+    // which stores them as the program itself; false for a run the user started, which takes the user's right.
+    void ratesWanted(bool planned);
     // A planned task that ran beside the window ("statements") has recorded its run.
     void taskFinished(const QString &key, bool ok);
     // A backup started beside the window is over, its outcome shown.
@@ -244,6 +247,8 @@ signals:
     void jobTextChanged();
 
 private:
+    // A planned task run on its schedule (planned) or by the user.
+    bool runTaskAs(const QString &key, const QDateTime &when, bool planned);
     void idleExpired();
     void startHousekeeping();
     // Makes every SMTP dialogue run off this thread while the window keeps painting.

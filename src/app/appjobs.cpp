@@ -217,7 +217,7 @@ int AppController::runDueTasks(const QDateTime &now)
         for (const tuvel::Task &task : tasks.due(now)) {
             // Marked first: a run that fails or never reports is not due again before its next moment.
             tasks.markRun(task.key, now, true, QStringLiteral("започната"));
-            if (runTask(task.key, now))
+            if (runTaskAs(task.key, now, true))
                 ++succeeded;
         }
     } catch (const tuvel::DbError &e) {
@@ -228,13 +228,18 @@ int AppController::runDueTasks(const QDateTime &now)
 
 bool AppController::runTask(const QString &key, const QDateTime &when)
 {
+    return runTaskAs(key, when, false);
+}
+
+bool AppController::runTaskAs(const QString &key, const QDateTime &when, bool planned)
+{
     if (!database() || !signedIn_)
         return false;
     const QDateTime moment = when.isValid() ? when : QDateTime::currentDateTime();
     try {
         const tuvel::TaskService tasks(*database(), userName_);
         if (key == QLatin1String("rates")) {
-            emit ratesWanted();
+            emit ratesWanted(planned);
             return true;
         }
         if (key == QLatin1String("statements"))

@@ -78,74 +78,90 @@ bool ChartService::hasMovements(const QString &code) const
 
 OpResult ChartService::save(const AccountInput &input, bool isNew) const
 {
-    static const QRegularExpression codeRx(QStringLiteral("^[1-9][0-9]{0,11}$"));
     return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, ManageRight);
         if (!refusal.isEmpty())
             return fail(refusal);
-
-        const QString code = input.code.trimmed();
-        if (!codeRx.match(code).hasMatch())
-            return fail(QStringLiteral("Номерът на сметката е от 1 до 12 цифри и не започва с 0."));
-        const QString name = input.name.trimmed();
-        if (name.isEmpty())
-            return fail(QStringLiteral("Въведете наименование на сметката."));
-        if (!kinds().contains(input.kind))
-            return fail(QStringLiteral("Изберете вид на сметката."));
-
-        const bool exists = accountExists(db, code, false);
-        if (isNew && exists)
-            return fail(QStringLiteral("Сметка %1 вече съществува.").arg(code));
-        if (!isNew && !exists)
-            return fail(QStringLiteral("Няма сметка %1.").arg(code));
-
-        QString parent = input.parent.trimmed();
-        if (parent.isEmpty() && code.size() >= 2) {
-            for (qsizetype k = code.size() - 1; k >= 2 && parent.isEmpty(); --k) {
-                const QString prefix = code.left(k);
-                if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {prefix}).toString() == acckind::Group)
-                    parent = prefix;
-            }
-            if (parent.isEmpty())
-                parent = code.left(1);
-        }
-        if (!parent.isEmpty()) {
-            if (!code.startsWith(parent) || code == parent)
-                return fail(QStringLiteral("Сметка %1 не може да е подсметка на %2.").arg(code, parent));
-            if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {parent}).toString() != acckind::Group)
-                return fail(QStringLiteral("Сметка %1 трябва да е групова, за да има подсметки.").arg(parent));
-        } else if (input.kind != acckind::Group) {
-            return fail(QStringLiteral("Едноцифрените сметки са раздели (групови)."));
-        }
-
-        if (!isNew) {
-            if (input.kind == acckind::Group && hasMovements(code))
-                return fail(QStringLiteral("Сметка %1 има движения и не може да стане групова.").arg(code));
-            if (input.kind != acckind::Group
-                && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE parent_code = ?)"), {code})
-                       .toBool())
-                return fail(QStringLiteral("Сметка %1 има подсметки и трябва да остане групова.").arg(code));
-        }
-
-        const QVariant analytics = textOrNull(input.analytics);
-        if (isNew) {
-            db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics, active) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    {code, textOrNull(parent), name, input.kind, analytics, input.active ? 1 : 0});
-            // Seeded from the description as stored, so the features always match it.
-            if (input.kind != acckind::Group)
-                AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
-        } else {
-            db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
-                    {name, input.kind, analytics, input.active ? 1 : 0, code});
-        }
-        writeAudit(db, user,
-                   QStringLiteral("%1 сметка %2 %3%4")
-                       .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name,
-                            input.active ? QString() : QStringLiteral(" (неактивна)")),
-                   QStringLiteral("account"));
-        return {};
+        return write(input, isNew, {});
     });
+}
+
+OpResult ChartService::openNeeded(const AccountInput &input, const QStringList &required) const
+{
+    return transact(db, [&]() -> OpResult { return write(input, true, required); });
+}
+
+OpResult ChartService::write(const AccountInput &input, bool isNew, const QStringList &required) const
+{
+    static const QRegularExpression codeRx(QStringLiteral("^[1-9][0-9]{0,11}$"));
+    const QString code = input.code.trimmed();
+    if (!codeRx.match(code).hasMatch())
+        return fail(QStringLiteral("Номерът на сметката е от 1 до 12 цифри и не започва с 0."));
+    const QString name = input.name.trimmed();
+    if (name.isEmpty())
+        return fail(QStringLiteral("Въведете наименование на сметката."));
+    if (!kinds().contains(input.kind))
+        return fail(QStringLiteral("Изберете вид на сметката."));
+
+    const bool exists = accountExists(db, code, false);
+    if (isNew && exists)
+        return fail(QStringLiteral("Сметка %1 вече съществува.").arg(code));
+    if (!isNew && !exists)
+        return fail(QStringLiteral("Няма сметка %1.").arg(code));
+
+    QString parent = input.parent.trimmed();
+    if (parent.isEmpty() && code.size() >= 2) {
+        for (qsizetype k = code.size() - 1; k >= 2 && parent.isEmpty(); --k) {
+            const QString prefix = code.left(k);
+            if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {prefix}).toString() == acckind::Group)
+                parent = prefix;
+        }
+        if (parent.isEmpty())
+            parent = code.left(1);
+    }
+    if (!parent.isEmpty()) {
+        if (!code.startsWith(parent) || code == parent)
+            return fail(QStringLiteral("Сметка %1 не може да е подсметка на %2.").arg(code, parent));
+        if (db.scalar(QStringLiteral("SELECT kind FROM accounts WHERE code = ?"), {parent}).toString() != acckind::Group)
+            return fail(QStringLiteral("Сметка %1 трябва да е групова, за да има подсметки.").arg(parent));
+    } else if (input.kind != acckind::Group) {
+        return fail(QStringLiteral("Едноцифрените сметки са раздели (групови)."));
+    }
+
+    if (!isNew) {
+        if (input.kind == acckind::Group && hasMovements(code))
+            return fail(QStringLiteral("Сметка %1 има движения и не може да стане групова.").arg(code));
+        if (input.kind != acckind::Group
+            && db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE parent_code = ?)"), {code})
+                   .toBool())
+            return fail(QStringLiteral("Сметка %1 има подсметки и трябва да остане групова.").arg(code));
+    }
+
+    const QVariant analytics = textOrNull(input.analytics);
+    if (isNew) {
+        db.exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind, analytics, active) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {code, textOrNull(parent), name, input.kind, analytics, input.active ? 1 : 0});
+        // Seeded from the description as stored, so the features always match it.
+        if (input.kind != acckind::Group)
+            AnalyticsService::seedFromDescription(db, code, input.analytics.trimmed());
+        for (const QString &feature : required) {
+            if (input.kind == acckind::Group || !AnalyticsService::fixedFeatures().contains(feature))
+                return fail(QStringLiteral("Аналитични признаци се задават на сметка, по която се осчетоводява."));
+            db.exec(QStringLiteral("INSERT INTO account_features (account_code, feature, required) VALUES (?, ?, 1) "
+                                   "ON CONFLICT (account_code, feature) DO UPDATE SET required = 1"),
+                    {code, feature});
+        }
+    } else {
+        db.exec(QStringLiteral("UPDATE accounts SET name = ?, kind = ?, analytics = ?, active = ? WHERE code = ?"),
+                {name, input.kind, analytics, input.active ? 1 : 0, code});
+    }
+    writeAudit(db, user,
+               QStringLiteral("%1 сметка %2 %3%4")
+                   .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name,
+                        input.active ? QString() : QStringLiteral(" (неактивна)")),
+               QStringLiteral("account"));
+    return {};
 }
 
 ChartTable readChartTable(const QString &text)

@@ -56,6 +56,10 @@ struct ChartService {
     bool hasMovements(const QString &code) const;
     // Adds (isNew) or changes one account; the id of the result is always 0.
     OpResult save(const AccountInput &input, bool isNew) const;
+    // Adds an account that a write of the user needs and the chart lacks (422 of the expense reports), with the
+    // checks of `save` but not the chart's right: the caller's write asks its own and holds the transaction. The
+    // features in `required` are kept on it as required; the audit record names the user.
+    OpResult openNeeded(const AccountInput &input, const QStringList &required) const;
     // Adds and changes accounts from the text of a table file, all or nothing.
     ChartImportResult importCsv(const QString &text) const;
 
@@ -63,6 +67,10 @@ struct ChartService {
 
     // The code of the account's parent; empty for a top account or an unknown code.
     QString parentOf(const QString &code) const;
+
+private:
+    // The checks and the write of `save`, after its right; inside the caller's transaction.
+    OpResult write(const AccountInput &input, bool isNew, const QStringList &required) const;
 };
 
 // Whether the account exists; with postableOnly, only when it is active and not a group.

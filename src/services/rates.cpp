@@ -1,5 +1,6 @@
 #include "services/rates.h"
 
+#include "core/access.h"
 #include "core/audit.h"
 #include "core/document.h"
 #include "core/plural.h"
@@ -59,11 +60,19 @@ QList<ExchangeRate> RateService::parseEcb(const QByteArray &xml, QString *error)
     return {};
 }
 
+QString RateService::refusal() const
+{
+    return access::denied(db_, user_, rights::NomManage);
+}
+
 OpResult RateService::store(const QList<ExchangeRate> &rates) const
 {
-    if (rates.isEmpty())
-        return fail(QStringLiteral("Няма курсове за запис."));
     return transact(db_, [&]() -> OpResult {
+        const QString denial = refusal();
+        if (!denial.isEmpty())
+            return fail(denial);
+        if (rates.isEmpty())
+            return fail(QStringLiteral("Няма курсове за запис."));
         qint64 written = 0;
         for (const ExchangeRate &r : rates) {
             if (!r.date.isValid() || r.rate.micros <= 0)

@@ -32,8 +32,12 @@ public:
     static QList<ExchangeRate> parseEcb(const QByteArray &xml, QString *error = nullptr);
     // Stores the rates in one transaction, replacing those of the same day and currency; a rate already stored
     // with the same value from the bank is left as it is, and when nothing changes nothing is written. The
-    // lev is skipped: it keeps its fixed rate. The result's id is the number of rates written.
+    // lev is skipped: it keeps its fixed rate. The result's id is the number of rates written. Needs the right
+    // of the rates entered by hand ("nom.manage").
     OpResult store(const QList<ExchangeRate> &rates) const;
+    // The refusal of `store` for the user, journalled; empty when the user may store rates. Asked before a
+    // download starts.
+    QString refusal() const;
     // For every currency with a stored rate on or before the date, the rate of its latest such day, by code.
     QList<ExchangeRate> latest(const QDate &date) const;
     // The entry of `latest` for exactly this code.

@@ -4,7 +4,6 @@
 #include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
-#include "analytics.h"
 #include "chart.h"
 #include "core/plural.h"
 #include "settingvalues.h"
@@ -193,28 +192,31 @@ QString ReceivablesService::creditProblem(const Document &doc) const
         .arg(position.limit.toString(), position.owed.toString(), total.toString(), after.toString());
 }
 
+AccountInput ReceivablesService::accountableAccount()
+{
+    AccountInput input;
+    input.code = QStringLiteral("422");
+    input.name = QStringLiteral("Подотчетни лица");
+    input.kind = acckind::ActivePassive;
+    input.analytics = QStringLiteral("по служители");
+    return input;
+}
+
+QString ReceivablesService::accountableFeature()
+{
+    return QStringLiteral("employee");
+}
+
 OpResult ReceivablesService::ensureAccountableAccount() const
 {
     return transact(db, [&]() -> OpResult {
         if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM accounts WHERE code = '422')")).toBool())
             return {};
-        AccountInput input;
-        input.code = QStringLiteral("422");
-        input.name = QStringLiteral("Подотчетни лица");
-        input.kind = QStringLiteral("active_passive");
-        input.analytics = QStringLiteral("по служители");
-        // The program's own actor opens it, so a user who enters documents need not manage the chart.
-        const OpResult saved = ChartService{db, access::System}.save(input, true);
-        if (!saved.ok())
-            return saved;
-        const OpResult features = AnalyticsService{db, access::System}.setAccountFeatures(
-            QStringLiteral("422"), {{QStringLiteral("employee"), 2}});
-        if (!features.ok())
-            return features;
-        return {};
+        // Opened for the user whose document needs it, who need not manage the chart: the document's own right
+        // decides, in the document's transaction.
+        return ChartService{db, user}.openNeeded(accountableAccount(), {accountableFeature()});
     });
 }
-
 
 QList<ReceivablesService::ExpenseReport> ReceivablesService::expenseReports(const QDate &month) const
 {

@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/money.h"
+#include "services/chart.h"
 #include "services/settlements.h"
 
 #include <QDate>
@@ -91,8 +92,12 @@ struct ReceivablesService {
     // The credit position of every partner, in one read of the open items; a partner missing has no limit and
     // owes nothing.
     QHash<qint64, PartnerCredit> credits() const;
-    // Opens account 422 of accountable persons (analytics by employee) when the chart lacks it.
+    // Opens account 422 of accountable persons (analytics by employee, required) when the chart lacks it, as the
+    // user's: called in the transaction of the first document saved with it, whose right decides.
     OpResult ensureAccountableAccount() const;
+    // Account 422 as `ensureAccountableAccount` opens it, and the feature it requires on every line.
+    static AccountInput accountableAccount();
+    static QString accountableFeature();
     // Empty when the document may be posted, else the refusal; the document is not yet posted.
     QString creditProblem(const Document &doc) const;
 

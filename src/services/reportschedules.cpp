@@ -10,7 +10,8 @@ namespace tuvel {
 namespace {
 
 const QString Columns = QStringLiteral(
-    "id, view_key, title, recipients, frequency, day, period, format, active, COALESCE(last_run, ''), last_result");
+    "id, view_key, title, recipients, frequency, day, period, format, active, COALESCE(last_run, ''), last_result, "
+    "scheduled_by");
 
 ReportSchedule scheduleFrom(const QSqlQuery &q)
 {
@@ -26,6 +27,7 @@ ReportSchedule scheduleFrom(const QSqlQuery &q)
     s.active = q.value(8).toInt() != 0;
     s.lastRun = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
     s.lastResult = q.value(10).toString();
+    s.scheduledBy = q.value(11).toString();
     return s;
 }
 
@@ -42,10 +44,13 @@ ScheduleService::ScheduleService(const Database &db, QString user)
 {
 }
 
-OpResult ScheduleService::save(const ReportSchedule &schedule) const
+OpResult ScheduleService::save(const ReportSchedule &schedule, const QString &reportRight) const
 {
     return transact(db_, [&]() -> OpResult {
-        const QString denial = access::denied(db_, user_, rights::RepView);
+        QString denial = access::denied(db_, user_, rights::RepView);
+        // The report is mailed as the view of the one who stores it: only one who may see it.
+        if (denial.isEmpty() && !reportRight.isEmpty())
+            denial = access::denied(db_, user_, reportRight);
         if (!denial.isEmpty())
             return fail(denial);
         const QString viewKey = schedule.viewKey.simplified();
@@ -68,17 +73,17 @@ OpResult ScheduleService::save(const ReportSchedule &schedule) const
 
         const QVariantList values{viewKey,          title,           addresses.join(QStringLiteral("; ")),
                                   schedule.frequency, schedule.day,  schedule.period,
-                                  schedule.format,  schedule.active ? 1 : 0};
+                                  schedule.format,  schedule.active ? 1 : 0, textNotNull(user_)};
         qint64 id = schedule.id;
         if (id < 1) {
             const QSqlQuery q = db_.exec(QStringLiteral("INSERT INTO report_schedules (view_key, title, recipients, "
-                                                        "frequency, day, period, format, active) VALUES (?, ?, ?, ?, "
-                                                        "?, ?, ?, ?)"),
+                                                        "frequency, day, period, format, active, scheduled_by) "
+                                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                          values);
             id = q.lastInsertId().toLongLong();
         } else {
             db_.exec(QStringLiteral("UPDATE report_schedules SET view_key = ?, title = ?, recipients = ?, frequency = ?, "
-                                    "day = ?, period = ?, format = ?, active = ? WHERE id = ?"),
+                                    "day = ?, period = ?, format = ?, active = ?, scheduled_by = ? WHERE id = ?"),
                      values + QVariantList{id});
         }
         writeAudit(db_, user_,

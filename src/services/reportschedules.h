@@ -26,14 +26,16 @@ struct ReportSchedule {
     bool active = true;
     QDateTime lastRun; // invalid: never ran
     QString lastResult;
+    QString scheduledBy; // the user who stored it; empty for one stored before it was kept
 };
 
 class ScheduleService {
 public:
     ScheduleService(const Database &db, QString user);
 
-    // Adds the schedule (id below 1) or changes it; right "rep.view".
-    OpResult save(const ReportSchedule &schedule) const;
+    // Adds the schedule (id below 1) or changes it, as the user's; right "rep.view" and `reportRight`, the right to
+    // see its report (empty: the report is open to all).
+    OpResult save(const ReportSchedule &schedule, const QString &reportRight) const;
     QList<ReportSchedule> list() const;
     std::optional<ReportSchedule> load(qint64 id) const;
     OpResult remove(qint64 id) const;

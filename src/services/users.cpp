@@ -224,8 +224,12 @@ OpResult UserService::save(const UserInput &input) const
                 return fail(problem);
         }
         // The actor's own password, asked for when this one would be the first: the actor would not sign in again.
+        // A user made active with a password, a new one or one kept from before, makes passwords compulsory.
+        const bool keptPassword =
+            input.id > 0
+            && db_.scalar(QStringLiteral("SELECT password_hash IS NOT NULL FROM users WHERE id = ?"), {input.id}).toBool();
         qint64 actorId = 0;
-        if ((!input.ownPassword.isEmpty() || (input.active && !input.password.isEmpty()))
+        if ((!input.ownPassword.isEmpty() || (input.active && (!input.password.isEmpty() || keptPassword)))
             && ownPasswordNeeded(input.id)) {
             QSqlQuery q = db_.exec(QStringLiteral("SELECT id, login, full_name FROM users WHERE active = 1 "
                                                   "AND (full_name = ? OR login = ?)"),
@@ -265,9 +269,7 @@ OpResult UserService::save(const UserInput &input) const
                                       "AND password_hash IS NOT NULL AND id <> ?)"),
                        {id})
                 .toBool();
-        const bool own =
-            id > 0 && db_.scalar(QStringLiteral("SELECT password_hash IS NOT NULL FROM users WHERE id = ?"), {id}).toBool();
-        if (input.active && input.password.isEmpty() && !own && others)
+        if (input.active && input.password.isEmpty() && !keptPassword && others)
             return fail(QStringLiteral("Задайте парола: другите потребители влизат с парола."));
 
         qint64 savedId = id;

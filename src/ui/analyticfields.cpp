@@ -106,12 +106,21 @@ bool complete(const Database &db, const QString &key, Values &values)
 }
 
 QVariantList build(const Database &db, const QStringList &accounts, const Values &values, bool withPartner,
-                   const QVariantList &partnerOptions, QString &signature)
+                   const QVariantList &partnerOptions, QString &signature, const Planned &planned)
 {
     const AnalyticsService analytics{db, QString()};
     QSet<QString> wanted;
     QSet<QString> required;
     for (const QString &account : accounts) {
+        const auto opened = planned.constFind(account);
+        if (opened != planned.constEnd()) {
+            for (auto it = opened->cbegin(); it != opened->cend(); ++it) {
+                wanted.insert(it.key());
+                if (it.value())
+                    required.insert(it.key());
+            }
+            continue;
+        }
         for (const AccountFeature &feature : analytics.accountFeatures(account)) {
             wanted.insert(feature.feature);
             if (feature.required)

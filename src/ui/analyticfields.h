@@ -29,9 +29,13 @@ Values fromLine(const tuvel::EntryLine &line);
 // Fills what follows from the feature just set (the unit of an item, the latest rate of a currency);
 // true when it changed the values. Throws DbError.
 bool complete(const tuvel::Database &db, const QString &key, Values &values);
+// The features ("employee") an account not yet in the chart is opened with, and whether each is required: the
+// account the save of the form opens (422 of the expense reports), by code.
+using Planned = QHash<QString, QHash<QString, bool>>;
+
 // The editing fields of the features kept on the accounts, in the order of all features; appends one piece per
-// field to the signature. Throws DbError.
+// field to the signature. An account of `planned` has its planned features. Throws DbError.
 QVariantList build(const tuvel::Database &db, const QStringList &accounts, const Values &values, bool withPartner,
-                   const QVariantList &partnerOptions, QString &signature);
+                   const QVariantList &partnerOptions, QString &signature, const Planned &planned = {});
 
 } // namespace analyticfields

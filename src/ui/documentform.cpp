@@ -18,6 +18,8 @@
 #include "ui/formkit.h"
 #include "ui/formsession.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::documentformparts;
 using analyticfields::option;
@@ -134,11 +136,20 @@ QString DocumentForm::typeCode() const
 
 void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
 {
+    // A preset on the account of accountable persons that the chart lacks: the form offers the account as it will
+    // be, and the first document saved with it opens it; opening the form writes nothing.
     const Database *db = formsession::database();
+    const QString accountable = ReceivablesService::accountableAccount().code;
+    opensAccountable_ = false;
     if (db
-        && (preset.value(QStringLiteral("debit")).toString() == QLatin1String("422")
-            || preset.value(QStringLiteral("credit")).toString() == QLatin1String("422")))
-        ReceivablesService{*db, formsession::userName()}.ensureAccountableAccount();
+        && (preset.value(QStringLiteral("debit")).toString() == accountable
+            || preset.value(QStringLiteral("credit")).toString() == accountable)) {
+        try {
+            opensAccountable_ = !accountExists(*db, accountable, false);
+        } catch (const DbError &e) {
+            qWarning("Cannot read the chart: %s", e.message.toLocal8Bit().constData());
+        }
+    }
     loadOptions();
 
     presetType_.clear();
@@ -152,6 +163,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
         emit multiChanged();
     }
     grid_->partnerOptions = partnerOptions_;
+    grid_->plannedFeatures = plannedFeatures();
     grid_->setLines({});
     byLines_ = false;
     invoiceLines_->sale = traits_->sale;
@@ -313,7 +325,24 @@ void DocumentForm::loadOptions()
     } catch (const DbError &e) {
         qWarning("Cannot load form options: %s", e.message.toLocal8Bit().constData());
     }
+    if (opensAccountable_) {
+        const AccountInput planned = ReceivablesService::accountableAccount();
+        if (!accountNames_.contains(planned.code)) {
+            accountNames_.insert(planned.code, planned.name);
+            const auto after = std::find_if(allAccounts_.begin(), allAccounts_.end(), [&](const QVariant &o) {
+                return o.toMap().value(QStringLiteral("value")).toString() > planned.code;
+            });
+            allAccounts_.insert(after, option(planned.code, planned.code + QLatin1Char(' ') + planned.name));
+        }
+    }
     emit optionsChanged();
+}
+
+analyticfields::Planned DocumentForm::plannedFeatures() const
+{
+    if (!opensAccountable_)
+        return {};
+    return {{ReceivablesService::accountableAccount().code, {{ReceivablesService::accountableFeature(), true}}}};
 }
 
 QVariantList DocumentForm::accountOptions() const

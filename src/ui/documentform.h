@@ -205,6 +205,8 @@ private:
     bool dropAdvice();
     void keepUnadvised();
     QString moneyAccount(const QString &preset) const;
+    // The features of the account the save opens; none when it opens none.
+    analyticfields::Planned plannedFeatures() const;
 
     QString kind_ = tuvel::dockind::Order;
     const tuvel::DocumentKindTraits *traits_ = nullptr; // of kind_
@@ -256,6 +258,7 @@ private:
     QVariantList allAccounts_;
 
     QString presetType_;
+    bool opensAccountable_ = false; // the preset names 422, which the chart lacks: the first save opens it
     QHash<QString, QString> analyticValues_;
     QString analyticsSignature_;
     QHash<QString, QString> accountNames_;

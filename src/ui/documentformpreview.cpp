@@ -208,7 +208,8 @@ void DocumentForm::updatePreview()
 
         QString signature = kind_;
         const QVariantList fields =
-            analyticfields::build(*db, accounts, analyticValues_, !isInvoice(), partnerOptions_, signature);
+            analyticfields::build(*db, accounts, analyticValues_, !isInvoice(), partnerOptions_, signature,
+                                  plannedFeatures());
         if (signature != analyticsSignature_) {
             analyticsSignature_ = signature;
             analytics_ = fields;

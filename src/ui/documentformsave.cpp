@@ -6,6 +6,7 @@
 #include "core/invoicelines.h"
 #include "services/receivables.h"
 #include "services/settlements.h"
+#include "services/support.h"
 #include "services/trade.h"
 #include "services/vat.h"
 #include "ui/analyticfields.h"
@@ -14,8 +15,30 @@
 #include "ui/formkit.h"
 #include "ui/formsession.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace tuvel;
 using namespace tuvel::documentformparts;
+
+namespace {
+
+// The document written in one transaction with the account of accountable persons it needs, opened first as the
+// saving user's; a refused document leaves the chart as it was.
+SavedDocument withAccountable(const Database &db, const std::function<SavedDocument()> &write)
+{
+    SavedDocument saved;
+    const OpResult joined = transact(db, [&]() -> OpResult {
+        const OpResult opened = ReceivablesService{db, formsession::userName()}.ensureAccountableAccount();
+        if (!opened.ok())
+            return opened;
+        saved = write();
+        return saved.ok() ? OpResult{saved.id, {}} : fail(saved.error);
+    });
+    return joined.ok() ? saved : SavedDocument(joined);
+}
+
+} // namespace
 
 qint64 DocumentForm::save(bool post)
 {
@@ -32,14 +55,19 @@ qint64 DocumentForm::save(bool post)
         return 0;
     }
     DocumentService service = documentService(*db);
-    SavedDocument result;
+    std::function<SavedDocument()> write;
     QString problem;
+    const QString accountable = ReceivablesService::accountableAccount().code;
+    bool namesAccountable = !isInvoice() && (debit_ == accountable || credit_ == accountable);
     if (multi_) {
         const QList<EntryLine> entries = grid_->lines(&problem);
         if (!problem.isEmpty()) {
             setError(problem);
             return 0;
         }
+        namesAccountable = std::any_of(entries.cbegin(), entries.cend(), [&](const EntryLine &l) {
+            return l.debit == accountable || l.credit == accountable;
+        });
         if (presetType_ == doctype::AdvanceReport) {
             for (const EntryLine &l : entries) {
                 if (l.employeeId > 0) {
@@ -48,7 +76,7 @@ qint64 DocumentForm::save(bool post)
                 }
             }
         }
-        result = service.saveLines(in, entries, post);
+        write = [&service, &in, entries, post] { return service.saveLines(in, entries, post); };
     } else if (byLines_ && isInvoice()) {
         invoiceLines_->lines(&problem);
         if (!problem.isEmpty()) {
@@ -60,7 +88,7 @@ qint64 DocumentForm::save(bool post)
                                         QStringLiteral("Датата на данъчното събитие е във вида дд.мм.гггг.")));
             return 0;
         }
-        result = service.save(in, post);
+        write = [&service, &in, post] { return service.save(in, post); };
     } else {
         const QString refusal = isInvoice() ? forms::amountRefusal(base_, QStringLiteral("Данъчната основа"))
                                             : forms::amountRefusal(amount_, QStringLiteral("Сумата"));
@@ -73,7 +101,12 @@ qint64 DocumentForm::save(bool post)
                                  : QStringLiteral("Въведете сума и различни сметки по дебит и кредит."));
             return 0;
         }
-        result = service.save(in, post);
+        write = [&service, &in, post] { return service.save(in, post); };
+    }
+    const SavedDocument result = opensAccountable_ && namesAccountable ? withAccountable(*db, write) : write();
+    if (result.ok() && opensAccountable_ && namesAccountable) {
+        opensAccountable_ = false;
+        grid_->plannedFeatures.clear();
     }
     if (!result.ok()) {
         setError(result.error);

@@ -34,7 +34,7 @@ const ExportRight exportRights[] = {
     {"assetLabels", rights::FaView},
     {"letters", rights::SalesView},
     {"payslips", rights::HrView},
-    {"salaryFile", rights::HrView},
+    {"salaryFile", rights::HrEnter},
     {"sepa", rights::BankEnter},
     {"ubl", rights::SalesView},
     {"subject", rights::AdminSettings},

@@ -15,11 +15,14 @@ using Submit = QVariantMap (*)(const Env &env, const QString &arg, const QVarian
 
 // One form kind: its description and its submission (either may be missing) and the rights of which the user needs
 // one to be shown the form, those of the view it belongs to (`rights::` of core/access.h); none: open to everyone.
+// `submits` is the one right its submission always asks (empty: none, or one that depends on what it saves): a
+// user without it is refused before the form opens.
 struct Kind {
     QString name;
     Describe describe = nullptr;
     Submit submit = nullptr;
     QStringList rights = {};
+    QString submits = {};
 };
 
 // The form kinds of one domain, declared in its forms file (`vatForms()` in formsvat.cpp) and listed in the form

@@ -122,6 +122,12 @@ QVariantMap Forms::form(const QString &key) const
     try {
         if (!mayDescribe(*app, *it, arg))
             return {};
+        // A form the user may not submit is refused before it opens, with the right it lacks.
+        if (!it->submits.isEmpty()) {
+            const QString refusal = access::denied(*app->database(), app->userName(), it->submits);
+            if (!refusal.isEmpty())
+                return {{QStringLiteral("refusal"), refusal}};
+        }
         return it->describe(Env{*app->database(), app->userName(), app->periodStart(), app}, arg);
     } catch (const DbError &) {
         return {};

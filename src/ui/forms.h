@@ -25,7 +25,7 @@ public:
     explicit Forms(QObject *parent = nullptr);
 
     // The description of the form with this key ("kind" or "kind:argument"); the empty map when the form is
-    // not available.
+    // not available, and {refusal} when the user may not submit it.
     Q_INVOKABLE QVariantMap form(const QString &key) const;
     // Hands the values to the operation of the form: {ok, error, message, go?, id?}.
     Q_INVOKABLE QVariantMap submit(const QString &key, const QVariantMap &values);

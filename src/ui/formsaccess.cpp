@@ -442,7 +442,7 @@ DomainForms accessForms()
         {QStringLiteral("login"), loginForm, loginSubmit},
         {QStringLiteral("napsubmitter"), submitterForm, submitterSubmit, {rights::AdminView}},
         {QStringLiteral("totp"), totpForm, totpSubmit},
-        {QStringLiteral("user"), userForm, userSubmit, {rights::AdminView}},
+        {QStringLiteral("user"), userForm, userSubmit, {rights::AdminView}, rights::AdminUsers},
         {QStringLiteral("role"), roleForm, roleSubmit, {rights::AdminView}},
         {QStringLiteral("policy"), policyForm, policySubmit, {rights::AdminView}},
         {QStringLiteral("security"), securityForm, securitySubmit, {rights::AdminView}},

@@ -18,6 +18,7 @@
 #include "views/domain.h"
 #include "views/letters.h"
 #include "views/mailviews.h"
+#include "views/registry.h"
 
 #include <QFile>
 #include <QHash>
@@ -216,14 +217,18 @@ QVariantMap repschedForm(const Env &env, const QString &arg)
     } else if (const std::optional<ReportSchedule> stored = ScheduleService(env.db, env.user).load(views::integer(arg))) {
         s = *stored;
     }
-    QVariantList views;
-    for (const auto &[key, title] : reports::sendableViews(env.db))
-        views << option(key, title);
-    if (s.viewKey.isEmpty() && !views.isEmpty())
-        s.viewKey = views.first().toMap().value(QStringLiteral("value")).toString();
+    // Only the reports the user may see are offered: the schedule is stored as the user's.
+    QVariantList choices;
+    for (const auto &[key, title] : reports::sendableViews(env.db)) {
+        const QString right = views::exportRight(key);
+        if (right.isEmpty() || access::can(env.db, env.user, right))
+            choices << option(key, title);
+    }
+    if (s.viewKey.isEmpty() && !choices.isEmpty())
+        s.viewKey = choices.first().toMap().value(QStringLiteral("value")).toString();
 
     QVariantList fields{
-        field(QStringLiteral("view"), QStringLiteral("Справка"), s.viewKey, FieldType::Combo, views),
+        field(QStringLiteral("view"), QStringLiteral("Справка"), s.viewKey, FieldType::Combo, choices),
         withHint(field(QStringLiteral("to"), QStringLiteral("Получатели"), s.recipients),
                  QStringLiteral("адрес; още един адрес")),
         field(QStringLiteral("frequency"), QStringLiteral("Колко често"), s.frequency, FieldType::Combo,
@@ -277,7 +282,7 @@ QVariantMap repschedSubmit(const Env &env, const QString &arg, const QVariantMap
     s.period = text(values, QStringLiteral("period"));
     s.format = text(values, QStringLiteral("format"));
     s.active = flag(values, QStringLiteral("active"));
-    return done(env, schedules.save(s),
+    return done(env, schedules.save(s, views::exportRight(s.viewKey)),
                 QStringLiteral("„%1“ ще се изпраща %2.").arg(s.title, ScheduleService::frequencyTitle(s)),
                 QStringLiteral("rep.sch"));
 }
@@ -306,7 +311,10 @@ QVariantMap repsendSubmit(const Env &env, const QString &arg, const QVariantMap 
     const MailSettings settings = MailService(env.db, env.user).settings();
     if (!s || !settings.configured())
         return result(OpResult{}, QString());
-    const QString denial = mayNotSend(env, {rights::RepView});
+    QString denial = mayNotSend(env, {rights::RepView});
+    // Who sends it by hand lets the report out: the right to see it too.
+    if (const QString right = views::exportRight(s->viewKey); denial.isEmpty() && !right.isEmpty())
+        denial = access::denied(env.db, env.user, right);
     if (!denial.isEmpty())
         return error(denial);
     const QString password = passwordFor(env, values);

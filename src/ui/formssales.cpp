@@ -171,7 +171,8 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
 DomainForms salesForms()
 {
     return {"sales", {
-        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView}},
+        {QStringLiteral("payapproval"), payapprovalForm, payapprovalSubmit, {rights::SalesView, rights::BuyView, rights::BankView},
+         rights::AdminSettings},
         {QStringLiteral("claim"), claimForm, claimSubmit, {rights::SalesView}},
         {QStringLiteral("interest"), interestForm, interestSubmit, {rights::SalesView}},
     }};

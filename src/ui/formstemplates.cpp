@@ -109,7 +109,7 @@ DomainForms templateForms()
 {
     return {"template",
             {{QStringLiteral("template"), templateForm, templateSubmit,
-              {rights::OpsView, rights::NomView, rights::SalesView}}}};
+              {rights::OpsView, rights::NomView, rights::SalesView}, rights::OpsEnter}}};
 }
 
 } // namespace tuvel::forms

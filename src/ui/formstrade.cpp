@@ -181,7 +181,7 @@ DomainForms tradeForms()
     return {"trade", {
         {QStringLiteral("pricelist"), priceListForm, priceListSubmit, trade},
         {QStringLiteral("pricelistitem"), priceItemForm, priceItemSubmit, trade},
-        {QStringLiteral("tradereceive"), receiveForm, receiveSubmit, trade},
+        {QStringLiteral("tradereceive"), receiveForm, receiveSubmit, trade, rights::BuyEnter},
         {QStringLiteral("tradeinvoice"), [](const Env &env, const QString &arg) { return invoiceForm(env, arg, false); },
          [](const Env &env, const QString &arg, const QVariantMap &values) { return invoiceSubmit(env, arg, values, false); },
          trade},

@@ -193,7 +193,7 @@ void LineGridModel::updateFields(bool force)
         const RowData &row = rows_.at(current_);
         try {
             fields = analyticfields::build(*db, {row.debit, row.credit}, row.features, true, partnerOptions,
-                                           signature);
+                                           signature, plannedFeatures);
         } catch (const DbError &e) {
             qWarning("Cannot load the analytic fields: %s", e.message.toLocal8Bit().constData());
             fields.clear();

@@ -3,6 +3,7 @@
 // The lines of a document entered as several journal lines, as the user typed them.
 
 #include "core/document.h"
+#include "ui/analyticfields.h"
 #include "ui/editablerowsmodel.h"
 
 #include <QHash>
@@ -60,6 +61,8 @@ public:
 
     // A copy of the form's partner choices, offered in the partner field of a line.
     QVariantList partnerOptions;
+    // The features of an account the form's save opens, as the form has them.
+    analyticfields::Planned plannedFeatures;
 
 signals:
     void currentChanged();

@@ -1,6 +1,7 @@
 #include "ui/ratesclient.h"
 
 #include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/plural.h"
 #include "services/assistant.h"
 #include "services/rates.h"
@@ -33,25 +34,41 @@ void RatesClient::setServer(const QUrl &server)
 
 void RatesClient::fetch()
 {
-    start(false);
+    start(false, false);
 }
 
-void RatesClient::fetchForTask()
+void RatesClient::fetchForTask(bool planned)
 {
-    start(true);
+    start(true, planned);
 }
 
-void RatesClient::start(bool forTask)
+void RatesClient::start(bool forTask, bool asProgram)
 {
     AppController *app = AppController::instance();
     if (!app || !app->database())
         return;
+    if (!asProgram) {
+        // Asked before anything is sent: a user who may not store the rates gets no download.
+        QString refusal;
+        try {
+            refusal = RateService(*app->database(), app->userName()).refusal();
+        } catch (const DbError &e) {
+            refusal = e.message;
+        }
+        if (!refusal.isEmpty()) {
+            app->notifyError(refusal);
+            emit finished(false, refusal);
+            return;
+        }
+    }
     if (busy()) {
         // The download under way answers the task too.
         forTask_ = forTask_ || forTask;
+        asProgram_ = asProgram_ || asProgram;
         return;
     }
     forTask_ = forTask;
+    asProgram_ = asProgram;
     companyPath_ = app->database()->path();
     QUrl url = server_;
     url.setPath(feedPath());
@@ -80,14 +97,16 @@ void RatesClient::handle(QNetworkReply *reply)
     // The planned task's download records its run; one started by hand changes nothing when it fails.
     const TaskService tasks(*app->database(), app->userName());
     const bool record = forTask_;
+    const QString actor = asProgram_ ? access::System : app->userName();
     forTask_ = false;
+    asProgram_ = false;
     QString failure;
     if (reply->error() != QNetworkReply::NoError) {
         failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(onlinereply::failure(reply));
     } else {
         const QList<ExchangeRate> rates = RateService::parseEcb(reply->readAll(), &failure);
         if (!rates.isEmpty()) {
-            const OpResult stored = RateService(*app->database(), app->userName()).store(rates);
+            const OpResult stored = RateService(*app->database(), actor).store(rates);
             if (!stored.ok()) {
                 failure = stored.error;
             } else {

@@ -31,10 +31,12 @@ public:
     QUrl server() const { return server_; }
     void setServer(const QUrl &server);
 
-    // Starts the download; nothing happens without an open company or while a download is under way.
+    // Starts the download, whose rates are stored as the signed-in user's; nothing happens without an open
+    // company or while a download is under way, and a user who may not store rates is refused before it starts.
     Q_INVOKABLE void fetch();
-    // The same for the planned task "rates", whose run the download's end records.
-    Q_INVOKABLE void fetchForTask();
+    // The same for the planned task "rates", whose run the download's end records. The planned run on its
+    // schedule stores as the program itself; one the user starts (planned false) as fetch does.
+    Q_INVOKABLE void fetchForTask(bool planned = true);
 
 signals:
     void busyChanged();
@@ -43,7 +45,7 @@ signals:
     void finished(bool ok, const QString &message);
 
 private:
-    void start(bool forTask);
+    void start(bool forTask, bool asProgram);
     void handle(QNetworkReply *reply);
 
     // Made by the first download: the network stack stays unloaded until then.
@@ -52,4 +54,5 @@ private:
     QUrl server_;
     QString companyPath_; // the company the download was started for
     bool forTask_ = false; // the download is the planned task's
+    bool asProgram_ = false; // its rates are stored by the program's own actor
 };

@@ -1,5 +1,6 @@
 #include "views/mailviews.h"
 
+#include "core/access.h"
 #include "services/analysis.h"
 #include "services/company.h"
 #include "services/mail.h"
@@ -63,6 +64,13 @@ std::optional<Built> build(const Database &db, const QString &user, const Report
     if (!builder
         || (savedReport && !ReportBuilder(db, QString()).load(schedule.viewKey.mid(6).toLongLong())))
         return failed(QStringLiteral("Справката „%1“ вече не съществува.").arg(schedule.title));
+    // Mailed only while the one who scheduled it may see the report, as it was when it was stored.
+    const QString owner = schedule.scheduledBy.isEmpty() ? user : schedule.scheduledBy;
+    const QString right = views::exportRight(schedule.viewKey);
+    if (!right.isEmpty() && !access::can(db, owner, right))
+        return failed(QStringLiteral("%1 няма право да вижда справката „%2“ (%3).")
+                          .arg(owner.isEmpty() ? QStringLiteral("Графикът е без потребител и") : owner, schedule.title,
+                               access::rightTitle(right)));
     const ReportRange range = ScheduleService::rangeFor(schedule, runDate);
     const qsizetype colon = schedule.viewKey.indexOf(QLatin1Char(':'));
     const views::Context ctx{db,

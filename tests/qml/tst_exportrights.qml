@@ -83,7 +83,7 @@ Item {
                 { tag: "payroll declaration", key: "declFile:d1:2026-3", right: "ТРЗ · въвеждане и редакция" },
                 { tag: "statements", key: "declFile:gfo:2026", right: "Отчети · преглед" },
                 { tag: "payslips", key: "payslips", right: "ТРЗ · преглед" },
-                { tag: "salary file", key: "salaryFile", right: "ТРЗ · преглед" },
+                { tag: "salary file", key: "salaryFile", right: "ТРЗ · въвеждане и редакция" },
                 { tag: "SEPA file", key: "sepa", right: "Банка и каса · въвеждане и редакция" },
                 { tag: "copy of the company file", key: "backup",
                   right: "Администрация · архивиране, възстановяване и изнасяне на данните" }

@@ -22,6 +22,16 @@ qint64 count(const Database &db, const QString &sql)
     return db.scalar(sql).toLongLong();
 }
 
+// Every row of the file but the journalled refusals.
+QString kept(const Database &db)
+{
+    QStringList rows = test::snapshot(db).split(QLatin1Char('\n'));
+    rows.removeIf([](const QString &row) {
+        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
+    });
+    return rows.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestRates : public QObject {
@@ -32,6 +42,8 @@ private slots:
     void parse_data();
     void parse();
     void storeOnce();
+    void storeNeedsTheRight_data();
+    void storeNeedsTheRight();
     void latest();
 };
 
@@ -141,6 +153,41 @@ void TestRates::storeOnce()
     QVERIFY(again.ok());
     QCOMPARE(again.id, 0);
     QCOMPARE(test::snapshot(*c.db), before);
+}
+
+void TestRates::storeNeedsTheRight_data()
+{
+    QTest::addColumn<QString>("actor");
+    QTest::addColumn<QString>("refusal");
+    const QString right = QStringLiteral("Номенклатури · сметкоплан, номерация, правила, начални салда");
+    QTest::newRow("a sales-only user") << "Петя Стоянова"
+                                       << QStringLiteral("Нямате право за това действие: %1 (роля Продажби).").arg(right);
+    QTest::newRow("nobody signed in")
+        << "" << QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(right);
+}
+
+// The bank's rates replace the day's rates entered by hand: storing them takes the right to enter rates, and a
+// refusal changes nothing but the record of the refusal.
+void TestRates::storeNeedsTheRight()
+{
+    QFETCH(QString, actor);
+    QFETCH(QString, refusal);
+    test::TempCompany c;
+    c.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+    c.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                              "('sales_only', 'sales.enter')"));
+    c.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', "
+                              "'sales_only')"));
+    c.db->exec(QStringLiteral("INSERT INTO exchange_rates (rate_date, currency, rate_micros, source) "
+                              "VALUES ('2026-03-14', 'USD', 1111111, 'ръчно')"));
+    const QString before = kept(*c.db);
+    const qint64 records = count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    const RateService service(*c.db, actor);
+    QCOMPARE(service.refusal(), refusal);
+    QCOMPARE(service.store({{QDate(2026, 3, 14), QStringLiteral("USD"), Decimal{1090000}}}).error, refusal);
+    // Each refusal on record, and nothing else changed.
+    QCOMPARE(count(*c.db, QStringLiteral("SELECT COUNT(*) FROM audit_log")), records + 2);
+    QCOMPARE(kept(*c.db), before);
 }
 
 void TestRates::latest()

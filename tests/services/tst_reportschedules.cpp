@@ -137,7 +137,7 @@ private slots:
         s.title = title;
         s.recipients = recipients;
         s.format = format;
-        QCOMPARE(ScheduleService(*c.db, User).save(s).error, error);
+        QCOMPARE(ScheduleService(*c.db, User).save(s, {}).error, error);
         QCOMPARE(c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 0);
     }
 
@@ -148,7 +148,7 @@ private slots:
         ReportSchedule s = schedule(QStringLiteral("daily"), 0);
         s.recipients = QStringLiteral("Ivan@Firma.bg; maria@firma.bg,ivan@firma.bg");
         s.title = QStringLiteral("  Оборотна   ведомост ");
-        const OpResult saved = service.save(s);
+        const OpResult saved = service.save(s, {});
         QVERIFY2(saved.ok(), qPrintable(saved.error));
         std::optional<ReportSchedule> stored = service.load(saved.id);
         QVERIFY(stored);

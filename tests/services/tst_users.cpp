@@ -261,6 +261,45 @@ private slots:
         QVERIFY(!trail.contains(QStringLiteral("Синя река")));
     }
 
+    // A user with a password kept from before, made active again, makes passwords compulsory as a first password
+    // does: the actor without one sets their own in the same step, or nothing changes.
+    void reactivationKeepsTheActorIn_data()
+    {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("without the actor's own") << "" << "С първата парола входът става задължителен за всички, а "
+                                                         "вие нямате парола: задайте и своя, за да влизате след това.";
+        QTest::newRow("with the actor's own") << "Синя река 42" << "";
+    }
+    void reactivationKeepsTheActorIn()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, error);
+        Company c;
+        const qint64 chief = c.chief();
+        const OpResult made = c.service().save(input(QStringLiteral("ivan"), QStringLiteral("Иван Иванов"),
+                                                     QStringLiteral("accountant"), false, QStringLiteral("Зелен лист 7")));
+        QVERIFY2(made.ok(), qPrintable(made.error));
+        QVERIFY(!c.service().passwordsRequired());
+        QVERIFY(c.service().ownPasswordNeeded(made.id));
+        const QString before = test::snapshot(*c.db);
+
+        UserInput again = input(QStringLiteral("ivan"), QStringLiteral("Иван Иванов"), QStringLiteral("accountant"),
+                                true, {}, made.id);
+        again.ownPassword = own;
+        QCOMPARE(c.service().save(again).error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(test::snapshot(*c.db), before);
+            QVERIFY(c.column(QStringLiteral("password_hash"), chief).isNull());
+            return;
+        }
+        // Both sign in, each with their own password.
+        QVERIFY(c.service().passwordsRequired());
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 0));
+        QVERIFY(c.service().signInWith(QStringLiteral("maria"), QStringLiteral("Синя река 42"), {}, now).user);
+        QVERIFY(c.service().signInWith(QStringLiteral("ivan"), QStringLiteral("Зелен лист 7"), {}, now).user);
+    }
+
     void listAndFind()
     {
         Company c;

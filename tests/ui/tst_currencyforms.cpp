@@ -2,6 +2,7 @@
 
 #include "core/documentrepository.h"
 #include "services/assistant.h"
+#include "core/access.h"
 #include "services/currencies.h"
 #include "ui/ratesclient.h"
 #include "ui/tablemodel.h"
@@ -46,6 +47,16 @@ QByteArray bankFile()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every row of the file but the journalled refusals.
+QString kept(const Database &db)
+{
+    QStringList rows = test::snapshot(db).split(QLatin1Char('\n'));
+    rows.removeIf([](const QString &row) {
+        return row.startsWith(QLatin1String("audit_log:")) && row.contains(QStringLiteral("|Отказано действие: "));
+    });
+    return rows.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TestCurrencyForms : public QObject {
@@ -56,6 +67,8 @@ private slots:
     void refusedReplies_data();
     void refusedReplies();
     void taskRecordsItsRun();
+    void fetchNeedsTheRight_data();
+    void fetchNeedsTheRight();
     void currencyAndRate();
     void payment();
     void revaluation();
@@ -170,6 +183,69 @@ void TestCurrencyForms::taskRecordsItsRun()
              qPrintable(task.lastMessage));
     QVERIFY(shown().value(QStringLiteral("text")).toString().contains(task.lastMessage));
     QCOMPARE(shown().value(QStringLiteral("style")).toString(), QStringLiteral("danger"));
+}
+
+void TestCurrencyForms::fetchNeedsTheRight_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("refusal");
+    const QString right = QStringLiteral("Номенклатури · сметкоплан, номерация, правила, начални салда");
+    QTest::newRow("a sales-only user") << true
+                                       << QStringLiteral("Нямате право за това действие: %1 (роля Продажби).").arg(right);
+    QTest::newRow("nobody signed in")
+        << false << QStringLiteral("Няма влязъл потребител с права за това действие (%1).").arg(right);
+}
+
+// The download by hand, from the rates' view or the task list, stores the rates as the user's: one who may not
+// enter rates is refused before anything is sent, and nothing changes. The planned task's run on its schedule is
+// the program's own and stores them.
+void TestCurrencyForms::fetchNeedsTheRight()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, refusal);
+    test::FormCompany c;
+    c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('sales_only', 'Продажби')"));
+    c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('sales_only', 'sales.view'), "
+                               "('sales_only', 'nom.view')"));
+    // With a password nobody is signed in until someone signs in.
+    c.db().exec(QStringLiteral("DELETE FROM users"));
+    c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role, password_hash, password_salt) "
+                               "VALUES ('petya', 'Петя Стоянова', 'sales_only', ?, ?)"),
+                {signedIn ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("00")),
+                 signedIn ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("00"))});
+    c.app.startSession();
+    c.app.updateRights();
+    QCOMPARE(c.app.userName(), signedIn ? QStringLiteral("Петя Стоянова") : QString());
+    FeedServer server;
+    server.body = bankFile();
+    RatesClient client;
+    client.setServer(server.url());
+    QSignalSpy finished(&client, &RatesClient::finished);
+    c.toasts.clear();
+    const QString before = kept(c.db());
+
+    client.fetch();
+    client.fetchForTask(false);
+    QVERIFY(!client.busy());
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(c.toasts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(finished.at(i).at(0).toBool(), false);
+        QCOMPARE(finished.at(i).at(1).toString(), refusal);
+        QCOMPARE(c.toasts.at(i).at(0).toString(), refusal);
+        QCOMPARE(c.toasts.at(i).at(1).toBool(), true);
+    }
+    QVERIFY(server.paths.isEmpty());
+    QCOMPARE(kept(c.db()), before);
+
+    client.fetchForTask(true);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(), 31);
+    QCOMPARE(c.db()
+                 .scalar(QStringLiteral("SELECT user_name FROM audit_log WHERE action LIKE 'Изтеглени курсове на ЕЦБ%'"))
+                 .toString(),
+             access::System);
 }
 
 void TestCurrencyForms::currencyAndRate()

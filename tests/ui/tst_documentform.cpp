@@ -43,6 +43,24 @@ QString workingDay()
     return QStringLiteral("31.03.2026");
 }
 
+// The preset of the expense report, as the command of the accountable persons' view gives it.
+QVariantMap expenseReport()
+{
+    return {{QStringLiteral("type"), QStringLiteral("АО")},
+            {QStringLiteral("debit"), QStringLiteral("602")},
+            {QStringLiteral("credit"), QStringLiteral("422")},
+            {QStringLiteral("basis"), QStringLiteral("Авансов отчет")},
+            {QStringLiteral("multi"), true}};
+}
+
+QStringList fieldLabels(const QVariantList &fields)
+{
+    QStringList list;
+    for (const QVariant &f : fields)
+        list << f.toMap().value(QStringLiteral("label")).toString();
+    return list;
+}
+
 Document stored(const DocCompany &c, qint64 id)
 {
     const std::optional<Document> doc = DocumentRepository(c.db()).load(id);
@@ -201,18 +219,95 @@ private slots:
         form.reset(QStringLiteral("sell"), {{QStringLiteral("partnerName"), QStringLiteral("Няма такъв")}});
         QCOMPARE(qint64(form.partnerId()), c.customer);
 
+        // The expense report on 422, which the chart lacks: opening it writes nothing, and it offers the account as
+        // the first report saved will open it. Left for another form, still nothing is written.
         QVERIFY(!c.db().scalar(QStringLiteral("SELECT 1 FROM accounts WHERE code = '422'")).isValid());
-        form.reset(QStringLiteral("order"), {{QStringLiteral("type"), QStringLiteral("АО")},
-                                             {QStringLiteral("debit"), QStringLiteral("602")},
-                                             {QStringLiteral("credit"), QStringLiteral("422")},
-                                             {QStringLiteral("basis"), QStringLiteral("Авансов отчет")},
-                                             {QStringLiteral("multi"), true}});
-        QCOMPARE(c.db().scalar(QStringLiteral("SELECT name FROM accounts WHERE code = '422'")).toString(),
-                 QStringLiteral("Подотчетни лица"));
+        const QString before = snapshot(c.db());
+        form.reset(QStringLiteral("order"), expenseReport());
+        QCOMPARE(snapshot(c.db()), before);
         QCOMPARE(form.title(), QStringLiteral("Авансов отчет"));
         QCOMPARE(form.typeCode(), QStringLiteral("АО"));
         QVERIFY(form.multi());
         QCOMPARE(form.grid()->data(form.grid()->index(0), LineGridModel::CreditRole).toString(), QStringLiteral("422"));
+        QVERIFY(values(form.allAccounts()).contains(QStringLiteral("422")));
+        form.grid()->setCurrent(0);
+        QCOMPARE(fieldLabels(form.grid()->currentFields()), QStringList{QStringLiteral("Служител *")});
+        form.reset(QStringLiteral("cash"), {{QStringLiteral("debit"), QStringLiteral("422")},
+                                            {QStringLiteral("credit"), QStringLiteral("@cash")}});
+        form.setAmount(QStringLiteral("200"));
+        QCOMPARE(rows(form), QStringList{QStringLiteral("422>501 200,00")});
+        QCOMPARE(fieldLabels(form.analytics()), QStringList{QStringLiteral("Служител *")});
+        form.reset(QStringLiteral("order"));
+        QVERIFY(!values(form.allAccounts()).contains(QStringLiteral("422")));
+        QCOMPARE(snapshot(c.db()), before);
+    }
+
+    // The first expense report saved opens account 422 in its own transaction, for a user who may enter documents but
+    // not manage the chart, and the account's record names that user; a report refused leaves the chart as it was.
+    void expenseReportOpensTheAccount_data()
+    {
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("entered by a user of the journal") << QStringList{"ops.view", "ops.enter"} << QString();
+        QTest::newRow("refused without the entry right")
+            << QStringList{"ops.view"}
+            << QStringLiteral("Нямате право за това действие: Операции · въвеждане и редакция (роля Оператор).");
+    }
+    void expenseReportOpensTheAccount()
+    {
+        QFETCH(QStringList, rights);
+        QFETCH(QString, error);
+        DocCompany c;
+        c.db().exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('clerk', 'Оператор')"));
+        for (const QString &right : rights)
+            c.db().exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('clerk', ?)"), {right});
+        c.db().exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', 'clerk')"));
+        c.app->startSession();
+        c.app->updateRights();
+        QCOMPARE(c.app->userName(), QStringLiteral("Петя Стоянова"));
+        const qint64 employee =
+            c.db()
+                .exec(QStringLiteral("INSERT INTO employees (name, hired_on, salary_cents) VALUES ('Иван Иванов', "
+                                     "'2025-01-01', 150000)"))
+                .lastInsertId()
+                .toLongLong();
+
+        DocumentForm form;
+        form.reset(QStringLiteral("order"), expenseReport());
+        form.setDate(QStringLiteral("10.03.2026"));
+        LineGridModel *grid = form.grid();
+        grid->setValue(0, QStringLiteral("amount"), QStringLiteral("84,50"));
+        grid->setCurrent(0);
+        grid->setFeature(QStringLiteral("employee"), QString::number(employee));
+        const qint64 id = form.save(false);
+        const QVariant opened = c.db().scalar(QStringLiteral("SELECT name || ' ' || kind FROM accounts WHERE code = '422'"));
+        if (!error.isEmpty()) {
+            QCOMPARE(id, 0);
+            QCOMPARE(form.error(), error);
+            QVERIFY(!opened.isValid());
+            QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM account_features WHERE account_code = '422'"))
+                         .toInt(),
+                     0);
+            return;
+        }
+        QVERIFY2(id > 0, qPrintable(form.error()));
+        QCOMPARE(opened.toString(), QStringLiteral("Подотчетни лица active_passive"));
+        QCOMPARE(c.db()
+                     .scalar(QStringLiteral("SELECT group_concat(feature || '=' || required) FROM account_features "
+                                            "WHERE account_code = '422'"))
+                     .toString(),
+                 QStringLiteral("employee=1"));
+        QCOMPARE(c.db()
+                     .scalar(QStringLiteral("SELECT group_concat(user_name, '|') FROM audit_log "
+                                            "WHERE action = 'Добавена сметка 422 Подотчетни лица'"))
+                     .toString(),
+                 QStringLiteral("Петя Стоянова"));
+        const Document doc = stored(c, id);
+        QCOMPARE(doc.typeCode, QStringLiteral("АО"));
+        QCOMPARE(doc.lines.size(), 1);
+        QCOMPARE(doc.lines.first().credit, QStringLiteral("422"));
+        QCOMPARE(doc.lines.first().employeeId, employee);
+        QCOMPARE(doc.lines.first().amount, Money{8450});
     }
 
     void datesReadBothWays()

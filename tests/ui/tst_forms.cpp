@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(strays(wrong, domains), (QStringList{QStringLiteral("vta"), QString()}));
     }
 
-    // Every right a kind asks for is in the catalogue; a kind without rights is shown to every user, and only the
+    // Every right a kind asks for, to be shown or to be submitted, is in the catalogue; a kind without rights is shown to every user, and only the
     // kinds listed here are.
     void kindRights()
     {
@@ -80,6 +80,8 @@ private slots:
                 if (!access::isKnown(right))
                     unknown << kind.name + QStringLiteral(": ") + right;
             }
+            if (!kind.submits.isEmpty() && !access::isKnown(kind.submits))
+                unknown << kind.name + QStringLiteral(": ") + kind.submits;
             if (kind.rights.isEmpty())
                 withoutRights << kind.name;
         }

@@ -7,6 +7,7 @@
 #include "core/access.h"
 #include "core/tempfiles.h"
 #include "services/attachments.h"
+#include "services/payroll.h"
 #include "services/users.h"
 #include "ui/documentactions.h"
 #include "ui/assetactions.h"
@@ -132,6 +133,7 @@ private slots:
     void rightToSeeByKind_data();
     void rightToSeeByKind();
     void scheduledBackupRunsAsTheProgram();
+    void salaryFileTakesOneRight();
 
 private:
     Launcher launcher_;
@@ -324,6 +326,33 @@ void TestLeavingRights::scheduledBackupRunsAsTheProgram()
     QCOMPARE(written.size(), 2);
     QVERIFY(written.at(0).endsWith(QLatin1String(".orx")));
     QCOMPARE(written.at(1), written.at(0) + QStringLiteral("-files"));
+}
+
+// The salary file asks one right before its dialog and in the service that writes it: a user who only sees the
+// payroll gets no dialog, and the service refuses the same right.
+void TestLeavingRights::salaryFileTakesOneRight()
+{
+    LeavingBooks b;
+    b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('payroll_view', 'Преглед на ТРЗ')"));
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('payroll_view', 'hr.view')"));
+    QVERIFY(UserService(*b.db, access::System)
+                .save(UserInput{0, QStringLiteral("gosho"), QStringLiteral("Георги Колев"),
+                                QStringLiteral("payroll_view"), true, Password, {}})
+                .ok());
+    QCOMPARE(b.app.signIn(QStringLiteral("gosho"), Password), QString());
+    QSignalSpy toasts(&b.app, &AppController::toastRequested);
+    const QString refusal =
+        QStringLiteral("Нямате право за това действие: ТРЗ · въвеждане и редакция (роля Преглед на ТРЗ).");
+    DocumentActions actions;
+    QVERIFY(!actions.permits(QStringLiteral("salaryFile"), true));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().at(0).toString(), refusal);
+    const QString path = b.out.filePath(QStringLiteral("заплати.xml"));
+    QCOMPARE((PayrollService{*b.db, b.app.userName()}).salaryFile(2026, 3, path).error, refusal);
+    QVERIFY(!QFile::exists(path));
+
+    b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('payroll_view', 'hr.enter')"));
+    QVERIFY(actions.permits(QStringLiteral("salaryFile"), true));
 }
 
 QTEST_MAIN(TestLeavingRights)

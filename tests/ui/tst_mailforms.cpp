@@ -368,7 +368,7 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
         QSignalSpy over(&s.app, &AppController::reportsMailed);
         QSignalSpy changed(&s.app, &AppController::documentsChanged);
 
@@ -388,6 +388,40 @@ private slots:
         QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QStringLiteral("изпратено до boss@firma.bg"));
         // Sent today, it waits for tomorrow.
         QCOMPARE(s.app.sendDueReports(now), 0);
+    }
+
+    // The schedule's form offers the reports the user may see, and a report the user may not see is neither stored
+    // nor sent by hand.
+    void scheduleFormsTakeTheViewRight()
+    {
+        MailSession s;
+        s.mailVia(2525, QStringLiteral("none"));
+        ReportSchedule balance = trialBalanceSchedule(QStringLiteral("daily"));
+        balance.viewKey = QStringLiteral("fs.b");
+        balance.title = QStringLiteral("Счетоводен баланс");
+        const qint64 id = ScheduleService(*s.db, Actor).save(balance, {}).id;
+        QVERIFY(id > 0);
+        s.signInWithoutRights();
+        s.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('guest', 'rep.view')"));
+        s.app.updateRights();
+
+        QStringList offered;
+        for (const QVariant &f : s.forms.form(QStringLiteral("repsched:new")).value(QStringLiteral("fields")).toList()) {
+            if (f.toMap().value(QStringLiteral("key")).toString() != QLatin1String("view"))
+                continue;
+            for (const QVariant &o : f.toMap().value(QStringLiteral("options")).toList())
+                offered << o.toMap().value(QStringLiteral("value")).toString();
+        }
+        QVERIFY(offered.contains(QStringLiteral("rep.tb")));
+        QVERIFY(!offered.contains(QStringLiteral("fs.b")));
+
+        const QString refusal = QStringLiteral("Нямате право за това действие: Отчети · преглед (роля Гост).");
+        const QVariantMap values{{"view", "fs.b"}, {"to", "boss@firma.bg"}, {"frequency", "daily"}, {"day", "1"},
+                                 {"period", "month"}, {"format", "csv"}, {"active", true}};
+        QCOMPARE(s.forms.submit(QStringLiteral("repsched:new"), values).value("error").toString(), refusal);
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 1);
+        QCOMPARE(s.forms.submit(QStringLiteral("repsend:%1").arg(id), {}).value("error").toString(), refusal);
+        QCOMPARE(ScheduleService(*s.db, Actor).load(id)->lastResult, QString());
     }
 
     void scheduleForms()
@@ -432,9 +466,9 @@ private slots:
         MailSession s;
         s.mailVia(server.port, QStringLiteral("starttls"), QStringLiteral("ivan"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("daily"));
-        const qint64 first = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 first = ScheduleService(*s.db, Actor).save(sch, {}).id;
         sch.recipients = QStringLiteral("second@firma.bg");
-        const qint64 second = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 second = ScheduleService(*s.db, Actor).save(sch, {}).id;
         const QString key = QStringLiteral("repsend:%1").arg(first);
 
         QCOMPARE(s.fieldKeys(key), QStringList{"password"});
@@ -469,7 +503,7 @@ private slots:
         s.mailVia(server.port, QStringLiteral("none"));
         ReportSchedule sch = trialBalanceSchedule(QStringLiteral("monthly"));
         sch.day = 5;
-        const qint64 id = ScheduleService(*s.db, Actor).save(sch).id;
+        const qint64 id = ScheduleService(*s.db, Actor).save(sch, {}).id;
         QVERIFY(id > 0);
 
         const QDateTime april4(QDate(2026, 4, 4), QTime(10, 0));

@@ -2,10 +2,12 @@
 #include "services/reportfixture.h"
 #include "views/viewfixture.h"
 
+#include "core/access.h"
 #include "services/company.h"
 #include "services/mail.h"
 #include "views/export.h"
 #include "views/mailviews.h"
+#include "views/registry.h"
 #include "views/reportviews.h"
 
 #include <QCryptographicHash>
@@ -26,7 +28,7 @@ struct Books : test::ReportBooks {
         s.recipients = recipients;
         s.frequency = QStringLiteral("daily");
         s.format = format;
-        const OpResult saved = ScheduleService(*db, User).save(s);
+        const OpResult saved = ScheduleService(*db, User).save(s, exportRight(s.viewKey));
         s.id = saved.id;
         return *ScheduleService(*db, User).load(s.id);
     }
@@ -151,6 +153,45 @@ private slots:
         QCOMPARE(server.received(), 1);
     }
 
+    // A schedule is the view of the user who stores it: a report that user may not see is refused when stored, and
+    // one stored before the right was taken away is not sent.
+    void scheduleTakesTheViewRight()
+    {
+        Books b;
+        test::SmtpServer server;
+        QVERIFY(server.port != 0);
+        b.mailTo(server.port);
+        b.db->exec(QStringLiteral("INSERT INTO roles (code, name) VALUES ('reports', 'Справки')"));
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('reports', 'rep.view')"));
+        b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('petya', 'Петя Стоянова', "
+                                  "'reports')"));
+        const QString petya = QStringLiteral("Петя Стоянова");
+        ReportSchedule s;
+        s.viewKey = QStringLiteral("fs.b");
+        s.title = QStringLiteral("Счетоводен баланс");
+        s.recipients = QStringLiteral("boss@firma.bg");
+        s.frequency = QStringLiteral("daily");
+        const ScheduleService schedules(*b.db, petya);
+        QCOMPARE(exportRight(s.viewKey), QString::fromLatin1(rights::FsView));
+        QCOMPARE(schedules.save(s, exportRight(s.viewKey)).error,
+                 QStringLiteral("Нямате право за това действие: Отчети · преглед (роля Справки)."));
+        QCOMPARE(b.db->scalar(QStringLiteral("SELECT COUNT(*) FROM report_schedules")).toInt(), 0);
+
+        b.db->exec(QStringLiteral("INSERT INTO role_rights (role_code, right_key) VALUES ('reports', 'fs.view')"));
+        const OpResult saved = schedules.save(s, exportRight(s.viewKey));
+        QVERIFY2(saved.ok(), qPrintable(saved.error));
+        QCOMPARE(schedules.load(saved.id)->scheduledBy, petya);
+        QVERIFY(reports::build(*b.db, access::System, *schedules.load(saved.id), QDate(2026, 4, 5)));
+
+        // The right taken away: the mailing of the program, with nobody signed in, sends nothing and says why.
+        b.db->exec(QStringLiteral("DELETE FROM role_rights WHERE role_code = 'reports' AND right_key = 'fs.view'"));
+        const QString refusal =
+            QStringLiteral("Петя Стоянова няма право да вижда справката „Счетоводен баланс“ (Отчети · преглед).");
+        QCOMPARE(reports::send(*b.db, access::System, *schedules.load(saved.id), QString(), April5).error, refusal);
+        QCOMPARE(schedules.load(saved.id)->lastResult, QStringLiteral("грешка: ") + refusal);
+        QCOMPARE(server.received(), 0);
+    }
+
     void schedulesView()
     {
         Books b;
@@ -168,7 +209,7 @@ private slots:
         ReportSchedule stopped = b.schedule(QStringLiteral("xlsx"));
         stopped.active = false;
         stopped.period = QStringLiteral("ytd");
-        QVERIFY(schedules.save(stopped).ok());
+        QVERIFY(schedules.save(stopped, {}).ok());
 
         t = reportSchedulesView(Context{*b.db, User, {}, QDate(2026, 3, 1), QDate(2026, 3, 5), {}, {}, {}, false});
         QVERIFY(t.chips.isEmpty());

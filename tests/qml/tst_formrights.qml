@@ -1,0 +1,112 @@
+import QtQuick
+import QtTest
+import Tuvel
+import TuvelTest
+
+// A form whose submission the signed-in user may not make is refused when its command runs, before the form
+// dialog opens: the toast names the missing right and nothing is written. With the right the same command opens it.
+Item {
+    id: scene
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    SignalSpy {
+        id: toasts
+        target: App
+        signalName: "toastRequested"
+    }
+
+    TestCase {
+        id: testCase
+        name: "FormRights"
+        when: windowShown
+
+        property var main: null
+        property int posted: 0
+        property int order: 0
+
+        // A user who sees the administration, the journal, sales, purchases and the bank, and enters nothing, in a
+        // copy of the tests' company with a posted memorial order and an open purchase order.
+        function initTestCase() {
+            verify(TestBooks.openCopy())
+            TestBooks.seedDocuments()
+            TestBooks.scalar("INSERT INTO documents (type_code, kind, number, doc_date, basis, status) VALUES "
+                             + "('МО', 'order', '0000000031', '2026-03-12', 'Наем за март', 'draft')")
+            posted = Number(TestBooks.scalar("SELECT max(id) FROM documents"))
+            TestBooks.scalar("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                             + "VALUES (" + posted + ", 1, '602', '401', 50000)")
+            TestBooks.scalar("UPDATE documents SET status = 'posted' WHERE id = " + posted)
+            TestBooks.scalar("INSERT INTO trade_docs (kind, number, doc_date, partner_id) VALUES "
+                             + "('purchase_order', 1, '2026-03-10', (SELECT min(id) FROM partners))")
+            order = Number(TestBooks.scalar("SELECT max(id) FROM trade_docs"))
+            TestBooks.signInAs("Преглед", ["admin.view", "ops.view", "sales.view", "buy.view", "bank.view"])
+            compare(App.userName, "Петя Стоянова")
+            main = mainComponent.createObject(testCase, { width: 1280, height: 720 })
+            verify(main)
+            tryVerify(() => main.firstFrameShown)
+        }
+
+        function cleanupTestCase() {
+            main.destroy()
+            verify(TestBooks.openOriginal())
+        }
+
+        function init() {
+            failOnWarning(/TypeError|incompatible arguments|is not a function/)
+        }
+
+        function written() {
+            return TestBooks.scalar("SELECT (SELECT count(*) FROM users) || '|' || (SELECT count(*) FROM doc_templates)"
+                                    + " || '|' || (SELECT count(*) FROM trade_receipts) || '|' || "
+                                    + "(SELECT group_concat(value, ',') FROM settings WHERE key LIKE 'payments.%')")
+        }
+
+        function test_refusedBeforeItOpens_data() {
+            return [
+                { tag: "new user", key: "form:user:new", right: "admin.users",
+                  title: "Администрация · потребители, роли и права" },
+                { tag: "save as template", key: "saveTemplate", right: "ops.enter",
+                  title: "Операции · въвеждане и редакция" },
+                { tag: "delivery on a purchase order", key: "form:tradereceive:", right: "buy.enter",
+                  title: "Покупки · въвеждане и редакция" },
+                { tag: "approval of payments", key: "form:payapproval", right: "admin.settings",
+                  title: "Администрация · настройки и политика за вход" }
+            ]
+        }
+
+        function run(key) {
+            if (key === "saveTemplate") {
+                main.selectTab("ops")
+                tryVerify(() => { main.journal.select(posted); return main.sel.selectedId === posted })
+            }
+            main.runAction(key === "form:tradereceive:" ? key + order : key)
+        }
+
+        function test_refusedBeforeItOpens(data) {
+            const before = written()
+            toasts.clear()
+            run(data.key)
+            compare(toasts.count, 1)
+            compare(toasts.signalArguments[0][0],
+                    "Нямате право за това действие: " + data.title + " (роля Преглед).")
+            compare(toasts.signalArguments[0][1], true)
+            wait(50)
+            verify(!main.formDialog.visible, data.key + " opened its form")
+            compare(written(), before)
+
+            // With the right the same command opens the form.
+            TestBooks.scalar("INSERT INTO role_rights (role_code, right_key) VALUES ('narrow', '" + data.right + "')")
+            toasts.clear()
+            run(data.key)
+            tryCompare(main.formDialog, "opened", true)
+            compare(toasts.count, 0)
+            main.formDialog.close()
+            tryCompare(main.formDialog, "visible", false)
+            TestBooks.scalar("DELETE FROM role_rights WHERE role_code = 'narrow' AND right_key = '" + data.right + "'")
+            compare(written(), before)
+        }
+    }
+}
