@@ -316,11 +316,6 @@ QList<Form6Group> DeclarationService::form6Tax(int year, int month) const
         g.amounts[6] = tax;
         groups.append(g);
     }
-    if (const Money civil = quarterCivilTax(year, month); civil.cents > 0) {
-        Form6Group g{month, year, last, 6, {}};
-        g.amounts[6] = civil;
-        groups.append(g);
-    }
     QSqlQuery annual = db_.exec(QStringLiteral("SELECT year, settled_on, SUM(diff_cents) FROM annual_tax WHERE "
                                                "diff_cents > 0 AND settled_on BETWEEN ? AND ? GROUP BY year, settled_on "
                                                "ORDER BY year"),

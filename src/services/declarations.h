@@ -107,8 +107,7 @@ struct Form1Record {
 };
 
 // One payment line of Declaration 6: kind 5 labour contributions, 4 civil contributions, 8 tax of the month,
-// 6 advance tax of the civil contracts of the quarter, 9 tax after the annual equalisation. Amounts: DOO, 0, UPF,
-// PPF, health, 0, tax.
+// 9 tax after the annual equalisation. Amounts: DOO, 0, UPF, PPF, health, 0, tax.
 struct Form6Group {
     int month = 0;
     int year = 0;
@@ -238,7 +237,8 @@ public:
     QList<Form6Group> form6(int year, int month) const;
     QList<Form6Group> form6Tax(int year, int month) const;
     // The advance tax of the civil contracts withheld in the quarter that ends with the month: of the posted
-    // payrolls paid in it (ЗДДФЛ, чл. 65, ал. 10); 0 for a month that ends no quarter. Throws DbError.
+    // payrolls paid in it (ЗДДФЛ, чл. 65, ал. 10); 0 for a month that ends no quarter. It is declared with the
+    // declaration under чл. 55, ал. 1 ЗДДФЛ, not Declaration 6, and paid by the end of the next month. Throws DbError.
     Money quarterCivilTax(int year, int month) const;
     QByteArray form6File(const QList<Form6Group> &groups, QString *error) const;
 

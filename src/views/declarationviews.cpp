@@ -135,6 +135,13 @@ void addRevenueAgency(const Context &ctx, const Month &m, Table &t)
                                           QStringLiteral("Готова за създаване"))
                                  : cell(QStringLiteral("Няма изплатени заплати"), QStringLiteral("muted")),
                           taxDue ? QStringLiteral("Файл") : QString(), QStringLiteral("ui:declFile:d6tax:") + ym(ctx));
+    if (m.civilTax.cents > 0)
+        t.rows << overviewRow(QStringLiteral("Декларация по чл. 55, ал. 1 ЗДДФЛ"),
+                              QStringLiteral("авансов данък по граждански договори за тримесечието: %1 EUR · до края "
+                                             "на следващия месец")
+                                  .arg(m.civilTax.toString()),
+                              cell(QStringLiteral("Подава се в портала на НАП"), QStringLiteral("muted")), QString(),
+                              QString());
 }
 
 void addPayments(const Context &ctx, const Month &m, Table &t)

@@ -330,24 +330,16 @@ void TestPayrollLaw::civilTaxOfTheQuarter()
     QCOMPARE(service.quarterCivilTax(2026, 8).cents, 0);
     QCOMPARE(service.quarterCivilTax(2026, 9).cents, 2 * 6602);
 
-    // Declaration 6 of August: the salary of July only. Of September: the salary of August and the quarter's advance
-    // tax of 132,04 on a line of its own.
+    // Declaration 6 of August: the salary of July only; of September: the salary of August only. The quarter's
+    // advance tax of 132,04 is declared under чл. 55, ал. 1, not in Declaration 6.
     const QList<Form6Group> august = service.form6Tax(2026, 8);
     QCOMPARE(august.size(), 1);
     QCOMPARE(august.at(0).kind, 8);
     QCOMPARE(august.at(0).amounts[6].cents, 8622);
     const QList<Form6Group> september = service.form6Tax(2026, 9);
-    QCOMPARE(september.size(), 2);
+    QCOMPARE(september.size(), 1);
     QCOMPARE(september.at(0).kind, 8);
     QCOMPARE(september.at(0).amounts[6].cents, 8622);
-    QCOMPARE(september.at(1).kind, 6);
-    QCOMPARE(september.at(1).date, QDate(2026, 9, 30));
-    QCOMPARE(september.at(1).amounts[6].cents, 13204);
-    QString error;
-    const QStringList fields =
-        QString::fromLatin1(service.form6File(september, &error)).section(QLatin1Char('\r'), 0, 0).split(QLatin1Char(','));
-    QCOMPARE(error, QString());
-    QCOMPARE(fields.mid(19, 13), (QStringList{"09", "2026", "30/09/2026", "0", "6", "", "", "", "", "", "", "132.04", ""}));
 
     // The orders of August carry no advance tax; those of September carry the quarter's.
     QCOMPARE(service.orderPayments(2026, 8).error, QString());

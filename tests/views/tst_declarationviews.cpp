@@ -241,8 +241,12 @@ void TestDeclarationViews::overviewCivilTax()
     QCOMPARE(rows.at(4).at(1), QStringLiteral("вноски 664,00 EUR и данък 86,22 EUR · по сметките на НАП"));
     QCOMPARE(c.service().setPaidOn(2026, 3, QDate(2026, 3, 31)).error, QString());
     rows = rowsOf(c.view(QStringLiteral("hr.d")));
-    QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 172,44 EUR"));
-    QCOMPARE(rows.at(4).at(1), QStringLiteral("вноски 664,00 EUR и данък 172,44 EUR · по сметките на НАП"));
+    // Declaration 6 takes the salary's tax; the civil contract's goes to the quarter's declaration under чл. 55.
+    QCOMPARE(rows.at(2).at(1), QStringLiteral("удържан през 03.2026: 86,22 EUR"));
+    QCOMPARE(rows.at(3).at(0), QStringLiteral("Декларация по чл. 55, ал. 1 ЗДДФЛ"));
+    QCOMPARE(rows.at(3).at(1), QStringLiteral("авансов данък по граждански договори за тримесечието: 86,22 EUR · до края "
+                                              "на следващия месец"));
+    QCOMPARE(rows.at(5).at(1), QStringLiteral("вноски 664,00 EUR и данък 172,44 EUR · по сметките на НАП"));
 }
 
 void TestDeclarationViews::salaryFileState_data()
