@@ -266,7 +266,7 @@ OpResult TradeService::setStatus(qint64 id, const QString &status) const
     });
 }
 
-OpResult TradeService::convert(qint64 id, const QString &kind) const
+OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day) const
 {
     return transact(db_, [&]() -> OpResult {
         const auto source = load(id);
@@ -292,8 +292,7 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
 
         TradeDoc copy;
         copy.kind = kind;
-        const QDate today = QDate::currentDate();
-        copy.docDate = source->docDate > today ? source->docDate : today;
+        copy.docDate = source->docDate > day ? source->docDate : day;
         copy.partnerId = source->partnerId;
         copy.note = source->note;
         copy.sourceId = source->id;

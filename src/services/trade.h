@@ -48,8 +48,9 @@ public:
     // Adds (id 0 or less) or changes an open document without deliveries or invoices; result id the document's.
     OpResult save(const TradeDoc &doc) const;
     OpResult setStatus(qint64 id, const QString &status) const;
-    // A copy of the document as the target kind; result id the new document's.
-    OpResult convert(qint64 id, const QString &kind) const;
+    // A copy of the document as the target kind, dated `day` (the source's date when that is later); result id the
+    // new document's.
+    OpResult convert(qint64 id, const QString &kind, const QDate &day) const;
     // The documents made from the trade document, advance and final invoices alike, by id.
     QList<qint64> invoices(qint64 id) const;
 

@@ -30,17 +30,6 @@ QString valueText(const QVariant &value)
 
 } // namespace
 
-QString datedIn(const QDate &day, const QDate &period)
-{
-    if (!day.isValid())
-        return {};
-    const QString month = day.toString(QStringLiteral("MM.yyyy"));
-    if (period.isValid() && (day < period || day >= period.addMonths(1)))
-        return QStringLiteral(" с дата %1. То е от период %2 и ще се вижда в журнала, когато %2 е текущият период")
-            .arg(dateText(day), month);
-    return QStringLiteral(" с дата %1, в периода %2").arg(dateText(day), month);
-}
-
 QDate Env::workingDate() const
 {
     return tuvel::workingDate(period, QDate::currentDate());

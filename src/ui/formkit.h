@@ -36,9 +36,8 @@ struct Env {
 
 // The working date for a given current period and today.
 using tuvel::workingDate;
-// Where a document of the day shows, for the message of its making: " с дата 28.02.2026, в периода 02.2026"; for a
-// day outside the current period, that the journal shows it once its period is the current one.
-QString datedIn(const QDate &day, const QDate &period);
+// Where a document of the day shows, for the message of its making.
+using tuvel::datedIn;
 
 // ---- descriptions ----
 

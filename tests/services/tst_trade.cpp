@@ -230,34 +230,35 @@ private slots:
         TradeBooks b;
         const QList<DocLine> one = {tradeLine(QStringLiteral("Кафе"), One, One)};
         const qint64 order = b.saved(QStringLiteral("sales_order"), one);
-        QCOMPARE(b.trade().convert(order, QStringLiteral("proforma")).error,
+        QCOMPARE(b.trade().convert(order, QStringLiteral("proforma"), Day).error,
                  QStringLiteral("Поръчка от клиент не става проформа фактура."));
-        QCOMPARE(b.trade().convert(order, QStringLiteral("bogus")).error,
+        QCOMPARE(b.trade().convert(order, QStringLiteral("bogus"), Day).error,
                  QStringLiteral("Поръчка от клиент не става bogus."));
 
         const qint64 declined = b.saved(QStringLiteral("quote"), one);
         QVERIFY(b.trade().setStatus(declined, QStringLiteral("declined")).ok());
-        QCOMPARE(b.trade().convert(declined, QStringLiteral("sales_order")).error, QStringLiteral("Оферта 1 е отказана."));
+        QCOMPARE(b.trade().convert(declined, QStringLiteral("sales_order"), Day).error, QStringLiteral("Оферта 1 е отказана."));
 
         TradeDoc past = b.doc(QStringLiteral("quote"), one, QDate(2020, 1, 2));
         past.note = QStringLiteral("условия");
         const qint64 old = b.trade().save(past).id;
-        const OpResult made = b.trade().convert(old, QStringLiteral("proforma"));
+        // Dated on the day given, the working date of the caller.
+        const OpResult made = b.trade().convert(old, QStringLiteral("proforma"), Day);
         QVERIFY2(made.ok(), qPrintable(made.error));
         const TradeDoc proforma = *b.trade().load(made.id);
         QCOMPARE(proforma.kind, QStringLiteral("proforma"));
-        QCOMPARE(proforma.docDate, QDate::currentDate());
+        QCOMPARE(proforma.docDate, Day);
         QCOMPARE(proforma.sourceId, old);
         QCOMPARE(proforma.note, QStringLiteral("условия"));
         QCOMPARE(proforma.base, Money{100});
         QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
         // An accepted quote converts again and stays accepted.
-        QVERIFY(b.trade().convert(old, QStringLiteral("sales_order")).ok());
+        QVERIFY(b.trade().convert(old, QStringLiteral("sales_order"), Day).ok());
         QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
 
-        const QDate future = QDate::currentDate().addDays(30);
+        const QDate future = Day.addDays(30);
         const qint64 ahead = b.saved(QStringLiteral("quote"), one, future);
-        QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order")).id)->docDate, future);
+        QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order"), Day).id)->docDate, future);
     }
 
     void convertOnce_data()
@@ -285,12 +286,12 @@ private slots:
         TradeBooks b;
         // Оферта 1 of 540,00.
         const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 54 * One)});
-        const OpResult made = b.trade().convert(quote, first);
+        const OpResult made = b.trade().convert(quote, first, Day);
         QVERIFY2(made.ok(), qPrintable(made.error));
         if (cancelFirst)
             QVERIFY(b.trade().setStatus(made.id, QStringLiteral("cancelled")).ok());
         const QString before = snapshot(b.d());
-        const OpResult again = b.trade().convert(quote, second);
+        const OpResult again = b.trade().convert(quote, second, Day);
         QCOMPARE(again.error, error);
         if (!error.isEmpty())
             QCOMPARE(snapshot(b.d()), before);

@@ -1,6 +1,7 @@
 #include "ui/formfixture.h"
 
 #include "services/profittax.h"
+#include "ui/formkit.h"
 
 using namespace tuvel;
 using tuvel::test::FormCompany;
@@ -149,7 +150,7 @@ void TestFormsTax::withhold()
     FormCompany c;
     QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("partner"))), QStringLiteral("0"));
     QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("date"))),
-             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+             c.app.workingDate().toString(QStringLiteral("dd.MM.yyyy")));
     QVariantMap values = c.filled(QStringLiteral("withhold:new"), {{QStringLiteral("date"), QStringLiteral("5.5.2026")},
                                                                    {QStringLiteral("gross"), QString()},
                                                                    {QStringLiteral("expense"), QStringLiteral("111")},
@@ -163,7 +164,9 @@ void TestFormsTax::withhold()
     values.insert(QStringLiteral("rate"), QString());
     const QVariantMap r = c.submit(QStringLiteral("withhold:new"), values);
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Документът е чернова в „Операции“."));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Документът е записан като чернова в „Операции“%1.")
+                 .arg(forms::datedIn(QDate(2026, 5, 5), c.app.periodStart())));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.wh"));
     const QList<Withholding> list = ProfitTaxService(c.db(), {}).withholdings(2026, 2);
     QCOMPARE(list.size(), 1);
