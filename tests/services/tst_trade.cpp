@@ -214,15 +214,70 @@ private slots:
         QCOMPARE(changed.lines.size(), 1);
         QCOMPARE(b.lastRecord().action, QStringLiteral("Променена Поръчка към доставчик 1 за 7,20 EUR"));
 
-        QVERIFY(b.trade().receive(id, Day, {{1, Decimal{One}}}, QString()).ok());
-        const QString before = snapshot(b.d());
-        QCOMPARE(b.trade().save(changed).error,
-                 QStringLiteral("По Поръчка към доставчик 1 вече има доставка или фактура. Редовете не се променят."));
-        QCOMPARE(snapshot(b.d()), before);
-
         const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), One, One)});
         QVERIFY(b.trade().setStatus(quote, QStringLiteral("accepted")).ok());
         QCOMPARE(b.trade().save(*b.trade().load(quote)).error, QStringLiteral("Оферта 1 е приета и не се променя."));
+    }
+
+    void deliveredOrderKeepsItsLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("error");
+        const QString lines =
+            QStringLiteral("По Поръчка към доставчик 1 вече има доставка или фактура. Редовете не се променят.");
+        const QString header = QStringLiteral(
+            "По Поръчка към доставчик 1 вече има доставка или фактура. Датата и контрагентът не се променят.");
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("note") << "note" << "";
+        QTest::newRow("term") << "term" << "";
+        QTest::newRow("quantity") << "quantity" << lines;
+        QTest::newRow("price") << "price" << lines;
+        QTest::newRow("another line") << "line" << lines;
+        QTest::newRow("date") << "date" << header;
+        QTest::newRow("partner") << "partner" << header;
+    }
+
+    // Once delivered, an order keeps its date, partner and lines (the delivery names them); its note and term change,
+    // and its lines are not written again.
+    void deliveredOrderKeepsItsLines()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, error);
+        TradeBooks b;
+        const qint64 id = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 5 * One)});
+        QVERIFY(!b.trade().linesFixed(id));
+        QVERIFY(b.trade().receive(id, Day, {{1, Decimal{One}}}, QString()).ok());
+        QVERIFY(b.trade().linesFixed(id));
+        const qint64 lineId = b.trade().state(id).at(0).lineId;
+        TradeDoc t = *b.trade().load(id);
+        if (change == QLatin1String("note"))
+            t.note = QStringLiteral("  доставка   до петък ");
+        else if (change == QLatin1String("term"))
+            t.validUntil = Day.addDays(5);
+        else if (change == QLatin1String("quantity"))
+            t.lines[0].quantity = Decimal{11 * One};
+        else if (change == QLatin1String("price"))
+            t.lines[0].price = Decimal{6 * One};
+        else if (change == QLatin1String("line"))
+            t.lines << tradeLine(QStringLiteral("Чай"), One, One);
+        else if (change == QLatin1String("date"))
+            t.docDate = Day.addDays(-1);
+        else if (change == QLatin1String("partner"))
+            t.partnerId = b.partner(QStringLiteral("Друг ООД"));
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.trade().save(t).error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(snapshot(b.d()), before);
+            return;
+        }
+        const TradeDoc saved = *b.trade().load(id);
+        QCOMPARE(saved.note, change == QLatin1String("note") ? QStringLiteral("доставка до петък") : QString());
+        QCOMPARE(saved.validUntil, change == QLatin1String("term") ? Day.addDays(5) : QDate());
+        // The delivery still names the same line: 1 of 10 delivered.
+        QCOMPARE(b.trade().state(id).at(0).lineId, lineId);
+        QCOMPARE(b.trade().state(id).at(0).delivered.micros, One);
+        // 10 × 5,00 = 50,00 and VAT 20 % 10,00.
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Променена Поръчка към доставчик 1 за 60,00 EUR"));
     }
 
     void convert()
