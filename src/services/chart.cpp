@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "saft.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -144,6 +145,23 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
                        .arg(isNew ? QStringLiteral("Добавена") : QStringLiteral("Променена"), code, name,
                             input.active ? QString() : QStringLiteral(" (неактивна)")),
                    QStringLiteral("account"));
+        return {};
+    });
+}
+
+OpResult ChartService::open(const AccountInput &input, const QString &saftCode) const
+{
+    return transact(db, [&]() -> OpResult {
+        const QString code = input.code.trimmed();
+        if (!saftCode.isEmpty() && !SaftService::nomenclatureAccounts().contains(saftCode))
+            return fail(QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(saftCode));
+        const OpResult saved = save(input, true);
+        if (!saved.ok() || saftCode.isEmpty())
+            return saved;
+        db.exec(QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES (?, ?) "
+                               "ON CONFLICT (account_code) DO UPDATE SET saft_code = excluded.saft_code"),
+                {code, saftCode});
+        writeAudit(db, user, QStringLiteral("SAF-T: сметка %1 се подава като %2").arg(code, saftCode));
         return {};
     });
 }

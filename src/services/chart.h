@@ -58,6 +58,9 @@ struct ChartService {
     OpResult save(const AccountInput &input, bool isNew) const;
     // Adds and changes accounts from the text of a table file, all or nothing.
     ChartImportResult importCsv(const QString &text) const;
+    // Adds an account that a form proposes, with the account of the revenue agency's list that SAF-T files it
+    // under (empty: by its own code), in one step.
+    OpResult open(const AccountInput &input, const QString &saftCode) const;
 
     // ---- The place of an account in the chart
 
