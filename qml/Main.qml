@@ -206,6 +206,11 @@ Window {
             selectTab(target.substring(0, dot), target.substring(dot + 1))
     }
 
+    // The search field takes the text, and the journal its search.
+    function searchFor(text) {
+        titleBar.searchText = text
+    }
+
     function searchChanged(text) {
         journal.filter = text
         if (text !== "" && !searchable)

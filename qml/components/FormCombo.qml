@@ -11,6 +11,8 @@ Column {
     property var options: []
     property string value: ""
     property bool compact: false
+    // Shown, not changed: the list does not open.
+    property bool readOnly: false
 
     property string shownValue: ""
     readonly property string displayText: textOf(shownValue)
@@ -61,6 +63,8 @@ Column {
     }
 
     function open(typed) {
+        if (readOnly)
+            return
         search = searchable ? typed : ""
         let start = -1
         if (!searchable && typed !== "")
@@ -144,7 +148,7 @@ Column {
         width: combo.width
         height: 34
         radius: 8
-        color: Theme.surface
+        color: combo.readOnly ? Theme.surfaceAlt : Theme.surface
         border.width: 1
         border.color: activeFocus || popup.visible ? Theme.primary : Theme.inputBorder
         activeFocusOnTab: true
@@ -186,7 +190,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: combo.displayText
             elide: Text.ElideRight
-            color: Theme.text
+            color: combo.readOnly ? Theme.textSecondary : Theme.text
             font.family: Theme.fontUi
             font.pointSize: Theme.pt(14)
         }
@@ -196,6 +200,7 @@ Column {
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
+            visible: !combo.readOnly
             name: "expand_more"
             size: 20
             color: Theme.textSecondary

@@ -8,6 +8,8 @@ Column {
     id: root
 
     property var model
+    // The lines shown, not changed: no cell takes input, no line is added or removed.
+    property bool readOnly: false
     readonly property real spacingX: 6
     readonly property real fixed: 22 + 64 + 52 + 80 + 54 + 84 + 92 + 26 + 9 * spacingX
     readonly property real itemWidth: Math.max(130, (width - fixed) * 0.48)
@@ -82,7 +84,7 @@ Column {
             }
 
             Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_D && (event.modifiers & Qt.ControlModifier)) {
+                if (event.key === Qt.Key_D && (event.modifiers & Qt.ControlModifier) && !root.readOnly) {
                     line.remove()
                     event.accepted = true
                 }
@@ -103,6 +105,7 @@ Column {
                 id: itemBox
                 width: root.itemWidth
                 compact: true
+                readOnly: root.readOnly
                 label: "Стока или услуга, ред " + line.number
                 options: root.model ? root.model.itemOptions : []
                 value: line.item
@@ -111,6 +114,7 @@ Column {
 
             FormField {
                 keyTargets: [line]
+                readOnly: root.readOnly
                 width: root.textWidth
                 compact: true
                 label: "Описание, ред " + line.number
@@ -120,6 +124,7 @@ Column {
 
             FormField {
                 keyTargets: [line]
+                readOnly: root.readOnly
                 width: 64
                 compact: true
                 label: "Количество, ред " + line.number
@@ -130,6 +135,7 @@ Column {
 
             FormField {
                 keyTargets: [line]
+                readOnly: root.readOnly
                 width: 52
                 compact: true
                 label: "Мярка, ред " + line.number
@@ -139,6 +145,7 @@ Column {
 
             FormField {
                 keyTargets: [line]
+                readOnly: root.readOnly
                 width: 80
                 compact: true
                 label: "Единична цена, ред " + line.number
@@ -150,6 +157,7 @@ Column {
 
             FormField {
                 keyTargets: [line]
+                readOnly: root.readOnly
                 width: 54
                 compact: true
                 label: "Отстъпка в проценти, ред " + line.number
@@ -158,6 +166,8 @@ Column {
                 onEdited: (text) => root.model.setValue(line.index, "discount", text)
                 onAccepted: {
                     const grid = root
+                    if (grid.readOnly)
+                        return
                     const next = line.index + 1
                     if (line.index === grid.model.count - 1)
                         grid.model.append()
@@ -168,6 +178,7 @@ Column {
             FormCombo {
                 width: 84
                 compact: true
+                readOnly: root.readOnly
                 label: "Ставка на ДДС, ред " + line.number
                 options: root.rates
                 value: line.rate
@@ -187,6 +198,7 @@ Column {
             }
 
             GridRemoveButton {
+                visible: !root.readOnly && !!root.model && root.model.count > 1
                 model: root.model
                 number: line.number
                 onClicked: line.remove()
@@ -195,6 +207,7 @@ Column {
     }
 
     GridAddFooter {
+        visible: !root.readOnly
         model: root.model
         hint: "Enter в отстъпката на последния ред добавя ред · Ctrl+D изтрива реда"
         onAdded: (row) => Qt.callLater(root.focusLine, row)

@@ -107,11 +107,27 @@ GridLayout {
         }
     }
 
+    // A trade document with a delivery or an invoice: what they name stays, the rest is saved.
+    Text {
+        objectName: "tradeFixedNote"
+        Layout.fillWidth: true
+        Layout.preferredWidth: 100
+        Layout.columnSpan: 2
+        visible: fields.form.tradeFixed
+        wrapMode: Text.WordWrap
+        text: "По документа има доставка или фактура: датата, контрагентът и редовете не се променят. "
+              + "Срокът и бележката се записват."
+        color: Theme.textSecondary
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(12.5)
+    }
+
     FormField {
         id: dateField
         Layout.fillWidth: true
         Layout.preferredWidth: 100
         label: "Дата"
+        readOnly: fields.form.tradeFixed
         text: fields.form.date
         onEdited: (text) => fields.form.date = text
     }
@@ -152,6 +168,7 @@ GridLayout {
         Layout.columnSpan: 2
         visible: fields.form.isInvoice || fields.form.isTrade
         label: "Контрагент"
+        readOnly: fields.form.tradeFixed
         options: fields.partnerChoices
         value: String(fields.form.partnerId)
         onPicked: (value) => {
@@ -282,9 +299,11 @@ GridLayout {
     }
 
     InvoiceGrid {
+        objectName: "invoiceGrid"
         Layout.fillWidth: true
         Layout.columnSpan: 2
         visible: fields.form.byLines
+        readOnly: fields.form.tradeFixed
         model: fields.form.invoiceLines
     }
 

@@ -11,4 +11,5 @@ JournalView {
     actions: main.actions
     tAccountOn: main.tAccountOn
     onPreviewRequested: docId => slot.main.previewFromJournal(docId)
+    onSearchRequested: text => slot.main.searchFor(text)
 }

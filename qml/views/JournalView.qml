@@ -16,6 +16,8 @@ Item {
     property string tipText: ""
 
     signal previewRequested(int docId)
+    // The search text the view asks the window's search field to take.
+    signal searchRequested(string text)
 
     // The selected document is scrolled into sight (one saved or imported elsewhere may lie far down the list); one
     // not laid out yet is looked for again as the rows are, until it is found or the reading ends.
@@ -220,11 +222,23 @@ Item {
                     color: "#9fb5a9"
                 }
                 Text {
-                    text: view.journal.filter !== "" ? "Няма документи, които отговарят на търсенето."
-                                                     : "Няма документи за периода."
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: view.journal.elsewhere !== ""
+                          ? "Няма такива документи за показания период. Търсеното е намерено в друг период: "
+                            + view.journal.elsewhere + "."
+                          : view.journal.filter !== "" ? "Няма документи, които отговарят на търсенето."
+                                                       : "Няма документи за периода."
                     color: Theme.textSecondary
                     font.family: Theme.fontUi
                     font.pointSize: Theme.pt(14)
+                }
+                ActionButton {
+                    objectName: "elsewhereButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: view.journal.elsewhere !== ""
+                    text: "Покажи " + view.journal.elsewhere
+                    icon: "edit_calendar"
+                    onClicked: view.searchRequested(view.journal.elsewhereFilter)
                 }
             }
         }

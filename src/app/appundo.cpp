@@ -26,8 +26,8 @@ void AppController::rememberUndo(const QString &kind, qint64 documentId, const Q
 QString AppController::undoQuestion() const
 {
     if (undoKind_ == docstatus::Posted)
-        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата %2.")
-            .arg(undoLabel_, workingDate().toString(QStringLiteral("dd.MM.yyyy")));
+        return QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия%2.")
+            .arg(undoLabel_, datedIn(workingDate(), periodStart_));
     return {};
 }
 
@@ -53,6 +53,7 @@ bool AppController::undoLast()
         }
         const bool draft = kind == QLatin1String("draft");
         OpResult result;
+        const QDate day = workingDate();
         if (draft) {
             if (doc->posted) {
                 notifyError(QStringLiteral("%1 междувременно е осчетоводен: сторнирайте го от „Операции“.").arg(label));
@@ -60,7 +61,7 @@ bool AppController::undoLast()
             }
             result = documents.deleteDraft(id);
         } else {
-            result = documents.storno(id, workingDate());
+            result = documents.storno(id, day);
         }
         if (!result.ok()) {
             notifyError(result.error);
@@ -70,7 +71,7 @@ bool AppController::undoLast()
         refresh();
         emit documentsChanged();
         notify(draft ? QStringLiteral("Отменено: черновата %1 е изтрита.").arg(label)
-                     : QStringLiteral("Отменено: %1 е сторниран.").arg(label));
+                     : QStringLiteral("Отменено: %1 е сторниран с обратна статия%2.").arg(label, datedIn(day, periodStart_)));
         return true;
     } catch (const DbError &e) {
         notifyError(e.message);

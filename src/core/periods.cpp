@@ -30,6 +30,18 @@ QDate workingDate(const QDate &periodStart, const QDate &today)
     return next <= today ? next.addDays(-1) : today;
 }
 
+QString datedIn(const QDate &day, const QDate &period)
+{
+    if (!day.isValid())
+        return {};
+    const QString text = day.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString month = day.toString(QStringLiteral("MM.yyyy"));
+    if (period.isValid() && (day < period || day >= period.addMonths(1)))
+        return QStringLiteral(" с дата %1. То е от период %2 и ще се вижда в журнала, когато %2 е текущият период")
+            .arg(text, month);
+    return QStringLiteral(" с дата %1, в периода %2").arg(text, month);
+}
+
 QString Period::label() const
 {
     return QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);

@@ -28,6 +28,9 @@ struct Period {
 
 // The day of a document made in the current period: today, but never after the period's last day.
 QDate workingDate(const QDate &periodStart, const QDate &today);
+// Where a document of the day shows, for the message of its making: " с дата 28.02.2026, в периода 02.2026"; for a
+// day outside the current period, that the journal shows it once its period is the current one.
+QString datedIn(const QDate &day, const QDate &period);
 
 class PeriodService {
 public:

@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
+#include "saft.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -86,9 +87,21 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
     });
 }
 
-OpResult ChartService::openNeeded(const AccountInput &input, const QStringList &required) const
+OpResult ChartService::openNeeded(const AccountInput &input, const QStringList &required, const QString &saftCode) const
 {
-    return transact(db, [&]() -> OpResult { return write(input, true, required); });
+    return transact(db, [&]() -> OpResult {
+        if (!saftCode.isEmpty() && !SaftService::nomenclatureAccounts().contains(saftCode))
+            return fail(QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(saftCode));
+        const OpResult written = write(input, true, required);
+        if (!written.ok() || saftCode.isEmpty())
+            return written;
+        const QString code = input.code.trimmed();
+        db.exec(QStringLiteral("INSERT INTO saft_accounts (account_code, saft_code) VALUES (?, ?) "
+                               "ON CONFLICT (account_code) DO UPDATE SET saft_code = excluded.saft_code"),
+                {code, saftCode});
+        writeAudit(db, user, QStringLiteral("SAF-T: сметка %1 се подава като %2").arg(code, saftCode));
+        return {};
+    });
 }
 
 OpResult ChartService::write(const AccountInput &input, bool isNew, const QStringList &required) const

@@ -1,6 +1,7 @@
 #include "documents.h"
 
 #include "core/doctypes.h"
+#include "core/documentquery.h"
 #include "core/statementcache.h"
 
 // The journal's reads: the documents of a date range in steps, in the journal's order (date, id), then the lines
@@ -132,6 +133,61 @@ QList<QDate> DocumentService::invoiceDatesOutside(const QList<DocKind> &kinds, c
                       if (invoiceMatches(doc, search))
                           dates << doc.date;
                   });
+    return dates;
+}
+
+QList<QDate> DocumentService::journalDatesOutside(const QString &search, const QDate &from, const QDate &to,
+                                                  int limit) const
+{
+    QList<QDate> dates;
+    const DocumentQuery query = DocumentQuery::parse(search);
+    const bool ownPeriod = query.from.isValid() && query.to.isValid();
+    if (ownPeriod || limit < 1 || (query.words.isEmpty() && query.amounts.isEmpty() && query.users.isEmpty()))
+        return dates;
+    // The heads with their lines, the latest first; read until enough are found.
+    QSqlQuery q = database.exec(
+        QStringLiteral("SELECT d.id, d.type_code, d.kind, d.number, d.doc_date, COALESCE(p.name, d.partner_label, ''), "
+                       "d.basis, d.vat_base_cents, d.vat_amount_cents, COALESCE(d.created_by, ''), "
+                       "COALESCE(d.posted_by, ''), e.debit_code, e.credit_code, e.amount_cents, e.note "
+                       "FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
+                       "LEFT JOIN entries e ON e.document_id = d.id WHERE d.doc_date < ? OR d.doc_date > ? "
+                       "ORDER BY d.doc_date DESC, d.id DESC, e.line_no"),
+        {isoDate(from), isoDate(to)});
+    Document doc;
+    const auto judge = [&] {
+        if (doc.id != 0 && query.matches(doc))
+            dates << doc.date;
+    };
+    while (dates.size() < limit && q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (id != doc.id) {
+            judge();
+            doc = Document{};
+            doc.id = id;
+            doc.typeCode = q.value(1).toString();
+            doc.kind = docKindFromKey(q.value(2).toString()).value_or(DocKind::Order);
+            doc.number = q.value(3).toString();
+            doc.date = fromIsoDate(q.value(4).toString());
+            doc.partnerName = q.value(5).toString();
+            doc.basis = q.value(6).toString();
+            if (!q.value(7).isNull())
+                doc.vatBase = Money{q.value(7).toLongLong()};
+            if (!q.value(8).isNull())
+                doc.vatAmount = Money{q.value(8).toLongLong()};
+            doc.createdBy = q.value(9).toString();
+            doc.postedBy = q.value(10).toString();
+        }
+        if (!q.value(11).isNull()) {
+            EntryLine line;
+            line.debit = q.value(11).toString();
+            line.credit = q.value(12).toString();
+            line.amount = Money{q.value(13).toLongLong()};
+            line.note = q.value(14).toString();
+            doc.lines << line;
+        }
+    }
+    if (dates.size() < limit)
+        judge();
     return dates;
 }
 

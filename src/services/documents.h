@@ -209,6 +209,9 @@ public:
                       const std::function<void(const JournalLine &)> &line) const;
     // The id of a document's journal line (numbered from 1); 0 when it has none.
     qint64 entryId(qint64 documentId, int lineNo) const;
+    // The dates of the documents that the journal's search text matches (`DocumentQuery`), dated before `from` or
+    // after `to`: the latest first, at most `limit`. None for a text that names its own period or searches nothing.
+    QList<QDate> journalDatesOutside(const QString &search, const QDate &from, const QDate &to, int limit) const;
 
     // ---- The invoice lists' search (documentjournal.cpp)
 

@@ -331,8 +331,10 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
     const QString countryOrBg = country.isEmpty() ? QStringLiteral("BG") : country;
     QString code = input.deal;
     if (code.isEmpty()) {
-        code = VatService::defaultDeal(kindKey, posting.vatRate.micros, posting.base.percent(posting.vatRate).cents != 0,
-                                       countryOrBg);
+        // Without an amount yet, the rate says whether it is taxed, as it does for a line.
+        const bool taxed = posting.base.cents == 0 ? posting.vatRate.micros != 0
+                                                   : posting.base.percent(posting.vatRate).cents != 0;
+        code = VatService::defaultDeal(kindKey, posting.vatRate.micros, taxed, countryOrBg);
         const DealChoice choice{docKindFromKey(kindKey).value_or(DocKind::Order), input.date, input.partnerId,
                                 countryOrBg};
         code = postingeffects::defaultDeal(contextOf(*this), choice, code);

@@ -7,6 +7,8 @@
 #include "pricing.h"
 #include "support.h"
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -22,6 +24,20 @@ QString enterRight(const QString &kind)
 QDate isoToDate(const QString &text)
 {
     return QDate::fromString(text, Qt::ISODate);
+}
+
+// The line as it is stored: its texts simplified and trimmed.
+bool sameLine(const DocLine &a, const DocLine &b)
+{
+    return a.itemId == b.itemId && a.description.simplified() == b.description.simplified()
+        && a.quantity.micros == b.quantity.micros && a.unit.trimmed() == b.unit.trimmed()
+        && a.price.micros == b.price.micros && a.discount.micros == b.discount.micros
+        && a.vatRate.micros == b.vatRate.micros;
+}
+
+bool sameLines(const QList<DocLine> &a, const QList<DocLine> &b)
+{
+    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), sameLine);
 }
 
 } // namespace
@@ -212,13 +228,22 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
         }
         if (stored->status != tradestatus::Open)
             return fail(QStringLiteral("%1 е %2 и не се променя.").arg(stored->reference(), statusName(stored->status)));
-        if (db_.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices WHERE trade_doc_id = ?) "
-                                      "OR EXISTS (SELECT 1 FROM trade_receipts r JOIN trade_lines l "
-                                      "ON l.id = r.trade_line_id WHERE l.trade_doc_id = ?)"),
-                       {id, id})
-                .toBool())
-            return fail(QStringLiteral("По %1 вече има доставка или фактура. Редовете не се променят.")
-                            .arg(stored->reference()));
+        if (linesFixed(id)) {
+            // The deliveries and invoices name its lines: they stay, and so do its date and partner.
+            if (!sameLines(doc.lines, stored->lines))
+                return fail(QStringLiteral("По %1 вече има доставка или фактура. Редовете не се променят.")
+                                .arg(stored->reference()));
+            if (doc.docDate != stored->docDate || doc.partnerId != stored->partnerId)
+                return fail(QStringLiteral("По %1 вече има доставка или фактура. Датата и контрагентът не се "
+                                           "променят.")
+                                .arg(stored->reference()));
+            db_.exec(QStringLiteral("UPDATE trade_docs SET valid_until = ?, note = ? WHERE id = ?"),
+                     {dateOrNull(doc.validUntil), note, id});
+            writeAudit(db_, user_,
+                       QStringLiteral("Променена %1 за %2 EUR").arg(stored->reference(), (stored->base + stored->vat).toString()),
+                       QStringLiteral("trade_doc"), id);
+            return OpResult{id, {}};
+        }
         db_.exec(QStringLiteral("UPDATE trade_docs SET doc_date = ?, partner_id = ?, valid_until = ?, note = ? "
                                 "WHERE id = ?"),
                  {isoDate(doc.docDate), doc.partnerId, dateOrNull(doc.validUntil), note, id});
@@ -240,6 +265,16 @@ OpResult TradeService::saveInTransaction(const TradeDoc &input) const
                         (saved->base + saved->vat).toString()),
                QStringLiteral("trade_doc"), id);
     return OpResult{id, {}};
+}
+
+bool TradeService::linesFixed(qint64 id) const
+{
+    return db_
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM trade_invoices WHERE trade_doc_id = ?) "
+                               "OR EXISTS (SELECT 1 FROM trade_receipts r JOIN trade_lines l "
+                               "ON l.id = r.trade_line_id WHERE l.trade_doc_id = ?)"),
+                {id, id})
+        .toBool();
 }
 
 OpResult TradeService::setStatus(qint64 id, const QString &status) const
@@ -266,7 +301,7 @@ OpResult TradeService::setStatus(qint64 id, const QString &status) const
     });
 }
 
-OpResult TradeService::convert(qint64 id, const QString &kind) const
+OpResult TradeService::convert(qint64 id, const QString &kind, const QDate &day) const
 {
     return transact(db_, [&]() -> OpResult {
         const auto source = load(id);
@@ -292,8 +327,7 @@ OpResult TradeService::convert(qint64 id, const QString &kind) const
 
         TradeDoc copy;
         copy.kind = kind;
-        const QDate today = QDate::currentDate();
-        copy.docDate = source->docDate > today ? source->docDate : today;
+        copy.docDate = source->docDate > day ? source->docDate : day;
         copy.partnerId = source->partnerId;
         copy.note = source->note;
         copy.sourceId = source->id;

@@ -45,11 +45,16 @@ public:
     std::optional<TradeDoc> load(qint64 id) const;
     // The documents of one kind, newest first, of one date the higher number first.
     QList<TradeDoc> list(const QString &kind) const;
-    // Adds (id 0 or less) or changes an open document without deliveries or invoices; result id the document's.
+    // Adds (id 0 or less) or changes an open document; result id the document's. Once the document has a delivery
+    // or an invoice (`linesFixed`), only its term and note change: a save that changes its date, partner or lines
+    // is refused.
     OpResult save(const TradeDoc &doc) const;
+    // Whether the document has a delivery or an invoice.
+    bool linesFixed(qint64 id) const;
     OpResult setStatus(qint64 id, const QString &status) const;
-    // A copy of the document as the target kind; result id the new document's.
-    OpResult convert(qint64 id, const QString &kind) const;
+    // A copy of the document as the target kind, dated `day` (the source's date when that is later); result id the
+    // new document's.
+    OpResult convert(qint64 id, const QString &kind, const QDate &day) const;
     // The documents made from the trade document, advance and final invoices alike, by id.
     QList<qint64> invoices(qint64 id) const;
 

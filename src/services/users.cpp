@@ -143,6 +143,12 @@ QString UserService::passwordProblem(const QString &password, const QString &log
     return {};
 }
 
+QString UserService::passwordRules() const
+{
+    return QStringLiteral("поне %1, с поне една буква и една цифра, без името за вход и името на потребителя")
+        .arg(countOf(policy().minLength, QStringLiteral("знак"), QStringLiteral("знака")));
+}
+
 QString UserService::hashPassword(const QString &password, const QByteArray &salt, int iterations)
 {
     const QByteArray key =

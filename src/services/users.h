@@ -66,6 +66,9 @@ public:
     // the first password to the user `userId` (0: a new user): the save then needs the actor's own password too.
     bool ownPasswordNeeded(qint64 userId) const;
     QString passwordProblem(const QString &password, const QString &login, const QString &fullName) const;
+    // What `passwordProblem` asks of a password, said before one is typed: "поне 10 знака, с поне една буква и една
+    // цифра, без името за вход и името на потребителя".
+    QString passwordRules() const;
     static QString hashPassword(const QString &password, const QByteArray &salt, int iterations);
     SecurityPolicy policy() const;
     OpResult setPolicy(const SecurityPolicy &policy) const;

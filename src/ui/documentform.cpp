@@ -178,6 +178,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
     fxTotal_.clear();
     invoiceLines_->fxRate = Decimal{};
     tradeId_ = 0;
+    tradeFixed_ = false;
     validUntil_.clear();
     analyticValues_.clear();
     analyticsSignature_.clear();

@@ -34,6 +34,8 @@ class DocumentForm : public QObject {
     Q_PROPERTY(bool isTrade READ isTrade NOTIFY kindChanged)
     // A number to QML, as its JavaScript reads it anyway; row ids stay far below 2^53.
     Q_PROPERTY(double tradeId READ qmlTradeId NOTIFY kindChanged)
+    // A trade document with a delivery or an invoice: its date, partner and lines are shown but not changed.
+    Q_PROPERTY(bool tradeFixed READ tradeFixed NOTIFY kindChanged)
     Q_PROPERTY(QString validUntil READ validUntil WRITE setValidUntil NOTIFY fieldsChanged)
     Q_PROPERTY(QString tradeBase READ tradeBase NOTIFY previewChanged)
     Q_PROPERTY(QString tradeVat READ tradeVat NOTIFY previewChanged)
@@ -94,6 +96,7 @@ public:
     bool isTrade() const;
     qint64 tradeId() const { return tradeId_; }
     double qmlTradeId() const { return static_cast<double>(tradeId()); }
+    bool tradeFixed() const { return tradeFixed_; }
     QString validUntil() const { return validUntil_; }
     void setValidUntil(const QString &v) { write(validUntil_, v); }
     QString tradeBase() const { return tradeBase_; }
@@ -216,6 +219,7 @@ private:
     bool byLines_ = false;
     InvoiceLinesModel *invoiceLines_ = nullptr;
     qint64 tradeId_ = 0;
+    bool tradeFixed_ = false;
     QString validUntil_;
     QString tradeBase_;
     QString tradeVat_;

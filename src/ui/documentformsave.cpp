@@ -175,13 +175,15 @@ bool DocumentForm::loadTrade(qint64 id)
     if (!db)
         return false;
     try {
-        const std::optional<TradeDoc> doc = TradeService(*db, formsession::userName()).load(id);
+        const TradeService service(*db, formsession::userName());
+        const std::optional<TradeDoc> doc = service.load(id);
         if (!doc) {
             formsession::notifyError(QStringLiteral("Документът не съществува."));
             return false;
         }
         reset(doc->kind, QVariantMap());
         tradeId_ = id;
+        tradeFixed_ = service.linesFixed(id);
         date_ = doc->docDate.toString(DateFormat);
         partnerId_ = int(doc->partnerId);
         basis_ = doc->note;

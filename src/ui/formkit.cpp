@@ -3,6 +3,7 @@
 #include "app/appcontroller.h"
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
+#include "services/chart.h"
 #include "services/objects.h"
 #include "services/receivables.h"
 #include "services/users.h"
@@ -29,17 +30,6 @@ QString valueText(const QVariant &value)
 }
 
 } // namespace
-
-QString datedIn(const QDate &day, const QDate &period)
-{
-    if (!day.isValid())
-        return {};
-    const QString month = day.toString(QStringLiteral("MM.yyyy"));
-    if (period.isValid() && (day < period || day >= period.addMonths(1)))
-        return QStringLiteral(" с дата %1. То е от период %2 и ще се вижда в журнала, когато %2 е текущият период")
-            .arg(dateText(day), month);
-    return QStringLiteral(" с дата %1, в периода %2").arg(dateText(day), month);
-}
 
 QDate Env::workingDate() const
 {
@@ -146,10 +136,44 @@ QString suggestedAccount(const Database &db, const QString &chosen, const QList<
                 .toBool())
             return s.code;
     }
+    const SuggestedAccount &first = suggestions.first();
+    if (!first.kind.isEmpty() && !accountExists(db, first.code, false)) {
+        if (missing) {
+            *missing += QStringLiteral(" · Сметка %1 „%2“ я няма в сметкоплана: при запис тя се открива")
+                            .arg(first.code, first.name)
+                + (first.saft.isEmpty() ? QStringLiteral(".") : QStringLiteral(", в SAF-T като %1.").arg(first.saft));
+        }
+        return first.code;
+    }
     if (missing)
         *missing += QStringLiteral(" · Добавете сметка %1 „%2“ от националния сметкоплан в „Номенклатури › "
                                    "Сметкоплан“.")
-                        .arg(suggestions.first().code, suggestions.first().name);
+                        .arg(first.code, first.name);
+    return {};
+}
+
+QVariantList withSuggested(const Database &db, QVariantList options, const QList<SuggestedAccount> &suggestions)
+{
+    for (const SuggestedAccount &s : suggestions) {
+        if (!s.kind.isEmpty() && !accountExists(db, s.code, false))
+            options << option(s.code, QStringLiteral("%1 · %2 (нова)").arg(s.code, s.name));
+    }
+    return options;
+}
+
+OpResult openSuggested(const Env &env, const QStringList &chosen, const QList<SuggestedAccount> &suggestions)
+{
+    for (const SuggestedAccount &s : suggestions) {
+        if (s.kind.isEmpty() || !chosen.contains(s.code) || accountExists(env.db, s.code, false))
+            continue;
+        AccountInput in;
+        in.code = s.code;
+        in.name = s.name;
+        in.kind = s.kind;
+        const OpResult opened = ChartService{env.db, env.user}.openNeeded(in, {}, s.saft);
+        if (!opened.ok())
+            return opened;
+    }
     return {};
 }
 

@@ -36,9 +36,8 @@ struct Env {
 
 // The working date for a given current period and today.
 using tuvel::workingDate;
-// Where a document of the day shows, for the message of its making: " с дата 28.02.2026, в периода 02.2026"; for a
-// day outside the current period, that the journal shows it once its period is the current one.
-QString datedIn(const QDate &day, const QDate &period);
+// Where a document of the day shows, for the message of its making.
+using tuvel::datedIn;
 
 // ---- descriptions ----
 
@@ -73,15 +72,24 @@ QString dateText(const QDate &day);
 QString localPath(const QString &text);
 
 QVariantList accountOptions(const Database &db, bool balanceOnly);
-// An account of the national chart that a form suggests: its code and name.
+// An account of the national chart that a form suggests: its code and name; with a kind, the form opens it when the
+// chart lacks it, filed in SAF-T under `saft` of the revenue agency's list (empty: under its own code).
 struct SuggestedAccount {
     QString code;
     QString name;
+    QString kind = {};
+    QString saft = {};
 };
-// The chosen account when there is one, else the first suggestion the chart holds; when it holds none, the code stays
-// empty and `missing` gets the sentence naming the account to add and where (appended to what it holds).
+// The chosen account when there is one, else the first suggestion the chart holds. When it holds none, a suggestion
+// the form opens is proposed all the same and `missing` says that saving opens it; else the code stays empty and
+// `missing` gets the sentence naming the account to add and where (appended to what it holds).
 QString suggestedAccount(const Database &db, const QString &chosen, const QList<SuggestedAccount> &suggestions,
                          QString *missing);
+// A combo's account options with the suggestions the form opens that the chart lacks, so that they can be chosen.
+QVariantList withSuggested(const Database &db, QVariantList options, const QList<SuggestedAccount> &suggestions);
+// Opens, in the caller's transaction, the suggested accounts among `chosen` that the chart lacks: a refusal of the
+// chart's service is the answer.
+OpResult openSuggested(const Env &env, const QStringList &chosen, const QList<SuggestedAccount> &suggestions);
 QVariantList partnerOptions(const Database &db);
 QVariantList unitOptions(const Database &db, const QString &current);
 // "—" (none, value "0"), then the active company objects by code.

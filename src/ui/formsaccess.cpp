@@ -223,15 +223,17 @@ QVariantMap userForm(const Env &env, const QString &arg)
     QVariantList roles;
     for (const access::Role &r : access::roles(env.db))
         roles << option(r.code, r.note.isEmpty() ? r.name : r.name + QStringLiteral(" · ") + r.note);
+    const UserService users(env.db, env.user);
     QVariantList fields{
         field(QStringLiteral("fullName"), QStringLiteral("Име"), user.fullName),
         field(QStringLiteral("login"), QStringLiteral("Потребителско име"), user.login, FieldType::Text, {}, true),
         field(QStringLiteral("role"), QStringLiteral("Роля"), user.role, FieldType::Combo, roles, true),
-        field(QStringLiteral("password"), QStringLiteral("Нова парола"), QString(), FieldType::Password, {}, true),
+        withHint(field(QStringLiteral("password"), QStringLiteral("Нова парола"), QString(), FieldType::Password, {}, true),
+                 QStringLiteral("поне %1 знака, буква и цифра").arg(users.policy().minLength)),
         field(QStringLiteral("password2"), QStringLiteral("Повторете паролата"), QString(), FieldType::Password, {}, true),
     };
     // The first password shuts out whoever has none, the one who gives it too: that one's own comes with it.
-    const bool ownNeeded = UserService(env.db, env.user).ownPasswordNeeded(user.id);
+    const bool ownNeeded = users.ownPasswordNeeded(user.id);
     if (ownNeeded) {
         fields << field(QStringLiteral("ownPassword"), QStringLiteral("Вашата парола (%1)").arg(env.user), QString(),
                         FieldType::Password, {}, true)
@@ -239,11 +241,13 @@ QVariantMap userForm(const Env &env, const QString &arg)
                         FieldType::Password, {}, true);
     }
     fields << field(QStringLiteral("active"), QStringLiteral("Активен"), user.active, FieldType::Check);
+    // The rules of a password are told before one is typed.
     return describe(user.id == 0 ? QStringLiteral("Нов потребител") : QStringLiteral("Потребител ") + user.fullName,
-                    user.hasPassword ? QStringLiteral("оставете паролата празна, за да не се променя")
-                    : ownNeeded      ? QStringLiteral("с парола входът става задължителен за всички: задайте и "
-                                                      "своя, за да влизате и вие")
-                                     : QStringLiteral("с парола входът става задължителен за всички"),
+                    (user.hasPassword ? QStringLiteral("оставете паролата празна, за да не се променя")
+                     : ownNeeded      ? QStringLiteral("с парола входът става задължителен за всички: задайте и "
+                                                       "своя, за да влизате и вие")
+                                      : QStringLiteral("с парола входът става задължителен за всички"))
+                        + QStringLiteral(" · паролата: ") + users.passwordRules(),
                     Save, fields);
 }
 

@@ -61,11 +61,11 @@ QVariantMap reliefSubmit(const Env &env, const QString &arg, const QVariantMap &
     return done(env, DeclarationService{env.db, env.user}.addRelief(relief), QStringLiteral("Облекчението е добавено."));
 }
 
-// 31 January of the following year; during January of that year, today.
-QDate proposedDate(int year, const QDate &today)
+// 31 January of the following year; during January of that year, the working date.
+QDate proposedDate(int year, const QDate &workingDay)
 {
     const QDate deadline(year + 1, 1, 31);
-    return today.year() == year + 1 && today <= deadline ? today : deadline;
+    return workingDay.year() == year + 1 && workingDay <= deadline ? workingDay : deadline;
 }
 
 QVariantMap settleForm(const Env &env, const QString &arg)
@@ -88,19 +88,20 @@ QVariantMap settleForm(const Env &env, const QString &arg)
                         .arg(withhold.toString(), refund.toString()),
                     QStringLiteral("Изравни"),
                     {dateField(QStringLiteral("date"), QStringLiteral("Дата"),
-                               dateText(proposedDate(year, QDate::currentDate()))),
+                               dateText(proposedDate(year, env.workingDate()))),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check,
                            {}, true)});
 }
 
 QVariantMap settleSubmit(const Env &env, const QString &arg, const QVariantMap &values)
 {
-    const OpResult r = DeclarationService{env.db, env.user}.settleAnnualTax(
-        yearOf(arg), dateValue(values, QStringLiteral("date")), flag(values, QStringLiteral("post")));
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    const OpResult r = DeclarationService{env.db, env.user}.settleAnnualTax(yearOf(arg), day,
+                                                                            flag(values, QStringLiteral("post")));
     return done(env, r,
-                (r.id != 0 ? QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален ордер.")
-                           : QStringLiteral("Годишният данък за %1 г. е изравнен без разлики."))
-                    .arg(arg));
+                r.id != 0 ? QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален ордер%2.")
+                                .arg(arg, datedIn(day, env.period))
+                          : QStringLiteral("Годишният данък за %1 г. е изравнен без разлики.").arg(arg));
 }
 
 } // namespace

@@ -246,7 +246,7 @@ QVariantMap lifeFormOf(const Env &env, const FixedAsset &a, const QString &kind)
                            "въведете само последния месец без употреба и отбележете „Край на консервацията“."),
             Save,
             {hintField(QStringLiteral("from"), QStringLiteral("От месец"),
-                       QDate::currentDate().toString(QStringLiteral("MM.yyyy")), QStringLiteral("мм.гггг")),
+                       env.workingDate().toString(QStringLiteral("MM.yyyy")), QStringLiteral("мм.гггг")),
              hintField(QStringLiteral("until"), QStringLiteral("До месец"), QString(), QStringLiteral("мм.гггг или празно")),
              field(QStringLiteral("tax"), QStringLiteral("Спира и данъчната амортизация"), false, Check, {}, true),
              field(QStringLiteral("resume"), QStringLiteral("Край на консервацията"), false, Check, {}, true),

@@ -134,7 +134,7 @@ QVariantMap possettleForm(const Env &env, const QString &arg)
                     QStringLiteral("Създай документа"),
                     {field(QStringLiteral("pos"), QStringLiteral("Сметка за карти"), pos, FieldType::Combo, options),
                      withHint(field(QStringLiteral("date"), QStringLiteral("Дата на постъплението"),
-                                    dateText(QDate::currentDate()), FieldType::Text, {}, true),
+                                    dateText(env.workingDate()), FieldType::Text, {}, true),
                               QStringLiteral("дд.мм.гггг")),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {},
                            true),
@@ -154,12 +154,13 @@ QVariantMap possettleSubmit(const Env &env, const QString &, const QVariantMap &
     if (!gross || !fee)
         return error(QStringLiteral("Невалидна сума."));
     const bool post = flag(values, QStringLiteral("post"));
-    const OpResult r = CashAccountService{env.db, env.user}.settlePos(wholeNumber(values, QStringLiteral("pos")),
-                                                                      dateValue(values, QStringLiteral("date")), *gross,
-                                                                      *fee, post);
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    const OpResult r = CashAccountService{env.db, env.user}.settlePos(wholeNumber(values, QStringLiteral("pos")), day,
+                                                                      *gross, *fee, post);
     QVariantMap answer = done(env, r,
-                              post ? QStringLiteral("Плащанията с карти са отчетени.")
-                                   : QStringLiteral("Документът е записан като чернова в „Операции“."));
+                              (post ? QStringLiteral("Плащанията с карти са отчетени%1.")
+                                    : QStringLiteral("Документът е записан като чернова в „Операции“%1."))
+                                  .arg(datedIn(day, env.period)));
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;
     return answer;

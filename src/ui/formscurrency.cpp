@@ -147,7 +147,8 @@ QVariantMap payForm(const Env &env, const QString &arg)
     }
     if (proposed.isEmpty())
         proposed = firstListed;
-    const std::optional<CurrencyRate> rate = service(env).rate(item->currency, QDate::currentDate());
+    const QDate day = env.workingDate();
+    const std::optional<CurrencyRate> rate = service(env).rate(item->currency, day);
     const Money fxLeft = item->fxAmount - item->fxPaid;
     const Money euroLeft = item->amount - item->paid;
     const bool receivable = item->side == SettlementSide::Receivable;
@@ -157,7 +158,7 @@ QVariantMap payForm(const Env &env, const QString &arg)
                        "курсова разлика.")
             .arg(fxLeft.toString(), item->currency, euroLeft.toString()),
         QStringLiteral("Създай документа"),
-        {hintField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()), DatePlaceholder),
+        {hintField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(day), DatePlaceholder),
          field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true),
          field(QStringLiteral("account"), receivable ? QStringLiteral("Постъпва в") : QStringLiteral("Плаща се от"),
                proposed, FieldType::Combo, accounts),
@@ -190,9 +191,9 @@ QVariantMap paySubmit(const Env &env, const QString &arg, const QVariantMap &val
         return error(QStringLiteral("Въведете курса или сумата в евро по извлечението."));
     const bool post = flag(values, QStringLiteral("post"));
     const OpResult r = service(env).pay(arg, date, wholeNumber(values, QStringLiteral("account")), *amount, rate, post, euro);
-    QString message = (item->side == SettlementSide::Receivable ? QStringLiteral("Постъплението по %1 е записано.")
-                                                                : QStringLiteral("Плащането по %1 е записано."))
-                          .arg(item->reference());
+    QString message = (item->side == SettlementSide::Receivable ? QStringLiteral("Постъплението по %1 е записано%2.")
+                                                                : QStringLiteral("Плащането по %1 е записано%2."))
+                          .arg(item->reference(), datedIn(date, env.period));
     if (!post)
         message += QStringLiteral(" Документът е чернова в „Операции“.");
     QVariantMap answer = done(env, r, message);

@@ -3,10 +3,12 @@
 #include "ui/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/document.h"
 #include "services/cashaccounts.h"
 #include "services/deferrals.h"
 #include "services/loans.h"
+#include "services/support.h"
 
 namespace tuvel::forms {
 
@@ -255,6 +257,12 @@ QVariantMap accrualSubmit(const Env &env, const QString &, const QVariantMap &va
                 QStringLiteral("fs.ac"));
 }
 
+// The balance account a deferral waits on, opened with its SAF-T account when the chart lacks it.
+QList<SuggestedAccount> deferralBalance()
+{
+    return {{QStringLiteral("490"), QStringLiteral("Разходи за бъдещи периоди"), acckind::Active, QStringLiteral("651")}};
+}
+
 QVariantMap deferralForm(const Env &env, const QString &arg)
 {
     Deferral d;
@@ -265,8 +273,7 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
             d = *stored;
     }
     QString missing;
-    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount,
-                                        {{QStringLiteral("490"), QStringLiteral("Разходи за бъдещи периоди")}}, &missing);
+    d.balanceAccount = suggestedAccount(env.db, d.balanceAccount, deferralBalance(), &missing);
     return describe(
         d.id == 0 ? QStringLiteral("Ново разсрочване") : d.name,
         QStringLiteral("сумата чака по балансова сметка и месец по месец става разход или приход: „Отчети › Още › "
@@ -288,7 +295,7 @@ QVariantMap deferralForm(const Env &env, const QString &arg)
          half(QStringLiteral("partner"), QStringLiteral("Контрагент"), QString::number(d.partnerId), Combo,
               partnerOptions(env.db)),
          field(QStringLiteral("balance"), QStringLiteral("Балансова сметка, по която чака"), d.balanceAccount, Combo,
-               accountOptions(env.db, true)),
+               withSuggested(env.db, accountOptions(env.db, true), deferralBalance())),
          field(QStringLiteral("result"), QStringLiteral("Сметка за разхода или прихода"), d.resultAccount, Combo,
                accountOptions(env.db, false)),
          field(QStringLiteral("active"), QStringLiteral("Активно"), d.id == 0 || d.active, Check)});
@@ -315,7 +322,10 @@ QVariantMap deferralSubmit(const Env &env, const QString &arg, const QVariantMap
     d.resultAccount = text(values, QStringLiteral("result"));
     d.active = flag(values, QStringLiteral("active"));
     d.total = *total;
-    const OpResult r = service.save(d);
+    const OpResult r = transact(env.db, [&]() -> OpResult {
+        const OpResult opened = openSuggested(env, {d.balanceAccount}, deferralBalance());
+        return opened.ok() ? service.save(d) : opened;
+    });
     return done(env, r, QStringLiteral("Разсрочването „%1“ е записано.").arg(d.name.simplified()),
                 r.ok() ? QStringLiteral("fs.df:%1").arg(r.id) : QString());
 }

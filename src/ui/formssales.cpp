@@ -62,7 +62,7 @@ QVariantMap claimForm(const Env &env, const QString &arg)
     const QVariantList accounts = accountOptions(env.db, false);
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
     const QVariantMap dateInput =
-        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate()),
+        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(env.workingDate()),
                        FieldType::Text, {}, true),
                  DatePlaceholder);
     const QVariantMap post =
@@ -108,10 +108,11 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
         return error(QStringLiteral("Невалидна дата."));
     const bool post = flag(values, QStringLiteral("post"));
     const QString draft = post ? QString() : QStringLiteral(" Документът е чернова в „Операции“.");
+    const QString dated = datedIn(day, env.period) + QLatin1Char('.') + draft;
     const ReceivablesService service{env.db, env.user};
     if (item->side == SettlementSide::Payable)
         return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post),
-                    QStringLiteral("Задължението по %1 е отписано.").arg(item->reference()) + draft);
+                    QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
     if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
         const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
         if (!amount)
@@ -119,17 +120,18 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
         return done(env,
                     service.impair(arg, *amount, day, text(values, QStringLiteral("debit")),
                                    text(values, QStringLiteral("allowance")), post),
-                    QStringLiteral("Обезценката по %1 е записана.").arg(item->reference()) + draft);
+                    QStringLiteral("Обезценката по %1 е записана").arg(item->reference()) + dated);
     }
     return done(env, service.writeOff(arg, day, text(values, QStringLiteral("debit")), post),
-                QStringLiteral("Вземането по %1 е отписано.").arg(item->reference()) + draft);
+                QStringLiteral("Вземането по %1 е отписано").arg(item->reference()) + dated);
 }
 
 QVariantMap interestForm(const Env &env, const QString &arg)
 {
     const qint64 partnerId = wholeNumber(arg);
+    const QDate day = env.workingDate();
     Money total;
-    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(QDate::currentDate(), partnerId, nullptr))
+    for (const InterestLine &line : ReceivablesService{env.db, {}}.interest(day, partnerId, nullptr))
         total += line.amount;
     const QString income = env.db
                                .scalar(QStringLiteral("SELECT code FROM accounts WHERE code LIKE '7%' AND ")
@@ -139,11 +141,12 @@ QVariantMap interestForm(const Env &env, const QString &arg)
     const std::optional<Partner> partner = ReferenceRepository(env.db).partner(partnerId);
     const QString name = partner ? partner->name : QString();
     return describe(QStringLiteral("Начисляване на лихва за забава"),
-                    QStringLiteral("%1 · %2 EUR към днес. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
+                    QStringLiteral("%1 · %2 EUR към %3. Създава се мемориален ордер Дт 411 / Кт сметката за прихода; "
                                    "начислените дни не се начисляват втори път.")
-                        .arg(name, total.toString()),
+                        .arg(name, total.toString(),
+                             day == QDate::currentDate() ? QStringLiteral("днес") : dateText(day)),
                     QStringLiteral("Начисли"),
-                    {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(QDate::currentDate()),
+                    {withHint(field(QStringLiteral("to"), QStringLiteral("Лихва до дата"), dateText(day),
                                     FieldType::Text, {}, true),
                               DatePlaceholder),
                      field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {},
@@ -161,8 +164,9 @@ QVariantMap interestSubmit(const Env &env, const QString &arg, const QVariantMap
     const OpResult r =
         ReceivablesService{env.db, env.user}.chargeInterest(wholeNumber(arg), to, text(values, QStringLiteral("account")), post);
     return done(env, r,
-                post ? QStringLiteral("Лихвата е начислена.")
-                     : QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“."),
+                (post ? QStringLiteral("Лихвата е начислена%1.")
+                      : QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“%1."))
+                    .arg(datedIn(to, env.period)),
                 r.ok() ? QStringLiteral("sales.int") : QString());
 }
 

@@ -6,6 +6,7 @@
 #include "core/access.h"
 #include "core/documentrepository.h"
 #include "services/stock.h"
+#include "services/support.h"
 #include "services/warehousing.h"
 
 namespace tuvel::forms {
@@ -165,14 +166,29 @@ QVariantMap stockMoveForm(const Env &env, const QString &)
                      lotField(TakeOutHint), field(QStringLiteral("basis"), QStringLiteral("Бележка"), QString())});
 }
 
+// The accounts of a count's shortage and surplus, opened with their SAF-T accounts when the chart lacks them.
+QList<SuggestedAccount> shortageAccount()
+{
+    return {{QStringLiteral("609"), QStringLiteral("Други разходи"), acckind::Expense, QStringLiteral("60909")}};
+}
+
+QList<SuggestedAccount> surplusAccount()
+{
+    return {{QStringLiteral("709"), QStringLiteral("Други приходи"), acckind::Income}};
+}
+
 QVariantMap stockCountForm(const Env &env, const QString &)
 {
     const Choices c(env);
     QString missing;
-    const QString shortage =
-        suggestedAccount(env.db, {}, {{QStringLiteral("609"), QStringLiteral("Други разходи")}}, &missing);
-    const QString surplus =
-        suggestedAccount(env.db, {}, {{QStringLiteral("709"), QStringLiteral("Други приходи")}}, &missing);
+    const QString shortage = suggestedAccount(env.db, {}, shortageAccount(), &missing);
+    const QString surplus = suggestedAccount(env.db, {}, surplusAccount(), &missing);
+    const QVariantList accounts = withSuggested(env.db, withSuggested(env.db, accountOptions(env.db, false),
+                                                                      shortageAccount()),
+                                                surplusAccount());
+    const auto account = [&](const QString &key, const QString &label, const QString &value) {
+        return field(key, label, value, FieldType::Combo, accounts, true);
+    };
     return describe(QStringLiteral("Резултат от инвентаризация"),
                     QStringLiteral("въведете преброеното количество на стоката в склада: разликата с книжната наличност "
                                    "се осчетоводява като липса (Дт сметката за липси) или като излишък по средната цена "
@@ -181,8 +197,8 @@ QVariantMap stockCountForm(const Env &env, const QString &)
                     QStringLiteral("Осчетоводи разликата"),
                     {c.item(), qtyField(QStringLiteral("Преброено количество")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Към дата")), c.warehouse(),
-                     lotField(TakeInHint), accountField(env, QStringLiteral("shortage"), QStringLiteral("Сметка за липси"), shortage),
-                     accountField(env, QStringLiteral("surplus"), QStringLiteral("Сметка за излишъци"), surplus)});
+                     lotField(TakeInHint), account(QStringLiteral("shortage"), QStringLiteral("Сметка за липси"), shortage),
+                     account(QStringLiteral("surplus"), QStringLiteral("Сметка за излишъци"), surplus)});
 }
 
 QVariantMap stockDownForm(const Env &env, const QString &)
@@ -263,10 +279,15 @@ QVariantMap movementSubmit(const Env &env, const QString &kind, const QString &a
                     QStringLiteral("Преместени са %1.").arg(amount), QStringLiteral("inv.w"));
     }
     if (kind == QLatin1String("stockcount")) {
-        return done(env,
-                    service.count(day, item, warehouse, lot, *qty, text(values, QStringLiteral("shortage")),
-                                  text(values, QStringLiteral("surplus"))),
-                    QStringLiteral("Разликата от инвентаризацията е осчетоводена."));
+        const QString shortage = text(values, QStringLiteral("shortage"));
+        const QString surplus = text(values, QStringLiteral("surplus"));
+        const OpResult r = transact(env.db, [&]() -> OpResult {
+            OpResult opened = openSuggested(env, {shortage}, shortageAccount());
+            if (opened.ok())
+                opened = openSuggested(env, {surplus}, surplusAccount());
+            return opened.ok() ? service.count(day, item, warehouse, lot, *qty, shortage, surplus) : opened;
+        });
+        return done(env, r, QStringLiteral("Разликата от инвентаризацията е осчетоводена."));
     }
     if (kind == QLatin1String("stockback")) {
         const std::optional<Money> value = moneyValue(values, QStringLiteral("value"));

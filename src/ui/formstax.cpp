@@ -226,7 +226,7 @@ QVariantMap withholdForm(const Env &env, const QString &)
                        "другите доходи на чуждестранни лица (ЗКПО, чл. 194, 195 и 200). Празна ставка означава "
                        "ставката по закона; друга се въвежда при спогодба за избягване на двойното облагане."),
         QStringLiteral("Създай документа"),
-        {withHint(half(QStringLiteral("date"), QStringLiteral("Дата на начисляване"), dateText(QDate::currentDate())),
+        {withHint(half(QStringLiteral("date"), QStringLiteral("Дата на начисляване"), dateText(env.workingDate())),
                   QStringLiteral("дд.мм.гггг")),
          half(QStringLiteral("kind"), QStringLiteral("Доход"), QStringLiteral("dividend"), Combo,
               {option(QStringLiteral("dividend"), QStringLiteral("Дивидент или ликвидационен дял")),
@@ -263,8 +263,9 @@ QVariantMap withholdSubmit(const Env &env, const QString &, const QVariantMap &v
                 ProfitTaxService(env.db, env.user)
                     .withhold(w, text(values, QStringLiteral("expense")), text(values, QStringLiteral("payable")),
                               text(values, QStringLiteral("tax")), post),
-                post ? QStringLiteral("Доходът е начислен и данъкът е удържан.")
-                     : QStringLiteral("Документът е чернова в „Операции“."),
+                (post ? QStringLiteral("Доходът е начислен и данъкът е удържан%1.")
+                      : QStringLiteral("Документът е записан като чернова в „Операции“%1."))
+                    .arg(datedIn(w.payDate, env.period)),
                 QStringLiteral("fs.wh"));
 }
 

@@ -7,12 +7,18 @@
 #include "services/stock.h"
 #include "services/trade.h"
 
+#include <algorithm>
+
 namespace tuvel::forms {
 
 namespace {
 
 const QString Save = QStringLiteral("Запиши");
-const QString DraftMade = QStringLiteral("Фактурата е създадена като чернова. Проверете я и я осчетоводете.");
+// The draft's date and where it shows: "Фактурата е създадена като чернова с дата 30.11.2026, в периода 11.2026. …"
+QString draftMade(const QDate &day, const QDate &period)
+{
+    return QStringLiteral("Фактурата е създадена като чернова%1. Проверете я и я осчетоводете.").arg(datedIn(day, period));
+}
 
 QVariantMap priceListForm(const Env &env, const QString &arg)
 {
@@ -92,8 +98,9 @@ QVariantMap receiveForm(const Env &env, const QString &arg)
     const std::optional<TradeDoc> doc = tradeDoc(env, arg);
     if (!doc)
         return {};
+    // Never before the order: the delivery is refused then.
     QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на доставката"),
-                                  dateText(QDate::currentDate())),
+                                  dateText(std::max(env.workingDate(), doc->docDate))),
                         field(QStringLiteral("note"), QStringLiteral("Бележка (стокова разписка №)"), QString(),
                               FieldType::Text, {}, true)};
     for (const TradeLineState &s : TradeService(env.db, QString()).state(doc->id)) {
@@ -122,9 +129,9 @@ QVariantMap receiveSubmit(const Env &env, const QString &arg, const QVariantMap 
             return error(QStringLiteral("Ред %1: невалидно количество.").arg(s.lineNo));
         inputs << TradeReceiptInput{s.lineNo, *quantity};
     }
-    const OpResult r = service.receive(id, dateValue(values, QStringLiteral("date")), inputs,
-                                       text(values, QStringLiteral("note")));
-    return done(env, r, QStringLiteral("Доставката е записана."));
+    const QDate day = dateValue(values, QStringLiteral("date"));
+    const OpResult r = service.receive(id, day, inputs, text(values, QStringLiteral("note")));
+    return done(env, r, QStringLiteral("Доставката е записана с дата %1.").arg(dateText(day)));
 }
 
 QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
@@ -132,7 +139,7 @@ QVariantMap invoiceForm(const Env &env, const QString &arg, bool advance)
     const std::optional<TradeDoc> doc = tradeDoc(env, arg);
     if (!doc)
         return {};
-    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"), dateText(QDate::currentDate()))};
+    QVariantList fields{dateField(QStringLiteral("date"), QStringLiteral("Дата на фактурата"), dateText(env.workingDate()))};
     if (!doc->isSale())
         fields << field(QStringLiteral("number"), QStringLiteral("Номер на фактурата на доставчика"), QString(),
                         FieldType::Text, {}, true);
@@ -167,7 +174,7 @@ QVariantMap invoiceSubmit(const Env &env, const QString &arg, const QVariantMap 
     } else {
         r = service.invoice(wholeNumber(arg), day, text(values, QStringLiteral("number")));
     }
-    QVariantMap answer = done(env, r, DraftMade);
+    QVariantMap answer = done(env, r, draftMade(day, env.period));
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;
     return answer;

@@ -154,7 +154,7 @@ QVariantMap ossForm(const Env &env, const QString &)
                true),
          field(QStringLiteral("partner"), QStringLiteral("Клиент"), QStringLiteral("0"), FieldType::Combo,
                partnerOptions(env.db)),
-         dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
+         docDateField(env, QStringLiteral("Дата")),
          field(QStringLiteral("base"), QStringLiteral("Данъчна основа, EUR"), QString(), FieldType::Text, {}, true),
          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода"), QStringLiteral("702"), FieldType::Combo,
                accountOptions(env.db, false), true),
@@ -182,7 +182,9 @@ QVariantMap ossSubmit(const Env &env, const QString &, const QVariantMap &values
     sale.incomeAccount = text(values, QStringLiteral("account"));
     const bool post = flag(values, QStringLiteral("post"));
     return done(env, OssService{env.db, env.user}.sell(sale, post),
-                post ? QStringLiteral("Продажбата по OSS е осчетоводена.") : QStringLiteral("Фактурата е чернова в „Операции“."),
+                (post ? QStringLiteral("Продажбата по OSS е осчетоводена%1.")
+                      : QStringLiteral("Фактурата е записана като чернова в „Операции“%1."))
+                    .arg(datedIn(sale.date, env.period)),
                 QStringLiteral("vat.oss"));
 }
 
@@ -225,7 +227,7 @@ QVariantMap customsForm(const Env &env, const QString &)
                        "първото местоназначение (ЗДДС, чл. 55)."),
         QStringLiteral("Създай документа"),
         {half(QStringLiteral("number"), QStringLiteral("Номер на декларацията (MRN)"), QString()),
-         dateField(QStringLiteral("date"), QStringLiteral("Дата"), dateText(QDate::currentDate())),
+         docDateField(env, QStringLiteral("Дата")),
          field(QStringLiteral("goods"), QStringLiteral("Какво се внася"), QString()),
          half(QStringLiteral("duty"), QStringLiteral("Мито и такси, EUR"), QString()),
          field(QStringLiteral("cost"), QStringLiteral("Сметка за митото"), QStringLiteral("304"), FieldType::Combo,
@@ -261,8 +263,9 @@ QVariantMap customsSubmit(const Env &env, const QString &, const QVariantMap &va
     const bool post = flag(values, QStringLiteral("post"));
     const OpResult r = ImportService{env.db, env.user}.declare(c, post);
     QVariantMap answer = done(env, r,
-                              post ? QStringLiteral("Митническата декларация е осчетоводена.")
-                                   : QStringLiteral("Митническата декларация е чернова в „Операции“."));
+                              (post ? QStringLiteral("Митническата декларация е осчетоводена%1.")
+                                    : QStringLiteral("Митническата декларация е записана като чернова в „Операции“%1."))
+                                  .arg(datedIn(c.date, env.period)));
     if (r.ok())
         answer[QStringLiteral("id")] = r.id;
     return answer;

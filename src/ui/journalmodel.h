@@ -63,6 +63,10 @@ class JournalModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY loadingChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY loadingChanged)
     Q_PROPERTY(int expectedCount READ expectedCount NOTIFY loadingChanged)
+    // A search that finds nothing in the shown period but finds documents of another: that period ("11.2026", or
+    // "01.10–30.11.2026" over several months), and the search text that shows it; both empty otherwise.
+    Q_PROPERTY(QString elsewhere READ elsewhere NOTIFY elsewhereChanged)
+    Q_PROPERTY(QString elsewhereFilter READ elsewhereFilter NOTIFY elsewhereChanged)
 
 public:
     struct Row {
@@ -127,6 +131,8 @@ public:
     bool progressShown() const { return progressShown_; }
     int loadedCount() const { return int(docs_.size()); }
     int expectedCount() const { return expected_; }
+    QString elsewhere() const { return elsewhere_; }
+    QString elsewhereFilter() const { return elsewhereFilter_; }
 
     // Starts reading the journal again: the documents held so far are let go first.
     Q_INVOKABLE void reload();
@@ -151,6 +157,7 @@ signals:
     void layoutRebuilt();
     void loadingChanged();
     void readsRestChanged();
+    void elsewhereChanged();
 
 private:
     struct Doc {
@@ -195,6 +202,8 @@ private:
     void appendRows(qsizetype first, QList<int> &visible, QList<Row> &rows) const;
     // Lays the rows out again from the loaded documents.
     void rebuild();
+    // Looks for the searched documents outside the shown period while the search shows none.
+    void findElsewhere();
     // A row by what it shows: its document's id and its line.
     struct RowKey {
         qint64 id = 0;
@@ -232,6 +241,8 @@ private:
     bool made_ = true;
     QSet<qint64> known_;
     QString filter_;
+    QString elsewhere_;
+    QString elsewhereFilter_;
     qint64 selectedId_ = 0;
     int selectedLine_ = -1;
     // The position of each loaded document by its id.

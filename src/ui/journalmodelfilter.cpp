@@ -3,7 +3,10 @@
 
 #include "ui/journalmodel.h"
 
+#include "app/appcontroller.h"
+#include "core/access.h"
 #include "core/documentquery.h"
+#include "services/reportrange.h"
 
 #include <QStringMatcher>
 
@@ -125,6 +128,45 @@ void JournalModel::rebuild()
     rows.squeeze();
     visible.squeeze();
     applyRows(rowKeys(), std::move(visible), std::move(rows));
+    findElsewhere();
     emit layoutRebuilt();
     emit expansionChanged();
+}
+
+void JournalModel::findElsewhere()
+{
+    QString label;
+    QString search;
+    AppController *app = AppController::instance();
+    const Database *db = app ? app->database() : nullptr;
+    if (db && app->rights().contains(rights::OpsView) && active_ && !loading_ && visible_.isEmpty() && !filter_.trimmed().isEmpty() && !rangeFrom_.isEmpty()
+        && !rangeTo_.isEmpty()) {
+        try {
+            const QList<QDate> dates = DocumentService(*db, QString(), {})
+                                           .journalDatesOutside(filter_, fromIsoDate(rangeFrom_), fromIsoDate(rangeTo_), 200);
+            if (!dates.isEmpty()) {
+                // The months of the latest year among them, up to the latest one.
+                const int year = dates.first().year();
+                QDate first = dates.first();
+                for (const QDate &d : dates) {
+                    if (d.year() == year)
+                        first = std::min(first, d);
+                }
+                const QDate start(year, first.month(), 1);
+                const QDate end = QDate(year, dates.first().month(), 1).addMonths(1).addDays(-1);
+                const QString month = QStringLiteral("%1.%2").arg(start.month()).arg(year);
+                const bool oneMonth = start.month() == end.month();
+                label = oneMonth ? start.toString(QStringLiteral("MM.yyyy")) : ReportRange{start, end}.label();
+                search = filter_.simplified() + QLatin1Char(' ')
+                    + (oneMonth ? month : QStringLiteral("%1-%2.%3").arg(month).arg(end.month()).arg(year));
+            }
+        } catch (const DbError &e) {
+            qWarning("Cannot search the journal: %s", e.message.toLocal8Bit().constData());
+        }
+    }
+    if (label == elsewhere_ && search == elsewhereFilter_)
+        return;
+    elsewhere_ = label;
+    elsewhereFilter_ = search;
+    emit elsewhereChanged();
 }

@@ -359,6 +359,7 @@ void JournalModel::endLoad()
         selectedId_ = 0;
         selectedLine_ = -1;
     }
+    findElsewhere();
     emit layoutRebuilt();
     emit expansionChanged();
     emit selectionChanged();

@@ -135,8 +135,9 @@ const Verb AttachmentVerbList[] = {
 
 QString fileSize(qint64 bytes)
 {
+    // The unit word the file dialogs and the keeping of files say.
     if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
+        return QStringLiteral("%1 %2").arg(bytes).arg(bytes == 1 ? QStringLiteral("байт") : QStringLiteral("байта"));
     if (bytes < 1'048'576)
         return QStringLiteral("%1 KB").arg((bytes + 512) / 1024);
     return QStringLiteral("%1,%2 MB").arg(bytes / 1'048'576).arg((bytes % 1'048'576) * 10 / 1'048'576);

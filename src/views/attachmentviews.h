@@ -10,7 +10,7 @@ namespace tuvel::views {
 
 Table attachmentsView(const Context &ctx);
 Table retentionView(const Context &ctx);
-// "1023 B", "2 KB", "1,5 MB".
+// "674 байта", "2 KB", "1,5 MB".
 QString fileSize(qint64 bytes);
 
 // The attachment domain: its view groups and verbs, listed in views/domains.cpp.

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/doctypes.h"
+#include "core/periods.h"
 #include "core/plural.h"
 #include "services/pricing.h"
 #include "services/trade.h"
@@ -168,11 +169,14 @@ QString field(const QString &key, int index)
 QString convertTrade(const Context &c, const QString &key, bool *ok)
 {
     const TradeService service(c.db, c.user);
-    const OpResult result = service.convert(integer(field(key, 2)), field(key, 3));
+    const OpResult result = service.convert(integer(field(key, 2)), field(key, 3), workingDate(c.period, c.today));
     if (!result.ok())
         return result.error;
     const auto made = service.load(result.id);
-    return finish(result, QStringLiteral("Създадена е %1.").arg(made ? made->reference().toLower() : QString()), ok);
+    return finish(result,
+                  made ? QStringLiteral("Създадена е %1 с дата %2.").arg(made->reference().toLower(), date(made->docDate))
+                       : QString(),
+                  ok);
 }
 
 QString setTradeStatus(const Context &c, const QString &key, bool *ok)

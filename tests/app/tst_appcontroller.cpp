@@ -652,22 +652,28 @@ void TestAppController::undoDraft()
     QVERIFY(!b.app.undoLast());
 }
 
+// With 03.2026 current and today later, the storno of the undo is dated 31.03.2026, and both its question and its
+// toast say the date and the period.
 void TestAppController::undoPosted()
 {
+    QVERIFY(QDate::currentDate() > QDate(2026, 3, 31));
     Opened b;
+    b.db->exec(QStringLiteral("INSERT INTO periods (year, month) VALUES (2026, 3)"));
     QVERIFY(b.open());
     const OpResult saved = b.service().save(PostBooks::order(QStringLiteral("503"), QStringLiteral("501"), 1000), true);
     QVERIFY2(saved.ok(), qPrintable(saved.error));
     const QString label = DocumentRepository(*b.db).load(saved.id)->reference();
     b.app.rememberUndo(QStringLiteral("posted"), saved.id, label);
     QCOMPARE(b.app.undoQuestion(),
-             QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата %2.")
-                 .arg(label, b.app.workingDate().toString(QStringLiteral("dd.MM.yyyy"))));
+             QStringLiteral("%1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия с дата 31.03.2026, "
+                            "в периода 03.2026.")
+                 .arg(label));
     // The working date: today, never after the current period.
-    QCOMPARE(b.app.workingDate(), std::min(QDate::currentDate(), b.app.periodEnd()));
+    QCOMPARE(b.app.workingDate(), QDate(2026, 3, 31));
 
     QVERIFY(b.app.undoLast());
-    QCOMPARE(b.lastToast(), QStringLiteral("Отменено: %1 е сторниран.").arg(label));
+    QCOMPARE(b.lastToast(),
+             QStringLiteral("Отменено: %1 е сторниран с обратна статия с дата 31.03.2026, в периода 03.2026.").arg(label));
     QCOMPARE(b.field(QStringLiteral("status"), saved.id), QStringLiteral("posted"));
     QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE storno_of = ? AND doc_date = ? "
                                     "AND status = 'posted'"),

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tuvel
+import TuvelTest
 
 Item {
     id: root
@@ -21,6 +22,12 @@ Item {
     DocumentPreview {
         id: preview
         actions: actions
+    }
+
+    SignalSpy {
+        id: asked
+        target: view
+        signalName: "searchRequested"
     }
 
     TestCase {
@@ -64,6 +71,28 @@ Item {
             verify(findText(view, "Няма документи, които отговарят на търсенето.") !== null)
             verify(findText(view, "Няма документи за периода.") === null)
             journal.filter = ""
+        }
+
+        // A search found only in another month says so, and its button asks for the search that shows it.
+        function test_searchFoundElsewhere() {
+            verify(TestBooks.openCopy())
+            TestBooks.scalar("INSERT INTO documents (type_code, kind, doc_date, basis) "
+                             + "VALUES ('МО', 'order', '2026-01-20', 'Дървен материал')")
+            journal.reload()
+            asked.clear()
+            journal.filter = "дървен"
+            verify(findText(view, "Няма такива документи за показания период. Търсеното е намерено в друг период: "
+                            + "01.2026.") !== null)
+            const button = findChild(view, "elsewhereButton")
+            verify(button !== null && button.visible)
+            compare(button.text, "Покажи 01.2026")
+            mouseClick(button)
+            compare(asked.count, 1)
+            compare(asked.signalArguments[0][0], "дървен 1.2026")
+            journal.filter = asked.signalArguments[0][0]
+            compare(journal.documentCount, 1)
+            journal.filter = ""
+            verify(TestBooks.openOriginal())
         }
 
         // The tip of a cut cell is there only while a cell is pointed at.

@@ -296,6 +296,14 @@ Item {
             compare(main.mainTable.filter, "")
             titleBar.searchText = ""
             compare(main.currentTab, "vat")
+            // The journal's offer of another period puts its search into the search field.
+            main.selectTab("ops")
+            tryVerify(() => findChild(main.contentItem, "journalView") !== null)
+            findChild(main.contentItem, "journalView").searchRequested("наем 1.2026")
+            compare(titleBar.searchText, "наем 1.2026")
+            compare(main.journal.filter, "наем 1.2026")
+            titleBar.searchText = ""
+            compare(main.journal.filter, "")
         }
 
         function test_menuAndCommands() {

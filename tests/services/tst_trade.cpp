@@ -214,15 +214,70 @@ private slots:
         QCOMPARE(changed.lines.size(), 1);
         QCOMPARE(b.lastRecord().action, QStringLiteral("Променена Поръчка към доставчик 1 за 7,20 EUR"));
 
-        QVERIFY(b.trade().receive(id, Day, {{1, Decimal{One}}}, QString()).ok());
-        const QString before = snapshot(b.d());
-        QCOMPARE(b.trade().save(changed).error,
-                 QStringLiteral("По Поръчка към доставчик 1 вече има доставка или фактура. Редовете не се променят."));
-        QCOMPARE(snapshot(b.d()), before);
-
         const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), One, One)});
         QVERIFY(b.trade().setStatus(quote, QStringLiteral("accepted")).ok());
         QCOMPARE(b.trade().save(*b.trade().load(quote)).error, QStringLiteral("Оферта 1 е приета и не се променя."));
+    }
+
+    void deliveredOrderKeepsItsLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("error");
+        const QString lines =
+            QStringLiteral("По Поръчка към доставчик 1 вече има доставка или фактура. Редовете не се променят.");
+        const QString header = QStringLiteral(
+            "По Поръчка към доставчик 1 вече има доставка или фактура. Датата и контрагентът не се променят.");
+        QTest::newRow("nothing") << "" << "";
+        QTest::newRow("note") << "note" << "";
+        QTest::newRow("term") << "term" << "";
+        QTest::newRow("quantity") << "quantity" << lines;
+        QTest::newRow("price") << "price" << lines;
+        QTest::newRow("another line") << "line" << lines;
+        QTest::newRow("date") << "date" << header;
+        QTest::newRow("partner") << "partner" << header;
+    }
+
+    // Once delivered, an order keeps its date, partner and lines (the delivery names them); its note and term change,
+    // and its lines are not written again.
+    void deliveredOrderKeepsItsLines()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, error);
+        TradeBooks b;
+        const qint64 id = b.saved(QStringLiteral("purchase_order"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 5 * One)});
+        QVERIFY(!b.trade().linesFixed(id));
+        QVERIFY(b.trade().receive(id, Day, {{1, Decimal{One}}}, QString()).ok());
+        QVERIFY(b.trade().linesFixed(id));
+        const qint64 lineId = b.trade().state(id).at(0).lineId;
+        TradeDoc t = *b.trade().load(id);
+        if (change == QLatin1String("note"))
+            t.note = QStringLiteral("  доставка   до петък ");
+        else if (change == QLatin1String("term"))
+            t.validUntil = Day.addDays(5);
+        else if (change == QLatin1String("quantity"))
+            t.lines[0].quantity = Decimal{11 * One};
+        else if (change == QLatin1String("price"))
+            t.lines[0].price = Decimal{6 * One};
+        else if (change == QLatin1String("line"))
+            t.lines << tradeLine(QStringLiteral("Чай"), One, One);
+        else if (change == QLatin1String("date"))
+            t.docDate = Day.addDays(-1);
+        else if (change == QLatin1String("partner"))
+            t.partnerId = b.partner(QStringLiteral("Друг ООД"));
+        const QString before = snapshot(b.d());
+        QCOMPARE(b.trade().save(t).error, error);
+        if (!error.isEmpty()) {
+            QCOMPARE(snapshot(b.d()), before);
+            return;
+        }
+        const TradeDoc saved = *b.trade().load(id);
+        QCOMPARE(saved.note, change == QLatin1String("note") ? QStringLiteral("доставка до петък") : QString());
+        QCOMPARE(saved.validUntil, change == QLatin1String("term") ? Day.addDays(5) : QDate());
+        // The delivery still names the same line: 1 of 10 delivered.
+        QCOMPARE(b.trade().state(id).at(0).lineId, lineId);
+        QCOMPARE(b.trade().state(id).at(0).delivered.micros, One);
+        // 10 × 5,00 = 50,00 and VAT 20 % 10,00.
+        QCOMPARE(b.lastRecord().action, QStringLiteral("Променена Поръчка към доставчик 1 за 60,00 EUR"));
     }
 
     void convert()
@@ -230,34 +285,35 @@ private slots:
         TradeBooks b;
         const QList<DocLine> one = {tradeLine(QStringLiteral("Кафе"), One, One)};
         const qint64 order = b.saved(QStringLiteral("sales_order"), one);
-        QCOMPARE(b.trade().convert(order, QStringLiteral("proforma")).error,
+        QCOMPARE(b.trade().convert(order, QStringLiteral("proforma"), Day).error,
                  QStringLiteral("Поръчка от клиент не става проформа фактура."));
-        QCOMPARE(b.trade().convert(order, QStringLiteral("bogus")).error,
+        QCOMPARE(b.trade().convert(order, QStringLiteral("bogus"), Day).error,
                  QStringLiteral("Поръчка от клиент не става bogus."));
 
         const qint64 declined = b.saved(QStringLiteral("quote"), one);
         QVERIFY(b.trade().setStatus(declined, QStringLiteral("declined")).ok());
-        QCOMPARE(b.trade().convert(declined, QStringLiteral("sales_order")).error, QStringLiteral("Оферта 1 е отказана."));
+        QCOMPARE(b.trade().convert(declined, QStringLiteral("sales_order"), Day).error, QStringLiteral("Оферта 1 е отказана."));
 
         TradeDoc past = b.doc(QStringLiteral("quote"), one, QDate(2020, 1, 2));
         past.note = QStringLiteral("условия");
         const qint64 old = b.trade().save(past).id;
-        const OpResult made = b.trade().convert(old, QStringLiteral("proforma"));
+        // Dated on the day given, the working date of the caller.
+        const OpResult made = b.trade().convert(old, QStringLiteral("proforma"), Day);
         QVERIFY2(made.ok(), qPrintable(made.error));
         const TradeDoc proforma = *b.trade().load(made.id);
         QCOMPARE(proforma.kind, QStringLiteral("proforma"));
-        QCOMPARE(proforma.docDate, QDate::currentDate());
+        QCOMPARE(proforma.docDate, Day);
         QCOMPARE(proforma.sourceId, old);
         QCOMPARE(proforma.note, QStringLiteral("условия"));
         QCOMPARE(proforma.base, Money{100});
         QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
         // An accepted quote converts again and stays accepted.
-        QVERIFY(b.trade().convert(old, QStringLiteral("sales_order")).ok());
+        QVERIFY(b.trade().convert(old, QStringLiteral("sales_order"), Day).ok());
         QCOMPARE(b.trade().load(old)->status, QStringLiteral("accepted"));
 
-        const QDate future = QDate::currentDate().addDays(30);
+        const QDate future = Day.addDays(30);
         const qint64 ahead = b.saved(QStringLiteral("quote"), one, future);
-        QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order")).id)->docDate, future);
+        QCOMPARE(b.trade().load(b.trade().convert(ahead, QStringLiteral("sales_order"), Day).id)->docDate, future);
     }
 
     void convertOnce_data()
@@ -285,12 +341,12 @@ private slots:
         TradeBooks b;
         // Оферта 1 of 540,00.
         const qint64 quote = b.saved(QStringLiteral("quote"), {tradeLine(QStringLiteral("Кафе"), 10 * One, 54 * One)});
-        const OpResult made = b.trade().convert(quote, first);
+        const OpResult made = b.trade().convert(quote, first, Day);
         QVERIFY2(made.ok(), qPrintable(made.error));
         if (cancelFirst)
             QVERIFY(b.trade().setStatus(made.id, QStringLiteral("cancelled")).ok());
         const QString before = snapshot(b.d());
-        const OpResult again = b.trade().convert(quote, second);
+        const OpResult again = b.trade().convert(quote, second, Day);
         QCOMPARE(again.error, error);
         if (!error.isEmpty())
             QCOMPARE(snapshot(b.d()), before);

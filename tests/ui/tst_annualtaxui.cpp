@@ -2,6 +2,7 @@
 
 #include "services/declarations.h"
 #include "ui/declarationactions.h"
+#include "ui/formkit.h"
 
 #include <QDir>
 #include <QUrl>
@@ -116,7 +117,8 @@ void TestAnnualTaxUi::settlementForm()
     c.refused(key, c.filled(key, {{QStringLiteral("date"), QStringLiteral("31.12.%1").arg(c.year)}}),
               QStringLiteral("Изравняването е след края на %1 г.: до 31 януари на следващата година.").arg(c.year));
     c.accepted(key, c.filled(key),
-               QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален ордер.").arg(c.year));
+               QStringLiteral("Годишният данък за %1 г. е изравнен: създаден е мемориален ордер%2.")
+                   .arg(QString::number(c.year), forms::datedIn(QDate(c.year + 1, 1, 31), c.app.periodStart())));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT status FROM documents WHERE type_code = 'МО'")).toString(),
              QStringLiteral("draft"));
     // Settled persons no longer count in the sums.

@@ -4,6 +4,7 @@
 #include "services/assistant.h"
 #include "core/access.h"
 #include "services/currencies.h"
+#include "ui/formkit.h"
 #include "ui/ratesclient.h"
 #include "ui/tablemodel.h"
 
@@ -325,7 +326,9 @@ void TestCurrencyForms::payment()
     const QVariantMap r = c.submit(key, {{"date", day}, {"amount", "400"}, {"rate", ""}, {"eur", "380"}, {"post", true},
                                          {"account", bank}});
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Постъплението по ФА 45 е записано."));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Постъплението по ФА 45 е записано%1.")
+                 .arg(forms::datedIn(QDate::currentDate(), c.app.periodStart())));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND line_no = 2"),
                            {r.value(QStringLiteral("id"))})
                  .toLongLong(),

@@ -174,7 +174,7 @@ void TestDocumentActions::operations()
     QCOMPARE(said.events, (QStringList{"changed", "toast:Осчетоводен документ ФА 1"}));
     QCOMPARE(s.app.undoLabel(), QStringLiteral("ФА 1"));
     QCOMPARE(s.app.undoQuestion(), QStringLiteral("ФА 1 е осчетоводен и не се изтрива. Ще бъде сторниран с обратна статия "
-                                                  "с дата 31.03.2026."));
+                                                  "с дата 31.03.2026, в периода 03.2026."));
 
     // A storno returns the new document and names the reversed one.
     said.events.clear();

@@ -86,9 +86,9 @@ private slots:
         QTest::addColumn<QString>("ledgerHint");
         QTest::newRow("sell") << "sell" << "sell" << "Продажба на стоки" << "702" << "" << "" << "Клиент ООД" << "ФА"
                               << "Дневник за продажбите, колони 11 и 12";
-        // A supplier without a VAT number: a purchase without tax credit.
+        // A purchase at 20 % with no amount yet: the columns of the tax credit, as once the amount is in.
         QTest::newRow("buy") << "buy" << "buy" << "Доставка на стоки" << "304" << "" << "" << "Доставчик ЕООД" << "ФП"
-                             << "Дневник за покупките, колона 9";
+                             << "Дневник за покупките, колони 10 и 11";
         QTest::newRow("vop") << "vop" << "vop" << "ВОП на стоки" << "304" << "" << "" << "Lieferant GmbH" << "ПР"
                              << "Продажби, колони 13 и 15 · покупки, колони 10 и 11";
         QTest::newRow("bank") << "bank" << "bank" << "Плащане към доставчик" << "" << "401" << "503" << "" << "БИ"
@@ -144,21 +144,29 @@ private slots:
     // The preview names the ledger columns of the deal the document takes: the default one, then a chosen one.
     void ledgerColumnsOfTheDeal_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("deal");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("by the rate") << "" << "Дневник за продажбите, колони 11 и 12";
-        QTest::newRow("intra-Community supply") << "ВОД" << "Дневник за продажбите, колона 20";
-        QTest::newRow("reduced rate") << "09" << "Дневник за продажбите, колони 17 и 18";
+        QTest::newRow("by the rate") << "sell" << "100" << "" << "Дневник за продажбите, колони 11 и 12";
+        QTest::newRow("intra-Community supply") << "sell" << "100" << "ВОД" << "Дневник за продажбите, колона 20";
+        QTest::newRow("reduced rate") << "sell" << "100" << "09" << "Дневник за продажбите, колони 17 и 18";
+        // A purchase at 20 % takes the tax credit's columns, before its amount is in as after.
+        QTest::newRow("empty purchase") << "buy" << "" << "" << "Дневник за покупките, колони 10 и 11";
+        QTest::newRow("purchase") << "buy" << "100" << "" << "Дневник за покупките, колони 10 и 11";
+        QTest::newRow("purchase without credit") << "buy" << "100" << "БДК" << "Дневник за покупките, колона 9";
     }
 
     void ledgerColumnsOfTheDeal()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, base);
         QFETCH(QString, deal);
         QFETCH(QString, hint);
         DocCompany c;
         DocumentForm form;
-        form.reset(QStringLiteral("sell"));
-        form.setBase(QStringLiteral("100"));
+        form.reset(kind);
+        form.setBase(base);
         form.setDeal(deal);
         QCOMPARE(form.ledgerHint(), hint);
     }

@@ -184,8 +184,13 @@ void TestFormsAccess::usersAndSignIn()
 
     values[QStringLiteral("login")] = QStringLiteral(" petya ");
     // The first password would shut out the representative who gives it: their own comes in the same form.
+    // The rules of the password show with its field, before anything is typed (the least length by default 10).
     QCOMPARE(c.forms.form(QStringLiteral("user:new")).value(QStringLiteral("subtitle")).toString(),
-             QStringLiteral("с парола входът става задължителен за всички: задайте и своя, за да влизате и вие"));
+             QStringLiteral("с парола входът става задължителен за всички: задайте и своя, за да влизате и вие · "
+                            "паролата: поне 10 знака, с поне една буква и една цифра, без името за вход и името на "
+                            "потребителя"));
+    QCOMPARE(c.field(QStringLiteral("user:new"), QStringLiteral("password")).value(QStringLiteral("placeholder")).toString(),
+             QStringLiteral("поне 10 знака, буква и цифра"));
     QCOMPARE(c.field(QStringLiteral("user:new"), QStringLiteral("ownPassword")).value(QStringLiteral("label")).toString(),
              QStringLiteral("Вашата парола (Иван Петров)"));
     c.refused(QStringLiteral("user:new"), values,

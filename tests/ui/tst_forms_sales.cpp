@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 #include "services/receivables.h"
+#include "ui/formkit.h"
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -16,10 +17,10 @@ struct ClaimCompany : FormCompany {
         partnerId = db().exec(QStringLiteral("INSERT INTO partners (name) VALUES ('Алфа')")).lastInsertId().toLongLong();
     }
 
-    // An opening item of 100.00, due 60 days ago, on 411 or 401.
+    // An opening item of 100.00, due 60 days before the working date, on 411 or 401.
     QString item(const QString &account)
     {
-        const QDate due = QDate::currentDate().addDays(-60);
+        const QDate due = app.workingDate().addDays(-60);
         const qint64 id = db().exec(QStringLiteral("INSERT INTO open_items (partner_id, account_code, number, doc_date, "
                                                    "due_date, amount_cents) VALUES (?, ?, 'F-7', ?, ?, 10000)"),
                                     {partnerId, account, isoDate(due.addDays(-10)), isoDate(due)})
@@ -79,7 +80,7 @@ void TestFormsSales::claimSubmit()
                c.filled(form, {{QStringLiteral("what"), QStringLiteral("writeoff")},
                                {QStringLiteral("debit"), expense},
                                {QStringLiteral("post"), true}}),
-               QStringLiteral("Вземането по F-7 е отписано."));
+               QStringLiteral("Вземането по F-7 е отписано%1.").arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
     QVERIFY(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = ? AND credit_code = '411' "
                                          "AND amount_cents = 10000"),
                           {expense})
@@ -98,10 +99,13 @@ void TestFormsSales::interest()
                                "('interest.late_rate', '2000-01-01', '10'), ('interest.day_basis', '2000-01-01', '360')"));
     const QString income = c.postable(QStringLiteral("7"));
     c.refused(form, c.filled(form, {{QStringLiteral("to"), QStringLiteral("вчера")}}), QStringLiteral("Невалидна дата."));
-    // 100.00 × 60 days × 10 % / 360 = 1.666… EUR.
+    // 100.00 × 60 days × 10 % / 360 = 1.666… EUR, to the working date the form proposes.
+    QCOMPARE(c.field(form, QStringLiteral("to")).value(QStringLiteral("value")).toString(),
+             forms::dateText(c.app.workingDate()));
     QVERIFY(c.forms.form(form).value(QStringLiteral("subtitle")).toString().startsWith(QStringLiteral("Алфа · 1,67 EUR")));
     const QVariantMap r = c.accepted(form, c.filled(form, {{QStringLiteral("account"), income}}),
-                                     QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“."));
+                                     QStringLiteral("Ордерът за лихвата е записан като чернова в „Операции“%1.")
+                                         .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("sales.int"));
     QCOMPARE(c.db().scalar(QStringLiteral("SELECT SUM(amount_cents) FROM interest_notes")).toLongLong(), 167);
 }

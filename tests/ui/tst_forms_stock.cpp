@@ -1,6 +1,7 @@
 #include "formfixture.h"
 
 #include "core/ledger.h"
+#include "services/saft.h"
 #include "services/stock.h"
 #include "services/warehousing.h"
 
@@ -147,9 +148,15 @@ void TestFormsStock::operations()
               QStringLiteral("Свободни са 2,5 бр от Маса: останалото е резервирано. Освободете резервацията или изпишете по-малко."));
     r = run(QStringLiteral("stockout:new"), values({{"item", item}, {"qty", "3"}, {"date", day(c)}, {"what", "scrap"}}));
     QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Изписани 3 · складова разписка осчетоводена."));
-    r = run(QStringLiteral("stockcount:new"), values({{"item", item}, {"qty", "2"}, {"date", day(c)}, {"warehouse", "2"},
-                                                      {"shortage", "602"}, {"surplus", "702"}}));
+    // The count on the accounts it proposes, 609 and 709, which the new chart lacks: saving opens them, 609 filed in
+    // SAF-T as 60909, and the shortage of 0,5 (2,5 moved, 2 counted) goes to 609.
+    r = run(QStringLiteral("stockcount:new"), values({{"item", item}, {"qty", "2"}, {"date", day(c)}, {"warehouse", "2"}}));
     QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT group_concat(code || ' ' || kind, ', ') FROM accounts "
+                                          "WHERE code IN ('609', '709') ORDER BY code")).toString(),
+             QStringLiteral("609 expense, 709 income"));
+    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("609")), QStringLiteral("60909"));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM entries WHERE debit_code = '609'")).toLongLong(), qint64(1));
 
     const StockService stock{c.db(), {}};
     const QDate end = c.app.periodStart().addMonths(1).addDays(-1);

@@ -1,6 +1,10 @@
 #include "ui/formfixture.h"
 
+#include "services/chart.h"
+#include "services/deferrals.h"
 #include "services/profittax.h"
+#include "services/saft.h"
+#include "ui/formkit.h"
 
 using namespace tuvel;
 using tuvel::test::FormCompany;
@@ -40,6 +44,7 @@ private slots:
     void withhold();
     void suggestedAccounts_data();
     void suggestedAccounts();
+    void deferralOpensItsAccount();
 };
 
 void TestFormsTax::adjustment()
@@ -149,7 +154,7 @@ void TestFormsTax::withhold()
     FormCompany c;
     QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("partner"))), QStringLiteral("0"));
     QCOMPARE(value(c.field(QStringLiteral("withhold:new"), QStringLiteral("date"))),
-             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+             c.app.workingDate().toString(QStringLiteral("dd.MM.yyyy")));
     QVariantMap values = c.filled(QStringLiteral("withhold:new"), {{QStringLiteral("date"), QStringLiteral("5.5.2026")},
                                                                    {QStringLiteral("gross"), QString()},
                                                                    {QStringLiteral("expense"), QStringLiteral("111")},
@@ -163,7 +168,9 @@ void TestFormsTax::withhold()
     values.insert(QStringLiteral("rate"), QString());
     const QVariantMap r = c.submit(QStringLiteral("withhold:new"), values);
     QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
-    QCOMPARE(r.value(QStringLiteral("message")).toString(), QStringLiteral("Документът е чернова в „Операции“."));
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Документът е записан като чернова в „Операции“%1.")
+                 .arg(forms::datedIn(QDate(2026, 5, 5), c.app.periodStart())));
     QCOMPARE(r.value(QStringLiteral("go")).toString(), QStringLiteral("fs.wh"));
     const QList<Withholding> list = ProfitTaxService(c.db(), {}).withholdings(2026, 2);
     QCOMPARE(list.size(), 1);
@@ -178,19 +185,22 @@ void TestFormsTax::suggestedAccounts_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("opened"); // the form opens the account on saving, filed in SAF-T as this; "-": it does not
     QTest::newRow("profit tax expense") << "taxaccrue:2026" << "expense" << "691" << "Разходи за данъци от печалбата"
-                                        << "expense";
+                                        << "expense" << "-";
     QTest::newRow("loan principal") << "loan:new" << "principalAccount" << "152" << "Получени дългосрочни заеми"
-                                    << "passive";
-    QTest::newRow("loan interest") << "loan:new" << "interestAccount" << "621" << "Разходи за лихви" << "expense";
+                                    << "passive" << "-";
+    QTest::newRow("loan interest") << "loan:new" << "interestAccount" << "621" << "Разходи за лихви" << "expense" << "-";
     QTest::newRow("deferred expense") << "deferral:new" << "balance" << "490" << "Разходи за бъдещи периоди"
-                                      << "active";
-    QTest::newRow("stocktake shortage") << "stockcount:new" << "shortage" << "609" << "Други разходи" << "expense";
-    QTest::newRow("stocktake surplus") << "stockcount:new" << "surplus" << "709" << "Други приходи" << "income";
+                                      << "active" << "651";
+    QTest::newRow("stocktake shortage") << "stockcount:new" << "shortage" << "609" << "Други разходи" << "expense"
+                                        << "60909";
+    QTest::newRow("stocktake surplus") << "stockcount:new" << "surplus" << "709" << "Други приходи" << "income" << "";
 }
 
-// A form whose account the chart lacks says which account of the national chart to add and where; once it is
-// there, the form starts on it.
+// A form whose account the chart of a new company lacks either proposes it and says that saving opens it (with the
+// account SAF-T files it under), or says which account of the national chart to add and where; once the account is
+// there, the form starts on it and says nothing of it.
 void TestFormsTax::suggestedAccounts()
 {
     QFETCH(QString, form);
@@ -198,17 +208,52 @@ void TestFormsTax::suggestedAccounts()
     QFETCH(QString, code);
     QFETCH(QString, name);
     QFETCH(QString, kind);
+    QFETCH(QString, opened);
     FormCompany c;
-    const QString hint = QStringLiteral("Добавете сметка %1 „%2“ от националния сметкоплан в „Номенклатури › "
-                                        "Сметкоплан“.")
-                             .arg(code, name);
-    QCOMPARE(value(c.field(form, field)), QString());
+    const bool opens = opened != QLatin1String("-");
+    const QString hint = opens ? QStringLiteral("Сметка %1 „%2“ я няма в сметкоплана: при запис тя се открива%3")
+                                     .arg(code, name,
+                                          opened.isEmpty() ? QStringLiteral(".") : QStringLiteral(", в SAF-T като %1.").arg(opened))
+                               : QStringLiteral("Добавете сметка %1 „%2“ от националния сметкоплан в „Номенклатури › "
+                                                "Сметкоплан“.")
+                                     .arg(code, name);
+    QCOMPARE(value(c.field(form, field)), opens ? code : QString());
     QVERIFY2(c.forms.form(form).value(QStringLiteral("subtitle")).toString().contains(hint),
              qPrintable(c.forms.form(form).value(QStringLiteral("subtitle")).toString()));
+    const QVariantList options = c.field(form, field).value(QStringLiteral("options")).toList();
+    QCOMPARE(options.contains(QVariant(forms::option(code, QStringLiteral("%1 · %2 (нова)").arg(code, name)))), opens);
     c.db().exec(QStringLiteral("INSERT INTO accounts (code, parent_code, name, kind) VALUES (?, ?, ?, ?)"),
                 {code, code.left(1), name, kind});
     QCOMPARE(value(c.field(form, field)), code);
     QVERIFY(!c.forms.form(form).value(QStringLiteral("subtitle")).toString().contains(hint));
+    QVERIFY(!c.field(form, field).value(QStringLiteral("options")).toList().contains(
+        QVariant(forms::option(code, QStringLiteral("%1 · %2 (нова)").arg(code, name)))));
+}
+
+// Saving a deferral on the proposed 490 that the chart lacks opens it, filed in SAF-T as 651; a refused save opens
+// nothing.
+void TestFormsTax::deferralOpensItsAccount()
+{
+    FormCompany c;
+    const QString key = QStringLiteral("deferral:new");
+    const QVariantMap filled = c.filled(key, {{QStringLiteral("name"), QStringLiteral("Застраховка")},
+                                              {QStringLiteral("total"), QStringLiteral("1200")},
+                                              {QStringLiteral("result"), QStringLiteral("602")}});
+    QCOMPARE(filled.value(QStringLiteral("balance")).toString(), QStringLiteral("490"));
+    QVariantMap bad = filled;
+    bad.insert(QStringLiteral("end"), QStringLiteral("01.01.2020"));
+    const QVariantMap refused = c.submit(key, bad);
+    QVERIFY(!refused.value(QStringLiteral("ok")).toBool());
+    QVERIFY(!accountExists(c.db(), QStringLiteral("490"), false));
+
+    const QVariantMap r = c.submit(key, filled);
+    QVERIFY2(r.value(QStringLiteral("ok")).toBool(), qPrintable(r.value(QStringLiteral("error")).toString()));
+    QVERIFY(accountExists(c.db(), QStringLiteral("490"), true));
+    QCOMPARE(c.db().scalar(QStringLiteral("SELECT name || ' · ' || kind || ' · ' || parent_code FROM accounts "
+                                          "WHERE code = '490'")).toString(),
+             QStringLiteral("Разходи за бъдещи периоди · active · 4"));
+    QCOMPARE(SaftService(c.db(), {}).accountOf(QStringLiteral("490")), QStringLiteral("651"));
+    QCOMPARE(DeferralService(c.db(), {}).list(false).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFormsTax)

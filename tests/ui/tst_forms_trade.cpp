@@ -13,7 +13,6 @@ using namespace tuvel::test;
 namespace {
 
 constexpr qint64 One = 1'000'000;
-const QString Draft = QStringLiteral("Фактурата е създадена като чернова. Проверете я и я осчетоводете.");
 
 struct TradeCompany : FormCompany {
     qint64 customer = 0;
@@ -115,12 +114,16 @@ private slots:
         QCOMPARE(c.field(key, "q1").value("value").toString(), QStringLiteral("10"));
         QCOMPARE(c.field(key, "q2").value("value").toString(), QString()); // over-delivered
         QCOMPARE(c.forms.form(key).value("title").toString(), QStringLiteral("Доставка по поръчка към доставчик 1"));
+        // The working date, but never before the order, which is dated today.
+        QCOMPARE(c.field(key, "date").value("value").toString(), forms::dateText(QDate::currentDate()));
 
         c.refused(key, c.filled(key, {{"q1", ""}, {"q2", ""}}),
                   QStringLiteral("Въведете доставено количество поне за един ред."));
         c.refused(key, c.filled(key, {{"q1", "4"}, {"q2", "две"}}), QStringLiteral("Ред 2: невалидно количество."));
         const QVariantMap r = c.submit(key, c.filled(key, {{"q1", "1,5"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
+        QCOMPARE(r.value("message").toString(),
+                 QStringLiteral("Доставката е записана с дата %1.").arg(forms::dateText(QDate::currentDate())));
         QCOMPARE(c.trade().state(order).first().delivered.micros, qint64(1'500'000));
         QVERIFY(c.forms.form(QStringLiteral("tradereceive:abc")).isEmpty());
     }
@@ -144,7 +147,10 @@ private slots:
         c.refused(advance, c.filled(advance), QStringLiteral("Невалидна сума."));
         QVariantMap r = c.submit(advance, c.filled(advance, {{"amount", "40"}}));
         QVERIFY2(r.value("ok").toBool(), qPrintable(r.value("error").toString()));
-        QCOMPARE(r.value("message").toString(), Draft);
+        // Dated on the working date of the current period, and it says so.
+        QCOMPARE(r.value("message").toString(),
+                 QStringLiteral("Фактурата е създадена като чернова%1. Проверете я и я осчетоводете.")
+                     .arg(forms::datedIn(c.app.workingDate(), c.app.periodStart())));
         const qint64 draft = r.value("id").toLongLong();
         QCOMPARE(c.db().scalar(QStringLiteral("SELECT vat_base_cents FROM documents WHERE id = ?"), {draft}).toLongLong(),
                  qint64(4'000));

@@ -51,6 +51,8 @@ private slots:
     void selectionAcrossReloads();
     void changesInPlace();
     void onlyThePeriod();
+    void searchElsewhere_data();
+    void searchElsewhere();
     void ribbonConditions_data();
     void ribbonConditions();
     void withoutRight();
@@ -329,6 +331,58 @@ void TestJournalModel::onlyThePeriod()
     QCOMPARE(m.documentCount(), 2);
     QCOMPARE(m.firstDocumentId(), first);
     QCOMPARE(m.data(m.index(m.rowCount() - 2), JournalModel::DocIdRole).toLongLong(), last);
+}
+
+void TestJournalModel::searchElsewhere_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("elsewhere");       // the period said, empty when none
+    QTest::addColumn<QString>("elsewhereFilter"); // the search that shows it
+    QTest::addColumn<int>("found");               // the documents that search shows
+    // The months of the latest year among the found ones, up to the latest: January and February 2026.
+    QTest::newRow("two earlier months") << "наем" << QStringLiteral("01.01–28.02.2026") << "наем 1.2026-2.2026" << 2;
+    QTest::newRow("the year before") << "ТОК" << "12.2025" << "ТОК 12.2025" << 1;
+    QTest::newRow("a later month") << "склад" << "04.2026" << "склад 4.2026" << 1;
+    QTest::newRow("found in the period") << "гориво" << "" << "" << 0;
+    QTest::newRow("found nowhere") << "ремонт" << "" << "" << 0;
+    QTest::newRow("a period of its own") << "наем 12.2025" << "" << "" << 0;
+}
+
+// A search that finds nothing in the current period 03.2026 but finds documents of another says that period and
+// gives the search that shows them.
+void TestJournalModel::searchElsewhere()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, elsewhereFilter);
+    QFETCH(int, found);
+    JournalSession s;
+    const auto order = [&](const QString &basis, const QDate &day) {
+        DocumentInput in = PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 100);
+        in.basis = basis;
+        s.draft(in, day);
+    };
+    order(QStringLiteral("Ток за декември"), QDate(2025, 12, 20));
+    order(QStringLiteral("Наем офис"), QDate(2026, 1, 15));
+    order(QStringLiteral("Наем офис"), QDate(2026, 2, 10));
+    order(QStringLiteral("Гориво"), QDate(2026, 3, 5));
+    order(QStringLiteral("Гориво за склад"), QDate(2026, 4, 2));
+    JournalModel m;
+    m.reload();
+    QSignalSpy said(&m, &JournalModel::elsewhereChanged);
+    m.setFilter(search);
+    QCOMPARE(m.elsewhere(), elsewhere);
+    QCOMPARE(m.elsewhereFilter(), elsewhereFilter);
+    QCOMPARE(said.isEmpty(), elsewhere.isEmpty());
+    if (elsewhere.isEmpty())
+        return;
+    QCOMPARE(m.documentCount(), 0);
+    m.setFilter(elsewhereFilter);
+    QCOMPARE(m.documentCount(), found);
+    QCOMPARE(m.elsewhere(), QString());
+    // The search of the current period again: the offer comes back.
+    m.setFilter(search);
+    QCOMPARE(m.elsewhere(), elsewhere);
 }
 
 void TestJournalModel::ribbonConditions_data()

@@ -230,7 +230,9 @@ void TestVatActions::regimeForms()
                            {QStringLiteral("base"), QStringLiteral("1000")}, {QStringLiteral("vat"), QStringLiteral("200")},
                            {QStringLiteral("cost"), QStringLiteral("304")}, {QStringLiteral("payable"), QStringLiteral("401")}});
     QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
-    QCOMPARE(answer.value(QStringLiteral("message")).toString(), QStringLiteral("Митническата декларация е чернова в „Операции“."));
+    QCOMPARE(answer.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Митническата декларация е записана като чернова в „Операции“ с дата 12.03.2026, в периода "
+                            "03.2026."));
     const qint64 id = answer.value(QStringLiteral("id")).toLongLong();
     QCOMPARE(s.db->scalar(QStringLiteral("SELECT type_code || status FROM documents WHERE id = ?"), {id}).toString(),
              QStringLiteral("МДdraft"));

@@ -171,7 +171,9 @@ void TestAttachmentViews::sizes_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1023") << qint64(1023) << "1023 B";
+    QTest::newRow("1") << qint64(1) << "1 байт";
+    QTest::newRow("674") << qint64(674) << "674 байта";
+    QTest::newRow("1023") << qint64(1023) << "1023 байта";
     QTest::newRow("1024") << qint64(1024) << "1 KB";
     QTest::newRow("1535") << qint64(1535) << "1 KB";
     QTest::newRow("1536") << qint64(1536) << "2 KB";

@@ -319,8 +319,16 @@ private slots:
         TradeViewBooks b;
         const qint64 quote = b.saved(QStringLiteral("quote"));
         bool ok = false;
+        // Dated on the working date: today, 15.03.2026, inside the current period 03.2026.
         QCOMPARE(views::runAction(b.context(), QStringLiteral("trade:convert:%1:sales_order").arg(quote), &ok),
-                 QStringLiteral("Създадена е поръчка от клиент 1."));
+                 QStringLiteral("Създадена е поръчка от клиент 1 с дата 15.03.2026."));
+        QVERIFY(ok);
+        // With 02.2026 current, which today is past: the period's last day.
+        const qint64 february = b.saved(QStringLiteral("quote"), QDate(2026, 2, 5));
+        views::Context earlier = b.context();
+        earlier.period = QDate(2026, 2, 1);
+        QCOMPARE(views::runAction(earlier, QStringLiteral("trade:convert:%1:proforma").arg(february), &ok),
+                 QStringLiteral("Създадена е проформа фактура 1 с дата 28.02.2026."));
         QVERIFY(ok);
         QCOMPARE(views::runAction(b.context(), QStringLiteral("trade:status:%1:declined").arg(quote), &ok),
                  QStringLiteral("Документът е отбелязан като „отказана“."));
