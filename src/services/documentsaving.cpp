@@ -426,6 +426,8 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
                 return fail(refusal);
         }
         fillHeader(doc, input, *type, *kind, body);
+        if (doc.extras.composer.trimmed().isEmpty())
+            doc.extras.composer = issuerOf(*this, *kind);
         DraftChange change{type->code, doc, body.entries};
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
