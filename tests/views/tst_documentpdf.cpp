@@ -107,6 +107,7 @@ private slots:
     void issuer_data();
     void issuer();
     void manyPages();
+    void partnerWithoutAddress();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -337,6 +338,26 @@ void TestDocumentPdf::manyPages()
     for (const QString &shown : {QStringLiteral("Данъчна основа 20 % 20 282,50"), QStringLiteral("ДДС 20 % 4 056,50"),
                                  QStringLiteral("Сума за плащане, EUR 24 339,00"), QStringLiteral("Съставил: Мария Колева")})
         QVERIFY2(sums.contains(squeezed(shown)), qPrintable(shown));
+}
+
+// An invoice prints its recipient's address: a sale to a partner who has none is saved, and said.
+void TestDocumentPdf::partnerWithoutAddress()
+{
+    PdfBooks b;
+    DocumentService s = b.service(Issuer);
+    const SavedDocument toPlain = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 10000), true);
+    QCOMPARE(toPlain.error, QString());
+    QVERIFY(toPlain.posted);
+    QCOMPARE(toPlain.note, QStringLiteral("Контрагентът „Бета“ няма адрес и фактурата е без адреса на получателя: "
+                                          "попълнете го в „Номенклатури › Контрагенти“."));
+    const SavedDocument toAlfa =
+        s.save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(toAlfa.note, QString());
+    // A purchase names the supplier's address from its own invoice.
+    const SavedDocument purchase = s.save(
+        PostBooks::single(QStringLiteral("ФП"), b.bgPlain, QStringLiteral("304"), 10000, QStringLiteral("F-2")), true);
+    QCOMPARE(purchase.error, QString());
+    QCOMPARE(purchase.note, QString());
 }
 
 QTEST_MAIN(TestDocumentPdf)
