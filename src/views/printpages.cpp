@@ -35,22 +35,13 @@ struct Cuts {
     qreal end = 0; // the foot of the last thing printed; empty paragraphs after it make no page
 };
 
-// Where a frame lies. Qt 6.4 puts a table's rectangle where its first cell's content starts, by the cell's
-// offset both ways; a table of the full width starts at the page's left, which tells that offset.
-QRectF frameRect(const QAbstractTextDocumentLayout *layout, QTextFrame *frame, qreal left)
-{
-    QRectF rect = layout->frameBoundingRect(frame);
-    const qreal offset = rect.left() - left;
-    if (qobject_cast<QTextTable *>(frame) && offset > 0)
-        rect.translate(-offset, -offset);
-    return rect;
-}
-
 // The rows of a table between which a page may end, as the middle of the room between two rows; the cells'
-// paragraphs tell where the rows are.
-void tableCuts(const QTextDocument &document, QTextTable *table, const QRectF &frame, Cuts &cuts)
+// paragraphs tell where the rows are. Qt 6.4 places a table's rectangle where its first cell's content starts,
+// though its size is right: the table is taken to have as much room above its first row as below its last.
+void tableCuts(const QTextDocument &document, QTextTable *table, Cuts &cuts)
 {
     const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    QRectF frame = layout->frameBoundingRect(table);
     const int rows = table->rows();
     constexpr qreal None = std::numeric_limits<qreal>::max();
     QList<qreal> tops(rows, None);
@@ -70,6 +61,14 @@ void tableCuts(const QTextDocument &document, QTextTable *table, const QRectF &f
             }
         }
     }
+    const auto first = std::find_if(tops.cbegin(), tops.cend(), [&](qreal top) { return top != None; });
+    const auto last = std::find_if(bottoms.crbegin(), bottoms.crend(), [&](qreal bottom) { return bottom != -None; });
+    if (first != tops.cend() && last != bottoms.crend()) {
+        const qreal room = std::max<qreal>(0, (frame.height() - (*last - *first)) / 2);
+        frame.moveTop(*first - room);
+    }
+    cuts.at << frame.top() << frame.bottom();
+    cuts.end = std::max(cuts.end, frame.bottom());
     QList<qreal> between;
     QList<bool> open;
     for (int r = 0; r + 1 < rows; ++r) {
@@ -98,17 +97,18 @@ Cuts cutsOf(const QTextDocument &document)
 {
     Cuts cuts;
     const QAbstractTextDocumentLayout *layout = document.documentLayout();
-    const qreal left = layout->blockBoundingRect(document.begin()).left();
     // The paragraph that closes a frame is placed where the frame ends, which Qt 6.4 does not tell rightly: no
     // page is cut by it, the frame's end is.
     bool closesFrame = false;
     for (QTextFrame::iterator it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *frame = it.currentFrame()) {
-            const QRectF rect = frameRect(layout, frame, left);
-            cuts.at << rect.top() << rect.bottom();
-            cuts.end = std::max(cuts.end, rect.bottom());
-            if (auto *table = qobject_cast<QTextTable *>(frame))
-                tableCuts(document, table, rect, cuts);
+            if (auto *table = qobject_cast<QTextTable *>(frame)) {
+                tableCuts(document, table, cuts);
+            } else {
+                const QRectF rect = layout->frameBoundingRect(frame);
+                cuts.at << rect.top() << rect.bottom();
+                cuts.end = std::max(cuts.end, rect.bottom());
+            }
             closesFrame = true;
             continue;
         }
