@@ -6,6 +6,7 @@
 #include "core/access.h"
 #include "core/documentrepository.h"
 #include "views/documentprinting.h"
+#include "views/printpages.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -108,6 +110,7 @@ private slots:
     void issuer();
     void manyPages();
     void partnerWithoutAddress();
+    void tallerThanAPage();
 };
 
 void TestDocumentPdf::initTestCase()
@@ -358,6 +361,30 @@ void TestDocumentPdf::partnerWithoutAddress()
         PostBooks::single(QStringLiteral("ФП"), b.bgPlain, QStringLiteral("304"), 10000, QStringLiteral("F-2")), true);
     QCOMPARE(purchase.error, QString());
     QCOMPARE(purchase.note, QString());
+}
+
+// What no cut fits in, a row taller than a page, is cut where each page ends; the pages follow each other
+// without a gap to the end.
+void TestDocumentPdf::tallerThanAPage()
+{
+    QTextDocument document;
+    QString cell;
+    for (int i = 0; i < 200; ++i)
+        cell += QStringLiteral("Ред %1<br/>").arg(i);
+    document.setHtml(QStringLiteral("<p>Начало</p><table><tr><td>%1</td><td>край</td></tr></table><p>Край</p>").arg(cell));
+    document.setTextWidth(600);
+    const qreal page = document.size().height() / 7.5;
+    const QList<views::PageSlice> slices = views::pageSlices(document, page);
+    QVERIFY2(slices.size() >= 8, qPrintable(QString::number(slices.size())));
+    QCOMPARE(slices.constFirst().top, qreal(0));
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        QVERIFY(slices.at(i).bottom > slices.at(i).top);
+        QVERIFY(slices.at(i).bottom - slices.at(i).top <= page + 0.01);
+        QVERIFY(slices.at(i).headBottom == slices.at(i).headTop);
+        if (i > 0)
+            QCOMPARE(slices.at(i).top, slices.at(i - 1).bottom);
+    }
+    QVERIFY(slices.constLast().bottom >= document.size().height() - document.documentMargin() - 1);
 }
 
 QTEST_MAIN(TestDocumentPdf)
