@@ -118,6 +118,7 @@ QString documentTitle(const QString &typeCode)
         {doctype::StockReceipt, QStringLiteral("Складова разписка")},
         {doctype::Storno, QStringLiteral("Сторно")},
         {doctype::CreditNote, QStringLiteral("Кредитно известие")},
+        {doctype::DebitNote, QStringLiteral("Дебитно известие")},
     };
     return titles.value(typeCode, typeCode);
 }

@@ -145,10 +145,10 @@ private:
             const QJsonObject p = value.toObject();
             const QJsonValue country = p.value(QLatin1String("country"));
             const QSqlQuery q = db_.exec(
-                QStringLiteral("INSERT INTO partners (name, role, eik, vat_number, city, country, iban) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                QStringLiteral("INSERT INTO partners (name, role, eik, vat_number, city, address, country, iban) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {textOf(p, "name"), textOf(p, "role"), textOrNull(textOf(p, "eik")),
-                 textOrNull(textOf(p, "vat_number")), textOf(p, "city"),
+                 textOrNull(textOf(p, "vat_number")), textOf(p, "city"), textOrNull(textOf(p, "address")),
                  country.isString() ? country.toString() : QStringLiteral("BG"), textOrNull(textOf(p, "iban"))});
             partners_.insert(textOf(p, "name"), q.lastInsertId().toLongLong());
         }
@@ -279,7 +279,11 @@ private:
             const qint64 n = doc.number.toLongLong(&ok, 10);
             sequence = ok ? n : 0;
         }
-        const qint64 id = repo_.insertDraft(doc, sequence);
+        // How an invoice was paid when not by bank, for its print.
+        DocExtras extras;
+        extras.paymentMethod = textOf(o, "payment");
+        const qint64 id =
+            repo_.insertDraft(doc, sequence, DraftStamp{{}, extras.paymentMethod.isEmpty() ? nullptr : &extras});
         doc.id = id;
         documents_.insert(doc.typeCode + QLatin1Char(' ') + doc.number, id);
 

@@ -29,6 +29,14 @@ inline bool foreignAt(const DocExtras &extras)
     return extras.inCurrency() && extras.fxRate.micros >= 1;
 }
 
+// Who issues a document of the kind: the service's user for what the company issues itself (sales, notes,
+// protocols); empty for a purchase, which its supplier issued, and for the program's own work.
+inline QString issuerOf(const DocumentService &service, DocKind kind)
+{
+    const bool ours = kind == DocKind::Sell || kind == DocKind::Vop;
+    return ours && service.user != access::System ? service.user : QString();
+}
+
 // The reference of a document with the number it is posted under.
 QString postedReference(const Document &doc, const QString &number);
 

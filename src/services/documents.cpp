@@ -157,9 +157,8 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             due = date.addDays(source->date.daysTo(source->dueDate));
         DocExtras extras = repository.loadExtras(source->id);
         extras.taxEventDate = QDate();
-        // The copy is composed by whoever makes it.
-        if (!extras.composer.isEmpty())
-            extras.composer = user;
+        // The copy is issued by whoever makes it.
+        extras.composer = extras.composer.isEmpty() ? issuerOf(*this, source->kind) : user;
 
         if (source->docLines.isEmpty()) {
             Document doc;

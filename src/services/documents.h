@@ -65,6 +65,8 @@ struct SavedDocument : OpResult {
     QString reference;
     QDate date;
     bool posted = false;
+    // What the user should know of the saved document though it is no refusal; empty when nothing.
+    QString note;
 };
 
 class DocumentService {

@@ -239,6 +239,18 @@ void fillHeader(Document &doc, const DocumentInput &input, const DocType &type, 
     doc.extras.cashVat = false;
 }
 
+// An invoice names its recipient's address: said of a partner who has none, which the invoice is saved without.
+QString addressNote(const DocumentService &service, qint64 partnerId)
+{
+    const QVariant name = service.database.scalar(
+        QStringLiteral("SELECT name FROM partners WHERE id = ? AND TRIM(COALESCE(address, '')) = ''"), {partnerId});
+    if (!name.isValid())
+        return {};
+    return QStringLiteral("Контрагентът „%1“ няма адрес и фактурата е без адреса на получателя: попълнете го в "
+                          "„Номенклатури › Контрагенти“.")
+        .arg(name.toString());
+}
+
 // What a save writes besides the draft and its settlements.
 struct DraftWrite {
     bool formParts = false; // goods lines, extras, number range and VAT entries of a document from the form
@@ -428,11 +440,15 @@ SavedDocument DocumentService::save(const DocumentInput &input, bool post)
                 return fail(refusal);
         }
         fillHeader(doc, input, *type, *kind, body);
+        if (doc.extras.composer.trimmed().isEmpty())
+            doc.extras.composer = issuerOf(*this, *kind);
         DraftChange change{type->code, doc, body.entries};
         refusal = postingeffects::draft(contextOf(*this), change);
         if (!refusal.isEmpty())
             return fail(refusal);
         saved = writeAndPost(*this, input, doc, *type, post, DraftWrite{true, body.entries, true});
+        if (saved.ok() && *kind == DocKind::Sell)
+            saved.note = addressNote(*this, input.partnerId);
         return saved;
     }, {Transaction::Begin::Immediate, TooLarge});
     return result.ok() ? saved : SavedDocument(result);

@@ -91,9 +91,9 @@ DocumentInput DocumentForm::input() const
             in.extras.taxEventDate = parseDate(taxEventDate_);
             in.extras.paymentMethod = paymentMethod_;
             in.extras.vatBasis = vatBasis_.trimmed();
-            if (traits_->sale)
-                in.extras.composer = formsession::userName();
         }
+        if (traits_->sale)
+            in.extras.composer = formsession::userName();
     } else {
         in.partnerId = idOf(analyticValues_.value(QStringLiteral("partner")));
         const QString name = moneyAccountNames_.contains(debit_) ? moneyAccountNames_.value(debit_)

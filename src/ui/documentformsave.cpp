@@ -121,6 +121,8 @@ qint64 DocumentForm::save(bool post)
     if (period.isValid() && result.date.isValid() && (result.date < period || result.date >= period.addMonths(1)))
         message += QStringLiteral(". Той е от период %1 и ще се вижда в журнала, когато %1 е текущият период.")
                        .arg(result.date.toString(QStringLiteral("MM.yyyy")));
+    if (!result.note.isEmpty())
+        message += (message.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) + result.note;
     formsession::rememberUndo(post ? docstatus::Posted : docstatus::Draft, id, result.reference);
     formsession::documentsModified();
     emit saved(id, message);

@@ -10,6 +10,7 @@
 #include "services/partners.h"
 #include "services/vat.h"
 #include "views/export.h"
+#include "views/printpages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -73,9 +74,18 @@ Layout layoutOf(const Database &database, const Document &doc)
     return layout;
 }
 
+// Who issued the document: the issuer recorded with it, else the user who entered it, else the representative.
+QString issuerOf(const Document &doc, const CompanyInfo &company)
+{
+    if (!doc.extras.composer.isEmpty())
+        return doc.extras.composer;
+    if (!doc.createdBy.isEmpty() && doc.createdBy != access::System)
+        return doc.createdBy;
+    return company.representative;
+}
+
 // The requisites line at the foot of an invoice.
-QString invoiceFoot(const Document &doc, const QString &representative, const DocumentRepository &repository,
-                    bool english)
+QString invoiceFoot(const Document &doc, const QString &issuer, const DocumentRepository &repository, bool english)
 {
     const DocExtras &x = doc.extras;
     QStringList items;
@@ -84,6 +94,9 @@ QString invoiceFoot(const Document &doc, const QString &representative, const Do
             items << both(english, "Към фактура", "To invoice")
                          + QStringLiteral(" № %1 / %2").arg(related->number, dmy(related->date));
     }
+    // A protocol names the supplier's invoice it is drawn up for; its basis holds it.
+    if (items.isEmpty() && doc.kind == DocKind::Vop && !doc.basis.isEmpty())
+        items << QStringLiteral("Документ на доставчика: ") + doc.basis;
     if (!x.noteReason.isEmpty())
         items << both(english, "Основание за известието", "Reason") + QStringLiteral(": ") + x.noteReason;
     items << both(english, "Дата на данъчното събитие", "Date of supply") + QStringLiteral(": ")
@@ -102,8 +115,7 @@ QString invoiceFoot(const Document &doc, const QString &representative, const Do
         items << both(english, "Срок", "Due date") + QStringLiteral(": ") + dmy(doc.dueDate);
     if (!x.place.isEmpty())
         items << both(english, "Място на издаване", "Place of issue") + QStringLiteral(": ") + x.place;
-    items << both(english, "Съставил", "Issued by") + QStringLiteral(": ")
-                 + (x.composer.isEmpty() ? representative : x.composer);
+    items << both(english, "Съставил", "Issued by") + QStringLiteral(": ") + issuer;
     if (!x.recipient.isEmpty())
         items << both(english, "Получил", "Received by") + QStringLiteral(": ") + x.recipient;
     return items.join(QStringLiteral(" · "));
@@ -148,39 +160,78 @@ QVariantList boxesOf(const Database &database, const Document &doc, const Compan
     return {captioned(partnerBox, QStringLiteral("ДОСТАВЧИК")), captioned(companyBox, QStringLiteral("ПОЛУЧАТЕЛ"))};
 }
 
-// The goods lines; an invoice without them shows its basis as its one line.
-QVariantList linesOf(const Document &doc, const Layout &layout)
+// The rate of an invoice entered as one amount: its own, else the one rate of its VAT entries; none when they
+// are at several rates.
+std::optional<Decimal> singleRate(const Document &doc, const QList<VatEntry> &entries)
 {
-    if (!layout.detailed && layout.invoice)
-        return {pair(doc.basis, (layout.foreign ? doc.extras.fxBase : *doc.vatBase).toString(), false)};
+    if (doc.vatRate)
+        return doc.vatRate;
+    if (entries.isEmpty())
+        return std::nullopt;
+    const Decimal rate = entries.constFirst().rate;
+    for (const VatEntry &e : entries) {
+        if (e.rate != rate)
+            return std::nullopt;
+    }
+    return rate;
+}
+
+QString rateText(const std::optional<Decimal> &rate)
+{
+    return rate ? rate->toString() + QStringLiteral(" %") : QString();
+}
+
+// The goods lines; an invoice entered as one amount shows it as one line: its basis, once, at its base.
+QVariantList linesOf(const Document &doc, const Layout &layout, const QList<VatEntry> &entries)
+{
+    const auto line = [](int no, const QString &label, const QString &qty, const QString &unit, const QString &price,
+                         const QString &discount, const QString &rate, const QString &value) {
+        return QVariantMap{{QStringLiteral("no"), no},         {QStringLiteral("label"), label},
+                           {QStringLiteral("qty"), qty},       {QStringLiteral("unit"), unit},
+                           {QStringLiteral("price"), price},   {QStringLiteral("discount"), discount},
+                           {QStringLiteral("rate"), rate},     {QStringLiteral("value"), value}};
+    };
+    if (!layout.detailed && layout.invoice) {
+        const QString base = (layout.foreign ? doc.extras.fxBase : *doc.vatBase).toString();
+        return {line(1, doc.basis, QStringLiteral("1"), QString(), base, QString(), rateText(singleRate(doc, entries)),
+                     base)};
+    }
     QVariantList lines;
     int no = 0;
     for (const DocLine &l : doc.docLines) {
-        lines << QVariantMap{
-            {QStringLiteral("no"), ++no},
-            {QStringLiteral("label"), l.description},
-            {QStringLiteral("qty"), l.quantity.toString()},
-            {QStringLiteral("unit"), l.unit},
-            {QStringLiteral("price"), priceText(l.price)},
-            {QStringLiteral("discount"), l.discount.micros == 0 ? QString() : l.discount.toString() + QStringLiteral(" %")},
-            {QStringLiteral("rate"), l.vatRate.toString() + QStringLiteral(" %")},
-            {QStringLiteral("value"), (layout.foreign ? l.fxBase : l.base).toString()},
-        };
+        lines << line(++no, l.description, l.quantity.toString(), l.unit, priceText(l.price),
+                      l.discount.micros == 0 ? QString() : l.discount.toString() + QStringLiteral(" %"),
+                      l.vatRate.toString() + QStringLiteral(" %"), (layout.foreign ? l.fxBase : l.base).toString());
     }
     return lines;
 }
 
-// The base and VAT of every VAT entry of a document with goods lines, in the invoice's currency.
-QVariantList vatEntrySums(const Database &database, const QString &user, const Document &doc, const Layout &layout)
+// The label of the VAT line at the rate, given as text; no rate is named when it is empty.
+QString vatLabel(const Document &doc, bool english, const QString &rate)
+{
+    if (doc.kind == DocKind::Vop)
+        return rate.isEmpty() ? QStringLiteral("ДДС, самоначислен с протокол")
+                              : QStringLiteral("ДДС %1 %, самоначислен с протокол").arg(rate);
+    return both(english, "ДДС", "VAT") + (rate.isEmpty() ? QString() : QStringLiteral(" %1 %").arg(rate));
+}
+
+// The base and VAT of every VAT entry, in the invoice's currency: summed from the goods lines, or the
+// document's own of an invoice entered as one amount (which has one entry then). A zero rate states its deal
+// and its VAT of 0; a protocol states the ground of each of its deals.
+QVariantList vatEntrySums(const VatService &vat, const Document &doc, const Layout &layout,
+                          const QList<VatEntry> &entries)
 {
     const bool english = layout.english;
+    const bool ownBasis = !doc.extras.vatBasis.isEmpty();
     QVariantList sums;
-    const VatService vat{database, user};
-    for (const VatEntry &e : vat.entries(doc.id)) {
+    for (const VatEntry &e : entries) {
         const std::optional<VatDeal> deal = vat.deal(e.dealCode);
         Money base = e.base;
         Money tax = e.vat;
-        if (layout.foreign) {
+        if (layout.foreign && !layout.detailed) {
+            base = doc.extras.fxBase;
+            tax = doc.extras.fxVat;
+        } else if (layout.foreign) {
             base = Money{};
             tax = Money{};
             for (const DocLine &l : doc.docLines) {
@@ -190,55 +241,58 @@ QVariantList vatEntrySums(const Database &database, const QString &user, const D
                 }
             }
         }
+        const QString rate = e.rate.toString();
+        const bool dealBasis = deal && !deal->basis.isEmpty() && !ownBasis;
         if (e.rate.micros == 0) {
             sums << pair(both(english, "Данъчна основа", "Taxable amount") + QStringLiteral(" · ")
                              + (deal ? deal->name.toLower() : e.dealCode),
                          base.toString(), false);
-            if (deal && !deal->basis.isEmpty() && doc.extras.vatBasis.isEmpty())
-                sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + deal->basis, QString(),
-                             false);
+            // A deal at the zero rate names it; an exempt one has no rate to name.
+            sums << pair(vatLabel(doc, english, deal && deal->rate ? rate : QString()), tax.toString(), false);
         } else {
-            sums << pair(both(english, "Данъчна основа", "Taxable amount")
-                             + QStringLiteral(" %1 %").arg(e.rate.toString()),
+            sums << pair(both(english, "Данъчна основа", "Taxable amount") + QStringLiteral(" %1 %").arg(rate),
                          base.toString(), false);
-            const QString vatLabel = doc.kind == DocKind::Vop
-                                         ? QStringLiteral("ДДС %1 %, самоначислен с протокол").arg(e.rate.toString())
-                                         : both(english, "ДДС", "VAT") + QStringLiteral(" %1 %").arg(e.rate.toString());
-            sums << pair(vatLabel, tax.toString(), false);
+            sums << pair(vatLabel(doc, english, rate), tax.toString(), false);
         }
+        if (dealBasis && (e.rate.micros == 0 || doc.kind == DocKind::Vop))
+            sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + deal->basis, QString(),
+                         false);
     }
     return sums;
 }
 
 // The sums under the lines, the total due in bold.
-QVariantList sumsOf(const Database &database, const QString &user, const Document &doc, const Layout &layout)
+QVariantList sumsOf(const VatService &vat, const Document &doc, const Layout &layout, const QList<VatEntry> &entries)
 {
     const bool english = layout.english;
     const bool foreign = layout.foreign;
     const Money vatAmount = doc.vatAmount.value_or(Money{});
     const QString totalLabel = both(english, "Сума за плащане", "Total due") + QStringLiteral(", ") + layout.currency;
     const Money totalDue = foreign ? doc.fxTotal() : doc.total();
+    const auto basisLine = [&](const QString &basis) {
+        return pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + basis, QString(), false);
+    };
     QVariantList sums;
-    if (layout.detailed) {
-        sums = vatEntrySums(database, user, doc, layout);
-        if (!doc.extras.vatBasis.isEmpty())
-            sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + doc.extras.vatBasis,
-                         QString(), false);
-        sums << pair(totalLabel, totalDue.toString(), true);
-    } else if (layout.invoice) {
-        sums << pair(both(english, "Данъчна основа", "Taxable amount"),
-                     (foreign ? doc.extras.fxBase : *doc.vatBase).toString(), false);
-        sums << pair(doc.kind == DocKind::Vop ? QStringLiteral("ДДС 20 %, самоначислен с протокол")
-                                              : both(english, "ДДС", "VAT"),
-                     (foreign ? doc.extras.fxVat : vatAmount).toString(), false);
-        // An invoice without VAT states why: the basis given with it, else its deal's.
-        QString basis = doc.extras.vatBasis;
-        if (basis.isEmpty() && vatAmount.cents == 0) {
-            const VatService vat{database, user};
-            basis = vat.zeroRateBasis(vat.entries(doc.id));
+    if (layout.detailed || layout.invoice) {
+        // One amount in a foreign currency is not split over several entries: it is shown as a whole.
+        if (layout.detailed || (!entries.isEmpty() && (!foreign || entries.size() == 1))) {
+            sums = vatEntrySums(vat, doc, layout, entries);
+            if (!doc.extras.vatBasis.isEmpty())
+                sums << basisLine(doc.extras.vatBasis);
+        } else {
+            const std::optional<Decimal> rate = singleRate(doc, entries);
+            sums << pair(both(english, "Данъчна основа", "Taxable amount")
+                             + (rate ? QStringLiteral(" %1 %").arg(rate->toString()) : QString()),
+                         (foreign ? doc.extras.fxBase : *doc.vatBase).toString(), false);
+            sums << pair(vatLabel(doc, english, rate ? rate->toString() : QString()),
+                         (foreign ? doc.extras.fxVat : vatAmount).toString(), false);
+            // An invoice without VAT states why: the basis given with it, else its deal's.
+            QString basis = doc.extras.vatBasis;
+            if (basis.isEmpty() && vatAmount.cents == 0)
+                basis = vat.zeroRateBasis(entries);
+            if (!basis.isEmpty())
+                sums << basisLine(basis);
         }
-        if (!basis.isEmpty())
-            sums << pair(both(english, "Основание", "Legal basis") + QStringLiteral(": ") + basis, QString(), false);
         sums << pair(totalLabel, totalDue.toString(), true);
     } else {
         sums << pair(QStringLiteral("Сума на статиите, EUR"), doc.linesTotal().toString(), true);
@@ -310,6 +364,8 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
     const QHash<QString, QString> names = ReferenceRepository(database).accountNames();
     const CompanyInfo company = CompanyService(database).info();
     const Layout layout = layoutOf(database, doc);
+    const VatService vat{database, user};
+    const QList<VatEntry> entries = layout.invoice || layout.detailed ? vat.entries(doc.id) : QList<VatEntry>{};
 
     return {
         {QStringLiteral("id"), doc.id},
@@ -321,12 +377,13 @@ QVariantMap buildPreview(const Database &database, const QString &user, qint64 i
         {QStringLiteral("date"), dmy(doc.date)},
         {QStringLiteral("boxes"), boxesOf(database, doc, company, layout)},
         {QStringLiteral("hasLines"), layout.invoice},
-        {QStringLiteral("lines"), linesOf(doc, layout)},
-        {QStringLiteral("detailed"), layout.detailed},
-        {QStringLiteral("sums"), sumsOf(database, user, doc, layout)},
+        {QStringLiteral("lines"), linesOf(doc, layout, entries)},
+        // An invoice entered as one amount is printed as one goods line.
+        {QStringLiteral("detailed"), layout.detailed || layout.invoice},
+        {QStringLiteral("sums"), sumsOf(vat, doc, layout, entries)},
         {QStringLiteral("entries"), entriesOf(database, doc, names)},
-        {QStringLiteral("foot"), layout.invoice ? invoiceFoot(doc, company.representative, repository, layout.english)
-                                                : QStringLiteral("Съставил: ") + company.representative},
+        {QStringLiteral("foot"), layout.invoice ? invoiceFoot(doc, issuerOf(doc, company), repository, layout.english)
+                                                : QStringLiteral("Съставил: ") + issuerOf(doc, company)},
     };
 }
 
@@ -418,9 +475,9 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
     const QVariantList lines = pv.value(QStringLiteral("lines")).toList();
     if (detailed) {
         html += QStringLiteral("<table width=\"100%\" cellpadding=\"5\" style=\"border:1px solid #e3e9e5\">"
-                               "<tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>№</td><td>%1</td>"
+                               "<thead><tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>№</td><td>%1</td>"
                                "<td align=\"right\">%2</td><td>%3</td><td align=\"right\">%4</td><td align=\"right\">%5</td>"
-                               "<td align=\"right\">%6</td><td align=\"right\">%7, %8</td></tr>")
+                               "<td align=\"right\">%6</td><td align=\"right\">%7, %8</td></tr></thead>")
                     .arg(heading("СТОКА / УСЛУГА", "DESCRIPTION", "<br/>"), heading("К-ВО", "QTY", "<br/>"),
                          heading("МЯРКА", "UNIT", "<br/>"), heading("ЕД. ЦЕНА", "UNIT PRICE", "<br/>"),
                          heading("ОТСТЪПКА", "DISCOUNT", "<br/>"), heading("ДДС", "VAT", "<br/>"),
@@ -435,8 +492,8 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
         html += QStringLiteral("</table><br/>");
     } else if (hasLines) {
         html += QStringLiteral("<table width=\"100%\" cellpadding=\"6\" style=\"border:1px solid #e3e9e5\">"
-                               "<tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>%1</td>"
-                               "<td align=\"right\">%2, %3</td></tr>")
+                               "<thead><tr style=\"background:#f4f7f5; color:#5d6b64; font-size:8pt\"><td>%1</td>"
+                               "<td align=\"right\">%2, %3</td></tr></thead>")
                     .arg(heading("ОПИСАНИЕ НА ДОСТАВКАТА", "DESCRIPTION", " / "),
                          heading("ДАНЪЧНА ОСНОВА", "AMOUNT", " / "), currency);
         for (const QVariant &l : lines)
@@ -444,14 +501,21 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
                         .arg(field(l, "label"), field(l, "value"));
         html += QStringLiteral("</table><br/>");
     }
-    html += QStringLiteral("<table align=\"right\" width=\"45%\" cellpadding=\"3\">");
+    QString sums = QStringLiteral("<table align=\"right\" width=\"45%\" cellpadding=\"3\">");
     for (const QVariant &s : pv.value(QStringLiteral("sums")).toList())
-        html += QStringLiteral("<tr%3><td>%1</td><td align=\"right\">%2</td></tr>")
+        sums += QStringLiteral("<tr%3><td>%1</td><td align=\"right\">%2</td></tr>")
                     .arg(field(s, "label"), field(s, "value"),
                          s.toMap().value(QStringLiteral("strong")).toBool()
                              ? QStringLiteral(" style=\"font-weight:700; color:#1d5c45\"")
                              : QString());
-    html += QStringLiteral("</table><br clear=\"all\"/><br/>");
+    sums += QStringLiteral("</table><br clear=\"all\"/><br/>");
+    const QString foot =
+        QStringLiteral("<hr/><p style=\"color:#5d6b64\">%1</p>").arg(esc(pv.value(QStringLiteral("foot"))));
+    // What one table row holds is never divided between two pages.
+    const auto together = [](const QString &inner) {
+        return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>%1</td></tr></table>")
+            .arg(inner);
+    };
     QVariantList entries;
     if (!english) {
         for (const QVariant &e : pv.value(QStringLiteral("entries")).toList()) {
@@ -459,18 +523,23 @@ QString DocumentPrinting::pageHtml(const QVariantMap &pv, int logoHeight)
                 entries << e;
         }
     }
-    if (!entries.isEmpty())
-        html += QStringLiteral("<p style=\"font-size:8pt; color:#66736c; font-weight:600\">СЧЕТОВОДНА СТАТИЯ</p>"
-                               "<table width=\"100%\" cellpadding=\"4\">");
-    else
-        html += QStringLiteral("<table width=\"100%\">");
+    QString entryRows;
     for (const QVariant &e : entries)
-        html += QStringLiteral("<tr><td><b style=\"color:#1d5c45\">Дт</b> %1</td><td><b style=\"color:#1d5c45\">Кт</b> %2</td>"
-                               "<td align=\"right\"><b>%3</b></td></tr>")
-                    .arg(field(e, "debit"), field(e, "credit"), field(e, "amount"));
-    html += QStringLiteral("</table><hr/><p style=\"color:#5d6b64\">%1</p></body></html>")
-                .arg(esc(pv.value(QStringLiteral("foot"))));
-    return html;
+        entryRows += QStringLiteral("<tr><td><b style=\"color:#1d5c45\">Дт</b> %1</td><td><b style=\"color:#1d5c45\">Кт</b> %2</td>"
+                                    "<td align=\"right\"><b>%3</b></td></tr>")
+                         .arg(field(e, "debit"), field(e, "credit"), field(e, "amount"));
+    const QString entrySection =
+        entries.isEmpty() ? QString()
+                          : QStringLiteral("<p style=\"font-size:8pt; color:#66736c; font-weight:600\">СЧЕТОВОДНА СТАТИЯ</p>"
+                                           "<table width=\"100%\" cellpadding=\"4\">%1</table>")
+                                .arg(entryRows);
+    // An invoice's requisites stay with its sums, the accounting entry after them; a plain document ends with
+    // who drew it up.
+    if (hasLines)
+        html += together(sums + foot) + entrySection;
+    else
+        html += together(sums) + entrySection + foot;
+    return html + QStringLiteral("</body></html>");
 }
 
 bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
@@ -481,7 +550,7 @@ bool DocumentPrinting::writePdf(qint64 id, const QString &path) const
     const QImage logo = companyLogo();
     return render(path,
                   pv.value(QStringLiteral("title")).toString() + QLatin1Char(' ') + pv.value(QStringLiteral("number")).toString(),
-                  pageHtml(pv, logo.isNull() ? 0 : logo.height()), logo);
+                  pageHtml(pv, logo.isNull() ? 0 : logo.height()), logo, pv.value(QStringLiteral("number")).toString());
 }
 
 QImage DocumentPrinting::companyLogo() const
@@ -496,7 +565,8 @@ QImage DocumentPrinting::companyLogo() const
     return {};
 }
 
-bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo)
+bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo,
+                              const QString &pageMark)
 {
     // The writer does not report a file it cannot create: find that out first.
     {
@@ -518,8 +588,7 @@ bool DocumentPrinting::render(const QString &path, const QString &title, const Q
             document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tuvel-logo")), logo);
         document.setDefaultFont(printFont());
         document.setHtml(html);
-        document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
-        document.print(&writer);
+        printPages(document, writer, pageMark);
     }
     if (QFileInfo(path).size() > 0)
         return true;

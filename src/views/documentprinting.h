@@ -52,8 +52,10 @@ private:
     QString rightToSeeTrade(qint64 tradeId) const;
     // The company's logo; a null image when there is none or it cannot be read.
     QImage companyLogo() const;
-    // Prints the HTML to an A4 PDF at the path; false when the file was not written.
-    static bool render(const QString &path, const QString &title, const QString &html, const QImage &logo);
+    // Prints the HTML to an A4 PDF at the path, a non-empty `pageMark` at the foot of every page with its number;
+    // false when the file was not written.
+    static bool render(const QString &path, const QString &title, const QString &html, const QImage &logo,
+                       const QString &pageMark = {});
 
     const Database &db_;
     QString user_;

@@ -146,7 +146,8 @@ private slots:
     {
         QCOMPARE(documentTitle(QStringLiteral("ФП")), QStringLiteral("Фактура"));
         QCOMPARE(documentTitle(QStringLiteral("ПР")), QStringLiteral("Протокол по чл. 117"));
-        QCOMPARE(documentTitle(QStringLiteral("ДИ")), QStringLiteral("ДИ"));
+        QCOMPARE(documentTitle(QStringLiteral("ДИ")), QStringLiteral("Дебитно известие"));
+        QCOMPARE(documentTitle(QStringLiteral("ПС")), QStringLiteral("ПС"));
         QCOMPARE(documentTitle(QString()), QString());
 
         QCOMPARE(isoDate(QDate()), QString());

@@ -203,7 +203,9 @@ Item {
             tryCompare(savedSpy, "count", 1)
             verify(!dialog.opened)
             const id = savedSpy.signalArguments[0][0]
-            compare(savedSpy.signalArguments[0][1], "Осчетоводен документ ФА 1")
+            // The customer has no address: the invoice is saved, and that is said.
+            compare(savedSpy.signalArguments[0][1], "Осчетоводен документ ФА 1. Контрагентът „Клиент ООД“ няма адрес "
+                    + "и фактурата е без адреса на получателя: попълнете го в „Номенклатури › Контрагенти“.")
             compare(TestBooks.scalar("SELECT count(*) FROM document_lines WHERE document_id = " + id), 3)
             compare(TestBooks.scalar("SELECT status FROM documents WHERE id = " + id), "posted")
         }

@@ -390,6 +390,15 @@ void TestDemo::demoCarriesWhatItsFeaturesUse_data()
     // The codes the agency's list lacks or gives another meaning, the profit tax among the other taxes.
     QTest::newRow("the SAF-T accounts")
         << "SELECT COUNT(*) * 10 + SUM(account_code = '691' AND saft_code = '60605') FROM saft_accounts" << qint64(111);
+    // What an invoice prints of its recipient and of how it was paid.
+    QTest::newRow("every partner has an address")
+        << "SELECT COUNT(*) FROM partners WHERE TRIM(COALESCE(address, '')) = ''" << qint64(0);
+    // ФА 0000001204, paid by ПКО 88: "в брой"; none paid in cash says otherwise.
+    QTest::newRow("an invoice paid in cash says so")
+        << "SELECT SUM(i.payment_method = 'в брой' AND i.number = '0000001204') * 10 "
+           "+ SUM(COALESCE(i.payment_method, '') <> 'в брой') FROM documents i "
+           "JOIN settlements s ON s.invoice_doc_id = i.id JOIN documents p ON p.id = s.payment_doc_id WHERE p.kind = 'cash'"
+        << qint64(10);
     QTest::newRow("the SAF-T address") << "SELECT COUNT(*) FROM settings WHERE (key, value) IN (VALUES ('saft.city', "
                                           "'София'), ('saft.postcode', '1000'), ('saft.region', 'BG-22'))"
                                        << qint64(3);

@@ -367,7 +367,11 @@ private slots:
         QCOMPARE(doc.vatRate, std::optional<Decimal>(Decimal{9'000'000}));
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved.at(0).at(0).toLongLong(), id);
-        QCOMPARE(saved.at(0).at(1).toString(), QStringLiteral("Осчетоводен документ ФА 1"));
+        // Issued by the one who saved it; a customer without an address is said, not refused.
+        QCOMPARE(doc.extras.composer, c.app->userName());
+        QCOMPARE(saved.at(0).at(1).toString(),
+                 QStringLiteral("Осчетоводен документ ФА 1. Контрагентът „Клиент ООД“ няма адрес и фактурата е без "
+                                "адреса на получателя: попълнете го в „Номенклатури › Контрагенти“."));
         QCOMPARE(c.app->undoLabel().isEmpty(), false);
     }
 

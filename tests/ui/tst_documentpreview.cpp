@@ -123,7 +123,7 @@ void TestDocumentPreview::salesInvoice()
     QCOMPARE(texts(pv.value(QStringLiteral("entries")), QStringLiteral("debit")).first(), QStringLiteral("411 Сметка 411"));
     QCOMPARE(pv.value(QStringLiteral("foot")).toString(),
              QStringLiteral("Дата на данъчното събитие: 10.03.2026 · Плащане: по банков път · Място на издаване: София · "
-                            "Съставил: Петя Иванова"));
+                            "Съставил: Иван Петров"));
 
     // A draft has no number yet.
     const QVariantMap draft = b.preview(b.saved(in, false));
@@ -187,7 +187,8 @@ void TestDocumentPreview::plainLayout()
                                                 {"l1", "Бензиностанция"}, {"l2", ""}}));
     QCOMPARE(sumsOf(pv), QStringList{QStringLiteral("Сума на статиите, EUR=1") + Nb + QStringLiteral("234,56!")});
     QCOMPARE(texts(pv.value(QStringLiteral("entries")), QStringLiteral("credit")), QStringList{"501 Сметка 501"});
-    QCOMPARE(pv.value(QStringLiteral("foot")).toString(), QStringLiteral("Съставил: Петя Иванова"));
+    // Drawn up by the one who entered it.
+    QCOMPARE(pv.value(QStringLiteral("foot")).toString(), QStringLiteral("Съставил: Иван Петров"));
 }
 
 void TestDocumentPreview::currencyInvoice()
@@ -199,11 +200,13 @@ void TestDocumentPreview::currencyInvoice()
     in.extras.fxRate = Decimal{1'080'000};
     const QVariantMap pv = b.preview(b.saved(in, true));
     QCOMPARE(pv.value(QStringLiteral("currency")).toString(), QStringLiteral("USD"));
-    QVERIFY(!pv.value(QStringLiteral("detailed")).toBool());
-    // Without goods lines: one line of the basis and the base in the currency.
+    // Without goods lines: its basis as one line, once at the base in the currency, with its rate.
+    QVERIFY(pv.value(QStringLiteral("detailed")).toBool());
     QCOMPARE(pv.value(QStringLiteral("lines")).toList(),
-             (QVariantList{QVariantMap{{"label", "Услуга"}, {"value", "100,00"}, {"strong", false}}}));
-    QCOMPARE(sumsOf(pv), (QStringList{"Данъчна основа=100,00", "ДДС=20,00", "Сума за плащане, USD=120,00!",
+             (QVariantList{QVariantMap{{"no", 1}, {"label", "Услуга"}, {"qty", "1"}, {"unit", ""}, {"price", "100,00"},
+                                       {"discount", ""}, {"rate", "20 %"}, {"value", "100,00"}}}));
+    // 100,00 USD / 1,08 = 92,59 EUR, its VAT 18,52 EUR.
+    QCOMPARE(sumsOf(pv), (QStringList{"Данъчна основа 20 %=100,00", "ДДС 20 %=20,00", "Сума за плащане, USD=120,00!",
                                       "Курс: 1 EUR = 1,08 USD=", "Данъчна основа в евро=92,59", "ДДС в евро=18,52"}));
 
     // The same invoice in lower-case "eur" counts as a foreign currency.

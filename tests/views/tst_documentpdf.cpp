@@ -1,0 +1,391 @@
+// The printed documents read back as a reader of the PDF reads them (poppler's pdftotext): the requisites of an
+// invoice, a note and a protocol, who issued each, and a document of many pages.
+
+#include "services/postfixture.h"
+
+#include "core/access.h"
+#include "core/documentrepository.h"
+#include "views/documentprinting.h"
+#include "views/printpages.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString Issuer = QStringLiteral("Мария Колева");
+const QString Representative = QStringLiteral("Петя Иванова");
+constexpr qint64 One = 1'000'000;
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Without any space: what a reader puts between the words of one line differs from what was printed.
+QString squeezed(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}]")));
+    return text;
+}
+
+struct PdfBooks : PostBooks {
+    QTemporaryDir dir;
+
+    PdfBooks()
+    {
+        db->exec(QStringLiteral("INSERT OR REPLACE INTO company (id, name, eik, vat_number, address, representative) "
+                                "VALUES (1, 'Вурузур ООД', '203040506', 'BG203040506', 'София, ул. Шипка 3', ?)"),
+                 {Representative});
+        db->exec(QStringLiteral("UPDATE partners SET city = 'Пловдив', address = 'бул. Марица 12' WHERE id = ?"),
+                 {bgWithVat});
+        db->exec(QStringLiteral("UPDATE partners SET vat_number = 'DE811569869', city = 'München', "
+                                "address = 'Leopoldstraße 24' WHERE id = ?"),
+                 {german});
+    }
+    qint64 saved(const DocumentInput &in, const QString &user = Issuer) const
+    {
+        DocumentService s = service(user);
+        const OpResult r = s.save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    // A sale of two lines: 2 × 50,00 and 1 × 20,00, base 120,00, VAT 24,00.
+    qint64 sale() const
+    {
+        DocumentInput in = invoice(bgWithVat, {goodsLine(QStringLiteral("Стол „Орто“"), 2 * One, 50 * One),
+                                               goodsLine(QStringLiteral("Монтаж"), One, 20 * One)});
+        in.typeCode = QStringLiteral("ФА");
+        return saved(in, QStringLiteral("Иван Петров"));
+    }
+    QString pdf(qint64 id) const
+    {
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(id));
+        if (!views::DocumentPrinting(d(), QString()).writePdf(id, path))
+            return {};
+        return path;
+    }
+    // The text of the PDF, or of one of its pages, laid out as on the page.
+    static QString text(const QString &path, int page = 0)
+    {
+        QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+        if (page > 0)
+            arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+        return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
+    }
+    static int pages(const QString &path)
+    {
+        static const QRegularExpression count(QStringLiteral("Pages:\\s+(\\d+)"));
+        return count.match(run(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
+    }
+    QString foot(qint64 id) const
+    {
+        return views::DocumentPrinting(d(), QString()).preview(id).value(QStringLiteral("foot")).toString();
+    }
+};
+
+} // namespace
+
+class TestDocumentPdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void requisites_data();
+    void requisites();
+    void issuer_data();
+    void issuer();
+    void manyPages();
+    void partnerWithoutAddress();
+    void tallerThanAPage();
+};
+
+void TestDocumentPdf::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    // The program's fonts, as the program registers them, when they were fetched.
+    QDirIterator fonts(QFINDTESTDATA("../../resources/fonts"), {QStringLiteral("*.ttf")});
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+}
+
+void TestDocumentPdf::requisites_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("printed");
+    QTest::addColumn<QStringList>("absent");
+
+    // The line of an invoice entered as one amount: once, at its base, with its rate. 1 990,00 × 20 % = 398,00.
+    // A line's text that wraps in its column is read before the rest of the line: its start is looked for.
+    QTest::newRow("invoice by one amount")
+        << "one amount"
+        << QStringList{"ФАКТУРА", "№ 0000000001 · 10.03.2026", "1 Продажба на офис мебели 1 1 990,00 20 % 1 990,00",
+                       "Данъчна основа 20 % 1 990,00", "ДДС 20 % 398,00", "Сума за плащане, EUR 2 388,00",
+                       "Алфа", "Пловдив, бул. Марица 12", "Съставил: Мария Колева", "№ 0000000001 · стр. 1 от 1"}
+        << QStringList{"Съставил: Петя Иванова"};
+    // 2 × 12,50 = 25,00 and 8 × 0,125 = 1,00: base 26,00, VAT 5,20, total 31,20.
+    QTest::newRow("invoice by lines")
+        << "lines"
+        << QStringList{"1 Кафе 2 кг 12,50 20 % 25,00", "2 Захар 8 0,125 20 % 1,00", "Данъчна основа 20 % 26,00",
+                       "ДДС 20 % 5,20", "Сума за плащане, EUR 31,20", "Плащане: по банков път",
+                       "Съставил: Мария Колева", "№ 0000000001 · стр. 1 от 1"}
+        << QStringList{};
+    // 3 × 250,00 = 750,00 at the zero rate: its VAT of 0 is stated, with its ground.
+    QTest::newRow("intra-Community supply at 0 %")
+        << "zero"
+        << QStringList{"1 Бюро „Оптима“ 3 250,00 0 % 750,00",
+                       "Данъчна основа · вътреобщностна доставка на стоки 750,00", "ДДС 0 % 0,00",
+                       "Основание: ЗДДС, чл. 53", "Сума за плащане, EUR 750,00", "Leopoldstraße 24"}
+        << QStringList{"ДДС 20 %"};
+    // Of the sale 0000000001 (120,00 + 24,00): 1 × 50,00 back, −50,00 and −10,00.
+    QTest::newRow("credit note")
+        << "credit"
+        << QStringList{"КРЕДИТНО ИЗВЕСТИЕ", "№ 0000000002", "1 Стол „Орто“ −1 50,00 20 % −50,00",
+                       "ДДС 20 % −10,00", "Сума за плащане, EUR −60,00", "Към фактура № 0000000001 / 10.03.2026",
+                       "Основание за известието: Върната стока", "Съставил: Мария Колева", "стр. 1 от 1"}
+        << QStringList{};
+    // 1 × 30,00 more: 30,00 and 6,00.
+    QTest::newRow("debit note")
+        << "debit"
+        << QStringList{"ДЕБИТНО ИЗВЕСТИЕ", "1 Доставка 1 30,00 20 % 30,00", "ДДС 20 % 6,00",
+                       "Сума за плащане, EUR 36,00", "Към фактура № 0000000001 / 10.03.2026",
+                       "Основание за известието: Доставка до обекта", "Съставил: Мария Колева"}
+        << QStringList{};
+    // 1 000,00 × 9 % = 90,00, self-charged; the total due is the base alone.
+    QTest::newRow("protocol by one amount at 9 %")
+        << "protocol one amount"
+        << QStringList{"ПРОТОКОЛ ПО ЧЛ. 117", "1 Фактура RE-2026-1187 от", "1 1 000,00 9 % 1 000,00",
+                       "Данъчна основа 9 % 1 000,00", "ДДС 9 %, самоначислен с протокол 90,00",
+                       "Основание: ЗДДС, чл. 84", "Сума за плащане, EUR 1 000,00",
+                       "Документ на доставчика: Фактура RE-2026-1187 от 13.11.2026", "Съставил: Мария Колева"}
+        << QStringList{"20 %"};
+    // 4 × 100,00 = 400,00 at 20 %: 80,00 self-charged.
+    QTest::newRow("protocol by lines")
+        << "protocol lines"
+        << QStringList{"1 Материали 4 100,00 20 % 400,00", "ДДС 20 %, самоначислен с протокол 80,00",
+                       "Основание: ЗДДС, чл. 84", "Сума за плащане, EUR 400,00",
+                       "Документ на доставчика: Фактура RE-2026-1301 от 12.12.2026", "Съставил: Мария Колева"}
+        << QStringList{};
+}
+
+void TestDocumentPdf::requisites()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, printed);
+    QFETCH(QStringList, absent);
+    PdfBooks b;
+    qint64 id = 0;
+    if (kind == QLatin1String("one amount")) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 199000);
+        in.basis = QStringLiteral("Продажба на офис мебели");
+        id = b.saved(in);
+    } else if (kind == QLatin1String("lines")) {
+        DocLine coffee = goodsLine(QStringLiteral("Кафе"), 2 * One, 12'500'000);
+        coffee.unit = QStringLiteral("кг");
+        DocumentInput in = invoice(b.bgWithVat, {coffee, goodsLine(QStringLiteral("Захар"), 8 * One, 125'000)});
+        in.typeCode = QStringLiteral("ФА");
+        id = b.saved(in);
+    } else if (kind == QLatin1String("zero")) {
+        DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Бюро „Оптима“"), 3 * One, 250 * One, 0,
+                                                        QStringLiteral("ВОД"))});
+        in.typeCode = QStringLiteral("ФА");
+        id = b.saved(in);
+    } else if (kind == QLatin1String("credit") || kind == QLatin1String("debit")) {
+        const qint64 sale = b.sale();
+        DocumentService s = b.service(Issuer);
+        const OpResult note =
+            kind == QLatin1String("credit")
+                ? s.creditNoteLines(sale, Day, {goodsLine(QStringLiteral("Стол „Орто“"), One, 50 * One)},
+                                    QStringLiteral("Върната стока"))
+                : s.debitNoteLines(sale, Day, {goodsLine(QStringLiteral("Доставка"), One, 30 * One)},
+                                   QStringLiteral("Доставка до обекта"));
+        QCOMPARE(note.error, QString());
+        id = note.id;
+    } else if (kind == QLatin1String("protocol one amount")) {
+        DocumentInput in = PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("304"), 100000);
+        in.posting.vatRate = Decimal{Rate9};
+        in.basis = QStringLiteral("Фактура RE-2026-1187 от 13.11.2026");
+        id = b.saved(in);
+    } else {
+        DocumentInput in = invoice(b.german, {goodsLine(QStringLiteral("Материали"), 4 * One, 100 * One)});
+        in.typeCode = QStringLiteral("ПР");
+        in.basis = QStringLiteral("Фактура RE-2026-1301 от 12.12.2026");
+        id = b.saved(in);
+    }
+    const QString path = b.pdf(id);
+    QVERIFY(!path.isEmpty());
+    const QString text = PdfBooks::text(path);
+    const QString flat = squeezed(text);
+    for (const QString &requisite : printed)
+        QVERIFY2(flat.contains(squeezed(requisite)), qPrintable(requisite + QStringLiteral("\n") + text));
+    for (const QString &wrong : absent)
+        QVERIFY2(!flat.contains(squeezed(wrong)), qPrintable(wrong + QStringLiteral("\n") + text));
+}
+
+void TestDocumentPdf::issuer_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("composer"); // as stored
+    QTest::addColumn<QString>("printed");  // after "Съставил: "
+
+    QTest::newRow("invoice by one amount") << "one amount" << Issuer << Issuer;
+    QTest::newRow("clone of an invoice by one amount") << "clone one amount" << Issuer << Issuer;
+    QTest::newRow("clone of an invoice by lines") << "clone lines" << Issuer << Issuer;
+    QTest::newRow("credit note at one click") << "credit note" << Issuer << Issuer;
+    QTest::newRow("protocol") << "protocol" << Issuer << Issuer;
+    // The supplier issued a purchase: nobody of the company is recorded, the one who entered it is printed.
+    QTest::newRow("purchase invoice") << "purchase" << "" << Issuer;
+    QTest::newRow("memorial order") << "order" << "" << Issuer;
+    QTest::newRow("the program's own document") << "system" << "" << Representative;
+}
+
+void TestDocumentPdf::issuer()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, composer);
+    QFETCH(QString, printed);
+    PdfBooks b;
+    const QString other = QStringLiteral("Иван Петров");
+    DocumentInput single = PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000);
+    qint64 id = 0;
+    if (kind == QLatin1String("one amount")) {
+        id = b.saved(single);
+    } else if (kind == QLatin1String("clone one amount") || kind == QLatin1String("clone lines")) {
+        DocumentInput lines = invoice(b.bgWithVat, {goodsLine(QStringLiteral("Кафе"), One, 10 * One)});
+        lines.typeCode = QStringLiteral("ФА");
+        const qint64 source = b.saved(kind == QLatin1String("clone lines") ? lines : single, other);
+        const OpResult clone = b.service(Issuer).clone(source, Day);
+        QCOMPARE(clone.error, QString());
+        id = clone.id;
+    } else if (kind == QLatin1String("credit note")) {
+        const OpResult note = b.service(Issuer).creditNote(b.saved(single, other), Day);
+        QCOMPARE(note.error, QString());
+        id = note.id;
+    } else if (kind == QLatin1String("protocol")) {
+        id = b.saved(PostBooks::single(QStringLiteral("ПР"), b.german, QStringLiteral("304"), 10000));
+    } else if (kind == QLatin1String("purchase")) {
+        id = b.saved(PostBooks::single(QStringLiteral("ФП"), b.bgWithVat, QStringLiteral("304"), 10000,
+                                       QStringLiteral("F-1")));
+    } else if (kind == QLatin1String("order")) {
+        id = b.saved(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 10000));
+    } else {
+        id = b.saved(PostBooks::order(QStringLiteral("602"), QStringLiteral("501"), 10000), access::System);
+    }
+    QCOMPARE(DocumentRepository(b.d()).loadExtras(id).composer, composer);
+    QVERIFY2(b.foot(id).endsWith(QStringLiteral("Съставил: ") + printed), qPrintable(b.foot(id)));
+    QVERIFY(squeezed(PdfBooks::text(b.pdf(id))).contains(squeezed(QStringLiteral("Съставил: ") + printed)));
+}
+
+// Sixty lines, line i being i × (1 + 0,25 i): base Σ i + 0,25 Σ i² = 1 830 + 0,25 × 73 810 = 20 282,50, VAT
+// 4 056,50, total 24 339,00. Every page names the document and its place; a row is never split; the headings
+// head every page of the rows; the requisites stay with the sums.
+void TestDocumentPdf::manyPages()
+{
+    PdfBooks b;
+    QList<DocLine> lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << goodsLine(QStringLiteral("Ред %1").arg(i), i * One, One + i * 250'000);
+    DocumentInput in = invoice(b.bgWithVat, lines);
+    in.typeCode = QStringLiteral("ФА");
+    const QString path = b.pdf(b.saved(in));
+    const int pages = PdfBooks::pages(path);
+    QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+
+    QList<int> rowPage(61, 0);
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PdfBooks::text(path, page);
+        QVERIFY2(squeezed(text).contains(squeezed(QStringLiteral("№ 0000000001 · стр. %1 от %2").arg(page).arg(pages))),
+                 qPrintable(text));
+        const QStringList textLines = text.split(QLatin1Char('\n'));
+        for (int i = 1; i <= 60; ++i) {
+            // Its number, text, quantity, price, rate and value on one line of the page.
+            const QRegularExpression row(QStringLiteral("^\\s*%1\\s+Ред %1\\s+%1\\s+%2\\s+20 %\\s+%3\\s*$")
+                                             .arg(i)
+                                             .arg(Money{100 + 25 * i}.toString(), Money{i * (100 + 25 * i)}.toString()));
+            for (const QString &line : textLines) {
+                if (row.match(line).hasMatch()) {
+                    QVERIFY2(rowPage[i] == 0, qPrintable(line));
+                    rowPage[i] = page;
+                }
+            }
+            QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("Ред %1(\\s|$)").arg(i))) || rowPage[i] == page,
+                     qPrintable(QStringLiteral("row %1 split on page %2").arg(i).arg(page)));
+        }
+        if (text.contains(QStringLiteral("Ред ")))
+            QVERIFY2(text.contains(QStringLiteral("СТОКА / УСЛУГА")), qPrintable(text));
+    }
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY2(rowPage[i] > 0, qPrintable(QString::number(i)));
+
+    // The page of the sums also holds the requisites under them.
+    QString sums;
+    for (int page = 1; page <= pages && sums.isEmpty(); ++page) {
+        const QString text = squeezed(PdfBooks::text(path, page));
+        if (text.contains(squeezed(QStringLiteral("Сума за плащане"))))
+            sums = text;
+    }
+    for (const QString &shown : {QStringLiteral("Данъчна основа 20 % 20 282,50"), QStringLiteral("ДДС 20 % 4 056,50"),
+                                 QStringLiteral("Сума за плащане, EUR 24 339,00"), QStringLiteral("Съставил: Мария Колева")})
+        QVERIFY2(sums.contains(squeezed(shown)), qPrintable(shown));
+}
+
+// An invoice prints its recipient's address: a sale to a partner who has none is saved, and said.
+void TestDocumentPdf::partnerWithoutAddress()
+{
+    PdfBooks b;
+    DocumentService s = b.service(Issuer);
+    const SavedDocument toPlain = s.save(PostBooks::single(QStringLiteral("ФА"), b.bgPlain, QStringLiteral("702"), 10000), true);
+    QCOMPARE(toPlain.error, QString());
+    QVERIFY(toPlain.posted);
+    QCOMPARE(toPlain.note, QStringLiteral("Контрагентът „Бета“ няма адрес и фактурата е без адреса на получателя: "
+                                          "попълнете го в „Номенклатури › Контрагенти“."));
+    const SavedDocument toAlfa =
+        s.save(PostBooks::single(QStringLiteral("ФА"), b.bgWithVat, QStringLiteral("702"), 10000), true);
+    QCOMPARE(toAlfa.note, QString());
+    // A purchase names the supplier's address from its own invoice.
+    const SavedDocument purchase = s.save(
+        PostBooks::single(QStringLiteral("ФП"), b.bgPlain, QStringLiteral("304"), 10000, QStringLiteral("F-2")), true);
+    QCOMPARE(purchase.error, QString());
+    QCOMPARE(purchase.note, QString());
+}
+
+// What no cut fits in, a row taller than a page, is cut where each page ends; the pages follow each other
+// without a gap to the end.
+void TestDocumentPdf::tallerThanAPage()
+{
+    QTextDocument document;
+    QString cell;
+    for (int i = 0; i < 200; ++i)
+        cell += QStringLiteral("Ред %1<br/>").arg(i);
+    document.setHtml(QStringLiteral("<p>Начало</p><table><tr><td>%1</td><td>край</td></tr></table><p>Край</p>").arg(cell));
+    document.setTextWidth(600);
+    const qreal page = document.size().height() / 7.5;
+    const QList<views::PageSlice> slices = views::pageSlices(document, page);
+    QVERIFY2(slices.size() >= 8, qPrintable(QString::number(slices.size())));
+    QCOMPARE(slices.constFirst().top, qreal(0));
+    for (qsizetype i = 0; i < slices.size(); ++i) {
+        QVERIFY(slices.at(i).bottom > slices.at(i).top);
+        QVERIFY(slices.at(i).bottom - slices.at(i).top <= page + 0.01);
+        QVERIFY(slices.at(i).headBottom == slices.at(i).headTop);
+        if (i > 0)
+            QCOMPARE(slices.at(i).top, slices.at(i - 1).bottom);
+    }
+    QVERIFY(slices.constLast().bottom >= document.size().height() - document.documentMargin() - 1);
+}
+
+QTEST_MAIN(TestDocumentPdf)
+#include "tst_documentpdf.moc"
