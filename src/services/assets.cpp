@@ -573,6 +573,19 @@ QList<AssetPlanRow> AssetService::plan(int year) const
     return list;
 }
 
+Money AssetService::bookedDepreciation(int year) const
+{
+    // As the ledger holds it: an accrual counts in the year of its document, its reversal in the year of the storno.
+    return Money{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
+                                          "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ?1 "
+                                          "AND doc.storno_of IS NULL AND doc.doc_date BETWEEN ?2 AND ?3) "
+                                          "- (SELECT COALESCE(SUM(d.amount_cents), 0) FROM documents s "
+                                          "JOIN asset_depreciation d ON d.document_id = s.storno_of "
+                                          "WHERE s.status = ?1 AND s.doc_date BETWEEN ?2 AND ?3)"),
+                           {docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+                     .toLongLong()};
+}
+
 qint64 AssetService::documentFor(int year, int month) const
 {
     return db.scalar(QStringLiteral("SELECT d.document_id FROM asset_depreciation d "

@@ -96,6 +96,9 @@ struct AssetService {
     // Every asset's depreciation of the year: in the accounting book assuming each month of the year is accrued as
     // computed, in the tax book by the tax plan.
     QList<AssetPlanRow> plan(int year) const;
+    // The accounting depreciation that the accruals booked in the year: of the posted accrual documents dated in it,
+    // less what reversals dated in it took back.
+    Money bookedDepreciation(int year) const;
 
     // Books the month's accounting depreciation as one "МО" and records every asset's amounts of the month.
     OpResult accrue(int year, int month, bool post) const;

@@ -25,6 +25,7 @@ struct TaxAdjustment {
     QString title;
     QString basis;
     Money amount;
+    int lossYear = 0;       // of a loss carried forward: the year it arose
     bool automatic = false; // derived from the fixed assets; never stored
 };
 

@@ -31,7 +31,8 @@ QString adjustmentKind(const TaxAdjustment &a)
     if (a.kind == QLatin1String("temporary"))
         return QStringLiteral("временна разлика");
     if (a.kind == QLatin1String("loss"))
-        return QStringLiteral("пренесена загуба");
+        return a.lossYear > 0 ? QStringLiteral("пренесена загуба от %1 г.").arg(a.lossYear)
+                              : QStringLiteral("пренесена загуба");
     return QStringLiteral("друго");
 }
 
