@@ -7,6 +7,7 @@
 #include "services/assets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
+#include "services/receivables.h"
 #include "support.h"
 
 #include <utility>
@@ -82,7 +83,7 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
 // A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
 // its direction round. None for 0.
 void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, const QString &basis, Money amount,
-            int year)
+            int year, bool fromReceivables = false)
 {
     if (amount.cents == 0)
         return;
@@ -94,6 +95,7 @@ void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, con
     a.basis = basis;
     a.amount = amount.cents > 0 ? amount : -amount;
     a.automatic = true;
+    a.fromReceivables = fromReceivables;
     rows << a;
 }
 
@@ -121,6 +123,23 @@ QList<TaxAdjustment> assetRows(const Database &db, int year)
            QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
     derive(rows, false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
            taxValue, year);
+    return rows;
+}
+
+// The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid
+// or written off on the conditions of ЗКПО чл. 37; a write-off without them is not an expense for tax until then.
+QList<TaxAdjustment> receivableRows(const Database &db, int year)
+{
+    const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
+    QList<TaxAdjustment> rows;
+    derive(rows, true, QStringLiteral("Разходи от обезценка на вземания"), QStringLiteral("ЗКПО, чл. 34"), y.impaired,
+           year, true);
+    derive(rows, false, QStringLiteral("Възстановена обезценка на платени вземания"), QStringLiteral("ЗКПО, чл. 34"),
+           y.reversed, year, true);
+    derive(rows, false, QStringLiteral("Обезценка на отписани вземания"), QStringLiteral("ЗКПО, чл. 34 и 37"),
+           y.writtenOff, year, true);
+    derive(rows, true, QStringLiteral("Отписани вземания без условията на чл. 37"), QStringLiteral("ЗКПО, чл. 37"),
+           y.expensedWithout, year, true);
     return rows;
 }
 
@@ -155,7 +174,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
     c.posted = postedTax(db_, year).first;
     c.accountingResult = accountingResult(year);
-    c.adjustments = assetRows(db_, year);
+    c.adjustments = assetRows(db_, year) + receivableRows(db_, year);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
         c.adjustments << a;

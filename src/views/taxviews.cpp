@@ -24,6 +24,8 @@ Row figure(const QString &label, Money amount, const QString &style, const QStri
 
 QString adjustmentKind(const TaxAdjustment &a)
 {
+    if (a.automatic && a.fromReceivables)
+        return QStringLiteral("обезценка на вземания");
     if (a.automatic)
         return QStringLiteral("амортизационен план");
     if (a.kind == QLatin1String("permanent"))
