@@ -192,11 +192,16 @@ struct FloorTaxBook {
         return floorLinear(value, a.taxRate, accumulated, value - accumulated);
     }
 
-    // The opening amount and the plan's months before month `index`.
+    // The opening amount and the plan's months before month `index`, up to the disposal month and while the
+    // highest value is not reached.
     qint64 before(const FloorAsset &a, int index) const
     {
         qint64 accumulated = a.taxOpening;
-        for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < index; ++i)
+        qint64 ceiling = a.cost;
+        for (const auto &[from, cents] : improvements.value(a.id))
+            ceiling += cents;
+        const int last = a.disposed != 0 ? std::min(index, a.disposed) : index;
+        for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < last && accumulated < ceiling; ++i)
             accumulated += due(a, i, accumulated);
         return accumulated;
     }

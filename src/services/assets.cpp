@@ -283,19 +283,32 @@ struct MonthFacts {
 // leaves its cents for a month past the life (36 × 333,33 of 12 000,00 leave 0,12): the month after which no more
 // remains than what the rounding held back through it takes the whole room. A true part of a month (at 7 % a
 // life of 171 3/7 months) stays for the month after.
+struct LinearMonth {
+    Money nominal;      // the monthly amount, rounded
+    long double exact;  // the same in cents, unrounded
+
+    LinearMonth(Money value, Decimal rate)
+        : nominal(AssetService::monthlyOf(value, rate))
+        , exact(static_cast<long double>(value.cents) * static_cast<long double>(rate.micros) / 1.2e9L)
+    {
+    }
+
+    Money due(Money before, Money room) const
+    {
+        const Money x = nominal;
+        if (room.cents <= 0 || x.cents <= 0)
+            return {};
+        if (x >= room)
+            return room;
+        const long double months = static_cast<long double>(before.cents) / static_cast<long double>(x.cents) + 1;
+        const long double heldBack = (exact - static_cast<long double>(x.cents)) * months;
+        return static_cast<long double>((room - x).cents) <= heldBack + 0.5L ? room : x;
+    }
+};
+
 Money linearDue(Money value, Decimal rate, Money before, Money room)
 {
-    if (room.cents <= 0)
-        return {};
-    const Money x = AssetService::monthlyOf(value, rate);
-    if (x.cents <= 0)
-        return {};
-    if (x >= room)
-        return room;
-    const long double exact = static_cast<long double>(value.cents) * static_cast<long double>(rate.micros) / 1.2e9L;
-    const long double months = static_cast<long double>(before.cents) / static_cast<long double>(x.cents) + 1;
-    const long double heldBack = (exact - static_cast<long double>(x.cents)) * months;
-    return static_cast<long double>((room - x).cents) <= heldBack + 0.5L ? room : x;
+    return room.cents <= 0 ? Money{} : LinearMonth(value, rate).due(before, room);
 }
 
 // The depreciation due for the month from what was read of it.
@@ -368,29 +381,42 @@ public:
                 });
     }
 
-    // The opening amount and the plan's tax depreciation of the months before the month.
+    // The opening amount and the plan's tax depreciation of the months before the month. The rules of dueFrom's
+    // tax book, with what stays the same from month to month worked out once: no month of an asset under
+    // construction, none up to its commissioning or opening month, none from its disposal month on.
     Money before(const FixedAsset &asset, int year, int month) const
     {
         Money running = asset.openingTaxAccumulated;
-        const int target = monthIndex(year, month);
+        if (asset.kind == QLatin1String("construction"))
+            return running;
+        int target = monthIndex(year, month);
+        if (asset.disposedOn.isValid())
+            target = std::min(target, monthIndex(asset.disposedOn));
         int i = monthIndex(asset.commissionedOn) + 1;
         if (asset.openingUntil.isValid())
             i = std::max(i, monthIndex(asset.openingUntil) + 1);
         const QList<Span> stops = suspensions_.value(asset.id);
         const QList<std::pair<int, qint64>> added = improvements_.value(asset.id);
-        const std::function<MonthFacts()> read = [&] {
-            MonthFacts facts;
-            facts.suspended =
-                std::any_of(stops.cbegin(), stops.cend(), [&](const Span &s) { return s.from <= i && i <= s.until; });
-            facts.value = asset.cost;
+        // Nothing more is due once the running total reaches the highest value the asset comes to.
+        Money ceiling = asset.cost;
+        for (const auto &[from, cents] : added)
+            ceiling += Money{cents};
+        Money value{-1};
+        std::optional<LinearMonth> linear;
+        for (; i < target && running < ceiling; ++i) {
+            if (std::any_of(stops.cbegin(), stops.cend(), [&](const Span &s) { return s.from <= i && i <= s.until; }))
+                continue;
+            Money now = asset.cost;
             for (const auto &[from, cents] : added) {
                 if (from <= i)
-                    facts.value += Money{cents};
+                    now += Money{cents};
             }
-            return facts;
-        };
-        for (; i < target; ++i)
-            running += dueFrom(asset, (i - 1) / 12, (i - 1) % 12 + 1, true, running, {}, read);
+            if (now != value) {
+                value = now;
+                linear.emplace(value, asset.taxRate);
+            }
+            running += linear->due(running, value - running);
+        }
         return running;
     }
 
