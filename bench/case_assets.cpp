@@ -1,9 +1,10 @@
 // The monthly depreciation of a register of fixed assets, posted: the asset service's accrual against the floor,
 // which reads the register and, in one statement each, the month's suspensions, the events before it, the posted
-// accruals before the month and before its year and the month's units, works out the same amounts by the same
-// rules, and writes the same document, journal lines and rows of the month, posted: the draft with its creator,
-// the next number of the series, the posting and the audit record with the captured changes, in the text the
-// program writes. Run at one tenth of the register and at the whole of it.
+// accruals before the month and before its year, the month's units and, for the tax plan from each asset's first
+// month, every suspension of the tax book and every improvement, works out the same amounts by the same rules, and
+// writes the same document, journal lines and rows of the month, posted: the draft with its creator, the next
+// number of the series, the posting and the audit record with the captured changes, in the text the program
+// writes. Run at one tenth of the register and at the whole of it.
 
 #include "bench.h"
 #include "company.h"
@@ -15,6 +16,8 @@
 #include <QDate>
 #include <QHash>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -134,6 +137,76 @@ qint64 floorMonthly(qint64 amount, qint64 rate)
     return mulDivRound(amount, rate, 1200000000);
 }
 
+// A linear month: the nominal amount, or the whole room in the month after which no more is left than the
+// rounding down of the nominal amounts held back.
+qint64 floorLinear(qint64 value, qint64 rate, qint64 accumulated, qint64 room)
+{
+    const qint64 x = floorMonthly(value, rate);
+    if (room <= 0 || x <= 0)
+        return 0;
+    if (x >= room)
+        return room;
+    const long double exact = static_cast<long double>(value) * static_cast<long double>(rate) / 1.2e9L;
+    const long double heldBack = (exact - static_cast<long double>(x))
+        * (static_cast<long double>(accumulated) / static_cast<long double>(x) + 1);
+    return static_cast<long double>(room - x) <= heldBack + 0.5L ? room : x;
+}
+
+// The tax book of every asset: its suspensions (month indexes) and improvements (from the month after them).
+struct FloorTaxBook {
+    QHash<qint64, QList<QPair<int, int>>> suspensions;
+    QHash<qint64, QList<QPair<int, qint64>>> improvements;
+
+    explicit FloorTaxBook(Floor &floor)
+    {
+        Floor::Statement s(floor.handle(), "SELECT asset_id, from_date, COALESCE(until_date, '') FROM asset_suspensions "
+                                           "WHERE tax_too = 1");
+        while (s.step()) {
+            const int until = monthOf(s.utf8(2));
+            suspensions[s.integer(0)].append({monthOf(s.utf8(1)), until == 0 ? INT_MAX : until});
+        }
+        s.done();
+        Floor::Statement e(floor.handle(),
+                           "SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = 'improvement'");
+        while (e.step())
+            improvements[e.integer(0)].append({monthOf(e.utf8(1)) + 1, e.integer(2)});
+        e.done();
+    }
+
+    // The tax depreciation of month i, given what the plan accumulated before it.
+    qint64 due(const FloorAsset &a, int i, qint64 accumulated) const
+    {
+        if (a.construction || a.commissioned >= i || (a.openingUntil != 0 && a.openingUntil >= i))
+            return 0;
+        if (a.disposed != 0 && a.disposed <= i)
+            return 0;
+        for (const auto &[from, until] : suspensions.value(a.id)) {
+            if (from <= i && i <= until)
+                return 0;
+        }
+        qint64 value = a.cost;
+        for (const auto &[from, cents] : improvements.value(a.id)) {
+            if (from <= i)
+                value += cents;
+        }
+        return floorLinear(value, a.taxRate, accumulated, value - accumulated);
+    }
+
+    // The opening amount and the plan's months before month `index`, up to the disposal month and while the
+    // highest value is not reached.
+    qint64 before(const FloorAsset &a, int index) const
+    {
+        qint64 accumulated = a.taxOpening;
+        qint64 ceiling = a.cost;
+        for (const auto &[from, cents] : improvements.value(a.id))
+            ceiling += cents;
+        const int last = a.disposed != 0 ? std::min(index, a.disposed) : index;
+        for (int i = std::max(a.commissioned, a.openingUntil) + 1; i < last && accumulated < ceiling; ++i)
+            accumulated += due(a, i, accumulated);
+        return accumulated;
+    }
+};
+
 // The floor's accrual of a month, posted.
 void floorAccrue(Floor &floor, int year, int month)
 {
@@ -187,6 +260,7 @@ void floorAccrue(Floor &floor, int year, int month)
     const auto beforeYear = byAsset(floor, postedSql, [&](Floor::Statement &q) { q.bind(1, year * 12 + 1); });
     const auto units = byAsset(floor, "SELECT asset_id, units_micros, 0 FROM asset_units WHERE year = ? AND month = ?",
                                [&](Floor::Statement &q) { q.bind(1, year).bind(2, month); });
+    const FloorTaxBook taxBook(floor);
 
     struct Due {
         qint64 asset;
@@ -196,31 +270,22 @@ void floorAccrue(Floor &floor, int year, int month)
     QList<Due> dues;
     std::map<std::pair<QByteArray, QByteArray>, qint64> pairs;
     for (const FloorAsset &a : std::as_const(assets)) {
-        qint64 due[2] = {0, 0};
-        for (const bool tax : {false, true}) {
+        // The accounting book from the posted accruals, the tax book from its plan.
+        const auto accounting = [&]() -> qint64 {
             if (a.construction || a.commissioned >= index || (a.openingUntil != 0 && a.openingUntil >= index))
-                continue;
-            if (a.disposed != 0 && (a.disposed < index || (a.disposed == index && (tax || a.throughProgram))))
-                continue;
-            const auto s = suspended.constFind(a.id);
-            if (s != suspended.constEnd() && (!tax || s->second != 0))
-                continue;
-            const auto e = events.value(a.id);
-            const qint64 value = a.cost + (tax ? e.second : e.first);
-            const auto b = before.value(a.id);
-            const qint64 accumulated = (tax ? b.second : b.first) + (tax ? a.taxOpening : a.opening);
-            if (tax) {
-                const qint64 room = value - accumulated;
-                const qint64 x = floorMonthly(value, a.taxRate);
-                due[1] = room <= 0 || x <= 0 ? 0 : std::min(x, room);
-                continue;
-            }
+                return 0;
+            if (a.disposed != 0 && (a.disposed < index || (a.disposed == index && a.throughProgram)))
+                return 0;
+            if (suspended.contains(a.id))
+                return 0;
+            const qint64 value = a.cost + events.value(a.id).first;
+            const qint64 accumulated = before.value(a.id).first + a.opening;
             const qint64 room = value - a.salvage - accumulated;
             if (room < 1)
-                continue;
+                return 0;
             qint64 x = 0;
             if (a.method == "linear") {
-                x = floorMonthly(value, a.rate);
+                return floorLinear(value, a.rate, accumulated, room);
             } else if (a.method == "declining") {
                 const auto y = beforeYear.value(a.id);
                 const qint64 base = year == a.commissioned / 12 - (a.commissioned % 12 == 0 ? 1 : 0)
@@ -230,11 +295,12 @@ void floorAccrue(Floor &floor, int year, int month)
             } else {
                 const qint64 u = units.value(a.id).first;
                 if (u < 1 || a.unitsTotal < 1)
-                    continue;
+                    return 0;
                 x = mulDivRound(value - a.salvage, u, a.unitsTotal);
             }
-            due[0] = x > 0 ? std::min(x, room) : 0;
-        }
+            return x > 0 ? std::min(x, room) : 0;
+        };
+        const qint64 due[2] = {accounting(), taxBook.due(a, index, taxBook.before(a, index))};
         if (due[0] != 0 || due[1] != 0)
             dues << Due{a.id, due[0], due[1]};
         if (due[0] > 0)

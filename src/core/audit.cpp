@@ -434,7 +434,7 @@ QStringList uncapturedTables()
         QStringLiteral("fx_revaluations"), QStringLiteral("book_adjustments"), QStringLiteral("book_years"),
         QStringLiteral("corrections"), QStringLiteral("interest_notes"), QStringLiteral("reminders"),
         QStringLiteral("deferral_runs"), QStringLiteral("tax_advances"), QStringLiteral("tax_adjustments"),
-        QStringLiteral("withholding"), QStringLiteral("annual_tax"),
+        QStringLiteral("withholding"), QStringLiteral("annual_tax"), QStringLiteral("receivable_impairments"),
         // Stock, production and trade lines.
         QStringLiteral("stock_moves"), QStringLiteral("stock_lots"), QStringLiteral("stock_adjustments"),
         QStringLiteral("stock_reservations"), QStringLiteral("production_entries"), QStringLiteral("production_orders"),

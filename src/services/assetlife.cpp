@@ -468,11 +468,11 @@ OpResult AssetLife::dispose(qint64 assetId, const QDate &date, const QString &re
         const AssetState previous = stateAt(assets, assetId, before.year(), before.month());
         const QDate next = QDate(date.year(), date.month(), 1).addMonths(1);
         const Money cost = assets.costAt(*a, next.year(), next.month(), false);
-        const Money taxCost = assets.costAt(*a, next.year(), next.month(), true);
         const Money unbooked = unbookedImprovements(db, assets, *a, date, cost);
         const Money booked = cost - unbooked;
+        // The book value from what the accruals booked; the tax value from the tax plan, accrued or not.
         const Money book = booked - previous.accumulated;
-        const Money taxBook = taxCost - previous.taxAccumulated;
+        const Money taxBook = assets.taxValueAt(*a, date);
         if (book.cents > 0 && (!accountExists(db, account, true) || account == a->accountCode))
             return fail(QStringLiteral("Изберете сметката, която поема балансовата стойност %1.").arg(book.toString()));
         const QString basis = QStringLiteral("Отписване на %1 %2: %3").arg(a->inventoryNo, a->name, title);

@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace tuvel {
@@ -28,6 +30,8 @@ namespace tuvel {
 namespace {
 
 const QString Entity = QStringLiteral("fixed_asset");
+// The tax category of the assets whose use is limited by a term.
+const QString LimitedTerm = QStringLiteral("VI");
 
 // Months as one running number: year × 12 + month.
 int monthIndex(int year, int month)
@@ -143,7 +147,9 @@ OpResult AssetService::save(const FixedAsset &input) const
             a.rate = policy.depreciationRates.value(a.taxCategory);
         const QVariant categoryMax =
             db.scalar(QStringLiteral("SELECT max_rate_micros FROM tax_categories WHERE code = ?"), {a.taxCategory});
-        if (a.taxRate.micros == 0 && categoryMax.isValid())
+        // Category VI has no rate of its own: 100 % over the years of the right, at most its maximum.
+        const bool limitedTerm = a.taxCategory == LimitedTerm;
+        if (a.taxRate.micros == 0 && categoryMax.isValid() && !limitedTerm)
             a.taxRate = Decimal{categoryMax.toLongLong()};
 
         const bool isNew = a.id == 0;
@@ -163,6 +169,10 @@ OpResult AssetService::save(const FixedAsset &input) const
                                                                                  amountBoundRefusal(a.cost)));
         if (!a.commissionedOn.isValid())
             return fail(QStringLiteral("Въведете датата на въвеждане в експлоатация (дд.мм.гггг)."));
+        if (limitedTerm && a.taxRate.micros == 0 && categoryMax.isValid())
+            return fail(QStringLiteral("За категория VI въведете данъчната норма: 100 % делено на годините на правото, "
+                                       "до %1 %.")
+                            .arg(Decimal{categoryMax.toLongLong()}.toString()));
         if (a.rate.micros < 1 || a.rate.micros > 100000000 || a.taxRate.micros < 1)
             return fail(QStringLiteral("Нормите на амортизация са между 0 и 100 %."));
         for (const QString &code : {a.accountCode, a.depreciationCode, a.expenseCode}) {
@@ -264,22 +274,6 @@ Money AssetService::costAt(const FixedAsset &asset, int year, int month, bool ta
     return asset.cost + Money{events};
 }
 
-Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const
-{
-    const QString column = tax ? QStringLiteral("d.tax_cents") : QStringLiteral("d.amount_cents");
-    // Only posted accruals count that are no storno and were not reversed.
-    const qint64 posted =
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM asset_depreciation d "
-                                 "JOIN documents doc ON doc.id = d.document_id "
-                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
-                                 "AND doc.storno_of IS NULL "
-                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id)")
-                      .arg(column),
-                  {asset.id, monthIndex(year, month) - 1, docstatus::Posted})
-            .toLongLong();
-    return Money{posted} + (tax ? asset.openingTaxAccumulated : asset.openingAccumulated);
-}
-
 namespace {
 
 // What a month's due amount reads besides the asset itself.
@@ -288,6 +282,38 @@ struct MonthFacts {
     Money value;      // the value at the first day of the month
     qint64 units = 0; // the units of the month, for an asset depreciated by units
 };
+
+// A month of a linear plan: the nominal amount of the value, at most the room left. A nominal amount rounded down
+// leaves its cents for a month past the life (36 × 333,33 of 12 000,00 leave 0,12): the month after which no more
+// remains than what the rounding held back through it takes the whole room. A true part of a month (at 7 % a
+// life of 171 3/7 months) stays for the month after.
+struct LinearMonth {
+    Money nominal;      // the monthly amount, rounded
+    long double exact;  // the same in cents, unrounded
+
+    LinearMonth(Money value, Decimal rate)
+        : nominal(AssetService::monthlyOf(value, rate))
+        , exact(static_cast<long double>(value.cents) * static_cast<long double>(rate.micros) / 1.2e9L)
+    {
+    }
+
+    Money due(Money before, Money room) const
+    {
+        const Money x = nominal;
+        if (room.cents <= 0 || x.cents <= 0)
+            return {};
+        if (x >= room)
+            return room;
+        const long double months = static_cast<long double>(before.cents) / static_cast<long double>(x.cents) + 1;
+        const long double heldBack = (exact - static_cast<long double>(x.cents)) * months;
+        return static_cast<long double>((room - x).cents) <= heldBack + 0.5L ? room : x;
+    }
+};
+
+Money linearDue(Money value, Decimal rate, Money before, Money room)
+{
+    return room.cents <= 0 ? Money{} : LinearMonth(value, rate).due(before, room);
+}
 
 // The depreciation due for the month from what was read of it.
 Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear,
@@ -312,21 +338,16 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
         return {};
 
     const Money value = facts.value;
-    if (tax) {
-        const Money room = value - before;
-        if (room.cents <= 0)
-            return {};
-        const Money x = AssetService::monthlyOf(value, asset.taxRate);
-        return x.cents <= 0 ? Money{} : std::min(x, room);
-    }
+    if (tax)
+        return linearDue(value, asset.taxRate, before, value - before);
 
     const Money room = value - asset.salvage - before;
     if (room.cents < 1)
         return {};
+    if (asset.method == QLatin1String("linear"))
+        return linearDue(value, asset.rate, before, room);
     Money x;
-    if (asset.method == QLatin1String("linear")) {
-        x = AssetService::monthlyOf(value, asset.rate);
-    } else if (asset.method == QLatin1String("declining")) {
+    if (asset.method == QLatin1String("declining")) {
         // The base stays for the whole year; in the commissioning year it is the full value.
         const Money base = year == asset.commissionedOn.year() ? value : value - beforeYear;
         const qint64 effective = mulDivRound(asset.rate.micros, asset.factor.micros, 1000000);
@@ -338,6 +359,80 @@ Money dueFrom(const FixedAsset &asset, int year, int month, bool tax, Money befo
     }
     return x.cents > 0 ? std::min(x, room) : Money{};
 }
+
+// The tax book: each month's tax depreciation by the plan from the asset's first month, whatever the accruals
+// posted (they may skip months or be reversed). The suspensions of the tax book and the improvements are read once,
+// of one asset or of every one.
+class TaxBook {
+public:
+    TaxBook(const Database &db, qint64 assetId)
+    {
+        const QString one = assetId > 0 ? QStringLiteral(" AND asset_id = ?") : QString();
+        const QVariantList values = assetId > 0 ? QVariantList{assetId} : QVariantList{};
+        db.each(QStringLiteral("SELECT asset_id, from_date, COALESCE(until_date, '') FROM asset_suspensions "
+                               "WHERE tax_too = 1")
+                    + one,
+                values, [&](const SqlRow &q) {
+                    const QDate until = fromIsoDate(q.text(2));
+                    suspensions_[q.integer(0)].append(
+                        {monthIndex(fromIsoDate(q.text(1))), until.isValid() ? monthIndex(until) : NoEnd});
+                });
+        // An improvement counts from the month after its date, as in the value at the first day of a month.
+        db.each(QStringLiteral("SELECT asset_id, event_date, amount_cents FROM asset_events WHERE kind = 'improvement'")
+                    + one,
+                values, [&](const SqlRow &q) {
+                    improvements_[q.integer(0)].append({monthIndex(fromIsoDate(q.text(1))) + 1, q.integer(2)});
+                });
+    }
+
+    // The opening amount and the plan's tax depreciation of the months before the month. The rules of dueFrom's
+    // tax book, with what stays the same from month to month worked out once: no month of an asset under
+    // construction, none up to its commissioning or opening month, none from its disposal month on.
+    Money before(const FixedAsset &asset, int year, int month) const
+    {
+        Money running = asset.openingTaxAccumulated;
+        if (asset.kind == QLatin1String("construction"))
+            return running;
+        int target = monthIndex(year, month);
+        if (asset.disposedOn.isValid())
+            target = std::min(target, monthIndex(asset.disposedOn));
+        int i = monthIndex(asset.commissionedOn) + 1;
+        if (asset.openingUntil.isValid())
+            i = std::max(i, monthIndex(asset.openingUntil) + 1);
+        const QList<Span> stops = suspensions_.value(asset.id);
+        const QList<std::pair<int, qint64>> added = improvements_.value(asset.id);
+        // Nothing more is due once the running total reaches the highest value the asset comes to.
+        Money ceiling = asset.cost;
+        for (const auto &[from, cents] : added)
+            ceiling += Money{cents};
+        Money value{-1};
+        std::optional<LinearMonth> linear;
+        for (; i < target && running < ceiling; ++i) {
+            if (std::any_of(stops.cbegin(), stops.cend(), [&](const Span &s) { return s.from <= i && i <= s.until; }))
+                continue;
+            Money now = asset.cost;
+            for (const auto &[from, cents] : added) {
+                if (from <= i)
+                    now += Money{cents};
+            }
+            if (now != value) {
+                value = now;
+                linear.emplace(value, asset.taxRate);
+            }
+            running += linear->due(running, value - running);
+        }
+        return running;
+    }
+
+private:
+    static constexpr int NoEnd = std::numeric_limits<int>::max();
+    struct Span {
+        int from;
+        int until;
+    };
+    QHash<qint64, QList<Span>> suspensions_;
+    QHash<qint64, QList<std::pair<int, qint64>>> improvements_;
+};
 
 // Two sums of every asset: of the accounting book and of the tax book.
 using BookSums = QHash<qint64, std::pair<qint64, qint64>>;
@@ -356,9 +451,12 @@ struct MonthReads {
     BookSums before;    // the posted accruals before the month
     BookSums beforeYear;
     QHash<qint64, qint64> units;
+    std::optional<TaxBook> taxBook; // read when the tax book is asked for
 
-    MonthReads(const Database &db, int year, int month)
+    MonthReads(const Database &db, int year, int month, bool withTax)
     {
+        if (withTax)
+            taxBook.emplace(db, 0);
         suspended = sumsByAsset(db,
                                 QStringLiteral("SELECT asset_id, 1, MAX(tax_too = 1) FROM asset_suspensions "
                                                "WHERE from_date <= ? AND (until_date IS NULL OR until_date >= ?) "
@@ -370,9 +468,9 @@ struct MonthReads {
                                             "FROM asset_events WHERE event_date < ? "
                                             "AND kind IN ('improvement', 'revaluation', 'impairment') GROUP BY asset_id"),
                              {isoDate(firstDay(year, month))});
-        // Only posted accruals count that are no storno and were not reversed.
+        // Only posted accruals count that are no storno and were not reversed; the tax book follows its plan.
         const QString posted = QStringLiteral(
-            "SELECT d.asset_id, SUM(d.amount_cents), SUM(d.tax_cents) FROM asset_depreciation d "
+            "SELECT d.asset_id, SUM(d.amount_cents), 0 FROM asset_depreciation d "
             "JOIN documents doc ON doc.id = d.document_id "
             "WHERE d.year * 12 + d.month - 1 < ? AND doc.status = ? AND doc.storno_of IS NULL "
             "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id) GROUP BY d.asset_id");
@@ -395,7 +493,8 @@ struct MonthReads {
 
     Money due(const FixedAsset &asset, int year, int month, bool tax) const
     {
-        return dueFrom(asset, year, month, tax, accumulated(before, asset, tax), accumulated(beforeYear, asset, tax),
+        const Money done = tax ? taxBook->before(asset, year, month) : accumulated(before, asset, false);
+        return dueFrom(asset, year, month, tax, done, accumulated(beforeYear, asset, tax),
                        [&] {
                            const auto s = suspended.constFind(asset.id);
                            return MonthFacts{s != suspended.constEnd() && (!tax || s->second != 0),
@@ -418,6 +517,28 @@ QList<FixedAsset> assetsToAccrue(const Database &db)
 }
 
 } // namespace
+
+Money AssetService::accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const
+{
+    if (tax)
+        return TaxBook(db, asset.id).before(asset, year, month);
+    // Only posted accruals count that are no storno and were not reversed.
+    const qint64 posted =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
+                                 "JOIN documents doc ON doc.id = d.document_id "
+                                 "WHERE d.asset_id = ? AND d.year * 12 + d.month - 1 < ? AND doc.status = ? "
+                                 "AND doc.storno_of IS NULL "
+                                 "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = doc.id)"),
+                  {asset.id, monthIndex(year, month) - 1, docstatus::Posted})
+            .toLongLong();
+    return Money{posted} + asset.openingAccumulated;
+}
+
+Money AssetService::taxValueAt(const FixedAsset &asset, const QDate &date) const
+{
+    const QDate next = firstDay(date.year(), date.month()).addMonths(1);
+    return costAt(asset, next.year(), next.month(), true) - accumulatedBefore(asset, date.year(), date.month(), true);
+}
 
 Money AssetService::dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const
 {
@@ -446,6 +567,7 @@ QList<AssetState> AssetService::register_(int year, int month) const
 {
     const int nextYear = month == 12 ? year + 1 : year;
     const int nextMonth = month == 12 ? 1 : month + 1;
+    const TaxBook taxBook(db, 0);
     QList<AssetState> list;
     for (const FixedAsset &a : assets()) {
         AssetState s;
@@ -455,7 +577,7 @@ QList<AssetState> AssetService::register_(int year, int month) const
         // A linear asset shows its nominal monthly amount; the others what is actually due.
         s.monthly = a.method == QLatin1String("linear") ? monthlyOf(s.cost, a.rate) : dueFor(a, year, month, false);
         s.accumulated = accumulatedBefore(a, nextYear, nextMonth, false);
-        s.taxAccumulated = accumulatedBefore(a, nextYear, nextMonth, true);
+        s.taxAccumulated = taxBook.before(a, nextYear, nextMonth);
         list << s;
     }
     return list;
@@ -464,23 +586,34 @@ QList<AssetState> AssetService::register_(int year, int month) const
 QList<AssetPlanRow> AssetService::plan(int year) const
 {
     QList<AssetPlanRow> list;
+    const TaxBook taxBook(db, 0);
     for (const FixedAsset &a : assets()) {
         AssetPlanRow row;
         row.asset = a;
-        for (const bool tax : {false, true}) {
-            const Money beforeYear = accumulatedBefore(a, year, 1, tax);
-            Money running = beforeYear;
-            Money total;
-            for (int m = 1; m <= 12; ++m) {
-                const Money due = dueWith(a, year, m, tax, running, beforeYear);
-                running += due;
-                total += due;
-            }
-            (tax ? row.tax : row.accounting) = total;
+        const Money beforeYear = accumulatedBefore(a, year, 1, false);
+        Money running = beforeYear;
+        for (int m = 1; m <= 12; ++m) {
+            const Money due = dueWith(a, year, m, false, running, beforeYear);
+            running += due;
+            row.accounting += due;
         }
+        row.tax = taxBook.before(a, year + 1, 1) - taxBook.before(a, year, 1);
         list << row;
     }
     return list;
+}
+
+Money AssetService::bookedDepreciation(int year) const
+{
+    // As the ledger holds it: an accrual counts in the year of its document, its reversal in the year of the storno.
+    return Money{db.scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(d.amount_cents), 0) FROM asset_depreciation d "
+                                          "JOIN documents doc ON doc.id = d.document_id WHERE doc.status = ?1 "
+                                          "AND doc.storno_of IS NULL AND doc.doc_date BETWEEN ?2 AND ?3) "
+                                          "- (SELECT COALESCE(SUM(d.amount_cents), 0) FROM documents s "
+                                          "JOIN asset_depreciation d ON d.document_id = s.storno_of "
+                                          "WHERE s.status = ?1 AND s.doc_date BETWEEN ?2 AND ?3)"),
+                           {docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))})
+                     .toLongLong()};
 }
 
 qint64 AssetService::documentFor(int year, int month) const
@@ -535,7 +668,7 @@ OpResult AssetService::accrue(int year, int month, bool post) const
 
         QList<Due> dues;
         std::map<std::pair<QString, QString>, Money> pairs;
-        const MonthReads reads(db, year, month);
+        const MonthReads reads(db, year, month, true);
         for (const FixedAsset &a : assetsToAccrue(db)) {
             const Money amount = reads.due(a, year, month, false);
             const Money tax = reads.due(a, year, month, true);
@@ -650,7 +783,7 @@ const PostingEffect assetEffect{.reversalCheck = &assetReversal};
 
 bool AssetService::accrualDue(int year, int month) const
 {
-    const MonthReads reads(db, year, month);
+    const MonthReads reads(db, year, month, false);
     const QList<FixedAsset> all = assetsToAccrue(db);
     return std::any_of(all.cbegin(), all.cend(),
                        [&](const FixedAsset &a) { return reads.due(a, year, month, false).cents > 0; });

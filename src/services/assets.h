@@ -80,8 +80,12 @@ struct AssetService {
     bool suspended(const FixedAsset &asset, int year, int month, bool tax) const;
     // The asset's value at the first day of the month, before that month's events.
     Money costAt(const FixedAsset &asset, int year, int month, bool tax) const;
-    // The depreciation of posted accruals before the month, with the opening amount.
+    // The depreciation before the month, with the opening amount: of the posted accruals in the accounting book, by
+    // the tax plan from the asset's first month in the tax book.
     Money accumulatedBefore(const FixedAsset &asset, int year, int month, bool tax) const;
+    // The tax value left at a disposal on the date: the value after the month's improvements less the tax
+    // depreciation of the months before.
+    Money taxValueAt(const FixedAsset &asset, const QDate &date) const;
     // The depreciation due for the month, given what was accumulated before it and before its year.
     Money dueWith(const FixedAsset &asset, int year, int month, bool tax, Money before, Money beforeYear) const;
     // The depreciation due for the month from the posted accruals.
@@ -89,8 +93,12 @@ struct AssetService {
 
     // Every asset's state at the end of the month, by inventory number.
     QList<AssetState> register_(int year, int month) const;
-    // Every asset's depreciation of the year, assuming each month is accrued as computed.
+    // Every asset's depreciation of the year: in the accounting book assuming each month of the year is accrued as
+    // computed, in the tax book by the tax plan.
     QList<AssetPlanRow> plan(int year) const;
+    // The accounting depreciation that the accruals booked in the year: of the posted accrual documents dated in it,
+    // less what reversals dated in it took back.
+    Money bookedDepreciation(int year) const;
 
     // Books the month's accounting depreciation as one "МО" and records every asset's amounts of the month.
     OpResult accrue(int year, int month, bool post) const;

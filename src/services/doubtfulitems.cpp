@@ -6,10 +6,14 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/posting.h"
+#include "core/sqlvalues.h"
+#include "core/statementcache.h"
 #include "chart.h"
 #include "documents.h"
+#include "postingeffects.h"
 #include "support.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tuvel {
@@ -31,6 +35,20 @@ Money euroRemainder(const OpenItem &item)
 Money currencyRemainder(const OpenItem &item)
 {
     return item.currency.isEmpty() ? Money{} : item.fxAmount - item.fxPaid;
+}
+
+// The kinds of the rows of receivable_impairments.
+const QString Impairment = QStringLiteral("impairment");
+const QString Reversal = QStringLiteral("reversal");
+const QString WrittenOff = QStringLiteral("writeoff");
+const QString Expensed = QStringLiteral("expense");
+
+void record(const Database &db, qint64 documentId, const QString &key, const QString &kind, const QString &allowance,
+            const QString &income, Money amount, bool taxConditions = false)
+{
+    db.exec(QStringLiteral("INSERT INTO receivable_impairments (document_id, item_key, kind, allowance_code, "
+                           "income_code, amount_cents, tax_conditions) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {documentId, key, kind, textNotNull(allowance), textNotNull(income), amount.cents, taxConditions ? 1 : 0});
 }
 
 // A memorial order of the item's partner with one journal line noted with the basis.
@@ -93,7 +111,7 @@ QList<AgeingRow> ReceivablesService::ageing(SettlementSide side, const QDate &as
 }
 
 OpResult ReceivablesService::impair(const QString &key, Money amount, const QDate &date, const QString &expenseAccount,
-                                    const QString &allowanceAccount, bool post) const
+                                    const QString &allowanceAccount, const QString &incomeAccount, bool post) const
 {
     return transact(db, [&]() -> OpResult {
         const QString refusal = access::denied(db, user, rights::SalesEnter);
@@ -108,18 +126,24 @@ OpResult ReceivablesService::impair(const QString &key, Money amount, const QDat
         if (!accountExists(db, expenseAccount, true) || !accountExists(db, allowanceAccount, true)
             || expenseAccount == allowanceAccount)
             return fail(QStringLiteral("Изберете сметка за разхода и различна сметка за обезценката."));
+        if (!accountExists(db, incomeAccount, true) || incomeAccount == allowanceAccount)
+            return fail(QStringLiteral("Изберете сметката за прихода, в който се възстановява обезценката при плащане."));
 
         const QString basis =
             QStringLiteral("Обезценка на вземане по %1 · %2").arg(item->reference(), item->partnerName);
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = rights::entry::Sales;
-        return documents.saveLines(memorialOrder(*item, date, basis),
-                                   {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)},
-                                   post);
+        const OpResult saved =
+            documents.saveLines(memorialOrder(*item, date, basis),
+                                {journalLine(expenseAccount, allowanceAccount, amount, basis, item->partnerId)}, post);
+        if (saved.ok())
+            record(db, saved.id, item->key, Impairment, allowanceAccount, incomeAccount, amount);
+        return saved;
     });
 }
 
-OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, const QString &account, bool post) const
+OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, const QString &account, bool post,
+                                      bool taxConditions) const
 {
     return transact(db, [&]() -> OpResult {
         const std::optional<OpenItem> item = SettlementService{db}.item(key);
@@ -142,19 +166,187 @@ OpResult ReceivablesService::writeOff(const QString &key, const QDate &date, con
                                   .arg(payable ? QStringLiteral("задължение") : QStringLiteral("вземане"),
                                        item->reference(), item->partnerName);
         const Money rest = euroRemainder(*item);
+        if (payable) {
+            DocumentInput input = memorialOrder(*item, date, basis);
+            SettlementInput settled;
+            settled.lineNo = 1;
+            settled.key = item->key;
+            settled.amount = rest;
+            settled.fxAmount = currencyRemainder(*item);
+            input.settlements = {settled};
+            DocumentService documents(db, user, PostingAccounts{});
+            documents.guard = side;
+            return documents.saveLines(input, {journalLine(QStringLiteral("401"), account, rest, basis, item->partnerId)},
+                                       post);
+        }
+
+        // What is impaired comes off its allowance accounts; the rest goes to the chosen account.
+        struct Part {
+            HeldImpairment held; // the allowance taken, or none for the rest
+            Money amount;
+        };
+        QList<Part> parts;
+        Money left = rest;
+        for (const HeldImpairment &held : heldImpairments(item->key)) {
+            const Money taken = std::min(held.amount, left);
+            if (taken.cents <= 0)
+                break;
+            parts << Part{held, taken};
+            left -= taken;
+        }
+        if (rest.cents <= 0) {
+            parts << Part{{}, rest}; // refused by the settlement's check, as any write-off of nothing
+        } else if (left.cents > 0) {
+            for (const Part &part : std::as_const(parts)) {
+                if (part.held.allowance == account)
+                    return fail(QStringLiteral("Обезценените %1 EUR се отписват от сметка %2; изберете сметка за "
+                                               "разхода за останалите %3 EUR.")
+                                    .arg((rest - left).toString(), account, left.toString()));
+            }
+            parts << Part{{}, left};
+        }
+
         DocumentInput input = memorialOrder(*item, date, basis);
-        SettlementInput settled;
-        settled.lineNo = 1;
-        settled.key = item->key;
-        settled.amount = rest;
-        settled.fxAmount = currencyRemainder(*item);
-        input.settlements = {settled};
-        const EntryLine line = payable ? journalLine(QStringLiteral("401"), account, rest, basis, item->partnerId)
-                                       : journalLine(account, QStringLiteral("411"), rest, basis, item->partnerId);
+        QList<EntryLine> lines;
+        const Money fxRest = currencyRemainder(*item);
+        Money fxLeft = fxRest;
+        for (int i = 0; i < parts.size(); ++i) {
+            const Part &part = parts.at(i);
+            const QString debit = part.held.allowance.isEmpty() ? account : part.held.allowance;
+            lines << journalLine(debit, QStringLiteral("411"), part.amount, basis, item->partnerId);
+            SettlementInput settled;
+            settled.lineNo = i + 1;
+            settled.key = item->key;
+            settled.amount = part.amount;
+            // The currency remainder shared as the euro one, the last line taking what is left.
+            settled.fxAmount = i + 1 == parts.size() ? fxLeft : Money{mulDivRound(fxRest.cents, part.amount.cents,
+                                                                                   rest.cents)};
+            fxLeft -= settled.fxAmount;
+            input.settlements << settled;
+        }
         DocumentService documents(db, user, PostingAccounts{});
         documents.guard = side;
-        return documents.saveLines(input, {line}, post);
+        // The rows first: a write-off settles its item, and its posting must not take it for a payment.
+        const OpResult saved = documents.saveLines(input, lines, false);
+        if (!saved.ok())
+            return saved;
+        for (const Part &part : std::as_const(parts)) {
+            if (part.held.allowance.isEmpty())
+                record(db, saved.id, item->key, Expensed, {}, {}, part.amount, taxConditions);
+            else
+                record(db, saved.id, item->key, WrittenOff, part.held.allowance, part.held.income, part.amount,
+                       taxConditions);
+        }
+        return post ? documents.post(saved.id) : saved;
     });
 }
+
+QList<HeldImpairment> ReceivablesService::heldImpairments(const QString &key) const
+{
+    QList<HeldImpairment> list;
+    db.each(QStringLiteral("SELECT r.allowance_code, r.income_code, SUM(CASE WHEN r.kind = ? THEN r.amount_cents "
+                           "ELSE -r.amount_cents END) FROM receivable_impairments r JOIN documents d ON d.id = "
+                           "r.document_id WHERE r.item_key = ? AND r.kind <> ? AND d.status = ? AND d.storno_of IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM documents s WHERE s.storno_of = d.id) GROUP BY 1, 2 "
+                           "HAVING SUM(CASE WHEN r.kind = ? THEN r.amount_cents ELSE -r.amount_cents END) > 0 "
+                           "ORDER BY 1, 2"),
+            {Impairment, key, Expensed, docstatus::Posted, Impairment}, [&](const SqlRow &q) {
+                list << HeldImpairment{q.text(0), q.text(1), Money{q.integer(2)}};
+            });
+    return list;
+}
+
+bool ReceivablesService::limitationRun(const OpenItem &item, const QDate &date)
+{
+    const QDate from = item.dueDate.isValid() ? item.dueDate : item.docDate;
+    return from.isValid() && date.isValid() && from.addYears(5) <= date;
+}
+
+ImpairmentYear ReceivablesService::impairmentYear(int year) const
+{
+    ImpairmentYear sums;
+    const auto add = [&](const SqlRow &q) {
+        const QString kind = q.text(0);
+        const bool lawful = q.integer(1) != 0;
+        const Money amount{q.integer(2)};
+        if (kind == Impairment)
+            sums.impaired += amount;
+        else if (kind == Reversal)
+            sums.reversed += amount;
+        else if (kind == WrittenOff && lawful)
+            sums.writtenOff += amount;
+        else if (kind == Expensed && !lawful)
+            sums.expensedWithout += amount;
+    };
+    const QVariantList values{docstatus::Posted, isoDate(QDate(year, 1, 1)), isoDate(QDate(year, 12, 31))};
+    // A row counts in the year of its document; a reversal takes it back in the year of the storno.
+    db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, SUM(r.amount_cents) FROM receivable_impairments r "
+                           "JOIN documents d ON d.id = r.document_id WHERE d.status = ?1 AND d.storno_of IS NULL "
+                           "AND d.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
+            values, add);
+    db.each(QStringLiteral("SELECT r.kind, r.tax_conditions, -SUM(r.amount_cents) FROM documents s "
+                           "JOIN receivable_impairments r ON r.document_id = s.storno_of WHERE s.status = ?1 "
+                           "AND s.doc_date BETWEEN ?2 AND ?3 GROUP BY 1, 2"),
+            values, add);
+    return sums;
+}
+
+namespace {
+
+// A payment of an impaired receivable takes back the impairment of what it pays, in its own month: a share of
+// what is held as large as the payment's of the remainder, all of it when the payment clears the item. The lines
+// go onto the payment itself, so that its reversal takes them back with it.
+void reverseImpairments(const PostingContext &context, const Document &doc)
+{
+    const Database &db = context.database;
+    if (context.unsettled
+        || !db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments)")).toBool())
+        return;
+    const SettlementService settlements{db, context.readItems};
+    QStringList keys;
+    QHash<QString, Money> paid;
+    for (const SettlementInput &row : settlements.forDocument(doc.id)) {
+        if (!paid.contains(row.key))
+            keys << row.key;
+        paid[row.key] += row.amount;
+    }
+    if (keys.isEmpty()
+        || db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM receivable_impairments WHERE document_id = ?)"),
+                     {doc.id})
+               .toBool())
+        return;
+    const ReceivablesService receivables{db, context.user};
+    int lineNo =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {doc.id}).toInt();
+    for (const QString &key : std::as_const(keys)) {
+        const QList<HeldImpairment> held = receivables.heldImpairments(key);
+        if (held.isEmpty())
+            continue;
+        const std::optional<OpenItem> item = settlements.item(key);
+        if (!item || item->side != SettlementSide::Receivable)
+            continue;
+        const Money remainder = item->amount - item->paid; // before this payment, which is not yet posted
+        const Money payment = paid.value(key);
+        if (remainder.cents <= 0 || payment.cents <= 0)
+            continue;
+        const QString note = QStringLiteral("Възстановена обезценка на вземане по %1 · %2")
+                                 .arg(item->reference(), item->partnerName);
+        for (const HeldImpairment &h : held) {
+            const Money back =
+                payment >= remainder ? h.amount : Money{mulDivRound(h.amount.cents, payment.cents, remainder.cents)};
+            if (back.cents <= 0)
+                continue;
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, partner_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {doc.id, ++lineNo, h.allowance, h.income, back.cents, note, idOrNull(item->partnerId)});
+            record(db, doc.id, key, Reversal, h.allowance, h.income, back);
+        }
+    }
+}
+
+} // namespace
+
+extern const PostingEffect impairmentEffect;
+const PostingEffect impairmentEffect{.post = &reverseImpairments};
 
 } // namespace tuvel

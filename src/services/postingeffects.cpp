@@ -12,7 +12,8 @@ namespace tuvel {
     X(partialCreditEffect)                                                                                            \
     X(stockEffect)                                                                                                    \
     X(productionEffect)                                                                                               \
-    X(assetEffect)
+    X(assetEffect)                                                                                                    \
+    X(impairmentEffect)
 
 #define TUVEL_DECLARE_EFFECT(name) extern const PostingEffect name;
 TUVEL_POSTING_EFFECTS(TUVEL_DECLARE_EFFECT)

@@ -7,6 +7,7 @@
 #include "services/assets.h"
 #include "services/legalparams.h"
 #include "services/profittaxparts.h"
+#include "services/receivables.h"
 #include "support.h"
 
 #include <utility>
@@ -79,50 +80,66 @@ std::pair<Money, QString> postedTax(const Database &db, int year)
     return {net, account};
 }
 
-TaxAdjustment derived(bool increase, const QString &title, const QString &basis, Money amount, int year)
+// A derived temporary difference; a negative amount (a reversal dated after the year of what it reverses) turns
+// its direction round. None for 0.
+void derive(QList<TaxAdjustment> &rows, bool increase, const QString &title, const QString &basis, Money amount,
+            int year, bool fromReceivables = false)
 {
+    if (amount.cents == 0)
+        return;
     TaxAdjustment a;
     a.year = year;
-    a.increase = increase;
+    a.increase = amount.cents > 0 ? increase : !increase;
     a.kind = QStringLiteral("temporary");
     a.title = title;
     a.basis = basis;
-    a.amount = amount;
+    a.amount = amount.cents > 0 ? amount : -amount;
     a.automatic = true;
-    return a;
+    a.fromReceivables = fromReceivables;
+    rows << a;
 }
 
-// The rows the fixed assets give: depreciation in both books and the values of the assets written off.
+// The rows the fixed assets give: the depreciation the accruals booked, that of the tax plan, and the values of the
+// assets written off, the tax value by the tax plan too.
 QList<TaxAdjustment> assetRows(const Database &db, int year)
 {
     const AssetService assets{db, QString()};
-    Money accounting;
     Money tax;
-    for (const AssetPlanRow &row : assets.plan(year)) {
-        accounting += row.accounting;
+    for (const AssetPlanRow &row : assets.plan(year))
         tax += row.tax;
-    }
     Money book;
     Money taxValue;
     for (const FixedAsset &a : assets.assets()) {
         if (a.disposedOn.isValid() && a.disposedOn.year() == year && !a.disposalKind.isEmpty()) {
             book += a.disposalBook;
-            taxValue += a.disposalTax;
+            taxValue += assets.taxValueAt(a, a.disposedOn);
         }
     }
     QList<TaxAdjustment> rows;
-    if (accounting.cents != 0)
-        rows << derived(true, QStringLiteral("Счетоводни разходи за амортизация"), QStringLiteral("ЗКПО, чл. 54, ал. 2"),
-                        accounting, year);
-    if (tax.cents != 0)
-        rows << derived(false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax,
-                        year);
-    if (book.cents != 0)
-        rows << derived(true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
-                        QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
-    if (taxValue.cents != 0)
-        rows << derived(false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
-                        taxValue, year);
+    derive(rows, true, QStringLiteral("Счетоводни разходи за амортизация"), QStringLiteral("ЗКПО, чл. 54, ал. 2"),
+           assets.bookedDepreciation(year), year);
+    derive(rows, false, QStringLiteral("Годишни данъчни амортизации"), QStringLiteral("ЗКПО, чл. 54, ал. 1"), tax, year);
+    derive(rows, true, QStringLiteral("Счетоводна балансова стойност на отписани активи"),
+           QStringLiteral("ЗКПО, чл. 66, ал. 1"), book, year);
+    derive(rows, false, QStringLiteral("Данъчна стойност на отписани активи"), QStringLiteral("ЗКПО, чл. 66, ал. 2"),
+           taxValue, year);
+    return rows;
+}
+
+// The rows the receivables give: an impairment is added back when booked and taken off when its receivable is paid
+// or written off on the conditions of ЗКПО чл. 37; a write-off without them is not an expense for tax until then.
+QList<TaxAdjustment> receivableRows(const Database &db, int year)
+{
+    const ImpairmentYear y = ReceivablesService{db, QString()}.impairmentYear(year);
+    QList<TaxAdjustment> rows;
+    derive(rows, true, QStringLiteral("Разходи от обезценка на вземания"), QStringLiteral("ЗКПО, чл. 34"), y.impaired,
+           year, true);
+    derive(rows, false, QStringLiteral("Възстановена обезценка на платени вземания"), QStringLiteral("ЗКПО, чл. 34"),
+           y.reversed, year, true);
+    derive(rows, false, QStringLiteral("Обезценка на отписани вземания"), QStringLiteral("ЗКПО, чл. 34 и 37"),
+           y.writtenOff, year, true);
+    derive(rows, true, QStringLiteral("Отписани вземания без условията на чл. 37"), QStringLiteral("ЗКПО, чл. 37"),
+           y.expensedWithout, year, true);
     return rows;
 }
 
@@ -157,7 +174,7 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
     c.rate = legal::decimal(db_, QStringLiteral("corp.rate"), QDate(year, 12, 31));
     c.posted = postedTax(db_, year).first;
     c.accountingResult = accountingResult(year);
-    c.adjustments = assetRows(db_, year);
+    c.adjustments = assetRows(db_, year) + receivableRows(db_, year);
     Money loss;
     for (const TaxAdjustment &a : adjustments(year)) {
         c.adjustments << a;
@@ -188,8 +205,9 @@ ProfitTaxComputation ProfitTaxService::compute(int year) const
 QList<TaxAdjustment> ProfitTaxService::adjustments(int year) const
 {
     QList<TaxAdjustment> list;
-    QSqlQuery q = db_.exec(QStringLiteral("SELECT id, year, direction, kind, title, basis, amount_cents FROM "
-                                          "tax_adjustments WHERE year = ? ORDER BY direction DESC, id"),
+    QSqlQuery q = db_.exec(QStringLiteral("SELECT id, year, direction, kind, title, basis, amount_cents, "
+                                          "COALESCE(loss_year, 0) FROM tax_adjustments WHERE year = ? "
+                                          "ORDER BY direction DESC, id"),
                            {year});
     while (q.next()) {
         TaxAdjustment a;
@@ -200,6 +218,7 @@ QList<TaxAdjustment> ProfitTaxService::adjustments(int year) const
         a.title = q.value(4).toString();
         a.basis = q.value(5).toString();
         a.amount = Money{q.value(6).toLongLong()};
+        a.lossYear = q.value(7).toInt();
         list << a;
     }
     return list;
@@ -220,22 +239,38 @@ OpResult ProfitTaxService::saveAdjustment(const TaxAdjustment &adjustment) const
             return fail(QStringLiteral("Изберете вид: постоянна или временна разлика, пренесена загуба или друго."));
         if (adjustment.amount.cents <= 0)
             return fail(QStringLiteral("Въведете сумата като положително число; посоката е увеличение или намаление."));
-        if (adjustment.kind == QLatin1String("loss") && adjustment.increase)
+        const bool loss = adjustment.kind == QLatin1String("loss");
+        if (loss && adjustment.increase)
             return fail(QStringLiteral("Пренесената данъчна загуба намалява резултата (ЗКПО, чл. 70 и 71)."));
+        if (loss) {
+            // A tax loss is deducted in the five years after the year it arose.
+            const int from = adjustment.lossYear;
+            if (from == 0)
+                return fail(QStringLiteral("Въведете годината, в която е възникнала данъчната загуба."));
+            if (from >= adjustment.year)
+                return fail(QStringLiteral("Пренася се загуба от минала година: годината на загубата е преди %1.")
+                                .arg(adjustment.year));
+            if (from < adjustment.year - 5)
+                return fail(QStringLiteral("Загубата от %1 г. се приспада до %2 г.: след пет години не се пренася "
+                                           "(ЗКПО, чл. 70).")
+                                .arg(from)
+                                .arg(from + 5));
+        }
 
         const int direction = adjustment.increase ? 1 : -1;
+        const QVariant lossYear = loss ? QVariant(adjustment.lossYear) : QVariant(QMetaType(QMetaType::Int));
         qint64 id = adjustment.id;
         if (id < 1) {
             id = db_.exec(QStringLiteral("INSERT INTO tax_adjustments (year, direction, kind, title, basis, amount_cents, "
-                                         "created_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                         "created_by, loss_year) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                           {adjustment.year, direction, adjustment.kind, title, text(adjustment.basis),
-                           adjustment.amount.cents, user_})
+                           adjustment.amount.cents, user_, lossYear})
                      .lastInsertId()
                      .toLongLong();
         } else {
             db_.exec(QStringLiteral("UPDATE tax_adjustments SET direction = ?, kind = ?, title = ?, basis = ?, "
-                                    "amount_cents = ? WHERE id = ?"),
-                     {direction, adjustment.kind, title, text(adjustment.basis), adjustment.amount.cents, id});
+                                    "amount_cents = ?, loss_year = ? WHERE id = ?"),
+                     {direction, adjustment.kind, title, text(adjustment.basis), adjustment.amount.cents, lossYear, id});
         }
         writeAudit(db_, user_,
                    QStringLiteral("Преобразуване на резултата за %1 г.: %2 %3 с %4")

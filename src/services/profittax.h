@@ -25,13 +25,15 @@ struct TaxAdjustment {
     QString title;
     QString basis;
     Money amount;
-    bool automatic = false; // derived from the fixed assets; never stored
+    int lossYear = 0;             // of a loss carried forward: the year it arose
+    bool automatic = false;       // derived from the books; never stored
+    bool fromReceivables = false; // derived from the impairments and write-offs of receivables, not the assets
 };
 
 struct ProfitTaxComputation {
     int year = 0;
     Money accountingResult;
-    QList<TaxAdjustment> adjustments; // derived rows first, then the stored ones
+    QList<TaxAdjustment> adjustments; // derived rows first (assets, receivables), then the stored ones
     Money increases;                  // loss rows excluded
     Money decreases;
     Money resultBeforeLoss;

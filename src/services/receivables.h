@@ -70,6 +70,21 @@ struct AgeingRow {
     Money total() const { return notDue + upTo30 + upTo60 + upTo90 + over90; }
 };
 
+// What the impairments of receivables, their reversals and the write-offs booked in a year, for the profit tax.
+struct ImpairmentYear {
+    Money impaired;        // impairments booked
+    Money reversed;        // impairments reversed when their receivables were paid
+    Money writtenOff;      // impairments taken out by write-offs on the conditions of ЗКПО, чл. 37
+    Money expensedWithout; // the rest of write-offs, written to expense without those conditions
+};
+
+// The impairment a receivable still holds on one allowance account, and the income account that takes it back.
+struct HeldImpairment {
+    QString allowance;
+    QString income;
+    Money amount;
+};
+
 struct ReceivablesService {
     const Database &db;
     QString user;
@@ -112,11 +127,22 @@ struct ReceivablesService {
     // The open items of the side per partner in five buckets of days past due at the date.
     QList<AgeingRow> ageing(SettlementSide side, const QDate &asOf) const;
 
-    // Impairs an unpaid receivable by at most its remainder; the item stays open.
+    // Impairs an unpaid receivable by at most its remainder; the item stays open. When the receivable is paid, the
+    // impairment of what is paid goes back from the allowance account to the income account.
     OpResult impair(const QString &key, Money amount, const QDate &date, const QString &expenseAccount,
-                    const QString &allowanceAccount, bool post) const;
-    // Writes off the whole unpaid remainder of a receivable or a payable, settling the item.
-    OpResult writeOff(const QString &key, const QDate &date, const QString &account, bool post) const;
+                    const QString &allowanceAccount, const QString &incomeAccount, bool post) const;
+    // Writes off the whole unpaid remainder of a receivable or a payable, settling the item. Of a receivable, what
+    // is impaired comes off its allowance accounts and the rest goes to the account; `taxConditions`: the write-off
+    // meets the conditions of ЗКПО, чл. 37, and its expense counts for tax.
+    OpResult writeOff(const QString &key, const QDate &date, const QString &account, bool post,
+                      bool taxConditions) const;
+    // The impairment the receivable still holds, by allowance and income account: of posted impairments, less what
+    // payments reversed and write-offs took out.
+    QList<HeldImpairment> heldImpairments(const QString &key) const;
+    // Whether the receivable's limitation of five years has run by the date, counted from its due date (or its date).
+    static bool limitationRun(const OpenItem &item, const QDate &date);
+    // What the year booked, by the date of the documents; a reversal dated in the year takes its document back.
+    ImpairmentYear impairmentYear(int year) const;
 
     // Approval of payment orders: 0, 1 or 2 levels, the second one from an optional amount upwards.
     qint32 approvalLevels() const;

@@ -8,6 +8,8 @@
 #include "services/assets.h"
 #include "services/hr.h"
 
+#include <algorithm>
+
 namespace tuvel::forms {
 
 namespace {
@@ -84,6 +86,8 @@ QVariantMap assetForm(const Env &env, const QString &arg)
                    QStringLiteral("празно = по политиката")),
          hintField(QStringLiteral("taxRate"), QStringLiteral("Данъчна норма, %"), rate(a.taxRate),
                    QStringLiteral("празно = най-високата по ЗКПО")),
+         hintField(QStringLiteral("term"), QStringLiteral("Срок на правото, години"), QString(),
+                   QStringLiteral("кат. VI: норма = 100 % / години")),
          field(QStringLiteral("acc"), QStringLiteral("Натрупана преди програмата"), amount(a.openingAccumulated), Text,
                {}, true),
          hintField(QStringLiteral("until"), QStringLiteral("\u2026до края на месец"),
@@ -123,6 +127,21 @@ QVariantMap assetSubmit(const Env &env, const QString &arg, const QVariantMap &v
     a.cost = *cost;
     a.rate = *rate;
     a.taxRate = *taxRate;
+    QVariantMap termValue;
+    termValue.insert(QStringLiteral("term"), text(values, QStringLiteral("term")));
+    const std::optional<Decimal> term = decimalOrZero(termValue, QStringLiteral("term"));
+    if (!term || term->micros < 0)
+        return error(QStringLiteral("Срокът на правото е в години, например 5."));
+    if (term->micros > 0 && a.taxRate.micros == 0) {
+        if (a.taxCategory != QLatin1String("VI"))
+            return error(QStringLiteral("Срокът на правото определя нормата само в категория VI."));
+        // 100 % over the years of the right, at most the category's maximum.
+        a.taxRate = Decimal{mulDivRound(100000000, 1000000, term->micros)};
+        for (const AssetService::TaxCategory &category : assets.taxCategories()) {
+            if (category.code == a.taxCategory)
+                a.taxRate = std::min(a.taxRate, category.maxRate);
+        }
+    }
     a.openingAccumulated = *accumulated;
     a.openingTaxAccumulated = *accumulated;
     const QString until = text(values, QStringLiteral("until"));

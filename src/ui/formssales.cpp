@@ -53,6 +53,16 @@ QVariantMap payapprovalSubmit(const Env &env, const QString &, const QVariantMap
                 QStringLiteral("Одобрението на плащанията е записано."));
 }
 
+// The first postable account of the class whose name speaks of impairment, or empty.
+QString impairmentAccount(const Database &db, QChar accountClass)
+{
+    return db
+        .scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
+                    + QStringLiteral(" AND code LIKE ? AND name LIKE '%безценк%' ORDER BY code LIMIT 1"),
+                {QString(accountClass) + QLatin1Char('%')})
+        .toString();
+}
+
 QVariantMap claimForm(const Env &env, const QString &arg)
 {
     const std::optional<OpenItem> item = SettlementService{env.db}.item(arg);
@@ -61,9 +71,9 @@ QVariantMap claimForm(const Env &env, const QString &arg)
     const QString rest = (item->amount - item->paid).toString();
     const QVariantList accounts = accountOptions(env.db, false);
     const QString title = QStringLiteral("%1 · %2").arg(item->reference(), item->partnerName);
+    const QDate day = env.workingDate();
     const QVariantMap dateInput =
-        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(env.workingDate()),
-                       FieldType::Text, {}, true),
+        withHint(field(QStringLiteral("date"), QStringLiteral("Дата"), dateText(day), FieldType::Text, {}, true),
                  DatePlaceholder);
     const QVariantMap post =
         field(QStringLiteral("post"), QStringLiteral("Осчетоводи веднага"), false, FieldType::Check, {}, true);
@@ -75,15 +85,17 @@ QVariantMap claimForm(const Env &env, const QString &arg)
                         {dateInput, post,
                          field(QStringLiteral("account"), QStringLiteral("Сметка за прихода от отписаното задължение"),
                                QString(), FieldType::Combo, accounts)});
-    const QString allowance =
-        env.db
-            .scalar(QStringLiteral("SELECT code FROM accounts WHERE ") + acckind::notGroup()
-                    + QStringLiteral(" AND code LIKE '4%' AND name LIKE '%безценк%' ORDER BY code LIMIT 1"))
-            .toString();
+    Money impaired;
+    for (const HeldImpairment &held : ReceivablesService{env.db, {}}.heldImpairments(item->key))
+        impaired += held.amount;
+    const QString held =
+        impaired.cents > 0 ? QStringLiteral(", обезценени %1 EUR").arg(impaired.toString()) : QString();
     return describe(
         title,
-        QStringLiteral("остатък %1 EUR. Обезценка: Дт разход / Кт обезценка. Отписване: Дт избраната сметка / Кт 411.")
-            .arg(rest),
+        QStringLiteral("остатък %1 EUR%2. Обезценка: Дт разход / Кт обезценка; при плащане обезценката на платеното се "
+                       "възстановява в прихода. Отписване: обезценената част Дт обезценка, останалото Дт избраната "
+                       "сметка / Кт 411.")
+            .arg(rest, held),
         QStringLiteral("Създай документа"),
         {field(QStringLiteral("what"), QStringLiteral("Какво се прави"), QStringLiteral("impair"), FieldType::Combo,
                {option(QStringLiteral("impair"), QStringLiteral("Обезценка: разход сега, вземането остава открито")),
@@ -92,10 +104,15 @@ QVariantMap claimForm(const Env &env, const QString &arg)
          withHint(field(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR"), rest, FieldType::Text,
                         {}, true),
                   QStringLiteral("само за обезценка")),
-         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода (при отписване може и обезценката)"),
-               QString(), FieldType::Combo, accounts),
-         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"), allowance,
-               FieldType::Combo, accounts)});
+         field(QStringLiteral("debit"), QStringLiteral("Дебит: сметка за разхода"), QString(), FieldType::Combo,
+               accounts),
+         field(QStringLiteral("allowance"), QStringLiteral("Кредит при обезценка: сметка на обезценката"),
+               impairmentAccount(env.db, QLatin1Char('4')), FieldType::Combo, accounts),
+         field(QStringLiteral("income"), QStringLiteral("Приход при възстановяване на обезценката"),
+               impairmentAccount(env.db, QLatin1Char('7')), FieldType::Combo, accounts),
+         field(QStringLiteral("conditions"),
+               QStringLiteral("При отписване: условията на чл. 37 ЗКПО са налице (давността е изтекла)"),
+               ReceivablesService::limitationRun(*item, day), FieldType::Check, {}, true)});
 }
 
 QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -111,7 +128,7 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
     const QString dated = datedIn(day, env.period) + QLatin1Char('.') + draft;
     const ReceivablesService service{env.db, env.user};
     if (item->side == SettlementSide::Payable)
-        return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post),
+        return done(env, service.writeOff(arg, day, text(values, QStringLiteral("account")), post, false),
                     QStringLiteral("Задължението по %1 е отписано").arg(item->reference()) + dated);
     if (text(values, QStringLiteral("what")) == QLatin1String("impair")) {
         const std::optional<Money> amount = Money::parse(text(values, QStringLiteral("amount")));
@@ -119,10 +136,13 @@ QVariantMap claimSubmit(const Env &env, const QString &arg, const QVariantMap &v
             return error(QStringLiteral("Невалидна сума."));
         return done(env,
                     service.impair(arg, *amount, day, text(values, QStringLiteral("debit")),
-                                   text(values, QStringLiteral("allowance")), post),
+                                   text(values, QStringLiteral("allowance")), text(values, QStringLiteral("income")),
+                                   post),
                     QStringLiteral("Обезценката по %1 е записана").arg(item->reference()) + dated);
     }
-    return done(env, service.writeOff(arg, day, text(values, QStringLiteral("debit")), post),
+    return done(env,
+                service.writeOff(arg, day, text(values, QStringLiteral("debit")), post,
+                                 flag(values, QStringLiteral("conditions"))),
                 QStringLiteral("Вземането по %1 е отписано").arg(item->reference()) + dated);
 }
 

@@ -31,8 +31,8 @@ QVariantMap taxAdjustmentForm(const Env &, const QString &arg)
     return describe(
         QStringLiteral("Преобразуване на резултата за %1 г.").arg(arg),
         QStringLiteral("сума, с която счетоводният финансов резултат се увеличава или намалява за данъчни цели. "
-                       "Амортизациите идват сами от плановете на активите. Пренесена загуба от минали години се "
-                       "приспада до размера на положителния резултат (ЗКПО, чл. 71)."),
+                       "Амортизациите идват сами от активите, обезценките и отписванията — от вземанията. Пренесена "
+                       "загуба от минали години се приспада до размера на положителния резултат (ЗКПО, чл. 70 и 71)."),
         Save,
         {withHint(field(QStringLiteral("title"), QStringLiteral("Какво"), QString()),
                   QStringLiteral("Разходи без документ, глоби, провизии …")),
@@ -45,7 +45,9 @@ QVariantMap taxAdjustmentForm(const Env &, const QString &arg)
                option(QStringLiteral("loss"), QStringLiteral("Пренесена данъчна загуба")),
                option(QStringLiteral("other"), QStringLiteral("Друго"))}),
          half(QStringLiteral("amount"), QStringLiteral("Сума, EUR"), QString()),
-         withHint(half(QStringLiteral("basis"), QStringLiteral("Основание"), QString()), QStringLiteral("ЗКПО, чл. …"))});
+         withHint(half(QStringLiteral("basis"), QStringLiteral("Основание"), QString()), QStringLiteral("ЗКПО, чл. …")),
+         withHint(half(QStringLiteral("lossYear"), QStringLiteral("Година на загубата"), QString()),
+                  QStringLiteral("гггг, само за пренесена загуба"))});
 }
 
 QVariantMap taxAdjustmentSubmit(const Env &env, const QString &arg, const QVariantMap &values)
@@ -54,6 +56,12 @@ QVariantMap taxAdjustmentSubmit(const Env &env, const QString &arg, const QVaria
     if (!amount)
         return error(BadAmount);
     TaxAdjustment a;
+    const QString lossYear = text(values, QStringLiteral("lossYear"));
+    if (!lossYear.isEmpty()) {
+        a.lossYear = yearOf(lossYear);
+        if (a.lossYear < 1)
+            return error(QStringLiteral("Годината на загубата е число, например 2024."));
+    }
     a.year = yearOf(arg);
     a.increase = text(values, QStringLiteral("direction")) != QLatin1String("down");
     a.kind = text(values, QStringLiteral("kind"));

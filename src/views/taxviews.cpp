@@ -24,6 +24,8 @@ Row figure(const QString &label, Money amount, const QString &style, const QStri
 
 QString adjustmentKind(const TaxAdjustment &a)
 {
+    if (a.automatic && a.fromReceivables)
+        return QStringLiteral("обезценка на вземания");
     if (a.automatic)
         return QStringLiteral("амортизационен план");
     if (a.kind == QLatin1String("permanent"))
@@ -31,7 +33,8 @@ QString adjustmentKind(const TaxAdjustment &a)
     if (a.kind == QLatin1String("temporary"))
         return QStringLiteral("временна разлика");
     if (a.kind == QLatin1String("loss"))
-        return QStringLiteral("пренесена загуба");
+        return a.lossYear > 0 ? QStringLiteral("пренесена загуба от %1 г.").arg(a.lossYear)
+                              : QStringLiteral("пренесена загуба");
     return QStringLiteral("друго");
 }
 

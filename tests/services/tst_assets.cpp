@@ -93,6 +93,7 @@ private slots:
     void dueWith_data();
     void dueWith();
     void postedAccrualsOnly();
+    void threeYearPlanEndsInMonth36();
     void eventsSuspensionsAndOutput();
 
 private:
@@ -128,6 +129,11 @@ void TestAssets::saveRefuses_data()
     a.taxCategory = QStringLiteral("VI");
     a.taxRate = Decimal{33333334};
     QTest::newRow("tax rate over the category") << a << "Данъчната норма за категория VI е до 33,333333 %.";
+    a = machine();
+    a.taxCategory = QStringLiteral("VI");
+    a.taxRate = Decimal{0};
+    QTest::newRow("category VI without its rate")
+        << a << "За категория VI въведете данъчната норма: 100 % делено на годините на правото, до 33,333333 %.";
     a = machine();
     a.accountCode = QStringLiteral("205");
     QTest::newRow("missing account") << a << "Няма активна аналитична сметка 205.";
@@ -345,6 +351,25 @@ void TestAssets::dueWith_data()
     QTest::newRow("salvage is no tax matter") << salvage << 2029 << 12 << true << qint64(890000) << qint64(0)
                                               << qint64(12500);
 
+    // 12 000,00 over 3 years: 33,333333 % gives 333,33 a month, and 35 months leave 333,45 for the 36th; at 7 % a
+    // life of 171 3/7 months leaves 1 200,00 − 171 × 7,00 = 3,00 for month 172.
+    FixedAsset threeYears = m;
+    threeYears.rate = Decimal{33333333};
+    threeYears.taxRate = Decimal{33333333};
+    QTest::newRow("3 years, month 35") << threeYears << 2028 << 2 << false << qint64(34 * 33333) << qint64(0)
+                                       << qint64(33333);
+    QTest::newRow("3 years, month 36 takes the rest") << threeYears << 2028 << 3 << false << qint64(35 * 33333)
+                                                      << qint64(0) << qint64(33345);
+    QTest::newRow("3 years, month 36 takes the rest, tax") << threeYears << 2028 << 3 << true << qint64(35 * 33333)
+                                                           << qint64(0) << qint64(33345);
+    FixedAsset sevenPercent = m;
+    sevenPercent.cost = Money{120000};
+    sevenPercent.rate = Decimal{7000000};
+    QTest::newRow("7 %, month 171 a full month") << sevenPercent << 2039 << 6 << false << qint64(170 * 700) << qint64(0)
+                                                 << qint64(700);
+    QTest::newRow("7 %, month 172 the part") << sevenPercent << 2039 << 7 << false << qint64(171 * 700) << qint64(0)
+                                             << qint64(300);
+
     FixedAsset construction = m;
     construction.kind = QStringLiteral("construction");
     QTest::newRow("under construction") << construction << 2025 << 6 << false << qint64(0) << qint64(0) << qint64(0);
@@ -401,19 +426,55 @@ void TestAssets::postedAccrualsOnly()
     b.accrual(a.id, 2025, 7, b.document(2025, 7, true), 15000, 15000);
 
     QCOMPARE(s.accumulatedBefore(a, 2025, 7, false).cents, 16000);
-    QCOMPARE(s.accumulatedBefore(a, 2025, 7, true).cents, 16000);
     QCOMPARE(s.accumulatedBefore(a, 2025, 8, false).cents, 31000);
     QCOMPARE(s.accumulatedBefore(a, 2025, 4, false).cents, 1000);
     // A month left out is not made up later.
     QCOMPARE(s.dueFor(a, 2025, 8, false).cents, 15000);
+    // The tax book follows its plan whatever was posted: 2 000,00 and April to June at 150,00.
+    QCOMPARE(s.accumulatedBefore(a, 2025, 7, true).cents, 2000 + 3 * 15000);
 
     // The last months give what is left of the value.
     b.accrual(a.id, 2031, 12, b.document(2031, 12, true), 1160000, 1161000);
     QCOMPARE(s.dueFor(a, 2032, 1, false).cents, 9000);
-    QCOMPARE(s.dueFor(a, 2032, 1, true).cents, 8000);
     b.accrual(a.id, 2032, 1, b.document(2032, 1, true), 9000, 8000);
     QCOMPARE(s.dueFor(a, 2032, 2, false).cents, 0);
-    QCOMPARE(s.dueFor(a, 2032, 2, true).cents, 0);
+    // Tax: 12 000,00 less the opening 20,00 is 79 months of 150,00 and 130,00 in month 80, November 2031.
+    QCOMPARE(s.dueFor(a, 2031, 10, true).cents, 15000);
+    QCOMPARE(s.dueFor(a, 2031, 11, true).cents, 13000);
+    QCOMPARE(s.dueFor(a, 2031, 12, true).cents, 0);
+}
+
+// 12 000,00 over 3 years from January 2026: 35 months of 333,33 and 333,45 in December 2028, in both books.
+void TestAssets::threeYearPlanEndsInMonth36()
+{
+    Assets b;
+    FixedAsset a = machine();
+    a.taxCategory = QStringLiteral("IV");
+    a.commissionedOn = QDate(2025, 12, 5);
+    a.rate = Decimal{33333333};
+    a.taxRate = Decimal{33333333};
+    a = b.saved(a);
+    const AssetService s = b.service();
+    for (int year = 2026; year <= 2028; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const OpResult r = s.accrue(year, month, true);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+        }
+    }
+    QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM asset_depreciation WHERE year = 2028 AND month = 12")),
+             33345);
+    QCOMPARE(b.count(QStringLiteral("SELECT tax_cents FROM asset_depreciation WHERE year = 2028 AND month = 12")),
+             33345);
+    QCOMPARE(s.accrue(2029, 1, true).error, QStringLiteral("Няма активи за амортизиране през 01.2029."));
+    // 12 × 333,33 = 3 999,96 in 2026 and 2027; 11 × 333,33 + 333,45 = 4 000,08 in 2028; nothing in 2029.
+    const QList<std::pair<int, qint64>> years = {{2026, 399996}, {2027, 399996}, {2028, 400008}, {2029, 0}};
+    for (const auto &[year, cents] : years) {
+        const AssetPlanRow row = s.plan(year).first();
+        QCOMPARE(row.accounting.cents, cents);
+        QCOMPARE(row.tax.cents, cents);
+    }
+    QCOMPARE(s.register_(2028, 12).first().accumulated.cents, 1200000);
+    QCOMPARE(s.register_(2028, 12).first().taxAccumulated.cents, 1200000);
 }
 
 void TestAssets::eventsSuspensionsAndOutput()

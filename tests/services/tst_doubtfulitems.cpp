@@ -1,5 +1,7 @@
 #include "ledgerfixture.h"
 
+#include "services/documents.h"
+#include "services/profittax.h"
 #include "services/receivables.h"
 
 using namespace tuvel;
@@ -14,7 +16,71 @@ struct Doubtful : LedgerBooks {
     qint64 alfa = partner(QStringLiteral("Алфа"));
     qint64 beta = partner(QStringLiteral("Бета"));
 
+    Doubtful()
+    {
+        account(QStringLiteral("491"), QStringLiteral("passive"), QStringLiteral("4"));
+        account(QStringLiteral("699"), QStringLiteral("expense"), QStringLiteral("6"));
+        account(QStringLiteral("709"), QStringLiteral("income"), QStringLiteral("7"));
+    }
+
     ReceivablesService service(const QString &user = Actor) const { return ReceivablesService{d(), user}; }
+    DocumentService documents() const { return DocumentService(d(), Actor, PostingAccounts{}); }
+
+    // Impaired through 699/491, taken back into 709; posted.
+    void impair(const QString &key, qint64 cents, const QDate &date)
+    {
+        const OpResult r = service().impair(key, Money{cents}, date, QStringLiteral("699"), QStringLiteral("491"),
+                                            QStringLiteral("709"), true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+
+    // A bank payment of Алфа posted through the document service, as the bank's statements are.
+    qint64 bankPay(const QString &key, qint64 cents, const QDate &date)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("БИ");
+        in.date = date;
+        in.partnerId = alfa;
+        SettlementInput paid;
+        paid.key = key;
+        paid.amount = Money{cents};
+        in.settlements = {paid};
+        const OpResult r = documents().saveLines(in, {line(QStringLiteral("503"), QStringLiteral("411"), cents, alfa)},
+                                                 true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+
+    // The posted balance of the account, debit positive.
+    qint64 balance(const QString &code) const
+    {
+        return db->scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_code = ?1 THEN amount_cents ELSE 0 END) "
+                                         "- SUM(CASE WHEN credit_code = ?1 THEN amount_cents ELSE 0 END), 0) "
+                                         "FROM ledger_lines WHERE debit_code = ?1 OR credit_code = ?1"),
+                          {code})
+            .toLongLong();
+    }
+
+    QStringList lines(qint64 documentId) const
+    {
+        QStringList list;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT debit_code, credit_code, amount_cents FROM entries "
+                                              "WHERE document_id = ? ORDER BY line_no"),
+                               {documentId});
+        while (q.next())
+            list << QStringLiteral("%1/%2 %3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+        return list;
+    }
+
+    Money held(const QString &key) const
+    {
+        Money sum;
+        for (const HeldImpairment &h : service().heldImpairments(key))
+            sum += h.amount;
+        return sum;
+    }
 
     qint64 balance411(qint64 partnerId) const
     {
@@ -65,6 +131,11 @@ private slots:
     void ageingMatchesLedger();
     void impairment();
     void writeOffs();
+    void writeOffTakesTheImpairment();
+    void paymentReversesImpairment_data();
+    void paymentReversesImpairment();
+    void profitTaxRows_data();
+    void profitTaxRows();
     void approvals();
     void rights();
 };
@@ -135,7 +206,7 @@ void TestDoubtfulItems::impairment()
     const QString payable =
         LedgerBooks::docKey(b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 1, 5), 5000, 0));
     const auto impair = [&](const QString &k, qint64 cents, const QString &expense, const QString &allowance) {
-        return b.service().impair(k, Money{cents}, AsOf, expense, allowance, true).error;
+        return b.service().impair(k, Money{cents}, AsOf, expense, allowance, QStringLiteral("702"), true).error;
     };
     QCOMPARE(impair(key, 6001, QStringLiteral("629"), QStringLiteral("504")),
              QStringLiteral("Обезценката е до остатъка по вземането: 60,00 EUR."));
@@ -163,13 +234,13 @@ void TestDoubtfulItems::writeOffs()
 
     // A draft payment blocks the write-off until it is gone.
     const qint64 draft = b.payByAlfa(key, 1000, false);
-    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true).error,
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true, false).error,
              QStringLiteral("По %1 има плащане в чернова. Осчетоводете го или го изтрийте.").arg(reference));
     b.db->exec(QStringLiteral("DELETE FROM documents WHERE id = ?"), {draft});
-    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("nope"), true).error,
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("nope"), true, false).error,
              QStringLiteral("Изберете сметката, за чиято сметка се отписва вземането (разход или обезценка)."));
 
-    const OpResult done = b.service().writeOff(key, AsOf, QStringLiteral("629"), true);
+    const OpResult done = b.service().writeOff(key, AsOf, QStringLiteral("629"), true, false);
     QCOMPARE(done.error, QString());
     QVERIFY(!b.isOpen(key));
     QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '629' "
@@ -177,14 +248,14 @@ void TestDoubtfulItems::writeOffs()
                      {done.id}),
              6000);
     QCOMPARE(b.balance411(b.alfa), 0);
-    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true).error,
+    QCOMPARE(b.service().writeOff(key, AsOf, QStringLiteral("629"), true, false).error,
              QStringLiteral("Изберете неплатено вземане или задължение."));
-    QCOMPARE(b.service().impair(key, Money{100}, AsOf, QStringLiteral("629"), QStringLiteral("504"), true).error,
+    QCOMPARE(b.service().impair(key, Money{100}, AsOf, QStringLiteral("629"), QStringLiteral("504"), QStringLiteral("702"), true).error,
              QStringLiteral("Изберете неплатено вземане."));
 
     // A payable is debited to 401 and credited to the income account.
     const qint64 bill = b.invoice(QStringLiteral("ФП"), DocKind::Buy, b.beta, QDate(2026, 1, 5), 5000, 0);
-    const OpResult payable = b.service().writeOff(LedgerBooks::docKey(bill), AsOf, QStringLiteral("702"), true);
+    const OpResult payable = b.service().writeOff(LedgerBooks::docKey(bill), AsOf, QStringLiteral("702"), true, false);
     QCOMPARE(payable.error, QString());
     QCOMPARE(b.count(QStringLiteral("SELECT amount_cents FROM entries WHERE document_id = ? AND debit_code = '401' "
                                     "AND credit_code = '702'"),
@@ -194,6 +265,176 @@ void TestDoubtfulItems::writeOffs()
                 .toString()
                 .startsWith(QStringLiteral("Отписване на задължение по ")));
     QVERIFY(b.service().ageing(SettlementSide::Payable, AsOf).isEmpty());
+}
+
+// Invoice of 1 200,00 impaired by 600,00 and written off: 600,00 off 491, the other 600,00 to the expense 699.
+void TestDoubtfulItems::writeOffTakesTheImpairment()
+{
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 10), 120000, 0, QDate(2026, 2, 9)));
+    b.impair(key, 60000, QDate(2026, 3, 31));
+    QCOMPARE(b.balance(QStringLiteral("491")), -60000);
+
+    const QString before = tuvel::test::snapshot(b.d());
+    QCOMPARE(b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("491"), true, true).error,
+             QStringLiteral("Обезценените 600,00 EUR се отписват от сметка 491; изберете сметка за разхода за "
+                            "останалите 600,00 EUR."));
+    QCOMPARE(tuvel::test::snapshot(b.d()), before);
+
+    const OpResult done = b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("699"), true, true);
+    QVERIFY2(done.ok(), qPrintable(done.error));
+    QCOMPARE(b.lines(done.id), (QStringList{QStringLiteral("491/411 60000"), QStringLiteral("699/411 60000")}));
+    QVERIFY(!b.isOpen(key));
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("411")), 0);
+    QCOMPARE(b.balance(QStringLiteral("699")), 120000); // 600,00 impaired + 600,00 written off
+    QCOMPARE(b.balance(QStringLiteral("709")), 0);      // a write-off is no payment: nothing reversed
+    QCOMPARE(b.held(key), Money{});
+
+    // Impaired whole (500,00), the write-off takes all of it off 491 and nothing to expense.
+    const QString whole = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 12), 50000, 0, QDate(2026, 2, 11)));
+    b.impair(whole, 50000, QDate(2026, 3, 31));
+    const OpResult gone = b.service().writeOff(whole, QDate(2026, 4, 30), QStringLiteral("699"), false, false);
+    QVERIFY2(gone.ok(), qPrintable(gone.error));
+    QCOMPARE(b.lines(gone.id), QStringList{QStringLiteral("491/411 50000")});
+    QCOMPARE(b.held(whole), Money{50000}); // a draft takes nothing out yet
+    QVERIFY(b.documents().post(gone.id).ok());
+    QCOMPARE(b.held(whole), Money{});
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("709")), 0);
+}
+
+void TestDoubtfulItems::paymentReversesImpairment_data()
+{
+    QTest::addColumn<qint64>("invoice");
+    QTest::addColumn<qint64>("paidBefore"); // before the impairment, no impairment to reverse
+    QTest::addColumn<qint64>("impaired");
+    QTest::addColumn<QList<qint64>>("payments");
+    QTest::addColumn<QList<qint64>>("reversed"); // each payment's reversal
+    QTest::newRow("paid in full") << qint64(120000) << qint64(0) << qint64(60000) << QList<qint64>{120000}
+                                  << QList<qint64>{60000};
+    // 600,00 × 400,00 / 1 200,00 = 200,00; the payment that clears the item takes the other 400,00.
+    QTest::newRow("paid in two parts") << qint64(120000) << qint64(0) << qint64(60000) << QList<qint64>{40000, 80000}
+                                       << QList<qint64>{20000, 40000};
+    // 200,00 paid before leaves 1 000,00 impaired by 500,00: 500,00 × 300,00 / 1 000,00 = 150,00, then the rest.
+    QTest::newRow("part paid before the impairment") << qint64(120000) << qint64(20000) << qint64(50000)
+                                                     << QList<qint64>{30000, 70000} << QList<qint64>{15000, 35000};
+    // 100,00 × 100,00 / 300,00 = 33,333 → 33,33; the payment that clears the item takes the other 66,67.
+    QTest::newRow("shares rounded") << qint64(30000) << qint64(0) << qint64(10000) << QList<qint64>{10000, 20000}
+                                    << QList<qint64>{3333, 6667};
+}
+
+void TestDoubtfulItems::paymentReversesImpairment()
+{
+    QFETCH(qint64, invoice);
+    QFETCH(qint64, paidBefore);
+    QFETCH(qint64, impaired);
+    QFETCH(QList<qint64>, payments);
+    QFETCH(QList<qint64>, reversed);
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2026, 1, 10), invoice, 0, QDate(2026, 2, 9)));
+    if (paidBefore > 0)
+        b.bankPay(key, paidBefore, QDate(2026, 2, 20));
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    b.impair(key, impaired, QDate(2026, 3, 31));
+
+    qint64 back = 0;
+    qint64 last = 0;
+    for (int i = 0; i < payments.size(); ++i) {
+        const QDate on(2026, 5 + i, 15);
+        last = b.bankPay(key, payments.at(i), on);
+        QCOMPARE(b.lines(last), (QStringList{QStringLiteral("503/411 %1").arg(payments.at(i)),
+                                             QStringLiteral("491/709 %1").arg(reversed.at(i))}));
+        // In the payment's own month: the line is the payment's.
+        QCOMPARE(b.count(QStringLiteral("SELECT COUNT(*) FROM ledger_lines WHERE document_id = ? AND doc_date = ? "
+                                        "AND debit_code = '491'"),
+                         {last, isoDate(on)}),
+                 1);
+        back += reversed.at(i);
+        QCOMPARE(b.balance(QStringLiteral("491")), back - impaired);
+        QCOMPARE(b.held(key), Money{impaired - back});
+    }
+    QVERIFY(!b.isOpen(key));
+    QCOMPARE(b.balance(QStringLiteral("491")), 0);
+    QCOMPARE(b.balance(QStringLiteral("709")), -impaired);
+    QCOMPARE(b.balance(QStringLiteral("699")) + b.balance(QStringLiteral("709")), 0); // nothing left in the result
+
+    // The last payment reversed: its reversal of the impairment goes with it.
+    QVERIFY(b.documents().storno(last, QDate(2026, 12, 1)).ok());
+    QCOMPARE(b.held(key), Money{reversed.last()});
+    QCOMPARE(b.balance(QStringLiteral("491")), -reversed.last());
+}
+
+void TestDoubtfulItems::profitTaxRows_data()
+{
+    QTest::addColumn<QDate>("impairedOn"); // 600,00 of the invoice of 1 200,00 dated 10.11.2025; invalid: none
+    QTest::addColumn<bool>("paid");        // in full on 15.05.2026
+    QTest::addColumn<int>("writeOff");     // on 30.04.2026: 0 none, 1 on the conditions of чл. 37, 2 without
+    QTest::addColumn<qint64>("result");    // the accounting result of 2026
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<qint64>("taxResult");
+    const QDate march(2026, 3, 31);
+    const QDate december(2025, 12, 15);
+    const QString impairment = QStringLiteral("+60000 Разходи от обезценка на вземания · ЗКПО, чл. 34");
+    // Impairment 600,00 expensed and added back: no tax effect in the year.
+    QTest::newRow("impairment") << march << false << 0 << qint64(-60000) << QStringList{impairment} << qint64(0);
+    // Reversed at the payment: 709 600,00 is no income for tax.
+    QTest::newRow("impaired and paid") << march << true << 0 << qint64(0)
+                                       << QStringList{impairment,
+                                                      QStringLiteral("-60000 Възстановена обезценка на платени "
+                                                                     "вземания · ЗКПО, чл. 34")}
+                                       << qint64(0);
+    QTest::newRow("impaired in 2025, paid") << december << true << 0 << qint64(60000)
+                                            << QStringList{QStringLiteral("-60000 Възстановена обезценка на платени "
+                                                                          "вземания · ЗКПО, чл. 34")}
+                                            << qint64(0);
+    // −600,00 impaired − 600,00 written off = −1 200,00; on the conditions both count for tax.
+    QTest::newRow("written off on the conditions")
+        << march << false << 1 << qint64(-120000)
+        << QStringList{impairment, QStringLiteral("-60000 Обезценка на отписани вземания · ЗКПО, чл. 34 и 37")}
+        << qint64(-120000);
+    // Without them neither does: 600,00 stays added back and the 600,00 written off is added back too.
+    QTest::newRow("written off without the conditions")
+        << march << false << 2 << qint64(-120000)
+        << QStringList{impairment,
+                       QStringLiteral("+60000 Отписани вземания без условията на чл. 37 · ЗКПО, чл. 37")}
+        << qint64(0);
+    QTest::newRow("impaired in 2025, written off on the conditions")
+        << december << false << 1 << qint64(-60000)
+        << QStringList{QStringLiteral("-60000 Обезценка на отписани вземания · ЗКПО, чл. 34 и 37")} << qint64(-120000);
+    QTest::newRow("not impaired, written off on the conditions") << QDate() << false << 1 << qint64(-120000)
+                                                                 << QStringList{} << qint64(-120000);
+    QTest::newRow("not impaired, written off without the conditions")
+        << QDate() << false << 2 << qint64(-120000)
+        << QStringList{QStringLiteral("+120000 Отписани вземания без условията на чл. 37 · ЗКПО, чл. 37")} << qint64(0);
+}
+
+void TestDoubtfulItems::profitTaxRows()
+{
+    QFETCH(QDate, impairedOn);
+    QFETCH(bool, paid);
+    QFETCH(int, writeOff);
+    Doubtful b;
+    const QString key = LedgerBooks::docKey(b.sale(b.alfa, QDate(2025, 11, 10), 120000, 0, QDate(2025, 12, 10)));
+    if (impairedOn.isValid())
+        b.impair(key, 60000, impairedOn);
+    if (paid)
+        b.bankPay(key, 120000, QDate(2026, 5, 15));
+    if (writeOff != 0)
+        QVERIFY(b.service().writeOff(key, QDate(2026, 4, 30), QStringLiteral("699"), true, writeOff == 1).ok());
+
+    const ProfitTaxComputation c = ProfitTaxService(b.d(), Actor).compute(2026);
+    QTEST(c.accountingResult.cents, "result");
+    QStringList rows;
+    for (const TaxAdjustment &a : c.adjustments) {
+        QVERIFY(a.automatic && a.fromReceivables && a.kind == QLatin1String("temporary"));
+        rows << QStringLiteral("%1%2 %3 · %4")
+                    .arg(a.increase ? QLatin1Char('+') : QLatin1Char('-'))
+                    .arg(a.amount.cents)
+                    .arg(a.title, a.basis);
+    }
+    QTEST(rows, "rows");
+    QTEST(c.taxResult.cents, "taxResult");
 }
 
 void TestDoubtfulItems::approvals()
@@ -257,7 +498,7 @@ void TestDoubtfulItems::rights()
     b.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role) VALUES ('ana', 'Ана', 'clerk')"));
     const QString ana = QStringLiteral("Ана");
     // Writing off needs the posting right even when the document is only saved as a draft.
-    QCOMPARE(b.service(ana).writeOff(key, AsOf, QStringLiteral("629"), false).error,
+    QCOMPARE(b.service(ana).writeOff(key, AsOf, QStringLiteral("629"), false, false).error,
              b.refusal(ana, QStringLiteral("sales.post")));
     QCOMPARE(b.service(ana).approve(order).error, b.refusal(ana, QStringLiteral("bank.approve")));
     QCOMPARE(b.service(ana).setApproval(1, std::nullopt).error, b.refusal(ana, QStringLiteral("admin.settings")));

@@ -1,5 +1,6 @@
 #include "postfixture.h"
 
+#include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/profittax.h"
 
@@ -38,7 +39,15 @@ struct TaxBooks : PostBooks {
         return r.id;
     }
 
-    void adjust(int year, bool increase, const QString &kind, qint64 cents)
+    // A stored adjustment; a loss of the year before unless its year is given.
+    void adjust(int year, bool increase, const QString &kind, qint64 cents, int lossYear = 0)
+    {
+        const OpResult r = tax().saveAdjustment(adjustment(year, increase, kind, cents, lossYear));
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+    }
+
+    static TaxAdjustment adjustment(int year, bool increase, const QString &kind, qint64 cents, int lossYear = 0)
     {
         TaxAdjustment a;
         a.year = year;
@@ -46,9 +55,9 @@ struct TaxBooks : PostBooks {
         a.kind = kind;
         a.title = QStringLiteral("Ред ") + kind;
         a.amount = Money{cents};
-        const OpResult r = tax().saveAdjustment(a);
-        if (!r.ok())
-            qFatal("%s", qPrintable(r.error));
+        if (kind == QLatin1String("loss"))
+            a.lossYear = lossYear != 0 ? lossYear : year - 1;
+        return a;
     }
 
     int documents() const { return count(QStringLiteral("SELECT COUNT(*) FROM documents")); }
@@ -61,6 +70,8 @@ class TestProfitTax : public QObject {
 
 private slots:
     void yearWorkedByHand();
+    void assetsAndLosses_data();
+    void assetsAndLosses();
     void lossLimitedByBase_data();
     void lossLimitedByBase();
     void emptyYear();
@@ -92,8 +103,9 @@ private slots:
     void withholdingQuarters();
 };
 
-// Revenue 50 000,00, expenses 20 000,00, an asset depreciated 1 800,00 in the accounts and 3 000,00 for tax, a fine of
-// 1 234,56 added back, 500,00 taken off and a loss of 4 000,00 carried forward.
+// Revenue 50 000,00, expenses 20 000,00, an asset depreciated 1 800,00 in the accounts (twelve accruals of 150,00)
+// and 3 000,00 for tax, a fine of 1 234,56 added back, 500,00 taken off and a loss of 4 000,00 of 2023 carried
+// forward.
 void TestProfitTax::yearWorkedByHand()
 {
     TaxBooks b;
@@ -110,17 +122,21 @@ void TestProfitTax::yearWorkedByHand()
     asset.taxRate = Decimal{25000000};
     const OpResult saved = AssetService{b.d(), Chief}.save(asset);
     QVERIFY2(saved.ok(), qPrintable(saved.error));
+    const AssetService assets{b.d(), Chief};
+    for (int month = 1; month <= 12; ++month)
+        QVERIFY(assets.accrue(2026, month, true).ok());
 
     b.order(QDate(2026, 3, 1), QStringLiteral("411"), QStringLiteral("702"), 5000000);
     b.order(QDate(2026, 4, 1), QStringLiteral("602"), QStringLiteral("401"), 2000000);
     b.order(QDate(2025, 4, 1), QStringLiteral("411"), QStringLiteral("702"), 777700); // another year
     b.adjust(2026, true, QStringLiteral("permanent"), 123456);
     b.adjust(2026, false, QStringLiteral("other"), 50000);
-    b.adjust(2026, false, QStringLiteral("loss"), 400000);
+    b.adjust(2026, false, QStringLiteral("loss"), 400000, 2023);
     b.adjust(2025, true, QStringLiteral("permanent"), 99999); // another year
 
+    // 50 000,00 − 20 000,00 − 1 800,00.
     ProfitTaxComputation c = b.tax().compute(2026);
-    QCOMPARE(c.accountingResult, Money{3000000});
+    QCOMPARE(c.accountingResult, Money{2820000});
     QCOMPARE(c.adjustments.size(), 5);
     QVERIFY(c.adjustments.at(0).automatic && c.adjustments.at(0).increase);
     QCOMPARE(c.adjustments.at(0).amount, Money{180000}); // 12 × 150,00
@@ -129,25 +145,26 @@ void TestProfitTax::yearWorkedByHand()
     QCOMPARE(c.adjustments.at(2).kind, QStringLiteral("permanent"));
     QCOMPARE(c.increases, Money{180000 + 123456});
     QCOMPARE(c.decreases, Money{300000 + 50000});
-    QCOMPARE(c.resultBeforeLoss, Money{2953456});
+    // 28 200,00 + 3 034,56 − 3 500,00 = 27 734,56; less the loss, 23 734,56.
+    QCOMPARE(c.resultBeforeLoss, Money{2773456});
     QCOMPARE(c.lossDeducted, Money{400000});
-    QCOMPARE(c.taxResult, Money{2553456});
+    QCOMPARE(c.taxResult, Money{2373456});
     QCOMPARE(c.rate, Decimal{10000000});
-    QCOMPARE(c.tax, Money{255346}); // 2 553,456 rounded half away from zero
+    QCOMPARE(c.tax, Money{237346}); // 2 373,456 rounded half away from zero
     QCOMPARE(c.posted, Money{0});
     QCOMPARE(c.temporaryNet, Money{-120000});
     QCOMPARE(c.deferredTax, Money{-12000});
 
     const OpResult first = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
     QVERIFY2(first.ok(), qPrintable(first.error));
-    QCOMPARE(b.lines(first.id), QStringList{QStringLiteral("691/4541 255346 Начислен корпоративен данък")});
+    QCOMPARE(b.lines(first.id), QStringList{QStringLiteral("691/4541 237346 Начислен корпоративен данък")});
     QCOMPARE(b.field(QStringLiteral("doc_date"), first.id), QStringLiteral("2026-12-31"));
     QCOMPARE(b.field(QStringLiteral("basis"), first.id),
-             QStringLiteral("Корпоративен данък за 2026 г.: 10 % върху данъчна печалба 25\u00a0534,56"));
+             QStringLiteral("Корпоративен данък за 2026 г.: 10 % върху данъчна печалба 23\u00a0734,56"));
 
     c = b.tax().compute(2026);
-    QCOMPARE(c.accountingResult, Money{3000000}); // the tax on 691 is added back
-    QCOMPARE(c.posted, Money{255346});
+    QCOMPARE(c.accountingResult, Money{2820000}); // the tax on 691 is added back
+    QCOMPARE(c.posted, Money{237346});
     const int docs = b.documents();
     QCOMPARE(b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true).error,
              QStringLiteral("Корпоративният данък за 2026 г. вече е начислен."));
@@ -155,12 +172,105 @@ void TestProfitTax::yearWorkedByHand()
 
     // 1 000,00 more taken off: the tax falls by 100,00 and a second order reduces it.
     b.adjust(2026, false, QStringLiteral("other"), 100000);
-    QCOMPARE(b.tax().compute(2026).tax, Money{245346});
+    QCOMPARE(b.tax().compute(2026).tax, Money{227346});
     const OpResult second = b.tax().accrue(2026, QStringLiteral("691"), QStringLiteral("4541"), true);
     QVERIFY2(second.ok(), qPrintable(second.error));
     QCOMPARE(b.lines(second.id), QStringList{QStringLiteral("4541/691 10000 Намален корпоративен данък")});
-    QCOMPARE(b.tax().compute(2026).posted, Money{245346});
-    QCOMPARE(b.ledger(QStringLiteral("691")), 245346);
+    QCOMPARE(b.tax().compute(2026).posted, Money{227346});
+    QCOMPARE(b.ledger(QStringLiteral("691")), 227346);
+}
+
+void TestProfitTax::assetsAndLosses_data()
+{
+    QTest::addColumn<qint64>("income");  // revenue beside the asset
+    QTest::addColumn<int>("accrued");    // months accrued from April
+    QTest::addColumn<bool>("sold");      // on 20.08 for 15 000,00
+    QTest::addColumn<int>("lossYear");   // of a loss of 1 000,00 carried forward; 0: none
+    QTest::addColumn<qint64>("booked");  // the depreciation added back
+    QTest::addColumn<qint64>("taxDepreciation");
+    QTest::addColumn<qint64>("bookValue");
+    QTest::addColumn<qint64>("taxValue");
+    QTest::addColumn<qint64>("lossDeducted");
+    QTest::addColumn<qint64>("tax");
+    // A category IV asset of 12 000,00 commissioned on 10.03.2026: 200,00 a month in the accounts (20 %), 500,00 for
+    // tax (50 %), from April. Tax depreciation April to December is 9 × 500,00 = 4 500,00.
+    // Without a sale: 10 000,00 − booked + booked − 4 500,00 = 5 500,00, a tax of 550,00 however many months accrued.
+    QTest::newRow("no month accrued") << qint64(1000000) << 0 << false << 0 << qint64(0) << qint64(450000) << qint64(0)
+                                      << qint64(0) << qint64(0) << qint64(55000);
+    QTest::newRow("three months accrued") << qint64(1000000) << 3 << false << 0 << qint64(60000) << qint64(450000)
+                                          << qint64(0) << qint64(0) << qint64(0) << qint64(55000);
+    QTest::newRow("nine months accrued") << qint64(1000000) << 9 << false << 0 << qint64(180000) << qint64(450000)
+                                         << qint64(0) << qint64(0) << qint64(0) << qint64(55000);
+    // Sold on 20.08: tax depreciation April to July, 2 000,00; tax value 12 000,00 − 2 000,00 = 10 000,00. The result
+    // 15 000,00 − the book value − booked; with the rows 15 000,00 − 2 000,00 − 10 000,00 = 3 000,00, a tax of 300,00.
+    QTest::newRow("sold, none accrued") << qint64(0) << 0 << true << 0 << qint64(0) << qint64(200000) << qint64(1200000)
+                                        << qint64(1000000) << qint64(0) << qint64(30000);
+    QTest::newRow("sold, four months accrued") << qint64(0) << 4 << true << 0 << qint64(80000) << qint64(200000)
+                                               << qint64(1120000) << qint64(1000000) << qint64(0) << qint64(30000);
+    // A loss of 2021 is deducted in 2026, the fifth year after it: 5 500,00 − 1 000,00 = 4 500,00, a tax of 450,00.
+    QTest::newRow("loss of the fifth year before") << qint64(1000000) << 0 << false << 2021 << qint64(0)
+                                                   << qint64(450000) << qint64(0) << qint64(0) << qint64(100000)
+                                                   << qint64(45000);
+    // One of 2020 is past five years: refused, and the tax stays 550,00.
+    QTest::newRow("loss of the sixth year before") << qint64(1000000) << 0 << false << 2020 << qint64(0)
+                                                   << qint64(450000) << qint64(0) << qint64(0) << qint64(0)
+                                                   << qint64(55000);
+}
+
+void TestProfitTax::assetsAndLosses()
+{
+    QFETCH(qint64, income);
+    QFETCH(int, accrued);
+    QFETCH(bool, sold);
+    QFETCH(int, lossYear);
+    TaxBooks b;
+    b.account(QStringLiteral("204"), QStringLiteral("active"));
+    b.account(QStringLiteral("241"), QStringLiteral("passive"));
+    b.account(QStringLiteral("603"), QStringLiteral("expense"));
+    b.account(QStringLiteral("609"), QStringLiteral("expense"));
+    FixedAsset asset;
+    asset.inventoryNo = QStringLiteral("К-1");
+    asset.name = QStringLiteral("Сървър");
+    asset.taxCategory = QStringLiteral("IV");
+    asset.commissionedOn = QDate(2026, 3, 10);
+    asset.cost = Money{1200000};
+    asset.rate = Decimal{20000000};
+    const AssetService assets{b.d(), Chief};
+    const OpResult saved = assets.save(asset);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    b.order(QDate(2026, 3, 10), QStringLiteral("204"), QStringLiteral("401"), 1200000);
+    for (int month = 4; month < 4 + accrued; ++month)
+        QVERIFY(assets.accrue(2026, month, true).ok());
+    if (income > 0)
+        b.order(QDate(2026, 5, 5), QStringLiteral("411"), QStringLiteral("702"), income);
+    if (sold) {
+        const OpResult gone = AssetLife{b.d(), Chief}.dispose(saved.id, QDate(2026, 8, 20), QStringLiteral("sale"),
+                                                            QStringLiteral("609"), true);
+        QVERIFY2(gone.ok(), qPrintable(gone.error));
+        b.order(QDate(2026, 8, 20), QStringLiteral("411"), QStringLiteral("702"), 1500000);
+    }
+    if (lossYear != 0) {
+        const OpResult loss = b.tax().saveAdjustment(TaxBooks::adjustment(2026, false, QStringLiteral("loss"), 100000,
+                                                                          lossYear));
+        QCOMPARE(loss.ok(), lossYear >= 2021);
+    }
+
+    const ProfitTaxComputation c = b.tax().compute(2026);
+    const auto amountOf = [&](const QString &title) {
+        for (const TaxAdjustment &a : c.adjustments) {
+            if (a.title == title)
+                return a.amount.cents;
+        }
+        return qint64(0);
+    };
+    QTEST(amountOf(QStringLiteral("Счетоводни разходи за амортизация")), "booked");
+    QTEST(amountOf(QStringLiteral("Годишни данъчни амортизации")), "taxDepreciation");
+    QTEST(amountOf(QStringLiteral("Счетоводна балансова стойност на отписани активи")), "bookValue");
+    QTEST(amountOf(QStringLiteral("Данъчна стойност на отписани активи")), "taxValue");
+    QTEST(c.lossDeducted.cents, "lossDeducted");
+    QTEST(c.tax.cents, "tax");
+    if (sold)
+        QCOMPARE(assets.asset(saved.id)->disposalTax, Money{1000000});
 }
 
 void TestProfitTax::lossLimitedByBase_data()
@@ -236,18 +346,27 @@ void TestProfitTax::adjustmentRefusals_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<qint64>("amount");
+    QTest::addColumn<int>("lossYear");
     QTest::addColumn<QString>("error");
     const QString title = QStringLiteral("Глоби");
-    QTest::newRow("loss as an increase") << true << QStringLiteral("loss") << title << qint64(100)
+    QTest::newRow("loss as an increase") << true << QStringLiteral("loss") << title << qint64(100) << 2025
                                          << QStringLiteral("Пренесената данъчна загуба намалява резултата (ЗКПО, чл. 70 и 71).");
-    QTest::newRow("amount 0") << true << QStringLiteral("permanent") << title << qint64(0)
+    QTest::newRow("amount 0") << true << QStringLiteral("permanent") << title << qint64(0) << 0
                               << QStringLiteral("Въведете сумата като положително число; посоката е увеличение или намаление.");
-    QTest::newRow("negative amount") << false << QStringLiteral("other") << title << qint64(-5)
+    QTest::newRow("negative amount") << false << QStringLiteral("other") << title << qint64(-5) << 0
                                      << QStringLiteral("Въведете сумата като положително число; посоката е увеличение или намаление.");
-    QTest::newRow("blank title") << true << QStringLiteral("permanent") << QStringLiteral("  \t ") << qint64(100)
+    QTest::newRow("blank title") << true << QStringLiteral("permanent") << QStringLiteral("  \t ") << qint64(100) << 0
                                  << QStringLiteral("Въведете какво е преобразуването.");
-    QTest::newRow("capital kind") << true << QStringLiteral("Permanent") << title << qint64(100)
+    QTest::newRow("capital kind") << true << QStringLiteral("Permanent") << title << qint64(100) << 0
                                   << QStringLiteral("Изберете вид: постоянна или временна разлика, пренесена загуба или друго.");
+    QTest::newRow("loss without its year") << false << QStringLiteral("loss") << title << qint64(100) << 0
+                                           << QStringLiteral("Въведете годината, в която е възникнала данъчната загуба.");
+    QTest::newRow("loss of the year itself") << false << QStringLiteral("loss") << title << qint64(100) << 2026
+                                             << QStringLiteral("Пренася се загуба от минала година: годината на загубата е "
+                                                               "преди 2026.");
+    QTest::newRow("loss of six years before") << false << QStringLiteral("loss") << title << qint64(100) << 2020
+                                              << QStringLiteral("Загубата от 2020 г. се приспада до 2025 г.: след пет "
+                                                                "години не се пренася (ЗКПО, чл. 70).");
 }
 
 void TestProfitTax::adjustmentRefusals()
@@ -256,6 +375,7 @@ void TestProfitTax::adjustmentRefusals()
     QFETCH(QString, kind);
     QFETCH(QString, title);
     QFETCH(qint64, amount);
+    QFETCH(int, lossYear);
     TaxBooks b;
     TaxAdjustment a;
     a.year = 2026;
@@ -263,6 +383,7 @@ void TestProfitTax::adjustmentRefusals()
     a.kind = kind;
     a.title = title;
     a.amount = Money{amount};
+    a.lossYear = lossYear;
     const QString before = snapshot(b.d());
     QTEST(b.tax().saveAdjustment(a).error, "error");
     QCOMPARE(snapshot(b.d()), before);

@@ -137,11 +137,11 @@ struct RightsBooks : PostBooks {
         if (what == QLatin1String("impairment"))
             return ReceivablesService{d(), user}
                 .impair(QStringLiteral("doc:%1").arg(sale), Money{10000}, QDate(2026, 3, 31), QStringLiteral("629"),
-                        QStringLiteral("491"), true)
+                        QStringLiteral("491"), QStringLiteral("702"), true)
                 .error;
         if (what == QLatin1String("write-off"))
             return ReceivablesService{d(), user}
-                .writeOff(QStringLiteral("doc:%1").arg(sale), QDate(2026, 3, 31), QStringLiteral("629"), true)
+                .writeOff(QStringLiteral("doc:%1").arg(sale), QDate(2026, 3, 31), QStringLiteral("629"), true, false)
                 .error;
         return QStringLiteral("no such write");
     }

@@ -38,6 +38,8 @@ private slots:
     void assetCard();
     void emptyRatesTakeTheDefaults_data();
     void emptyRatesTakeTheDefaults();
+    void rightsTermGivesTheRate_data();
+    void rightsTermGivesTheRate();
     void lifeForms();
     void stocktakeForms();
 };
@@ -98,6 +100,45 @@ void TestFormsAssets::emptyRatesTakeTheDefaults()
     const FixedAsset a = *AssetService{c.db(), {}}.asset(1);
     QTEST(a.rate.micros, "rateMicros");
     QTEST(a.taxRate.micros, "taxRateMicros");
+}
+
+void TestFormsAssets::rightsTermGivesTheRate_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("taxRate");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<qint64>("taxRateMicros");
+    QTest::addColumn<QString>("error");
+    // Category VI: 100 % over the years of the right, at most 33 1/3 %.
+    QTest::newRow("5 years: 20 %") << "VI" << "" << "5" << qint64(20000000) << QString();
+    QTest::newRow("2 years: at most 33 1/3 %") << "VI" << "" << "2" << qint64(33333333) << QString();
+    QTest::newRow("a rate typed stays") << "VI" << "10" << "5" << qint64(10000000) << QString();
+    QTest::newRow("neither rate nor term") << "VI" << "" << "" << qint64(0)
+                                           << "За категория VI въведете данъчната норма: 100 % делено на годините на "
+                                              "правото, до 33,333333 %.";
+    QTest::newRow("a term in category II") << "II" << "" << "5" << qint64(0)
+                                           << "Срокът на правото определя нормата само в категория VI.";
+    QTest::newRow("a term that is no number") << "VI" << "" << "пет" << qint64(0)
+                                              << "Срокът на правото е в години, например 5.";
+}
+
+void TestFormsAssets::rightsTermGivesTheRate()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, taxRate);
+    QFETCH(QString, term);
+    QFETCH(QString, error);
+    FormCompany c;
+    const QVariantMap values = machine({{QStringLiteral("category"), category},
+                                        {QStringLiteral("taxRate"), taxRate},
+                                        {QStringLiteral("term"), term}});
+    if (!error.isEmpty()) {
+        c.refused(QStringLiteral("asset:new"), values, error);
+        return;
+    }
+    c.accepted(QStringLiteral("asset:new"), values, QStringLiteral("Активът M-1 е записан."));
+    const AssetService assets{c.db(), {}};
+    QTEST(assets.asset(1)->taxRate.micros, "taxRateMicros");
 }
 
 void TestFormsAssets::lifeForms()

@@ -72,6 +72,18 @@ void TestFormsTax::adjustment()
     QVERIFY(rows.at(0).increase);
     QVERIFY(!rows.at(1).increase);
     QCOMPARE(rows.at(1).amount, Money{12050});
+
+    // A loss carried forward with the year it arose.
+    const QVariantMap loss{{QStringLiteral("title"), QStringLiteral("Загуба")},
+                           {QStringLiteral("direction"), QStringLiteral("down")},
+                           {QStringLiteral("kind"), QStringLiteral("loss")},
+                           {QStringLiteral("amount"), QStringLiteral("300")},
+                           {QStringLiteral("lossYear"), QStringLiteral("година")}};
+    c.refused(QStringLiteral("taxadj:2026"), loss, QStringLiteral("Годината на загубата е число, например 2024."));
+    QVariantMap dated = loss;
+    dated.insert(QStringLiteral("lossYear"), QStringLiteral(" 2021 "));
+    QVERIFY(c.submit(QStringLiteral("taxadj:2026"), dated).value(QStringLiteral("ok")).toBool());
+    QCOMPARE(ProfitTaxService(c.db(), {}).adjustments(2026).last().lossYear, 2021);
 }
 
 void TestFormsTax::accrual()

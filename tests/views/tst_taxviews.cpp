@@ -56,6 +56,7 @@ struct Company : test::ViewCompany {
         a.kind = kind;
         a.title = title;
         a.amount = Money{cents};
+        a.lossYear = kind == QLatin1String("loss") ? 2024 : 0;
         return tax().saveAdjustment(a).id;
     }
 
@@ -132,6 +133,7 @@ void TestTaxViews::profitTaxWorksheet()
     QCOMPARE(fine.actionKey, QStringLiteral("taxadj:delete:%1").arg(fines));
     QCOMPARE(fine.confirm.text, QStringLiteral("„Глоби“ за 200,00 ще бъде изтрито от преобразуването за 2026 г."));
     QCOMPARE(texts(line(t, QStringLiteral("Загуба 2024"))).at(4), QStringLiteral("1") + Nbsp + QStringLiteral("000,00"));
+    QCOMPARE(texts(line(t, QStringLiteral("Загуба 2024"))).at(2), QStringLiteral("пренесена загуба от 2024 г."));
     QCOMPARE(rowsOf(t, QStringLiteral("total")).first().mid(3),
              (QStringList{QStringLiteral("200,00"), QStringLiteral("500,00"), QStringLiteral("−300,00")}));
     QCOMPARE(line(t, QStringLiteral("Приспадната загуба от минали години")).cells.at(5).text,
