@@ -5,6 +5,7 @@
 
 #include "core/audit.h"
 #include "core/plural.h"
+#include "core/safetext.h"
 #include "netfailures.h"
 #include "support.h"
 
@@ -17,13 +18,28 @@ namespace tuvel {
 
 namespace {
 
-// The longest reply line taken; a server that sends more without a line end is not answering.
-constexpr qsizetype MaxReplyLine = 64 * 1024;
+// A reply of more lines or bytes than these is no server's answer: the dialogue ends at the line past them. A
+// server that sends that much without a line end is not answering either.
+constexpr int MaxReplyLines = 128;
+constexpr qsizetype MaxReplyBytes = 64 * 1024;
+// How much of a server's line a message quotes.
+constexpr qsizetype QuotedChars = 200;
 
 MailService::Runner &installedRunner()
 {
     static MailService::Runner runner;
     return runner;
+}
+
+// A line of the server as a message shows it: without hidden characters and cut after QuotedChars.
+QString quoted(const QByteArray &line)
+{
+    QString text = safetext::replaceHidden(QString::fromUtf8(line).trimmed(), QLatin1Char(' '));
+    if (text.size() > QuotedChars) {
+        const qsizetype cut = text.at(QuotedChars - 1).isHighSurrogate() ? QuotedChars - 1 : QuotedChars;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return text;
 }
 
 // One dialogue over one socket.
@@ -34,26 +50,37 @@ public:
     {
     }
 
-    // The code of the next complete reply, 0 when none came in time; its lines' texts into *texts.
+    // The code of the next complete reply, 0 when none came in time or it passed the bounds; its lines' texts into
+    // *texts.
     int reply(QStringList *texts = nullptr)
     {
         const QDeadlineTimer deadline(timeout);
+        last.clear();
+        complete = false;
         QStringList collected;
+        qsizetype bytes = 0;
         for (;;) {
             while (!socket.canReadLine()) {
-                if (socket.bytesAvailable() > MaxReplyLine || deadline.hasExpired() ||
-                    !socket.waitForReadyRead(int(deadline.remainingTime())))
+                if (bytes + socket.bytesAvailable() > MaxReplyBytes)
+                    return pastBound(socket.peek(QuotedChars * 4), false);
+                if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
                     return 0;
             }
-            const QString line = QString::fromUtf8(socket.readLine(MaxReplyLine)).trimmed();
-            collected << line.mid(4);
-            if (line.size() >= 4 && line.at(3) == QLatin1Char('-'))
+            const QByteArray line = socket.readLine(MaxReplyBytes - bytes + 1);
+            bytes += line.size();
+            if (bytes > MaxReplyBytes || !line.endsWith('\n'))
+                return pastBound(line, false);
+            if (collected.size() == MaxReplyLines)
+                return pastBound(line, true);
+            last = line.trimmed();
+            collected << QString::fromUtf8(last.mid(4));
+            if (last.size() >= 4 && last.at(3) == '-')
                 continue;
-            last = line;
+            complete = true;
             if (texts)
                 *texts = collected;
             bool ok = false;
-            const int code = line.left(3).toInt(&ok, 10);
+            const int code = last.left(3).toInt(&ok, 10);
             return ok ? code : 0;
         }
     }
@@ -77,7 +104,19 @@ public:
         return reply(texts);
     }
 
-    QString said() const { return last.isEmpty() ? QStringLiteral("няма отговор в срок") : last; }
+    // The last reply's own words: its final line, or why there is none.
+    QString said() const
+    {
+        if (complete)
+            return quoted(last);
+        if (last.isEmpty())
+            return socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("няма отговор в срок")
+                                                                      : QStringLiteral("сървърът прекъсна връзката");
+        return QStringLiteral("отговорът не дойде цял, последният ред: „%1“").arg(quoted(last));
+    }
+    // The refusal of a step that failed: `refusal`, unless the reply passed the bounds, which says so itself.
+    QString refusal(const QString &text) const { return tooLong.isEmpty() ? text : tooLong; }
+
     // Why the connection or its encryption failed; a wait that ran out leaves the socket without an error.
     QString failure() const
     {
@@ -88,7 +127,21 @@ public:
 
     QSslSocket socket;
     int timeout;
-    QString last;
+
+private:
+    // Ends the dialogue at the line past the bounds, quoting it.
+    int pastBound(const QByteArray &line, bool lines)
+    {
+        tooLong = (lines ? QStringLiteral("Пощенският сървър изпрати отговор от повече от %1 реда").arg(MaxReplyLines)
+                         : QStringLiteral("Пощенският сървър изпрати отговор, по-дълъг от %1 KB,").arg(MaxReplyBytes / 1024))
+                  + QStringLiteral(" и връзката е прекъсната при реда „%1“.").arg(quoted(line));
+        socket.abort();
+        return 0;
+    }
+
+    QByteArray last;       // the last line of the reply read so far
+    bool complete = false; // the reply came whole
+    QString tooLong;
 };
 
 QByteArray ehloLine()
@@ -171,41 +224,41 @@ OpResult MailService::sendVia(const MailSettings &settings, const MailMessage &m
                             .arg(smtp.failure()));
     }
     if (smtp.reply() != 220)
-        return fail(QStringLiteral("Сървърът не отговори като пощенски сървър: %1").arg(smtp.said()));
+        return fail(smtp.refusal(QStringLiteral("Сървърът не отговори като пощенски сървър: %1").arg(smtp.said())));
     QStringList capabilities;
     if (smtp.command(ehloLine(), &capabilities) != 250)
-        return fail(QStringLiteral("Сървърът отказа поздрава: %1").arg(smtp.said()));
+        return fail(smtp.refusal(QStringLiteral("Сървърът отказа поздрава: %1").arg(smtp.said())));
     if (settings.security == QLatin1String("starttls")) {
         if (!offers(capabilities, QStringLiteral("STARTTLS")))
             return fail(QStringLiteral("Сървърът не предлага STARTTLS. Изберете „SSL/TLS“ (обикновено порт 465) в "
                                        "настройките на пощата."));
         if (smtp.command("STARTTLS") != 220)
-            return fail(QStringLiteral("Сървърът отказа STARTTLS: %1").arg(smtp.said()));
+            return fail(smtp.refusal(QStringLiteral("Сървърът отказа STARTTLS: %1").arg(smtp.said())));
         smtp.socket.startClientEncryption();
         if (!smtp.socket.waitForEncrypted(timeoutMs))
             return fail(QStringLiteral("Защитената връзка не се установи: %1").arg(smtp.failure()));
         if (smtp.command(ehloLine(), &capabilities) != 250)
-            return fail(QStringLiteral("Сървърът отказа поздрава след STARTTLS: %1").arg(smtp.said()));
+            return fail(smtp.refusal(QStringLiteral("Сървърът отказа поздрава след STARTTLS: %1").arg(smtp.said())));
     }
     if (!settings.user.isEmpty()) {
         const QString refusal = signIn(smtp, capabilities, settings.user, password);
         if (!refusal.isEmpty())
-            return fail(refusal);
+            return fail(smtp.refusal(refusal));
     }
     if (smtp.command("MAIL FROM:<" + settings.from.toLatin1() + '>') != 250)
-        return fail(QStringLiteral("Сървърът не приема подателя %1: %2").arg(settings.from, smtp.said()));
+        return fail(smtp.refusal(QStringLiteral("Сървърът не приема подателя %1: %2").arg(settings.from, smtp.said())));
     for (const QString &to : message.to) {
         const int code = smtp.command("RCPT TO:<" + to.toLatin1() + '>');
         if (code != 250 && code != 251)
-            return fail(QStringLiteral("Сървърът не приема получателя %1: %2").arg(to, smtp.said()));
+            return fail(smtp.refusal(QStringLiteral("Сървърът не приема получателя %1: %2").arg(to, smtp.said())));
     }
     if (smtp.command("DATA") != 354)
-        return fail(QStringLiteral("Сървърът не приема писмото: %1").arg(smtp.said()));
+        return fail(smtp.refusal(QStringLiteral("Сървърът не приема писмото: %1").arg(smtp.said())));
     const QString messageId = QStringLiteral("<%1@%2>").arg(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                             settings.from.section(QLatin1Char('@'), 1));
     const QByteArray bytes = mailMime(settings, message, QDateTime::currentDateTime(), messageId);
     if (!smtp.write(dotStuffed(bytes)) || smtp.command(".") != 250)
-        return fail(QStringLiteral("Писмото не беше прието: %1").arg(smtp.said()));
+        return fail(smtp.refusal(QStringLiteral("Писмото не беше прието: %1").arg(smtp.said())));
     smtp.command("QUIT");
     smtp.socket.disconnectFromHost();
     return {};

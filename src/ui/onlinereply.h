@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <optional>
+
 namespace onlinereply {
 
 // Keeps, on the reply, why the server's certificate was not trusted, for `failure`.
@@ -31,6 +33,15 @@ inline void limitTime(QNetworkReply *reply, int ms)
     timer->start(ms);
 }
 
+// "отговорът е по-дълъг от N KB" (or MB), the reason of a reply refused for its size.
+inline QString tooLong(qint64 maxBytes)
+{
+    constexpr qint64 Mib = 1024 * 1024;
+    return maxBytes >= Mib && maxBytes % Mib == 0
+               ? QStringLiteral("отговорът е по-дълъг от %1 MB").arg(maxBytes / Mib)
+               : QStringLiteral("отговорът е по-дълъг от %1 KB").arg(maxBytes / 1024);
+}
+
 // Why a reply failed, as a lower-case clause in Bulgarian.
 inline QString failure(const QNetworkReply *reply)
 {
@@ -39,17 +50,33 @@ inline QString failure(const QNetworkReply *reply)
         return certificate;
     if (reply->property("tooSlow").toBool())
         return QStringLiteral("отговорът не дойде цял в срок");
+    if (const qint64 bound = reply->property("pastBound").toLongLong(); bound > 0)
+        return tooLong(bound);
     return tuvel::net::requestFailure(reply->error(),
                                       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
 }
 
-// Aborts the reply once it is longer than `maxBytes`: a reply that long is not the service's.
+// Aborts the reply once it is longer than `maxBytes`: a reply that long is not the service's. The reader still
+// reads at most `maxBytes + 1` (`readBounded`): a reply may end before its progress is told.
 inline void bound(QNetworkReply *reply, qint64 maxBytes)
 {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes)
+        if (received > maxBytes || total > maxBytes) {
+            reply->setProperty("pastBound", maxBytes);
             reply->abort();
+        }
     });
+}
+
+// The body of a finished reply, when it is at most `maxBytes` long; else nothing, and `failure` tells its size.
+inline std::optional<QByteArray> readBounded(QNetworkReply *reply, qint64 maxBytes)
+{
+    QByteArray body = reply->read(maxBytes + 1);
+    if (body.size() > maxBytes) {
+        reply->setProperty("pastBound", maxBytes);
+        return std::nullopt;
+    }
+    return body;
 }
 
 // The controller while the company that a request was started for is still the open one, else null: a reply for

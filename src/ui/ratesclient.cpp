@@ -101,10 +101,13 @@ void RatesClient::handle(QNetworkReply *reply)
     forTask_ = false;
     asProgram_ = false;
     QString failure;
-    if (reply->error() != QNetworkReply::NoError) {
+    // A reply past the bound is refused whole, however it came.
+    const std::optional<QByteArray> body =
+        reply->error() == QNetworkReply::NoError ? onlinereply::readBounded(reply, MaxBytes) : std::nullopt;
+    if (!body) {
         failure = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: %1").arg(onlinereply::failure(reply));
     } else {
-        const QList<ExchangeRate> rates = RateService::parseEcb(reply->readAll(), &failure);
+        const QList<ExchangeRate> rates = RateService::parseEcb(*body, &failure);
         if (!rates.isEmpty()) {
             const OpResult stored = RateService(*app->database(), actor).store(rates);
             if (!stored.ok()) {

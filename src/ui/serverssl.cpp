@@ -1,8 +1,14 @@
 #include "ui/serverssl.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QSslConfiguration>
+#include <QThread>
+#include <QThreadPool>
+
+#include <memory>
 
 #ifndef TUVEL_UPDATE_DOMAIN
 #error "TUVEL_UPDATE_DOMAIN names the update server's domain (set by the build)"
@@ -21,6 +27,17 @@ TestServer &testServer()
     return server;
 }
 #endif
+
+// What the reads of the system's roots did, for the tests.
+struct SystemRootsRead {
+    QAtomicInt reads;
+    QAtomicInt onInterfaceThread;
+};
+SystemRootsRead &systemRootsRead()
+{
+    static SystemRootsRead read;
+    return read;
+}
 
 } // namespace
 
@@ -67,10 +84,39 @@ QList<QSslCertificate> bundledRoots()
     return roots;
 }
 
+QFuture<QList<QSslCertificate>> systemRoots()
+{
+    static const QFuture<QList<QSslCertificate>> roots = [] {
+        auto promise = std::make_shared<QPromise<QList<QSslCertificate>>>();
+        promise->start();
+        QFuture<QList<QSslCertificate>> future = promise->future();
+        QThreadPool::globalInstance()->start([promise] {
+            systemRootsRead().reads.fetchAndAddRelaxed(1);
+            const QCoreApplication *app = QCoreApplication::instance();
+            if (!app || QThread::currentThread() == app->thread())
+                systemRootsRead().onInterfaceThread.storeRelaxed(1);
+            promise->addResult(QSslConfiguration::systemCaCertificates());
+            promise->finish();
+        });
+        return future;
+    }();
+    return roots;
+}
+
+int systemRootReads()
+{
+    return systemRootsRead().reads.loadRelaxed();
+}
+
+bool systemRootsReadAside()
+{
+    return systemRootsRead().onInterfaceThread.loadRelaxed() == 0;
+}
+
 void addRoots(QNetworkRequest &request, const QList<QSslCertificate> &roots)
 {
     QSslConfiguration config = request.sslConfiguration();
-    config.setCaCertificates(QSslConfiguration::systemCaCertificates() + roots);
+    config.setCaCertificates(systemRoots().result() + roots);
     request.setSslConfiguration(config);
 }
 

@@ -7,10 +7,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -34,6 +36,21 @@ QString pastBound(qint64 bytes)
         .arg(QLocale(QLocale::Bulgarian).toString(bytes / (1024 * 1024)));
 }
 const QString TooSlow = QStringLiteral("Инсталаторът не се изтегли в срок. Опитайте отново по-късно.");
+QString stalled(int stallMs)
+{
+    return QStringLiteral("Изтеглянето е спряно: за %1 секунди сървърът изпрати по-малко от %2 KB от инсталатора. "
+                          "Опитайте отново по-късно.")
+        .arg(QLocale(QLocale::Bulgarian).toString(stallMs / 1000.0))
+        .arg(Service::StallBytes / 1024);
+}
+// Why the program takes no update from the address: updates come only over https from the update server.
+QString notOurs(const QUrl &url)
+{
+    const QString address = QString::fromLatin1(url.toEncoded());
+    return url.scheme() != QLatin1String("https")
+               ? QStringLiteral("адресът „%1“ не е защитен (https)").arg(address)
+               : QStringLiteral("адресът „%1“ не е на сървъра за обновления").arg(address);
+}
 
 // Every request of the service: no cache, a transfer time-out, redirects only within the same server, and the update
 // server's roots.
@@ -103,11 +120,44 @@ Service::~Service()
     cancel();
 }
 
+void Service::whenRootsRead(const std::function<void()> &start)
+{
+    const QFuture<QList<QSslCertificate>> roots = ServerSsl::systemRoots();
+    if (roots.isFinished()) {
+        start();
+        return;
+    }
+    auto *watcher = new QFutureWatcher<QList<QSslCertificate>>(this);
+    waiting_ = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, start] {
+        watcher->deleteLater();
+        if (waiting_ != watcher)
+            return;
+        waiting_ = nullptr;
+        start();
+    });
+    watcher->setFuture(roots);
+}
+
 void Service::check(const QString &currentVersion)
 {
     cancel();
     const QUrl url = manifestUrl(QUrl());
-    QNetworkReply *reply = network()->get(request(url, checkTimeoutMs));
+    // The manifest comes only over https from the update server, as the installer does. The refusal comes as an
+    // answer would, after the call.
+    if (!ServerSsl::isOurServer(url)) {
+        QTimer::singleShot(0, this, [this, run = run_, url] {
+            if (run == run_)
+                emit checked(false, Info{}, QStringLiteral("Обновленията не са проверени: %1.").arg(notOurs(url)));
+        });
+        return;
+    }
+    whenRootsRead([this, url, currentVersion] { startCheck(url, currentVersion); });
+}
+
+void Service::startCheck(const QUrl &url, const QString &currentVersion)
+{
+    QNetworkReply *reply = network()->get(request(url, stallMs));
     reply_ = reply;
     onlinereply::limitTime(reply, checkAnswerMs);
     onlinereply::watchCertificate(reply);
@@ -164,17 +214,37 @@ void Service::download(const Info &info, const QString &folder)
     }
     // Installers come only from the update server, over https.
     if (!ServerSsl::isOurServer(info.url)) {
-        finishDownload(false, DownloadFailed);
+        finishDownload(false, QStringLiteral("Инсталаторът не е изтеглен: %1.").arg(notOurs(info.url)));
         return;
     }
     hash_ = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
     writeFailed_ = false;
-    QNetworkReply *reply = network()->get(request(info.url, downloadTimeoutMs));
+    received_ = 0;
+    stallStart_ = 0;
+    limit_ = info.size > 0 ? std::min(info.size, maxInstallerBytes) : maxInstallerBytes;
+    whenRootsRead([this] { startDownload(limit_); });
+}
+
+void Service::startDownload(qint64 limit)
+{
+    QNetworkReply *reply = network()->get(request(info_.url, downloadTimeoutMs));
     reply_ = reply;
     onlinereply::limitTime(reply, downloadAnswerMs);
-    const qint64 limit = info.size > 0 ? std::min(info.size, maxInstallerBytes) : maxInstallerBytes;
     // The refusal names the size the manifest gave, or the program's bound when it gave none within it.
-    reply->setProperty("tooLongText", info.size > 0 && info.size <= maxInstallerBytes ? TooLarge : pastBound(limit));
+    reply->setProperty("tooLongText",
+                       info_.size > 0 && info_.size <= maxInstallerBytes ? TooLarge : pastBound(limit));
+    auto *stall = new QTimer(reply);
+    connect(stall, &QTimer::timeout, this, [this, reply] {
+        if (reply != reply_)
+            return;
+        if (received_ - stallStart_ < StallBytes) {
+            reply->setProperty("stalled", true);
+            reply->abort();
+            return;
+        }
+        stallStart_ = received_;
+    });
+    stall->start(stallMs);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloadRead(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, limit](qint64 received, qint64 total) {
         if (reply != reply_)
@@ -194,7 +264,14 @@ void Service::downloadRead(QNetworkReply *reply)
 {
     if (reply != reply_ || !file_ || !reply->isOpen())
         return;
-    const QByteArray chunk = reply->readAll();
+    // What passes the limit is refused here too: the reply may bring it before its progress is told.
+    const QByteArray chunk = reply->read(limit_ - received_ + 1);
+    if (received_ + chunk.size() > limit_) {
+        reply->setProperty("tooLong", true);
+        reply->abort();
+        return;
+    }
+    received_ += chunk.size();
     hash_->addData(chunk);
     if (file_->write(chunk) != chunk.size() && !writeFailed_) {
         writeFailed_ = true;
@@ -219,6 +296,10 @@ void Service::downloadFinished(QNetworkReply *reply)
     }
     if (reply->property("tooSlow").toBool()) {
         finishDownload(false, TooSlow);
+        return;
+    }
+    if (reply->property("stalled").toBool()) {
+        finishDownload(false, stalled(stallMs));
         return;
     }
     if (reply->error() != QNetworkReply::NoError || statusOf(reply) != 200) {
@@ -257,6 +338,11 @@ void Service::dropFile()
 
 void Service::cancel()
 {
+    ++run_;
+    if (waiting_) {
+        waiting_->deleteLater();
+        waiting_ = nullptr;
+    }
     if (QNetworkReply *reply = reply_) {
         reply_ = nullptr;
         reply->abort();

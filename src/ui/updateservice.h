@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QCryptographicHash;
@@ -37,9 +38,12 @@ public:
     explicit Service(QObject *parent);
     ~Service() override;
 
-    // Transfer time-outs (no data moving for that long) of the manifest and of the installer, and the time the
-    // whole of each may take.
-    int checkTimeoutMs = 15000;
+    // The stall limit: a manifest that sends nothing for that long ends the check, and a download that brings fewer
+    // than StallBytes in any such span of its own ends too, as a server trickling a byte now and then would keep it
+    // open for the hour.
+    int stallMs = 15000;
+    static constexpr qint64 StallBytes = 4 * 1024;
+    // The installer's transfer time-out (no data moving for that long), and the time the whole of each may take.
     int downloadTimeoutMs = 60000;
     int checkAnswerMs = 30000;
     int downloadAnswerMs = 60 * 60 * 1000;
@@ -50,7 +54,7 @@ public:
     void check(const QString &currentVersion);
     // Downloads the offer's installer into the folder; the outcome comes as `downloaded`.
     void download(const Info &info, const QString &folder);
-    // Drops whatever runs, silently; a partly downloaded file is deleted.
+    // Drops whatever runs or waits to start, silently; a partly downloaded file is deleted.
     void cancel();
 
 signals:
@@ -59,6 +63,11 @@ signals:
     void downloaded(bool ok, const QString &path, const QString &error);
 
 private:
+    // Runs `start` once the system's roots are read, unless a cancel comes first: the requests trust them, and their
+    // reading does not stop the window.
+    void whenRootsRead(const std::function<void()> &start);
+    void startCheck(const QUrl &url, const QString &currentVersion);
+    void startDownload(qint64 limit);
     void checkFinished(QNetworkReply *reply, const QUrl &url, const QString &currentVersion);
     void downloadRead(QNetworkReply *reply);
     void downloadFinished(QNetworkReply *reply);
@@ -69,11 +78,16 @@ private:
 
     QNetworkAccessManager *network_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    QPointer<QObject> waiting_; // the wait for the system's roots before a request
+    int run_ = 0;               // of check and download, so that a start or a refusal of a cancelled one does nothing
     Info info_;
     QString target_;
     QFile *file_ = nullptr;
     std::unique_ptr<QCryptographicHash> hash_;
     bool writeFailed_ = false;
+    qint64 limit_ = 0;        // the most of the installer taken
+    qint64 received_ = 0;     // of the installer so far
+    qint64 stallStart_ = 0;   // what had come when the current span of the stall limit began
 };
 
 } // namespace Update

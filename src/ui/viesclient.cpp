@@ -77,9 +77,21 @@ void ViesClient::handle(QNetworkReply *reply)
                                 ? QStringLiteral("няма отговор за %1 секунди").arg(seconds(timeoutMs))
                                 : onlinereply::failure(reply);
         result = {QStringLiteral("error"), QString(), QStringLiteral("VIES не е достъпна: %1").arg(why)};
+    } else if (const std::optional<QByteArray> body = onlinereply::readBounded(reply, MaxBytes);
+               !body || reply->property("pastBound").toLongLong() > 0) {
+        result = {QStringLiteral("error"), QString(),
+                  QStringLiteral("VIES не е достъпна: %1").arg(onlinereply::failure(reply))};
     } else {
-        const QByteArray body = reply->read(MaxBytes + 1);
-        result = body.size() > MaxBytes ? PartnerService::parseViesReply(QByteArray()) : PartnerService::parseViesReply(body);
+        result = PartnerService::parseViesReply(*body);
+        // An answer other than success counts only as the service's own report of an error; any other body of it
+        // is no answer of the service.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool reported =
+            result.status == QLatin1String("error") && result.error != PartnerService::parseViesReply({}).error;
+        if ((status < 200 || status > 299) && !reported)
+            result = {QStringLiteral("error"), QString(),
+                      QStringLiteral("VIES не е достъпна: %1")
+                          .arg(net::requestFailure(QNetworkReply::UnknownServerError, status))};
     }
     const OpResult recorded = PartnerService{*app->database(), app->userName()}.recordVies(partnerId_, result);
     if (!recorded.ok()) {

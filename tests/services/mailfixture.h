@@ -121,6 +121,8 @@ struct ScriptedServer {
     bool held = false;
     std::condition_variable released;
     QList<QPair<QByteArray, QByteArray>> replies;
+    // A command line that begins with `first` is answered with `second` again and again until the client goes.
+    QPair<QByteArray, QByteArray> endless;
     quint16 port = 0;
     QList<QByteArray> lines; // every line received, the message's included
     std::mutex mutex;
@@ -182,6 +184,12 @@ struct ScriptedServer {
                 if (inData && line != ".")
                     continue;
                 inData = false;
+                if (!endless.first.isEmpty() && line.startsWith(endless.first)) {
+                    const QByteArray batch = endless.second.repeated(qMax(qsizetype(1), 65536 / endless.second.size()));
+                    while (socket->write(batch) == batch.size() && socket->waitForBytesWritten(5000)) {
+                    }
+                    return;
+                }
                 QByteArray reply = "500 unknown\r\n";
                 for (const auto &[prefix, answer] : replies) {
                     if (line.startsWith(prefix)) {

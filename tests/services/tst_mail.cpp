@@ -52,6 +52,19 @@ QByteArray sha256(const QByteArray &data)
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
 }
 
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in KiB; -1 when it cannot be read.
+qint64 memoryKib(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 // The header lines of a composed message, up to the first empty line.
 QList<QByteArray> headerLines(const QByteArray &mime)
 {
@@ -283,6 +296,77 @@ private slots:
         QVERIFY(!lines.contains("DATA"));
     }
 
+    // A reply that never ends, in the first EHLO before any encryption: refused at the bound with the line past it,
+    // and the process's memory stays bounded.
+    void endlessReplies_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // sent again and again as the EHLO's reply
+        QTest::addColumn<QString>("error");
+        // 64 KiB hold 63 lines of 4 + 1,020 + 2 = 1,026 bytes (64,638); the 64th passes them, and its first 200
+        // characters are quoted.
+        const QString bytes = QStringLiteral("Пощенският сървър изпрати отговор, по-дълъг от 64 KB, и връзката е "
+                                             "прекъсната при реда „250-%1…“.")
+                                  .arg(QString(196, QLatin1Char('A')));
+        QTest::newRow("long lines") << "250-" + QByteArray(1020, 'A') + "\r\n" << bytes;
+        QTest::newRow("short lines") << QByteArray("250-A\r\n")
+                                     << QStringLiteral("Пощенският сървър изпрати отговор от повече от 128 реда и "
+                                                       "връзката е прекъсната при реда „250-A“.");
+        QTest::newRow("one line without an end") << "250-" + QByteArray(4096, 'A') << bytes;
+    }
+    void endlessReplies()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, error);
+        test::ScriptedServer server;
+        server.endless = {"EHLO", line};
+        server.start();
+        // The peak is measured from here: a kernel without /proc/self/clear_refs keeps the earlier peak, which only
+        // makes the check stricter.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        const qint64 before = memoryKib("VmRSS");
+        QVERIFY(before > 0);
+        QCOMPARE(MailService::sendVia(plain(server.port, QStringLiteral("starttls")), message(), Password, 20000).error,
+                 error);
+        const qint64 peak = memoryKib("VmHWM");
+        QVERIFY2(peak - before < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more at the peak").arg(peak - before)));
+        server.thread.join();
+        QCOMPARE(server.received().size(), 1);
+        QVERIFY(server.received().at(0).startsWith("EHLO "));
+    }
+
+    // A refusal quotes the reply of the step that failed, never an earlier one.
+    void refusalsQuoteTheirOwnReply_data()
+    {
+        QTest::addColumn<QByteArray>("ehlo");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("error");
+        const QByteArray ehlo = "250-scripted\r\n250 HELP\r\n";
+        QTest::newRow("EHLO cut after a line") << QByteArray("250-scripted\r\n") << QByteArray("354 go\r\n")
+                                               << "Сървърът отказа поздрава: отговорът не дойде цял, последният ред: "
+                                                  "„250-scripted“";
+        QTest::newRow("EHLO refused") << QByteArray("250-scripted\r\n554 5.7.1 \x1b[2Jno\r\n") << QByteArray("354 go\r\n")
+                                      << "Сървърът отказа поздрава: 554 5.7.1  [2Jno";
+        QTest::newRow("DATA unanswered") << ehlo << QByteArray("-")
+                                         << "Сървърът не приема писмото: няма отговор в срок";
+        QTest::newRow("DATA refused with a long line")
+            << ehlo << "554 " + QByteArray(300, 'x') + "\r\n"
+            << "Сървърът не приема писмото: 554 " + QString(196, QLatin1Char('x')) + QChar(0x2026);
+    }
+    void refusalsQuoteTheirOwnReply()
+    {
+        QFETCH(QByteArray, ehlo);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, error);
+        test::ScriptedServer server;
+        server.greeting = "220 t ESMTP\r\n";
+        server.replies = {{"EHLO", ehlo}, {"MAIL FROM", "250 ok\r\n"}, {"RCPT TO", "250 2.1.5 ok\r\n"}, {"DATA", data}};
+        server.start();
+        QCOMPARE(MailService::sendVia(plain(server.port), message(), QString(), 500).error, error);
+    }
+
     void signInMechanism_data()
     {
         QTest::addColumn<QByteArray>("auth");
@@ -329,7 +413,7 @@ private slots:
                           {"DATA", "-"}};
         server.start();
         QCOMPARE(MailService::sendVia(plain(server.port), message(), QString(), 300).error,
-                 QStringLiteral("Сървърът не приема писмото: 250 2.1.5 ok"));
+                 QStringLiteral("Сървърът не приема писмото: няма отговор в срок"));
 
         test::ScriptedServer mute;
         mute.greeting.clear();

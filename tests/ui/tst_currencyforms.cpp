@@ -22,6 +22,8 @@ public:
     QByteArray status = "200 OK";
     QByteArray body;
     QStringList paths;
+    // Without it the body ends where the connection does.
+    bool declareLength = true;
 
     FeedServer()
     {
@@ -31,8 +33,10 @@ public:
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray request = socket->readAll();
                     paths << QString::fromLatin1(request.split(' ').value(1));
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    const QByteArray length =
+                        declareLength ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray();
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\n" + length
+                                  + "Connection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -110,14 +114,26 @@ void TestCurrencyForms::refusedReplies_data()
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("declareLength");
     const QByteArray file = bankFile();
+    // The bank's file with a comment after it that makes it `size` bytes long: valid rates, padded.
+    const auto padded = [&file](qint64 size) { return file + "<!--" + QByteArray(size - file.size() - 7, 'x') + "-->"; };
+    const QString tooLong = QStringLiteral("Курсовете на ЕЦБ не могат да бъдат изтеглени: отговорът е по-дълъг от 1 MB");
+    constexpr qint64 Mib = 1 << 20;
+    QTest::newRow("padded to 1 MiB") << QByteArray("200 OK") << padded(Mib) << "Изтеглени 31 курса на ЕЦБ към 08.07.2022."
+                                     << true;
+    QTest::newRow("padded to 1 MiB and 1,000 B") << QByteArray("200 OK") << padded(Mib + 1000) << tooLong << true;
+    QTest::newRow("padded to 5 MiB") << QByteArray("200 OK") << padded(5 * Mib) << tooLong << true;
+    QTest::newRow("padded to 20 MiB") << QByteArray("200 OK") << padded(20 * Mib) << tooLong << true;
+    QTest::newRow("padded to 1 MiB and 1 B, no length") << QByteArray("200 OK") << padded(Mib + 1) << tooLong << false;
+    QTest::newRow("padded to 20 MiB, no length") << QByteArray("200 OK") << padded(20 * Mib) << tooLong << false;
     QTest::newRow("truncated") << QByteArray("200 OK") << file.left(file.size() / 2)
-                               << "Файлът на ЕЦБ не може да бъде прочетен: ";
+                               << "Файлът на ЕЦБ не може да бъде прочетен: " << true;
     QTest::newRow("html page") << QByteArray("200 OK") << QByteArray("<html><body>Поддръжка</body></html>")
-                               << "Във файла на ЕЦБ няма курсове.";
-    QTest::newRow("not xml") << QByteArray("200 OK") << QByteArray("USD;1.09\n") << "Файлът на ЕЦБ не може да бъде прочетен: ";
+                               << "Във файла на ЕЦБ няма курсове." << true;
+    QTest::newRow("not xml") << QByteArray("200 OK") << QByteArray("USD;1.09\n") << "Файлът на ЕЦБ не може да бъде прочетен: " << true;
     QTest::newRow("server error") << QByteArray("500 Internal Server Error") << file
-                                  << "Курсовете на ЕЦБ не могат да бъдат изтеглени: ";
+                                  << "Курсовете на ЕЦБ не могат да бъдат изтеглени: сървърът отговори с код 500" << true;
 }
 
 void TestCurrencyForms::refusedReplies()
@@ -125,21 +141,28 @@ void TestCurrencyForms::refusedReplies()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
+    QFETCH(bool, declareLength);
     test::FormCompany c;
     FeedServer server;
     server.status = status;
     server.body = body;
+    server.declareLength = declareLength;
     RatesClient client;
     client.setServer(server.url());
     QSignalSpy finished(&client, &RatesClient::finished);
     const QString before = test::snapshot(c.db());
     client.fetch();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    const bool stored = message.startsWith(QStringLiteral("Изтеглени "));
+    QCOMPARE(finished.at(0).at(0).toBool(), stored);
     const QString said = finished.at(0).at(1).toString();
     QVERIFY2(message.endsWith(QLatin1Char(' ')) ? said.startsWith(message) && said.size() > message.size() : said == message,
              qPrintable(said));
-    QCOMPARE(test::snapshot(c.db()), before);
+    if (stored)
+        QCOMPARE(c.db().scalar(QStringLiteral("SELECT COUNT(*) FROM exchange_rates WHERE rate_date = '2022-07-08'")).toInt(),
+                 31);
+    else
+        QCOMPARE(test::snapshot(c.db()), before);
 }
 
 // The download of the planned task "rates" records how it ended in the task list, and the open task list shows

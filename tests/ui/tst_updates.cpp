@@ -9,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
@@ -58,9 +60,13 @@ private slots:
     void check();
     void download_data();
     void download();
+    void stalls_data();
+    void stalls();
+    void overHttp();
     void cancelledDownload();
     void controller();
     void progressTexts();
+    void systemRootsReadOnce();
 
 private:
     // The server's address for a way of answering ("ok", "slow", …).
@@ -353,7 +359,7 @@ void TestUpdates::check()
         publish(manifest);
     serve(mode, trusted ? root_ : otherRoot_);
     Update::Service service(nullptr);
-    service.checkTimeoutMs = 500; // the slow server sends nothing for 30 s
+    service.stallMs = 500; // the slow server sends nothing for 30 s
     service.checkAnswerMs = 1000; // the trickling one sends a byte every 50 ms
     QSignalSpy checked(&service, &Update::Service::checked);
     service.check(QStringLiteral("1.0.1"));
@@ -448,6 +454,95 @@ void TestUpdates::download()
         QCOMPARE(downloaded[0][1].toString(), QString());
         QVERIFY(!QFile::exists(target));
     }
+}
+
+void TestUpdates::stalls_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<QString>("error");
+    // One byte a second brings one or two in 1.5 s, fewer than the 4 KiB a span of the stall limit must bring.
+    QTest::newRow("one byte a second") << "drip" << 1500
+                                       << "Изтеглянето е спряно: за 1,5 секунди сървърът изпрати по-малко от 4 KB от "
+                                          "инсталатора. Опитайте отново по-късно.";
+    // 2 KiB every 100 ms bring about 20 KiB a second: slow, not stalled.
+    QTest::newRow("slow but steady") << "steady" << 1000 << "";
+}
+
+// A download that brings next to nothing for as long as the stall limit is stopped, its partial file removed; the
+// time the whole download may take stays the hour.
+void TestUpdates::stalls()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, stallMs);
+    QFETCH(QString, error);
+    QByteArray installer;
+    for (int i = 0; i < 6000; ++i)
+        installer += QByteArray::number(i);
+    publish("", installer, QStringLiteral("setup.exe"));
+    serve(mode);
+    const QByteArray hash = QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex();
+    Update::Info info{QStringLiteral("1.0.2"),
+                      QUrl(base(mode).toString() + QStringLiteral("/") + Update::platform() + QStringLiteral("/setup.exe")),
+                      QString::fromLatin1(hash), QString()};
+    Update::Service service(nullptr);
+    service.stallMs = stallMs;
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    service.download(info, dir_.filePath(QStringLiteral("stall")));
+    const QString target = dir_.filePath(QStringLiteral("stall/setup.exe"));
+    QVERIFY(QFile::exists(target));
+    QVERIFY(downloaded.wait(20000));
+    QCOMPARE(downloaded[0][2].toString(), error);
+    QCOMPARE(downloaded[0][0].toBool(), error.isEmpty());
+    if (error.isEmpty())
+        QCOMPARE(Update::fileSha256(target), QString::fromLatin1(hash));
+    else
+        QVERIFY(!QFile::exists(target));
+}
+
+// Neither the manifest nor an installer is fetched from an address that is not https, though a server there offers
+// them.
+void TestUpdates::overHttp()
+{
+    QProcess plain;
+    plain.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TUVEL_UPDATE_SERVER), files_.path(), QStringLiteral("-")});
+    QVERIFY(plain.waitForStarted());
+    QVERIFY(plain.waitForReadyRead(10000));
+    const int port = plain.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+    const QString manifest = "version=1.0.2\nfile=setup.exe\nsha256=" + Sha + "\n";
+    publish(manifest.toLatin1(), "installer", QStringLiteral("setup.exe"));
+    const QString base = QStringLiteral("http://127.0.0.1:%1/ok/updates/orvexa").arg(port);
+    const QUrl url(base + QStringLiteral("/") + Update::platform() + QStringLiteral("/manifest.txt"));
+    // The server does offer the manifest over http.
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    QSignalSpy answered(reply, &QNetworkReply::finished);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(reply->readAll(), manifest.toLatin1());
+    reply->deleteLater();
+
+#ifdef TUVEL_UPDATE_TEST_HOOK
+    ServerSsl::setTestServer(QUrl(base), root_);
+#endif
+    Update::Service service(nullptr);
+    QSignalSpy checked(&service, &Update::Service::checked);
+    service.check(QStringLiteral("1.0.1"));
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(checked[0][0].toBool(), false);
+    QCOMPARE(checked[0][1].value<Update::Info>().version, QString());
+    QCOMPARE(checked[0][2].toString(),
+             QStringLiteral("Обновленията не са проверени: адресът „%1“ не е защитен (https).").arg(url.toString()));
+
+    QSignalSpy downloaded(&service, &Update::Service::downloaded);
+    const QUrl installer(base + QStringLiteral("/") + Update::platform() + QStringLiteral("/setup.exe"));
+    service.download(Update::Info{QStringLiteral("1.0.2"), installer, Sha, QString()}, dir_.filePath(QStringLiteral("http")));
+    QCOMPARE(downloaded.size(), 1);
+    QCOMPARE(downloaded[0][2].toString(),
+             QStringLiteral("Инсталаторът не е изтеглен: адресът „%1“ не е защитен (https).").arg(installer.toString()));
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("http/setup.exe"))));
+    plain.kill();
+    plain.waitForFinished();
 }
 
 void TestUpdates::cancelledDownload()
@@ -581,6 +676,23 @@ void TestUpdates::progressTexts()
     QCOMPARE(updater.progressText(), QStringLiteral("Изтегляне…"));
     QCOMPARE(updater.progress(), 0.0);
     QCOMPARE(progress.size(), 3);
+}
+
+// However many requests the test made, the system's roots were read once, and not on the interface thread.
+void TestUpdates::systemRootsReadOnce()
+{
+    publish("version=1.0.2\nfile=setup.exe\nsha256=" + Sha.toLatin1() + "\n");
+    serve(QStringLiteral("ok"));
+    Update::Service service(nullptr);
+    QSignalSpy checked(&service, &Update::Service::checked);
+    for (int i = 0; i < 2; ++i) {
+        service.check(QStringLiteral("1.0.1"));
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(checked.last()[2].toString(), QString());
+    }
+    QCOMPARE(ServerSsl::systemRootReads(), 1);
+    QVERIFY(ServerSsl::systemRootsReadAside());
+    QCOMPARE(ServerSsl::systemRoots().result(), QSslConfiguration::systemCaCertificates());
 }
 
 QTEST_MAIN(TestUpdates)

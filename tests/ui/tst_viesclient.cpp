@@ -145,8 +145,14 @@ void TestViesClient::answers_data()
                                << "Неразбираем отговор от VIES." << true;
     QTest::newRow("truncated") << QByteArray("200 OK") << answer(true, "X").left(30) << false << "" << ""
                                << "Неразбираем отговор от VIES." << true;
+    QTest::newRow("server error without the service's body")
+        << QByteArray("500 Internal Server Error") << QByteArray("<html>Internal Server Error</html>") << false << ""
+        << "" << "VIES не е достъпна: сървърът отговори с код 500" << true;
+    QTest::newRow("server error with a valid answer") << QByteArray("503 Service Unavailable") << answer(true, "X") << false
+                                                      << "" << "" << "VIES не е достъпна: сървърът отговори с код 503"
+                                                      << true;
     QTest::newRow("too long") << QByteArray("200 OK") << QByteArray(ViesClient::MaxBytes + 10, ' ') + answer(true, "X")
-                              << false << "" << "" << "Неразбираем отговор от VIES." << true;
+                              << false << "" << "" << "VIES не е достъпна: отговорът е по-дълъг от 64 KB" << true;
     QTest::newRow("time-out") << QByteArray() << QByteArray() << true << "" << "" << "VIES не е достъпна: няма отговор за 0,3 секунди" << true;
     QTest::newRow("no server") << QByteArray() << QByteArray() << false << "" << ""
                                << "VIES не е достъпна: сървърът отказа връзката" << true;

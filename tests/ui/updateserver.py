@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The update server of the tests: HTTPS on 127.0.0.1, files from a folder, and a few faulty ways of answering.
 
-Usage: updateserver.py FOLDER CERT KEY. Prints the port it listens on, then serves until killed.
+Usage: updateserver.py FOLDER CERT KEY, or FOLDER - for plain HTTP. Prints the port it listens on, then serves until
+killed.
 The first segment of a path chooses the answer, the rest names the file under FOLDER:
   ok        the file, or 404 when there is none; a file named "slow-*" stops after its first half
   redirect  302 to the same path under "ok" on the host "localhost" (another host for the client)
@@ -10,6 +11,8 @@ The first segment of a path chooses the answer, the rest names the file under FO
   huge      a length of 2 GiB and endless bytes
   endless   no length, endless bytes until the client gives up
   trickle   the headers with the file's length, then one byte of it every 50 ms: never silent, never done
+  drip      the headers with the file's length, then one byte of it a second
+  steady    the headers with the file's length, then 2 KiB of it every 100 ms
 """
 import http.server
 import os
@@ -66,12 +69,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if mode == "slow":
             time.sleep(30)
-        elif mode == "trickle":
+        elif mode in ("trickle", "drip", "steady"):
+            step, pause = {"trickle": (1, 0.05), "drip": (1, 1.0), "steady": (2048, 0.1)}[mode]
             try:
-                for i in range(len(body)):
-                    self.wfile.write(body[i:i + 1])
+                for i in range(0, len(body), step):
+                    self.wfile.write(body[i:i + step])
                     self.wfile.flush()
-                    time.sleep(0.05)
+                    time.sleep(pause)
             except OSError:
                 return
         elif os.path.basename(path).startswith("slow-"):
@@ -88,13 +92,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
-    folder, cert, key = sys.argv[1:4]
+    folder, cert = sys.argv[1:3]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     server.folder = folder
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_port, flush=True)
     server.serve_forever()
 
