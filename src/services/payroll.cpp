@@ -207,6 +207,17 @@ void fundsByRemainder(PayrollRow &row, const std::optional<FundRates> &split)
     row.doo_cents -= row.upf_cents + row.ppf_cents + row.health_cents;
 }
 
+bool Payroll::civil(const PayrollRow &row)
+{
+    return row.profile == QLatin1String("CIV");
+}
+
+Money Payroll::taxable(const PayrollRow &row) const
+{
+    const Money expenses = civil(row) ? percentOf(row.gross_cents, civil_expenses) : Money{};
+    return row.gross_cents - expenses - row.employee_cents;
+}
+
 PayrollRow Payroll::total() const
 {
     PayrollRow sum;
@@ -605,6 +616,7 @@ Payroll PayrollService::calculate(int year, int month) const
     payroll.employer_rate = r.employer;
     payroll.income_tax = r.incomeTax;
     payroll.tzpb_rate = r.tzpb;
+    payroll.civil_expenses = r.civilExpenses;
 
     const int monthDays = workingDays(first, last);
     MonthData data(db, year, month);

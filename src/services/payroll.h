@@ -99,9 +99,15 @@ struct Payroll {
     Decimal employer_rate; // TZPB included
     Decimal income_tax;
     Decimal tzpb_rate;
+    Decimal civil_expenses; // the costs a civil contract's fee is taken less, in percent
 
     // The sums of the money columns, labelled "Общо".
     PayrollRow total() const;
+    // The income the row's tax is worked out on, before reliefs: the gross less the personal contributions and,
+    // for a civil contract, less its costs.
+    Money taxable(const PayrollRow &row) const;
+    // Whether the row is of a civil contract.
+    static bool civil(const PayrollRow &row);
 };
 
 // The percentage of an amount, the rate as a percent (13.78 % = 13,780,000).

@@ -122,7 +122,7 @@ Table payrollView(const Context &ctx)
     for (const PayrollRow &r : p.rows) {
         Row line = row({cell(r.name, QStringLiteral("bold")), cell(r.gross_cents.toString(), Right),
                         cell(r.employee_cents.toString(), Right),
-                        cell((r.gross_cents - r.employee_cents).toString(), Right), cell(r.tax_cents.toString(), Right),
+                        cell(p.taxable(r).toString(), Right), cell(r.tax_cents.toString(), Right),
                         cell(r.net_cents.toString(), QStringLiteral("right bold")),
                         cell(r.employer_cents.toString(), Right)});
         line.docId = p.document_id;
@@ -131,9 +131,12 @@ Table payrollView(const Context &ctx)
     }
     if (!p.rows.isEmpty()) {
         const PayrollRow sum = p.total();
+        Money taxable;
+        for (const PayrollRow &r : p.rows)
+            taxable += p.taxable(r);
         t.rows << totalRow({cell(QStringLiteral("Общо")), cell(sum.gross_cents.toString(), Right),
                          cell(sum.employee_cents.toString(), Right),
-                         cell((sum.gross_cents - sum.employee_cents).toString(), Right),
+                         cell(taxable.toString(), Right),
                          cell(sum.tax_cents.toString(), Right), cell(sum.net_cents.toString(), Right),
                          cell(sum.employer_cents.toString(), Right)});
     }

@@ -47,10 +47,20 @@ QString payslipPage(const CompanyInfo &company, const Payroll &p, const PayrollR
     page += QStringLiteral("<table width=\"60%\" cellpadding=\"4\" style=\"border:1px solid #e3e9e5\">");
     page += moneyRow(QStringLiteral("Брутно възнаграждение"), row.gross_cents, false);
     page += moneyRow(QStringLiteral("Осигурителен доход"), row.insurable_cents, false);
-    page += moneyRow(QStringLiteral("Лични осигурителни вноски (%1 %)").arg(p.employee_rate.toString()),
+    // A civil contract's contributions have rates of their own (none under the minimum wage), its tax is the
+    // advance tax of чл. 65 on the fee less its costs.
+    const bool civil = Payroll::civil(row);
+    if (civil)
+        page += moneyRow(QStringLiteral("Нормативно признати разходи (%1 %)").arg(p.civil_expenses.toString()),
+                         percentOf(row.gross_cents, p.civil_expenses), false);
+    page += moneyRow(civil ? QStringLiteral("Лични осигурителни вноски")
+                           : QStringLiteral("Лични осигурителни вноски (%1 %)").arg(p.employee_rate.toString()),
                      row.employee_cents, false);
-    page += moneyRow(QStringLiteral("Облагаем доход"), row.gross_cents - row.employee_cents, false);
-    page += moneyRow(QStringLiteral("Данък по чл. 42 ЗДДФЛ (%1 %)").arg(p.income_tax.toString()), row.tax_cents, false);
+    page += moneyRow(QStringLiteral("Облагаем доход"), p.taxable(row), false);
+    page += moneyRow((civil ? QStringLiteral("Авансов данък по чл. 65 ЗДДФЛ (%1 %)")
+                            : QStringLiteral("Данък по чл. 42 ЗДДФЛ (%1 %)"))
+                         .arg(p.income_tax.toString()),
+                     row.tax_cents, false);
     page += moneyRow(QStringLiteral("За получаване"), row.net_cents, true);
     page += QStringLiteral("</table><br/><p style=\"color:#5d6b64\">Осигуровки за сметка на работодателя: %1 EUR%2</p>")
                 .arg(row.employer_cents.toString(),

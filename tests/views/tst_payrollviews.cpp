@@ -242,18 +242,19 @@ void TestPayrollViews::payslipsPdf()
     c.hire(QStringLiteral("Мария Иванова"), QStringLiteral("2020-01-01"), 200000,
            QStringLiteral("iban = 'BG80BNBG96611020345678', position = 'Счетоводител'"));
     const qint64 second = c.hire(QStringLiteral("Петър Петров"), QStringLiteral("2021-01-01"), 100000);
+    c.hire(QStringLiteral("Гражданин Колев"), QStringLiteral("2026-06-01"), 100000, QStringLiteral("contract_kind = 'civil'"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("fish.pdf"));
     QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 4242), 0);
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 0), 2);
+    QCOMPARE(views::writePayslips(*c.db, 2026, 6, path, 0), 3);
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
     const QString pages = QString::fromUtf8(text.readAllStandardOutput());
-    QCOMPARE(pages.count(QLatin1Char('\f')), 2); // one page per employee
+    QCOMPARE(pages.count(QLatin1Char('\f')), 3); // one page per employee
     for (const char *expected : {"Фиш за заплата", "м. 06.2026", "Мария Иванова", "Счетоводител · Трудов договор",
                                  "Лични осигурителни вноски (13,78 %)", "Данък по чл. 42 ЗДДФЛ (10 %)",
                                  "превод по сметка", "BG80BNBG96611020345678", "Петър Петров"})
@@ -261,6 +262,14 @@ void TestPayrollViews::payslipsPdf()
     // 1 000,00: net 775,98, and no transfer note without an IBAN.
     QVERIFY(pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("775,98")));
     QVERIFY(!pages.section(QLatin1Char('\f'), 1).contains(QStringLiteral("превод по сметка")));
+    // The civil contract of 1 000,00: costs 25 % = 250,00, insured on 750,00 at 6,58 + 2,2 + 3,2 % = 49,35 + 16,50 +
+    // 24,00 = 89,85; taxable 1 000,00 − 250,00 − 89,85 = 660,15; the advance tax 10 % = 66,015 → 66,02; net 844,13.
+    const QString civil = pages.section(QLatin1Char('\f'), 2).simplified();
+    for (const char *expected : {"Нормативно признати разходи (25 %) 250,00", "Лични осигурителни вноски 89,85",
+                                 "Облагаем доход 660,15", "Авансов данък по чл. 65 ЗДДФЛ (10 %) 66,02",
+                                 "За получаване 844,13"})
+        QVERIFY2(civil.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(!civil.contains(QStringLiteral("чл. 42")));
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {path});
     QVERIFY(fonts.waitForFinished(30000));
