@@ -158,6 +158,7 @@ bool DocumentForm::loadTrade(qint64 id)
         formsession::notifyError(e.message);
         return false;
     }
+    markUnedited();
     emit kindChanged();
     emit fieldsChanged();
     return true;
@@ -248,6 +249,7 @@ bool DocumentForm::load(qint64 id)
         }
         analyticsSignature_.clear();
         setError(QString());
+        markUnedited();
         emit kindChanged();
         emit fieldsChanged();
         return true;
