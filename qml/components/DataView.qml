@@ -23,10 +23,118 @@ Item {
     // The shared columns split the room left by the fixed ones by their shares. Where a share is too narrow for
     // the column's longest text, a fixed column first gives up what its own texts and title do not use; then the
     // columns whose text needs more than their share get what it needs and the others split the rest by their
-    // shares, as far as the room goes. A text is cut only where there is no room. A fixed column of fixed-width texts
-    // (dates, codes) widens to its longest one, by a quarter of its width at most.
+    // shares; where the room is too narrow for them all, it goes where it shows the most texts whole (mostWhole). A
+    // text is cut only where there is no room. A fixed column of fixed-width texts (dates, codes) widens to its
+    // longest one, by a quarter of its width at most. Last, a fixed column whose longest text or title is cut takes
+    // what the shared columns, then the other fixed ones, do not use.
     function columnWidths(columns, inner) {
-        const measured = i => Math.ceil((columns[i].mono ? monoMetrics : metrics).advanceWidth(String(columns[i].longest || ""))) + 4
+        const measures = columns.map(c => measureColumn(c))
+        return widenFixed(columns, measures, sharedWidths(columns, measures, inner))
+    }
+
+    // A text as its cell shows it: in the fixed-width font, or plain where it says so.
+    function measure(look, text) {
+        const font = look.mono ? monoMetrics : look.bold === false ? plainMetrics : metrics
+        return Math.ceil(font.advanceWidth(String(text || ""))) + 4
+    }
+
+    // What the column's texts need: the widths of its longest texts, widest first (the model gives a dozen and the
+    // number of texts; the others are taken as wide as the narrowest given), and of its title.
+    function measureColumn(column) {
+        const texts = column.texts !== undefined ? column.texts : [{ text: column.longest, mono: column.mono, bold: column.bold }]
+        const widths = texts.map(t => measure(t, t.text)).sort((a, b) => b - a)
+        return {
+            longest: widths.length > 0 ? widths[0] : measure(column, ""),
+            widths: widths,
+            count: Math.max(widths.length, column.count !== undefined ? column.count : widths.length),
+            title: Math.ceil(headerMetrics.advanceWidth(String(column.title).toUpperCase())) + 2
+        }
+    }
+
+    // Too little room for every longest text: the room goes, step by step, where it shows the most texts whole for
+    // its width, and what is left to the columns still cut, by their shares.
+    function mostWhole(flexible, measures, needs, free, share) {
+        const result = {}
+        let room = free
+        for (const i of flexible) {
+            result[i] = 80
+            room -= 80
+        }
+        // The texts of a column that a width shows whole.
+        const whole = (i, width) => {
+            const m = measures[i]
+            const wider = m.widths.filter(w => w > width).length
+            return wider === 0 ? m.count : wider === m.widths.length ? 0 : m.count - wider
+        }
+        for (;;) {
+            let best = null
+            for (const i of flexible) {
+                for (const w of measures[i].widths) {
+                    const cost = w - result[i]
+                    if (cost <= 0 || cost > room)
+                        continue
+                    const gain = whole(i, w) - whole(i, result[i])
+                    if (gain > 0 && (!best || gain / cost > best.gain / best.cost))
+                        best = { i: i, width: w, gain: gain, cost: cost }
+                }
+            }
+            if (!best)
+                break
+            result[best.i] = best.width
+            room -= best.cost
+        }
+        const cut = flexible.filter(i => needs[i] > result[i])
+        const shares = cut.reduce((sum, i) => sum + share(i), 0)
+        for (const i of cut)
+            result[i] += Math.max(0, room) * share(i) / Math.max(1, shares)
+        return result
+    }
+
+    function widenFixed(columns, measures, result) {
+        const titled = i => String(columns[i].title) !== ""
+        const wanted = i => Math.max(measures[i].longest, measures[i].title)
+        const lacking = []
+        let lack = 0
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i].width > 0 && titled(i) && wanted(i) > result[i] + 0.5) {
+                lacking.push({ i: i, by: wanted(i) - result[i] })
+                lack += wanted(i) - result[i]
+            }
+        }
+        if (lack === 0)
+            return result
+        // Unused room: of the shared columns above their text's need, then of the fixed ones with a title.
+        for (const shared of [true, false]) {
+            const givers = []
+            let spare = 0
+            for (let i = 0; i < columns.length; ++i) {
+                if ((columns[i].width <= 0) !== shared || (!shared && (!titled(i) || lacking.some(l => l.i === i))))
+                    continue
+                const free = result[i] - Math.max(shared ? 80 : 48, wanted(i))
+                if (free > 0.5) {
+                    givers.push({ i: i, free: free })
+                    spare += free
+                }
+            }
+            const taken = Math.min(spare, lack)
+            if (taken <= 0)
+                continue
+            for (const g of givers)
+                result[g.i] -= taken * g.free / spare
+            for (const l of lacking) {
+                const got = taken * l.by / lack
+                result[l.i] += got
+                l.by -= got
+            }
+            lack -= taken
+            if (lack < 0.5)
+                break
+        }
+        return result
+    }
+
+    function sharedWidths(columns, measures, inner) {
+        const measured = i => measures[i].longest
         const share = i => Math.max(1, columns[i].flex)
         const result = columns.map((c, i) => c.width > 0 ? (c.mono ? Math.min(Math.max(c.width, measured(i)), Math.round(c.width * 1.25))
                                                                    : c.width)
@@ -71,14 +179,18 @@ Item {
                 result[s.i] = columns[s.i].width - taken * s.spare / spare
             free += taken
         }
-        // Where all needs fit, the needy columns get their need; where they do not, the modest ones keep theirs.
-        const fits = needed <= free
+        // Where all needs fit, the needy columns get their need and the others split the rest.
+        if (needed > free) {
+            const widths = mostWhole(flexible, measures, needs, free, share)
+            for (const i of flexible)
+                result[i] = widths[i]
+            return result
+        }
         let left = free
         let open = flexible.slice()
         for (;;) {
             const openShares = open.reduce((sum, i) => sum + share(i), 0)
-            const settled = open.filter(i => fits ? needs[i] > left * share(i) / Math.max(1, openShares)
-                                                  : needs[i] <= left * share(i) / Math.max(1, openShares))
+            const settled = open.filter(i => needs[i] > left * share(i) / Math.max(1, openShares))
             if (settled.length === 0) {
                 for (const i of open)
                     result[i] = Math.max(80, left * share(i) / Math.max(1, openShares))
@@ -94,12 +206,25 @@ Item {
         }
     }
 
-    // Measures the longest texts of the shared columns, as a bold cell shows them, and of the fixed-width ones.
+    // Measures the longest texts of the columns, as their cells show them.
     FontMetrics {
         id: metrics
         font.family: Theme.fontUi
         font.pointSize: Theme.pt(14)
         font.weight: Font.DemiBold
+    }
+    FontMetrics {
+        id: plainMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
+    }
+    // The column titles, as the header shows them.
+    FontMetrics {
+        id: headerMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(11.5)
+        font.weight: Font.DemiBold
+        font.letterSpacing: 0.45
     }
     FontMetrics {
         id: monoMetrics
