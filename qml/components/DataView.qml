@@ -26,14 +26,18 @@ Item {
     // shares; where the room is too narrow for them all, it goes where it shows the most texts whole (mostWhole). A
     // text is cut only where there is no room. A fixed column of fixed-width texts (dates, codes) widens to its
     // longest one, by a quarter of its width at most. Last, a fixed column whose longest text or title is cut takes
-    // what the shared columns, then the other fixed ones, do not use.
+    // what the shared columns, then the other fixed ones, do not use. The column of the rows' buttons counts its
+    // widest button as its text.
     function columnWidths(columns, inner) {
         const measures = columns.map(c => measureColumn(c))
         return widenFixed(columns, measures, sharedWidths(columns, measures, inner))
     }
 
-    // A text as its cell shows it: in the fixed-width font, or plain where it says so.
+    // A text as its cell shows it: in the fixed-width font, or plain where it says so; a row button's label as the
+    // button is wide.
     function measure(look, text) {
+        if (look.button)
+            return Math.ceil(buttonMetrics.advanceWidth(String(text || ""))) + 24 + 2
         const font = look.mono ? monoMetrics : look.bold === false ? plainMetrics : metrics
         return Math.ceil(font.advanceWidth(String(text || ""))) + 4
     }
@@ -41,7 +45,8 @@ Item {
     // What the column's texts need: the widths of its longest texts, widest first (the model gives a dozen and the
     // number of texts; the others are taken as wide as the narrowest given), and of its title.
     function measureColumn(column) {
-        const texts = column.texts !== undefined ? column.texts : [{ text: column.longest, mono: column.mono, bold: column.bold }]
+        const texts = column.texts !== undefined ? column.texts
+                    : column.longest ? [{ text: column.longest, mono: column.mono, bold: column.bold }] : []
         const widths = texts.map(t => measure(t, t.text)).sort((a, b) => b - a)
         return {
             longest: widths.length > 0 ? widths[0] : measure(column, ""),
@@ -91,7 +96,7 @@ Item {
     }
 
     function widenFixed(columns, measures, result) {
-        const titled = i => String(columns[i].title) !== ""
+        const titled = i => String(columns[i].title) !== "" || measures[i].widths.length > 0
         const wanted = i => Math.max(measures[i].longest, measures[i].title)
         const lacking = []
         let lack = 0
@@ -166,9 +171,9 @@ Item {
             let spare = 0
             for (let i = 0; i < columns.length; ++i) {
                 const c = columns[i]
-                if (c.width <= 0 || String(c.title) === "")
+                if (c.width <= 0 || (String(c.title) === "" && measures[i].widths.length === 0))
                     continue
-                const own = Math.max(48, measured(i), Math.ceil(metrics.advanceWidth(String(c.title).toUpperCase())) + 4)
+                const own = Math.max(48, measured(i), measures[i].title)
                 if (own < c.width) {
                     slack.push({ i: i, spare: c.width - own })
                     spare += c.width - own
@@ -217,6 +222,13 @@ Item {
         id: plainMetrics
         font.family: Theme.fontUi
         font.pointSize: Theme.pt(14)
+    }
+    // The labels of the rows' buttons.
+    FontMetrics {
+        id: buttonMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(13)
+        font.weight: Font.DemiBold
     }
     // The column titles, as the header shows them.
     FontMetrics {

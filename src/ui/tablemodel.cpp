@@ -350,12 +350,13 @@ QVariantList TableModel::columns() const
     // so is a text that runs over the empty cell beside it), so that the view gives the shared width to the columns
     // that need it: the longest by its letters, and the dozen longest with the number of texts the column has, for
     // the view to find the widest and the width most rows fit in; with each, whether it is in the fixed-width font
-    // and in a heavier weight.
+    // and in a heavier weight, or the label of a row's button.
     struct Text {
         qsizetype size = 0;
         QString text;
         bool mono = false;
         bool bold = false;
+        bool button = false;
     };
     constexpr qsizetype measured = 12;
     QList<QList<Text>> texts(table_.columns.size());
@@ -370,6 +371,9 @@ QVariantList TableModel::columns() const
                 continue;
             texts[i].append({cell.text.size(), cell.text, cell.style.contains(QLatin1String("mono")), drawnBold(row, cell)});
         }
+        // The row's button stands in the column after its cells.
+        if (!row.action.isEmpty() && row.cells.size() < texts.size())
+            texts[row.cells.size()].append({row.action.size(), row.action, false, true, true});
     }
     QVariantList list;
     for (qsizetype i = 0; i < table_.columns.size(); ++i) {
@@ -382,7 +386,7 @@ QVariantList TableModel::columns() const
             if (longest.size() == measured)
                 break;
             longest.append(QVariantMap{{QStringLiteral("text"), t.text}, {QStringLiteral("mono"), t.mono},
-                                       {QStringLiteral("bold"), t.bold}});
+                                       {QStringLiteral("bold"), t.bold}, {QStringLiteral("button"), t.button}});
         }
         const Text first = column.isEmpty() ? Text{} : column.constFirst();
         list.append(QVariantMap{{QStringLiteral("title"), c.title},

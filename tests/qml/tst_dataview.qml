@@ -103,6 +103,15 @@ Item {
                               texts: [{ text: "Power BI, Excel", bold: false }, { text: "Други програми", bold: false }] }],
                   check: got => got[1] >= plain("Други програми") && got[1] >= plain("Power BI, Excel")
                                 && got[0] + got[1] === 900 - 36 - 14 },
+                // The column of the rows' buttons gives up what its widest button leaves, the last room there is.
+                { tag: "a button's column gives up what its buttons leave",
+                  inner: 36 + 28 + plain("Миграция и обмен на данни") + plain("Други програми") + button("Отвори"),
+                  columns: [{ title: "", width: 0, flex: 1, right: false, longest: "Миграция и обмен на данни", bold: false },
+                            { title: "", width: 90, flex: 1, right: false, count: 1, texts: [plainText("Други програми")] },
+                            { title: "", width: 120, flex: 1, right: false, count: 1,
+                              texts: [{ text: "Отвори", button: true }] }],
+                  check: got => got[0] >= plain("Миграция и обмен на данни") && got[1] >= plain("Други програми")
+                                && got[2] >= button("Отвори") && got[2] < 120 },
                 // Too narrow for every text: the names are shown whole and so are most kinds of deal; only the
                 // longest kind is cut.
                 { tag: "the room shows the most texts whole", inner: 36 + 14 + 720,
@@ -124,6 +133,9 @@ Item {
         }
         function plain(text) {
             return dataView.measure(plainText(text), text)
+        }
+        function button(text) {
+            return dataView.measure({ button: true }, text)
         }
 
         function test_columnWidths(data) {

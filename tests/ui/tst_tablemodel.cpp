@@ -7,6 +7,7 @@
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
 #include "views/registry.h"
+#include "views/viewrows.h"
 #include "views/viewbuild.h"
 
 #include <QDesktopServices>
@@ -58,13 +59,15 @@ views::Builder withNames(const QString &key)
         views::Table t;
         t.title = QStringLiteral("Имена");
         t.columns = {views::Column{QStringLiteral("Име"), 0, 1, false}, views::Column{QStringLiteral("Сума"), 120, 1, true},
-                     views::Column{QStringLiteral("Бележка"), 0, 1, false}};
+                     views::Column{QStringLiteral("Бележка"), 0, 1, false}, views::Column{QString(), 100, 1, false}};
         // 15 names of 1 to 15 letters; row 3 has a note, row 15 an amount in colour.
         for (int n = 1; n <= 15; ++n) {
             views::Row row;
             row.cells = {views::cell(QString(n, QLatin1Char(n % 2 ? 'a' : 'b'))),
                          views::cell(QStringLiteral("1,00"), n == 15 ? QStringLiteral("warn right") : QStringLiteral("mono right")),
                          views::cell(n == 3 ? QStringLiteral("бележка") : QString())};
+            if (n == 2)
+                views::setButton(row, QStringLiteral("Промени"), QStringLiteral("form:x:2"));
             t.rows.append(row);
         }
         // A name that runs over the empty amount beside it is not its column's.
@@ -337,7 +340,7 @@ void TestTableModel::columnTexts()
     TableModel model;
     model.setView(QStringLiteral("rep.n"));
     const QVariantList columns = model.columns();
-    QCOMPARE(columns.size(), 3);
+    QCOMPARE(columns.size(), 4);
     const QVariantMap names = columns.at(0).toMap();
     QCOMPARE(names.value(QStringLiteral("count")).toInt(), 16);
     const QVariantList texts = names.value(QStringLiteral("texts")).toList();
@@ -356,6 +359,12 @@ void TestTableModel::columnTexts()
     QCOMPARE(amounts.at(0).toMap().value(QStringLiteral("mono")).toBool(), false);
     QCOMPARE(amounts.at(1).toMap().value(QStringLiteral("mono")).toBool(), true);
     QCOMPARE(amounts.at(1).toMap().value(QStringLiteral("bold")).toBool(), false);
+    // The column after a row's cells holds its button, whose label it tells.
+    const QVariantMap buttons = columns.at(3).toMap();
+    QCOMPARE(buttons.value(QStringLiteral("count")).toInt(), 1);
+    QCOMPARE(buttons.value(QStringLiteral("texts")).toList().at(0).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Промени"));
+    QVERIFY(buttons.value(QStringLiteral("texts")).toList().at(0).toMap().value(QStringLiteral("button")).toBool());
     TableModel::setBuilderLookup(nullptr);
 }
 
