@@ -282,13 +282,15 @@ Item {
     }
 
     // The width a cell's text may take: its column's, and, for a left-aligned text, that of the empty cells after
-    // it too (the model leaves such a text out of its column's longest).
-    function spanWidth(cells, i) {
+    // it too (the model leaves such a text out of its column's longest), and of the columns past the row's cells
+    // where the row has no button.
+    function spanWidth(cells, i, action) {
         let width = columnWidth(i)
         const style = String(cells[i].style)
         if (String(cells[i].text) === "" || style.indexOf("right") >= 0 || style.indexOf("bar:") >= 0)
             return width
-        for (let j = i + 1; j < cells.length && String(cells[j].text) === ""; ++j)
+        const empty = j => j < cells.length ? String(cells[j].text) === "" : !action
+        for (let j = i + 1; j < widths.length && empty(j); ++j)
             width += gap + columnWidth(j)
         return width
     }
@@ -522,7 +524,7 @@ Item {
                                 visible: slot.hasCell
                                 // A heading row of one cell runs over the whole row.
                                 width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding
-                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index) : parent.width
+                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index, row.action) : parent.width
                                 height: parent.height
                                 verticalAlignment: Text.AlignVCenter
                                 horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft

@@ -149,6 +149,26 @@ Item {
                 fuzzyCompare(got[i], data.widths[i], 0.001)
         }
 
+        function test_spanWidth_data() {
+            const c = (text, style) => ({ text: text, style: style || "" })
+            return [
+                { tag: "runs over an empty cell", cells: [c("03.03.2026"), c("Бета АД"), c(""), c("1,00", "right")], i: 1,
+                  action: "", columns: [1, 2] },
+                { tag: "and past the cells of a row without a button", cells: [c("03.03.2026"), c("Липсва IBAN на: Иван")],
+                  i: 1, action: "", columns: [1, 2, 3] },
+                { tag: "not over a button", cells: [c("03.03.2026"), c("Липсва IBAN на: Иван")], i: 1, action: "Изтрий",
+                  columns: [1] },
+                { tag: "a right-aligned text keeps its column", cells: [c("03.03.2026"), c("1,00", "right")], i: 1,
+                  action: "", columns: [1] }
+            ]
+        }
+
+        function test_spanWidth(data) {
+            const widths = data.columns.map(j => dataView.columnWidth(j))
+            const expected = widths.reduce((sum, w) => sum + w, 0) + dataView.gap * (widths.length - 1)
+            fuzzyCompare(dataView.spanWidth(data.cells, data.i, data.action), expected, 0.001)
+        }
+
         function test_layoutFollowsTheModel() {
             compare(dataView.innerWidth, 974)
             compare(dataView.widths.length, 4)
