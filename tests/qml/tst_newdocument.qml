@@ -352,6 +352,19 @@ Item {
             verify(dialog.discardQuestion && dialog.discardQuestion.visible)
         }
 
+        // The number's hint shows whole beside the date, in the dialog's narrowest width.
+        function test_numberHintWhole() {
+            dialog.start("sell")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.width, 780)
+            const number = Kit.collect(dialog.contentItem, c => c.label === "Номер" && c.inputItem !== undefined)[0]
+            verify(number.placeholder.startsWith("№ "), number.placeholder)
+            Kit.settle(this, dialog.contentItem)
+            const hint = Kit.collect(number, c => c.text === number.placeholder && c.truncated !== undefined)[0]
+            verify(hint && hint.visible)
+            verify(!hint.truncated && hint.contentWidth <= hint.width, hint.contentWidth + " in " + hint.width)
+        }
+
         function test_refusalStaysInTheDialog() {
             openAndType("sell")
             keySequence("Ctrl+Return")
