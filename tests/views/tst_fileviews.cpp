@@ -303,6 +303,11 @@ void TestFileViews::roles()
     const QString size = QString::number(access::catalogue().size());
     const views::Table list = c.view(QStringLiteral("file.roles"));
     QCOMPARE(texts(list.rows[0]).mid(2), (QStringList{"вградена", "0", size + " от " + size}));
+    // The counts stand right, under their right-aligned titles.
+    for (const qsizetype i : {3, 4}) {
+        QVERIFY(list.columns[i].right);
+        QVERIFY(list.rows[0].cells[i].style.contains(QStringLiteral("right")));
+    }
     QCOMPARE(list.rows[0].actionKey, QStringLiteral("go:file.role:chief_accountant"));
 
     const views::Table chief = c.view(QStringLiteral("file.role:chief_accountant"));
