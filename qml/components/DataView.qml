@@ -23,7 +23,7 @@ Item {
     // The shared columns split the room left by the fixed ones by their shares. Where a share is too narrow for
     // the column's longest text, a fixed column first gives up what its own texts and title do not use; then the
     // columns whose text needs more than their share get what it needs and the others split the rest by their
-    // shares; where the room is too narrow for them all, it goes where it shows the most texts whole (mostWhole). A
+    // shares; where the room is too narrow for them all, it goes where it hides the least text (leastHidden). A
     // text is cut only where there is no room. A fixed column of fixed-width texts (dates, codes) widens to its
     // longest one, by a quarter of its width at most. Last, a fixed column whose longest text or title is cut takes
     // what the shared columns, then the other fixed ones, do not use. The column of the rows' buttons counts its
@@ -56,42 +56,59 @@ Item {
         }
     }
 
-    // Too little room for every longest text: the room goes, step by step, where it shows the most texts whole for
-    // its width, and what is left to the columns still cut, by their shares.
-    function mostWhole(flexible, measures, needs, free, share) {
+    // Too little room for every longest text. The room goes a step at a time to the column with the most texts
+    // still cut, so that as little text as may be is hidden; then a column a little short of showing one more text
+    // whole takes that from the others, where none of their texts is cut for it.
+    function leastHidden(flexible, measures, free) {
         const result = {}
         let room = free
         for (const i of flexible) {
             result[i] = 80
             room -= 80
         }
-        // The texts of a column that a width shows whole.
-        const whole = (i, width) => {
+        // The texts that a width cuts (the texts past the dozen given are as wide as the narrowest given), the
+        // width that shows the next one whole, and the widest text it shows whole.
+        const cutAt = (i, width) => {
             const m = measures[i]
             const wider = m.widths.filter(w => w > width).length
-            return wider === 0 ? m.count : wider === m.widths.length ? 0 : m.count - wider
+            return wider === m.widths.length ? m.count : wider
         }
-        for (;;) {
-            let best = null
+        const nextAt = (i, width) => Math.min(...measures[i].widths.filter(w => w > width))
+        const wholeAt = (i, width) => Math.max(80, ...measures[i].widths.filter(w => w <= width))
+        while (room > 0.5) {
+            let best = -1
             for (const i of flexible) {
-                for (const w of measures[i].widths) {
-                    const cost = w - result[i]
-                    if (cost <= 0 || cost > room)
-                        continue
-                    const gain = whole(i, w) - whole(i, result[i])
-                    if (gain > 0 && (!best || gain / cost > best.gain / best.cost))
-                        best = { i: i, width: w, gain: gain, cost: cost }
-                }
+                const cut = cutAt(i, result[i])
+                if (cut === 0)
+                    continue
+                const bestCut = best < 0 ? 0 : cutAt(best, result[best])
+                if (best < 0 || cut > bestCut
+                        || (cut === bestCut && nextAt(i, result[i]) - result[i] < nextAt(best, result[best]) - result[best]))
+                    best = i
             }
-            if (!best)
+            if (best < 0)
                 break
-            result[best.i] = best.width
-            room -= best.cost
+            const step = Math.min(nextAt(best, result[best]) - result[best], room)
+            result[best] += step
+            room -= step
         }
-        const cut = flexible.filter(i => needs[i] > result[i])
-        const shares = cut.reduce((sum, i) => sum + share(i), 0)
-        for (const i of cut)
-            result[i] += Math.max(0, room) * share(i) / Math.max(1, shares)
+        for (let moved = true; moved;) {
+            moved = false
+            const wanting = flexible.filter(i => cutAt(i, result[i]) > 0)
+                                  .sort((a, b) => (nextAt(a, result[a]) - result[a]) - (nextAt(b, result[b]) - result[b]))
+            for (const i of wanting) {
+                const gap = nextAt(i, result[i]) - result[i]
+                const givers = flexible.filter(j => j !== i && result[j] > wholeAt(j, result[j]))
+                const spare = givers.reduce((sum, j) => sum + result[j] - wholeAt(j, result[j]), 0)
+                if (spare < gap)
+                    continue
+                for (const j of givers)
+                    result[j] -= gap * (result[j] - wholeAt(j, result[j])) / spare
+                result[i] += gap
+                moved = true
+                break
+            }
+        }
         return result
     }
 
@@ -186,7 +203,7 @@ Item {
         }
         // Where all needs fit, the needy columns get their need and the others split the rest.
         if (needed > free) {
-            const widths = mostWhole(flexible, measures, needs, free, share)
+            const widths = leastHidden(flexible, measures, free)
             for (const i of flexible)
                 result[i] = widths[i]
             return result

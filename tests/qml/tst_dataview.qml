@@ -114,7 +114,7 @@ Item {
                                 && got[2] >= button("Отвори") && got[2] < 120 },
                 // Too narrow for every text: the names are shown whole and so are most kinds of deal; only the
                 // longest kind is cut.
-                { tag: "the room shows the most texts whole", inner: 36 + 14 + 720,
+                { tag: "the room hides the least text", inner: 36 + 14 + 720,
                   columns: [{ title: "Контрагент", width: 0, flex: 1, right: false, count: 5, texts: names.map(plainText) },
                             { title: "Вид сделка", width: 0, flex: 3, right: false, count: 5, texts: deals.map(plainText) }],
                   check: got => names.every(n => plain(n) <= got[0]) && deals.slice(1).every(d => plain(d) <= got[1])
