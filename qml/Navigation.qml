@@ -176,11 +176,12 @@ QtObject {
     })
 
     // tab → ribbon groups; a button has icon, label, at most one of view/go/action,
-    // and optionally primary, needs (condition enabling it) and toggle (condition showing it on).
+    // and optionally primary, needs (condition enabling it), toggle (condition showing it on) and otherLabel (the
+    // caption the main window's labels give it in its other state, for its width).
     readonly property var ribbons: ({
         ops: [
             { label: "ИЗГЛЕД", buttons: [
-                { icon: "unfold_more", label: "Разгъни всички", action: "expandAll" }
+                { icon: "unfold_more", label: "Разгъни всички", otherLabel: "Свий всички", action: "expandAll" }
             ] },
             { label: "НОВ ДОКУМЕНТ", buttons: [
                 { icon: "receipt_long", label: "Фактура", action: "new:sell", needs: "open" },

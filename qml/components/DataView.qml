@@ -23,10 +23,140 @@ Item {
     // The shared columns split the room left by the fixed ones by their shares. Where a share is too narrow for
     // the column's longest text, a fixed column first gives up what its own texts and title do not use; then the
     // columns whose text needs more than their share get what it needs and the others split the rest by their
-    // shares, as far as the room goes. A text is cut only where there is no room. A fixed column of fixed-width texts
-    // (dates, codes) widens to its longest one, by a quarter of its width at most.
+    // shares; where the room is too narrow for them all, it goes where it hides the least text (leastHidden). A
+    // text is cut only where there is no room. A fixed column of fixed-width texts (dates, codes) widens to its
+    // longest one, by a quarter of its width at most. Last, a fixed column whose longest text or title is cut takes
+    // what the shared columns, then the other fixed ones, do not use. The column of the rows' buttons counts its
+    // widest button as its text.
     function columnWidths(columns, inner) {
-        const measured = i => Math.ceil((columns[i].mono ? monoMetrics : metrics).advanceWidth(String(columns[i].longest || ""))) + 4
+        const measures = columns.map(c => measureColumn(c))
+        return widenFixed(columns, measures, sharedWidths(columns, measures, inner))
+    }
+
+    // A text as its cell shows it: in the fixed-width font, or plain where it says so; a row button's label as the
+    // button is wide.
+    function measure(look, text) {
+        if (look.button)
+            return Math.ceil(buttonMetrics.advanceWidth(String(text || ""))) + 24 + 2
+        const font = look.mono ? monoMetrics : look.bold === false ? plainMetrics : metrics
+        return Math.ceil(font.advanceWidth(String(text || ""))) + 4
+    }
+
+    // What the column's texts need: the widths of its longest texts, widest first (the model gives a dozen and the
+    // number of texts; the others are taken as wide as the narrowest given), and of its title.
+    function measureColumn(column) {
+        const texts = column.texts !== undefined ? column.texts
+                    : column.longest ? [{ text: column.longest, mono: column.mono, bold: column.bold }] : []
+        const widths = texts.map(t => measure(t, t.text)).sort((a, b) => b - a)
+        return {
+            longest: widths.length > 0 ? widths[0] : measure(column, ""),
+            widths: widths,
+            count: Math.max(widths.length, column.count !== undefined ? column.count : widths.length),
+            title: Math.ceil(headerMetrics.advanceWidth(String(column.title).toUpperCase())) + 2
+        }
+    }
+
+    // Too little room for every longest text. The room goes a step at a time to the column with the most texts
+    // still cut, so that as little text as may be is hidden; then a column a little short of showing one more text
+    // whole takes that from the others, where none of their texts is cut for it.
+    function leastHidden(flexible, measures, free) {
+        const result = {}
+        let room = free
+        for (const i of flexible) {
+            result[i] = 80
+            room -= 80
+        }
+        // The texts that a width cuts (the texts past the dozen given are as wide as the narrowest given), the
+        // width that shows the next one whole, and the widest text it shows whole.
+        const cutAt = (i, width) => {
+            const m = measures[i]
+            const wider = m.widths.filter(w => w > width).length
+            return wider === m.widths.length ? m.count : wider
+        }
+        const nextAt = (i, width) => Math.min(...measures[i].widths.filter(w => w > width))
+        const wholeAt = (i, width) => Math.max(80, ...measures[i].widths.filter(w => w <= width))
+        while (room > 0.5) {
+            let best = -1
+            for (const i of flexible) {
+                const cut = cutAt(i, result[i])
+                if (cut === 0)
+                    continue
+                const bestCut = best < 0 ? 0 : cutAt(best, result[best])
+                if (best < 0 || cut > bestCut
+                        || (cut === bestCut && nextAt(i, result[i]) - result[i] < nextAt(best, result[best]) - result[best]))
+                    best = i
+            }
+            if (best < 0)
+                break
+            const step = Math.min(nextAt(best, result[best]) - result[best], room)
+            result[best] += step
+            room -= step
+        }
+        for (let moved = true; moved;) {
+            moved = false
+            const wanting = flexible.filter(i => cutAt(i, result[i]) > 0)
+                                  .sort((a, b) => (nextAt(a, result[a]) - result[a]) - (nextAt(b, result[b]) - result[b]))
+            for (const i of wanting) {
+                const gap = nextAt(i, result[i]) - result[i]
+                const givers = flexible.filter(j => j !== i && result[j] > wholeAt(j, result[j]))
+                const spare = givers.reduce((sum, j) => sum + result[j] - wholeAt(j, result[j]), 0)
+                if (spare < gap)
+                    continue
+                for (const j of givers)
+                    result[j] -= gap * (result[j] - wholeAt(j, result[j])) / spare
+                result[i] += gap
+                moved = true
+                break
+            }
+        }
+        return result
+    }
+
+    function widenFixed(columns, measures, result) {
+        const titled = i => String(columns[i].title) !== "" || measures[i].widths.length > 0
+        const wanted = i => Math.max(measures[i].longest, measures[i].title)
+        const lacking = []
+        let lack = 0
+        for (let i = 0; i < columns.length; ++i) {
+            if (columns[i].width > 0 && titled(i) && wanted(i) > result[i] + 0.5) {
+                lacking.push({ i: i, by: wanted(i) - result[i] })
+                lack += wanted(i) - result[i]
+            }
+        }
+        if (lack === 0)
+            return result
+        // Unused room: of the shared columns above their text's need, then of the fixed ones with a title.
+        for (const shared of [true, false]) {
+            const givers = []
+            let spare = 0
+            for (let i = 0; i < columns.length; ++i) {
+                if ((columns[i].width <= 0) !== shared || (!shared && (!titled(i) || lacking.some(l => l.i === i))))
+                    continue
+                const free = result[i] - Math.max(shared ? 80 : 48, wanted(i))
+                if (free > 0.5) {
+                    givers.push({ i: i, free: free })
+                    spare += free
+                }
+            }
+            const taken = Math.min(spare, lack)
+            if (taken <= 0)
+                continue
+            for (const g of givers)
+                result[g.i] -= taken * g.free / spare
+            for (const l of lacking) {
+                const got = taken * l.by / lack
+                result[l.i] += got
+                l.by -= got
+            }
+            lack -= taken
+            if (lack < 0.5)
+                break
+        }
+        return result
+    }
+
+    function sharedWidths(columns, measures, inner) {
+        const measured = i => measures[i].longest
         const share = i => Math.max(1, columns[i].flex)
         const result = columns.map((c, i) => c.width > 0 ? (c.mono ? Math.min(Math.max(c.width, measured(i)), Math.round(c.width * 1.25))
                                                                    : c.width)
@@ -58,9 +188,9 @@ Item {
             let spare = 0
             for (let i = 0; i < columns.length; ++i) {
                 const c = columns[i]
-                if (c.width <= 0 || String(c.title) === "")
+                if (c.width <= 0 || (String(c.title) === "" && measures[i].widths.length === 0))
                     continue
-                const own = Math.max(48, measured(i), Math.ceil(metrics.advanceWidth(String(c.title).toUpperCase())) + 4)
+                const own = Math.max(48, measured(i), measures[i].title)
                 if (own < c.width) {
                     slack.push({ i: i, spare: c.width - own })
                     spare += c.width - own
@@ -71,14 +201,18 @@ Item {
                 result[s.i] = columns[s.i].width - taken * s.spare / spare
             free += taken
         }
-        // Where all needs fit, the needy columns get their need; where they do not, the modest ones keep theirs.
-        const fits = needed <= free
+        // Where all needs fit, the needy columns get their need and the others split the rest.
+        if (needed > free) {
+            const widths = leastHidden(flexible, measures, free)
+            for (const i of flexible)
+                result[i] = widths[i]
+            return result
+        }
         let left = free
         let open = flexible.slice()
         for (;;) {
             const openShares = open.reduce((sum, i) => sum + share(i), 0)
-            const settled = open.filter(i => fits ? needs[i] > left * share(i) / Math.max(1, openShares)
-                                                  : needs[i] <= left * share(i) / Math.max(1, openShares))
+            const settled = open.filter(i => needs[i] > left * share(i) / Math.max(1, openShares))
             if (settled.length === 0) {
                 for (const i of open)
                     result[i] = Math.max(80, left * share(i) / Math.max(1, openShares))
@@ -94,12 +228,32 @@ Item {
         }
     }
 
-    // Measures the longest texts of the shared columns, as a bold cell shows them, and of the fixed-width ones.
+    // Measures the longest texts of the columns, as their cells show them.
     FontMetrics {
         id: metrics
         font.family: Theme.fontUi
         font.pointSize: Theme.pt(14)
         font.weight: Font.DemiBold
+    }
+    FontMetrics {
+        id: plainMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(14)
+    }
+    // The labels of the rows' buttons.
+    FontMetrics {
+        id: buttonMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(13)
+        font.weight: Font.DemiBold
+    }
+    // The column titles, as the header shows them.
+    FontMetrics {
+        id: headerMetrics
+        font.family: Theme.fontUi
+        font.pointSize: Theme.pt(11.5)
+        font.weight: Font.DemiBold
+        font.letterSpacing: 0.45
     }
     FontMetrics {
         id: monoMetrics
@@ -145,13 +299,15 @@ Item {
     }
 
     // The width a cell's text may take: its column's, and, for a left-aligned text, that of the empty cells after
-    // it too (the model leaves such a text out of its column's longest).
-    function spanWidth(cells, i) {
+    // it too (the model leaves such a text out of its column's longest), and of the columns past the row's cells
+    // where the row has no button.
+    function spanWidth(cells, i, action) {
         let width = columnWidth(i)
         const style = String(cells[i].style)
         if (String(cells[i].text) === "" || style.indexOf("right") >= 0 || style.indexOf("bar:") >= 0)
             return width
-        for (let j = i + 1; j < cells.length && String(cells[j].text) === ""; ++j)
+        const empty = j => j < cells.length ? String(cells[j].text) === "" : !action
+        for (let j = i + 1; j < widths.length && empty(j); ++j)
             width += gap + columnWidth(j)
         return width
     }
@@ -385,7 +541,7 @@ Item {
                                 visible: slot.hasCell
                                 // A heading row of one cell runs over the whole row.
                                 width: row.kind === "section" && row.cells.length === 1 ? view.innerWidth - 2 * view.padding
-                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index) : parent.width
+                                     : slot.hasCell ? view.spanWidth(row.cells, slot.index, row.action) : parent.width
                                 height: parent.height
                                 verticalAlignment: Text.AlignVCenter
                                 horizontalAlignment: slot.style.indexOf("right") >= 0 ? Text.AlignRight : Text.AlignLeft

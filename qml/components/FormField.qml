@@ -55,9 +55,16 @@ Column {
         onTextEdited: field.edited(text)
         // Return is not consumed here, so handlers on the field itself see it too.
         onAccepted: field.accepted()
-        onActiveFocusChanged: {
+        // Without the keyboard the field shows its text from the start, however it was typed or filled in.
+        onTextChanged: {
             if (!activeFocus)
+                cursorPosition = 0
+        }
+        onActiveFocusChanged: {
+            if (!activeFocus) {
+                cursorPosition = 0
                 return
+            }
             field.focused()
             if (focusReason === Qt.TabFocusReason || focusReason === Qt.BacktabFocusReason)
                 selectAll()

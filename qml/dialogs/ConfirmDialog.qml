@@ -8,6 +8,7 @@ ModalCard {
     property string title: ""
     property string text: ""
     property string okText: "Потвърди"
+    property string cancelText: "Отказ"
     property var onConfirm: null
     // A question that asks for a date as well ("dd.MM.yyyy"): its callback gets the date's text and stays open
     // when it returns false.
@@ -74,6 +75,7 @@ ModalCard {
         }
         DialogButtons {
             okText: dialog.okText
+            cancelText: dialog.cancelText
             onCancelled: dialog.close()
             onConfirmed: dialog.confirm()
         }

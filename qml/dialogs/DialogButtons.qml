@@ -6,6 +6,7 @@ Item {
     id: buttons
 
     property string okText: ""
+    property string cancelText: "Отказ"
     property bool cancelShown: true
 
     signal cancelled()
@@ -24,7 +25,7 @@ Item {
 
         ActionButton {
             visible: buttons.cancelShown
-            text: "Отказ"
+            text: buttons.cancelText
             variant: "ghost"
             onClicked: buttons.cancelled()
         }

@@ -122,35 +122,53 @@ GridLayout {
         font.pointSize: Theme.pt(12.5)
     }
 
-    FormField {
-        id: dateField
+    // The date and beside it the trade document's term or the number, in halves of the row; where the number's
+    // hint ("№ 0000001205 · автоматично") needs more than half, it takes it from the date. Placed by hand, as the
+    // analytic fields are.
+    Item {
+        id: dateRow
         Layout.fillWidth: true
-        Layout.preferredWidth: 100
-        label: "Дата"
-        readOnly: fields.form.tradeFixed
-        text: fields.form.date
-        onEdited: (text) => fields.form.date = text
-    }
+        Layout.columnSpan: 2
+        implicitHeight: dateField.implicitHeight
+        readonly property real half: Math.max(0, (width - 12) / 2)
+        readonly property real hintWidth: numberField.visible ? Math.ceil(hintMetrics.advanceWidth(numberField.placeholder)) + 24 : 0
+        readonly property real sideWidth: Math.max(half, Math.min(hintWidth, width - 12 - 140))
 
-    FormField {
-        Layout.fillWidth: true
-        Layout.preferredWidth: 100
-        visible: fields.form.isTrade
-        label: fields.form.kind === "quote" ? "Валидна до" : fields.form.kind === "proforma" ? "Плащане до" : "Срок за доставка"
-        placeholder: "дд.мм.гггг"
-        text: fields.form.validUntil
-        onEdited: (text) => fields.form.validUntil = text
-    }
+        FontMetrics {
+            id: hintMetrics
+            font: numberField.inputItem.font
+        }
 
-    FormField {
-        Layout.fillWidth: true
-        Layout.preferredWidth: 100
-        visible: !fields.form.isTrade
-        label: "Номер"
-        readOnly: !fields.form.numberEditable
-        placeholder: fields.form.numberEditable ? "от документа" : fields.form.numberHint
-        text: fields.form.numberEditable ? fields.form.number : ""
-        onEdited: (text) => fields.form.number = text
+        FormField {
+            id: dateField
+            width: dateRow.width - 12 - dateRow.sideWidth
+            label: "Дата"
+            readOnly: fields.form.tradeFixed
+            text: fields.form.date
+            onEdited: (text) => fields.form.date = text
+        }
+
+        FormField {
+            x: dateField.width + 12
+            width: dateRow.sideWidth
+            visible: fields.form.isTrade
+            label: fields.form.kind === "quote" ? "Валидна до" : fields.form.kind === "proforma" ? "Плащане до" : "Срок за доставка"
+            placeholder: "дд.мм.гггг"
+            text: fields.form.validUntil
+            onEdited: (text) => fields.form.validUntil = text
+        }
+
+        FormField {
+            id: numberField
+            x: dateField.width + 12
+            width: dateRow.sideWidth
+            visible: !fields.form.isTrade
+            label: "Номер"
+            readOnly: !fields.form.numberEditable
+            placeholder: fields.form.numberEditable ? "от документа" : fields.form.numberHint
+            text: fields.form.numberEditable ? fields.form.number : ""
+            onEdited: (text) => fields.form.number = text
+        }
     }
 
     FormCombo {

@@ -11,6 +11,8 @@ ModalCard {
     property string formKey: ""
     property var spec: ({})
     property var values: ({})
+    // The values the form opened with.
+    property var initialValues: ({})
     property string error: ""
     readonly property bool closable: spec.closable !== false
     // The form catalogue and submission; the dialog makes its own unless its owner gives one.
@@ -50,6 +52,7 @@ ModalCard {
         for (const f of description.fields)
             initial[f.key] = f.value
         values = initial
+        initialValues = initial
         error = ""
         // Another form in the open dialog is centred again.
         openedTop = -1
@@ -92,13 +95,23 @@ ModalCard {
         return v ? String(v) : ""
     }
 
+    // Whether a field shows another value than the form opened with.
+    function differs(now, initial) {
+        for (const k of Object.keys(now).concat(Object.keys(initial))) {
+            if ((now[k] ? String(now[k]) : "") !== (initial[k] ? String(initial[k]) : ""))
+                return true
+        }
+        return false
+    }
+
     Component.onCompleted: {
         if (!forms)
             forms = makeForms()
     }
 
     width: 560
-    closePolicy: closable ? Popup.CloseOnEscape : Popup.NoAutoClose
+    hasChanges: closable && differs(values, initialValues)
+    closePolicy: closable && !hasChanges ? Popup.CloseOnEscape : Popup.NoAutoClose
 
     // Measures a field's label as the field shows it.
     FontMetrics {
@@ -256,7 +269,7 @@ ModalCard {
             id: buttons
             okText: App.mailBusy ? "Изпраща се…" : dialog.spec.ok !== undefined ? String(dialog.spec.ok) : "Запиши"
             cancelShown: dialog.closable && dialog.spec.closeOnly !== true
-            onCancelled: dialog.close()
+            onCancelled: dialog.dismiss()
             onConfirmed: dialog.spec.closeOnly === true ? dialog.close() : dialog.submit()
         }
     }

@@ -18,17 +18,47 @@ Popup {
     // The card never grows past the window; a dialog whose content is taller scrolls its body (ScrollBody).
     readonly property real maxHeight: keepsTop ? roomBelow : parent ? parent.height - 48 : 600
     readonly property real maxWidth: parent ? parent.width - 32 : 800
+    // True while the dialog holds entries the user has not saved: Esc, its close button and "Отказ" (which call
+    // `dismiss`) then ask before they are thrown away.
+    property bool hasChanges: false
+    // The question asked then, made the first time it is asked.
+    property var discardQuestion: null
+
+    // Closes the dialog, after asking when that throws away what the user entered.
+    function dismiss() {
+        if (!hasChanges) {
+            close()
+            return
+        }
+        if (!discardQuestion) {
+            const maker = Qt.createComponent(Qt.resolvedUrl("ConfirmDialog.qml"))
+            discardQuestion = maker.createObject(card, { parent: card.parent, cancelText: "Продължи" })
+        }
+        discardQuestion.ask("Незаписани промени", "Въведеното в прозореца не е записано. Ако го затворите, ще се загуби.",
+                            "Затвори без запис", () => card.close())
+    }
 
     parent: Overlay.overlay
     height: Math.min(implicitHeight, maxHeight)
     x: parent ? Theme.centred(parent.width, width) : 0
     y: (keepsTop ? openedTop : parent ? Theme.centred(parent.height, height) : 0) + rise
     onOpened: openedTop = parent ? Theme.centred(parent.height, height) : -1
-    onClosed: openedTop = -1
+    onClosed: {
+        openedTop = -1
+        if (discardQuestion)
+            discardQuestion.close()
+    }
     modal: true
     focus: true
     padding: 0
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: hasChanges ? Popup.NoAutoClose : Popup.CloseOnEscape
+
+    // With changes Esc asks first; the list of a drop-down that is open above the card takes the Esc itself.
+    Shortcut {
+        sequence: "Esc"
+        enabled: card.visible && card.hasChanges
+        onActivated: card.dismiss()
+    }
 
     Overlay.modal: Rectangle {
         color: Theme.scrim

@@ -43,6 +43,7 @@ ModalCard {
     }
 
     width: Math.min(docForm.byLines ? 1180 : docForm.multi ? 1040 : 780, maxWidth)
+    hasChanges: docForm.edited
 
     onOpened: fields.dateInput.forceActiveFocus()
 
@@ -106,7 +107,7 @@ ModalCard {
                 }
                 HoverArea {
                     id: closeArea
-                    onClicked: dialog.close()
+                    onClicked: dialog.dismiss()
                 }
             }
 
@@ -244,7 +245,7 @@ ModalCard {
                 ActionButton {
                     text: "Отказ"
                     variant: "ghost"
-                    onClicked: dialog.close()
+                    onClicked: dialog.dismiss()
                 }
                 ActionButton {
                     visible: !docForm.isTrade

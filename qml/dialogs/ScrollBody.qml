@@ -21,9 +21,19 @@ Flickable {
         return false
     }
 
-    function reveal(item) {
-        if (!scrolls || !item || !holds(item))
+    // The labelled field that the input belongs to, so that its caption shows with it; else the item itself.
+    function fieldOf(item) {
+        for (let p = item; p && p !== body.contentItem; p = p.parent) {
+            if (p.compact === false && p.label !== undefined)
+                return p
+        }
+        return item
+    }
+
+    function reveal(focused) {
+        if (!scrolls || !focused || !holds(focused))
             return
+        const item = fieldOf(focused)
         const top = item.mapToItem(body.contentItem, 0, 0).y
         const bottom = top + item.height
         if (top < contentY + 8)

@@ -126,6 +126,8 @@ Rectangle {
 
                                 icon: record.icon
                                 label: root.shownLabel(record)
+                                otherLabel: !record.otherLabel ? "" : label === record.otherLabel ? record.label
+                                                                                               : record.otherLabel
                                 compact: root.compact
                                 primary: !!record.primary
                                 active: root.isActive(record)

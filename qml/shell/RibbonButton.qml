@@ -17,42 +17,50 @@ Rectangle {
 
     signal clicked()
 
+    // The caption the button shows in its other state ("Разгъни всички" and "Свий всички"): the button is as wide
+    // as the wider of the two, so that the ribbon does not move when the caption changes.
+    property string otherLabel: ""
+
     // The word with the most characters, the first of equally long ones.
-    function longestWord(): string {
+    function longestWord(text: string): string {
         let best = ""
-        for (const word of label.split(" "))
+        for (const word of text.split(" "))
             if (word.length > best.length)
                 best = word
         return best
     }
 
-    // The share of the caption's length on the longer line of its best split into two lines; worked out only
-    // while compact.
-    readonly property real twoLineShare: compact ? bestSplitShare() : 1
-
-    function bestSplitShare(): real {
-        const words = label.split(" ")
+    // The share of the caption's length on the longer line of its best split into two lines.
+    function bestSplitShare(text: string): real {
+        const words = text.split(" ")
         let best = 1
         for (let k = 1; k < words.length; ++k) {
             const longer = Math.max(words.slice(0, k).join(" ").length, words.slice(k).join(" ").length)
-            best = Math.min(best, longer / Math.max(1, label.length))
+            best = Math.min(best, longer / Math.max(1, text.length))
         }
         return best
     }
 
-    // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
-    // groups fit. Up to 96 px for the caption on two lines, more for a longer single word (no word is longer than
-    // the caption, so its width is measured only for a caption over 96 px).
-    readonly property real fullWidth: {
-        const caption = Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(label)) + 12
-        const word = caption > 96 ? Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(longestWord())) + 12 : 0
+    // The width of a caption at full size: up to 96 px for the caption on two lines, more for a longer single word
+    // (no word is longer than the caption, so its width is measured only for a caption over 96 px).
+    function fullWidthOf(text: string): real {
+        const caption = Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(text)) + 12
+        const word = caption > 96 ? Math.ceil(Theme.ribbonCaptionMetrics.advanceWidth(longestWord(text))) + 12 : 0
         return Math.max(64, Math.min(caption, 96), word)
     }
-    // Compact: the caption on two lines at most, as narrow as its best split allows; measured only while compact,
-    // so that a wide window never lays these out.
+
+    // Compact: the caption on two lines at most, as narrow as its best split allows.
+    function compactWidthOf(text: string): real {
+        return Math.max(44, Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(longestWord(text))) + 4,
+                        Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(text) * bestSplitShare(text)) + 8)
+    }
+
+    // The width at full size, whether or not the button is compact now: the ribbon decides from it whether its
+    // groups fit.
+    readonly property real fullWidth: Math.max(fullWidthOf(label), otherLabel !== "" ? fullWidthOf(otherLabel) : 0)
+    // Measured only while compact, so that a wide window never lays these out.
     readonly property real compactWidth: compact
-        ? Math.max(44, Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(longestWord())) + 4,
-                   Math.ceil(Theme.ribbonCaptionCompactMetrics.advanceWidth(label) * twoLineShare) + 8)
+        ? Math.max(compactWidthOf(label), otherLabel !== "" ? compactWidthOf(otherLabel) : 0)
         : 44
 
     implicitWidth: compact ? compactWidth : fullWidth

@@ -47,6 +47,36 @@ Item {
         }
     }
 
+    // The document of the last click on a row: the double-click it began opens it, though folding its lines
+    // brought another row under the pointer.
+    property int clickedId: 0
+    // Room after the last row, so that a header folded in a list scrolled to its end stays where it was clicked;
+    // it goes as the list is scrolled back up or grows again.
+    property real foldRoom: 0
+
+    // Folds or unfolds a document's lines; its header keeps its place in sight.
+    function toggleDocument(row: JournalRow) {
+        const docId = row.docId
+        const before = row.y - list.contentY
+        journal.toggle(docId)
+        list.forceLayout()
+        // A list that got shorter than its place in sight moves its rows down; they are moved back.
+        const header = list.itemAtIndex(journal.rowOf(docId))
+        const moved = header ? header.y - list.contentY - before : 0
+        if (moved > 0) {
+            list.contentY += moved
+            foldRoom += moved
+            list.forceLayout()
+        }
+    }
+
+    // The room left is only what keeps the rows in sight where they stand.
+    function trimFoldRoom() {
+        const needed = Math.max(0, list.contentY + list.height - list.contentHeight - list.originY)
+        if (needed < foldRoom)
+            foldRoom = needed
+    }
+
     readonly property real innerWidth: card.width - 2
     readonly property real wChev: 40
     readonly property real wNo: 44
@@ -176,6 +206,10 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: view.journal
+            bottomMargin: view.foldRoom
+            onContentYChanged: view.trimFoldRoom()
+            onContentHeightChanged: view.trimFoldRoom()
+            onHeightChanged: view.trimFoldRoom()
             Accessible.role: Accessible.Table
             Accessible.name: "Журнал на операциите"
 
@@ -190,12 +224,16 @@ Item {
                 Accessible.role: Accessible.Row
                 Accessible.name: accessibleName
                 onClicked: {
+                    view.clickedId = row.docId
                     if (row.isDocument)
-                        view.journal.toggle(row.docId)
+                        view.toggleDocument(row)
                     else
                         view.journal.select(row.docId, row.line)
                 }
-                onDoubleClicked: view.previewRequested(row.docId)
+                onDoubleClicked: {
+                    view.previewRequested(view.clickedId > 0 ? view.clickedId : row.docId)
+                    view.clickedId = 0
+                }
                 onTipChanged: {
                     if (row.tipText !== "") {
                         view.tipText = row.tipText

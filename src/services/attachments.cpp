@@ -320,6 +320,12 @@ qint64 AttachmentService::missingContent() const
     return missing;
 }
 
+QDateTime AttachmentService::firstAdded() const
+{
+    return QDateTime::fromString(db_.scalar(QStringLiteral("SELECT MIN(added_at) FROM attachments")).toString(),
+                                 Qt::ISODate);
+}
+
 QString AttachmentService::readRefusal(const Attachment &a) const
 {
     // A file of the inbox is seen in the view of all files.

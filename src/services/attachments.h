@@ -80,6 +80,8 @@ public:
 
     // The number of live contents that the store beside the company file lacks.
     qint64 missingContent() const;
+    // When the first file was attached, destroyed ones included (local time); invalid while none was.
+    QDateTime firstAdded() const;
     // The contents still in the store whose every record is destroyed: what a destruction broken off after it was
     // recorded leaves behind.
     QStringList leftoverContents() const;

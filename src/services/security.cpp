@@ -289,6 +289,19 @@ DiskEncryptionState SecurityService::parseFileVault(const QString &text)
     return {QStringLiteral("unknown"), QStringLiteral("състоянието на FileVault не е известно")};
 }
 
+QString SecurityService::encryptionAdvice()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("включете BitLocker за диска с фирмените файлове");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("включете FileVault за диска с фирмените файлове");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("шифровайте с LUKS диска с фирмените файлове (обикновено при инсталиране на системата)");
+#else
+    return QStringLiteral("шифровайте диска с фирмените файлове със средствата на системата");
+#endif
+}
+
 bool SecurityService::diskNotice() const
 {
     return setting(db, NoticeKey) != QLatin1String("0");

@@ -54,6 +54,8 @@ struct SecurityService {
     static DiskEncryptionState diskEncryptionCached(int maxAgeSeconds);
     static DiskEncryptionState parseBitLocker(const QString &output);
     static DiskEncryptionState parseFileVault(const QString &text);
+    // What to do for an encrypted disk, on the system the program runs on.
+    static QString encryptionAdvice();
 
     // Whether the company wants the reminder about an unencrypted disk.
     bool diskNotice() const;

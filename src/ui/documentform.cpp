@@ -46,8 +46,44 @@ DocumentForm::DocumentForm(QObject *parent)
         setError(QString());
         updatePreview();
     });
+    for (auto signal : {&DocumentForm::fieldsChanged, &DocumentForm::multiChanged, &DocumentForm::kindChanged})
+        connect(this, signal, this, &DocumentForm::updateEdited);
+    connect(grid_, &LineGridModel::changed, this, &DocumentForm::updateEdited);
+    connect(invoiceLines_, &InvoiceLinesModel::changed, this, &DocumentForm::updateEdited);
     loadOptions();
     reset(QStringLiteral("order"), QVariantMap());
+}
+
+QString DocumentForm::fieldState() const
+{
+    QStringList parts{kind_,          QString::number(multi_),   QString::number(byLines_), date_,        number_,
+                      QString::number(partnerId_), basis_,      account_,                  base_,        rate_,
+                      debit_,         credit_,                   amount_,                   settleKey_,   rangeId_,
+                      deal_,          taxEventDate_,             paymentMethod_,            vatBasis_,    currency_,
+                      fxRate_,        validUntil_};
+    QStringList analytics;
+    for (auto it = analyticValues_.cbegin(); it != analyticValues_.cend(); ++it)
+        analytics << it.key() + QLatin1Char('=') + it.value();
+    analytics.sort();
+    parts << analytics;
+    return parts.join(QChar(0x1f));
+}
+
+void DocumentForm::markUnedited()
+{
+    uneditedState_ = fieldState();
+    grid_->markUnchanged();
+    invoiceLines_->markUnchanged();
+    updateEdited();
+}
+
+void DocumentForm::updateEdited()
+{
+    const bool edited = fieldState() != uneditedState_ || !grid_->unchanged() || !invoiceLines_->unchanged();
+    if (edited == edited_)
+        return;
+    edited_ = edited;
+    emit editedChanged();
 }
 
 void DocumentForm::write(QString &field, const QString &value)
@@ -264,6 +300,7 @@ void DocumentForm::reset(const QString &kind, const QVariantMap &preset)
         applyRuleSilently();
 
     setError(QString());
+    markUnedited();
     emit kindChanged();
     emit multiChanged();
     emit fieldsChanged();

@@ -79,6 +79,8 @@ class DocumentForm : public QObject {
     Q_PROPERTY(QVariantList partnerOptions READ partnerOptions NOTIFY optionsChanged)
     Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY kindChanged)
     Q_PROPERTY(QVariantList allAccounts READ allAccounts NOTIFY optionsChanged)
+    // Whether the fields or lines differ from what the form was reset to or loaded with.
+    Q_PROPERTY(bool edited READ edited NOTIFY editedChanged)
 
 public:
     explicit DocumentForm(QObject *parent = nullptr);
@@ -168,6 +170,7 @@ public:
     QVariantList partnerOptions() const { return partnerOptions_; }
     QVariantList accountOptions() const;
     QVariantList allAccounts() const { return allAccounts_; }
+    bool edited() const { return edited_; }
 
     Q_INVOKABLE bool loadTrade(qint64 id);
     Q_INVOKABLE bool load(qint64 id);
@@ -194,12 +197,18 @@ signals:
     void optionsChanged();
     void analyticsChanged();
     void multiChanged();
+    void editedChanged();
     void saved(qint64 id, const QString &message);
     void tradeSaved(qint64 id, const QString &message);
 
 private:
     void write(QString &field, const QString &value);
     void setError(const QString &text);
+    // What the user can change, as one text; the lines are compared by their models.
+    QString fieldState() const;
+    // What the form holds now becomes what it was reset to or loaded with.
+    void markUnedited();
+    void updateEdited();
     void updatePreview();
     void updateTradePreview();
     qint64 saveTrade(const tuvel::Database &db);
@@ -249,6 +258,8 @@ private:
     QString amount_;
     QString info_;
     QString error_;
+    QString uneditedState_;
+    bool edited_ = false;
     QString settleKey_;
     QString rangeId_ = QStringLiteral("0");
     QString deal_;

@@ -195,6 +195,7 @@ bool DocumentForm::loadTrade(qint64 id)
         formsession::notifyError(e.message);
         return false;
     }
+    markUnedited();
     emit kindChanged();
     emit fieldsChanged();
     return true;
@@ -285,6 +286,7 @@ bool DocumentForm::load(qint64 id)
         }
         analyticsSignature_.clear();
         setError(QString());
+        markUnedited();
         emit kindChanged();
         emit fieldsChanged();
         return true;

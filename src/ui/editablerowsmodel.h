@@ -48,6 +48,10 @@ public:
 
     int count() const override { return int(rows_.size()); }
 
+    // The rows as they stand become those that `unchanged` compares with.
+    void markUnchanged() { marked_ = rows_; }
+    bool unchanged() const { return rows_ == marked_; }
+
 protected:
     // What a row added after `last` takes from it.
     virtual void carryOver(const Row &last, Row &next) const = 0;
@@ -75,4 +79,6 @@ private:
         rows_.append(row);
     }
     void eraseRow(int row) override { rows_.removeAt(row); }
+
+    QList<Row> marked_;
 };

@@ -23,6 +23,8 @@ struct InvoiceLineRow {
     QString deal;
     QString account;
     bool priceTyped = false; // the user's own price: the quantity no longer changes it
+
+    bool operator==(const InvoiceLineRow &) const = default;
 };
 
 class InvoiceLinesModel : public EditableRows<InvoiceLineRow> {

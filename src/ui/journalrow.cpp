@@ -251,15 +251,19 @@ void JournalRow::layOut()
         const qreal noteWidth = look.documentWidth + look.flexWidth - 12;
         addCell(note_, fonts.ui, look.text, x, noteWidth, Qt::AlignLeft, true);
         x += noteWidth + 12;
+        // The amount first: the credit account's name runs on into its cell, up to 12 before its text.
+        const qreal amountX = x + 2 * look.sideWidth;
+        const Laid *amount = addCell(amount_, fonts.uiBold, look.text, amountX, look.amountWidth, Qt::AlignRight, true);
+        const qreal amountStart = amount ? amount->origin.x() : amountX + look.amountWidth;
         // An account: its code as wide as it is, its name 6 after it, 10 short of the cell's end.
         for (const auto &[account, accountName] : {std::pair{&debit_, &debitName_}, std::pair{&credit_, &creditName_}}) {
             const Laid *code = addCell(*account, fonts.monoBold, look.text, x, unbounded, Qt::AlignLeft, false);
-            const qreal nameX = (code ? code->width : 0) + 6;
-            addCell(*accountName, fonts.small, look.subtle, x + nameX, look.sideWidth - nameX - 10, Qt::AlignLeft,
-                    true);
+            const qreal nameX = x + (code ? code->width : 0) + 6;
+            const qreal end = account == &credit_ ? std::max(x + look.sideWidth - 10, amountStart - 12)
+                                                  : x + look.sideWidth - 10;
+            addCell(*accountName, fonts.small, look.subtle, nameX, end - nameX, Qt::AlignLeft, true);
             x += look.sideWidth;
         }
-        addCell(amount_, fonts.uiBold, look.text, x, look.amountWidth, Qt::AlignRight, true);
     }
 }
 

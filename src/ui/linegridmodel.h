@@ -19,6 +19,8 @@ struct LineGridRow {
     QString note;
     QString partner;
     QHash<QString, QString> features;
+
+    bool operator==(const LineGridRow &) const = default;
 };
 
 class LineGridModel : public EditableRows<LineGridRow> {

@@ -332,36 +332,72 @@ static bool runsOver(const views::Row &row, qsizetype i)
            && !cell.style.contains(QLatin1String("right")) && !cell.style.contains(QLatin1String("bar:"));
 }
 
+// Whether the view draws the cell's text in a heavier weight: a total or section row, "bold", or a colour word other
+// than "danger" and "muted".
+static bool drawnBold(const views::Row &row, const views::Cell &cell)
+{
+    const QString &style = cell.style;
+    if (row.kind == QLatin1String("total") || row.kind == QLatin1String("section") || style.contains(QLatin1String("bold")))
+        return true;
+    return !style.contains(QLatin1String("danger"))
+           && (style.contains(QLatin1String("green")) || style.contains(QLatin1String("ok"))
+               || style.contains(QLatin1String("warn")));
+}
+
 QVariantList TableModel::columns() const
 {
-    // The longest text of each column (over the first rows; a heading that runs over the whole row is left out, and
+    // The longest texts of each column (over the first rows; a heading that runs over the whole row is left out, and
     // so is a text that runs over the empty cell beside it), so that the view gives the shared width to the columns
-    // that need it; with it, whether that text is in the fixed-width font.
-    QStringList longest(table_.columns.size());
-    QList<bool> mono(table_.columns.size(), false);
+    // that need it: the longest by its letters, and the dozen longest with the number of texts the column has, for
+    // the view to find the widest and the width most rows fit in; with each, whether it is in the fixed-width font
+    // and in a heavier weight, or the label of a row's button.
+    struct Text {
+        qsizetype size = 0;
+        QString text;
+        bool mono = false;
+        bool bold = false;
+        bool button = false;
+    };
+    constexpr qsizetype measured = 12;
+    QList<QList<Text>> texts(table_.columns.size());
     const qsizetype sampled = std::min<qsizetype>(table_.rows.size(), 500);
     for (qsizetype r = 0; r < sampled; ++r) {
         const views::Row &row = table_.rows.at(r);
         if (row.kind == QLatin1String("section") && row.cells.size() == 1)
             continue;
-        for (qsizetype i = 0; i < std::min(row.cells.size(), longest.size()); ++i) {
-            if (runsOver(row, i))
+        for (qsizetype i = 0; i < std::min(row.cells.size(), texts.size()); ++i) {
+            const views::Cell &cell = row.cells.at(i);
+            if (runsOver(row, i) || cell.text.isEmpty())
                 continue;
-            if (row.cells.at(i).text.size() > longest.at(i).size()) {
-                longest[i] = row.cells.at(i).text;
-                mono[i] = row.cells.at(i).style.contains(QLatin1String("mono"));
-            }
+            texts[i].append({cell.text.size(), cell.text, cell.style.contains(QLatin1String("mono")), drawnBold(row, cell)});
         }
+        // The row's button stands in the column after its cells.
+        if (!row.action.isEmpty() && row.cells.size() < texts.size())
+            texts[row.cells.size()].append({row.action.size(), row.action, false, true, true});
     }
     QVariantList list;
     for (qsizetype i = 0; i < table_.columns.size(); ++i) {
         const views::Column &c = table_.columns.at(i);
+        QList<Text> &column = texts[i];
+        // The first of the longest as the rows give them comes first.
+        std::stable_sort(column.begin(), column.end(), [](const Text &a, const Text &b) { return a.size > b.size; });
+        QVariantList longest;
+        for (const Text &t : std::as_const(column)) {
+            if (longest.size() == measured)
+                break;
+            longest.append(QVariantMap{{QStringLiteral("text"), t.text}, {QStringLiteral("mono"), t.mono},
+                                       {QStringLiteral("bold"), t.bold}, {QStringLiteral("button"), t.button}});
+        }
+        const Text first = column.isEmpty() ? Text{} : column.constFirst();
         list.append(QVariantMap{{QStringLiteral("title"), c.title},
                                 {QStringLiteral("width"), c.width},
                                 {QStringLiteral("flex"), c.flex},
                                 {QStringLiteral("right"), c.right},
-                                {QStringLiteral("longest"), longest.at(i)},
-                                {QStringLiteral("mono"), mono.at(i)}});
+                                {QStringLiteral("longest"), first.text},
+                                {QStringLiteral("mono"), first.mono},
+                                {QStringLiteral("bold"), first.bold},
+                                {QStringLiteral("texts"), longest},
+                                {QStringLiteral("count"), column.size()}});
     }
     return list;
 }

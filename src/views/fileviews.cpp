@@ -6,6 +6,7 @@
 #include "core/identifiers.h"
 #include "core/money.h"
 #include "core/plural.h"
+#include "services/attachments.h"
 #include "services/attachmentstore.h"
 #include "services/closing.h"
 #include "services/company.h"
@@ -309,7 +310,9 @@ Table backupsView(const Context &ctx)
     t.columns = {column(QStringLiteral("Създаден"), 170), column(QStringLiteral("Файл"), 0), column(QStringLiteral("Вид"), 230),
                  column(QStringLiteral("Размер"), 110, 1, true), column(QStringLiteral("Прикачени файлове"), 170),
                  column(QString(), 130)};
-    const bool attached = AttachmentStore(ctx.db).exists();
+    // A backup made before the first file was attached had none to copy.
+    const QDateTime firstFile = AttachmentStore(ctx.db).exists() ? AttachmentService(ctx.db, ctx.user).firstAdded()
+                                                                 : QDateTime();
     // Without a signed-in user (a file without passwords) every right is held.
     const bool mayRestore = access::can(ctx.db, ctx.user, rights::AdminBackup);
     for (const BackupEntry &backup : backups) {
@@ -319,8 +322,9 @@ Table backupsView(const Context &ctx)
                                        : cell(QStringLiteral("редовен"), QStringLiteral("muted")),
                      cell(kilobytes(backup.size) + QStringLiteral(" KB"), QStringLiteral("mono")),
                      backup.withFiles ? cell(QStringLiteral("копирани до архива"), QStringLiteral("ok"))
-                     : attached       ? cell(QStringLiteral("не са копирани"), QStringLiteral("warn"))
-                                      : cell(QStringLiteral("няма"), QStringLiteral("muted"))});
+                     : firstFile.isValid() && backup.created >= firstFile
+                         ? cell(QStringLiteral("не са копирани"), QStringLiteral("warn"))
+                         : cell(QStringLiteral("няма"), QStringLiteral("muted"))});
         if (mayRestore)
             setButton(r, QStringLiteral("Възстанови"), QStringLiteral("company:restore:") + backup.path,
                       Confirm{QStringLiteral("Възстановяване от архив"),

@@ -345,8 +345,9 @@ Table rolesView(const Context &ctx)
     for (const access::Role &role : access::roles(ctx.db)) {
         Row r = row({cell(role.name, QStringLiteral("bold")), cell(role.note, QStringLiteral("muted")),
                      role.builtin ? cell(QStringLiteral("вградена"), QStringLiteral("muted")) : cell(QStringLiteral("собствена")),
-                     cell(QString::number(role.userCount), QStringLiteral("mono")),
-                     cell(QStringLiteral("%1 от %2").arg(QString::number(role.rightCount), catalogueSize), QStringLiteral("mono"))},
+                     cell(QString::number(role.userCount), QStringLiteral("mono right")),
+                     cell(QStringLiteral("%1 от %2").arg(QString::number(role.rightCount), catalogueSize),
+                          QStringLiteral("mono right"))},
                     QStringLiteral("role:") + role.code);
         setButton(r, QStringLiteral("Права"), QStringLiteral("go:file.role:") + role.code);
         t.rows.append(r);

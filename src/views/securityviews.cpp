@@ -71,8 +71,7 @@ Table securityView(const Context &ctx)
     status(t, QStringLiteral("Шифроване от системата"), disk.text,
            on ? QStringLiteral("ok") : off ? QStringLiteral("danger bold") : QStringLiteral("muted"));
     if (!on)
-        status(t, QStringLiteral("Какво да направите"), QStringLiteral("включете BitLocker за диска с фирмените файлове"),
-               QStringLiteral("muted"));
+        status(t, QStringLiteral("Какво да направите"), SecurityService::encryptionAdvice(), QStringLiteral("muted"));
     status(t, QStringLiteral("Напомняне в известията"),
            notice ? QStringLiteral("включено, докато дискът не е шифрован") : QStringLiteral("изключено"),
            notice ? QString() : QStringLiteral("muted"), notice ? QStringLiteral("Изключи") : QStringLiteral("Включи"),

@@ -95,8 +95,49 @@ Item {
                             { title: "Бел.", width: 0, flex: 1, right: false, longest: "ок" },
                             { title: "Плащане", width: 200, flex: 0, right: false, longest: "Платена" }],
                   check: got => got[0] > 300 && got[1] === 80 && got[2] < 200 && got[0] + got[1] + got[2] === 700 - 36 - 28 },
+                // A fixed column whose text is wider than it takes what the shared column does not use; its widest
+                // text is not the one of most letters.
+                { tag: "a fixed column widens into unused room", inner: 900,
+                  columns: [{ title: "Експорт", width: 0, flex: 1, right: false, longest: "VIES декларация" },
+                            { title: "Към", width: 90, flex: 1, right: false, longest: "Power BI, Excel", count: 2,
+                              texts: [{ text: "Power BI, Excel", bold: false }, { text: "Други програми", bold: false }] }],
+                  check: got => got[1] >= plain("Други програми") && got[1] >= plain("Power BI, Excel")
+                                && got[0] + got[1] === 900 - 36 - 14 },
+                // The column of the rows' buttons gives up what its widest button leaves, the last room there is.
+                { tag: "a button's column gives up what its buttons leave",
+                  inner: 36 + 28 + plain("Миграция и обмен на данни") + plain("Други програми") + button("Отвори"),
+                  columns: [{ title: "", width: 0, flex: 1, right: false, longest: "Миграция и обмен на данни", bold: false },
+                            { title: "", width: 90, flex: 1, right: false, count: 1, texts: [plainText("Други програми")] },
+                            { title: "", width: 120, flex: 1, right: false, count: 1,
+                              texts: [{ text: "Отвори", button: true }] }],
+                  check: got => got[0] >= plain("Миграция и обмен на данни") && got[1] >= plain("Други програми")
+                                && got[2] >= button("Отвори") && got[2] < 120 },
+                // Too narrow for every text: the names are shown whole and so are most kinds of deal; only the
+                // longest kind is cut.
+                { tag: "the room hides the least text", inner: 36 + 14 + 720,
+                  columns: [{ title: "Контрагент", width: 0, flex: 1, right: false, count: 5, texts: names.map(plainText) },
+                            { title: "Вид сделка", width: 0, flex: 3, right: false, count: 5, texts: deals.map(plainText) }],
+                  check: got => names.every(n => plain(n) <= got[0]) && deals.slice(1).every(d => plain(d) <= got[1])
+                                && plain(deals[0]) > got[1] && Math.abs(got[0] + got[1] - 720) < 0.01 },
             ]
         }
+        readonly property var names: ["Архитектурно бюро Лъч ЕООД", "Мебелна къща Родопи ООД", "Bürotechnik Schmidt GmbH",
+                                      "Електра Снабдяване ЕАД", "Офис Плюс ЕООД"]
+        readonly property var deals: ["Вътреобщностно придобиване · Протокол по чл. 117 · продажби к. 13 и 15, покупки к. 10 и 11",
+                                      "Покупка с право на пълен данъчен кредит · Покупки к. 10 и 11",
+                                      "Облагаема доставка, 20 % · Продажби к. 11 и 12",
+                                      "Облагаема доставка, 20 % · Продажби к. 11 и 12",
+                                      "Покупка с право на пълен данъчен кредит · Покупки к. 10 и 11"]
+        function plainText(text) {
+            return { text: text, bold: false, mono: false }
+        }
+        function plain(text) {
+            return dataView.measure(plainText(text), text)
+        }
+        function button(text) {
+            return dataView.measure({ button: true }, text)
+        }
+
         function test_columnWidths(data) {
             const got = dataView.columnWidths(data.columns, data.inner)
             if (data.check) {
@@ -106,6 +147,26 @@ Item {
             compare(got.length, data.widths.length)
             for (let i = 0; i < got.length; ++i)
                 fuzzyCompare(got[i], data.widths[i], 0.001)
+        }
+
+        function test_spanWidth_data() {
+            const c = (text, style) => ({ text: text, style: style || "" })
+            return [
+                { tag: "runs over an empty cell", cells: [c("03.03.2026"), c("Бета АД"), c(""), c("1,00", "right")], i: 1,
+                  action: "", columns: [1, 2] },
+                { tag: "and past the cells of a row without a button", cells: [c("03.03.2026"), c("Липсва IBAN на: Иван")],
+                  i: 1, action: "", columns: [1, 2, 3] },
+                { tag: "not over a button", cells: [c("03.03.2026"), c("Липсва IBAN на: Иван")], i: 1, action: "Изтрий",
+                  columns: [1] },
+                { tag: "a right-aligned text keeps its column", cells: [c("03.03.2026"), c("1,00", "right")], i: 1,
+                  action: "", columns: [1] }
+            ]
+        }
+
+        function test_spanWidth(data) {
+            const widths = data.columns.map(j => dataView.columnWidth(j))
+            const expected = widths.reduce((sum, w) => sum + w, 0) + dataView.gap * (widths.length - 1)
+            fuzzyCompare(dataView.spanWidth(data.cells, data.i, data.action), expected, 0.001)
         }
 
         function test_layoutFollowsTheModel() {

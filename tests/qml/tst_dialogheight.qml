@@ -99,6 +99,11 @@ Item {
             // The keyboard reaches the last field: the body scrolls it into view.
             const field = tabTo("Основание за нулева ставка или за неначисляване на ДДС")
             verifyAbove(field, buttonsIn(documentDialog.contentItem, []).find(b => b.text === "Осчетоводи"))
+            // Back at the first field, its caption shows too, below the row of document kinds.
+            const body = findChild(documentDialog.contentItem, "documentBody")
+            verify(body.contentY > 0)
+            const date = tabTo("Дата")
+            verifyInBody(date.parent, body)
         }
 
         // The generic form scrolls its fields between the title and the buttons; the keyboard reaches the last one.
@@ -117,7 +122,7 @@ Item {
             verify(body.contentY > 0)
             const first = tabTo("Поле 1")
             verifyAbove(first, save)
-            verifyInBody(first, body)
+            verifyInBody(first.parent, body)
         }
     }
 }

@@ -89,6 +89,8 @@ Item {
             submits.clear()
         }
         function cleanup() {
+            if (dialog.discardQuestion)
+                dialog.discardQuestion.close()
             dialog.close()
         }
 
@@ -252,6 +254,60 @@ Item {
             verify(!dialog.visible)
             compare(catalogue.calls.length, 1)
             compare(submits.count, 1)
+        }
+
+        function test_closingWithChangesAsks_data() {
+            return [
+                { tag: "typed, Esc", change: "type", way: "Esc", asks: true },
+                { tag: "typed, Отказ", change: "type", way: "Отказ", asks: true },
+                { tag: "ticked", change: "tick", way: "Esc", asks: true },
+                { tag: "ticked twice", change: "tick twice", way: "Esc", asks: false },
+                { tag: "chosen", change: "choose", way: "Отказ", asks: true },
+                { tag: "nothing", change: "", way: "Отказ", asks: false }
+            ]
+        }
+
+        // Esc and "Отказ" ask before they throw away what was changed; "Продължи" keeps it, and what shows again
+        // as it opened asks nothing.
+        function test_closingWithChangesAsks(data) {
+            startLaidOut("partner:new")
+            if (data.change === "type") {
+                fieldOf("ЕИК").inputItem.forceActiveFocus()
+                keyClick(Qt.Key_7)
+            } else if (data.change.startsWith("tick")) {
+                mouseClick(fieldOf("Регистриран по ДДС"))
+                if (data.change === "tick twice")
+                    mouseClick(fieldOf("Регистриран по ДДС"))
+            } else if (data.change === "choose") {
+                fieldOf("Град").focusBox()
+                keyClick(Qt.Key_Down)
+                keyClick(Qt.Key_Down)
+                keyClick(Qt.Key_Return)
+            }
+            const close = () => data.way === "Esc" ? keyClick(Qt.Key_Escape)
+                                                   : mouseClick(Kit.button(dialog.contentItem, "Отказ"))
+            compare(dialog.hasChanges, data.asks)
+            close()
+            if (!data.asks) {
+                tryCompare(dialog, "visible", false)
+                return
+            }
+            const question = dialog.discardQuestion
+            verify(dialog.visible)
+            tryCompare(question, "opened", true)
+            compare(question.title, "Незаписани промени")
+            Kit.settle(this, question.contentItem)
+            mouseClick(Kit.button(question.contentItem, "Продължи"))
+            tryCompare(question, "visible", false)
+            verify(dialog.visible)
+            compare(dialog.hasChanges, true)
+            close()
+            tryCompare(question, "opened", true)
+            Kit.settle(this, question.contentItem)
+            mouseClick(Kit.button(question.contentItem, "Затвори без запис"))
+            tryCompare(dialog, "visible", false)
+            compare(catalogue.calls.length, 0)
+            compare(submits.count, 0)
         }
 
         function test_submittedComesAfterClosing() {

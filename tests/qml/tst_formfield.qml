@@ -57,6 +57,29 @@ Item {
             compare(edits.count, 0)
         }
 
+        function test_longTextShowsItsStart_data() {
+            return [{ tag: "filled in", typed: false }, { tag: "typed, then left", typed: true }]
+        }
+
+        // A text longer than the field shows from its first letter once the field has no keyboard.
+        function test_longTextShowsItsStart(data) {
+            const input = field.inputItem
+            const whole = data.typed ? "Optima desk for an open office, 140 cm" : "Бюро „Оптима“ за открит офис, 140 см"
+            if (data.typed) {
+                input.forceActiveFocus()
+                input.text = ""
+                for (const ch of whole)
+                    keyClick(ch)
+                verify(input.positionToRectangle(0).x < -1, "scrolled to the end while typed")
+                first.inputItem.forceActiveFocus()
+            } else {
+                field.text = whole
+            }
+            compare(input.text, whole)
+            verify(input.contentWidth > input.width)
+            fuzzyCompare(input.positionToRectangle(0).x, 0, 1)
+        }
+
         function test_tabSelectsAllAndTypingReplaces() {
             keyClick(Qt.Key_Tab)
             verify(field.inputItem.activeFocus)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tuvel
 import TuvelTest
+import "kithelpers.js" as Kit
 
 Item {
     id: root
@@ -31,6 +32,8 @@ Item {
         }
 
         function cleanup() {
+            if (dialog.discardQuestion)
+                dialog.discardQuestion.close()
             if (dialog.opened)
                 dialog.close()
             TestBooks.seedAnalytics(true)
@@ -264,6 +267,104 @@ Item {
             const id = savedSpy.signalArguments[0][0]
             compare(savedSpy.signalArguments[0][1], "Записана чернова МО")
             compare(TestBooks.scalar("SELECT count(*) FROM entries WHERE document_id = " + id), 2)
+        }
+
+        // The ways of closing the dialog without saving, as the user takes them.
+        function closeBy(way) {
+            if (way === "Esc") {
+                keyClick(Qt.Key_Escape)
+                return
+            }
+            const target = way === "✕" ? Kit.collect(dialog.contentItem, c => c.Accessible.name === "Затвори")[0]
+                                        : Kit.button(dialog.contentItem, "Отказ")
+            verify(target, way)
+            mouseClick(target)
+        }
+
+        function answer(label) {
+            const question = dialog.discardQuestion
+            verify(question && question.visible, "the question is asked")
+            tryCompare(question, "opened", true)
+            Kit.settle(this, question.contentItem)
+            mouseClick(Kit.button(question.contentItem, label))
+            tryCompare(question, "visible", false)
+        }
+
+        function test_closingWithChangesAsks_data() {
+            return [{ tag: "Esc", way: "Esc" }, { tag: "close button", way: "✕" }, { tag: "Отказ", way: "Отказ" }]
+        }
+
+        // A filled-in invoice is not thrown away at once: "Продължи" keeps it as it was, "Затвори без запис" closes.
+        function test_closingWithChangesAsks(data) {
+            openAndType("sell")
+            tabTo("Данъчна основа, EUR")
+            typeText("999")
+            verify(dialog.form.edited)
+            closeBy(data.way)
+            verify(dialog.opened)
+            answer("Продължи")
+            verify(dialog.opened)
+            compare(dialog.form.base, "999")
+            compare(dialog.form.date, "10.03.2026")
+            closeBy(data.way)
+            answer("Затвори без запис")
+            tryCompare(dialog, "visible", false)
+            compare(savedSpy.count, 0)
+        }
+
+        function test_closingUntouchedAsksNothing_data() {
+            return dialog.kinds.map(k => ({ tag: k.key, kind: k.key }))
+        }
+
+        // A document as it opened, and one whose text was typed back as it was, closes on Esc at once.
+        function test_closingUntouchedAsksNothing(data) {
+            dialog.start(data.kind)
+            tryCompare(dialog, "opened", true)
+            wait(60)
+            verify(!dialog.form.edited)
+            tryVerify(() => focusedName() === "Дата")
+            const date = dialog.form.date
+            replaceText("01.01.2020")
+            verify(dialog.form.edited)
+            replaceText(date)
+            verify(!dialog.form.edited)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+            verify(!dialog.discardQuestion || !dialog.discardQuestion.visible)
+        }
+
+        // Esc in an open drop-down closes only the list, also with changes.
+        function test_escClosesAnOpenListFirst() {
+            openAndType("sell")
+            tabTo("Контрагент")
+            const combo = Kit.collect(dialog.contentItem, c => c.label === "Контрагент" && c.options !== undefined)[0]
+            const box = combo.children[1]
+            let list = null
+            for (let k = 0; k < box.data.length; ++k) {
+                if (box.data[k].closePolicy !== undefined)
+                    list = box.data[k]
+            }
+            keyClick(Qt.Key_Space)
+            tryCompare(list, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(list, "visible", false)
+            verify(dialog.opened)
+            verify(!dialog.discardQuestion || !dialog.discardQuestion.visible)
+            keyClick(Qt.Key_Escape)
+            verify(dialog.discardQuestion && dialog.discardQuestion.visible)
+        }
+
+        // The number's hint shows whole beside the date, in the dialog's narrowest width.
+        function test_numberHintWhole() {
+            dialog.start("sell")
+            tryCompare(dialog, "opened", true)
+            compare(dialog.width, 780)
+            const number = Kit.collect(dialog.contentItem, c => c.label === "Номер" && c.inputItem !== undefined)[0]
+            verify(number.placeholder.startsWith("№ "), number.placeholder)
+            Kit.settle(this, dialog.contentItem)
+            const hint = Kit.collect(number, c => c.text === number.placeholder && c.truncated !== undefined)[0]
+            verify(hint && hint.visible)
+            verify(!hint.truncated && hint.contentWidth <= hint.width, hint.contentWidth + " in " + hint.width)
         }
 
         function test_refusalStaysInTheDialog() {

@@ -206,6 +206,27 @@ Item {
             ribbon.width = Qt.binding(() => scene.width)
         }
 
+        function test_otherCaptionMovesNothing_data() {
+            return [{ tag: "full size", width: 1366 }, { tag: "compact", width: 1024 }]
+        }
+
+        // The operations tab's "Разгъни всички" turns into "Свий всички" and back: no button moves.
+        function test_otherCaptionMovesNothing(data) {
+            ribbon.width = data.width
+            ribbon.groups = Navigation.ribbons.ops
+            ribbon.more = Navigation.more.ops || []
+            const places = () => buttons().map(b => Math.round(b.mapToItem(ribbon, 0, 0).x) + "+" + b.width)
+            waitForRendering(ribbon)
+            const before = places()
+            for (const label of ["Свий всички", "Разгъни всички"]) {
+                ribbon.labels = { "expandAll": label }
+                waitForRendering(ribbon)
+                compare(buttons()[0].label, label)
+                compare(places(), before)
+            }
+            ribbon.width = Qt.binding(() => scene.width)
+        }
+
         // At full size the groups take more room than compact; a wide window shows them at full size. A ribbon not
         // laid out yet, without a width, is not compact.
         function test_compactFollowsTheRoom() {

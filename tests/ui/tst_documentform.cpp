@@ -790,6 +790,15 @@ private slots:
         DocumentForm again;
         QVERIFY(again.load(id));
         QCOMPARE(again.editId(), id);
+        // A loaded draft is unedited; a field changed is an edit, and typed back as it was is none.
+        QVERIFY(!again.edited());
+        const QString basis = again.basis();
+        QSignalSpy edits(&again, &DocumentForm::editedChanged);
+        again.setBasis(basis + QStringLiteral(" (поправка)"));
+        QVERIFY(again.edited());
+        again.setBasis(basis);
+        QVERIFY(!again.edited());
+        QCOMPARE(edits.count(), 2);
         QCOMPARE(again.title(), QStringLiteral("Промяна на чернова"));
         QCOMPARE(again.save(false), id);
         QCOMPARE(stored(c, id), first);
@@ -798,6 +807,18 @@ private slots:
         QCOMPARE(SettlementService{c.db()}.forDocument(id).size(), settled.size());
         QCOMPARE(c.db().scalar(QStringLiteral("SELECT count(*) FROM documents")).toInt(),
                  kind == QLatin1String("bank") ? 2 : 1);
+
+        // A line changed is an edit too.
+        DocumentForm third;
+        QVERIFY(third.load(id));
+        QVERIFY(!third.edited());
+        if (kind == QLatin1String("lines"))
+            third.invoiceLines()->setValue(0, QStringLiteral("quantity"), QStringLiteral("4"));
+        else if (kind == QLatin1String("order"))
+            third.grid()->setValue(1, QStringLiteral("amount"), QStringLiteral("3"));
+        else
+            third.setDate(QStringLiteral("12.03.2026"));
+        QVERIFY(third.edited());
     }
 
     void loadRefusals()

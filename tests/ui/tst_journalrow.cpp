@@ -175,6 +175,54 @@ private slots:
         QCOMPARE(tips.count(), 4);
     }
 
+    void creditNameRunsToTheAmount_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        // The credit's cell ends at 650 + 160 - 10 = 800; a short amount leaves its own cell's left part free.
+        QTest::newRow("short amount") << QStringLiteral("650,00") << QStringLiteral("Приходи от продажби") << false;
+        QTest::newRow("name longer than both") << QStringLiteral("650,00")
+                                               << QStringLiteral("Приходи от продажби на услуги и на стоки от внос")
+                                               << true;
+        QTest::newRow("longer amount") << QStringLiteral("999 990,00") << QStringLiteral("Приходи от продажби") << true;
+    }
+
+    // A line's credit account is cut only where the amount's text begins, 12 before it, not at its column's end.
+    void creditNameRunsToTheAmount()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        JournalLook look;
+        setColumns(look);
+        JournalRow row;
+        fill(row, false);
+        row.setProperty("creditName", name);
+        row.setProperty("amount", amount);
+        row.setLook(&look);
+        const QList<JournalRow::Cell> cells = row.cells();
+        const JournalRow::Cell *shown = cellOf(cells, amount);
+        QVERIFY(shown);
+        const auto credit = std::find_if(cells.cbegin(), cells.cend(), [](const auto &c) {
+            return c.text.startsWith(QStringLiteral("Приходи"));
+        });
+        QVERIFY(credit != cells.cend());
+        QCOMPARE(credit->cut, cut);
+        QVERIFY(credit->origin.x() + credit->width <= std::max(800.0, shown->origin.x() - 12));
+        if (!cut)
+            QVERIFY(credit->origin.x() + credit->width > 800);
+        // The debit's name stays in its own column.
+        row.setProperty("debitName", name);
+        const QList<JournalRow::Cell> again = row.cells();
+        const auto debit = std::find_if(again.cbegin(), again.cend(), [](const auto &c) {
+            return c.text.startsWith(QStringLiteral("Приходи")) && c.origin.x() < 650;
+        });
+        QVERIFY(debit != again.cend());
+        QVERIFY(debit->cut);
+        QVERIFY(debit->origin.x() + debit->width <= 640);
+    }
+
     // A click is a press and a release on the row; a double-click is told once, and its second release is no
     // second click.
     void clicks()

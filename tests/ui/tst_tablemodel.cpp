@@ -7,6 +7,7 @@
 #include "ui/selectionfacts.h"
 #include "ui/tablemodel.h"
 #include "views/registry.h"
+#include "views/viewrows.h"
 #include "views/viewbuild.h"
 
 #include <QDesktopServices>
@@ -48,6 +49,39 @@ struct Session {
             .toLongLong();
     }
 };
+
+// A report of many names in place of the report builders, for the texts its columns need.
+views::Builder withNames(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("rep.")))
+        return views::builderFor(key);
+    return [](const views::Context &) {
+        views::Table t;
+        t.title = QStringLiteral("Имена");
+        t.columns = {views::Column{QStringLiteral("Име"), 0, 1, false}, views::Column{QStringLiteral("Сума"), 120, 1, true},
+                     views::Column{QStringLiteral("Бележка"), 0, 1, false}, views::Column{QString(), 100, 1, false}};
+        // 15 names of 1 to 15 letters; row 3 has a note, row 15 an amount in colour.
+        for (int n = 1; n <= 15; ++n) {
+            views::Row row;
+            row.cells = {views::cell(QString(n, QLatin1Char(n % 2 ? 'a' : 'b'))),
+                         views::cell(QStringLiteral("1,00"), n == 15 ? QStringLiteral("warn right") : QStringLiteral("mono right")),
+                         views::cell(n == 3 ? QStringLiteral("бележка") : QString())};
+            if (n == 2)
+                views::setButton(row, QStringLiteral("Промени"), QStringLiteral("form:x:2"));
+            t.rows.append(row);
+        }
+        // A name that runs over the empty amount beside it is not its column's.
+        views::Row over;
+        over.cells = {views::cell(QString(30, QLatin1Char('c'))), views::cell(QString()), views::cell(QString())};
+        t.rows.append(over);
+        views::Row total;
+        total.kind = QStringLiteral("total");
+        total.cells = {views::cell(QStringLiteral("Общо")), views::cell(QStringLiteral("15,00"), QStringLiteral("right")),
+                       views::cell(QString())};
+        t.rows.append(total);
+        return t;
+    };
+}
 
 // A small report in place of the report builders.
 // A report that has no rows.
@@ -153,6 +187,7 @@ private slots:
     void exposesTable();
     void reloadsOnChange();
     void reportView();
+    void columnTexts();
     void range_data();
     void range();
     void rangeTexts();
@@ -293,6 +328,43 @@ void TestTableModel::reportView()
     model.setBgn(false);
     QCOMPARE(model.data(model.index(0), TableModel::CellsRole).toList().at(1).toMap().value(QStringLiteral("text")).toString(),
              QStringLiteral("100,00 Дт"));
+    TableModel::setBuilderLookup(nullptr);
+}
+
+// Each column tells the dozen texts of most letters, longest first, with how many texts it has and how each is
+// drawn; a text that runs over the empty cell beside it is none of its column's.
+void TestTableModel::columnTexts()
+{
+    Session s;
+    TableModel::setBuilderLookup(withNames);
+    TableModel model;
+    model.setView(QStringLiteral("rep.n"));
+    const QVariantList columns = model.columns();
+    QCOMPARE(columns.size(), 4);
+    const QVariantMap names = columns.at(0).toMap();
+    QCOMPARE(names.value(QStringLiteral("count")).toInt(), 16);
+    const QVariantList texts = names.value(QStringLiteral("texts")).toList();
+    QCOMPARE(texts.size(), 12);
+    QCOMPARE(texts.at(0).toMap().value(QStringLiteral("text")).toString(), QString(15, QLatin1Char('a')));
+    // 15 down to 4 letters: "Общо" of the total row, 4 letters, comes after the name of 4 letters.
+    QCOMPARE(texts.at(11).toMap().value(QStringLiteral("text")).toString(), QString(4, QLatin1Char('b')));
+    QCOMPARE(names.value(QStringLiteral("longest")).toString(), QString(15, QLatin1Char('a')));
+    QCOMPARE(names.value(QStringLiteral("bold")).toBool(), false);
+    QCOMPARE(columns.at(2).toMap().value(QStringLiteral("count")).toInt(), 1);
+    const QVariantMap sums = columns.at(1).toMap();
+    QCOMPARE(sums.value(QStringLiteral("count")).toInt(), 16);
+    const QVariantList amounts = sums.value(QStringLiteral("texts")).toList();
+    QCOMPARE(amounts.at(0).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("15,00"));
+    QCOMPARE(amounts.at(0).toMap().value(QStringLiteral("bold")).toBool(), true); // of the total row
+    QCOMPARE(amounts.at(0).toMap().value(QStringLiteral("mono")).toBool(), false);
+    QCOMPARE(amounts.at(1).toMap().value(QStringLiteral("mono")).toBool(), true);
+    QCOMPARE(amounts.at(1).toMap().value(QStringLiteral("bold")).toBool(), false);
+    // The column after a row's cells holds its button, whose label it tells.
+    const QVariantMap buttons = columns.at(3).toMap();
+    QCOMPARE(buttons.value(QStringLiteral("count")).toInt(), 1);
+    QCOMPARE(buttons.value(QStringLiteral("texts")).toList().at(0).toMap().value(QStringLiteral("text")).toString(),
+             QStringLiteral("Промени"));
+    QVERIFY(buttons.value(QStringLiteral("texts")).toList().at(0).toMap().value(QStringLiteral("button")).toBool());
     TableModel::setBuilderLookup(nullptr);
 }
 

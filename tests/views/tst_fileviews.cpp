@@ -1,6 +1,7 @@
 #include "viewfixture.h"
 
 #include "core/access.h"
+#include "services/attachmentstore.h"
 #include "services/companyregistry.h"
 #include "services/legalparams.h"
 #include "views/fileviews.h"
@@ -52,6 +53,7 @@ private slots:
     void settingsAndExports();
     void backups_data();
     void backups();
+    void backupsBeforeTheFirstFile();
     void legalParams();
     void legalPackage();
 };
@@ -301,6 +303,11 @@ void TestFileViews::roles()
     const QString size = QString::number(access::catalogue().size());
     const views::Table list = c.view(QStringLiteral("file.roles"));
     QCOMPARE(texts(list.rows[0]).mid(2), (QStringList{"вградена", "0", size + " от " + size}));
+    // The counts stand right, under their right-aligned titles.
+    for (const qsizetype i : {3, 4}) {
+        QVERIFY(list.columns[i].right);
+        QVERIFY(list.rows[0].cells[i].style.contains(QStringLiteral("right")));
+    }
     QCOMPARE(list.rows[0].actionKey, QStringLiteral("go:file.role:chief_accountant"));
 
     const views::Table chief = c.view(QStringLiteral("file.role:chief_accountant"));
@@ -501,6 +508,35 @@ void TestFileViews::backups()
 
     c.user = c.userWith({QStringLiteral("admin.view")});
     QVERIFY(c.view(QStringLiteral("file.bak")).rows[0].action.isEmpty());
+    views::setCompaniesFolder(QString());
+}
+
+// A backup without the copy of the attached files lacks them only when it was made once a file was attached.
+void TestFileViews::backupsBeforeTheFirstFile()
+{
+    test::ViewCompany c;
+    views::setCompaniesFolder(c.dir.path());
+    const QString folder = CompanyRegistry(c.dir.path()).backupsFolder();
+    QDir().mkpath(folder);
+    QVERIFY(CompanyRegistry::backup(*c.db, folder + QStringLiteral("/company-20260305-140700.orx")).ok());
+    QVERIFY(CompanyRegistry::backup(*c.db, folder + QStringLiteral("/company-20260310-090000.orx")).ok());
+    const auto filesColumn = [&c] {
+        QStringList shown;
+        for (const views::Row &r : c.view(QStringLiteral("file.bak")).rows)
+            shown << r.cells[0].text.left(10) + QLatin1Char(' ') + r.cells[4].text + QLatin1Char('/') + r.cells[4].style;
+        shown.sort();
+        return shown;
+    };
+    QCOMPARE(filesColumn(), (QStringList{"05.03.2026 няма/muted", "10.03.2026 няма/muted"}));
+
+    // The first file attached on 08.03.2026 at 10:00: the backup of 10.03 was made without it.
+    const QByteArray bytes("фактура");
+    const QString key = AttachmentStore::sha256(bytes);
+    QVERIFY(AttachmentStore(*c.db).put(key, bytes, QString()));
+    c.db->exec(QStringLiteral("INSERT INTO attachments (sha256, file_name, size, added_at) VALUES (?, 'ф.txt', ?, "
+                              "'2026-03-08T10:00:00')"),
+               {key, bytes.size()});
+    QCOMPARE(filesColumn(), (QStringList{"05.03.2026 няма/muted", "10.03.2026 не са копирани/warn"}));
     views::setCompaniesFolder(QString());
 }
 

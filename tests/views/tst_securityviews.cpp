@@ -60,6 +60,20 @@ void TestSecurityViews::diskStates()
     }
     QTEST(line(t, QStringLiteral("Шифроване от системата")).cells[1].style, "style");
     QCOMPARE(line(t, QStringLiteral("Какво да направите")).cells.isEmpty(), state == "on");
+    if (state != "on") {
+        // The advice names what the system the program runs on has for it.
+        const QString advice = texts(line(t, QStringLiteral("Какво да направите"))).at(1);
+#if defined(Q_OS_LINUX)
+        QCOMPARE(advice, QStringLiteral("шифровайте с LUKS диска с фирмените файлове (обикновено при инсталиране на системата)"));
+#elif defined(Q_OS_WIN)
+        QVERIFY(advice.contains(QStringLiteral("BitLocker")));
+#elif defined(Q_OS_MACOS)
+        QVERIFY(advice.contains(QStringLiteral("FileVault")));
+#endif
+#if !defined(Q_OS_WIN)
+        QVERIFY(!advice.contains(QStringLiteral("BitLocker")));
+#endif
+    }
 }
 
 void TestSecurityViews::overviewLines()
