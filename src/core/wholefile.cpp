@@ -1,17 +1,117 @@
 #include "wholefile.h"
 
+#include <QMutex>
+#include <QPdfWriter>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace tuvel {
 
+namespace {
+
+QMutex &guardLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::function<QString(const QString &)> &guardRule()
+{
+    static std::function<QString(const QString &)> rule;
+    return rule;
+}
+
+// A file written beside its path that keeps the count and the last bytes written, for the check of a PDF's end.
+class CountedSaveFile : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+
+    qint64 written() const { return written_; }
+    const QByteArray &tail() const { return tail_; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 done = QSaveFile::writeData(data, length);
+        if (done > 0) {
+            written_ += done;
+            const qint64 kept = std::min<qint64>(done, TailSize);
+            tail_.append(data + done - kept, kept);
+            tail_ = tail_.right(TailSize);
+        }
+        return done;
+    }
+
+private:
+    static constexpr qint64 TailSize = 32;
+    qint64 written_ = 0;
+    QByteArray tail_;
+};
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        setError(error, refusal);
+        return false;
+    }
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
-    if (error)
-        *error = out.errorString();
+    setError(error, out.errorString());
     return false;
+}
+
+bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> &paint, QString *error)
+{
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        setError(error, refusal);
+        return false;
+    }
+    CountedSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        setError(error, out.errorString());
+        return false;
+    }
+    bool ended = false;
+    {
+        QPdfWriter writer(&out);
+        ended = paint(writer);
+    }
+    // The writer's trailer ends with "%%EOF" and a line break: a file cut short lacks it.
+    const bool whole = ended && out.written() > 0 && out.tail().trimmed().endsWith("%%EOF");
+    if (whole && out.commit())
+        return true;
+    const QString reason = out.error() != QFileDevice::NoError ? out.errorString()
+                           : !ended                            ? QStringLiteral("the painting did not end")
+                                                               : QStringLiteral("the PDF is incomplete");
+    out.cancelWriting();
+    setError(error, reason);
+    return false;
+}
+
+QString targetRefusal(const QString &path)
+{
+    std::function<QString(const QString &)> rule;
+    {
+        const QMutexLocker locker(&guardLock());
+        rule = guardRule();
+    }
+    return rule ? rule(path) : QString();
+}
+
+void setTargetGuard(std::function<QString(const QString &)> guard)
+{
+    const QMutexLocker locker(&guardLock());
+    guardRule() = std::move(guard);
 }
 
 } // namespace tuvel

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/logo.h"
 #include "services/partners.h"
@@ -498,14 +499,8 @@ QImage DocumentPrinting::companyLogo() const
 
 bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo)
 {
-    // The writer does not report a file it cannot create: find that out first.
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return false;
-    }
-    {
-        QPdfWriter writer(path);
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    return writeWholePdf(path, [&](QPdfWriter &writer) {
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                                          QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(300);
@@ -520,11 +515,8 @@ bool DocumentPrinting::render(const QString &path, const QString &title, const Q
         document.setHtml(html);
         document.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
         document.print(&writer);
-    }
-    if (QFileInfo(path).size() > 0)
         return true;
-    QFile::remove(path);
-    return false;
+    });
 }
 
 QByteArray DocumentPrinting::pdfBytes(qint64 id) const
