@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +63,47 @@ private slots:
         QVERIFY(!writeWholeFile(dir.filePath(QStringLiteral("папка")), "x", &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("папка"))).isDir());
+    }
+
+    // A start removes the folder a killed run left, known by its lock; the folders of live runs, one without a lock
+    // and a link stay.
+    void foldersOfGoneRunsAreRemoved()
+    {
+        const QString own = privateTempFolder();
+        const QDir temp(QDir::tempPath());
+        // A process that has ended: its id names no live run.
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        const QByteArray deadPid = gone.readAllStandardOutput().trimmed();
+        QVERIFY(!deadPid.isEmpty());
+
+        QTemporaryDir killed(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        killed.setAutoRemove(false);
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")),
+                               deadPid + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral("Напомняне за плащане.pdf")), "%PDF-1.4 салда"));
+
+        QTemporaryDir live(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        QLockFile held(live.filePath(QStringLiteral(".run.lock")));
+        QVERIFY(held.tryLock(0));
+        QTemporaryDir unmarked(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        QTemporaryDir target;
+        QVERIFY(writeWholeFile(QDir(target.path()).filePath(QStringLiteral(".run.lock")),
+                               deadPid + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        const QString link = temp.filePath(QStringLiteral("orvexa-link-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::link(target.path(), link));
+
+        removeStaleTempFolders();
+        const bool killedGone = !QFileInfo::exists(killed.path());
+        if (!killedGone)
+            killed.setAutoRemove(true);
+        QFile::remove(link);
+        QVERIFY(killedGone);
+        QVERIFY(QFileInfo(own).isDir());
+        QVERIFY(QFileInfo(live.path()).isDir());
+        QVERIFY(QFileInfo(unmarked.path()).isDir());
+        QVERIFY(QFileInfo::exists(QDir(target.path()).filePath(QStringLiteral(".run.lock"))));
     }
 
     void countWordsAgree_data()
