@@ -83,6 +83,7 @@ private slots:
     void restoreAsksBeforeFilesGoWithoutContent();
     void sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked();
     void copyToAChosenFileSaysWhatItLacks();
+    void sealedArchiveSaysWhatItLacks();
 };
 
 void TestRestoreKinds::eachKindComesBackWithItsFiles_data()
@@ -235,6 +236,25 @@ void TestRestoreKinds::copyToAChosenFileSaysWhatItLacks()
     QVERIFY(c.toasts.constLast().at(1).toBool());
     QVERIFY(CompanyRegistry::verifyBackup(target).ok());
     QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(target)));
+}
+
+// The same for the sealed archive, from the attachment records of the company file.
+void TestRestoreKinds::sealedArchiveSaysWhatItLacks()
+{
+    FormCompany c;
+    attach(c);
+    QVERIFY(QFile::remove(AttachmentStore::pathFor(c.path)));
+    QTemporaryDir out;
+    const QVariantMap r = c.submit(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
+                                                                 {QStringLiteral("password"), Password},
+                                                                 {QStringLiteral("again"), Password}});
+    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+    const QString sealed = out.filePath(QDir(out.path()).entryList({QStringLiteral("*.orx-enc")}).constFirst());
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Шифрованият архив е записан: %1, но без съдържанието на 3 прикачени файла: договор.pdf, "
+                            "снимка.png, фактура.pdf")
+                 .arg(QDir::toNativeSeparators(sealed)));
+    QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(sealed)));
 }
 
 QTEST_MAIN(TestRestoreKinds)
