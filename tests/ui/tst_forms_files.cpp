@@ -463,6 +463,11 @@ void TestFormsFiles::entriesAndFilesBesideWindow()
     QCOMPARE(c.toasts.size(), 3);
     QCOMPARE(lastToast(c), QStringLiteral("Импорт на статии още тече. Изчакайте го."));
     QVERIFY(interfaceRuns());
+    // A restore would swap the file under the import: it is refused naming it.
+    QVERIFY(!c.app.restoreBackup(CompanyRegistry(c.dir.path()).backupsFolder() + QStringLiteral("/x-20260101-120000.orx")));
+    QCOMPARE(lastToast(c), QStringLiteral("Докато тече „Импорт на статии от журнал.csv“, фирмата не може да бъде "
+                                          "възстановена. Опитайте отново, когато приключи."));
+    QVERIFY(!c.app.restoring());
     QVERIFY(entries.isEmpty());
     QVERIFY(fillPipe(journal, (date + QStringLiteral(";МО;1;Наем;602;503;1200,00\n") + date
                                + QStringLiteral(";МО;1;Наем;602;503;300\n")).toUtf8()));
