@@ -5,6 +5,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace tuvel {
 
@@ -63,11 +65,40 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
         setError(error, refusal);
         return false;
     }
+    // Qt 6.4's commit() takes the file for whole when the write of its buffer fails (a full disk): the buffer is
+    // written out first, and a failure there keeps the earlier file.
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush() && out.commit())
         return true;
     setError(error, out.errorString());
     return false;
+}
+
+bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error)
+{
+    for (const auto &file : files) {
+        if (const QString refusal = targetRefusal(file.first); !refusal.isEmpty()) {
+            setError(error, refusal);
+            return false;
+        }
+    }
+    // Every file written and its buffer written out before the first takes its name; those not committed go.
+    std::vector<std::unique_ptr<QSaveFile>> outs;
+    for (const auto &[path, bytes] : files) {
+        outs.push_back(std::make_unique<QSaveFile>(path));
+        QSaveFile &out = *outs.back();
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+            setError(error, out.errorString());
+            return false;
+        }
+    }
+    for (const std::unique_ptr<QSaveFile> &out : outs) {
+        if (!out->commit()) {
+            setError(error, out->errorString());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> &paint, QString *error)
@@ -88,7 +119,7 @@ bool writeWholePdf(const QString &path, const std::function<bool(QPdfWriter &)> 
     }
     // The writer's trailer ends with "%%EOF" and a line break: a file cut short lacks it.
     const bool whole = ended && out.written() > 0 && out.tail().trimmed().endsWith("%%EOF");
-    if (whole && out.commit())
+    if (whole && out.flush() && out.commit())
         return true;
     const QString reason = out.error() != QFileDevice::NoError ? out.errorString()
                            : !ended                            ? QStringLiteral("the painting did not end")

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QPdfWriter;
 
@@ -13,6 +15,10 @@ namespace tuvel {
 // is complete, so that an earlier file of that name stays as it was when writing fails. The reason of a failure
 // goes to `error` when one is given.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Files that belong together (a month's files for the revenue agency) whole, all or none: each is written beside its
+// path, and they take their paths' places only once every one is written. The reason of a failure goes to `error`.
+bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr);
 
 // A PDF painted by `paint` on a writer into a file beside the path, which takes the path's place only when it is
 // whole: `paint` answers that its painter ended, and the file is not empty and ends with "%%EOF". The PDF writer

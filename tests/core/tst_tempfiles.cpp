@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace tuvel;
 
@@ -104,6 +108,43 @@ private slots:
         QVERIFY(QFileInfo(live.path()).isDir());
         QVERIFY(QFileInfo(unmarked.path()).isDir());
         QVERIFY(QFileInfo::exists(QDir(target.path()).filePath(QStringLiteral(".run.lock"))));
+    }
+
+    // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
+    // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
+    void wholeFilesOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("отчет.csv"));
+        const QString two = dir.filePath(QStringLiteral("DEKLAR.TXT"));
+        QVERIFY(writeWholeFile(one, "earlier"));
+        QVERIFY(writeWholeFile(two, "earlier"));
+        bool single = true;
+        bool set = true;
+        {
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            struct rlimit small = saved;
+            small.rlim_cur = 1024;
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+            single = writeWholeFile(one, QByteArray(4000, 'x'));
+            set = writeWholeFiles({{two, "small"}, {one, QByteArray(4000, 'x')}});
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        QVERIFY(!single);
+        QVERIFY(!set);
+        for (const QString &path : {one, two}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("earlier"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // A painting that did not end is no PDF either.
+        QVERIFY(!writeWholePdf(one, [](QPdfWriter &) { return false; }));
+        QVERIFY(writeWholeFiles({{two, "new"}, {one, "new"}}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void countWordsAgree_data()
