@@ -74,29 +74,29 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     return false;
 }
 
-bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error)
+bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error, QString *failedPath)
 {
+    const auto failed = [&](const QString &path, const QString &reason) {
+        setError(error, reason);
+        if (failedPath)
+            *failedPath = path;
+        return false;
+    };
     for (const auto &file : files) {
-        if (const QString refusal = targetRefusal(file.first); !refusal.isEmpty()) {
-            setError(error, refusal);
-            return false;
-        }
+        if (const QString refusal = targetRefusal(file.first); !refusal.isEmpty())
+            return failed(file.first, refusal);
     }
     // Every file written and its buffer written out before the first takes its name; those not committed go.
     std::vector<std::unique_ptr<QSaveFile>> outs;
     for (const auto &[path, bytes] : files) {
         outs.push_back(std::make_unique<QSaveFile>(path));
         QSaveFile &out = *outs.back();
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-            setError(error, out.errorString());
-            return false;
-        }
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            return failed(path, out.errorString());
     }
-    for (const std::unique_ptr<QSaveFile> &out : outs) {
-        if (!out->commit()) {
-            setError(error, out->errorString());
-            return false;
-        }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (!outs[size_t(i)]->commit())
+            return failed(files.at(i).first, outs[size_t(i)]->errorString());
     }
     return true;
 }

@@ -17,8 +17,10 @@ namespace tuvel {
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // Files that belong together (a month's files for the revenue agency) whole, all or none: each is written beside its
-// path, and they take their paths' places only once every one is written. The reason of a failure goes to `error`.
-bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr);
+// path, and they take their paths' places only once every one is written. The reason of a failure goes to `error`,
+// the path of the file that failed to `failedPath`, when given.
+bool writeWholeFiles(const QList<std::pair<QString, QByteArray>> &files, QString *error = nullptr,
+                     QString *failedPath = nullptr);
 
 // A PDF painted by `paint` on a writer into a file beside the path, which takes the path's place only when it is
 // whole: `paint` answers that its painter ended, and the file is not empty and ends with "%%EOF". The PDF writer

@@ -81,8 +81,9 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
         written << name;
     }
     // The month's files go together: all whole, or none in place of the earlier ones.
-    if (!writeWholeFiles(together))
-        throw DbError(QStringLiteral("Файловете за НАП не могат да бъдат записани в %1.").arg(QDir::toNativeSeparators(folder)));
+    QString failed;
+    if (!writeWholeFiles(together, nullptr, &failed))
+        throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(failed));
     const QString names = written.join(QStringLiteral(", "));
     writeAudit(db, login,
                QStringLiteral("Създадени файлове за НАП за период %1: %2")
