@@ -43,7 +43,8 @@ constexpr int NameAttempts = 1000;
 bool placeBackup(const QString &temp, const QString &dir, const QString &baseName, const QList<BackupEntry> &existing,
                  QString *placed)
 {
-    const QDateTime now = QDateTime::fromString(QDateTime::currentDateTime().toString(StampFormat), StampFormat);
+    QDateTime now = QDateTime::currentDateTime();
+    now = now.addMSecs(-now.time().msec());
     QDateTime start = now;
     for (const BackupEntry &e : existing) {
         if (e.created >= start && e.created < now.addSecs(NameAttempts))
