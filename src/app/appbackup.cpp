@@ -254,16 +254,18 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
         return false;
     }
     // Their connections to the file would keep it from being swapped.
-    if (statementsWorker_) {
-        notifyError(QStringLiteral("Извлеченията от папката още се внасят. Опитайте отново, когато приключи."));
-        return false;
-    }
-    if (reportsWorker_) {
-        notifyError(QStringLiteral("Справките по график още се изпращат. Опитайте отново, когато приключи."));
+    if (const QString working = workBesideRestore(); !working.isEmpty()) {
+        notifyError(working);
         return false;
     }
     const QString file = db_->path();
     const QString folder = companiesFolder;
+    const QString user = userName_;
+    // The answer to the question goes on with the copy prepared before it.
+    const bool kept = withoutContent && preparedFile_ == file && preparedBackup_ == backupPath
+        && CompanyRegistry::restorePrepared(file);
+    preparedFile_.clear();
+    preparedBackup_.clear();
     const auto prepared = std::make_shared<OpResult>();
     const auto lacking = std::make_shared<QStringList>();
     restoring_ = true;
@@ -272,8 +274,9 @@ bool AppController::restoreBackup(const QString &backupPath, bool withoutContent
     idleTimer_.stop();
     emit restoringChanged();
     setJobText(RestoreText);
-    runBeside(restoreWorker_, [prepared, lacking, file, folder, backupPath] {
-        *prepared = CompanyRegistry(folder).prepareRestore(file, backupPath, lacking.get());
+    runBeside(restoreWorker_, [prepared, lacking, file, folder, user, backupPath, kept] {
+        if (!kept)
+            *prepared = CompanyRegistry(folder).prepareRestore(file, user, backupPath, lacking.get());
     }, [this, prepared, lacking, file, backupPath, counting, withoutContent] {
         const bool restored = finishRestore(file, backupPath, *prepared, *lacking, withoutContent);
         restoring_ = false;
@@ -301,8 +304,16 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
         return false;
     }
     if (!withoutContent.isEmpty() && !consented) {
-        CompanyRegistry::dropRestore(file);
+        // The prepared copy waits for the answer.
+        preparedFile_ = file;
+        preparedBackup_ = backupPath;
         emit restoreConsentNeeded(backupPath, withoutContentQuestion(withoutContent));
+        return false;
+    }
+    // A work that began meanwhile holds the file open.
+    if (const QString working = workBesideRestore(); !working.isEmpty()) {
+        CompanyRegistry::dropRestore(file);
+        notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(working));
         return false;
     }
     const CompanyRegistry registry(companiesFolder);
@@ -310,21 +321,69 @@ bool AppController::finishRestore(const QString &file, const QString &backupPath
     if (noticesWorker_)
         noticesWorker_->wait();
     const QString user = userName_;
-    const OpResult restored = registry.finishRestore(std::move(db_), backupPath);
+    const OpResult restored = registry.finishRestore(std::move(db_), user, backupPath);
+    // A restore whose side file could not be placed stays marked: the opening places it first, or keeps the
+    // company closed and says why.
+    const bool pending = !restored.ok() && CompanyRegistry::restorePending(file);
     openCompany(file, false);
-    if (!restored.ok()) {
-        notifyError(QStringLiteral("Възстановяването не е извършено: %1").arg(restored.error));
-    } else if (db_) {
-        try {
-            writeAudit(*db_, user,
-                       QStringLiteral("Възстановяване от архив %1").arg(QFileInfo(backupPath).fileName()), QString(),
-                       0, QString());
-        } catch (const DbError &e) {
-            qWarning("Cannot write audit: %s", qUtf8Printable(e.message));
-        }
-        notify(QStringLiteral("Фирмата е възстановена от архива."));
-    } else {
-        notifyError(QStringLiteral("Фирмата не може да бъде отворена: %1").arg(lastError_));
+    if (!restored.ok() && !(pending && db_)) {
+        notifyError(pending ? QStringLiteral("Възстановяването не е довършено: %1").arg(lastError_)
+                            : QStringLiteral("Възстановяването не е извършено: %1").arg(restored.error));
+        return false;
     }
-    return restored.ok() && db_;
+    if (!db_) {
+        notifyError(QStringLiteral("Фирмата не може да бъде отворена: %1").arg(lastError_));
+        return false;
+    }
+    try {
+        writeAudit(*db_, user, QStringLiteral("Възстановяване от архив %1").arg(QFileInfo(backupPath).fileName()),
+                   QString(), 0, QString());
+    } catch (const DbError &e) {
+        qWarning("Cannot write audit: %s", qUtf8Printable(e.message));
+    }
+    notify(QStringLiteral("Фирмата е възстановена от архива."));
+    return true;
+}
+
+QString AppController::workBesideRestore()
+{
+    if (statementsWorker_)
+        return QStringLiteral("Извлеченията от папката още се внасят. Опитайте отново, когато приключи.");
+    if (reportsWorker_)
+        return QStringLiteral("Справките по график още се изпращат. Опитайте отново, когато приключи.");
+    if (folderWorker_)
+        return QStringLiteral("Наблюдаваната папка още се проверява. Опитайте отново, когато проверката приключи.");
+    beside_.removeIf([](const Beside &work) { return !work.thread || work.thread->isFinished(); });
+    for (const Beside &work : std::as_const(beside_)) {
+        if (!work.brief) {
+            QString line = work.line.trimmed();
+            if (line.endsWith(QChar(0x2026)))
+                line.chop(1);
+            return QStringLiteral("Докато тече „%1“, фирмата не може да бъде възстановена. Опитайте отново, когато "
+                                  "приключи.")
+                .arg(line);
+        }
+    }
+    // A view's build ends by itself in a moment.
+    for (const Beside &work : std::as_const(beside_)) {
+        if (work.thread)
+            work.thread->wait();
+    }
+    beside_.clear();
+    return {};
+}
+
+void AppController::besideStarted(QThread *thread, const QString &line, bool brief)
+{
+    beside_.removeIf([](const Beside &work) { return !work.thread || work.thread->isFinished(); });
+    beside_.append(Beside{thread, line, brief});
+}
+
+void AppController::dropPreparedRestore()
+{
+    if (preparedFile_.isEmpty())
+        return;
+    CompanyRegistry::dropRestore(preparedFile_);
+    preparedFile_.clear();
+    preparedBackup_.clear();
 }

@@ -6,8 +6,10 @@
 #include "app/appcontroller_p.h"
 
 #include "core/audit.h"
+#include "core/wholefile.h"
 #include "services/attachments.h"
 #include "services/company.h"
+#include "services/companyregistry.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -56,9 +58,12 @@ AppController::~AppController()
     if (QCoreApplication *app = QCoreApplication::instance())
         app->removeEventFilter(this);
     waitForTasks();
+    dropPreparedRestore();
     db_.reset();
-    if (current == this)
+    if (current == this) {
         current = nullptr;
+        setTargetGuard(nullptr);
+    }
 }
 
 AppController *AppController::instance()
@@ -94,6 +99,7 @@ bool AppController::eventFilter(QObject *watched, QEvent *event)
 
 bool AppController::openCompany(const QString &path, bool createDemo)
 {
+    dropPreparedRestore();
     db_.reset();
     companyName_.clear();
     lastError_.clear();
@@ -110,6 +116,9 @@ OpenedCompany AppController::openCompanyFile(const QString &path, bool createDem
     OpenedCompany opened;
     opened.path = path;
     try {
+        // A restore broken off after its mark is placed to its end first: the company is not worked on before.
+        if (const QString pending = CompanyRegistry::finishPendingRestore(path); !pending.isEmpty())
+            throw DbError(pending);
         opened.db = Database::open(path, check);
         const Database &db = *opened.db;
         const CompanyService company(db);
@@ -152,6 +161,9 @@ bool AppController::adoptCompany(OpenedCompany opened, Counting counting)
     noticesCountedAt_ = QDateTime();
     companyName_ = db_ ? opened.name : QString();
     lastError_ = opened.error;
+    // No file written for the user takes the place of the company's files or of a backup.
+    setTargetGuard([registry = CompanyRegistry(companiesFolder), company = db_ ? db_->path() : QString()](
+                       const QString &path) { return registry.targetRefusal(path, company); });
     if (db_ && !QCoreApplication::organizationName().isEmpty()) {
         // Written only when it changes: every write syncs the settings file to the disk.
         QSettings settings;

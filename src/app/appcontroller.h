@@ -9,7 +9,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -130,6 +132,11 @@ public:
     void waitForTasks();
     // Starts the import of the statement folder beside the window; false while one still runs.
     bool importStatementFolder(const QDateTime &moment);
+    // Work of the interface on a thread beside the window over a connection of its own to the company file (an
+    // import, the attaching of files, a file written, the build of a heavy view), told before the thread starts;
+    // `line` says what it does. A restore waits for a `brief` one (a read that ends by itself in a moment) and is
+    // refused naming any other.
+    void besideStarted(QThread *thread, const QString &line, bool brief);
 
     // The mail password of this run, held in memory only: set by a successful sending, dropped by a refused
     // sign-in, a change of the mail settings and the opening of a company.
@@ -187,7 +194,8 @@ public:
     Q_INVOKABLE bool backupNow();
     // Starts the restore of the company from one of its backups; false when refused. `restoreFinished` tells
     // when it is over, its outcome shown. A backup that would leave attached files without their content is
-    // restored only `withoutContent`: else nothing changes and `restoreConsentNeeded` asks first.
+    // restored only `withoutContent`: else nothing changes and `restoreConsentNeeded` asks first, the archive's
+    // prepared copy kept for the answer. Refused naming the work beside the window that keeps the file open.
     Q_INVOKABLE bool restoreBackup(const QString &backupPath, bool withoutContent = false);
     // Empty on success, else the refusal.
     Q_INVOKABLE QString signIn(const QString &login, const QString &password, const QString &code = QString());
@@ -272,6 +280,11 @@ private:
     // shown; true when the company is the backup's now.
     bool finishRestore(const QString &file, const QString &backupPath, const tuvel::OpResult &prepared,
                        const QStringList &withoutContent, bool consented);
+    // Why a restore cannot swap the company file now: the work beside the window that still runs, named; empty when
+    // none does. The brief ones are waited for.
+    QString workBesideRestore();
+    // Removes the archive's copy kept for the answer to the question before a restore, when there is one.
+    void dropPreparedRestore();
 
     QTimer idleTimer_;
     QTimer housekeepingTimer_;
@@ -285,6 +298,16 @@ private:
     // The copy and check of the archive being restored while they run on a thread of their own.
     QThread *restoreWorker_ = nullptr;
     bool restoring_ = false;
+    // The company file and the backup whose prepared copy waits for the answer to the question before the restore.
+    QString preparedFile_;
+    QString preparedBackup_;
+    // The work of the interface beside the window (`besideStarted`) while it runs.
+    struct Beside {
+        QPointer<QThread> thread;
+        QString line;
+        bool brief = false;
+    };
+    QList<Beside> beside_;
     // The mailing of the due report schedules while it runs on a thread of its own.
     QThread *reportsWorker_ = nullptr;
     // The import of the statement folder while it runs on a thread of its own.

@@ -116,9 +116,11 @@ bool AppController::scanWatchedFolder()
             told << QStringLiteral("%1 файла от наблюдаваната папка пораснаха, след като бяха взети, и са записани "
                                    "като нови версии.")
                         .arg(out->versions);
+        if (!out->same.isEmpty())
+            told << out->same.join(QStringLiteral("; ")) + QLatin1Char('.');
         if (!out->reasons.isEmpty())
             told << QStringLiteral("Не са взети: %1.").arg(out->reasons.join(QStringLiteral("; ")));
-        if (!out->reasons.isEmpty())
+        if (!out->reasons.isEmpty() || !out->same.isEmpty())
             notifyNotice(told.join(QLatin1Char(' ')));
         else if (!told.isEmpty())
             notify(told.join(QLatin1Char(' ')));

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/appcontroller.h"
+#include "core/tempfiles.h"
 #include "services/companyregistry.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *rece
 {
     if (!companiesFolder.isEmpty())
         CompanyRegistry(companiesFolder).recoverInterrupted();
+    // The letters and prints of a killed run do not stay in the temporary folder.
+    removeStaleTempFolders();
     OpenedCompany opened;
     const QString last = AppController::lastCompanyFile(companiesFolder);
     // The check of the file's pages reads the whole file: it starts a while after the counts, once the window has

@@ -25,8 +25,9 @@ namespace tuvel {
 // The demo company's file name inside the companies folder.
 inline const QString DemoCompanyFile = QStringLiteral("vuruzur-trade-demo.orx");
 
-// Opens the company of the last run from the companies folder; on a first start, or when that one cannot be
-// opened, the demo company (created when its file is missing or empty). Runs on any thread and hands the
+// Clears what interrupted runs left (a restore broken off, the temporary folders of killed runs), then opens the
+// company of the last run from the companies folder; on a first start, or when that one cannot be opened, the demo
+// company (created when its file is missing or empty). Runs on any thread and hands the
 // connection to `receiver`, the thread of the controller that adopts it. The check of the file's pages waits for
 // the controller to read the counts.
 OpenedCompany openStartCompanyFile(const QString &companiesFolder, QThread *receiver);

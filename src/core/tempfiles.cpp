@@ -2,8 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace tuvel {
 
@@ -15,13 +20,64 @@ QMutex &folderLock()
     return lock;
 }
 
+const QString FolderPrefix = QStringLiteral("orvexa-");
+// The lock of the run inside its folder.
+const QString LockName = QStringLiteral(".run.lock");
+
+// The run's folder with its lock, held while the run lives; the lock goes first, then the folder.
+struct RunFolder {
+    // mkdtemp makes the folder with the mode 0700 under a name no one else can foresee.
+    QTemporaryDir dir{QDir(QDir::tempPath()).filePath(FolderPrefix + QStringLiteral("XXXXXX"))};
+    QLockFile lock{dir.isValid() ? dir.filePath(LockName) : QString()};
+
+    RunFolder()
+    {
+        if (!dir.isValid())
+            return;
+        // Stale only when its process is gone, however old.
+        lock.setStaleLockTime(0);
+        lock.tryLock(0);
+    }
+};
+
+// Whether the folder is this user's; elsewhere than on Unix the temporary folder is the user's own.
+bool ours(const QFileInfo &folder)
+{
+#ifdef Q_OS_UNIX
+    return folder.ownerId() == uint(::geteuid());
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
 } // namespace
 
 QString privateTempFolder()
 {
-    // mkdtemp makes the folder with the mode 0700 under a name no one else can foresee.
-    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("orvexa-XXXXXX")));
-    return folder.isValid() ? folder.path() : QString();
+    static RunFolder folder;
+    return folder.dir.isValid() ? folder.dir.path() : QString();
+}
+
+void removeStaleTempFolders()
+{
+    const QFileInfoList folders =
+        QDir(QDir::tempPath()).entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        // Only a folder of this user's, holding a run's lock: never a link, another's or another program's.
+        if (folder.isSymLink() || !ours(folder))
+            continue;
+        const QString lockPath = QDir(folder.absoluteFilePath()).filePath(LockName);
+        if (!QFileInfo(lockPath).isFile() || QFileInfo(lockPath).isSymLink())
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0);
+        // Taken only when the run that held it is gone.
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
 }
 
 QString privateTempFile(const QString &name)

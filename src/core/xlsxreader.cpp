@@ -273,18 +273,26 @@ QList<bool> dateStyles(const QByteArray &part)
 {
     QList<bool> dates;
     QHash<int, QString> custom;
+    // Each format's answer is worked out once: a long format code named by many cell formats is read once.
+    QHash<int, bool> known;
     bool inCellXfs = false;
     QXmlStreamReader x(part);
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement()) {
-            if (x.name() == QLatin1String("numFmt"))
-                custom.insert(attributeInt(x, QLatin1String("numFmtId")),
-                              x.attributes().value(QLatin1String("formatCode")).toString());
-            else if (x.name() == QLatin1String("cellXfs"))
+            if (x.name() == QLatin1String("numFmt")) {
+                const int id = attributeInt(x, QLatin1String("numFmtId"));
+                custom.insert(id, x.attributes().value(QLatin1String("formatCode")).toString());
+                known.remove(id);
+            } else if (x.name() == QLatin1String("cellXfs")) {
                 inCellXfs = true;
-            else if (x.name() == QLatin1String("xf") && inCellXfs)
-                dates << isDateFormat(attributeInt(x, QLatin1String("numFmtId")), custom);
+            } else if (x.name() == QLatin1String("xf") && inCellXfs) {
+                const int id = attributeInt(x, QLatin1String("numFmtId"));
+                auto answer = known.constFind(id);
+                if (answer == known.cend())
+                    answer = known.insert(id, isDateFormat(id, custom));
+                dates << *answer;
+            }
         } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
         }

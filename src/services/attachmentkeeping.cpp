@@ -432,6 +432,12 @@ AttachmentService::FolderScan AttachmentService::scanWatchFolder(const QDateTime
                 }
                 record = r.id;
                 ++(older > 0 ? scan.versions : scan.taken);
+            } else {
+                const QString attached = safetext::replaceHidden(
+                    db_.scalar(QStringLiteral("SELECT file_name FROM attachments WHERE id = ?"), {record}).toString(),
+                    QLatin1Char('_'));
+                scan.same.append(QStringLiteral("„%1“ е същият като вече прикачения „%2“ и не е прикачен отново")
+                                     .arg(shown, attached));
             }
             sighting.record = record;
             seenNow.insert(file.fileName(), sighting);

@@ -119,6 +119,7 @@ public:
         int versions = 0;     // files that grew after they were taken, kept as newer versions of their records
         QStringList reasons;  // why a file stays in the folder, each file's reason once (see scanWatchFolder)
         QStringList waiting;  // files still being written, taken by a later scan
+        QStringList same;     // files whose content is attached already, each named with the attached file
         bool ok() const { return error.isEmpty(); }
     };
     // Takes the folder's files into the inbox. Only regular files of the folder itself are taken, and only once
@@ -127,7 +128,8 @@ public:
     // reason to stay was given, and whose size and time have not changed since, is neither read nor named again.
     // A taken file stays in the folder until it has stood still for `SettleMs`, then moves to "Обработени"; when
     // it grows meanwhile (or comes again under its name beginning with the bytes taken), the whole file becomes
-    // the newest version of its record instead of a second record.
+    // the newest version of its record instead of a second record. A file whose content is attached already is
+    // not attached again: it is named with the attached one (`same`) and moves to "Обработени" as a taken one.
     FolderScan scanWatchFolder() const;
     FolderScan scanWatchFolder(const QDateTime &now) const;
     static constexpr qint64 SettleMs = 600'000;

@@ -1,6 +1,8 @@
 #include "attachmentstore.h"
 
+#include "companyfiles.h"
 #include "core/database.h"
+#include "core/wholefile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -363,21 +366,38 @@ bool AttachmentStore::copyTo(const QString &target, QString *error) const
 {
     if (path_.isEmpty() || !QFile::exists(path_))
         return true;
-    QFile::remove(target);
-    bool copied = false;
+    if (const QString refusal = targetRefusal(target); !refusal.isEmpty()) {
+        setError(error, refusal);
+        return false;
+    }
+    // Into a fresh file beside the target, which takes the target's name once whole: an earlier file stays as it
+    // was when the copy fails.
+    QString temp;
     {
+        QTemporaryFile file(target + QStringLiteral("-XXXXXX.orx-part"));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            temp = file.fileName();
+            file.close();
+        }
+    }
+    bool copied = false;
+    if (!temp.isEmpty()) {
         // A copy through SQLite is whole even while another connection writes the file.
         Connection c(path_, Connection::Mode::Existing);
         QSqlQuery q;
-        if (c.opened())
-            copied = c.run(q, QStringLiteral("VACUUM INTO ?"), {target});
-        else
+        if (c.opened()) {
+            copied = c.run(q, QStringLiteral("VACUUM INTO ?"), {temp});
+        } else {
             // A file SQLite cannot read is kept as it is, for whoever can mend it.
-            copied = QFile::copy(path_, target);
+            QFile::remove(temp);
+            copied = QFile::copy(path_, temp);
+        }
     }
-    if (copied)
+    if (copied && companyfiles::replace(temp, target))
         return true;
-    QFile::remove(target);
+    if (!temp.isEmpty())
+        QFile::remove(temp);
     setError(error, QStringLiteral("Хранилището за прикачени файлове не може да бъде копирано в %1.").arg(target));
     return false;
 }

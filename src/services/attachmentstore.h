@@ -44,8 +44,9 @@ public:
     QSet<QString> keys() const;
     // The keys of the contents whose search text holds every term (case-sensitive); none for no terms.
     QStringList search(const QStringList &terms) const;
-    // Writes a consistent copy of the side file to the path, replacing a file there; true also when there is none
-    // to copy.
+    // Writes a consistent copy of the side file into a file beside the path, which then takes the path's name,
+    // replacing a file there (one that `targetRefusal` refuses is not written); true also when there is none to copy.
+    // A copy that fails leaves an earlier file as it was.
     bool copyTo(const QString &target, QString *error = nullptr) const;
 
     // Checks a copy made by `copyTo` without changing it: it is a sound store and holds every one of the keys.

@@ -270,6 +270,11 @@ EntryLine lineOf(const StatementEntry &e, const QString &bank, const Database &d
 
 } // namespace
 
+QString BankService::statementTooLarge()
+{
+    return QStringLiteral("Файлът е по-голям от %1 MB: банково извлечение е най-много %1 MB.").arg(MaxStatementBytes >> 20);
+}
+
 StatementFile BankService::readFile(const QByteArray &bytes)
 {
     StatementFile file;

@@ -52,6 +52,10 @@ struct BankService {
 
     // The reading of a file's bytes by the reader of their format: a pure function, run on any thread.
     static StatementFile readFile(const QByteArray &bytes);
+    // The largest statement file read, by the import's dialog and from the statement folder: 64 MB.
+    static constexpr qint64 MaxStatementBytes = qint64(64) << 20;
+    // The refusal of a larger file, naming the limit.
+    static QString statementTooLarge();
 
     // Reads the file (any of the three formats), chooses the account (by the statement's IBAN, else the
     // given cash account, else the default bank account) and saves the draft; the result's id is the draft's.

@@ -1,22 +1,51 @@
 #include "companycopy.h"
 
+#include "companyfiles.h"
+#include "core/wholefile.h"
 #include "support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace tuvel::companycopy {
 
+const QString TempSuffix = QStringLiteral(".orx-part");
+
+OpResult writeTemp(const Database &db, const QString &folder, QString *temp)
+{
+    temp->clear();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("Папката %1 не може да бъде създадена.").arg(QDir::toNativeSeparators(folder)));
+    // An empty file of a fresh name, which VACUUM INTO fills.
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("copy-XXXXXX") + TempSuffix));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return fail(QStringLiteral("В папката %1 не може да бъде записано копие.").arg(QDir::toNativeSeparators(folder)));
+    const QString path = file.fileName();
+    file.close();
+    try {
+        db.exec(QStringLiteral("VACUUM INTO ?"), {path});
+    } catch (const DbError &e) {
+        QFile::remove(path);
+        return fail(e.message);
+    }
+    *temp = path;
+    return {};
+}
+
 OpResult write(const Database &db, const QString &target)
 {
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return fail(QStringLiteral("Файлът %1 не може да бъде заменен.").arg(target));
-    try {
-        db.exec(QStringLiteral("VACUUM INTO ?"), {target});
-    } catch (const DbError &e) {
-        return fail(e.message);
+    if (const QString refusal = targetRefusal(target); !refusal.isEmpty())
+        return fail(refusal);
+    QString temp;
+    const OpResult copied = writeTemp(db, QFileInfo(target).absolutePath(), &temp);
+    if (!copied.ok())
+        return copied;
+    if (!companyfiles::replace(temp, target)) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("Файлът %1 не може да бъде заменен.").arg(QDir::toNativeSeparators(target)));
     }
     return {};
 }

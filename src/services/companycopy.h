@@ -8,9 +8,15 @@
 
 namespace tuvel::companycopy {
 
-// Writes a compacted, consistent copy of the open database (changes still in its log included) to the target,
-// replacing a file of that name; the target's folder is created when missing.
+// Writes a compacted, consistent copy of the open database (changes still in its log included) into a file beside
+// the target, which then takes the target's name, replacing a file of that name: a copy that fails leaves an earlier
+// file as it was. The target's folder is created when missing; a target that `targetRefusal` (core/wholefile.h)
+// refuses is not written.
 OpResult write(const Database &db, const QString &target);
+// The same copy into a new temporary file of the folder, whose path goes to *temp; the caller gives it its name.
+// Its name ends in `TempSuffix`, so that what a kill leaves behind is known.
+OpResult writeTemp(const Database &db, const QString &folder, QString *temp);
+extern const QString TempSuffix;
 
 // Checks that the copy opens as a sound company file; with the live database also that it holds the same data.
 // The error is a lower-case fragment for the caller's own sentence.

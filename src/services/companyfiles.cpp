@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
@@ -72,6 +74,36 @@ QString restoreTempOwner(const QString &temp)
     return temp;
 }
 
+// The state of a side file that a write to it changes: its size and time of change, and its journal's; "none"
+// without one.
+QByteArray sideState(const QString &side)
+{
+    const QFileInfo file(side);
+    if (!file.exists())
+        return QByteArrayLiteral("none");
+    const QFileInfo journal(side + Journal);
+    return QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + ' '
+        + QByteArray::number(journal.exists() ? journal.size() : -1);
+}
+
+// Adds to the side file every content of the prepared one that it lacks; false when one cannot be added.
+bool mergeInto(const QString &prepared, const QString &side)
+{
+    if (!AttachmentStore::verifyCopy(prepared, {}).isEmpty())
+        return false;
+    const AttachmentStore from = AttachmentStore::ofFile(prepared.chopped(AttachmentStore::pathFor({}).size()));
+    const AttachmentStore to = AttachmentStore::ofFile(side.chopped(AttachmentStore::pathFor({}).size()));
+    const QSet<QString> present = to.keys();
+    for (const QString &key : from.keys()) {
+        if (present.contains(key))
+            continue;
+        const std::optional<QByteArray> bytes = from.get(key);
+        if (!bytes || !to.put(key, *bytes, from.textOf(key)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void step(const char *name)
@@ -97,7 +129,9 @@ QString restoreMark(const QString &companyPath)
 
 bool placeRestore(const QString &companyPath, bool withFiles)
 {
-    if (!writeWholeFile(restoreMark(companyPath), withFiles ? WithFiles : WithoutFiles))
+    // The mark holds the state of the side file it is to replace, so that a side file changed after it is kept.
+    const QByteArray mark = (withFiles ? WithFiles : WithoutFiles) + '\n' + sideState(AttachmentStore::pathFor(companyPath));
+    if (!writeWholeFile(restoreMark(companyPath), mark))
         return false;
     step("marked");
     return finishPlacing(companyPath);
@@ -111,8 +145,11 @@ bool finishPlacing(const QString &companyPath)
         return true;
     if (!mark.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray kind = mark.readAll().trimmed();
+    const QList<QByteArray> lines = mark.readAll().split('\n');
     mark.close();
+    const QByteArray kind = lines.value(0).trimmed();
+    // A mark of an earlier version holds no state: its side file is taken as unchanged.
+    const QByteArray markedSide = lines.size() > 1 ? lines.at(1).trimmed() : QByteArray();
     const QString temp = restoreTemp(companyPath);
     // Logs beside a file being replaced belong to the file that goes, whose state a backup already holds.
     if (QFileInfo::exists(temp)) {
@@ -124,15 +161,25 @@ bool finishPlacing(const QString &companyPath)
     step("replaced");
     const QString side = AttachmentStore::pathFor(companyPath);
     const QString tempSide = AttachmentStore::pathFor(temp);
+    // A side file written after the mark holds contents of files attached meanwhile: it is never replaced, the
+    // prepared contents are added to it instead.
+    const bool changed = !markedSide.isEmpty() && QFileInfo::exists(side) && sideState(side) != markedSide;
     if (kind == WithFiles) {
         if (QFileInfo::exists(tempSide)) {
-            QFile::remove(side + Journal);
-            QFile::remove(side + Wal);
-            QFile::remove(side + Shm);
-            if (!replace(tempSide, side))
-                return false;
+            if (changed) {
+                if (!mergeInto(tempSide, side))
+                    return false;
+                removeWithCompanions(tempSide);
+                QFile::remove(tempSide + Journal);
+            } else {
+                QFile::remove(side + Journal);
+                QFile::remove(side + Wal);
+                QFile::remove(side + Shm);
+                if (!replace(tempSide, side))
+                    return false;
+            }
         }
-    } else if (kind == WithoutFiles) {
+    } else if (kind == WithoutFiles && !changed) {
         removeWithCompanions(side);
         QFile::remove(side + Journal);
         if (QFileInfo::exists(side))

@@ -19,9 +19,11 @@ QString restoreMark(const QString &companyPath);
 
 // Marks the prepared restore of the closed company file ready (with or without a prepared copy of the attached
 // files), then places it: the prepared copy takes the company file's name and the prepared attached files the side
-// file's (without them the side file goes); false, the mark left for the next start, when a step fails.
+// file's (without them the side file goes); false, the mark left for the next start, when a step fails. The mark
+// holds the side file's state (size, time of change, journal).
 bool placeRestore(const QString &companyPath, bool withFiles);
-// Places a marked restore on as far as it had gone; true also when none is marked.
+// Places a marked restore on as far as it had gone; true also when none is marked. A side file that changed after
+// the mark is never replaced nor removed: the prepared contents it lacks are added to it.
 bool finishPlacing(const QString &companyPath);
 
 // A company file with its write-ahead log and shared-memory index.

@@ -33,11 +33,51 @@ const QString NoCompany = QStringLiteral("Файлът не съдържа фи�
 // Copies made of a file that other connections keep changing before the backup gives up.
 constexpr int CopyAttempts = 3;
 
-// "<base>-<stamp>.orx" in the folder, stamped now.
-QString backupFile(const QString &dir, const QString &baseName)
+// The later seconds tried for a backup's name before the backup gives up.
+constexpr int NameAttempts = 1000;
+
+// Gives the written copy the name "<base>-<stamp>.orx" in the folder, stamped now or, when that name or its side
+// file's is taken, with the first later second whose names are free: a backup never takes another's name, and a
+// name is taken in one step that fails when it is no longer free. A backup stamped a moment ahead (one more of the
+// same second) is passed, so that the newest backup keeps the latest stamp. The name goes to *placed.
+bool placeBackup(const QString &temp, const QString &dir, const QString &baseName, const QList<BackupEntry> &existing,
+                 QString *placed)
 {
-    return QDir(dir).filePath(
-        QStringLiteral("%1-%2.orx").arg(baseName, QDateTime::currentDateTime().toString(StampFormat)));
+    QDateTime now = QDateTime::currentDateTime();
+    now = now.addMSecs(-now.time().msec());
+    QDateTime start = now;
+    for (const BackupEntry &e : existing) {
+        if (e.created >= start && e.created < now.addSecs(NameAttempts))
+            start = e.created.addSecs(1);
+    }
+    for (int later = 0; later < NameAttempts; ++later) {
+        const QString candidate =
+            QDir(dir).filePath(QStringLiteral("%1-%2.orx").arg(baseName, start.addSecs(later).toString(StampFormat)));
+        if (companyfiles::occupied(candidate) || companyfiles::occupied(AttachmentStore::pathFor(candidate)))
+            continue;
+        if (companyfiles::placeNew(temp, candidate)) {
+            *placed = candidate;
+            return true;
+        }
+        if (!companyfiles::occupied(candidate))
+            return false;
+    }
+    return false;
+}
+
+// A compacted copy of the open database as a new backup of the folder, beside the backups there are; its path goes
+// to *written.
+OpResult writeBackup(const Database &db, const QString &dir, const QList<BackupEntry> &existing, QString *written)
+{
+    QString temp;
+    const OpResult copied = companycopy::writeTemp(db, dir, &temp);
+    if (!copied.ok())
+        return copied;
+    if (!placeBackup(temp, dir, QFileInfo(db.path()).completeBaseName(), existing, written)) {
+        QFile::remove(temp);
+        return fail(QStringLiteral("Архивът не може да получи име в папката %1.").arg(QDir::toNativeSeparators(dir)));
+    }
+    return {};
 }
 
 // What the listing shows of one company file. Reads only and never migrates; every error of opening or reading
@@ -233,18 +273,15 @@ QString CompanyRegistry::verifyBackupFiles(const QString &backupPath, const QSet
 
 OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *filesError) const
 {
-    const QString target = backupFile(backupsFolder(), QFileInfo(db.path()).completeBaseName());
+    QString target;
     // The copy is compared with the file as it is after the copying: a change that another connection saved
     // meanwhile is no fault of the copy, which is then made again.
     const auto dataVersion = [&db] { return db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); };
     for (int attempt = 1;; ++attempt) {
         const qint64 before = dataVersion();
-        const OpResult written = backup(db, target);
-        if (!written.ok()) {
-            // A copy broken off leaves nothing behind.
-            QFile::remove(target);
+        const OpResult written = writeBackup(db, backupsFolder(), backups(db.path()), &target);
+        if (!written.ok())
             return written;
-        }
         companyfiles::step("backup written");
         const OpResult checked = verifyBackup(target, &db);
         if (checked.ok())
@@ -254,23 +291,17 @@ OpResult CompanyRegistry::autoBackup(const Database &db, int keep, QString *file
             return fail(
                 QStringLiteral("Архивът беше създаден, но не мина проверката и е изтрит: %1").arg(checked.error));
     }
-    // The attached files beside it, under the name its own side file would have.
+    // The attached files beside it, under the name its own side file would have, which its naming found free.
     const AttachmentStore store(db);
     const QString files = AttachmentStore::pathFor(target);
     QString filesProblem;
-    // A copy left by an earlier backup of the same name is not this one's.
-    QFile::remove(files);
-    if (store.exists()) {
-        if (!store.copyTo(files, &filesProblem)) {
+    if (store.exists() && store.copyTo(files, &filesProblem) && QFileInfo::exists(files)) {
+        const QSet<QString> stored = store.keys();
+        const QString checked = verifyBackupFiles(target, &stored);
+        if (!checked.isEmpty()) {
             QFile::remove(files);
-        } else if (QFileInfo::exists(files)) {
-            const QSet<QString> stored = store.keys();
-            const QString checked = verifyBackupFiles(target, &stored);
-            if (!checked.isEmpty()) {
-                QFile::remove(files);
-                filesProblem = QStringLiteral("Копието на прикачените файлове до архива не мина проверката и е изтрито: %1")
-                                   .arg(checked);
-            }
+            filesProblem = QStringLiteral("Копието на прикачените файлове до архива не мина проверката и е изтрито: %1")
+                               .arg(checked);
         }
     }
     if (filesError)
@@ -308,22 +339,34 @@ QString archiveIn(const QString &backupsFolder, const QString &backupPath)
 }
 
 const QString ArchiveMissing = QStringLiteral("Архивът не е намерен.");
+const QString PlacingPending =
+    QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени с тези от архива. Докато "
+                   "възстановяването не бъде довършено, фирмата остава затворена, за да не се загуби нищо, прикачено "
+                   "междувременно; то се довършва при следващото ѝ отваряне или стартиране на програмата.");
 
 } // namespace
 
-OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &backupPath) const
+OpResult CompanyRegistry::restore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
-    const OpResult prepared = prepareRestore(db->path(), backupPath);
+    const OpResult prepared = prepareRestore(db->path(), user, backupPath);
     if (!prepared.ok())
         return prepared;
-    return finishRestore(std::move(db), backupPath);
+    return finishRestore(std::move(db), user, backupPath);
 }
 
-OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &backupPath,
+OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
                                          QStringList *withoutContent) const
 {
+    // The right is read over a connection of its own: this half runs beside the company's connection.
+    try {
+        const auto company = Database::open(companyPath, Database::DamageCheck::Later);
+        if (const QString refusal = access::denied(*company, user, rights::AdminBackup); !refusal.isEmpty())
+            return fail(refusal);
+    } catch (const DbError &e) {
+        return fail(e.message);
+    }
     const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty())
         return fail(ArchiveMissing);
@@ -358,7 +401,11 @@ OpResult CompanyRegistry::prepareRestore(const QString &companyPath, const QStri
 
 QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath)
 {
-    const QSet<QString> present = AttachmentStore::ofFile(companyPath).keys();
+    return filesWithoutContent(companyPath, AttachmentStore::ofFile(companyPath).keys());
+}
+
+QStringList CompanyRegistry::filesWithoutContent(const QString &companyPath, const QSet<QString> &present)
+{
     QStringList names;
     try {
         const auto company = Database::openReadOnly(companyPath);
@@ -418,11 +465,16 @@ OpResult CompanyRegistry::prepareRestoredFiles(const QString &archive, const QSt
     return {};
 }
 
-OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const
+OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QString &user,
+                                        const QString &backupPath) const
 {
     if (!db)
         return fail(QStringLiteral("Няма отворена фирма."));
     const QString file = QFileInfo(db->path()).absoluteFilePath();
+    if (const QString refusal = access::denied(*db, user, rights::AdminBackup); !refusal.isEmpty()) {
+        dropRestore(file);
+        return fail(refusal);
+    }
     const QString temp = companyfiles::restoreTemp(file);
     const QString archive = archiveIn(backupsFolder(), backupPath);
     if (archive.isEmpty() || !QFileInfo::exists(temp)) {
@@ -430,16 +482,16 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
         return fail(ArchiveMissing);
     }
 
-    QString current = backupFile(backupsFolder(), QFileInfo(file).completeBaseName());
-    if (current == archive || QFileInfo::exists(current))
-        current = current.chopped(Extension.size()) + QStringLiteral("9.orx");
-    OpResult saved = backup(*db, current);
+    // The current state as one more backup, under a name of its own: never the archive's or another backup's.
+    QString current;
+    OpResult saved = writeBackup(*db, backupsFolder(), backups(file), &current);
     // The current state keeps its attached files beside it as every backup does: the side file goes next.
     QString filesError;
     if (saved.ok() && !AttachmentStore(*db).copyTo(AttachmentStore::pathFor(current), &filesError))
         saved = fail(filesError);
     if (!saved.ok()) {
-        QFile::remove(current);
+        if (!current.isEmpty())
+            QFile::remove(current);
         dropRestore(file);
         return saved;
     }
@@ -461,10 +513,32 @@ OpResult CompanyRegistry::finishRestore(std::unique_ptr<Database> db, const QStr
             dropRestore(file);
             return fail(QStringLiteral("Файлът на фирмата не може да бъде заменен."));
         }
-        return fail(QStringLiteral("Прикачените файлове на фирмата не могат да бъдат заменени; възстановяването ще "
-                                   "бъде довършено при следващото стартиране."));
+        return fail(PlacingPending);
     }
     return {};
+}
+
+bool CompanyRegistry::restorePending(const QString &companyPath)
+{
+    return QFileInfo::exists(companyfiles::restoreMark(QFileInfo(companyPath).absoluteFilePath()));
+}
+
+QString CompanyRegistry::finishPendingRestore(const QString &companyPath)
+{
+    const QString file = QFileInfo(companyPath).absoluteFilePath();
+    if (!restorePending(file))
+        return {};
+    if (!companyfiles::finishPlacing(file))
+        return PlacingPending;
+    // The logs the prepared copy left beside it.
+    companyfiles::removeOrphanLogs(QFileInfo(file).absolutePath());
+    return {};
+}
+
+bool CompanyRegistry::restorePrepared(const QString &companyPath)
+{
+    const QString file = QFileInfo(companyPath).absoluteFilePath();
+    return QFileInfo::exists(companyfiles::restoreTemp(file)) && !restorePending(file);
 }
 
 void CompanyRegistry::dropRestore(const QString &companyPath)
@@ -478,8 +552,65 @@ void CompanyRegistry::dropRestore(const QString &companyPath)
 QStringList CompanyRegistry::recoverInterrupted() const
 {
     const QStringList recovered = companyfiles::recover(folder_);
+    // A copy broken off before it took its name.
+    for (const QString &dir : {folder_, backupsFolder()}) {
+        const QFileInfoList parts = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo &part : parts) {
+            if (part.fileName().endsWith(companycopy::TempSuffix))
+                QFile::remove(part.absoluteFilePath());
+        }
+    }
     companyfiles::removeOrphanLogs(backupsFolder());
     return recovered;
+}
+
+QString CompanyRegistry::targetRefusal(const QString &path, const QString &openCompany) const
+{
+    const QFileInfo target(path);
+    // A name nothing has yet replaces nothing.
+    if (path.isEmpty() || !target.exists())
+        return {};
+    // The name itself and, for a link, what it leads to: a writer may replace either.
+    QStringList forms{target.canonicalFilePath()};
+    const QString located = QDir(QFileInfo(target.absolutePath()).canonicalFilePath()).filePath(target.fileName());
+    if (!forms.contains(located))
+        forms << located;
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto is = [&](const QString &other) {
+        const QFileInfo file(other);
+        return file.exists() && (forms.contains(file.canonicalFilePath()) || forms.contains(file.absoluteFilePath()));
+    };
+    const QStringList companions{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    if (!openCompany.isEmpty()) {
+        const QString company = QFileInfo(openCompany).absoluteFilePath();
+        const QString side = AttachmentStore::pathFor(company);
+        for (const QString &companion : companions) {
+            if (is(company + companion))
+                return QStringLiteral("„%1“ е файлът на отворената фирма и не може да бъде заменен. Изберете друго име "
+                                      "или друга папка.")
+                    .arg(shown);
+            if (is(side + companion))
+                return QStringLiteral("„%1“ пази прикачените файлове на отворената фирма и не може да бъде заменен. "
+                                      "Изберете друго име или друга папка.")
+                    .arg(shown);
+        }
+    }
+    // The company files of the list and the backups, each with the files beside it ("-files", logs, a restore's).
+    const QString companies = QFileInfo(folder_).canonicalFilePath();
+    const QString backups = QFileInfo(backupsFolder()).canonicalFilePath();
+    for (const QString &form : std::as_const(forms)) {
+        const QFileInfo file(form);
+        if (!file.fileName().contains(Extension, Qt::CaseInsensitive))
+            continue;
+        if (!companies.isEmpty() && file.path() == companies)
+            return QStringLiteral("„%1“ е фирмен файл от списъка с фирми и не може да бъде заменен. Изберете друго "
+                                  "име или друга папка.")
+                .arg(shown);
+        if (!backups.isEmpty() && file.path() == backups)
+            return QStringLiteral("„%1“ е архив на фирма и не може да бъде заменен. Изберете друго име или друга папка.")
+                .arg(shown);
+    }
+    return {};
 }
 
 int CompanyRegistry::backupIntervalHours(const Database &db)

@@ -52,7 +52,8 @@ public:
     // Creates and fills a new company file named after the company; its path goes to `createdPath`.
     OpResult create(const CompanyInfo &company, int year, const QString &user, QString *createdPath = nullptr) const;
 
-    // Writes a compacted copy of the open database to the target, replacing a file of that name.
+    // Writes a compacted copy of the open database to the target, replacing a file of that name once the copy is
+    // whole (companycopy::write).
     static OpResult backup(const Database &db, const QString &target);
     // Checks a copy; with the live database also that the copy holds the same data. The error is a lower-case
     // fragment for the caller's sentence.
@@ -65,33 +66,53 @@ public:
     static QString verifyBackupFiles(const QString &backupPath, const QSet<QString> *liveKeys = nullptr);
     // The names of the live attached files of the company file whose content its side file lacks, sorted.
     static QStringList filesWithoutContent(const QString &companyPath);
+    // The same for the contents of those keys at hand.
+    static QStringList filesWithoutContent(const QString &companyPath, const QSet<QString> &present);
     // Such names for a message: "3 прикачени файла: a, b, c", the first ten named and the rest counted.
     static QString namedFiles(const QStringList &names);
     // The backups of a company file, newest first.
     QList<BackupEntry> backups(const QString &companyPath) const;
     // A checked backup into the backups folder with the checked copy of the attached files beside it, keeping the
-    // newest `keep` regular backups and their copies. A copy of the attached files that fails leaves the backup
+    // newest `keep` regular backups and their copies. Its name is stamped to the second, or with the first later
+    // second whose name is free: it never replaces another backup. A copy of the attached files that fails leaves the backup
     // standing and says why in *filesError.
     OpResult autoBackup(const Database &db, int keep, QString *filesError = nullptr) const;
     // Replaces the company file by a backup of the backups folder, after copying the current state there; the
     // backup itself is only read.
     // The database is closed when the call returns, whatever the result; the caller reopens the file by its path.
-    OpResult restore(std::unique_ptr<Database> db, const QString &backupPath) const;
+    // The user needs the right to restore ("admin.backup"), asked by each half.
+    OpResult restore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const;
     // The two halves of `restore`. The long one touches no open connection and runs on any thread: the archive
     // copied beside the company file, then checked and upgraded when older, and its attached files beside it from
     // the archive's copy of them, what that lacks from the company's own store. The names of the files whose
     // content neither holds go to *withoutContent (sorted; the caller asks before going on).
-    OpResult prepareRestore(const QString &companyPath, const QString &backupPath,
+    OpResult prepareRestore(const QString &companyPath, const QString &user, const QString &backupPath,
                             QStringList *withoutContent = nullptr) const;
     // Then, with the company's connection: the current state kept as one more backup with its attached files, and
     // the company file and its side file replaced by the prepared ones, as one step that the start finishes when
     // a kill breaks it off. The prepared copy is gone and the database closed when it returns, whatever the result.
-    OpResult finishRestore(std::unique_ptr<Database> db, const QString &backupPath) const;
+    // When the side file cannot be placed the restore stays marked (`restorePending`) and the error is a lower-case
+    // fragment saying so.
+    OpResult finishRestore(std::unique_ptr<Database> db, const QString &user, const QString &backupPath) const;
+    // Whether a restore of the company file was broken off after its mark, its files not all placed: the company is
+    // not worked on meanwhile.
+    static bool restorePending(const QString &companyPath);
+    // Places such a restore on to its end: empty when none is pending or it is whole now, else why the company stays
+    // closed (a lower-case fragment).
+    static QString finishPendingRestore(const QString &companyPath);
     // Removes the prepared copy of a restore that does not go on.
     static void dropRestore(const QString &companyPath);
-    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover), and the logs of the
-    // backups folder whose copy is gone; run at start.
+    // Whether the prepared copy of a restore (`prepareRestore`) is there, not yet placed: `finishRestore` can go on
+    // with it.
+    static bool restorePrepared(const QString &companyPath);
+    // Cleans up after a creation or restore that was interrupted (see companyfiles::recover), the copies broken off
+    // before they took their names, and the logs of the backups folder whose copy is gone; run at start.
     QStringList recoverInterrupted() const;
+
+    // Why a file for the user may not take the path's place, or empty when it may: the open company file
+    // (`openCompany`, empty for none) and its attached files, a company file of the folder or a backup of its
+    // backups folder, each with the files beside it. The rule of `setTargetGuard` (core/wholefile.h) in the program.
+    QString targetRefusal(const QString &path, const QString &openCompany) const;
 
     // The hours of work between timed backups; 4 when not set or not a number.
     static int backupIntervalHours(const Database &db);

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <utility>
+
 namespace tuvel::pdf {
 
 namespace {
@@ -67,27 +70,58 @@ QByteArray literalString(const QByteArray &data, qsizetype *at)
 // more than this.
 constexpr qsizetype MaxOperands = 16;
 
+// The latest operands, the oldest dropped first: a ring, so that a run of millions of numbers moves nothing.
+class Operands {
+public:
+    void push(QByteArray value)
+    {
+        kept[size_t((first + count) % MaxOperands)] = std::move(value);
+        if (count < MaxOperands)
+            ++count;
+        else
+            first = (first + 1) % MaxOperands;
+    }
+    qsizetype size() const { return count; }
+    bool isEmpty() const { return count == 0; }
+    void clear()
+    {
+        first = 0;
+        count = 0;
+    }
+    // The operand `back` places before the last one: 0 the last.
+    const QByteArray &fromEnd(qsizetype back) const { return kept[size_t((first + count - 1 - back) % MaxOperands)]; }
+    const QByteArray &last() const { return fromEnd(0); }
+
+private:
+    std::array<QByteArray, MaxOperands> kept;
+    qsizetype first = 0;
+    qsizetype count = 0;
+};
+
 class Interpreter {
 public:
-    // Runs at most `operators` operators and stops once the text passes `limit` characters.
-    Interpreter(const PageFonts &fonts, qint64 operators, qsizetype limit)
+    // Takes at most `tokens` tokens (operators, their operands and the items of arrays) and stops once the text
+    // passes `limit` characters.
+    Interpreter(const PageFonts &fonts, qint64 tokens, qsizetype limit)
         : fonts(fonts)
-        , operatorsLeft(operators)
+        , tokensLeft(tokens)
         , limit(limit)
     {
     }
 
-    // The operators run.
-    qint64 ran() const { return operatorsRun; }
+    // The tokens taken.
+    qint64 ran() const { return tokensRun; }
     // True when a bound stopped the run before the end of the content.
     bool stopped() const { return stoppedEarly; }
 
-    QString run(const QByteArray &data)
+    QString run(const QByteArray &content)
     {
         qsizetype i = 0;
-        const qsizetype n = data.size();
+        const qsizetype n = content.size();
+        // The bytes by pointer: millions of tokens are taken in a loop that does little else.
+        const char *const data = content.constData();
         while (i < n) {
-            if (operatorsRun >= operatorsLeft || out.size() > limit) {
+            if (tokensRun >= tokensLeft || out.size() > limit) {
                 stoppedEarly = true;
                 break;
             }
@@ -102,13 +136,13 @@ public:
                     break;
                 i = end;
             } else if (c == '(') {
-                add(StringMark + literalString(data, &i));
+                add(StringMark + literalString(content, &i));
             } else if (c == '<' && i + 1 < n && data[i + 1] == '<') {
                 i += 2;
             } else if (c == '>') {
                 i += 2;
             } else if (c == '<') {
-                const qsizetype end = data.indexOf('>', i + 1);
+                const qsizetype end = content.indexOf('>', i + 1);
                 if (end < 0)
                     break;
                 QByteArray hex;
@@ -129,29 +163,31 @@ public:
                 ++i;
             } else {
                 qsizetype end = i + 1;
-                while (end < n && !isSpace(data[end]) && !isDelimiter(data[end]))
+                while (end < n && !isBreak(data[end]))
                     ++end;
-                const QByteArrayView token = QByteArrayView(data).sliced(i, end - i);
+                const QByteArrayView token(data + i, end - i);
                 i = end;
+                ++tokensRun;
                 const char first = token[0];
+                // A name or a number refers to the content's own bytes, which outlive the run: no copy is made.
                 if (first == '/') {
                     if (!inArray)
-                        operand(token.toByteArray());
+                        operand(QByteArray::fromRawData(token.data(), token.size()));
                 } else if (isDigit(first) || first == '-' || first == '+' || first == '.') {
                     if (inArray) {
                         if (token.toDouble() < -180)
                             items.append(QByteArray(1, WordBreak));
                     } else {
-                        operand(token.toByteArray());
+                        operand(QByteArray::fromRawData(token.data(), token.size()));
                     }
                 } else if (!inArray) {
-                    ++operatorsRun;
                     if (token == "BI") {
-                        const qsizetype ei = data.indexOf("EI", i);
+                        const qsizetype ei = content.indexOf("EI", i);
                         if (ei < 0)
                             break;
                         i = ei + 2;
-                    } else {
+                    } else if (first == 'T' || first == 'E' || first == '\'' || first == '"') {
+                        // Only the text operators show or place text; the paths' and the rest are counted only.
                         act(token);
                     }
                     operands.clear();
@@ -164,13 +200,12 @@ public:
 private:
     void operand(const QByteArray &value)
     {
-        if (operands.size() >= MaxOperands)
-            operands.remove(0, operands.size() - MaxOperands + 1);
-        operands.append(value);
+        operands.push(value);
     }
 
     void add(const QByteArray &string)
     {
+        ++tokensRun;
         if (inArray)
             items.append(string);
         else
@@ -199,7 +234,7 @@ private:
     {
         if (op == "Tf") {
             if (operands.size() >= 2) {
-                const auto it = fonts.constFind(operands[operands.size() - 2].mid(1));
+                const auto it = fonts.constFind(operands.fromEnd(1).mid(1));
                 font = it == fonts.cend() ? nullptr : &*it;
                 fontSize = operands.last().toDouble();
             }
@@ -222,7 +257,7 @@ private:
                     space();
                 return;
             }
-            const double tx = operands[operands.size() - 2].toDouble();
+            const double tx = operands.fromEnd(1).toDouble();
             const double ty = operands.last().toDouble();
             if (ty != 0)
                 lineBreak();
@@ -237,13 +272,13 @@ private:
 
     const PageFonts &fonts;
     QString out;
-    QList<QByteArray> operands;
+    Operands operands;
     QList<QByteArray> items;
     bool inArray = false;
     const Font *font = nullptr;
     double fontSize = 0.0;
-    qint64 operatorsLeft;
-    qint64 operatorsRun = 0;
+    qint64 tokensLeft;
+    qint64 tokensRun = 0;
     qsizetype limit;
     bool stoppedEarly = false;
 };
@@ -308,9 +343,9 @@ QString pageText(Reader &reader, const Page &page, QHash<int, Font> &fontCache, 
             work->cut = true;
     }
     work->content += content.size();
-    Interpreter interpreter(fonts, MaxOperators - work->operators, limit);
+    Interpreter interpreter(fonts, MaxTokens - work->tokens, limit);
     QString text = interpreter.run(content);
-    work->operators += interpreter.ran();
+    work->tokens += interpreter.ran();
     if (interpreter.stopped())
         work->cut = true;
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <climits>
 
 namespace tuvel::pdf {
@@ -28,27 +29,45 @@ inline constexpr qsizetype MaxMappedCodes = 1'000'000;
 // Page-tree levels below the node the catalog names.
 inline constexpr int MaxTreeDepth = 40;
 // The work of one file's text, all its pages together: the bytes of page content read (decoded as far as that)
-// and the operators run. A page that draws millions of paths reaches them long before any character bound: the
-// reading stops there, keeps the text found, and the text counts as cut.
-inline constexpr qint64 MaxContentBytes = qint64(32) * 1024 * 1024;
-inline constexpr qint64 MaxOperators = 4'000'000;
+// and the tokens taken (operators, their operands, the items of arrays). A page that draws millions of paths, or
+// holds millions of numbers, reaches them long before any character bound: the reading stops there, keeps the text
+// found, and the text counts as cut. Well over a thousand pages of dense text fit in them.
+inline constexpr qint64 MaxContentBytes = qint64(16) * 1024 * 1024;
+inline constexpr qint64 MaxTokens = 4'000'000;
 
 // What the reading of one file's text has done so far, and whether a bound stopped it.
 struct Work {
     qint64 decoded = 0;   // bytes decoded from the file's streams
     qint64 content = 0;   // bytes of page content read
-    qint64 operators = 0; // content operators run
+    qint64 tokens = 0;    // content tokens taken
     bool cut = false;
 };
 
+// The class of each byte, looked up in one step: the content loop asks it of every byte of millions.
+enum : unsigned char { SpaceClass = 1, DelimiterClass = 2 };
+inline constexpr std::array<unsigned char, 256> ByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20})
+        classes[c] = SpaceClass;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '/', '%'})
+        classes[static_cast<unsigned char>(c)] = DelimiterClass;
+    return classes;
+}();
+
 inline bool isSpace(char c)
 {
-    return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+    return ByteClasses[static_cast<unsigned char>(c)] == SpaceClass;
 }
 
 inline bool isDelimiter(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '/' || c == '%';
+    return ByteClasses[static_cast<unsigned char>(c)] == DelimiterClass;
+}
+
+// A space or a delimiter: the end of a token.
+inline bool isBreak(char c)
+{
+    return ByteClasses[static_cast<unsigned char>(c)] != 0;
 }
 
 inline bool isDigit(char c)

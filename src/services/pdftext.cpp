@@ -134,7 +134,7 @@ QString pagesText(const QByteArray &file, qsizetype limit, bool *cut, PdfWork *d
     if (done) {
         done->decoded = reader.decodedBytes();
         done->content = work.content;
-        done->operators = work.operators;
+        done->tokens = work.tokens;
     }
     return text.trimmed();
 }

@@ -10,12 +10,12 @@ namespace tuvel {
 // The text of a PDF file, pages separated by a blank line; empty when nothing could be read. Never throws.
 QString pdfText(const QByteArray &file);
 
-// What reading a PDF's text took: the bytes decoded from its streams, the bytes of page content and the operators
-// read. Each is bounded for one file (services/pdfreader.h), whatever the file holds.
+// What reading a PDF's text took: the bytes decoded from its streams, the bytes of page content and the tokens of
+// that content taken. Each is bounded for one file (services/pdfreader.h), whatever the file holds.
 struct PdfWork {
     qint64 decoded = 0;
     qint64 content = 0;
-    qint64 operators = 0;
+    qint64 tokens = 0;
 };
 // The same, the text taken to about `limit` characters; *cut is set when the file held more, or when the bound on
 // the work of one file stopped the reading (the text found up to there is kept). Never throws.

@@ -3,10 +3,12 @@
 #include "attachmentstore.h"
 #include "company.h"
 #include "companycopy.h"
+#include "companyfiles.h"
 #include "companyregistry.h"
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/cryptobox.h"
+#include "core/wholefile.h"
 #include "settingvalues.h"
 #include "support.h"
 
@@ -15,6 +17,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace tuvel {
 
@@ -75,9 +80,27 @@ bool readsBack(const QString &path, const QByteArray &archive, const QString &pa
     return {};
 }
 
-// Seals the file's bytes into the path and reads them back; empty on success, else the refusal. Nothing stays of
-// a file that fails.
-QString sealInto(const QString &plainPath, const QString &password, const QString &path)
+// The largest archive in MB, for the refusals.
+qint64 maxArchiveMb()
+{
+    return SecurityService::MaxArchiveBytes >> 20;
+}
+
+// The later names tried for an archive of the same minute before the writing gives up.
+constexpr int NameAttempts = 1000;
+
+// "<base>.orx-enc" in the folder, or "<base>-2.orx-enc" and on when that name or its side file's is taken.
+QString archiveName(const QString &base, int attempt)
+{
+    return attempt == 1 ? base + QStringLiteral(".orx-enc") : QStringLiteral("%1-%2.orx-enc").arg(base).arg(attempt);
+}
+
+// Seals the file's bytes into a new file of the folder and reads them back; its path goes to *sealedPath. Empty on
+// success, else the refusal (`tooLarge` for a file the archive's bound does not take); nothing stays of a file that
+// fails. `taken` tells whether a name may not be used.
+QString sealInto(const QString &plainPath, const QString &password, const QString &folder,
+                 const std::function<QString(int attempt)> &name, const std::function<bool(const QString &)> &taken,
+                 const QString &tooLarge, QString *sealedPath)
 {
     QByteArray archive;
     QByteArray head;
@@ -85,42 +108,86 @@ QString sealInto(const QString &plainPath, const QString &password, const QStrin
         QFile copy(plainPath);
         if (!copy.open(QIODevice::ReadOnly))
             return QStringLiteral("Копието на фирмения файл не може да бъде прочетено.");
+        // Sealed in memory at once: what the opening of archives takes is bounded.
+        if (copy.size() + cryptobox::HeaderSize + cryptobox::TagSize > SecurityService::MaxArchiveBytes)
+            return tooLarge;
         const QByteArray plain = copy.readAll();
         archive = cryptobox::seal(plain, password, SealIterations);
         head = plain.left(HeadSize);
     }
+    // Written whole under a name of its own, read back, and only then named: no earlier archive is replaced.
+    QString temp;
     {
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return writeFailed(path);
-        if (out.write(archive) != archive.size() || !out.flush()) {
-            out.close();
-            out.remove();
-            return writeFailed(path);
-        }
+        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("archive-XXXXXX.orx-part")));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return writeFailed(QDir(folder).filePath(name(1)));
+        temp = file.fileName();
     }
-    if (!readsBack(path, archive, password, head)) {
-        QFile::remove(path);
+    QString written;
+    if (!writeWholeFile(temp, archive)) {
+        QFile::remove(temp);
+        return writeFailed(QDir(folder).filePath(name(1)));
+    }
+    if (!readsBack(temp, archive, password, head)) {
+        QFile::remove(temp);
         return QStringLiteral("Записаният архив не се отваря обратно; файлът е изтрит. Опитайте в друга папка.");
     }
-    return {};
+    for (int attempt = 1; attempt <= NameAttempts; ++attempt) {
+        const QString candidate = QDir(folder).filePath(name(attempt));
+        if (taken(candidate))
+            continue;
+        if (companyfiles::placeNew(temp, candidate)) {
+            *sealedPath = candidate;
+            return {};
+        }
+        if (!companyfiles::occupied(candidate))
+            break;
+    }
+    QFile::remove(temp);
+    return writeFailed(QDir(folder).filePath(name(1)));
+}
+
+// The archive's bytes when the file has at most `MaxArchiveBytes`; otherwise nothing, with the refusal in *error.
+std::optional<QByteArray> readArchive(const QString &archivePath, QString *error)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath));
+        return std::nullopt;
+    }
+    const QString refusal = QStringLiteral("Файлът „%1“ е по-голям от %2 MB: шифрован архив се отваря до %2 MB.")
+                                .arg(native(archivePath))
+                                .arg(maxArchiveMb());
+    if (!file.isSequential() && file.size() > SecurityService::MaxArchiveBytes) {
+        *error = refusal;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = file.read(std::min<qint64>(ReadChunk, SecurityService::MaxArchiveBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > SecurityService::MaxArchiveBytes) {
+            *error = refusal;
+            return std::nullopt;
+        }
+    }
+    return bytes;
 }
 
 // The sealed file opened with the password into a new file at the target; empty on success, else the refusal.
 QString openInto(const QString &archivePath, const QString &password, const QString &target)
 {
-    QByteArray archive;
-    {
-        QFile file(archivePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringLiteral("Файлът „%1“ не може да бъде прочетен.").arg(native(archivePath));
-        archive = file.readAll();
-    }
     QString error;
-    const auto contents = cryptobox::open(archive, password, &error);
+    std::optional<QByteArray> archive = readArchive(archivePath, &error);
+    if (!archive)
+        return error;
+    const auto contents = cryptobox::open(*archive, password, &error);
     if (!contents)
         return error;
-    archive.clear();
+    archive.reset();
     if (!contents->startsWith(QByteArrayView("SQLite format 3")))
         return QStringLiteral("Архивът не съдържа фирмен файл.");
     if (QFileInfo::exists(target))
@@ -144,9 +211,11 @@ const QString SecurityService::WithoutContentLabel =
     QStringLiteral("Отвори и без прикачените файлове, които архивът не носи");
 
 OpResult SecurityService::sealedBackup(const QString &folder, const QString &password, QString *writtenPath,
-                                       QString *filesError) const
+                                       QString *filesError, QStringList *withoutContent) const
 {
     try {
+        if (withoutContent)
+            withoutContent->clear();
         const QString refusal = access::denied(db, user, rights::AdminBackup);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -166,29 +235,47 @@ OpResult SecurityService::sealedBackup(const QString &folder, const QString &pas
         if (!checked.ok())
             return fail(QStringLiteral("Копието на фирмения файл не е годно: %1.").arg(checked.error));
 
-        const QString fileName = QStringLiteral("%1-%2.orx-enc")
-                                     .arg(archiveBaseName(CompanyService(db).info().name),
-                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
-        const QString path = QDir(folder).filePath(fileName);
-        const QString sealed = sealInto(copyPath, password, path);
+        const QString base = QStringLiteral("%1-%2").arg(archiveBaseName(CompanyService(db).info().name),
+                                                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")));
+        // An archive of the same minute keeps its name: this one takes the next free one, its side file's free too.
+        const auto taken = [](const QString &candidate) {
+            return companyfiles::occupied(candidate) || companyfiles::occupied(AttachmentStore::pathFor(candidate));
+        };
+        QString path;
+        const QString sealed = sealInto(
+            copyPath, password, folder, [&](int attempt) { return archiveName(base, attempt); }, taken,
+            QStringLiteral("Фирменият файл е по-голям от %1 MB: шифрован архив е най-много %1 MB.").arg(maxArchiveMb()),
+            &path);
         if (!sealed.isEmpty())
             return fail(sealed);
+        const QString fileName = QFileInfo(path).fileName();
 
         // The attached files go beside it, sealed with the same password, under the name of its side file.
         const AttachmentStore store(db);
         const QString sidePath = AttachmentStore::pathFor(path);
         const QString sideCopy = AttachmentStore::pathFor(copyPath);
         QString filesProblem;
-        // A file of that name left by an earlier archive is not this one's.
-        QFile::remove(sidePath);
+        bool sideSealed = false;
         if (store.exists() && store.copyTo(sideCopy, &filesProblem) && QFileInfo::exists(sideCopy)) {
             const QSet<QString> stored = store.keys();
             filesProblem = CompanyRegistry::verifyBackupFiles(copyPath, &stored);
-            if (filesProblem.isEmpty())
-                filesProblem = sealInto(sideCopy, password, sidePath);
+            if (filesProblem.isEmpty()) {
+                QString placed;
+                filesProblem = sealInto(
+                    sideCopy, password, folder, [&](int) { return QFileInfo(sidePath).fileName(); },
+                    [](const QString &candidate) { return companyfiles::occupied(candidate); },
+                    QStringLiteral("прикачените файлове заемат повече от %1 MB, а шифрован архив е най-много %1 MB")
+                        .arg(maxArchiveMb()),
+                    &placed);
+                sideSealed = filesProblem.isEmpty();
+            }
         }
         if (filesError)
             *filesError = filesProblem;
+        // What the archive does not carry, by the attachment records of the company file.
+        if (withoutContent)
+            *withoutContent = CompanyRegistry::filesWithoutContent(
+                copyPath, sideSealed ? AttachmentStore::ofFile(copyPath).keys() : QSet<QString>());
 
         if (writtenPath)
             *writtenPath = path;

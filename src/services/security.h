@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -36,9 +37,14 @@ struct SecurityService {
     // Writes a sealed, verified copy of the open company file into the folder, and beside it, sealed with the same
     // password, the copy of its attached files (AttachmentStore::pathFor of the archive's path); the path goes to
     // `writtenPath`. When the attached files cannot be carried the archive stands without them and
-    // *filesError says why.
+    // *filesError says why; the names of the attached files whose content the archive lacks, by the records of the
+    // company file, go to *withoutContent (sorted). Each file is written whole and read back before it takes its name,
+    // "<company>-<yyyyMMdd-HHmm>.orx-enc", or "…-2.orx-enc" and on when that name is taken: no archive replaces
+    // another.
     OpResult sealedBackup(const QString &folder, const QString &password, QString *writtenPath = nullptr,
-                          QString *filesError = nullptr) const;
+                          QString *filesError = nullptr, QStringList *withoutContent = nullptr) const;
+    // The largest archive file sealed or opened, read and decrypted in memory at once: 1024 MB.
+    static constexpr qint64 MaxArchiveBytes = qint64(1) << 30;
     // Turns an archive, with the sealed copy of its attached files beside it, into a new company file at the
     // target; never overwrites a file. When attached files would have no content it opens nothing unless
     // `withoutContent`, and the refusal names them.

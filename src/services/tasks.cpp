@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tuvel {
 
 namespace {
@@ -240,9 +242,20 @@ bool TaskService::importStatementFile(const QString &path, QStringList *messages
             messages->append(QStringLiteral("%1: файлът не може да бъде прочетен").arg(name));
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // Bounded before it is read, as the import's dialog bounds it; a pipe as soon as it passes the bound.
+    QByteArray bytes;
+    bool tooLarge = !file.isSequential() && file.size() > BankService::MaxStatementBytes;
+    while (!tooLarge) {
+        const QByteArray chunk =
+            file.read(std::min<qint64>(qint64(1) << 20, BankService::MaxStatementBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        tooLarge = bytes.size() > BankService::MaxStatementBytes;
+    }
     file.close();
-    const OpResult r = BankService{db_, user_}.importStatement(bytes, name, 0);
+    const OpResult r = tooLarge ? fail(BankService::statementTooLarge())
+                                : BankService{db_, user_}.importStatement(bytes, name, 0);
     if (!r.error.isEmpty() && messages)
         messages->append(QStringLiteral("%1: %2").arg(name, r.error));
     moveInto(folder, path, r.error.isEmpty() ? QStringLiteral("Импортирани") : QStringLiteral("Неразчетени"));

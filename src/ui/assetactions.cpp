@@ -5,6 +5,7 @@
 #include "ui/documentactions_p.h"
 
 #include "app/appcontroller.h"
+#include "core/wholefile.h"
 #include "views/assetlabels.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,10 @@ bool AssetActions::assetLabels(const QUrl &file)
     if (docactions::refuseExport(*app, *db, QStringLiteral("assetLabels")))
         return false;
     const QString path = docactions::pathOf(file);
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        app->notifyError(refusal);
+        return false;
+    }
     QString error;
     const int written = views::writeAssetLabels(*db, docactions::actingUser(), path, &error);
     if (!error.isEmpty())

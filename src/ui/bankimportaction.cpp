@@ -20,9 +20,6 @@ using namespace tuvel;
 
 namespace {
 
-// Statements are small; a larger file is no statement and is not read into memory.
-constexpr qint64 MaxStatementBytes = 64 * 1024 * 1024;
-
 struct StatementImport {
     OpResult result;
     QStringList notes;
@@ -38,8 +35,9 @@ StatementImport importFile(const QString &companyPath, const QString &path, cons
     const QString fileName = QFileInfo(path).fileName();
     if (!in.open(QIODevice::ReadOnly))
         return {{0, QStringLiteral("Файлът %1 не може да бъде отворен.").arg(fileName)}, {}, 0};
-    if (in.size() > MaxStatementBytes)
-        return {{0, QStringLiteral("Файлът е твърде голям за банково извлечение.")}, {}, 0};
+    // Statements are small; a larger file is no statement and is not read into memory.
+    if (in.size() > BankService::MaxStatementBytes)
+        return {{0, BankService::statementTooLarge()}, {}, 0};
     const StatementFile file = BankService::readFile(in.readAll());
     if (!file.read.error.isEmpty())
         return {{0, file.read.error}, {}, 0};

@@ -49,6 +49,9 @@ bool BesideWork::run(const QString &line, const QString &busy, std::function<voi
     };
     QThread *worker = QThread::create([work = std::move(work), tell] { work(tell); });
     worker_ = worker;
+    // A restore does not swap the file under it.
+    if (AppController *app = AppController::instance())
+        app->besideStarted(worker, line, false);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     // Queued behind every line the work told.
     connect(worker, &QThread::finished, this, [this, live, done = std::move(done)] {

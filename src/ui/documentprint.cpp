@@ -5,6 +5,7 @@
 
 #include "app/appcontroller.h"
 #include "core/tempfiles.h"
+#include "core/wholefile.h"
 #include "views/documentprinting.h"
 
 #include <QDesktopServices>
@@ -119,6 +120,12 @@ bool DocumentActions::exportPdf(qint64 id, const QUrl &file)
     if (!p || !refused(*p, id).isEmpty())
         return false;
     const QString path = docactions::pathOf(file);
+    // Never in place of the company's files or a backup: the reason is told.
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        if (AppController *app = AppController::instance())
+            app->notifyError(refusal);
+        return false;
+    }
     const bool ok = writePdf(id, path);
     if (AppController *app = AppController::instance()) {
         if (ok)

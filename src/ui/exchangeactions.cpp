@@ -89,6 +89,7 @@ bool writeBeside(AppController &app, const Database &db, const QString &text,
             },
             Qt::QueuedConnection);
     }));
+    app.besideStarted(job->thread.get(), text, false);
     job->thread->start();
     return true;
 }

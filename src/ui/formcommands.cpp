@@ -199,6 +199,14 @@ bool Forms::backupTo(const QString &file)
         return false;
     }
     const QString path = pathOf(file);
+    const QString side = AttachmentStore::pathFor(path);
+    // Never onto the open company's files, another company's or a backup: the copy and its side file both.
+    for (const QString &target : {path, side}) {
+        if (const QString refusal = targetRefusal(target); !refusal.isEmpty()) {
+            app->notifyError(refusal);
+            return false;
+        }
+    }
     const OpResult r = CompanyRegistry::backup(*app->database(), path);
     if (!r.ok()) {
         app->notifyError(r.error);
@@ -207,7 +215,6 @@ bool Forms::backupTo(const QString &file)
     // The attached files' contents go beside the backup, under the name the backup's side file would have, and are
     // checked there as the backups of the backups folder are; a file of that name beside an earlier copy goes.
     const AttachmentStore store(*app->database());
-    const QString side = AttachmentStore::pathFor(path);
     QString filesProblem;
     QFile::remove(side);
     if (store.exists() && store.copyTo(side, &filesProblem) && QFileInfo::exists(side)) {

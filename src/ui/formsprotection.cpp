@@ -114,9 +114,13 @@ QVariantMap encbackupSubmit(const Env &env, const QString &, const QVariantMap &
     const QString folder = QDir::fromNativeSeparators(localPath(text(values, QStringLiteral("folder"))));
     QString written;
     QString filesError;
-    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written, &filesError);
+    QStringList lacking;
+    const OpResult r = SecurityService{env.db, env.user}.sealedBackup(folder, password, &written, &filesError, &lacking);
     const QString side = AttachmentStore::pathFor(written);
     QString message = QStringLiteral("Шифрованият архив е записан: %1").arg(QDir::toNativeSeparators(written));
+    // What the archive does not carry is said plainly, by the files' names.
+    if (!lacking.isEmpty())
+        message += QStringLiteral(", но без съдържанието на %1").arg(CompanyRegistry::namedFiles(lacking));
     if (!filesError.isEmpty())
         message += QStringLiteral(". Прикачените файлове не са в него: %1").arg(filesError);
     else if (QFileInfo::exists(side))
@@ -129,7 +133,8 @@ QVariantMap decbackupForm(const Env &, const QString &arg)
 {
     const QString file = pathArgument(arg);
     QString name = QFileInfo(file).completeBaseName();
-    name.remove(QRegularExpression(QStringLiteral("-\\d{8}-\\d{4}$")));
+    // The stamp, with the number of a second archive of the same minute.
+    name.remove(QRegularExpression(QStringLiteral("-\\d{8}-\\d{4}(-\\d+)?$")));
     if (!name.isEmpty())
         name += QStringLiteral(" (от архив)");
     return describe(QStringLiteral("Отваряне на шифрован архив"),

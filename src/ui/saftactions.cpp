@@ -116,6 +116,7 @@ bool startSaft(AppController &app, const Database &database, const QString &argu
             },
             Qt::QueuedConnection);
     }));
+    app.besideStarted(job->thread.get(), QStringLiteral("Записване на файла SAF-T…"), false);
     job->thread->start();
     return true;
 }

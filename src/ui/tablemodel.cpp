@@ -167,6 +167,10 @@ bool TableModel::exportTo(const QUrl &file, const QString &format)
     if (!exportable())
         return false;
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    if (const QString refusal = targetRefusal(path); !refusal.isEmpty()) {
+        notify(refusal, true);
+        return false;
+    }
     const QString company = companyName();
     bool done = false;
     if (format == QLatin1String("pdf")) {
@@ -504,6 +508,8 @@ void TableModel::buildInBackground(const views::Builder &builder, const views::C
     });
     worker->setParent(this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    if (AppController *app = AppController::instance())
+        app->besideStarted(worker, BuildingText, true);
     connect(worker, &QThread::finished, this, [this, out, build, key, same] {
         if (build != build_)
             return;

@@ -38,13 +38,6 @@ NapHeader napHeader(const Database &db, const QString &login, const CompanyInfo 
     return h;
 }
 
-// Writes the bytes whole or not at all; an earlier file of that name stays as it was when writing fails.
-void writeWhole(const QString &path, const QByteArray &bytes)
-{
-    if (!writeWholeFile(path, bytes))
-        throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(path));
-}
-
 bool writeNapFiles(AppController &app, const Database &db, const QString &folder)
 {
     // The ledgers carry every supplier and client with their VAT numbers and amounts.
@@ -84,12 +77,17 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
         {QStringLiteral("VIES.TXT"), files.vies},
     };
     QStringList written;
+    QList<std::pair<QString, QByteArray>> together;
     for (const auto &[name, bytes] : outputs) {
         if (name == QLatin1String("VIES.TXT") && bytes.isEmpty())
             continue;
-        writeWhole(QDir(folder).filePath(name), bytes);
+        together.append({QDir(folder).filePath(name), bytes});
         written << name;
     }
+    // The month's files go together: all whole, or none in place of the earlier ones.
+    QString failed;
+    if (!writeWholeFiles(together, nullptr, &failed))
+        throw DbError(QStringLiteral("Файлът %1 не може да бъде записан.").arg(failed));
     const QString names = written.join(QStringLiteral(", "));
     writeAudit(db, login,
                QStringLiteral("Създадени файлове за НАП за период %1: %2")

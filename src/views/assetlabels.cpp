@@ -1,6 +1,7 @@
 #include "views/assetlabels.h"
 
 #include "core/barcode.h"
+#include "core/wholefile.h"
 #include "services/assetlife.h"
 #include "services/assets.h"
 #include "services/company.h"
@@ -68,34 +69,40 @@ int writeAssetLabels(const Database &db, const QString &user, const QString &pat
     }
     const QString company = CompanyService(db).info().name;
 
-    QPdfWriter writer(path);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
-    writer.setResolution(Dpi);
-    writer.setTitle(QStringLiteral("Етикети на дълготрайните активи"));
-    writer.setCreator(QStringLiteral("Orvexa"));
-    QPainter painter;
-    if (!painter.begin(&writer))
+    const bool written = writeWholePdf(path, [&](QPdfWriter &writer) {
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(Dpi);
+        writer.setTitle(QStringLiteral("Етикети на дълготрайните активи"));
+        writer.setCreator(QStringLiteral("Orvexa"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        painter.setPen(Qt::black);
+        const QFont small = font(6.5, 400);
+        const QFont bold = font(8.5, 700);
+        const QFont medium = font(8, 400);
+        for (qsizetype i = 0; i < inUse.size(); ++i) {
+            const int cell = int(i % 24);
+            if (i > 0 && cell == 0)
+                writer.newPage();
+            const double x0 = (cell % 3) * 70 + 4;
+            const double y0 = (cell / 3) * 37 + 0.5 + 4;
+            const FixedAsset &a = inUse.at(i);
+            const QString number = AssetLife::labelNumber(a.id);
+            line(painter, small, x0, y0, 3.2, company);
+            line(painter, bold, x0, y0 + 3.6, 4.4, a.name);
+            line(painter, medium, x0, y0 + 8.2, 4.0, QStringLiteral("Инв. № %1").arg(a.inventoryNo));
+            barcode(painter, number, x0 + 4, y0 + 13);
+            line(painter, small, x0, y0 + 24.4, 3.2, QStringLiteral("    ") + number);
+        }
+        return painter.end();
+    });
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    if (!written) {
+        *error = QStringLiteral("Файлът с етикетите не може да бъде записан.");
         return 0;
-    painter.setPen(Qt::black);
-    const QFont small = font(6.5, 400);
-    const QFont bold = font(8.5, 700);
-    const QFont medium = font(8, 400);
-    for (qsizetype i = 0; i < inUse.size(); ++i) {
-        const int cell = int(i % 24);
-        if (i > 0 && cell == 0)
-            writer.newPage();
-        const double x0 = (cell % 3) * 70 + 4;
-        const double y0 = (cell / 3) * 37 + 0.5 + 4;
-        const FixedAsset &a = inUse.at(i);
-        const QString number = AssetLife::labelNumber(a.id);
-        line(painter, small, x0, y0, 3.2, company);
-        line(painter, bold, x0, y0 + 3.6, 4.4, a.name);
-        line(painter, medium, x0, y0 + 8.2, 4.0, QStringLiteral("Инв. № %1").arg(a.inventoryNo));
-        barcode(painter, number, x0 + 4, y0 + 13);
-        line(painter, small, x0, y0 + 24.4, 3.2, QStringLiteral("    ") + number);
     }
-    painter.end();
     return int(inUse.size());
 }
 

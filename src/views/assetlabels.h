@@ -11,8 +11,9 @@ class Database;
 
 namespace tuvel::views {
 
-// Writes the labels of the assets without a disposal date to the PDF at `path`; the number of labels written.
-// 0 with `error` set when there is no asset in use, 0 with `error` empty when the file could not be written.
+// Writes the labels of the assets without a disposal date to the PDF at `path`, whole or not at all (an earlier
+// file keeps its bytes when the writing fails); the number of labels written. 0 with `error` saying why when there
+// is no asset in use or the file could not be written.
 int writeAssetLabels(const Database &db, const QString &user, const QString &path, QString *error);
 
 } // namespace tuvel::views

@@ -5,6 +5,7 @@
 #include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "core/referencerepository.h"
+#include "core/wholefile.h"
 #include "services/company.h"
 #include "services/logo.h"
 #include "services/partners.h"
@@ -568,14 +569,8 @@ QImage DocumentPrinting::companyLogo() const
 bool DocumentPrinting::render(const QString &path, const QString &title, const QString &html, const QImage &logo,
                               const QString &pageMark)
 {
-    // The writer does not report a file it cannot create: find that out first.
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            return false;
-    }
-    {
-        QPdfWriter writer(path);
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    return writeWholePdf(path, [&](QPdfWriter &writer) {
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                                          QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(300);
@@ -588,12 +583,8 @@ bool DocumentPrinting::render(const QString &path, const QString &title, const Q
             document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("tuvel-logo")), logo);
         document.setDefaultFont(printFont());
         document.setHtml(html);
-        printPages(document, writer, pageMark);
-    }
-    if (QFileInfo(path).size() > 0)
-        return true;
-    QFile::remove(path);
-    return false;
+        return printPages(document, writer, pageMark);
+    });
 }
 
 QByteArray DocumentPrinting::pdfBytes(qint64 id) const

@@ -1,6 +1,7 @@
 #include "views/export.h"
 
 #include "core/money.h"
+#include "core/wholefile.h"
 #include "core/xlsxwriter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -260,8 +261,8 @@ bool writePdf(const Table &table, const QString &company, const QString &path)
 
 bool writeHtmlPdf(const QString &html, const QString &title, const QString &path, bool landscape)
 {
-    {
-        QPdfWriter writer(path);
+    // Whole or not at all: an earlier file of that name keeps its bytes when the writing fails.
+    return writeWholePdf(path, [&](QPdfWriter &writer) {
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                          landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                          QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0)));
@@ -275,9 +276,8 @@ bool writeHtmlPdf(const QString &html, const QString &title, const QString &path
         doc.setHtml(html);
         doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
         doc.print(&writer);
-    }
-    const QFileInfo info(path);
-    return info.exists() && info.size() > 0;
+        return true;
+    });
 }
 
 QFont printFont()

@@ -166,7 +166,7 @@ QList<PageSlice> pageSlices(const QTextDocument &document, qreal pageHeight)
     return pages;
 }
 
-void printPages(QTextDocument &document, QPagedPaintDevice &device, const QString &pageMark)
+bool printPages(QTextDocument &document, QPagedPaintDevice &device, const QString &pageMark)
 {
     const int dpi = device.logicalDpiY();
     const QRectF body = device.pageLayout().paintRectPixels(dpi);
@@ -175,6 +175,8 @@ void printPages(QTextDocument &document, QPagedPaintDevice &device, const QStrin
     const QList<PageSlice> pages = pageSlices(document, body.height() - band);
 
     QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
     const auto paint = [&](qreal top, qreal bottom, qreal at) {
         painter.save();
         painter.translate(0, at - top);
@@ -200,6 +202,7 @@ void printPages(QTextDocument &document, QPagedPaintDevice &device, const QStrin
                              QStringLiteral("%1 · стр. %2 от %3").arg(pageMark).arg(i + 1).arg(pages.size()));
         }
     }
+    return painter.end();
 }
 
 } // namespace tuvel::views

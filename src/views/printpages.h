@@ -25,7 +25,8 @@ struct PageSlice {
 QList<PageSlice> pageSlices(const QTextDocument &document, qreal pageHeight);
 
 // Prints the document onto the device's pages (its layout painting on the device), cut by `pageSlices`; a
-// non-empty `pageMark` is printed at the foot of every page as "%1 · стр. N от M".
-void printPages(QTextDocument &document, QPagedPaintDevice &device, const QString &pageMark);
+// non-empty `pageMark` is printed at the foot of every page as "%1 · стр. N от M". Answers whether the painting
+// ended.
+bool printPages(QTextDocument &document, QPagedPaintDevice &device, const QString &pageMark);
 
 } // namespace tuvel::views

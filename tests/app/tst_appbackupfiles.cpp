@@ -6,6 +6,7 @@
 #include "app/appcontroller.h"
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
+#include "services/companyfiles.h"
 #include "services/companyregistry.h"
 
 #include <QSignalSpy>
@@ -88,6 +89,8 @@ private slots:
     void oldCopiesGoWithTheirBackups();
     void backupStandsWhenTheFilesFail();
     void startRemovesWhatADestructionLeft();
+    void restoreWhoseFilesStepFails_data();
+    void restoreWhoseFilesStepFails();
 };
 
 void TestAppBackupFiles::scheduledBackupTakesTheFiles()
@@ -173,6 +176,77 @@ void TestAppBackupFiles::startRemovesWhatADestructionLeft()
     QVERIFY(!AttachmentStore(*a.app.database()).has(invoice.sha256));
     QCOMPARE(a.files().missingContent(), 0);
     QCOMPARE(a.files().list({}, 0).size(), 2);
+}
+
+void TestAppBackupFiles::restoreWhoseFilesStepFails_data()
+{
+    QTest::addColumn<bool>("placeable"); // the side file can be placed again by the reopening
+    QTest::newRow("placed by the reopening") << true;
+    QTest::newRow("kept closed until it can be placed") << false;
+}
+
+// The step that places the restored attached files fails (the side file's name is taken by a folder): the company
+// is not worked on over the side file of before. The reopening places the restore first, or the company stays
+// closed and the toast says why; a file attached once it is open opens with its bytes after the next start.
+void TestAppBackupFiles::restoreWhoseFilesStepFails()
+{
+    QFETCH(bool, placeable);
+    Attached a;
+    a.db.reset();
+    QSignalSpy made(&a.app, &AppController::backupFinished);
+    QVERIFY(a.app.backupNow());
+    QVERIFY(made.wait());
+    const QString backup = a.backups().constFirst().path;
+    QVERIFY(a.files().add(QStringLiteral("после.pdf"), "bytes after the backup", {}, 0, 0, {}).ok());
+
+    const QString side = AttachmentStore::pathFor(a.path());
+    const auto block = [&] {
+        QFile::rename(side, side + QStringLiteral(".aside"));
+        QDir().mkpath(side + QStringLiteral("/x"));
+    };
+    const auto lift = [&] {
+        QDir(side).removeRecursively();
+        QFile::rename(side + QStringLiteral(".aside"), side);
+    };
+    int placings = 0;
+    companyfiles::stepDone = [&](const char *step) {
+        if (QByteArray(step) != "replaced")
+            return;
+        if (++placings == 1)
+            block();
+        else if (placeable && placings == 2)
+            lift();
+    };
+    QSignalSpy finished(&a.app, &AppController::restoreFinished);
+    QVERIFY(a.app.restoreBackup(backup));
+    QVERIFY(finished.wait());
+    QCOMPARE(finished.first().first().toBool(), placeable);
+    if (placeable) {
+        QCOMPARE(a.lastToast(), QStringLiteral("Фирмата е възстановена от архива."));
+    } else {
+        QVERIFY(!a.app.database());
+        QVERIFY2(a.lastToast().startsWith(QStringLiteral("! Възстановяването не е довършено: прикачените файлове на "
+                                                         "фирмата не могат да бъдат заменени")),
+                 qPrintable(a.lastToast()));
+        QVERIFY(!a.app.openCompany(a.path(), false));
+        lift();
+        QVERIFY(a.app.openCompany(a.path(), false));
+    }
+    companyfiles::stepDone = nullptr;
+    QVERIFY(!CompanyRegistry::restorePending(a.path()));
+    const QByteArray later = QByteArrayLiteral("%PDF-1.4 ново");
+    QVERIFY(a.files().add(QStringLiteral("ново.pdf"), later, {}, 0, 0, {}).ok());
+
+    // The next start: the program ends, the start recovers and opens the company.
+    a.app.openCompany(a.dir.filePath(QStringLiteral("няма.orx")), false);
+    CompanyRegistry(a.dir.path()).recoverInterrupted();
+    QVERIFY(a.app.openCompany(a.path(), false));
+    QMap<QString, QByteArray> opened;
+    for (const Attachment &file : a.files().list({}, 0))
+        opened.insert(file.fileName, a.files().content(file.id).value_or(QByteArray()));
+    QCOMPARE(opened, (QMap<QString, QByteArray>{{QStringLiteral("фактура.pdf"), "bytes of фактура.pdf"},
+                                               {QStringLiteral("договор.pdf"), "bytes of договор.pdf"},
+                                               {QStringLiteral("ново.pdf"), later}}));
 }
 
 QTEST_MAIN(TestAppBackupFiles)

@@ -31,6 +31,7 @@ class TestAppFolderScan : public QObject {
 private slots:
     void initTestCase() { ownSettings(settings_); }
     void scansBesideTheWindow();
+    void restoreBesideTheScan();
 
 private:
     QTemporaryDir settings_;
@@ -92,6 +93,49 @@ void TestAppFolderScan::scansBesideTheWindow()
     QVERIFY(scanned.wait(30000));
     QCOMPARE(scanned.last().first().toInt(), 0);
     QCOMPARE(notices.size(), 1);
+}
+
+// A restore asked for while the scan holds its connection to the file is refused naming the scan, and changes
+// nothing; once the scan is over the restore goes through.
+void TestAppFolderScan::restoreBesideTheScan()
+{
+    Opened o;
+    QTemporaryDir watched;
+    QVERIFY(AttachmentService(*o.db, access::System).setWatchFolder(watched.path()).ok());
+    writeFile(watched.filePath(QStringLiteral("план.pdf")), "%PDF-1.4 plan");
+    QVERIFY(o.open());
+    const QString backup = o.backupAt(QDateTime::currentDateTime().addSecs(-60));
+    QVERIFY(!backup.isEmpty());
+    o.document(QStringLiteral("2026-03-10"), 500, true);
+    o.db.reset();
+    QSignalSpy scanned(&o.app, &AppController::folderScanned);
+
+    std::promise<void> reading;
+    std::promise<void> release;
+    std::shared_future<void> goOn = release.get_future().share();
+    attachmentsteps::stepDone = [&](const char *step) {
+        if (QByteArray(step) == "read") {
+            reading.set_value();
+            goOn.wait();
+        }
+    };
+    QVERIFY(o.app.scanWatchedFolder());
+    std::future<void> read = reading.get_future();
+    QDeadlineTimer limit(30000);
+    while (read.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 documents = o.rowsOf(QStringLiteral("documents"));
+    QVERIFY(!o.app.restoreBackup(backup));
+    QCOMPARE(o.lastToast(),
+             QStringLiteral("! Наблюдаваната папка още се проверява. Опитайте отново, когато проверката приключи."));
+    QVERIFY(!o.app.restoring());
+    release.set_value();
+    QVERIFY(scanned.wait(30000));
+    attachmentsteps::stepDone = nullptr;
+    QCOMPARE(o.rowsOf(QStringLiteral("documents")), documents);
+
+    QVERIFY(o.restored(backup));
+    QCOMPARE(o.rowsOf(QStringLiteral("documents")), documents - 1);
 }
 
 QTEST_MAIN(TestAppFolderScan)

@@ -4,8 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace tuvel;
 
@@ -60,6 +67,84 @@ private slots:
         QVERIFY(!writeWholeFile(dir.filePath(QStringLiteral("папка")), "x", &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("папка"))).isDir());
+    }
+
+    // A start removes the folder a killed run left, known by its lock; the folders of live runs, one without a lock
+    // and a link stay.
+    void foldersOfGoneRunsAreRemoved()
+    {
+        const QString own = privateTempFolder();
+        const QDir temp(QDir::tempPath());
+        // A process that has ended: its id names no live run.
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        const QByteArray deadPid = gone.readAllStandardOutput().trimmed();
+        QVERIFY(!deadPid.isEmpty());
+
+        QTemporaryDir killed(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        killed.setAutoRemove(false);
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral(".run.lock")),
+                               deadPid + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        QVERIFY(writeWholeFile(killed.filePath(QStringLiteral("Напомняне за плащане.pdf")), "%PDF-1.4 салда"));
+
+        QTemporaryDir live(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        QLockFile held(live.filePath(QStringLiteral(".run.lock")));
+        QVERIFY(held.tryLock(0));
+        QTemporaryDir unmarked(temp.filePath(QStringLiteral("orvexa-XXXXXX")));
+        QTemporaryDir target;
+        QVERIFY(writeWholeFile(QDir(target.path()).filePath(QStringLiteral(".run.lock")),
+                               deadPid + "\norvexa\n" + QSysInfo::machineHostName().toUtf8() + '\n'));
+        const QString link = temp.filePath(QStringLiteral("orvexa-link-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::link(target.path(), link));
+
+        removeStaleTempFolders();
+        const bool killedGone = !QFileInfo::exists(killed.path());
+        if (!killedGone)
+            killed.setAutoRemove(true);
+        QFile::remove(link);
+        QVERIFY(killedGone);
+        QVERIFY(QFileInfo(own).isDir());
+        QVERIFY(QFileInfo(live.path()).isDir());
+        QVERIFY(QFileInfo(unmarked.path()).isDir());
+        QVERIFY(QFileInfo::exists(QDir(target.path()).filePath(QStringLiteral(".run.lock"))));
+    }
+
+    // With the disk full after a kilobyte, a file, a set of files and a PDF each fail and leave what stood there:
+    // a write whose last buffer fails is no whole file (Qt's commit alone takes it for one).
+    void wholeFilesOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("отчет.csv"));
+        const QString two = dir.filePath(QStringLiteral("DEKLAR.TXT"));
+        QVERIFY(writeWholeFile(one, "earlier"));
+        QVERIFY(writeWholeFile(two, "earlier"));
+        bool single = true;
+        bool set = true;
+        {
+            struct rlimit saved {};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            struct rlimit small = saved;
+            small.rlim_cur = 1024;
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+            single = writeWholeFile(one, QByteArray(4000, 'x'));
+            set = writeWholeFiles({{two, "small"}, {one, QByteArray(4000, 'x')}});
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        QVERIFY(!single);
+        QVERIFY(!set);
+        for (const QString &path : {one, two}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("earlier"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // A painting that did not end is no PDF either.
+        QVERIFY(!writeWholePdf(one, [](QPdfWriter &) { return false; }));
+        QVERIFY(writeWholeFiles({{two, "new"}, {one, "new"}}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     void countWordsAgree_data()

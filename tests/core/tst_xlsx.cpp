@@ -284,6 +284,16 @@ private slots:
             << book("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45292</v></c></row>", {},
                     numberFormat(164, "#,##0 &quot;m&quot;"))
             << Rows{{"45292"}};
+        // One long custom code named by 20,000 cell formats (a fuzz input of a few hundred bytes named it so):
+        // read once, not once for each format.
+        QByteArray manyFormats = "<numFmts><numFmt numFmtId=\"200\" formatCode=\"dd.mm.yyyy"
+                                 + QByteArray("&quot;x&quot;").repeated(20'000) + "\"/></numFmts><cellXfs>";
+        manyFormats += QByteArray("<xf numFmtId=\"200\"/>").repeated(20'000) + "<xf numFmtId=\"0\"/></cellXfs>";
+        QTest::newRow("one long date code named by many formats")
+            << book("<row r=\"1\"><c r=\"A1\" s=\"19999\"><v>46387</v></c><c r=\"B1\" s=\"20000\"><v>46387</v></c>"
+                    "</row>",
+                    {}, manyFormats)
+            << Rows{{"31.12.2026", "46387"}};
         QTest::newRow("empty sheet") << book("") << Rows{};
         QTest::newRow("dimension of just the largest sheet")
             << book({{"xl/worksheets/sheet1.xml", "<worksheet><dimension ref=\"A1:ALL2000\"/><sheetData><row r=\"1\">"

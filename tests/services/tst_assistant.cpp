@@ -1,5 +1,6 @@
 #include "docfixture.h"
 
+#include "services/bank.h"
 #include "services/assistant.h"
 #include "services/cashaccounts.h"
 #include "services/postingrules.h"
@@ -640,6 +641,19 @@ private slots:
         QCOMPARE(snapshot(b.d()), before);
         QCOMPARE(bytesOf(b.path()), file);
         QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Неразчетени/c.sta"))));
+
+        // A file past the dialog's bound is refused by its size before it is read, the bound named (a sparse file:
+        // its blocks are never written).
+        {
+            QFile large(folder.filePath(QStringLiteral("голям.xml")));
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(BankService::MaxStatementBytes + 1));
+        }
+        messages.clear();
+        QCOMPARE(b.tasks().importStatements(&messages).id, 0);
+        QCOMPARE(messages, QStringList{QStringLiteral("голям.xml: Файлът е по-голям от 64 MB: банково извлечение е най-много 64 MB.")});
+        QCOMPARE(snapshot(b.d()), before);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("Неразчетени/голям.xml"))));
 
         // Clearing the folder switches the task off.
         b.db->exec(QStringLiteral("UPDATE tasks SET enabled = 1 WHERE key = 'statements'"));

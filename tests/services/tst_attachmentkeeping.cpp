@@ -330,8 +330,8 @@ void TestAttachmentKeeping::watchFolder()
     QCOMPARE(k.files().watchFolder(), watched.path());
     QCOMPARE(k.lastAction(), QStringLiteral("Наблюдавана папка: %1").arg(QDir::toNativeSeparators(watched.path())));
 
-    // Oldest first: of two files with one content the older one enters; an empty file, a dot file and a file over
-    // 50 MB stay.
+    // Oldest first: of two files with one content the older one enters and the other is named with it; an empty
+    // file, a dot file and a file over 50 MB stay.
     const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
     const auto put = [&](const QString &name, const QByteArray &bytes, int minutes) {
         writeFile(watched.filePath(name), bytes);
@@ -348,6 +348,7 @@ void TestAttachmentKeeping::watchFolder()
     QCOMPARE(r.error, QString());
     QCOMPARE(r.taken, 1);
     QCOMPARE(r.reasons, QStringList{QStringLiteral("„голям.bin“ е по-голям от 50 MB")});
+    QCOMPARE(r.same, QStringList{QStringLiteral("„нов.txt“ е същият като вече прикачения „стар.txt“ и не е прикачен отново")});
     const QList<Attachment> inbox = k.files().list(QStringLiteral("inbox"), 0);
     QCOMPARE(inbox.size(), 1);
     QCOMPARE(inbox.first().fileName, QStringLiteral("стар.txt"));
@@ -362,6 +363,7 @@ void TestAttachmentKeeping::watchFolder()
     const AttachmentService::FolderScan again = k.files().scanWatchFolder();
     QCOMPARE(again.taken, 0);
     QCOMPARE(again.reasons, QStringList());
+    QCOMPARE(again.same, QStringList());
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
 
     QVERIFY(k.files().setWatchFolder({}).ok());
@@ -443,6 +445,7 @@ void TestAttachmentKeeping::watchLeavesInPlace()
     const AttachmentService::FolderScan again = k.files(access::System).scanWatchFolder();
     QCOMPARE(again.taken, 0);
     QCOMPARE(again.reasons, QStringList());
+    QCOMPARE(again.same, QStringList());
     QCOMPARE(k.count("SELECT COUNT(*) FROM attachments"), 1);
 }
 

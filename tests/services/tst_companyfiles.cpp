@@ -94,6 +94,32 @@ struct Folder {
     }
 };
 
+// Makes the step that places a restore's attached files fail, as long as it stands: at the step before it the side
+// file is moved aside and a folder takes its name.
+struct SideBlocked {
+    QString side;
+    explicit SideBlocked(const QString &companyPath)
+        : side(AttachmentStore::pathFor(companyPath))
+    {
+        companyfiles::stepDone = [this](const char *done) {
+            if (QLatin1String(done) == QLatin1String("replaced") && !QFileInfo(side).isDir()) {
+                QFile::rename(side, side + QStringLiteral(".aside"));
+                QDir().mkpath(side + QStringLiteral("/x"));
+            }
+        };
+    }
+    ~SideBlocked() { companyfiles::stepDone = nullptr; }
+    SideBlocked(const SideBlocked &) = delete;
+    SideBlocked &operator=(const SideBlocked &) = delete;
+    // The side file back as it was, its time of change kept.
+    void lift()
+    {
+        companyfiles::stepDone = nullptr;
+        QDir(side).removeRecursively();
+        QFile::rename(side + QStringLiteral(".aside"), side);
+    }
+};
+
 } // namespace
 
 class TestCompanyFiles : public QObject {
@@ -129,7 +155,7 @@ private slots:
             const StopAfter stop(step);
             bool stopped = false;
             try {
-                f.registry.restore(Database::open(path), backup);
+                f.registry.restore(Database::open(path), User, backup);
             } catch (const Interrupted &) {
                 stopped = true;
             }
@@ -153,6 +179,47 @@ private slots:
         QCOMPARE(AttachmentStore::ofFile(path).keys(), keys);
         QCOMPARE(bytesOf(backup), archive);
         QCOMPARE(bytesOf(AttachmentStore::pathFor(backup)), archiveFiles);
+    }
+
+    void sideFileStepFails_data()
+    {
+        QTest::addColumn<bool>("attachedMeanwhile");
+        QTest::newRow("placed once it can be") << false;
+        QTest::newRow("a file attached after the mark") << true;
+    }
+
+    // The step that places the attached files fails: the restore stays marked, and each opening tries it again
+    // (the company is not worked on before). A side file written after the mark is never replaced: the contents
+    // prepared from the archive join it, and a file attached meanwhile keeps its bytes.
+    void sideFileStepFails()
+    {
+        QFETCH(bool, attachedMeanwhile);
+        Folder f;
+        QString backup;
+        const QString path = f.companyWithBackup(&backup);
+        SideBlocked blocked(path);
+        const OpResult r = f.registry.restore(Database::open(path), User, backup);
+        QVERIFY2(r.error.startsWith(QStringLiteral("прикачените файлове на фирмата не могат да бъдат заменени")),
+                 qPrintable(r.error));
+        QVERIFY(CompanyRegistry::restorePending(path));
+        QCOMPARE(CompanyRegistry::finishPendingRestore(path), r.error);
+        blocked.lift();
+        QMap<QString, QByteArray> expected{{QStringLiteral("фактура.pdf"), Folder::Invoice}};
+        if (attachedMeanwhile) {
+            // As a program that went on with the company did: the record in the restored file, the content in the
+            // side file of before.
+            const QByteArray later = QByteArrayLiteral("%PDF-1.4 ново");
+            QVERIFY(AttachmentService(*Database::open(path), User).add(QStringLiteral("ново.pdf"), later, {}, 0, 0, {}).ok());
+            expected.insert(QStringLiteral("ново.pdf"), later);
+            f.registry.recoverInterrupted();
+        } else {
+            QCOMPARE(CompanyRegistry::finishPendingRestore(path), QString());
+            QCOMPARE(AttachmentStore::ofFile(path).keys(), QSet<QString>{AttachmentStore::sha256(Folder::Invoice)});
+        }
+        QVERIFY(!CompanyRegistry::restorePending(path));
+        QCOMPARE(Folder::attached(path), expected);
+        QVERIFY(!hasPartner(path, QStringLiteral("След")));
+        QCOMPARE(f.entries(), (QStringList{QStringLiteral("alfa.orx"), QStringLiteral("alfa.orx-files")}));
     }
 
     void leftoverOfAnEarlierRestore_data()
@@ -302,7 +369,7 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("archive-writer"));
         const QByteArray before = bytesOf(archive);
 
-        const OpResult r = f.registry.restore(Database::open(path), archive);
+        const OpResult r = f.registry.restore(Database::open(path), User, archive);
         QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
         QCOMPARE(bytesOf(archive), before);
         QVERIFY(!QFileInfo::exists(archive + QStringLiteral("-wal")));

@@ -443,6 +443,88 @@ private slots:
             QVERIFY2(files.contains(name), qPrintable(name));
     }
 
+    // Backups made in one second, the second's name taken already, and a copy of the attached files left without
+    // its backup: each backup takes a name of its own, and no earlier file is replaced.
+    void backupNamesAreNeverGivenTwice()
+    {
+        Opened o;
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString taken = o.backupNamed(QStringLiteral("alfa-%1.orx").arg(stamp));
+        const QString orphanSide = o.backupNamed(
+            QStringLiteral("alfa-%1.orx-files").arg(QDateTime::currentDateTime().addSecs(1).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QDir().mkpath(o.registry.backupsFolder());
+        writeBytes(taken, "an earlier backup");
+        writeBytes(orphanSide, "a copy of the files whose backup is gone");
+        QSet<QString> made;
+        for (int i = 0; i < 3; ++i) {
+            o.partner(QStringLiteral("Партньор %1").arg(i));
+            QVERIFY(o.registry.autoBackup(*o.db, 10).ok());
+            // The first takes neither the name in use nor the one whose side file stands (the pruning then clears
+            // that copy, whose backup is gone).
+            if (i == 0) {
+                const QString first = o.registry.backups(o.path).first().path;
+                QVERIFY(first != taken && first != orphanSide.chopped(6));
+            }
+        }
+        for (const BackupEntry &e : o.registry.backups(o.path))
+            made.insert(e.path);
+        QCOMPARE(made.size(), 4);
+        QVERIFY(made.contains(taken));
+        QCOMPARE(bytesOf(taken), QByteArray("an earlier backup"));
+        // The newest holds the last partner, each of the others one partner less.
+        const QList<BackupEntry> list = o.registry.backups(o.path);
+        QVERIFY(Opened::hasPartner(*Database::openReadOnly(list.first().path), QStringLiteral("Партньор 2")));
+        QVERIFY(!Opened::hasPartner(*Database::openReadOnly(list.at(1).path), QStringLiteral("Партньор 2")));
+        QVERIFY(Opened::hasPartner(*Database::openReadOnly(list.at(1).path), QStringLiteral("Партньор 1")));
+    }
+
+    // The closing backup right after a restore, in the same second: the backup restored from, the state before the
+    // restore and the closing one all stay.
+    void restoreThenClosingBackupKeepsEveryBackup()
+    {
+        Opened o;
+        o.partner(QStringLiteral("Преди"));
+        const QString archive = o.backupNow();
+        const QByteArray archived = bytesOf(archive);
+        o.partner(QStringLiteral("След"));
+        QVERIFY(o.registry.restore(std::move(o.db), User, archive).ok());
+        o.db = Database::open(o.path);
+        QVERIFY(o.registry.autoBackup(*o.db, 10).ok());
+
+        const QList<BackupEntry> list = o.registry.backups(o.path);
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(bytesOf(archive), archived);
+        int before = 0;
+        for (const BackupEntry &e : list) {
+            const auto copy = Database::openReadOnly(e.path);
+            QVERIFY(Opened::hasPartner(*copy, QStringLiteral("Преди")));
+            before += Opened::hasPartner(*copy, QStringLiteral("След")) ? 1 : 0;
+        }
+        // Only the state before the restore holds the partner saved after the archive.
+        QCOMPARE(before, 1);
+    }
+
+    // Both halves of the restore ask the right themselves: a user without it changes nothing.
+    void restoreAsksItsRight()
+    {
+        Opened o;
+        const QString archive = o.backupNow();
+        o.partner(QStringLiteral("След"));
+        o.db->exec(QStringLiteral("INSERT INTO users (login, full_name, role, active) VALUES "
+                                  "('maria', 'Мария Петрова', 'chief_accountant', 1), "
+                                  "('stefka', 'Стефка Иванова', 'accountant', 1)"));
+        const QString refusal = o.registry.prepareRestore(o.path, QStringLiteral("stefka"), archive).error;
+        QVERIFY2(refusal.startsWith(QStringLiteral("Нямате право за това действие: "))
+                     && refusal.endsWith(QStringLiteral("(роля Оперативен счетоводител).")),
+                 qPrintable(refusal));
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QVERIFY(o.registry.prepareRestore(o.path, QStringLiteral("maria"), archive).ok());
+        QCOMPARE(o.registry.finishRestore(std::move(o.db), QStringLiteral("stefka"), archive).error, refusal);
+        QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
+        QCOMPARE(o.registry.backups(o.path).size(), 1);
+        QVERIFY(Opened::hasPartner(*Database::openReadOnly(o.path), QStringLiteral("След")));
+    }
+
     void restoreBringsBackTheBackedUpState()
     {
         Opened o;
@@ -451,7 +533,7 @@ private slots:
         const QString saved = contents(copy);
         o.partner(QStringLiteral("След"));
 
-        QVERIFY(o.registry.restore(std::move(o.db), copy).ok());
+        QVERIFY(o.registry.restore(std::move(o.db), User, copy).ok());
         QCOMPARE(contents(o.path), saved);
         QVERIFY(!QFileInfo::exists(o.path + QStringLiteral(".old")));
         // The backup stays, beside a copy of the state before the restore.
@@ -473,12 +555,12 @@ private slots:
         Opened o;
         o.partner(QStringLiteral("Преди"));
         const QString copy = o.backupNow();
-        QCOMPARE(o.registry.finishRestore(std::move(o.db), copy).error, QStringLiteral("Архивът не е намерен."));
+        QCOMPARE(o.registry.finishRestore(std::move(o.db), User, copy).error, QStringLiteral("Архивът не е намерен."));
         o.db = Database::open(o.path);
-        QVERIFY(o.registry.prepareRestore(o.path, copy).ok());
+        QVERIFY(o.registry.prepareRestore(o.path, User, copy).ok());
         QVERIFY(QFileInfo::exists(o.path + QStringLiteral("-restore")));
         o.partner(QStringLiteral("Между"));
-        QVERIFY(o.registry.finishRestore(std::move(o.db), copy).ok());
+        QVERIFY(o.registry.finishRestore(std::move(o.db), User, copy).ok());
         QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
         QVERIFY(!Opened::hasPartner(*Database::openReadOnly(o.path), QStringLiteral("Между")));
         const QStringList files = o.backupFiles();
@@ -487,7 +569,7 @@ private slots:
         QVERIFY(Opened::hasPartner(*Database::openReadOnly(o.backupNamed(before)), QStringLiteral("Между")));
 
         o.db = Database::open(o.path);
-        QVERIFY(o.registry.prepareRestore(o.path, copy).ok());
+        QVERIFY(o.registry.prepareRestore(o.path, User, copy).ok());
         CompanyRegistry::dropRestore(o.path);
         QVERIFY(!QFileInfo::exists(o.path + QStringLiteral("-restore")));
     }
@@ -527,9 +609,9 @@ private slots:
             QVERIFY(QFile::remove(AttachmentStore::pathFor(o.path)));
 
         QStringList named;
-        QVERIFY(o.registry.prepareRestore(o.path, backup, &named).ok());
+        QVERIFY(o.registry.prepareRestore(o.path, User, backup, &named).ok());
         QCOMPARE(named, lacking);
-        QVERIFY(o.registry.finishRestore(std::move(o.db), backup).ok());
+        QVERIFY(o.registry.finishRestore(std::move(o.db), User, backup).ok());
         const auto restored = Database::open(o.path);
         const AttachmentService back(*restored, User);
         QCOMPARE(back.list({}, 0).size(), 2);
@@ -578,7 +660,7 @@ private slots:
         }
         const QStringList backupsBefore = o.backupFiles();
         std::unique_ptr<Database> db = source == QLatin1String("closed") ? nullptr : std::move(o.db);
-        const OpResult r = o.registry.restore(std::move(db), path);
+        const OpResult r = o.registry.restore(std::move(db), User, path);
         QVERIFY2(r.error.startsWith(error), qPrintable(r.error));
         o.db.reset();
         const auto reopened = Database::open(o.path);
@@ -608,7 +690,7 @@ private slots:
         small.rlim_cur = rlim_t(limit);
         const auto previous = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const OpResult r = o.registry.restore(std::move(o.db), copy);
+        const OpResult r = o.registry.restore(std::move(o.db), User, copy);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 

@@ -454,6 +454,9 @@ void TestPdfText::workBound_data()
     QTest::newRow("a comment of 40 MB") << pages(1, "5 0 R", word + '%' + QByteArray(40 << 20, 'x') + '\n') << true;
     QTest::newRow("eight pages of a million lines each")
         << pages(8, "5 0 R", word + QByteArray("1 1 l\n").repeated(1'000'000)) << true;
+    // Numbers by the million and no operator after them (a fuzz input of 9 KB): the bound on content stops them.
+    QTest::newRow("a run of 9,000,000 numbers")
+        << pages(1, "5 0 R", word + QByteArray("h\n").repeated(1'000'000) + QByteArray("1 ").repeated(9'000'000)) << true;
     QTest::newRow("two pages of a word") << pages(2, "5 0 R", word) << false;
 }
 
@@ -469,11 +472,11 @@ void TestPdfText::workBound()
     const QString text = tuvel::pdfText(file, 2'097'152, &wasCut, &work);
     QVERIFY(text.startsWith(QStringLiteral("Start")));
     QCOMPARE(wasCut, cut);
-    QVERIFY2(work.operators <= tuvel::pdf::MaxOperators, qPrintable(QString::number(work.operators)));
+    QVERIFY2(work.tokens <= tuvel::pdf::MaxTokens, qPrintable(QString::number(work.tokens)));
     QVERIFY2(work.content <= tuvel::pdf::MaxContentBytes, qPrintable(QString::number(work.content)));
     QVERIFY(work.decoded <= tuvel::pdf::MaxContentBytes + 1024);
     if (cut)
-        QVERIFY(work.operators == tuvel::pdf::MaxOperators || work.content > tuvel::pdf::MaxContentBytes - 65'536);
+        QVERIFY(work.tokens == tuvel::pdf::MaxTokens || work.content > tuvel::pdf::MaxContentBytes - 65'536);
 }
 
 QTEST_MAIN(TestPdfText)

@@ -1,7 +1,10 @@
 #include "adminfixture.h"
 
 #include "core/cryptobox.h"
+#include "services/attachments.h"
+#include "services/attachmentstore.h"
 #include "services/companycopy.h"
+#include "services/companyregistry.h"
 #include "services/security.h"
 
 #include <QDir>
@@ -63,6 +66,10 @@ private slots:
     void sealedBackupRefusals();
     void archiveNames_data();
     void archiveNames();
+    void archivesOfOneMinute();
+    void sealedBackupNamesWhatItLacks_data();
+    void sealedBackupNamesWhatItLacks();
+    void archiveOverTheBound();
     void openBackupRefusals();
     void companyCopyCheck();
 
@@ -180,6 +187,88 @@ void TestSecurity::archiveNames()
     const QString name = QFileInfo(path).fileName();
     QVERIFY2(name.startsWith(prefix), qPrintable(name));
     QVERIFY2(stamp.match(name.mid(prefix.size())).hasMatch(), qPrintable(name));
+}
+
+// Two archives in one minute: the second takes a name of its own, and the first, with its attached files, keeps its
+// bytes.
+void TestSecurity::archivesOfOneMinute()
+{
+    Company b;
+    QVERIFY(AttachmentService(b.d(), access::System).add(QStringLiteral("фактура.pdf"), "%PDF-1.4 фактура", {}, 0, 0, {}).ok());
+    QString first;
+    QString second;
+    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &first).error, QString());
+    const QByteArray firstBytes = Company::bytes(first);
+    const QByteArray firstSide = Company::bytes(AttachmentStore::pathFor(first));
+    QVERIFY(!firstSide.isEmpty());
+    // The same minute's name taken.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm"));
+    const QString sameMinute = b.out.filePath(QStringLiteral("Алфа ООД-%1.orx-enc").arg(stamp));
+    if (!QFileInfo::exists(sameMinute))
+        Company::writeFile(sameMinute, "an archive of this minute");
+    const QByteArray sameMinuteBytes = Company::bytes(sameMinute);
+    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &second).error, QString());
+    QVERIFY(second != first && second != sameMinute);
+    QCOMPARE(Company::bytes(first), firstBytes);
+    QCOMPARE(Company::bytes(AttachmentStore::pathFor(first)), firstSide);
+    QCOMPARE(Company::bytes(sameMinute), sameMinuteBytes);
+    QVERIFY2(QFileInfo(second).fileName().endsWith(QStringLiteral("-2.orx-enc")), qPrintable(second));
+    const QString target = b.out.filePath(QStringLiteral("второ.orx"));
+    QCOMPARE(SecurityService::openBackup(second, Password, target).error, QString());
+    QCOMPARE(CompanyRegistry::filesWithoutContent(target), QStringList());
+}
+
+void TestSecurity::sealedBackupNamesWhatItLacks_data()
+{
+    QTest::addColumn<bool>("sideGone");
+    QTest::addColumn<QStringList>("lacking");
+    QTest::newRow("side file gone") << true << QStringList{QStringLiteral("договор.pdf"), QStringLiteral("фактура.pdf")};
+    QTest::newRow("side file without one content") << false << QStringList{QStringLiteral("договор.pdf")};
+}
+
+// The archive carries what the side file holds; the attached files it lacks are named from the company file's
+// records, and the archive opens with what it carries.
+void TestSecurity::sealedBackupNamesWhatItLacks()
+{
+    QFETCH(bool, sideGone);
+    QFETCH(QStringList, lacking);
+    Company b;
+    const AttachmentService files(b.d(), access::System);
+    QVERIFY(files.add(QStringLiteral("фактура.pdf"), "%PDF-1.4 фактура", {}, 0, 0, {}).ok());
+    QVERIFY(files.add(QStringLiteral("договор.pdf"), "%PDF-1.4 договор", {}, 0, 0, {}).ok());
+    if (sideGone)
+        QVERIFY(QFile::remove(AttachmentStore::pathFor(b.path())));
+    else
+        QVERIFY(AttachmentStore(b.d()).remove(AttachmentStore::sha256("%PDF-1.4 договор")));
+    QString path;
+    QString filesError;
+    QStringList named{QStringLiteral("unchanged")};
+    QCOMPARE(b.service().sealedBackup(b.out.path(), Password, &path, &filesError, &named).error, QString());
+    QCOMPARE(named, lacking);
+    QCOMPARE(filesError, QString());
+    QCOMPARE(QFileInfo::exists(AttachmentStore::pathFor(path)), !sideGone);
+    const QString target = b.out.filePath(QStringLiteral("отворен.orx"));
+    QCOMPARE(SecurityService::openBackup(path, Password, target, true).error, QString());
+    QCOMPARE(CompanyRegistry::filesWithoutContent(target), lacking);
+}
+
+// An archive past the bound is refused by its size before it is read, the bound named.
+void TestSecurity::archiveOverTheBound()
+{
+    Company b;
+    const QString large = b.out.filePath(QStringLiteral("голям.orx-enc"));
+    {
+        QFile f(large);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(cryptobox::Magic) == cryptobox::Magic.size());
+        // A sparse file: its size is past the bound, its blocks are not written.
+        QVERIFY(f.resize(SecurityService::MaxArchiveBytes + 1));
+    }
+    const QString target = b.out.filePath(QStringLiteral("new.orx"));
+    QCOMPARE(SecurityService::openBackup(large, Password, target).error,
+             QStringLiteral("Файлът „%1“ е по-голям от 1024 MB: шифрован архив се отваря до 1024 MB.")
+                 .arg(QDir::toNativeSeparators(large)));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestSecurity::openBackupRefusals()

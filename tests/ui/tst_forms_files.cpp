@@ -259,6 +259,9 @@ void TestFormsFiles::sealedArchives()
     const QString open = QStringLiteral("decbackup:") + QUrl::fromLocalFile(archive).toString();
     QCOMPARE(c.field(open, QStringLiteral("file")).value(QStringLiteral("value")).toString(), QDir::toNativeSeparators(archive));
     QCOMPARE(c.field(open, QStringLiteral("name")).value(QStringLiteral("value")).toString(), QStringLiteral("Тест ООД (от архив)"));
+    // A second archive of the same minute carries a number after its stamp.
+    const QString second = QStringLiteral("decbackup:") + QUrl::fromLocalFile(folder + QStringLiteral("/Тест ООД-20260101-1200-2.orx-enc")).toString();
+    QCOMPARE(c.field(second, QStringLiteral("name")).value(QStringLiteral("value")).toString(), QStringLiteral("Тест ООД (от архив)"));
     c.refused(open, c.filled(open, {{QStringLiteral("name"), QStringLiteral("   ")}}), QStringLiteral("Въведете име за новия фирмен файл."));
     c.refused(open, c.filled(open, {{QStringLiteral("file"), QString()}}), QStringLiteral("Изберете файла на архива."));
     const QVariantMap wrong = c.submit(open, c.filled(open, {{QStringLiteral("password"), QStringLiteral("друга парола")}}));
@@ -463,6 +466,11 @@ void TestFormsFiles::entriesAndFilesBesideWindow()
     QCOMPARE(c.toasts.size(), 3);
     QCOMPARE(lastToast(c), QStringLiteral("Импорт на статии още тече. Изчакайте го."));
     QVERIFY(interfaceRuns());
+    // A restore would swap the file under the import: it is refused naming it.
+    QVERIFY(!c.app.restoreBackup(CompanyRegistry(c.dir.path()).backupsFolder() + QStringLiteral("/x-20260101-120000.orx")));
+    QCOMPARE(lastToast(c), QStringLiteral("Докато тече „Импорт на статии от журнал.csv“, фирмата не може да бъде "
+                                          "възстановена. Опитайте отново, когато приключи."));
+    QVERIFY(!c.app.restoring());
     QVERIFY(entries.isEmpty());
     QVERIFY(fillPipe(journal, (date + QStringLiteral(";МО;1;Наем;602;503;1200,00\n") + date
                                + QStringLiteral(";МО;1;Наем;602;503;300\n")).toUtf8()));

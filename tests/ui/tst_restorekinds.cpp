@@ -5,7 +5,10 @@
 
 #include "services/attachments.h"
 #include "services/attachmentstore.h"
+#include "services/companyfiles.h"
 #include "services/security.h"
+
+#include <QScopeGuard>
 
 using namespace tuvel;
 using namespace tuvel::test;
@@ -80,6 +83,7 @@ private slots:
     void restoreAsksBeforeFilesGoWithoutContent();
     void sealedArchiveWithoutItsFilesIsOpenedOnlyWhenAsked();
     void copyToAChosenFileSaysWhatItLacks();
+    void sealedArchiveSaysWhatItLacks();
 };
 
 void TestRestoreKinds::eachKindComesBackWithItsFiles_data()
@@ -151,9 +155,15 @@ void TestRestoreKinds::eachKindComesBackWithItsFiles()
 }
 
 // Neither the backup nor the company holds the files' content: the restore asks first, naming them, and changes
-// nothing until the user agrees.
+// nothing until the user agrees; the archive's copy prepared before the question is the one the answer restores.
 void TestRestoreKinds::restoreAsksBeforeFilesGoWithoutContent()
 {
+    int copies = 0;
+    companyfiles::stepDone = [&](const char *step) {
+        if (QByteArray(step) == "copied")
+            ++copies;
+    };
+    const auto unhook = qScopeGuard([] { companyfiles::stepDone = nullptr; });
     FormCompany c;
     attach(c);
     QVERIFY(backedUp(c, [&] { return c.app.backupNow(); }));
@@ -171,10 +181,12 @@ void TestRestoreKinds::restoreAsksBeforeFilesGoWithoutContent()
                             "го пази: договор.pdf, снимка.png, фактура.pdf. Записите им ще бъдат възстановени, но "
                             "самите файлове няма да се отварят. Да бъде ли възстановен архивът без тях?"));
     QCOMPARE(QDir(CompanyRegistry(c.dir.path()).backupsFolder()).entryList(QDir::Files), backupsBefore);
-    QVERIFY(!QFileInfo::exists(c.path + QStringLiteral("-restore")));
+    QCOMPARE(copies, 1);
 
     QVERIFY(restored(c, backup, true));
     QCOMPARE(asked.size(), 1);
+    QCOMPARE(copies, 1);
+    QVERIFY(!QFileInfo::exists(c.path + QStringLiteral("-restore")));
     QCOMPARE(opened(c.db(), c.app.userName()).keys(), files().keys());
     QCOMPARE(CompanyRegistry::filesWithoutContent(c.path).size(), 3);
 }
@@ -224,6 +236,25 @@ void TestRestoreKinds::copyToAChosenFileSaysWhatItLacks()
     QVERIFY(c.toasts.constLast().at(1).toBool());
     QVERIFY(CompanyRegistry::verifyBackup(target).ok());
     QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(target)));
+}
+
+// The same for the sealed archive, from the attachment records of the company file.
+void TestRestoreKinds::sealedArchiveSaysWhatItLacks()
+{
+    FormCompany c;
+    attach(c);
+    QVERIFY(QFile::remove(AttachmentStore::pathFor(c.path)));
+    QTemporaryDir out;
+    const QVariantMap r = c.submit(QStringLiteral("encbackup"), {{QStringLiteral("folder"), out.path()},
+                                                                 {QStringLiteral("password"), Password},
+                                                                 {QStringLiteral("again"), Password}});
+    QCOMPARE(r.value(QStringLiteral("error")).toString(), QString());
+    const QString sealed = out.filePath(QDir(out.path()).entryList({QStringLiteral("*.orx-enc")}).constFirst());
+    QCOMPARE(r.value(QStringLiteral("message")).toString(),
+             QStringLiteral("Шифрованият архив е записан: %1, но без съдържанието на 3 прикачени файла: договор.pdf, "
+                            "снимка.png, фактура.pdf")
+                 .arg(QDir::toNativeSeparators(sealed)));
+    QVERIFY(!QFileInfo::exists(AttachmentStore::pathFor(sealed)));
 }
 
 QTEST_MAIN(TestRestoreKinds)
