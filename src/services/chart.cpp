@@ -4,7 +4,6 @@
 #include "core/access.h"
 #include "core/audit.h"
 #include "core/doctypes.h"
-#include "saft.h"
 #include "support.h"
 #include "tabletext.h"
 
@@ -90,8 +89,6 @@ OpResult ChartService::save(const AccountInput &input, bool isNew) const
 OpResult ChartService::openNeeded(const AccountInput &input, const QStringList &required, const QString &saftCode) const
 {
     return transact(db, [&]() -> OpResult {
-        if (!saftCode.isEmpty() && !SaftService::nomenclatureAccounts().contains(saftCode))
-            return fail(QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(saftCode));
         const OpResult written = write(input, true, required);
         if (!written.ok() || saftCode.isEmpty())
             return written;

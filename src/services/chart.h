@@ -59,7 +59,7 @@ struct ChartService {
     // Adds an account that a write of the user needs and the chart lacks (422 of the expense reports), with the
     // checks of `save` but not the chart's right: the caller's write asks its own and holds the transaction. The
     // features in `required` are kept on it as required, `saftCode` (when given) is the account of the revenue
-    // agency's list that SAF-T files it under; the audit record names the user.
+    // agency's list that SAF-T files it under (the caller checks it is on the list); the audit record names the user.
     OpResult openNeeded(const AccountInput &input, const QStringList &required, const QString &saftCode = {}) const;
     // Adds and changes accounts from the text of a table file, all or nothing.
     ChartImportResult importCsv(const QString &text) const;

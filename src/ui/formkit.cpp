@@ -6,6 +6,7 @@
 #include "services/chart.h"
 #include "services/objects.h"
 #include "services/receivables.h"
+#include "services/saft.h"
 #include "services/users.h"
 
 #include <QRegularExpression>
@@ -166,6 +167,8 @@ OpResult openSuggested(const Env &env, const QStringList &chosen, const QList<Su
     for (const SuggestedAccount &s : suggestions) {
         if (s.kind.isEmpty() || !chosen.contains(s.code) || accountExists(env.db, s.code, false))
             continue;
+        if (!s.saft.isEmpty() && !SaftService::nomenclatureAccounts().contains(s.saft))
+            return {0, QStringLiteral("Сметка %1 не е в номенклатурата на счетоводните сметки на НАП.").arg(s.saft)};
         AccountInput in;
         in.code = s.code;
         in.name = s.name;
