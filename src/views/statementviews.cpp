@@ -82,6 +82,8 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
     t.chips.append(difference.cents == 0
                        ? Chip{QStringLiteral("Актив = Пасив ✓"), false}
                        : Chip{QStringLiteral("Разлика актив − пасив ") + difference.toString(), true});
+    for (const QString &note : st.notes)
+        t.chips.append(Chip{note, true});
     warnUnmapped(t, st.unmapped);
     return t;
 }
@@ -183,8 +185,11 @@ Domain statementDomain()
 
 QString label(const QString &text, const ReportRange &range)
 {
+    // The lines are named after the euro; a year before it had the lev.
     if (range.to.year() <= 2025)
-        return text;
+        return QString(text)
+            .replace(QStringLiteral("равностойност в евро"), QStringLiteral("левова равностойност"))
+            .replace(QStringLiteral("в евро"), QStringLiteral("в лева"));
     return QString(text)
         .replace(QStringLiteral("левова равностойност"), QStringLiteral("равностойност в евро"))
         .replace(QStringLiteral("в лева"), QStringLiteral("в евро"));

@@ -179,6 +179,24 @@ private slots:
         QVERIFY(none.chips.isEmpty());
         QCOMPARE(label(QStringLiteral("Касови наличности в лева"), ReportRange{QDate(2025, 1, 1), QDate(2025, 12, 31)}),
                  QStringLiteral("Касови наличности в лева"));
+        // The lines are named after the euro; a year of the lev reads them in its words.
+        const ReportRange year2025{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+        QCOMPARE(label(QStringLiteral("Касови наличности в евро"), year2025), QStringLiteral("Касови наличности в лева"));
+        QCOMPARE(label(QStringLiteral("Касови наличности във валута (равностойност в евро)"), year2025),
+                 QStringLiteral("Касови наличности във валута (левова равностойност)"));
+    }
+
+    void undistributedResultOnTheBalanceSheet()
+    {
+        Books b;
+        // 2025's profit of 100,00 carried on 123 and in the bank.
+        b.opening(QStringLiteral("123"), 2026, 0, -10000);
+        b.opening(QStringLiteral("503"), 2026, 0, 10000);
+        const Table t = b.view(QStringLiteral("fs.b"));
+        QCOMPARE(chips(t), (QStringList{"Актив = Пасив ✓", "Печалбата от минали години по сметка 123, " + m(10000)
+                                                              + ", не е разпределена: разпределението ѝ не е "
+                                                                "осчетоводено.!"}));
+        QCOMPARE(texts(rowOf(t, QStringLiteral("05510"))).at(2), m(10000));
     }
 
     void differenceAndUnmappedOnTheBalanceSheet()
