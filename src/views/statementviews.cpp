@@ -70,6 +70,9 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
                                                                                 : QStringLiteral("пълна форма"));
     if (secondBook)
         t.subtitle += secondBookNote(ctx.db);
+    // What the figures leave to be posted, under the title where there is no room beside it.
+    for (const QString &note : st.notes)
+        t.subtitle += QStringLiteral(" · ") + note;
     t.buttons = {HeaderButton{shortForm ? QStringLiteral("Пълна форма") : QStringLiteral("По раздели и групи"),
                               QStringLiteral("forms:short"), false},
                  secondBook ? HeaderButton{QStringLiteral("Втора книга"), QStringLiteral("go:fs.bk"), false}
@@ -82,8 +85,6 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
     t.chips.append(difference.cents == 0
                        ? Chip{QStringLiteral("Актив = Пасив ✓"), false}
                        : Chip{QStringLiteral("Разлика актив − пасив ") + difference.toString(), true});
-    for (const QString &note : st.notes)
-        t.chips.append(Chip{note, true});
     warnUnmapped(t, st.unmapped);
     return t;
 }

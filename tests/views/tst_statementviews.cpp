@@ -193,9 +193,9 @@ private slots:
         b.opening(QStringLiteral("123"), 2026, 0, -10000);
         b.opening(QStringLiteral("503"), 2026, 0, 10000);
         const Table t = b.view(QStringLiteral("fs.b"));
-        QCOMPARE(chips(t), (QStringList{"Актив = Пасив ✓", "Печалбата от минали години по сметка 123, " + m(10000)
-                                                              + ", не е разпределена: разпределението ѝ не е "
-                                                                "осчетоводено.!"}));
+        QCOMPARE(t.subtitle, "към 31.03.2026 · пълна форма · Печалбата от минали години по сметка 123, " + m(10000)
+                                 + ", не е разпределена: разпределението ѝ не е осчетоводено.");
+        QCOMPARE(chips(t), QStringList{"Актив = Пасив ✓"});
         QCOMPARE(texts(rowOf(t, QStringLiteral("05510"))).at(2), m(10000));
     }
 
