@@ -347,6 +347,21 @@ QList<LoanRow> LoanService::dueBy(const QDate &date) const
     return due;
 }
 
+std::optional<Money> LoanService::principalDueAfter(const QString &account, const QDate &date,
+                                                    const QDate &horizon) const
+{
+    QSqlQuery q = db_.exec(
+        QStringLiteral("SELECT COUNT(DISTINCT l.id), COALESCE(SUM(CASE WHEN s.due_date > ?1 AND NOT EXISTS (SELECT 1 "
+                       "FROM documents d WHERE d.id = s.document_id AND d.status = ?2 AND d.doc_date <= ?3 AND NOT "
+                       "EXISTS (SELECT 1 FROM documents x WHERE x.storno_of = d.id)) THEN s.principal_cents ELSE 0 "
+                       "END), 0) FROM loans l LEFT JOIN loan_schedule s ON s.loan_id = l.id WHERE "
+                       "l.principal_account = ?4 AND l.kind IN (?5, ?6) AND l.start_date <= ?3"),
+        {isoDate(horizon), docstatus::Posted, isoDate(date), account, QStringLiteral("taken"), QStringLiteral("lease")});
+    if (!q.next() || q.value(0).toLongLong() == 0)
+        return std::nullopt;
+    return Money{q.value(1).toLongLong()};
+}
+
 OpResult LoanService::drawdown(qint64 loanId, const QDate &date, bool post) const
 {
     return transact(db_, [&]() -> OpResult {

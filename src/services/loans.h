@@ -44,6 +44,9 @@ public:
     std::optional<LoanRow> nextDue(qint64 loanId) const;
     // Due rows of running contracts up to the date, earliest first.
     QList<LoanRow> dueBy(const QDate &date) const;
+    // The principal that the debts (credits taken, leases) on the account, started by the date, owe after the
+    // horizon by their schedules, rows paid by the date left out; none when no such contract is on the account.
+    std::optional<Money> principalDueAfter(const QString &account, const QDate &date, const QDate &horizon) const;
     // Rewrites the schedule rows inside the caller's transaction.
     void writeSchedule(qint64 loanId, const Loan &loan) const;
 

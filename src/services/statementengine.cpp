@@ -5,6 +5,7 @@
 
 #include "assets.h"
 #include "core/doctypes.h"
+#include "core/statementcache.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -94,6 +95,31 @@ QHash<QString, Money> depreciationWeights(const Database &db, const QString &acc
     for (const AssetState &s : AssetService{db, QString()}.register_(date.year(), date.month())) {
         if (s.asset.depreciationCode == account && s.accumulated.cents != 0)
             weights[s.asset.accountCode] += s.accumulated;
+    }
+    return weights;
+}
+
+QHash<QString, Money> assetWeights(const Database &db, const QList<MapRow> &rows, const QString &account,
+                                   const QString &line, const QDate &date, const QHash<QString, Money> &balances)
+{
+    QHash<QString, Money> weights = depreciationWeights(db, account, date);
+    if (!weights.isEmpty())
+        return weights;
+    // Land is not depreciated, nor are advances and assets not yet complete.
+    static const QSet<QString> notDepreciated{QStringLiteral("02211"), QStringLiteral("02140"),
+                                              QStringLiteral("02141"), QStringLiteral("02240"),
+                                              QStringLiteral("02241")};
+    const QStringView section = QStringView(line).left(3);
+    const RowFilter balanceOnly = [](const MapRow &r) { return r.measure == QLatin1String("balance"); };
+    for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
+        if (it.value().cents <= 0)
+            continue;
+        const QList<MapRow> found = rowsFor(rows, it.key(), balanceOnly);
+        if (found.isEmpty())
+            continue;
+        const QString &target = found.first().lineCode;
+        if (target.size() >= 3 && QStringView(target).left(3) == section && !notDepreciated.contains(target))
+            weights.insert(it.key(), it.value());
     }
     return weights;
 }
@@ -216,6 +242,60 @@ Money measured(const QString &measure, Money balance, const AccountTurnover &amo
     return {};
 }
 
+bool resultMeasure(const QString &measure)
+{
+    return measure == QLatin1String("year_result") || measure == QLatin1String("earlier_profit")
+           || measure == QLatin1String("earlier_loss");
+}
+
+bool termMeasure(const QString &measure)
+{
+    return measure == QLatin1String("due_after_year") || measure == QLatin1String("due_within_year");
+}
+
+std::optional<Money> resultPart(const QString &measure, Money balance, Money closed)
+{
+    if (measure == QLatin1String("year_result"))
+        return -closed;
+    const Money earlier = closed - balance;
+    if (measure == QLatin1String("earlier_profit"))
+        return earlier.cents > 0 ? earlier : Money{};
+    if (measure == QLatin1String("earlier_loss"))
+        return earlier.cents < 0 ? earlier : Money{};
+    return std::nullopt;
+}
+
+std::optional<Money> termPart(const QString &measure, Money balance, const std::optional<Money> &later)
+{
+    if (!termMeasure(measure))
+        return std::nullopt;
+    const Money owed = -balance;
+    Money after = owed;
+    if (later)
+        after = owed.cents <= 0 ? Money{} : Money{std::min(owed.cents, std::max(later->cents, qint64(0)))};
+    return measure == QLatin1String("due_after_year") ? after : owed - after;
+}
+
+QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook)
+{
+    QHash<QString, Money> amounts;
+    if (range.to < range.from)
+        return amounts;
+    const QVariantList values{doctype::Closing, range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate)};
+    const auto add = [&](const SqlRow &q) {
+        amounts[q.text(0)] += Money{q.integer(1)};
+        amounts[q.text(2)] -= Money{q.integer(1)};
+    };
+    db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM ledger_lines WHERE type_code = ? "
+                           "AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+            values, add);
+    if (secondBook)
+        db.each(QStringLiteral("SELECT debit_code, SUM(amount_cents), credit_code FROM book_adjustments "
+                               "WHERE kind = 'closing' AND doc_date BETWEEN ? AND ? GROUP BY debit_code, credit_code"),
+                {values.at(1), values.at(2)}, add);
+    return amounts;
+}
+
 std::optional<Decimal> ratio(Money dividend, Money divisor, qint64 k)
 {
     if (divisor.cents == 0)
@@ -244,6 +324,7 @@ FormStatement statementOf(const QString &form, const ReportRange &range, const R
         line.accounts = current.accounts.value(line.code);
     }
     st.unmapped = current.unmapped;
+    st.notes = current.notes;
     return st;
 }
 
@@ -276,6 +357,11 @@ QString StatementForms::measureName(const QString &measure)
         {QStringLiteral("credit_balance"), QStringLiteral("само кредитни салда")},
         {QStringLiteral("depreciation"), QStringLiteral("амортизация: намалява редовете на активите")},
         {QStringLiteral("result"), QStringLiteral("неприключен резултат")},
+        {QStringLiteral("year_result"), QStringLiteral("резултат на текущата година")},
+        {QStringLiteral("earlier_profit"), QStringLiteral("печалба от минали години")},
+        {QStringLiteral("earlier_loss"), QStringLiteral("загуба от минали години")},
+        {QStringLiteral("due_after_year"), QStringLiteral("с падеж над 1 година (по плана)")},
+        {QStringLiteral("due_within_year"), QStringLiteral("с падеж до 1 година (по плана)")},
         {QStringLiteral("net_debit"), QStringLiteral("дебитен оборот минус кредитен")},
         {QStringLiteral("net_credit"), QStringLiteral("кредитен оборот минус дебитен")},
         {QStringLiteral("debit_turnover"), QStringLiteral("дебитен оборот")},
@@ -289,14 +375,17 @@ QString StatementForms::measureName(const QString &measure)
 QStringList StatementForms::measures(const QString &form)
 {
     if (form == QLatin1String("BS"))
-        return {QStringLiteral("balance"),        QStringLiteral("credit_minus"), QStringLiteral("debit_balance"),
-                QStringLiteral("credit_balance"), QStringLiteral("depreciation"), QStringLiteral("result")};
+        return {QStringLiteral("balance"),        QStringLiteral("credit_minus"),   QStringLiteral("debit_balance"),
+                QStringLiteral("credit_balance"), QStringLiteral("depreciation"),   QStringLiteral("result"),
+                QStringLiteral("year_result"),    QStringLiteral("earlier_profit"), QStringLiteral("earlier_loss"),
+                QStringLiteral("due_after_year"), QStringLiteral("due_within_year")};
     if (form == QLatin1String("PL"))
         return {QStringLiteral("net_debit"), QStringLiteral("net_credit"), QStringLiteral("debit_turnover"),
                 QStringLiteral("credit_turnover")};
     if (form == QLatin1String("CF"))
         return {QStringLiteral("flow"), QStringLiteral("cash")};
-    return {QStringLiteral("credit_minus"), QStringLiteral("result")};
+    return {QStringLiteral("credit_minus"), QStringLiteral("result"), QStringLiteral("year_result"),
+            QStringLiteral("earlier_profit"), QStringLiteral("earlier_loss")};
 }
 
 QList<QString> StatementForms::assetScheduleColumns()

@@ -44,8 +44,13 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
     st.columns.append(QStringLiteral("Общо собствен капитал"));
 
     const QList<MapRow> rows = mapRows(db, QStringLiteral("EQ"));
-    const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
     const QSet<QString> ignored = ignoredAccounts(db);
+    // What the year's closing entries brought before the range and by its end: the rest is earlier years' result.
+    const QDate yearStart(range.from.year(), 1, 1);
+    const QHash<QString, Money> closedBefore =
+        closedAmounts(db, ReportRange{yearStart, range.from.addDays(-1)}, secondBook);
+    const QHash<QString, Money> closedBy = closedAmounts(db, ReportRange{yearStart, range.to}, secondBook);
     Amounts11 opening(11), closing(11), increase(11), decrease(11), result(11), other(11), zero(11);
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
         if (ignored.contains(it.key()))
@@ -55,6 +60,11 @@ EquityStatement StatementForms::equity(const ReportRange &range) const
             const int n = equityColumn(row.lineCode);
             if (n == 0)
                 continue;
+            if (resultMeasure(row.measure)) {
+                opening[n - 1] += *resultPart(row.measure, a.opening, closedBefore.value(it.key()));
+                closing[n - 1] += *resultPart(row.measure, a.closing(), closedBy.value(it.key()));
+                continue;
+            }
             opening[n - 1] -= a.opening;
             closing[n - 1] += a.credit - a.opening - a.debit;
             if (n <= 2) {
@@ -167,7 +177,13 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
 {
     const bool withIfrs = ifrs();
     const QList<MapRow> rows = mapRows(db, QStringLiteral("BS"));
-    const QHash<QString, Amounts> amounts = Reports{db, false}.accountAmounts(range);
+    const QHash<QString, Amounts> amounts = Reports{db, secondBook}.accountAmounts(range);
+    const QSet<QString> ignored = ignoredAccounts(db);
+    QHash<QString, Money> balances;
+    for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
+        if (!ignored.contains(it.key()))
+            balances.insert(it.key(), it.value().closing());
+    }
     QHash<QString, Sums> sums;
     for (auto it = amounts.cbegin(); it != amounts.cend(); ++it) {
         const Amounts &a = it.value();
@@ -178,7 +194,8 @@ QList<AssetScheduleRow> StatementForms::nonCurrentAssets(const ReportRange &rang
                 s[1] += a.debit;
                 s[2] += a.credit;
             } else if (row.measure == QLatin1String("depreciation")) {
-                const QHash<QString, Money> weights = depreciationWeights(db, it.key(), range.to);
+                const QHash<QString, Money> weights =
+                    assetWeights(db, rows, it.key(), row.lineCode, range.to, balances);
                 addSpread(sums, 3, -a.opening, weights, rows, row.lineCode);
                 addSpread(sums, 4, a.credit, weights, rows, row.lineCode);
                 addSpread(sums, 5, a.debit, weights, rows, row.lineCode);

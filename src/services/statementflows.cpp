@@ -130,11 +130,13 @@ FormStatement StatementForms::cashFlowIndirect(const ReportRange &range) const
     const FormStatement income = incomeStatement(range);
     const Def bs = load(db, QStringLiteral("BS"), ifrs());
     const QList<MapRow> bsRows = mapRows(db, QStringLiteral("BS"));
+    // The corporate tax owed is no working capital: what of it is paid is left to the other corrections.
+    const QSet<QString> tax = taxAccounts(db);
 
     // The values of the 13 lines in one column.
     const auto column = [&](const ReportRange &r, bool previous) {
-        const QHash<QString, Money> closing = finish(bs, balanceValues(db, bsRows, r, false, false).amounts);
-        const QHash<QString, Money> opening = finish(bs, balanceValues(db, bsRows, r, true, false).amounts);
+        const QHash<QString, Money> closing = finish(bs, balanceValues(db, bsRows, r, false, secondBook, tax).amounts);
+        const QHash<QString, Money> opening = finish(bs, balanceValues(db, bsRows, r, true, secondBook, tax).amounts);
         const auto delta = [&](const char *code) {
             const QString c = QString::fromLatin1(code);
             return closing.value(c) - opening.value(c);

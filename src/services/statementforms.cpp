@@ -3,6 +3,7 @@
 
 #include "statementparts.h"
 
+#include "loans.h"
 #include "reports.h"
 
 #include "core/doctypes.h"
@@ -50,17 +51,26 @@ QHash<QString, PartnerSides> partnerSides(const QHash<QString, Amounts> &byPartn
     return sides;
 }
 
+// What an account's special rows need beside its balance.
+struct AccountParts {
+    Money closed;                 // brought by the year's closing entries, debit positive
+    std::optional<Money> later;   // its loans' principal due after more than a year; none without a loan
+    QHash<QString, Money> weights; // of a depreciation row, by asset account
+};
+
 // One account's share of the balance sheet, row by row.
-void addBalanceRows(const Database &db, Values &values, const QList<MapRow> &rows, const QList<MapRow> &found,
-                    const QString &account, const Amounts &amounts, Money balance, const PartnerSides *partner,
-                    const QDate &depreciationDate)
+void addBalanceRows(Values &values, const QList<MapRow> &rows, const QList<MapRow> &found, const QString &account,
+                    const Amounts &amounts, Money balance, const PartnerSides *partner, const AccountParts &parts)
 {
     for (const MapRow &row : found) {
         if (row.measure == QLatin1String("depreciation")) {
-            const QHash<QString, Money> parts =
-                spread(balance, depreciationWeights(db, account, depreciationDate), rows, row.lineCode);
-            for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+            const QHash<QString, Money> spreadParts = spread(balance, parts.weights, rows, row.lineCode);
+            for (auto it = spreadParts.cbegin(); it != spreadParts.cend(); ++it)
                 values.add(it.key(), it.value(), account);
+        } else if (const std::optional<Money> result = resultPart(row.measure, balance, parts.closed)) {
+            values.add(row.lineCode, *result, account);
+        } else if (const std::optional<Money> term = termPart(row.measure, balance, parts.later)) {
+            values.add(row.lineCode, *term, account);
         } else if (partner && row.measure == QLatin1String("debit_balance")) {
             values.add(row.lineCode, partner->debit, account);
         } else if (partner && row.measure == QLatin1String("credit_balance")) {
@@ -69,6 +79,26 @@ void addBalanceRows(const Database &db, Values &values, const QList<MapRow> &row
             values.add(row.lineCode, measured(row.measure, balance, amounts), account);
         }
     }
+}
+
+// The notes of an account whose result of earlier years is still on it, not distributed.
+void noteEarlierResult(Values &values, const QList<MapRow> &found, const QString &account, Money balance,
+                       Money closed)
+{
+    const bool shown = std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) {
+        return r.measure == QLatin1String("earlier_profit") || r.measure == QLatin1String("earlier_loss");
+    });
+    const Money earlier = closed - balance;
+    if (!shown || earlier.cents == 0)
+        return;
+    values.notes.append(
+        earlier.cents > 0
+            ? QStringLiteral("Печалбата от минали години по сметка %1, %2, не е разпределена: разпределението ѝ не е "
+                             "осчетоводено.")
+                  .arg(account, earlier.toString())
+            : QStringLiteral("Загубата от минали години по сметка %1, %2, не е отнесена: отнасянето ѝ не е "
+                             "осчетоводено.")
+                  .arg(account, (-earlier).toString()));
 }
 
 // The turnovers of the range by account, without the year's closing entries and with the profit tax moved to its
@@ -147,7 +177,7 @@ Values incomeValues(const Database &db, const QList<MapRow> &rows, const ReportR
 } // namespace
 
 Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range,
-                                 bool opening, bool secondBook)
+                                 bool opening, bool secondBook, const QSet<QString> &leftOut)
 {
     const Reports reports{db, secondBook};
     const QList<QString> partnerAccounts = reports.partnerAccounts();
@@ -165,12 +195,22 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
     std::sort(codes.begin(), codes.end());
 
     Values values;
-    const QDate depreciationDate = opening ? range.from.addDays(-1) : range.to;
+    const QDate date = opening ? range.from.addDays(-1) : range.to;
+    QHash<QString, Money> balances;
+    for (const QString &code : codes) {
+        if (!ignored.contains(code) && !leftOut.contains(code))
+            balances.insert(code, opening ? amounts[code].opening : amounts[code].closing());
+    }
+    // Opening balances stand for the close of the year before: what its result account holds is that year's result.
+    const QHash<QString, Money> closed =
+        opening ? QHash<QString, Money>{}
+                : closedAmounts(db, ReportRange{QDate(range.from.year(), 1, 1), range.to}, secondBook);
+    const LoanService loans{db, QString()};
     for (const QString &code : codes) {
         const Amounts &a = amounts[code];
         const Money balance = opening ? a.opening : a.closing();
         const bool partner = partnerAccounts.contains(code);
-        if (ignored.contains(code) || (!partner && balance.cents == 0))
+        if (ignored.contains(code) || leftOut.contains(code) || (!partner && balance.cents == 0))
             continue;
         const PartnerSides side = sides.value(code);
         if (partner && side.debit.cents == 0 && side.credit.cents == 0)
@@ -180,9 +220,29 @@ Values statements::balanceValues(const Database &db, const QList<MapRow> &rows, 
             values.unmapped.append(code);
             continue;
         }
-        addBalanceRows(db, values, rows, found, code, a, balance, partner ? &side : nullptr, depreciationDate);
+        AccountParts parts;
+        parts.closed = opening ? balance : closed.value(code);
+        if (std::any_of(found.cbegin(), found.cend(), [](const MapRow &r) { return termMeasure(r.measure); }))
+            parts.later = loans.principalDueAfter(code, date, date.addYears(1));
+        for (const MapRow &row : found) {
+            if (row.measure == QLatin1String("depreciation") && parts.weights.isEmpty())
+                parts.weights = assetWeights(db, rows, code, row.lineCode, date, balances);
+        }
+        addBalanceRows(values, rows, found, code, a, balance, partner ? &side : nullptr, parts);
+        if (!opening)
+            noteEarlierResult(values, found, code, balance, parts.closed);
     }
     return values;
+}
+
+QSet<QString> statements::taxAccounts(const Database &db)
+{
+    QSet<QString> codes;
+    db.each(QStringLiteral("SELECT DISTINCT CASE WHEN note = ?1 THEN credit_code ELSE debit_code END FROM ledger_lines "
+                           "WHERE note IN (?1, ?2) AND basis LIKE ?3"),
+            {TaxAccrued, TaxReduced, QStringLiteral("Корпоративен данък за %")},
+            [&](const SqlRow &q) { codes.insert(q.text(0)); });
+    return codes;
 }
 
 FormStatement StatementForms::balanceSheet(const ReportRange &range) const

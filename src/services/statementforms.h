@@ -36,6 +36,7 @@ struct FormStatement {
     ReportRange previousRange;
     QList<FormLine> lines;
     QStringList unmapped; // accounts with amounts that no mapping row places, ascending
+    QStringList notes;    // what the current column leaves to be posted: a result of earlier years not distributed
 
     // The current or previous amount of the first line with the code; 0 when there is none.
     Money amount(const QString &code) const;

@@ -39,6 +39,7 @@ struct Values {
     QHash<QString, Money> amounts;
     QHash<QString, QStringList> accounts; // accounts whose non-zero amounts reached the line, each once
     QStringList unmapped;
+    QStringList notes; // what the figures leave to be posted, for the reader
 
     // Adds the amount to the line and, when it is not zero, records the account.
     void add(const QString &line, Money amount, const QString &account);
@@ -56,6 +57,11 @@ bool balanceRow(const MapRow &row);
 QSet<QString> ignoredAccounts(const Database &db);
 // The accumulated depreciation of the assets kept on the account at the end of the date's month, by asset account.
 QHash<QString, Money> depreciationWeights(const Database &db, const QString &account, const QDate &date);
+// The weights of a depreciation account's balance on the row's line: the register's, or without them the debit
+// balances of the depreciable asset accounts whose lines share the first three digits of the row's line (022 the
+// tangible assets, 021 the intangible ones), land and advances left out.
+QHash<QString, Money> assetWeights(const Database &db, const QList<MapRow> &rows, const QString &account,
+                                   const QString &line, const QDate &date, const QHash<QString, Money> &balances);
 // Divides the amount over the lines of the weighted accounts; the parts add up to the amount exactly.
 QHash<QString, Money> spread(Money amount, const QHash<QString, Money> &weights, const QList<MapRow> &rows,
                              const QString &fallback);
@@ -64,12 +70,27 @@ QHash<QString, Money> finish(const Def &def, QHash<QString, Money> amounts);
 
 // The value of a measure for an account's balance and amounts; 0 for the special and unknown measures.
 Money measured(const QString &measure, Money balance, const AccountTurnover &amounts);
+// The value of a result measure ("year_result", "earlier_profit", "earlier_loss"), credit positive, for a balance of
+// which `closed` came from the year's closing entries; empty for any other measure.
+std::optional<Money> resultPart(const QString &measure, Money balance, Money closed);
+// The value of a term measure ("due_after_year", "due_within_year"), credit positive, for a balance of which the loan
+// schedules put `later` (credit positive) due after more than a year; without a schedule all of it is due later.
+// Empty for any other measure.
+std::optional<Money> termPart(const QString &measure, Money balance, const std::optional<Money> &later);
+bool resultMeasure(const QString &measure);
+bool termMeasure(const QString &measure);
+// What the closing entries of the year (with the second book its own closing rows too) brought to each account
+// within the range, debit positive.
+QHash<QString, Money> closedAmounts(const Database &db, const ReportRange &range, bool secondBook);
+// The accounts the corporate tax was accrued to or reduced from.
+QSet<QString> taxAccounts(const Database &db);
 // dividend × k ÷ divisor in millionths, rounded half away from zero; empty for a zero divisor.
 std::optional<Decimal> ratio(Money dividend, Money divisor, qint64 k);
 
-// The balance-sheet amounts of the mapped lines at the end of the range, or at its start with `opening`.
+// The balance-sheet amounts of the mapped lines at the end of the range, or at its start with `opening`; the
+// accounts left out count nowhere.
 Values balanceValues(const Database &db, const QList<MapRow> &rows, const ReportRange &range, bool opening,
-                     bool secondBook);
+                     bool secondBook, const QSet<QString> &leftOut = {});
 
 // Copies the finished columns into the form's lines.
 FormStatement statementOf(const QString &form, const ReportRange &range, const ReportRange &previousRange,

@@ -70,6 +70,9 @@ Table balanceSheetOf(const Context &ctx, bool secondBook)
                                                                                 : QStringLiteral("пълна форма"));
     if (secondBook)
         t.subtitle += secondBookNote(ctx.db);
+    // What the figures leave to be posted, under the title where there is no room beside it.
+    for (const QString &note : st.notes)
+        t.subtitle += QStringLiteral(" · ") + note;
     t.buttons = {HeaderButton{shortForm ? QStringLiteral("Пълна форма") : QStringLiteral("По раздели и групи"),
                               QStringLiteral("forms:short"), false},
                  secondBook ? HeaderButton{QStringLiteral("Втора книга"), QStringLiteral("go:fs.bk"), false}
@@ -183,8 +186,11 @@ Domain statementDomain()
 
 QString label(const QString &text, const ReportRange &range)
 {
+    // The lines are named after the euro; a year before it had the lev.
     if (range.to.year() <= 2025)
-        return text;
+        return QString(text)
+            .replace(QStringLiteral("равностойност в евро"), QStringLiteral("левова равностойност"))
+            .replace(QStringLiteral("в евро"), QStringLiteral("в лева"));
     return QString(text)
         .replace(QStringLiteral("левова равностойност"), QStringLiteral("равностойност в евро"))
         .replace(QStringLiteral("в лева"), QStringLiteral("в евро"));

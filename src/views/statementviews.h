@@ -21,7 +21,7 @@ Domain statementDomain();
 // The builder of a statement view name ("map" of "fs.map:PL"); empty for a name it does not know.
 Builder formsBuilder(const QString &name);
 
-// A line label reworded for ranges that end in the euro years.
+// A line label in the words of the currency of the range: the lev up to 2025, the euro after.
 QString label(const QString &text, const ReportRange &range);
 // " · втора книга по МСС" (or НСС): the basis the second book follows.
 QString secondBookNote(const Database &db);

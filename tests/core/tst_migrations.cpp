@@ -228,7 +228,7 @@ void TestMigrations::upgradeFromEveryVersion()
         QCOMPARE(QFileInfo(db->upgradeBackupPath()).fileName(), copies.first());
         // The copy is the file as it was.
         QCOMPARE(storedVersion(db->upgradeBackupPath()), version);
-        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 89);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT COUNT(*) FROM form_map WHERE builtin = 1")).toInt(), 95);
     }
 
     // Opening it again runs nothing and copies nothing.
@@ -297,7 +297,31 @@ void TestMigrations::upgradeKeepsData_data()
     QTest::newRow("a setting the company has is kept") << 23
         << QStringList{QStringLiteral("INSERT INTO settings (key, value) VALUES ('statements.short', '1')")}
         << QStringLiteral("SELECT value || '|' || (SELECT COUNT(*) FROM form_map) FROM settings WHERE key = 'statements.short'")
-        << QStringLiteral("1|89");
+        << QStringLiteral("1|95");
+
+    // The script that parts the result of 123 and the terms of the loans: the rows still as shipped change, the
+    // user's own stay, and the shipped mapping changes alike.
+    int beforeTerms = 0;
+    while (beforeTerms < Database::migrationScripts().size()
+           && !Database::migrationScripts().at(beforeTerms).endsWith(QLatin1String("_statement_terms.sql")))
+        ++beforeTerms;
+    QTest::newRow("shipped statement rows change, the user's stay") << beforeTerms
+        << QStringList{QStringLiteral("DELETE FROM form_map WHERE form = 'EQ' AND prefix = '123'"),
+                       QStringLiteral("INSERT INTO form_map (form, prefix, measure, line_code) "
+                                      "VALUES ('EQ', '123', 'credit_minus', '8')")}
+        << QStringLiteral("SELECT group_concat(form || ' ' || prefix || ' ' || measure || ' ' || line_code || ' ' "
+                          "|| builtin, ', ') FROM (SELECT * FROM form_map WHERE form <> 'CF' "
+                          "AND prefix IN ('123', '15', '151') ORDER BY form, prefix, measure)")
+        << QStringLiteral("BS 123 earlier_loss 05520 1, BS 123 earlier_profit 05510 1, BS 123 year_result 05600 1, "
+                          "BS 15 due_after_year 07202 1, BS 15 due_within_year 07201 1, BS 151 credit_minus 07201 1, "
+                          "EQ 123 credit_minus 8 0");
+    QTest::newRow("the shipped mapping and the cash lines") << beforeTerms << QStringList{}
+        << QStringLiteral("SELECT (SELECT group_concat(measure || ' ' || line_code, ', ') FROM (SELECT * FROM "
+                          "form_map_defaults WHERE form = 'EQ' AND prefix = '123' ORDER BY measure)) || ' | ' || "
+                          "(SELECT group_concat(label, ' | ') FROM (SELECT label FROM form_lines WHERE form = 'BS' "
+                          "AND code IN ('03411', '03412', '03421') ORDER BY code))")
+        << QStringLiteral("earlier_loss 9, earlier_profit 8, year_result 10 | Касови наличности в евро | Касови "
+                          "наличности във валута (равностойност в евро) | Касови наличности в евро");
 }
 
 void TestMigrations::upgradeKeepsData()

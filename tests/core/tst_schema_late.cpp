@@ -455,16 +455,16 @@ void TestSchemaLate::seeds_data()
     row("forms: last row", "SELECT code || '|' || label FROM form_lines WHERE sort = 2600", QStringLiteral("61580|Е. Парични средства в края на периода"));
     row("mapping: rows per form",
         "SELECT group_concat(form || ':' || n, ' ') FROM (SELECT form, COUNT(*) AS n FROM form_map GROUP BY form ORDER BY MIN(id))",
-        QStringLiteral("BS:44 PL:18 CF:19 EQ:8"));
-    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("89/89"));
+        QStringLiteral("BS:48 PL:18 CF:19 EQ:10"));
+    row("mapping: all shipped", "SELECT COUNT(*) || '/' || SUM(builtin) FROM form_map", QStringLiteral("95/95"));
     row("mapping: equal to the defaults",
         "SELECT (SELECT COUNT(*) FROM form_map_defaults) || '/' || (SELECT COUNT(*) FROM (SELECT form, prefix, measure, line_code FROM form_map "
         "EXCEPT SELECT form, prefix, measure, line_code FROM form_map_defaults))",
-        QStringLiteral("89/0"));
+        QStringLiteral("95/0"));
     row("mapping: in the order of the script",
         "SELECT (SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id LIMIT 1) || ' ' || "
         "(SELECT form || '/' || prefix || '/' || measure || '/' || line_code FROM form_map ORDER BY id DESC LIMIT 1)",
-        QStringLiteral("BS/10/credit_minus/05120 EQ/7/result/10"));
+        QStringLiteral("BS/10/credit_minus/05120 EQ/123/earlier_loss/9"));
     row("mapping: 702 in the income statement",
         "SELECT group_concat(measure || ':' || line_code, ' ') FROM (SELECT measure, line_code FROM form_map WHERE form = 'PL' AND prefix = '702' ORDER BY id)",
         QStringLiteral("credit_turnover:15120 debit_turnover:10500 debit_turnover:10510"));
@@ -475,7 +475,7 @@ void TestSchemaLate::seeds_data()
     row("mapping: any other counter-account", "SELECT line_code FROM form_map WHERE form = 'CF' AND prefix = ''", QStringLiteral("61538"));
     row("mapping: equity columns",
         "SELECT group_concat(prefix || ':' || line_code, ' ') FROM (SELECT prefix, line_code FROM form_map WHERE form = 'EQ' ORDER BY id)",
-        QStringLiteral("10:1 11:7 121:9 122:8 12:8 123:10 6:10 7:10"));
+        QStringLiteral("10:1 11:7 121:9 122:8 12:8 6:10 7:10 123:10 123:8 123:9"));
     row("mapping: every line exists",
         "SELECT COUNT(*) FROM form_map m WHERE m.form <> 'EQ' AND NOT EXISTS (SELECT 1 FROM form_lines l WHERE l.form = m.form AND l.code = m.line_code)",
         QStringLiteral("0"));

@@ -93,11 +93,10 @@ private slots:
         b.document(QDate(2026, 3, 16), {b.line(QStringLiteral("2041"), QStringLiteral("401"), 20000)}, b.supplier);
         const QList<AssetScheduleRow> rows = b.forms().nonCurrentAssets(March2026);
         QCOMPARE(rows.size(), 25);
+        // Without register weights the depreciation goes to the line of the only depreciable asset account, 2041.
         QCOMPARE(scheduleOf(rows, QStringLiteral("6220")),
-                 (QList<qint64>{300000, 20000, 0, 320000, 0, 0, 320000, 0, 0, 0, 0, 0, 0, 0, 320000}));
-        // Without register weights the depreciation stays on the row's own line, 02230.
-        QCOMPARE(scheduleOf(rows, QStringLiteral("6230")),
-                 (QList<qint64>{0, 0, 0, 0, 0, 0, 0, 60000, 0, 0, 60000, 0, 0, 60000, -60000}));
+                 (QList<qint64>{300000, 20000, 0, 320000, 0, 0, 320000, 60000, 0, 0, 60000, 0, 0, 60000, 260000}));
+        QCOMPARE(scheduleOf(rows, QStringLiteral("6230")), QList<qint64>(15, 0));
         QCOMPARE(scheduleOf(rows, QStringLiteral("6200")),
                  (QList<qint64>{300000, 20000, 0, 320000, 0, 0, 320000, 60000, 0, 0, 60000, 0, 0, 60000, 260000}));
         QCOMPARE(scheduleOf(rows, QStringLiteral("6000")), scheduleOf(rows, QStringLiteral("6200")));

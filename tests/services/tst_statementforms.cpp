@@ -76,7 +76,10 @@ private slots:
         QCOMPARE(StatementForms::measureName(QStringLiteral("foo")), QStringLiteral("foo"));
         QCOMPARE(StatementForms::measures(QStringLiteral("PL")),
                  (QStringList{"net_debit", "net_credit", "debit_turnover", "credit_turnover"}));
-        QCOMPARE(StatementForms::measures(QStringLiteral("EQ")), (QStringList{"credit_minus", "result"}));
+        QCOMPARE(StatementForms::measures(QStringLiteral("EQ")),
+                 (QStringList{"credit_minus", "result", "year_result", "earlier_profit", "earlier_loss"}));
+        QCOMPARE(StatementForms::measures(QStringLiteral("BS")).mid(6),
+                 (QStringList{"year_result", "earlier_profit", "earlier_loss", "due_after_year", "due_within_year"}));
         QCOMPARE(StatementForms::assetScheduleColumns().size(), 15);
         QCOMPARE(StatementForms::assetScheduleColumns().last(), QStringLiteral("Балансова ст-ст (7−14)"));
     }
@@ -155,6 +158,68 @@ private slots:
         QFETCH(qint64, value);
         QCOMPARE(statements::measured(measure, Money{balance}, AccountTurnover{Money{}, Money{debit}, Money{credit}}).cents,
                  value);
+    }
+
+    // The result account's balance split into what the year's closing brought and what earlier years left.
+    void resultPart_data()
+    {
+        QTest::addColumn<QString>("measure");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<qint64>("closed");
+        QTest::addColumn<qint64>("value");
+        // 123 at −4 100,00, of which −3 600,00 the year's closing: 3 600,00 this year's, 500,00 earlier profit.
+        QTest::newRow("the year's") << "year_result" << qint64(-410000) << qint64(-360000) << qint64(360000);
+        QTest::newRow("earlier profit") << "earlier_profit" << qint64(-410000) << qint64(-360000) << qint64(50000);
+        QTest::newRow("no earlier loss") << "earlier_loss" << qint64(-410000) << qint64(-360000) << qint64(0);
+        // 123 at +200,00 before the close: a loss of earlier years, shown as minus.
+        QTest::newRow("earlier loss") << "earlier_loss" << qint64(20000) << qint64(0) << qint64(-20000);
+        QTest::newRow("no earlier profit") << "earlier_profit" << qint64(20000) << qint64(0) << qint64(0);
+        QTest::newRow("nothing of the year") << "year_result" << qint64(20000) << qint64(0) << qint64(0);
+    }
+
+    void resultPart()
+    {
+        QFETCH(QString, measure);
+        QFETCH(qint64, balance);
+        QFETCH(qint64, closed);
+        QFETCH(qint64, value);
+        QCOMPARE(statements::resultPart(measure, Money{balance}, Money{closed}).value_or(Money{-1}).cents, value);
+        QVERIFY(!statements::resultPart(QStringLiteral("credit_minus"), Money{balance}, Money{closed}));
+    }
+
+    // A loan account's credit balance split by its schedules: `later` is the principal due after a year, -1 none.
+    void termPart_data()
+    {
+        QTest::addColumn<QString>("measure");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<qint64>("later");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("after a year") << "due_after_year" << qint64(-2600000) << qint64(1400000) << qint64(1400000);
+        QTest::newRow("within a year: 26 000 − 14 000") << "due_within_year" << qint64(-2600000) << qint64(1400000)
+                                                        << qint64(1200000);
+        QTest::newRow("no contract: all after") << "due_after_year" << qint64(-2600000) << qint64(-1)
+                                                << qint64(2600000);
+        QTest::newRow("no contract: nothing within") << "due_within_year" << qint64(-2600000) << qint64(-1)
+                                                     << qint64(0);
+        // The schedule owes more later than the books show: the books' balance is the cap.
+        QTest::newRow("capped by the balance") << "due_after_year" << qint64(-500000) << qint64(900000)
+                                               << qint64(500000);
+        QTest::newRow("capped, nothing within") << "due_within_year" << qint64(-500000) << qint64(900000)
+                                                << qint64(0);
+        // A debit balance owes nothing later; it stays, as minus, among the current ones.
+        QTest::newRow("debit balance") << "due_within_year" << qint64(30000) << qint64(900000) << qint64(-30000);
+        QTest::newRow("debit balance, later") << "due_after_year" << qint64(30000) << qint64(900000) << qint64(0);
+    }
+
+    void termPart()
+    {
+        QFETCH(QString, measure);
+        QFETCH(qint64, balance);
+        QFETCH(qint64, later);
+        QFETCH(qint64, value);
+        const std::optional<Money> schedule = later < 0 ? std::nullopt : std::optional<Money>(Money{later});
+        QCOMPARE(statements::termPart(measure, Money{balance}, schedule).value_or(Money{-1}).cents, value);
+        QVERIFY(!statements::termPart(QStringLiteral("credit_minus"), Money{balance}, schedule));
     }
 
     void ratio_data()
@@ -289,12 +354,12 @@ private slots:
                                 "03400", "03000", "04500", "05120", "05100", "05600", "05000", "07301", "07300",
                                 "07401", "07801", "07810", "07811", "07000", "07001", "08500"};
         QCOMPARE(amounts(bs, codes),
-                 expected(codes, {300000, -60000, 240000, 110000, 110000, 110000, 170000, 0, 165000, 165000, 445000,
+                 expected(codes, {240000, 0, 240000, 110000, 110000, 110000, 170000, 0, 165000, 165000, 445000,
                                   685000, 500000, 500000, 60000, 560000, 20000, 20000, 80000, 25000, 25000, 25000,
                                   125000, 125000, 685000}));
         // 2025 has no data: the comparison column is the opening balances of 2026.
         QCOMPARE(amounts(bs, codes, true),
-                 expected(codes, {300000, -60000, 240000, 100000, 100000, 100000, 50000, 0, 190000, 190000, 340000,
+                 expected(codes, {240000, 0, 240000, 100000, 100000, 100000, 50000, 0, 190000, 190000, 340000,
                                   580000, 500000, 500000, 0, 500000, 0, 0, 80000, 0, 0, 0, 80000, 80000, 580000}));
         QCOMPARE(bs.unmapped, QStringList());
         const auto line = [&](const QString &code) {
@@ -517,7 +582,8 @@ private slots:
         QCOMPARE(b.forms().balanceSheet(March2026).amount(QStringLiteral("02200")).cents, 240000);
         b.db->exec(QStringLiteral("UPDATE company SET accounting_basis = 'МСС'"));
         QCOMPARE(b.forms().incomeStatement(March2026).lines.size(), 69);
-        QCOMPARE(b.forms().balanceSheet(March2026).amount(QStringLiteral("02250")).cents, 300000);
+        // The machine's depreciation follows it: 3 000,00 − 600,00.
+        QCOMPARE(b.forms().balanceSheet(March2026).amount(QStringLiteral("02250")).cents, 240000);
         QCOMPARE(b.forms(true).balanceSheet(March2026).lines.size(), 158);
     }
 

@@ -115,10 +115,12 @@ private slots:
         QCOMPARE(texts(rowOf(t, QStringLiteral("04500"))),
                  (QStringList{"Сума на актива (А+Б+В+Г)", "04500", m(685000), m(580000)}));
         QCOMPARE(rowOf(t, QStringLiteral("04500")).kind, QStringLiteral("total"));
-        // A level-2 line is indented; one account makes a link to its ledger; zero is an empty cell.
+        // A level-2 line is indented; one account makes a link to its ledger, two (the machine and its
+        // depreciation) none; zero is an empty cell.
         const Row machines = rowOf(t, QStringLiteral("02220"));
         QCOMPARE(texts(machines).first(), Nb3 + QStringLiteral("Машини, производствено оборудване и апаратура"));
-        QCOMPARE(machines.link, QStringLiteral("rep.gl:2041"));
+        QCOMPARE(machines.link, QString());
+        QCOMPARE(rowOf(t, QStringLiteral("03210")).link, QStringLiteral("rep.gl:411"));
         QCOMPARE(texts(rowOf(t, QStringLiteral("02110"))).mid(2), (QStringList{"", ""}));
         QCOMPARE(texts(rowOf(t, QStringLiteral("02100"))).mid(2), (QStringList{"0,00", "0,00"}));
         // Euro relabelling after 2025.
@@ -177,6 +179,24 @@ private slots:
         QVERIFY(none.chips.isEmpty());
         QCOMPARE(label(QStringLiteral("Касови наличности в лева"), ReportRange{QDate(2025, 1, 1), QDate(2025, 12, 31)}),
                  QStringLiteral("Касови наличности в лева"));
+        // The lines are named after the euro; a year of the lev reads them in its words.
+        const ReportRange year2025{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+        QCOMPARE(label(QStringLiteral("Касови наличности в евро"), year2025), QStringLiteral("Касови наличности в лева"));
+        QCOMPARE(label(QStringLiteral("Касови наличности във валута (равностойност в евро)"), year2025),
+                 QStringLiteral("Касови наличности във валута (левова равностойност)"));
+    }
+
+    void undistributedResultOnTheBalanceSheet()
+    {
+        Books b;
+        // 2025's profit of 100,00 carried on 123 and in the bank.
+        b.opening(QStringLiteral("123"), 2026, 0, -10000);
+        b.opening(QStringLiteral("503"), 2026, 0, 10000);
+        const Table t = b.view(QStringLiteral("fs.b"));
+        QCOMPARE(t.subtitle, "към 31.03.2026 · пълна форма · Печалбата от минали години по сметка 123, " + m(10000)
+                                 + ", не е разпределена: разпределението ѝ не е осчетоводено.");
+        QCOMPARE(chips(t), QStringList{"Актив = Пасив ✓"});
+        QCOMPARE(texts(rowOf(t, QStringLiteral("05510"))).at(2), m(10000));
     }
 
     void differenceAndUnmappedOnTheBalanceSheet()
@@ -240,7 +260,7 @@ private slots:
         QCOMPARE(t.subtitle, QStringLiteral("Счетоводен баланс"));
         QCOMPARE(test::buttons(t), (QStringList{"Нова връзка=form:fmap:BS!", "Вградената връзка=form:fmapreset:BS",
                                                 "Друг отчет=go:fs.map:PL"}));
-        QCOMPARE(t.rows.size(), 44);
+        QCOMPARE(t.rows.size(), 48);
         QCOMPARE(texts(t.rows.at(0)), (QStringList{"10", "сметките, които започват с 10", "салдо (кредитно с плюс)",
                                                    "05120", "Други видове записан капитал"}));
         QCOMPARE(t.rows.at(0).actionKey.left(12), QStringLiteral("fmap:remove:"));
@@ -346,8 +366,10 @@ private slots:
         QCOMPARE(nca.columns.size(), 11);
         QCOMPARE(nca.columns.at(6).title, QStringLiteral("8. Ам. нач."));
         QCOMPARE(nca.columns.at(2).width, 88);
+        // The machine's depreciation of 600,00 stands on its own row: 3 000,00 − 600,00.
         QCOMPARE(texts(rowOf(nca, QStringLiteral("6220"))).mid(2),
-                 (QStringList{m(300000), "", "", m(300000), "", "", "", "", m(300000)}));
+                 (QStringList{m(300000), "", "", m(300000), m(60000), "", "", m(60000), m(240000)}));
+        QCOMPARE(texts(rowOf(nca, QStringLiteral("6230"))).mid(2), QStringList(9, QString()));
         QCOMPARE(rowOf(nca, QStringLiteral("6000")).kind, QStringLiteral("total"));
         QCOMPARE(rowOf(nca, QStringLiteral("6210")).kind, QStringLiteral("row"));
         QCOMPARE(rowsOf(nca, QStringLiteral("section")).first(), QStringList{"I. Нематериални активи"});
