@@ -264,6 +264,14 @@ Floor::Statement &Floor::Statement::bind(int index, const QByteArray &utf8)
     return *this;
 }
 
+Floor::Statement &Floor::Statement::bindView(int index, QByteArrayView utf8)
+{
+    // An empty view may have no bytes at all, which SQLite would take for NULL.
+    check(sqlite3_bind_text(stmt_, index, utf8.isNull() ? "" : utf8.data(), int(utf8.size()), SQLITE_STATIC), db_,
+          "bind");
+    return *this;
+}
+
 Floor::Statement &Floor::Statement::bindNull(int index)
 {
     check(sqlite3_bind_null(stmt_, index), db_, "bind");

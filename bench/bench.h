@@ -122,6 +122,8 @@ public:
 
         Statement &bind(int index, qint64 value);
         Statement &bind(int index, const QByteArray &utf8);
+        // Binds the bytes without copying them: they stay until the statement is stepped.
+        Statement &bindView(int index, QByteArrayView utf8);
         Statement &bindNull(int index);
         // Steps once; true when a row is there. Reset by `done`.
         bool step();
