@@ -54,6 +54,15 @@ QString postedReference(const Document &doc, const QString &number)
     return shown.reference();
 }
 
+QString dealRefusal(const std::optional<VatDeal> &deal, const QString &side)
+{
+    if (deal && deal->active && deal->side == dealside::Both && side != dealside::Both)
+        return QStringLiteral("„%1“ се въвежда с протокол по чл. 117 ЗДДС (вид документ ПР): данъкът се самоначислява "
+                              "и влиза и в двата дневника.")
+            .arg(deal->name);
+    return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
+}
+
 namespace {
 
 // The key of the kind a document's type belongs to, for the right checks.

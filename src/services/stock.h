@@ -79,7 +79,8 @@ struct StockService {
     qint64 totalValue(const QDate &date) const;
     // The counted moves dated in the range, by date and id.
     QList<StockMove> moves(const QDate &from, const QDate &to) const;
-    // What a purchase posted on stock accounts and is not yet received or spread as delivery costs.
+    // What a purchase posted on stock accounts, less what it took off them, and is not yet received or spread as
+    // delivery costs.
     qint64 unassigned(qint64 documentId) const;
 
     // Chooses the lots and values an issue; writes nothing. An empty plan is a refusal, its reason in *error.

@@ -8,6 +8,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "stock.h"
+#include "stocklayers.h"
 #include "support.h"
 #include "warehousingparts.h"
 
@@ -392,6 +393,8 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
             return fail(QStringLiteral("По %1 няма заприходени стоки.").arg(delivery->reference()));
 
         const QString note = QStringLiteral("%1 към %2").arg(cost->reference(), delivery->reference());
+        const StockService stock{db, user};
+        QList<SoldPart> sold;
         qint64 rest = amount;
         for (qsizetype i = 0; i < targets.size(); ++i) {
             const Target &t = targets[i];
@@ -404,7 +407,20 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
                                    "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                     {t.itemId, idOrNull(t.lotId), t.moveId, costDocumentId, isoDate(cost->date), share,
                      stockadjust::Landed, note});
+            // The share of what of the delivery is already gone goes with it, not to the goods still here.
+            const std::optional<StockItem> item = stock.item(t.itemId);
+            QString why;
+            const SoldShare part = item ? soldShare(db, *item, t.moveId, share, &why) : SoldShare{};
+            if (!why.isEmpty())
+                return fail(why);
+            if (part.cents != 0)
+                sold.append({*item, t.lotId, part});
         }
+        const QString unbooked = bookSoldParts(db, user, sold, cost->date,
+                                               QStringLiteral("Разходи по %1 към изписаното от %2")
+                                                   .arg(cost->reference(), delivery->reference()));
+        if (!unbooked.isEmpty())
+            return fail(unbooked);
         writeAudit(db, user,
                    QStringLiteral("Разходи %1 от %2 разпределени върху стоките по %3")
                        .arg(Money{amount}.toString(), cost->reference(), delivery->reference()),
