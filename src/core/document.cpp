@@ -118,6 +118,8 @@ QString documentTitle(const QString &typeCode)
         {doctype::StockReceipt, QStringLiteral("Складова разписка")},
         {doctype::Storno, QStringLiteral("Сторно")},
         {doctype::CreditNote, QStringLiteral("Кредитно известие")},
+        {doctype::ReceivedCreditNote, QStringLiteral("Кредитно известие")},
+        {doctype::ReceivedDebitNote, QStringLiteral("Дебитно известие")},
     };
     return titles.value(typeCode, typeCode);
 }

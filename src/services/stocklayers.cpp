@@ -211,8 +211,62 @@ SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qi
     return share;
 }
 
+QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
+                         const Document &delivery, bool byQuantity, qint64 *receipts)
+{
+    // A carrier still a draft takes the lines of the sold part itself.
+    const qint64 draftId = carrier.posted ? 0 : carrier.id;
+    struct Target {
+        qint64 moveId;
+        qint64 itemId;
+        qint64 lotId;
+        qint64 quantity;
+        qint64 value;
+    };
+    QList<Target> targets;
+    qint64 base = 0;
+    db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
+                           "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
+            {delivery.id}, [&](const SqlRow &q) {
+                targets.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+                base += byQuantity ? q.integer(3) : q.integer(4);
+            });
+    if (targets.isEmpty() || base <= 0)
+        return QStringLiteral("По %1 няма заприходени стоки.").arg(delivery.reference());
+
+    const QString note = QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference());
+    const StockService stock{db, user};
+    QList<SoldPart> sold;
+    qint64 rest = amount;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const Target &t = targets[i];
+        const qint64 share =
+            i + 1 < targets.size() ? mulDivRound(amount, byQuantity ? t.quantity : t.value, base) : rest;
+        rest -= share;
+        if (share == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {t.itemId, idOrNull(t.lotId), t.moveId, carrier.id, isoDate(carrier.date), share,
+                 stockadjust::Landed, note});
+        // The share of what of the delivery is already gone goes with it, not to the goods still here.
+        const std::optional<StockItem> item = stock.item(t.itemId);
+        QString why;
+        const SoldShare part = item ? soldShare(db, *item, t.moveId, share, &why) : SoldShare{};
+        if (!why.isEmpty())
+            return why;
+        if (part.cents != 0)
+            sold.append({*item, t.lotId, part});
+    }
+    if (receipts)
+        *receipts = targets.size();
+    return bookSoldParts(db, user, sold, carrier.date,
+                         QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()),
+                         draftId);
+}
+
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
-                      const QString &basis)
+                      const QString &basis, qint64 draftId)
 {
     if (parts.isEmpty())
         return {};
@@ -228,20 +282,33 @@ QString bookSoldParts(const Database &db, const QString &user, const QList<SoldP
         line.unit = p.item.unit;
         lines.append(line);
     }
-    DocumentInput input;
-    input.typeCode = doctype::StockReceipt;
-    input.date = date;
-    input.partnerLabel = QStringLiteral("Склад");
-    input.basis = basis;
-    DocumentService documents(db, user, PostingAccounts{});
-    documents.guard = rights::EntryRights::only(rights::InvPost);
-    const OpResult saved = documents.saveLines(input, lines, true);
-    if (!saved.ok())
-        return saved.error;
+    qint64 documentId = draftId;
+    if (draftId > 0) {
+        int lineNo =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
+                .toInt();
+        for (const EntryLine &line : std::as_const(lines)) {
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});
+        }
+    } else {
+        DocumentInput input;
+        input.typeCode = doctype::StockReceipt;
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Склад");
+        input.basis = basis;
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.guard = rights::EntryRights::only(rights::InvPost);
+        const OpResult saved = documents.saveLines(input, lines, true);
+        if (!saved.ok())
+            return saved.error;
+        documentId = saved.id;
+    }
     for (const SoldPart &p : parts) {
         db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
                                "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {p.item.id, idOrNull(p.lotId), p.share.issueMoveId, saved.id, isoDate(date), -p.share.cents,
+                {p.item.id, idOrNull(p.lotId), p.share.issueMoveId, documentId, isoDate(date), -p.share.cents,
                  stockadjust::Landed, basis});
     }
     return {};

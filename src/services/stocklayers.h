@@ -6,6 +6,7 @@
 // passed in (the document being posted).
 
 #include "core/database.h"
+#include "core/document.h"
 #include "core/recordkinds.h"
 
 #include <QDate>
@@ -59,10 +60,18 @@ struct SoldPart {
     SoldShare share;
 };
 
-// Moves the parts from the items' accounts to the accounts that took their goods by one posted stock document of
-// the date, and ties each part, taken off the item, to the issue: inside the caller's transaction, whose right to
-// post stock it asks for. Empty, or the refusal.
+// Moves the parts from the items' accounts to the accounts that took their goods, and ties each part, taken off the
+// item, to the issue: by lines added to the draft when one is given, else by one posted stock document of the date,
+// which asks for the right to post stock. Inside the caller's transaction; empty, or the refusal.
 QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
-                      const QString &basis);
+                      const QString &basis, qint64 draftId = 0);
+
+// Adds the amount (either sign) to the value of the goods the delivery took in, shared by their values or
+// quantities (the last takes what the rounding leaves), each share tied to its receipt and to the carrier, the
+// document whose journal lines move the amount on the stock accounts, dated as it is; the share of goods already
+// gone goes with them (bookSoldParts), by lines of the carrier itself while it is a draft. Inside the caller's transaction; empty, or the refusal. `receipts`
+// gets how many receipts there were.
+QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
+                         const Document &delivery, bool byQuantity, qint64 *receipts = nullptr);
 
 } // namespace tuvel

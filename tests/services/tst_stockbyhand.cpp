@@ -58,12 +58,32 @@ struct Shop : Plant {
         in.lines = {line};
         return DocumentService(d(), User, PostingAccounts{}).save(in, true);
     }
-    // What went from the stock accounts to the cost of the goods sold.
+    // A purchase of goods lines through the document service, under the supplier's number.
+    qint64 purchase(qint64 itemId, qint64 quantityMicros, qint64 priceMicros, const QDate &date)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("Д-%1").arg(deliveries.size() + 1);
+        in.date = date;
+        in.partnerId = client;
+        DocLine line;
+        line.itemId = itemId;
+        line.quantity = Decimal{quantityMicros};
+        line.price = Decimal{priceMicros};
+        in.lines = {line};
+        const OpResult r = DocumentService(d(), User, PostingAccounts{}).save(in, true);
+        if (!r.ok())
+            qFatal("purchase: %s", qPrintable(r.error));
+        return r.id;
+    }
+    // What went from the stock accounts to the cost of the goods sold, less what came back from it.
     qint64 costOfSales() const
     {
-        return count(QStringLiteral("SELECT COALESCE(SUM(e.amount_cents), 0) FROM entries e JOIN documents d ON "
-                                    "d.id = e.document_id WHERE d.status = 'posted' AND e.debit_code = '702' AND "
-                                    "e.credit_code IN ('302', '303', '304')"));
+        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = '702' THEN e.amount_cents ELSE "
+                                    "-e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
+                                    "WHERE d.status = 'posted' AND ((e.debit_code = '702' AND e.credit_code IN ('302', "
+                                    "'303', '304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '303', "
+                                    "'304')))"));
     }
     // The value per unit of every receipt of the product: its own value with what was added to it, over its quantity.
     QList<qint64> unitValues() const
@@ -108,8 +128,9 @@ private slots:
 };
 
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
-// "buy X qty amount", "sell X qty" (by goods lines, as posting does), "freight amount n" (spread on the n-th
-// purchase by value), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
+// "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
+// lines, as posting does), "freight amount n" (spread on the n-th purchase by value), "note amount n" (a supplier's
+// credit note of the amount on the n-th purchase), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
 // materials by the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through
 // the document service, refused with the row's refusal and writing nothing).
 void TestStockByHand::cases_data()
@@ -155,6 +176,12 @@ void TestStockByHand::cases_data()
     QTest::newRow("production, part of the first output sold before the close")
         << "fifo" << "buy M 10 50,00; order 10; mat; done 4; sell P 2; labour 25,00; close 6" << "1000"
         << qint64(6000) << qint64(1500) << "750,750" << "";
+    // A supplier's credit note of 5,00 + 20 % on the purchase of 10 @ 2,00 after 6 were sold at 12,00: 6/10 of
+    // the 5,00, 3,00, come off the cost of sales and 2,00 off the 4 left, now 8,00 − 2,00 = 6,00, which the next
+    // sale takes. Sold: 12,00 − 3,00 + 6,00 = 15,00, the 20,00 bought less the 5,00 of the note.
+    QTest::newRow("fifo: a supplier's credit note on goods partly sold")
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; sell A 4" << "1200,600" << qint64(0) << qint64(1500)
+        << "" << "";
     // The stock keeps thousandths of a unit: 0,0004 would sell with no cost and 1,0005 would move 1,001.
     QTest::newRow("a quantity finer than a thousandth")
         << "average" << "buy A 10 10,00; !invoice A 400; !invoice A 1000500; sell A 1" << "100" << qint64(900)
@@ -185,6 +212,15 @@ void TestStockByHand::cases()
         } else if (op == QLatin1String("sell")) {
             r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, date);
             taken << s.issued(r.id);
+        } else if (op == QLatin1String("invoice")) {
+            s.deliveries << s.purchase(s.item(w[0]), milli(w[1]) * 1000, cents(w[2]) * 10'000, date);
+        } else if (op == QLatin1String("note")) {
+            ReceivedNote n;
+            n.number = QStringLiteral("КИ-%1").arg(date.day());
+            n.issued = n.received = date;
+            n.base = Money{cents(w[0])};
+            n.reason = QStringLiteral("отстъпка");
+            r = DocumentService(s.d(), User, PostingAccounts{}).receivedNote(s.deliveries.at(w[1].toInt() - 1), n);
         } else if (op == QLatin1String("freight")) {
             r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
         } else if (op == QLatin1String("down")) {
