@@ -158,6 +158,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             return fail(refusal);
         if (source->stornoOf > 0)
             return fail(QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+        if (source->typeCode == doctype::ReceivedCreditNote || source->typeCode == doctype::ReceivedDebitNote)
+            return fail(QStringLiteral("Полученото известие не се клонира: въведете следващото от фактурата, към която "
+                                       "е."));
         refusal = checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);

@@ -625,6 +625,12 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
                            "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
                            "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
+    // And the changes of value the document carries: costs spread on goods, their part that went with goods sold, a
+    // write-down.
+    db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, value_cents, "
+                           "kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, 'Сторно' "
+                           "FROM stock_adjustments WHERE document_id = ?"),
+            {newId, isoDate(date), sourceId});
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "
                                          "AND (qty_milli < 0 OR value_cents < 0) ORDER BY item_id"),

@@ -100,7 +100,8 @@ struct StockService {
     // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
     // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
     void applyStock(const Document &doc) const;
-    // Counter-moves on the reversing document for every move of the source document.
+    // Counter-moves and counter-changes of value on the reversing document for every move and change of value of the
+    // source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;
 
     // ---- The purchases the stock forms and views offer

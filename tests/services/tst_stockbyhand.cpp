@@ -130,7 +130,7 @@ private slots:
 // Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
 // "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
 // lines, as posting does), "freight amount n" (spread on the n-th purchase by value), "note amount n" (a supplier's
-// credit note of the amount on the n-th purchase), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
+// credit note of the amount on the n-th purchase), "undo" (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
 // materials by the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through
 // the document service, refused with the row's refusal and writing nothing).
 void TestStockByHand::cases_data()
@@ -182,6 +182,10 @@ void TestStockByHand::cases_data()
     QTest::newRow("fifo: a supplier's credit note on goods partly sold")
         << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; sell A 4" << "1200,600" << qint64(0) << qint64(1500)
         << "" << "";
+    // The same note reversed: the goods and the cost of sales are as before it, 4 left at 8,00; sold 20,00.
+    QTest::newRow("fifo: a supplier's credit note on goods reversed")
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; undo; sell A 4" << "1200,800" << qint64(0) << qint64(2000)
+        << "" << "";
     // The stock keeps thousandths of a unit: 0,0004 would sell with no cost and 1,0005 would move 1,001.
     QTest::newRow("a quantity finer than a thousandth")
         << "average" << "buy A 10 10,00; !invoice A 400; !invoice A 1000500; sell A 1" << "100" << qint64(900)
@@ -201,6 +205,7 @@ void TestStockByHand::cases()
     QFETCH(QString, refusal);
     Shop s(method);
     QList<qint64> taken;
+    qint64 last = 0; // the last note
     QDate date = Day;
     for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         QStringList w = line.simplified().split(QLatin1Char(' '));
@@ -221,6 +226,9 @@ void TestStockByHand::cases()
             n.base = Money{cents(w[0])};
             n.reason = QStringLiteral("отстъпка");
             r = DocumentService(s.d(), User, PostingAccounts{}).receivedNote(s.deliveries.at(w[1].toInt() - 1), n);
+            last = r.id;
+        } else if (op == QLatin1String("undo")) {
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
         } else if (op == QLatin1String("freight")) {
             r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
         } else if (op == QLatin1String("down")) {
