@@ -165,7 +165,7 @@ QVariantMap receivedForm(const Env &env, const QString &arg)
          half(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
               invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates),
          half(QStringLiteral("base"),
-              QStringLiteral("%1 на данъчната основа, %2")
+              QStringLiteral("%1 на основата, %2")
                   .arg(credit ? QStringLiteral("Намаление") : QStringLiteral("Увеличение"), currency),
               QString()),
          half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
