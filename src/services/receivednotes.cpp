@@ -189,7 +189,12 @@ OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &not
         // their sale.
         const StockService stock{database, user};
         const qint64 onStock = stock.unassigned(doc.id);
-        if (onStock != 0 && stock.receivedAgainst(invoice->id)) {
+        if (onStock != 0) {
+            // Goods not yet taken in would be taken in later at the invoice's price, past the note.
+            if (!stock.receivedAgainst(invoice->id))
+                return fail(QStringLiteral("Стоките по %1 още не са заприходени: заприходете ги, после въведете "
+                                           "известието.")
+                                .arg(invoice->reference()));
             refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
             if (!refusal.isEmpty())
                 return fail(refusal);

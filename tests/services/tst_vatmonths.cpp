@@ -183,6 +183,8 @@ void TestVatMonths::receivedNoteRefusals_data()
     QTest::newRow("more than is left") << 6 << "Известието е за 1\u00A0200,01 EUR, а от фактурата остават 1\u00A0200,00 EUR.";
     QTest::newRow("the same number twice") << 7 << "Вече има известие с този номер от същия доставчик.";
     QTest::newRow("a closed month") << 8 << "Период 04.2026 е приключен. Отключете го от Файл › Периоди.";
+    QTest::newRow("goods not taken in") << 9 << "Стоките по ФП Д-2 още не са заприходени: заприходете ги, после "
+                                                "въведете известието.";
 }
 
 void TestVatMonths::receivedNoteRefusals()
@@ -202,6 +204,9 @@ void TestVatMonths::receivedNoteRefusals()
     case 6: n.base = Money{100001}; break;
     case 7: QVERIFY(b.service().receivedNote(invoice, n).ok()); break;
     case 8: b.closeMonth(2026, 4); n.received = QDate(2026, 4, 2); break;
+    case 9:
+        invoice = b.single(QStringLiteral("ФП"), QStringLiteral("304"), 100000, QDate(2026, 3, 2), QStringLiteral("Д-2"));
+        break;
     }
     const QString before = b.content();
     QCOMPARE(b.service().receivedNote(invoice, n).error, error);
