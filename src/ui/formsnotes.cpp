@@ -213,7 +213,7 @@ DomainForms noteForms()
 {
     return {"trade",
             {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
-             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyView}}}};
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
 }
 
 } // namespace tuvel::forms
