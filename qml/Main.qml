@@ -80,6 +80,7 @@ Window {
         clone: !!sel.selectionCanClone && !App.periodLocked,
         postedSale: currentTab === "sales" && table.selectionIsPostedSale && !App.periodLocked,
         einvoice: currentTab === "sales" && table.selectionIsEInvoice,
+        postedPurchase: currentTab === "buy" && table.selectionIsPostedPurchase && !App.periodLocked,
         open: !App.periodLocked && App.rights.length > 0 && App.canEnter(currentTab),
         nomNew: nomForms[currentSubView] !== undefined
                 && (can("nom.manage") || (currentSubView === "p" && can("nom.partners"))),

@@ -442,6 +442,8 @@ QtObject {
             { label: "Задължения по доставчици", view: "age" },
             { label: "Валутни позиции и преоценка", go: ["rep", "fx"] },
             { label: "Одобрение на плащанията", action: "form:payapproval" },
+            { label: "Получено кредитно известие към фактурата", action: "receivedCredit", needs: "postedPurchase" },
+            { label: "Получено дебитно известие към фактурата", action: "receivedDebit", needs: "postedPurchase" },
             { label: "Прикачи файл към документа", action: "attachToSelection", needs: "selection" },
             { label: "Файлове на документа", action: "filesOfSelection", needs: "selection" }
         ],

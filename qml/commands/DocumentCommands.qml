@@ -94,6 +94,8 @@ CommandSet {
         { key: "editDraft", run: () => main.newDialog.edit(selectedId()) },
         { key: "noteCredit", run: () => main.formDialog.start("note:credit:" + selectedId()) },
         { key: "noteDebit", run: () => main.formDialog.start("note:debit:" + selectedId()) },
+        { key: "receivedCredit", run: () => main.formDialog.start("receivednote:credit:" + selectedId()) },
+        { key: "receivedDebit", run: () => main.formDialog.start("receivednote:debit:" + selectedId()) },
         { key: "preview", run: () => main.preview.show(selectedId()) },
         { key: "clone", run: cloneSelected },
         { key: "creditNote", run: creditNote },

@@ -18,6 +18,9 @@ extern const QString PurchaseInvoice;
 extern const QString ReverseCharge;
 extern const QString CreditNote;
 extern const QString DebitNote;
+// A supplier's credit or debit note to a purchase invoice, under the supplier's number.
+extern const QString ReceivedCreditNote;
+extern const QString ReceivedDebitNote;
 extern const QString BankStatement;
 extern const QString CashReceipt;
 extern const QString CashPayment;

@@ -119,6 +119,8 @@ QString documentTitle(const QString &typeCode)
         {doctype::Storno, QStringLiteral("Сторно")},
         {doctype::CreditNote, QStringLiteral("Кредитно известие")},
         {doctype::DebitNote, QStringLiteral("Дебитно известие")},
+        {doctype::ReceivedCreditNote, QStringLiteral("Кредитно известие")},
+        {doctype::ReceivedDebitNote, QStringLiteral("Дебитно известие")},
     };
     return titles.value(typeCode, typeCode);
 }

@@ -147,6 +147,11 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
     }
     line.description = line.description.simplified();
     line.unit = line.unit.trimmed();
+    // The stock keeps goods to a thousandth of their unit: a finer quantity would move a rounded one.
+    if (item.found && item.goods && line.quantity.micros % 1000 != 0)
+        return QStringLiteral("количеството на „%1“ е с повече от три знака след запетаята, а складът води стоките "
+                              "до хилядна от мярката.")
+            .arg(item.name);
     if (line.account.isEmpty())
         line.account = defaultAccount(kind, item, scope.input.posting.account);
     if (!accountExists(db, line.account, true))
@@ -156,8 +161,10 @@ QString completeLine(const LineScope &scope, const VatService &vat, DocLine &lin
         line.dealCode = defaultDealOf(scope, line, deals);
     const QString side = sideOf(kind);
     const std::optional<VatDeal> deal = vat.deal(line.dealCode);
-    if (!deal || !deal->active || deal->side != side)
-        return QStringLiteral("изберете вид сделка по ЗДДС за този документ.");
+    if (!deal || !deal->active || deal->side != side) {
+        QString refusal = dealRefusal(deal, side);
+        return refusal.replace(0, 1, refusal.at(0).toLower());
+    }
     if (side == dealside::Sale)
         line.vatRate = deal->rate.value_or(Decimal{0});
     deals.noCredit.insert(deal->code, deal->noCredit);

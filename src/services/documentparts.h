@@ -40,6 +40,11 @@ inline QString issuerOf(const DocumentService &service, DocKind kind)
 // The reference of a document with the number it is posted under.
 QString postedReference(const Document &doc, const QString &number);
 
+// Why a document whose deals are of `side` cannot take the deal: a deal of both ledgers (the self-charged VAT of
+// "ВОП" and "ОН") belongs to the protocol, whose VAT is charged and deducted at once; any other deal of another
+// side, inactive or unknown, is simply not one to choose. Starts with a capital letter.
+QString dealRefusal(const std::optional<VatDeal> &deal, const QString &side);
+
 // Loads the document an operation acts on and checks the user's right for it; empty, or the refusal.
 QString loadFor(const DocumentService &service, qint64 documentId, rights::DocumentOp operation,
                 std::optional<Document> &doc, const QString &missing = NoDocument);

@@ -54,6 +54,15 @@ QString postedReference(const Document &doc, const QString &number)
     return shown.reference();
 }
 
+QString dealRefusal(const std::optional<VatDeal> &deal, const QString &side)
+{
+    if (deal && deal->active && deal->side == dealside::Both && side != dealside::Both)
+        return QStringLiteral("„%1“ се въвежда с протокол по чл. 117 ЗДДС (вид документ ПР): данъкът се самоначислява "
+                              "и влиза и в двата дневника.")
+            .arg(deal->name);
+    return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
+}
+
 namespace {
 
 // The key of the kind a document's type belongs to, for the right checks.
@@ -149,6 +158,9 @@ OpResult DocumentService::clone(qint64 documentId, const QDate &date)
             return fail(refusal);
         if (source->stornoOf > 0)
             return fail(QStringLiteral("Сторно документ или кредитно известие не може да бъде клониран."));
+        if (source->typeCode == doctype::ReceivedCreditNote || source->typeCode == doctype::ReceivedDebitNote)
+            return fail(QStringLiteral("Полученото известие не се клонира: въведете следващото от фактурата, към която "
+                                       "е."));
         refusal = checkDate(date);
         if (!refusal.isEmpty())
             return fail(refusal);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The document service: the road of every document into the books. Its members live in documents.cpp
-// (shared checks, clone, delete), documentsaving.cpp, documentlines.cpp, documentposting.cpp and
-// documentnotes.cpp; what a document does to other services' books goes through postingeffects.h.
+// (shared checks, clone, delete), documentsaving.cpp, documentlines.cpp, documentposting.cpp, documentnotes.cpp
+// and receivednotes.cpp; what a document does to other services' books goes through postingeffects.h.
 
 #include "core/access.h"
 #include "core/database.h"
@@ -69,6 +69,18 @@ struct SavedDocument : OpResult {
     QString note;
 };
 
+// A supplier's credit or debit note to a purchase invoice, entered by the change of its tax base.
+struct ReceivedNote {
+    bool credit = true; // a credit note lowers the base, a debit note raises it
+    QString number;     // the supplier's
+    QDate issued;       // the note's own date
+    QDate received;     // the day it came: the document's date, whose month takes its VAT
+    Money base;         // by how much the base changes, positive; in the invoice's currency
+    Decimal rate{20'000'000};
+    QString account;    // of the base; empty: the invoice's
+    QString reason;
+};
+
 class DocumentService {
 public:
     // What building the goods lines of an invoice gives.
@@ -131,6 +143,10 @@ public:
     OpResult debitNoteLines(qint64 invoiceId, const QDate &date, const QList<DocLine> &lines, const QString &reason);
     OpResult noteLines(const QString &typeCode, qint64 invoiceId, const QDate &date, const QList<DocLine> &lines,
                        const QString &reason);
+    // A supplier's note to a posted purchase invoice ("ПКИ", "ПДИ"), under the supplier's number, posted at once:
+    // its VAT in the month it came (the next open one after a filed month), in the purchase ledger as a credit
+    // ("03") or debit note ("02") of its own date; on goods taken in it changes their value (receivednotes.cpp).
+    OpResult receivedNote(qint64 invoiceId, const ReceivedNote &note);
     // What remains of a posted invoice after its posted notes; 0 for an unknown id.
     Money invoiceBalance(qint64 invoiceId) const;
     // Copies a document as a new draft dated date.

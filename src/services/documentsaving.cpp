@@ -22,6 +22,7 @@ struct SingleAmount {
     PostingResult built;
     QString deal;    // the applied deal code; empty for the other kinds
     QString refusal; // the deal's refusal
+    bool partial = false; // the deal's credit is a share of the VAT: the entry keeps the deductible part
     Money fxBase;
     Money fxVat;
 };
@@ -52,6 +53,7 @@ SingleAmount buildSingle(const DocumentService &service, const DocumentInput &in
         posting.base = eurFromCurrency(posting.base, input.extras.fxRate);
     }
     r.refusal = service.applyVatDeal(input, kindKey, posting, &r.deal);
+    r.partial = posting.creditCoefficient.micros != 1'000'000;
     r.built = service.engine.build(posting);
     if (foreign && isInvoiceKind(posting.kind)) {
         if (r.built.vat && r.built.vat->cents != 0 && r.built.vatRate)
@@ -186,7 +188,7 @@ QString bodyFromSingle(const DocumentService &service, const DocumentInput &inpu
         entry.rate = single.built.vatRate.value_or(Decimal{0});
         entry.period = input.date.toString(QStringLiteral("yyyy-MM"));
         entry.userChosen = !input.deal.isEmpty();
-        if (posting.creditCoefficient.micros != 1'000'000)
+        if (single.partial)
             entry.deductible = single.built.deductible;
         body.entries.append(entry);
     }
@@ -356,7 +358,7 @@ QString DocumentService::applyVatDeal(const DocumentInput &input, const QString 
                                                   : dealside::Both;
     const std::optional<VatDeal> deal = VatService{database, user}.deal(code);
     if (!deal || !deal->active || deal->side != side)
-        return QStringLiteral("Изберете вид сделка по ЗДДС за този документ.");
+        return dealRefusal(deal, side);
     if (side == dealside::Sale && code != QLatin1String("OSS"))
         posting.vatRate = deal->rate.value_or(Decimal{0});
     posting.noCredit = deal->noCredit;

@@ -5,9 +5,11 @@
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sqlvalues.h"
+#include "core/statementcache.h"
 #include "documents.h"
 #include "postingeffects.h"
 #include "stock.h"
+#include "stocklayers.h"
 #include "support.h"
 #include "warehousingparts.h"
 
@@ -66,6 +68,28 @@ std::optional<ProductionOrder> openOrder(const ProductionService &service, qint6
         return std::nullopt;
     }
     return o;
+}
+
+// An earlier completion of an order: its receipt of the product and what the last completion adds to its value.
+struct Output {
+    qint64 moveId = 0;
+    qint64 lotId = 0;
+    qint64 quantity = 0;
+    qint64 value = 0;
+    qint64 correction = 0;
+};
+
+// The receipts of the order's earlier completions, oldest first.
+QList<Output> outputsOf(const Database &db, const ProductionOrder &order, const QString &basis)
+{
+    QList<Output> outputs;
+    db.each(QStringLiteral("SELECT id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves WHERE item_id = ? "
+                           "AND kind = ? AND note = ? AND qty_milli > 0 AND (document_id IS NULL OR document_id IN "
+                           "(SELECT document_id FROM production_entries WHERE order_id = ?)) ORDER BY id"),
+            {order.itemId, stockmove::Receipt, basis, order.id}, [&](const SqlRow &q) {
+                outputs.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), 0});
+            });
+    return outputs;
 }
 
 // One material to issue: the item, the quantity, the lots and values chosen, and the value in cents.
@@ -206,17 +230,32 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             return fail(QStringLiteral("Продуктът се води по партиди: въведете партидата."));
         const qint64 produced = o->producedQtyMilli + quantityMilli;
         const qint64 charged = o->materialsCents + o->costsCents;
-        qint64 value = 0;
+        const QString basis = QStringLiteral("Готова продукция по производствена поръчка %1").arg(o->orderNo);
+        qint64 value = 0;    // what the document moves from work in progress to the product
+        qint64 ownValue = 0; // of the quantity taken in now
+        QList<Output> earlier;
         if (!close) {
             const qint64 due = mulDivRound(charged, std::min(produced, o->plannedQtyMilli), o->plannedQtyMilli);
             value = std::max<qint64>(due - o->outputCents, 0);
+            ownValue = value;
         } else if (produced == 0) {
             return fail(QStringLiteral("Поръчка без произведено количество не се приключва: разходите ѝ нямат "
                                        "продукт, който да ги поеме."));
         } else {
+            // The last completion makes every unit of the order cost the same: the earlier ones, taken in at the
+            // costs charged so far, get what they lack of their share of all the costs.
             value = charged - o->outputCents;
+            earlier = outputsOf(db, *o, basis);
+            qint64 dueEarlier = 0;
+            for (Output &out : earlier) {
+                const qint64 due = mulDivRound(charged, out.quantity, produced);
+                out.correction = due - out.value;
+                dueEarlier += due;
+            }
+            ownValue = charged - dueEarlier;
+            if (quantityMilli == 0 && !earlier.isEmpty())
+                earlier.last().correction += ownValue;
         }
-        const QString basis = QStringLiteral("Готова продукция по производствена поръчка %1").arg(o->orderNo);
         const QString what = QStringLiteral("%1 %2 %3").arg(StockService::formatQty(quantityMilli), product->unit,
                                                             product->name);
 
@@ -245,13 +284,26 @@ OpResult ProductionService::complete(qint64 orderId, const QDate &date, qint64 q
             }
             db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, "
                                    "warehouse_id, lot_id, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {product->id, idOrNull(documentId), isoDate(date), quantityMilli, value, o->warehouseId,
+                    {product->id, idOrNull(documentId), isoDate(date), quantityMilli, ownValue, o->warehouseId,
                      idOrNull(lotId), stockmove::Receipt, basis});
-        } else if (documentId > 0) {
-            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, document_id, adj_date, value_cents, kind, "
-                                   "note) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {product->id, documentId, isoDate(date), value, stockadjust::Landed, basis});
         }
+        QList<SoldPart> sold;
+        for (const Output &out : std::as_const(earlier)) {
+            if (out.correction == 0)
+                continue;
+            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                                   "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {product->id, idOrNull(out.lotId), out.moveId, idOrNull(documentId), isoDate(date),
+                     out.correction, stockadjust::Landed, basis});
+            QString why;
+            const SoldShare part = soldShare(db, *product, out.moveId, out.correction, &why);
+            if (!why.isEmpty())
+                return fail(why);
+            if (part.cents != 0)
+                sold.append({*product, out.lotId, part});
+        }
+        if (const QString refusal = bookSoldParts(db, user, sold, date, basis); !refusal.isEmpty())
+            return fail(refusal);
         db.exec(QStringLiteral("INSERT INTO production_entries (order_id, entry_date, kind, item_id, qty_milli, "
                                "amount_cents, document_id) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {orderId, isoDate(date), prodentry::Output, product->id, quantityMilli, value, idOrNull(documentId)});

@@ -595,9 +595,9 @@ private:
             type = QStringLiteral("09");
         } else {
             type = doc.cashVat ? QStringLiteral("1") : QStringLiteral("0");
-            type += doc.typeCode == doctype::DebitNote   ? QLatin1Char('2')
-                    : doc.typeCode == doctype::CreditNote ? QLatin1Char('3')
-                                                           : QLatin1Char('1');
+            const bool debit = doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::ReceivedDebitNote;
+            const bool credit = doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote;
+            type += debit ? QLatin1Char('2') : credit ? QLatin1Char('3') : QLatin1Char('1');
         }
         text(QStringLiteral("InvoiceType"), type);
         text(QStringLiteral("SelfBillingIndicator"), QStringLiteral("N"));

@@ -67,16 +67,17 @@ size_t qHash(const ItemIds &ids, size_t seed = 0)
 const QString Effective =
     QStringLiteral("(d.status = ? AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = d.id))");
 
-// Posted credit notes of the invoice d, of chosen lines and of the whole invoice: their euro total and their
-// currency total. A reversed note no longer lowers the invoice: its storno has put the amount back on the
+// Posted credit notes of the invoice d, of chosen lines (a supplier's to a purchase invoice among them) and of the
+// whole invoice: their euro total and their currency total. A reversed note no longer lowers the invoice: its storno has put the amount back on the
 // partner's account.
 const QString CreditNotes = QStringLiteral(
-    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code = ? "
+    "COALESCE((SELECT SUM(%1) FROM documents c WHERE c.related_doc_id = d.id AND c.type_code IN (?, ?) "
     "AND c.status = ? AND NOT EXISTS (SELECT 1 FROM documents cs WHERE cs.storno_of = c.id)), 0) + "
     "COALESCE((SELECT %1 FROM documents c WHERE c.storno_of = d.id AND c.type_code = ? AND c.status = ?), 0)");
 QVariantList creditNotesValues()
 {
-    return {doctype::CreditNote, docstatus::Posted, doctype::CreditNote, docstatus::Posted};
+    return {doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted, doctype::CreditNote,
+            docstatus::Posted};
 }
 
 // What reverses the invoice d: 0 nothing, 1 a storno, 2 a credit note of the whole invoice. The whole note
@@ -109,10 +110,11 @@ const QString InvoiceRows = QStringLiteral(
     " FROM documents d LEFT JOIN partners p ON p.id = d.partner_id "
     "WHERE d.status = ? AND d.storno_of IS NULL AND d.vat_base_cents IS NOT NULL "
     "AND d.kind IN (?, ?, ?) "
-    "AND NOT (d.type_code = ? AND d.related_doc_id IS NOT NULL)");
+    "AND NOT (d.type_code IN (?, ?) AND d.related_doc_id IS NOT NULL)");
 QVariantList invoiceRowsValues()
 {
-    return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote};
+    return {docstatus::Posted, dockind::Sell, dockind::Buy, dockind::Vop, doctype::CreditNote,
+            doctype::ReceivedCreditNote};
 }
 const QString InvoiceItems = InvoiceColumns + InvoiceRows;
 QVariantList invoiceItemsValues()
@@ -754,10 +756,10 @@ QString SettlementService::reversalProblem(qint64 documentId, bool keepPayments)
     }
     // A credit note that stays would leave its amount on the partner's account without an item.
     q = db.exec(QStringLiteral("SELECT c.type_code, COALESCE(c.number, '') FROM documents c "
-                                         "WHERE c.related_doc_id = ? AND c.type_code = ? AND c.status = ? "
+                                         "WHERE c.related_doc_id = ? AND c.type_code IN (?, ?) AND c.status = ? "
                                          "AND NOT EXISTS (SELECT 1 FROM documents r WHERE r.storno_of = c.id) "
                                          "ORDER BY c.id LIMIT 1"),
-                          {documentId, doctype::CreditNote, docstatus::Posted});
+                          {documentId, doctype::CreditNote, doctype::ReceivedCreditNote, docstatus::Posted});
     if (!q.next())
         return {};
     Document note;

@@ -10,6 +10,7 @@
 #include "documents.h"
 #include "settings.h"
 #include "settingvalues.h"
+#include "stocklayers.h"
 #include "support.h"
 
 #include <QMap>
@@ -67,87 +68,6 @@ QString live(const QString &alias)
 QVariant priceOrNull(qint64 micros)
 {
     return micros != 0 ? QVariant(micros) : QVariant();
-}
-
-// The value an issue takes when the oldest receipts leave first; nullopt when the receipts
-// cannot explain the quantity or the result falls outside 0 … bookValue.
-std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
-                                qint64 documentId, qint64 bookValue)
-{
-    struct Layer {
-        qint64 quantity;
-        qint64 value;
-        qint64 documentId;
-    };
-    const auto takeOut = [](Layer &layer, qint64 wanted) {
-        const qint64 w = std::min(layer.quantity, wanted);
-        if (w > 0) {
-            layer.value -= mulDivRound(layer.value, w, layer.quantity);
-            layer.quantity -= w;
-        }
-        return w;
-    };
-    QList<Layer> layers;
-    qint64 issued = 0;
-    QSqlQuery q = db.exec(
-        QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
-                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
-                       "COALESCE(m.document_id, 0), m.kind, "
-                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
-                       "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
-            + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
-            + QStringLiteral(" ORDER BY m.move_date, m.id"),
-        {stockadjust::Landed, itemId, isoDate(date), documentId, docstatus::Posted});
-    while (q.next()) {
-        const qint64 qty = q.value(0).toLongLong();
-        const QString kind = q.value(3).toString();
-        // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
-        // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
-        const qint64 reversed = q.value(4).toLongLong();
-        if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
-            issued -= qty;
-            continue;
-        }
-        if (qty > 0) {
-            layers.append({qty, q.value(1).toLongLong(), q.value(2).toLongLong()});
-            continue;
-        }
-        qint64 left = -qty;
-        if (reversed > 0 && kind == stockmove::Receipt) {
-            for (Layer &layer : layers) {
-                if (layer.documentId == reversed)
-                    left -= takeOut(layer, left);
-            }
-        }
-        issued += left;
-    }
-    if (layers.isEmpty())
-        return std::nullopt;
-
-    for (Layer &layer : layers) {
-        if (issued <= 0)
-            break;
-        issued -= takeOut(layer, issued);
-    }
-
-    qint64 needed = quantity;
-    qint64 total = 0;
-    for (const Layer &layer : layers) {
-        if (needed <= 0)
-            break;
-        if (layer.quantity <= 0)
-            continue;
-        if (layer.quantity <= needed) {
-            total += layer.value;
-            needed -= layer.quantity;
-        } else {
-            total += mulDivRound(layer.value, needed, layer.quantity);
-            needed = 0;
-        }
-    }
-    if (needed > 0 || total < 0 || total > bookValue)
-        return std::nullopt;
-    return total;
 }
 
 // The first day from `from` on at which the counted moves, the document's own included, leave less than
@@ -511,8 +431,10 @@ QList<StockMove> StockService::moves(const QDate &from, const QDate &to) const
 qint64 StockService::unassigned(qint64 documentId) const
 {
     return db
-        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(amount_cents), 0) FROM entries WHERE document_id = ? "
-                               "AND debit_code IN (SELECT account_code FROM stock_items)) "
+        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(CASE WHEN debit_code IN (SELECT account_code FROM "
+                               "stock_items) THEN amount_cents ELSE 0 END) - SUM(CASE WHEN credit_code IN (SELECT "
+                               "account_code FROM stock_items) THEN amount_cents ELSE 0 END), 0) FROM entries WHERE "
+                               "document_id = ?) "
                                "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_moves WHERE document_id = ? "
                                "AND qty_milli > 0) "
                                "- (SELECT COALESCE(SUM(value_cents), 0) FROM stock_adjustments WHERE document_id = ? "
@@ -618,8 +540,15 @@ void StockService::applyStock(const Document &doc) const
 
     for (const DocLine &line : doc.docLines) {
         const std::optional<StockItem> it = line.itemId > 0 ? item(line.itemId) : std::nullopt;
-        const qint64 quantity = roundedDivide(line.quantity.micros, 1000);
-        if (!it || !it->isGoods() || quantity < 1)
+        if (!it || !it->isGoods())
+            continue;
+        // A draft saved before goods were kept to thousandths at entry.
+        if (line.quantity.micros % 1000 != 0)
+            throw DbError(QStringLiteral("Количеството на „%1“ е с повече от три знака след запетаята, а складът води "
+                                         "стоките до хилядна от мярката.")
+                              .arg(it->name));
+        const qint64 quantity = line.quantity.micros / 1000;
+        if (quantity < 1)
             continue;
 
         if (receipt) {
@@ -695,6 +624,12 @@ void StockService::reverseStock(qint64 sourceId, qint64 newId, const QDate &date
     db.exec(QStringLiteral("INSERT INTO stock_moves (item_id, document_id, move_date, qty_milli, value_cents, note, "
                            "warehouse_id, lot_id, kind) SELECT item_id, ?, ?, -qty_milli, -value_cents, 'Сторно', "
                            "warehouse_id, lot_id, kind FROM stock_moves WHERE document_id = ?"),
+            {newId, isoDate(date), sourceId});
+    // And the changes of value the document carries: costs spread on goods, their part that went with goods sold, a
+    // write-down.
+    db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, value_cents, "
+                           "kind, note) SELECT item_id, lot_id, move_id, ?, ?, -value_cents, kind, 'Сторно' "
+                           "FROM stock_adjustments WHERE document_id = ?"),
             {newId, isoDate(date), sourceId});
     // Goods already sold or issued cannot be taken back out of the stock: refused like an oversale.
     QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT item_id FROM stock_moves WHERE document_id = ? "

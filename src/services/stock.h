@@ -79,7 +79,8 @@ struct StockService {
     qint64 totalValue(const QDate &date) const;
     // The counted moves dated in the range, by date and id.
     QList<StockMove> moves(const QDate &from, const QDate &to) const;
-    // What a purchase posted on stock accounts and is not yet received or spread as delivery costs.
+    // What a purchase posted on stock accounts, less what it took off them, and is not yet received or spread as
+    // delivery costs.
     qint64 unassigned(qint64 documentId) const;
 
     // Chooses the lots and values an issue; writes nothing. An empty plan is a refusal, its reason in *error.
@@ -99,7 +100,8 @@ struct StockService {
     // draft): purchases receive at cost, sales issue at the valued cost and get a cost-of-sales line each.
     // Throws DbError when a sale cannot be covered, so that the whole posting rolls back.
     void applyStock(const Document &doc) const;
-    // Counter-moves on the reversing document for every move of the source document.
+    // Counter-moves and counter-changes of value on the reversing document for every move and change of value of the
+    // source document.
     void reverseStock(qint64 sourceId, qint64 newId, const QDate &date) const;
 
     // ---- The purchases the stock forms and views offer

@@ -91,10 +91,16 @@ struct ViesRow {
 struct VatReturn {
     qint32 year = 0;
     qint32 month = 0;
-    QMap<QString, Money> cells; // "01" … "60"
+    QMap<QString, Money> cells; // "01" … "82"
     Decimal coefficient;        // partial credit, 0 when not needed or not found
     qint32 salesRows = 0;
     qint32 purchaseRows = 0;
+    // Cells "70" and "71" share "50", cells "80", "81" and "82" share "60": as split by hand while that split still
+    // fits the month's result, else the whole of "50" in "71" (paid) and of "60" in "80" (carried forward).
+    bool splitByHand = false;
+    // Why the split made by hand no longer applies: the month's result changed since; empty when it applies or
+    // none was made.
+    QString staleSplit;
 
     // The cell's amount, 0 when absent.
     Money cell(const QString &code) const { return cells.value(code); }
@@ -170,6 +176,9 @@ struct VatService {
     // The month's two ledgers and its return, from one read of its VAT entries.
     VatFiling books(int year, int month) const;
     VatCheck check(int year, int month) const;
+    // Splits the month's result by hand: "70" and "71" add up to "50", "80", "81" and "82" to "60"; not in a filed
+    // month.
+    OpResult splitResult(int year, int month, const QMap<QString, Money> &cells, const QString &login) const;
     // Marks the month as filed with the revenue agency, or withdraws the mark (latest month first).
     OpResult setFiled(int year, int month, bool filed, const QString &login) const;
     // "подадена на dd.MM.yyyy от login"; empty when the month is not filed.

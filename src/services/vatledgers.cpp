@@ -1,10 +1,13 @@
-// The VAT ledgers, the VIES rows, the return and the ledger check of a month.
+// The VAT ledgers, the VIES rows, the return with the split of its result, and the ledger check of a month.
 
 #include "vat.h"
 
+#include "core/access.h"
+#include "core/audit.h"
 #include "core/doctypes.h"
 #include "core/document.h"
 #include "core/sharedtexts.h"
+#include "services/support.h"
 
 #include <QHash>
 #include <QStringList>
@@ -40,7 +43,8 @@ Catalogue catalogue(const VatService &vat)
     return deals;
 }
 
-// The posted VAT documents of the month in date, id and entry order.
+// The posted VAT documents of the month in date, id and entry order; a supplier's note shows its own date, the
+// document's being the day it came.
 QList<VatDoc> load(const Database &db, int year, int month)
 {
     QList<VatDoc> docs;
@@ -51,12 +55,14 @@ QList<VatDoc> load(const Database &db, int year, int month)
         QStringLiteral(
             "SELECT d.id, d.type_code, d.kind, COALESCE(CASE WHEN v.doc_code IN ('91', '92', '93', '94') THEN "
             "(SELECT r.number FROM documents r WHERE r.id = d.related_doc_id) WHEN v.doc_code = '07' THEN d.note_reason "
-            "END, d.number, ''), d.doc_date, d.basis, COALESCE(p.name, d.partner_label, ''), COALESCE(p.vat_number, ''), "
+            "END, d.number, ''), CASE WHEN d.type_code IN (?, ?) THEN COALESCE(d.tax_event_date, d.doc_date) "
+            "ELSE d.doc_date END, d.basis, COALESCE(p.name, d.partner_label, ''), COALESCE(p.vat_number, ''), "
             "COALESCE(p.eik, ''), d.storno_of IS NOT NULL, v.deal_code, v.base_cents, v.vat_cents, v.rate_micros, "
             "v.deductible_cents, COALESCE(v.doc_code, ''), v.in_return "
             "FROM vat_entries v JOIN documents d ON d.id = v.document_id LEFT JOIN partners p ON p.id = d.partner_id "
             "WHERE v.period = ? AND d.status = ? ORDER BY d.doc_date, d.id, v.id"),
-        {ym(year, month), docstatus::Posted}, [&](const SqlRow &q) {
+        {doctype::ReceivedCreditNote, doctype::ReceivedDebitNote, ym(year, month), docstatus::Posted},
+        [&](const SqlRow &q) {
             const qint64 id = q.integer(0);
             if (docs.isEmpty() || docs.last().id != id) {
                 VatDoc doc;
@@ -102,9 +108,9 @@ VatLedgerRow rowFor(const VatDoc &doc)
     if (row.docCode.isEmpty()) {
         if (doc.kind == dockind::Vop)
             row.docCode = QStringLiteral("09");
-        else if (doc.typeCode == doctype::DebitNote)
+        else if (doc.typeCode == doctype::DebitNote || doc.typeCode == doctype::ReceivedDebitNote)
             row.docCode = QStringLiteral("02");
-        else if (doc.storno || doc.typeCode == doctype::CreditNote)
+        else if (doc.storno || doc.typeCode == doctype::CreditNote || doc.typeCode == doctype::ReceivedCreditNote)
             row.docCode = QStringLiteral("03");
         else
             row.docCode = QStringLiteral("01");
@@ -218,6 +224,42 @@ Money declaredTurnover(const Database &db, const QString &column, const QString 
                      .toLongLong()};
 }
 
+// The cells a month's result is split into, in the order of the return.
+constexpr const char *SplitCells[] = {"70", "71", "80", "81", "82"};
+
+// Cells 70 to 82 of a return whose cells 50 and 60 are set: the split made by hand while it fits them, else the
+// usual one, the tax to pay paid (71) and the tax to refund carried forward under art. 92(1) (80).
+void splitOf(const Database &db, VatReturn &r)
+{
+    QMap<QString, Money> &c = r.cells;
+    const Money pay = c.value(QStringLiteral("50"));
+    const Money refund = c.value(QStringLiteral("60"));
+    for (const char *code : SplitCells)
+        c[QLatin1String(code)] = Money{};
+    c[QStringLiteral("71")] = pay;
+    c[QStringLiteral("80")] = refund;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT cell70_cents, cell71_cents, cell80_cents, cell81_cents, cell82_cents "
+                                         "FROM vat_periods WHERE year = ? AND month = ? AND cell70_cents IS NOT NULL"),
+                          {r.year, r.month});
+    if (!q.next())
+        return;
+    QMap<QString, Money> byHand;
+    for (int i = 0; i < 5; ++i)
+        byHand[QLatin1String(SplitCells[i])] = Money{q.value(i).toLongLong()};
+    const Money paid = byHand.value(QStringLiteral("70")) + byHand.value(QStringLiteral("71"));
+    const Money refunded =
+        byHand.value(QStringLiteral("80")) + byHand.value(QStringLiteral("81")) + byHand.value(QStringLiteral("82"));
+    if (paid != pay || refunded != refund) {
+        r.staleSplit = QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне %1 EUR и за възстановяване "
+                                      "%2 EUR, а сега е %3 EUR и %4 EUR: разпределете го отново.")
+                           .arg(paid.toString(), refunded.toString(), pay.toString(), refund.toString());
+        return;
+    }
+    for (auto it = byHand.cbegin(); it != byHand.cend(); ++it)
+        c[it.key()] = it.value();
+    r.splitByHand = true;
+}
+
 } // namespace
 
 VatLedger VatService::salesLedger(int year, int month) const
@@ -306,7 +348,48 @@ VatFiling VatService::books(int year, int month) const
     c[QStringLiteral("40")] = credit;
     c[QStringLiteral("50")] = charged > credit ? charged - credit : Money{};
     c[QStringLiteral("60")] = credit > charged ? credit - charged : Money{};
+    splitOf(db, r);
     return result;
+}
+
+OpResult VatService::splitResult(int year, int month, const QMap<QString, Money> &cells, const QString &login) const
+{
+    return transact(db, [&]() -> OpResult {
+        const QString refusal = access::denied(db, login, rights::VatPost);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        if (!QDate(year, month, 1).isValid())
+            return fail(QStringLiteral("Невалиден период."));
+        const QString label = QStringLiteral("%1.%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+        if (isFiled(year, month))
+            return fail(QStringLiteral("Данъчният период %1 е подаден в НАП.").arg(label));
+        const VatReturn r = vatReturn(year, month);
+        const auto value = [&](const char *code) { return cells.value(QLatin1String(code)); };
+        for (const char *code : SplitCells) {
+            if (value(code).cents < 0)
+                return fail(QStringLiteral("Сумата в клетка %1 не може да е отрицателна.").arg(QLatin1String(code)));
+        }
+        const Money pay = r.cell(QStringLiteral("50"));
+        const Money refund = r.cell(QStringLiteral("60"));
+        if (value("70") + value("71") != pay)
+            return fail(QStringLiteral("Клетки 70 и 71 трябва да дават заедно клетка 50: %1 EUR.").arg(pay.toString()));
+        if (value("80") + value("81") + value("82") != refund)
+            return fail(QStringLiteral("Клетки 80, 81 и 82 трябва да дават заедно клетка 60: %1 EUR.")
+                            .arg(refund.toString()));
+        db.exec(QStringLiteral("INSERT INTO vat_periods (year, month, cell70_cents, cell71_cents, cell80_cents, "
+                               "cell81_cents, cell82_cents) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (year, month) DO "
+                               "UPDATE SET cell70_cents = excluded.cell70_cents, cell71_cents = excluded.cell71_cents, "
+                               "cell80_cents = excluded.cell80_cents, cell81_cents = excluded.cell81_cents, "
+                               "cell82_cents = excluded.cell82_cents"),
+                {year, month, value("70").cents, value("71").cents, value("80").cents, value("81").cents,
+                 value("82").cents});
+        writeAudit(db, login,
+                   QStringLiteral("Резултатът по ЗДДС за %1 е разпределен: клетка 70 %2, 71 %3, 80 %4, 81 %5, 82 %6")
+                       .arg(label, value("70").toString(), value("71").toString(), value("80").toString(),
+                            value("81").toString(), value("82").toString()),
+                   QStringLiteral("vat_period"), 0);
+        return OpResult{0, QString()};
+    });
 }
 
 VatCheck VatService::check(int year, int month) const

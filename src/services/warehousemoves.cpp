@@ -8,6 +8,7 @@
 #include "core/sqlvalues.h"
 #include "core/statementcache.h"
 #include "stock.h"
+#include "stocklayers.h"
 #include "support.h"
 #include "warehousingparts.h"
 
@@ -373,43 +374,15 @@ OpResult Warehousing::spreadCosts(qint64 costDocumentId, qint64 deliveryDocument
         if (amount <= 0)
             return fail(QStringLiteral("По %1 няма стойност по сметката на стоките, която да не е разпределена.")
                             .arg(cost->reference()));
-        struct Target {
-            qint64 moveId;
-            qint64 itemId;
-            qint64 lotId;
-            qint64 quantity;
-            qint64 value;
-        };
-        QList<Target> targets;
-        qint64 base = 0;
-        db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
-                               "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
-                {deliveryDocumentId}, [&](const SqlRow &q) {
-                    targets.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
-                    base += byQuantity ? q.integer(3) : q.integer(4);
-                });
-        if (targets.isEmpty() || base <= 0)
-            return fail(QStringLiteral("По %1 няма заприходени стоки.").arg(delivery->reference()));
-
-        const QString note = QStringLiteral("%1 към %2").arg(cost->reference(), delivery->reference());
-        qint64 rest = amount;
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            const Target &t = targets[i];
-            const qint64 share =
-                i + 1 < targets.size() ? mulDivRound(amount, byQuantity ? t.quantity : t.value, base) : rest;
-            rest -= share;
-            if (share == 0)
-                continue;
-            db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
-                                   "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {t.itemId, idOrNull(t.lotId), t.moveId, costDocumentId, isoDate(cost->date), share,
-                     stockadjust::Landed, note});
-        }
+        qint64 receipts = 0;
+        const QString unspread = spreadOnDelivery(db, user, amount, *cost, *delivery, byQuantity, &receipts);
+        if (!unspread.isEmpty())
+            return fail(unspread);
         writeAudit(db, user,
                    QStringLiteral("Разходи %1 от %2 разпределени върху стоките по %3")
                        .arg(Money{amount}.toString(), cost->reference(), delivery->reference()),
                    QStringLiteral("stock_adjustment"), costDocumentId);
-        return OpResult{qint64(targets.size()), {}};
+        return OpResult{receipts, {}};
     });
 }
 

@@ -74,7 +74,7 @@ DomainForms payrollForms();
 DomainForms declarationSplitForms();
 // Price lists and their prices; the delivery, invoice and advance invoice of a trade document.
 DomainForms tradeForms();
-// The credit or debit note with chosen lines to a posted sales invoice.
+// The credit or debit note with chosen lines to a posted sales invoice; a supplier's note to a purchase invoice.
 DomainForms noteForms();
 // Loan contracts, their drawdown, instalments and rate changes; deferrals and accruals.
 DomainForms loanForms();

@@ -1,8 +1,9 @@
-// The credit or debit note with chosen lines to a posted sales invoice.
+// The credit or debit note with chosen lines to a posted sales invoice, and a supplier's note to a purchase invoice.
 
 #include "ui/formkinds.h"
 
 #include "core/access.h"
+#include "core/doctypes.h"
 #include "core/documentrepository.h"
 #include "services/documents.h"
 
@@ -128,11 +129,91 @@ QVariantMap noteSubmit(const Env &env, const QString &arg, const QVariantMap &va
     return answer;
 }
 
+// A supplier's credit or debit note to a posted purchase invoice, by the change of its base.
+QVariantMap receivedForm(const Env &env, const QString &arg)
+{
+    const bool credit = isCredit(arg);
+    const qint64 id = invoiceOf(arg);
+    const std::optional<Document> invoice = id > 0 ? DocumentRepository(env.db).load(id) : std::nullopt;
+    if (!invoice || invoice->typeCode != doctype::PurchaseInvoice || !invoice->posted)
+        return {};
+    QVariantList accounts;
+    QStringList seen;
+    const PostingAccounts posting = noteAccounts();
+    for (const EntryLine &l : invoice->lines) {
+        if (l.debit == posting.inputVat || seen.contains(l.debit))
+            continue;
+        seen << l.debit;
+        accounts << option(l.debit, l.debit);
+    }
+    const Money open = DocumentService(env.db, QString(), noteAccounts()).invoiceBalance(id);
+    const QVariantList rates{option(QStringLiteral("20"), QStringLiteral("20 %")),
+                             option(QStringLiteral("9"), QStringLiteral("9 %")),
+                             option(QStringLiteral("0"), QStringLiteral("0 %"))};
+    const QString day = dateText(std::max(env.workingDate(), invoice->date));
+    const QString currency = invoice->extras.inCurrency() ? invoice->extras.currency : QStringLiteral("EUR");
+    return describe(
+        QStringLiteral("Получено %1 към %2")
+            .arg(credit ? QStringLiteral("кредитно известие") : QStringLiteral("дебитно известие"), invoice->reference()),
+        QStringLiteral("от фактурата остават %1 EUR · ДДС влиза в месеца на получаване, а стойността на заприходените "
+                       "по фактурата стоки се променя")
+            .arg(open.toString()),
+        QStringLiteral("Въведи"),
+        {half(QStringLiteral("number"), QStringLiteral("Номер на известието"), QString()),
+         dateField(QStringLiteral("issued"), QStringLiteral("Дата на известието"), day),
+         dateField(QStringLiteral("received"), QStringLiteral("Получено на"), day),
+         half(QStringLiteral("rate"), QStringLiteral("Ставка на ДДС"),
+              invoice->vatRate ? invoice->vatRate->toString() : QStringLiteral("20"), FieldType::Combo, rates),
+         half(QStringLiteral("base"),
+              QStringLiteral("%1 на основата, %2")
+                  .arg(credit ? QStringLiteral("Намаление") : QStringLiteral("Увеличение"), currency),
+              QString()),
+         half(QStringLiteral("account"), QStringLiteral("Сметка"), seen.isEmpty() ? QString() : seen.first(),
+              FieldType::Combo, accounts),
+         field(QStringLiteral("reason"), QStringLiteral("Основание за известието"), QString())});
+}
+
+QVariantMap receivedSubmit(const Env &env, const QString &arg, const QVariantMap &values)
+{
+    ReceivedNote note;
+    note.credit = isCredit(arg);
+    note.number = text(values, QStringLiteral("number"));
+    for (const auto &[key, subject] : {std::pair{"issued", "Датата на известието"}, std::pair{"received", "Датата на получаване"}}) {
+        const QString refusal = dateRefusal(text(values, QLatin1String(key)), QString::fromUtf8(subject),
+                                            QStringLiteral("Въведете датите във вида дд.мм.гггг."));
+        if (!refusal.isEmpty())
+            return error(refusal);
+    }
+    note.issued = dateValue(values, QStringLiteral("issued"));
+    note.received = dateValue(values, QStringLiteral("received"));
+    if (const QString refusal = amountRefusal(text(values, QStringLiteral("base")), QStringLiteral("Сумата"));
+        !refusal.isEmpty())
+        return error(refusal);
+    const std::optional<Money> base = moneyOrZero(values, QStringLiteral("base"));
+    const std::optional<Decimal> rate = decimalValue(values, QStringLiteral("rate"));
+    if (!base || !rate)
+        return error(QStringLiteral("Невалидна сума или ставка."));
+    note.base = *base;
+    note.rate = *rate;
+    note.account = text(values, QStringLiteral("account"));
+    note.reason = text(values, QStringLiteral("reason"));
+    const OpResult r = DocumentService(env.db, env.user, noteAccounts()).receivedNote(invoiceOf(arg), note);
+    const QString message = QStringLiteral("%1 № %2 е въведено%3.")
+                                .arg(note.credit ? QStringLiteral("Кредитното известие") : QStringLiteral("Дебитното известие"),
+                                     note.number.trimmed(), datedIn(note.received, env.period));
+    QVariantMap answer = done(env, r, message);
+    if (r.ok())
+        answer[QStringLiteral("id")] = r.id;
+    return answer;
+}
+
 } // namespace
 
 DomainForms noteForms()
 {
-    return {"trade", {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}}}};
+    return {"trade",
+            {{QStringLiteral("note"), noteForm, noteSubmit, {rights::SalesView, rights::BuyView}},
+             {QStringLiteral("receivednote"), receivedForm, receivedSubmit, {rights::BuyPost}}}};
 }
 
 } // namespace tuvel::forms

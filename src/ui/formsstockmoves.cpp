@@ -106,7 +106,8 @@ QVariantMap stockCostsForm(const Env &env, const QString &)
     };
     return describe(title,
                     QStringLiteral("транспорт, мито и други разходи, осчетоводени по сметката на стоките, се разпределят "
-                                   "върху стоките от доставката и влизат в отчетната им стойност"),
+                                   "върху стоките от доставката и влизат в отчетната им стойност; делът на вече "
+                                   "изписаните стоки отива със сметката, по която са изписани"),
                     QStringLiteral("Разпредели"),
                     {field(QStringLiteral("cost"), QStringLiteral("Документ с разходите"), first(costs),
                            FieldType::Combo, costs),
@@ -206,7 +207,8 @@ QVariantMap stockDownForm(const Env &env, const QString &)
     const Choices c(env);
     return describe(QStringLiteral("Обезценка на стока"),
                     QStringLiteral("намалява стойността на наличното до нетната реализируема стойност: Дт сметката за "
-                                   "разхода / Кт сметката на стоката; количеството не се променя"),
+                                   "разхода / Кт сметката на стоката; количеството не се променя, а при FIFO "
+                                   "обезценката се разпределя между наличните доставки според стойността им"),
                     QStringLiteral("Създай ордера"),
                     {c.item(), halfText(QStringLiteral("amount"), QStringLiteral("Сума на обезценката, EUR")),
                      defaultDateField(env, QStringLiteral("date"), QStringLiteral("Дата")),

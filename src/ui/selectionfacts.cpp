@@ -20,6 +20,7 @@ SelectionFacts selectionFacts(const Database &db, qint64 documentId)
         facts.sale = doc->kind == DocKind::Sell;
         facts.einvoice = facts.sale && doc->posted && !doc->hasStorno
                          && (doc->stornoOf == 0 || doc->typeCode == doctype::CreditNote);
+        facts.purchaseInvoice = doc->typeCode == doctype::PurchaseInvoice;
         facts.reference = doc->reference();
     } catch (const DbError &) {
         return SelectionFacts();

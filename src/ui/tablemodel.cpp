@@ -611,7 +611,7 @@ bool TableModel::open(int row)
 
 void TableModel::updateSelection()
 {
-    draft_ = canStorno_ = canClone_ = sale_ = einvoice_ = false;
+    draft_ = canStorno_ = canClone_ = sale_ = einvoice_ = purchase_ = false;
     reference_.clear();
     const AppController *session = AppController::instance();
     if (selectedId_ > 0 && session && session->database()) {
@@ -623,6 +623,7 @@ void TableModel::updateSelection()
         canClone_ = facts.canClone;
         sale_ = facts.sale;
         einvoice_ = facts.einvoice;
+        purchase_ = facts.purchaseInvoice;
         reference_ = facts.reference;
     }
     emit selectionChanged();

@@ -36,6 +36,7 @@ class TableModel : public QAbstractListModel {
     Q_PROPERTY(bool selectionCanClone READ selectionCanClone NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsPostedSale READ selectionIsPostedSale NOTIFY selectionChanged)
     Q_PROPERTY(bool selectionIsEInvoice READ selectionIsEInvoice NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectionIsPostedPurchase READ selectionIsPostedPurchase NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionReference READ selectionReference NOTIFY selectionChanged)
     Q_PROPERTY(QString rangeMode READ rangeMode NOTIFY rangeChanged)
     Q_PROPERTY(QString rangeLabel READ rangeLabel NOTIFY rangeChanged)
@@ -110,6 +111,8 @@ public:
     bool selectionCanClone() const { return canClone_; }
     bool selectionIsPostedSale() const { return canStorno_ && sale_; }
     bool selectionIsEInvoice() const { return einvoice_; }
+    // A posted purchase invoice, not reversed: a supplier's note may be entered to it.
+    bool selectionIsPostedPurchase() const { return canStorno_ && purchase_; }
     QString selectionReference() const { return reference_; }
 
     QString rangeMode() const { return rangeMode_; }
@@ -175,6 +178,7 @@ private:
     bool canClone_ = false;
     bool sale_ = false;
     bool einvoice_ = false;
+    bool purchase_ = false;
     QString reference_;
     QString rangeMode_ = QStringLiteral("month");
     QDate rangeFrom_;

@@ -64,6 +64,12 @@ bool writeNapFiles(AppController &app, const Database &db, const QString &folder
         }
     }
     const VatFiling books = vat.books(year, month);
+    // A split of the result made for another result is not filed in silence as the usual one.
+    if (!books.vatReturn.staleSplit.isEmpty()) {
+        app.notifyError(books.vatReturn.staleSplit
+                        + QStringLiteral(" Отворете „ДДС › Справка-декларация › Разпредели резултата“."));
+        return false;
+    }
     const NapFiles files = buildNapFiles(header, books.vatReturn, books.sales, books.purchases, vies);
     if (!files.problem.isEmpty()) {
         app.notifyError(files.problem);

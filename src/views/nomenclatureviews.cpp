@@ -247,6 +247,8 @@ QString postingText(const QString &code)
     static const QHash<QString, QString> texts = {
         {doctype::SalesInvoice, QStringLiteral("Дт 411 · Кт 70х, 4532")},
         {doctype::CreditNote, QStringLiteral("като фактурата, със знак минус")},
+        {doctype::ReceivedCreditNote, QStringLiteral("като фактурата за покупка, със знак минус")},
+        {doctype::ReceivedDebitNote, QStringLiteral("като фактурата за покупка")},
         {doctype::PurchaseInvoice, QStringLiteral("Дт 30х, 60х, 4531 · Кт 401; правила по доставчик")},
         {doctype::ReverseCharge, QStringLiteral("Дт 30х и 4531 · Кт 401 и 4532")},
         {doctype::BankStatement, QStringLiteral("по фактури и правила за контиране")},

@@ -165,6 +165,15 @@ constexpr ReturnLine ReturnLines[] = {
     {ReturnLine::Section, "", "Раздел В · Резултат за периода"},
 };
 
+// How the result is split: the tax to pay set off or paid, the tax to refund by the way it comes back.
+const ReturnLine SplitLines[] = {
+    {ReturnLine::Plain, "70", "Данък за внасяне, приспаднат по чл. 92, ал. 1 ЗДДС"},
+    {ReturnLine::Plain, "71", "Данък за внасяне, внесен ефективно"},
+    {ReturnLine::Plain, "80", "Данък за възстановяване по чл. 92, ал. 1 ЗДДС"},
+    {ReturnLine::Plain, "81", "Данък за възстановяване по чл. 92, ал. 3 ЗДДС"},
+    {ReturnLine::Plain, "82", "Данък за възстановяване по чл. 92, ал. 4 ЗДДС"},
+};
+
 Row cellRow(const QString &code, const QString &label, Money value, bool strong)
 {
     Row r;
@@ -194,11 +203,16 @@ Table declaration(const Context &ctx)
         t.subtitle += QStringLiteral(" · ") + vat.filedNote(year, month);
     else if (!deadlines.isEmpty())
         t.subtitle += QStringLiteral(" · подаване до %1").arg(date(deadlines.first().date));
-    if (present("50") && pay.cents > 0)
+    // What is paid is the tax to pay less what is set off against tax to refund of earlier months (cell 70).
+    const Money paid = r.cell(QStringLiteral("71"));
+    if (present("71") && paid.cents > 0)
         t.buttons.append(HeaderButton{QStringLiteral("Нареди плащането"),
-                                      QStringLiteral("form:budgetpay:new:tax:%1:ДДС за %2").arg(pay.toString(), monthText),
+                                      QStringLiteral("form:budgetpay:new:tax:%1:ДДС за %2").arg(paid.toString(), monthText),
                                       false});
     t.buttons.append(HeaderButton{QStringLiteral("Видове сделки"), QStringLiteral("go:vat.r"), false});
+    if (!filed && (pay.cents > 0 || refund.cents > 0))
+        t.buttons.append(HeaderButton{QStringLiteral("Разпредели резултата"),
+                                      QStringLiteral("form:vatsplit:%1-%2").arg(year).arg(month), false});
     const QString filingKey = QStringLiteral("vat:filed:%1-%2:%3").arg(year).arg(month);
     t.buttons.append(filed ? HeaderButton{QStringLiteral("Отмени подаването"), filingKey.arg(0), false}
                            : HeaderButton{QStringLiteral("Отбележи като подадена"), filingKey.arg(1), true});
@@ -222,6 +236,14 @@ Table declaration(const Context &ctx)
         t.rows.append(cellRow(QStringLiteral("60"), QStringLiteral("ДДС за възстановяване"), refund, true));
     else
         t.rows.append(cellRow(QStringLiteral("50"), QStringLiteral("ДДС за внасяне"), pay, true));
+    for (const ReturnLine &line : SplitLines) {
+        const bool ofPay = line.code[0] == '7';
+        if ((ofPay ? pay : refund).cents > 0)
+            t.rows.append(cellRow(QLatin1String(line.code), QString::fromUtf8(line.label),
+                                  r.cell(QLatin1String(line.code)), false));
+    }
+    if (!r.staleSplit.isEmpty())
+        t.chips.append(Chip{r.staleSplit, true});
     t.chips.append(present("60") && refund.cents > 0 ? Chip{QStringLiteral("За възстановяване ") + refund.toString(), false}
                                                       : Chip{QStringLiteral("За внасяне ") + pay.toString(), false});
     return t;

@@ -553,7 +553,8 @@ void TestDocumentPosting::preview()
     QCOMPARE(shown(r), lines);
     in.partnerId = b.bgPlain;
     r = b.service().preview(in);
-    QCOMPARE(r.error, QStringLiteral("Изберете вид сделка по ЗДДС за този документ."));
+    QCOMPARE(r.error, QStringLiteral("„Вътреобщностно придобиване“ се въвежда с протокол по чл. 117 ЗДДС (вид документ "
+                                     "ПР): данъкът се самоначислява и влиза и в двата дневника."));
     QCOMPARE(shown(r), lines);
     QCOMPARE(r.total, Money{12000});
     QCOMPARE(b.content(), before);

@@ -191,12 +191,18 @@ void TestDocumentService::refusals_data()
     QTest::newRow("inactive account") << DocKind::Sell << "account 709" << "Ред 2: няма активна сметка 709.";
     QTest::newRow("group account") << DocKind::Sell << "account 70" << "Ред 2: няма активна сметка 70.";
     QTest::newRow("unknown account") << DocKind::Sell << "account 799" << "Ред 2: няма активна сметка 799.";
-    QTest::newRow("deal of another side") << DocKind::Sell << "deal ВОП"
+    QTest::newRow("deal of another side") << DocKind::Sell << "deal ПДК"
                                           << "Ред 2: изберете вид сделка по ЗДДС за този документ.";
+    QTest::newRow("protocol deal on a sale") << DocKind::Sell << "deal ВОП"
+                                             << "Ред 2: „Вътреобщностно придобиване“ се въвежда с протокол по чл. 117 "
+                                                "ЗДДС (вид документ ПР): данъкът се самоначислява и влиза и в двата "
+                                                "дневника.";
     QTest::newRow("sale deal on a protocol") << DocKind::Vop << "deal 20"
                                              << "Ред 2: изберете вид сделка по ЗДДС за този документ.";
-    QTest::newRow("protocol deal on a purchase") << DocKind::Buy << "deal ОН"
-                                                 << "Ред 2: изберете вид сделка по ЗДДС за този документ.";
+    QTest::newRow("protocol deal on a purchase")
+        << DocKind::Buy << "deal ОН"
+        << "Ред 2: „Получена доставка с обратно начисляване“ се въвежда с протокол по чл. 117 ЗДДС (вид документ "
+           "ПР): данъкът се самоначислява и влиза и в двата дневника.";
     QTest::newRow("inactive deal") << DocKind::Sell << "deal Д69"
                                    << "Ред 2: изберете вид сделка по ЗДДС за този документ.";
     QTest::newRow("unknown deal") << DocKind::Sell << "deal ZZ"

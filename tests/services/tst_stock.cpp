@@ -602,12 +602,12 @@ void TestStock::receiptsByDeal()
              QStringLiteral("1000:10000:receipt:1"));
     QCOMPARE(received(b.buy({{item, 2'000'000, 10000, 2000, QStringLiteral("ВОП")}}, Day, DocKind::Vop)),
              QStringLiteral("2000:10000:receipt:1"));
-    // Lot-tracked goods, services, quantities that round to nothing and lines without an item move nothing.
-    QCOMPARE(received(b.buy({{lots, 1'000'000, 500}, {transport, 1'000'000, 700}, {item, 400, 1}, {0, 1'000'000, 9}})),
-             QString());
-    // Half a thousandth rounds away from zero.
-    QCOMPARE(received(b.buy({{item, 1'000'500, 100}, {item, 1'000'499, 100}})),
-             QStringLiteral("1001:100:receipt:1 1000:100:receipt:1"));
+    // Lot-tracked goods, services and lines without an item move nothing.
+    QCOMPARE(received(b.buy({{lots, 1'000'000, 500}, {transport, 1'000'000, 700}, {0, 1'000'000, 9}})), QString());
+    // A quantity finer than the stock keeps (a draft from before goods were kept to thousandths) is not rounded.
+    QCOMPARE(b.post(DocKind::Buy, QStringLiteral("ФП"), Day, {{item, 1'000'500, 100}}).error,
+             QStringLiteral("Количеството на „Кафе“ е с повече от три знака след запетаята, а складът води стоките "
+                            "до хилядна от мярката."));
 }
 
 void TestStock::saleIssuesAndCostLines()
@@ -786,8 +786,9 @@ void TestStock::partialIssuesKeepEveryUnit_data()
     QTest::newRow("sevenths") << "average" << "7000:1000" << "1000000,1000000,1000000,1000000,1000000,1000000,1000000"
                               << "143,143,143,143,143,143,142";
     QTest::newRow("one thousandth first") << "average" << "1001:333" << "1000,500000,500000" << "0,167,166";
-    QTest::newRow("half thousandths round away") << "average" << "3000:100" << "1000500,999499,1000000"
-                                                 << "33,33,34";
+    // 100 × 1,001 ÷ 3 = 33,37 → 33; 67 × 0,999 ÷ 1,999 = 33,48 → 33; the last takes the 34 left.
+    QTest::newRow("a thousandth either side of a third") << "average" << "3000:100" << "1001000,999000,1000000"
+                                                         << "33,33,34";
     QTest::newRow("prime quantities") << "average" << "1009:99991,997:7" << "13000,1013000,980000" << "648,50498,48852";
     QTest::newRow("fifo, three layers") << "fifo" << "3000:100,7000:1000" << "2500000,2500000,5000000"
                                         << "83,303,714";

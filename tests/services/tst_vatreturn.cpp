@@ -2,6 +2,8 @@
 
 #include "services/vat.h"
 
+#include <algorithm>
+
 using namespace tuvel;
 using namespace tuvel::test;
 
@@ -21,10 +23,18 @@ QMap<QString, Money> cells(std::initializer_list<std::pair<const char *, qint64>
 {
     QMap<QString, Money> c;
     for (const char *code : {"01", "20", "11", "21", "12", "22", "23", "13", "24", "14", "15", "16", "17", "18", "19",
-                             "30", "31", "41", "32", "42", "43", "40", "50", "60"})
+                             "30", "31", "41", "32", "42", "43", "40", "50", "60", "70", "71", "80", "81", "82"})
         c.insert(QLatin1String(code), Money{});
     for (const auto &[code, value] : cents)
         c[QLatin1String(code)] = Money{value};
+    // Unless told otherwise, the usual split: the tax to pay paid, the tax to refund carried forward.
+    const auto given = [&](const char *code) {
+        return std::any_of(cents.begin(), cents.end(), [&](const auto &cell) { return qstrcmp(cell.first, code) == 0; });
+    };
+    if (!given("71"))
+        c[QStringLiteral("71")] = c.value(QStringLiteral("50"));
+    if (!given("80"))
+        c[QStringLiteral("80")] = c.value(QStringLiteral("60"));
     return c;
 }
 

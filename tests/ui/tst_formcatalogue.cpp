@@ -77,6 +77,12 @@ private:
                                         .toString();
             args << QStringLiteral("credit:") + invoice;
         }
+        if (kind == QLatin1String("receivednote")) {
+            const QString invoice = db.scalar(QStringLiteral("SELECT MIN(id) FROM documents WHERE type_code = 'ФП' "
+                                                             "AND status = 'posted'"))
+                                        .toString();
+            args << QStringLiteral("credit:") + invoice;
+        }
         if (kind == QLatin1String("att"))
             first(QStringLiteral("SELECT MIN(id) FROM attachments"));
         if (kind == QLatin1String("rate") || kind == QLatin1String("currency"))

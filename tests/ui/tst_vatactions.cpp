@@ -57,6 +57,8 @@ private slots:
     void checkVat();
     void reconciliation();
     void dealForm();
+    void splitForm();
+    void receivedNoteForm();
     void regimeForms();
 };
 
@@ -214,6 +216,74 @@ void TestVatActions::dealForm()
     QVERIFY(!answer.value(QStringLiteral("ok")).toBool());
     QCOMPARE(answer.value(QStringLiteral("error")).toString(),
              QStringLiteral("Продажба не може да стане покупка и обратно: изберете вид от същия дневник."));
+}
+
+// 50 = 147,00 (a sale of 1 000,00 + 200,00, a purchase of 265,00 + 53,00) split by hand into 100,00 set off and
+// 47,00 paid, written in DEKLAR.TXT; once the result changes, the files are refused until it is split again.
+void TestVatActions::splitForm()
+{
+    JournalSession s;
+    s.post(sale(s.bgWithVat, 1'000'000'000, Rate20));
+    DocumentInput bought = PostBooks::single(QStringLiteral("ФП"), s.bgWithVat, QStringLiteral("602"), 26500,
+                                             QStringLiteral("Д-1"));
+    s.post(bought);
+    Forms forms;
+    const QString key = QStringLiteral("vatsplit:2026-3");
+    const QVariantMap form = forms.form(key);
+    QCOMPARE(form.value(QStringLiteral("subtitle")).toString(),
+             QStringLiteral("ДДС за внасяне (клетка 50) 147,00 EUR = клетка 70 + клетка 71"));
+    QStringList fields;
+    for (const QVariant &f : form.value(QStringLiteral("fields")).toList())
+        fields << f.toMap().value(QStringLiteral("key")).toString() + QLatin1Char('=')
+                      + f.toMap().value(QStringLiteral("value")).toString();
+    QCOMPARE(fields, (QStringList{"70=0,00", "71=147,00"}));
+    QVariantMap answer = forms.submit(key, {{QStringLiteral("70"), QStringLiteral("100")}, {QStringLiteral("71"), QStringLiteral("4,70")}});
+    QCOMPARE(answer.value(QStringLiteral("error")).toString(),
+             QStringLiteral("Клетки 70 и 71 трябва да дават заедно клетка 50: 147,00 EUR."));
+    answer = forms.submit(key, {{QStringLiteral("70"), QStringLiteral("100")}, {QStringLiteral("71"), QStringLiteral("47")}});
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+
+    VatActions vatActions;
+    Folder folder;
+    QVERIFY(vatActions.exportNapFiles(folder.url()));
+    QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(515, 30), QByteArray("         100.00          47.00"));
+
+    s.post(sale(s.bgWithVat, 50'000'000, Rate20));
+    Toasts said(s.app);
+    QVERIFY(!vatActions.exportNapFiles(folder.url()));
+    QCOMPARE(said.events, QStringList{QStringLiteral("error:Резултатът е разпределен в клетки 70–82 за внасяне 147,00 EUR и "
+                                                     "за възстановяване 0,00 EUR, а сега е 157,00 EUR и 0,00 EUR: "
+                                                     "разпределете го отново. Отворете „ДДС › Справка-декларация › "
+                                                     "Разпредели резултата“.")});
+    QCOMPARE(folder.read(QStringLiteral("DEKLAR.TXT")).mid(515, 30), QByteArray("         100.00          47.00"));
+    QVERIFY(forms.form(QStringLiteral("vatsplit:2026-13")).isEmpty());
+}
+
+// A supplier's credit note entered from its form: the invoice's account and rate, the VAT in the month received.
+void TestVatActions::receivedNoteForm()
+{
+    JournalSession s;
+    DocumentInput bought = PostBooks::single(QStringLiteral("ФП"), s.bgWithVat, QStringLiteral("602"), 100000,
+                                             QStringLiteral("Д-1"));
+    bought.date = QDate(2026, 3, 2);
+    const qint64 invoice = s.post(bought);
+    Forms forms;
+    const QString key = QStringLiteral("receivednote:credit:%1").arg(invoice);
+    const QVariantMap form = forms.form(key);
+    QCOMPARE(form.value(QStringLiteral("title")).toString(), QStringLiteral("Получено кредитно известие към ФП Д-1"));
+    QVERIFY(forms.form(QStringLiteral("receivednote:credit:%1").arg(s.post(sale(s.bgWithVat, 1'000'000, Rate20)))).isEmpty());
+    const QVariantMap answer = forms.submit(key, {{QStringLiteral("number"), QStringLiteral("К-5")},
+                                                  {QStringLiteral("issued"), QStringLiteral("04.03.2026")},
+                                                  {QStringLiteral("received"), QStringLiteral("05.03.2026")},
+                                                  {QStringLiteral("rate"), QStringLiteral("20")},
+                                                  {QStringLiteral("base"), QStringLiteral("300")},
+                                                  {QStringLiteral("account"), QStringLiteral("602")},
+                                                  {QStringLiteral("reason"), QStringLiteral("отстъпка")}});
+    QVERIFY2(answer.value(QStringLiteral("ok")).toBool(), qPrintable(answer.value(QStringLiteral("error")).toString()));
+    QVERIFY(answer.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("Кредитното известие № К-5 е въведено")));
+    const VatReturn r = VatService{*s.db, {}}.vatReturn(2026, 3);
+    QCOMPARE(r.cell(QStringLiteral("31")), Money{100000 - 30000});
+    QCOMPARE(r.cell(QStringLiteral("41")), Money{20000 - 6000});
 }
 
 // The customs, coefficient and annual-adjustment forms, read and submitted.

@@ -199,9 +199,13 @@ void TestVatViews::returnToPay()
         codes << r.cells.first().text;
     // The optional cells 17 and 19 show as they are not zero, also when negative.
     QCOMPARE(codes, (QStringList{"", "01", "11", "21", "12", "22", "13", "24", "14", "15", "17", "19", "20", "", "30",
-                                 "31", "41", "40", "", "50"}));
+                                 "31", "41", "40", "", "50", "70", "71"}));
     QCOMPARE(texts(t.rows.at(11)).last(), Minus + "7,00");
-    QCOMPARE(texts(t.rows.last()), (QStringList{"50", "ДДС за внасяне", amount}));
+    QCOMPARE(texts(t.rows.at(19)), (QStringList{"50", "ДДС за внасяне", amount}));
+    // By default the whole tax to pay is paid.
+    QCOMPARE(texts(t.rows.at(20)), (QStringList{"70", "Данък за внасяне, приспаднат по чл. 92, ал. 1 ЗДДС", "0,00"}));
+    QCOMPARE(texts(t.rows.last()), (QStringList{"71", "Данък за внасяне, внесен ефективно", amount}));
+    QCOMPARE(buttons(t).at(2), QStringLiteral("Разпредели резултата=form:vatsplit:2026-3"));
     QCOMPARE(t.chips.first().text, "За внасяне " + amount);
 }
 
@@ -210,9 +214,12 @@ void TestVatViews::returnToRefund()
     VatViewBooks b;
     b.posted({entry(QStringLiteral("ПДК"), 10000, 2000)});
     const views::Table t = b.view(QStringLiteral("vat.d"));
-    QCOMPARE(texts(t.rows.last()), (QStringList{"60", "ДДС за възстановяване", "20,00"}));
+    QCOMPARE(texts(t.rows.at(t.rows.size() - 4)), (QStringList{"60", "ДДС за възстановяване", "20,00"}));
+    QCOMPARE(texts(t.rows.at(t.rows.size() - 3)), (QStringList{"80", "Данък за възстановяване по чл. 92, ал. 1 ЗДДС", "20,00"}));
+    QCOMPARE(texts(t.rows.last()), (QStringList{"82", "Данък за възстановяване по чл. 92, ал. 4 ЗДДС", "0,00"}));
     QCOMPARE(t.chips.first().text, QStringLiteral("За възстановяване 20,00"));
-    QCOMPARE(buttons(t).size(), 2);
+    QCOMPARE(buttons(t), (QStringList{"Видове сделки=go:vat.r", "Разпредели резултата=form:vatsplit:2026-3",
+                                      "Отбележи като подадена=vat:filed:2026-3:1!"}));
 }
 
 void TestVatViews::filedMonth()

@@ -1,0 +1,212 @@
+#include "documents.h"
+
+#include "core/audit.h"
+#include "core/doctypes.h"
+#include "services/chart.h"
+#include "services/documentparts.h"
+#include "services/stock.h"
+#include "services/stocklayers.h"
+#include "services/support.h"
+
+// The credit and debit notes a supplier sends to a posted purchase invoice, entered by their amount.
+
+namespace tuvel {
+
+using namespace documentparts;
+
+namespace {
+
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+// The posted purchase invoice a supplier's note corrects; empty, or the refusal.
+QString purchaseFor(const DocumentService &service, qint64 invoiceId, std::optional<Document> &invoice)
+{
+    const QString onlyPurchases = QStringLiteral("Полученото известие се въвежда към фактура за покупка.");
+    const QString refusal = loadFor(service, invoiceId, rights::DocumentOp::Post, invoice, onlyPurchases);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (invoice->typeCode != doctype::PurchaseInvoice || invoice->stornoOf > 0)
+        return onlyPurchases;
+    if (!invoice->posted)
+        return QStringLiteral("Фактурата не е осчетоводена.");
+    if (invoice->hasStorno)
+        return QStringLiteral("Фактурата е сторнирана изцяло.");
+    return {};
+}
+
+// The checks of the note's own fields; empty, or the refusal.
+QString noteRefusal(const DocumentService &service, const Document &invoice, const ReceivedNote &note)
+{
+    if (note.number.trimmed().isEmpty())
+        return QStringLiteral("Въведете номера на известието.");
+    if (!note.issued.isValid() || !note.received.isValid())
+        return QStringLiteral("Въведете датата на известието и датата, на която е получено.");
+    if (note.issued < invoice.date)
+        return QStringLiteral("Известието не може да е с дата преди фактурата.");
+    if (note.received < note.issued)
+        return QStringLiteral("Известието не може да е получено преди датата си.");
+    if (const QString closed = service.checkDate(note.received); !closed.isEmpty())
+        return closed;
+    if (note.reason.simplified().isEmpty())
+        return QStringLiteral("Въведете основанието за издаване на известието.");
+    if (note.base.cents < 1)
+        return QStringLiteral("Въведете с колко се променя данъчната основа, сума по-голяма от нула.");
+    if (!withinAmountBound(note.base.cents))
+        return amountBoundRefusal(note.base);
+    return {};
+}
+
+// The VAT deal of the invoice for the rate: that of its entry of the rate, else of its first entry.
+QString dealOf(const QList<VatEntry> &entries, const Decimal &rate)
+{
+    for (const VatEntry &e : entries) {
+        if (e.rate == rate)
+            return e.dealCode;
+    }
+    return entries.isEmpty() ? QString() : entries.first().dealCode;
+}
+
+// The invoice's account of the tax base: its first journal line's debit.
+QString baseAccountOf(const Document &invoice)
+{
+    return invoice.lines.isEmpty() ? QString() : invoice.lines.first().debit;
+}
+
+QList<EntryLine> negatedLines(const QList<EntryLine> &lines, const QString &prefix)
+{
+    QList<EntryLine> result;
+    for (EntryLine l : lines) {
+        l.amount = -l.amount;
+        l.note = prefix + l.note;
+        result.append(std::move(l));
+    }
+    return result;
+}
+
+} // namespace
+
+OpResult DocumentService::receivedNote(qint64 invoiceId, const ReceivedNote &note)
+{
+    const QString typeCode = note.credit ? doctype::ReceivedCreditNote : doctype::ReceivedDebitNote;
+    const QString typeName = note.credit ? QStringLiteral("Кредитно известие") : QStringLiteral("Дебитно известие");
+    return transact(database, [&]() -> OpResult {
+        // The write lock first: the invoice's balance checked below stays what it is until the note is posted.
+        std::optional<Document> invoice;
+        QString refusal = purchaseFor(*this, invoiceId, invoice);
+        if (refusal.isEmpty())
+            refusal = noteRefusal(*this, *invoice, note);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const std::optional<DocType> type = repository.docType(typeCode);
+        if (!type)
+            return fail(QStringLiteral("Липсва вид документ „%1“.").arg(typeName));
+        const QString number = note.number.trimmed();
+        if (duplicatesChecked() && repository.isDuplicate(type->code, invoice->partnerId, number, 0))
+            return fail(QStringLiteral("Вече има известие с този номер от същия доставчик."));
+        const VatService vat{database, user};
+        const QString period = vat.reportingPeriod(note.received, true);
+        if (period.isEmpty())
+            return fail(QStringLiteral("ДДС за %1 и за следващите дванадесет месеца е подаден в НАП.")
+                            .arg(note.received.toString(QStringLiteral("MM.yyyy"))));
+
+        // The change of the base, with its VAT and credit as the invoice's deal gives them.
+        DocumentInput input;
+        input.typeCode = typeCode;
+        input.date = note.received;
+        input.partnerId = invoice->partnerId;
+        input.extras.currency = invoice->extras.currency;
+        input.extras.fxRate = invoice->extras.fxRate;
+        input.deal = dealOf(vat.entries(invoice->id), note.rate);
+        PostingInput posting;
+        posting.kind = DocKind::Buy;
+        posting.account = note.account.isEmpty() ? baseAccountOf(*invoice) : note.account;
+        posting.vatRate = note.rate;
+        const bool foreign = foreignAt(input.extras);
+        posting.base = foreign ? eurFromCurrency(note.base, input.extras.fxRate) : note.base;
+        if (!accountExists(database, posting.account, true))
+            return fail(QStringLiteral("Няма активна сметка %1.").arg(posting.account));
+        QString deal;
+        refusal = applyVatDeal(input, dockind::Buy, posting, &deal);
+        if (!refusal.isEmpty())
+            return fail(refusal);
+        const bool partial = posting.creditCoefficient.micros != 1'000'000;
+        const PostingResult built = engine.build(posting);
+        if (!built.error.isEmpty())
+            return fail(built.error);
+        const qint64 sign = note.credit ? -1 : 1;
+        const Money base = Money{sign * built.base->cents};
+        const Money tax = Money{sign * built.vat.value_or(Money{}).cents};
+        if (note.credit) {
+            const Money balance = invoiceBalance(invoice->id);
+            if (balance < -(base + tax))
+                return fail(QStringLiteral("Известието е за %1 EUR, а от фактурата остават %2 EUR.")
+                                .arg((-(base + tax)).toString(), balance.toString()));
+        }
+
+        Document doc;
+        doc.typeCode = type->code;
+        doc.kind = DocKind::Buy;
+        doc.number = number;
+        doc.date = note.received;
+        doc.partnerId = invoice->partnerId;
+        doc.partnerName = invoice->partnerName;
+        doc.basis = QStringLiteral("%1 № %2 от %3 към ф-ра %4 от %5")
+                        .arg(typeName, number, note.issued.toString(DateFormat), invoice->number,
+                             invoice->date.toString(DateFormat));
+        if (!note.credit) {
+            const qint64 days = invoice->dueDate.isValid() ? invoice->date.daysTo(invoice->dueDate) : 30;
+            doc.dueDate = note.received.addDays(days);
+        }
+        doc.vatBase = base;
+        doc.vatAmount = tax;
+        doc.vatRate = built.vatRate;
+        doc.lines = note.credit ? negatedLines(built.lines, typeName + QStringLiteral(": ")) : built.lines;
+        doc.extras.taxEventDate = note.issued;
+        doc.extras.relatedDocId = invoice->id;
+        doc.extras.noteReason = note.reason.simplified();
+        if (foreign) {
+            doc.extras.currency = invoice->extras.currency;
+            doc.extras.fxRate = invoice->extras.fxRate;
+            doc.extras.fxBase = Money{sign * note.base.cents};
+            doc.extras.fxVat = tax.cents != 0 ? Money{sign * note.base.percent(posting.vatRate).cents} : Money{};
+            markCurrency(doc);
+        }
+
+        doc.id = repository.insertDraft(doc);
+        repository.saveExtras(doc.id, doc.extras);
+        stampCreator(doc.id);
+        VatEntry entry;
+        entry.dealCode = deal;
+        entry.base = base;
+        entry.vat = tax;
+        entry.rate = built.vatRate.value_or(Decimal{0});
+        entry.period = period;
+        entry.userChosen = true;
+        if (partial)
+            entry.deductible = Money{sign * built.deductible.cents};
+        vat.setEntries(doc.id, {entry});
+        // A change of the price of goods taken in changes their value, and for the goods already gone the cost of
+        // their sale.
+        const StockService stock{database, user};
+        const qint64 onStock = stock.unassigned(doc.id);
+        if (onStock != 0) {
+            // Goods not yet taken in would be taken in later at the invoice's price, past the note.
+            if (!stock.receivedAgainst(invoice->id))
+                return fail(QStringLiteral("Стоките по %1 още не са заприходени: заприходете ги, после въведете "
+                                           "известието.")
+                                .arg(invoice->reference()));
+            refusal = spreadOnDelivery(database, user, onStock, doc, *invoice, false);
+            if (!refusal.isEmpty())
+                return fail(refusal);
+        }
+        repository.markPosted(doc.id, number, std::nullopt, user);
+        writeAudit(database, user,
+                   QStringLiteral("Получено %1 към %2 за %3 EUR: %4")
+                       .arg(postedReference(doc, number), invoice->reference(), (base + tax).toString(),
+                            doc.extras.noteReason),
+                   QStringLiteral("document"), doc.id);
+        return OpResult{doc.id, {}};
+    }, {Transaction::Begin::Immediate, TooLarge});
+}
+
+} // namespace tuvel

@@ -1,0 +1,317 @@
+#include "stocklayers.h"
+
+#include "core/doctypes.h"
+#include "core/document.h"
+#include "core/sqlvalues.h"
+#include "core/statementcache.h"
+#include "documents.h"
+#include "stock.h"
+
+#include <algorithm>
+
+namespace tuvel {
+
+namespace {
+
+// The condition under which a move or adjustment (table alias) counts; binds one document id, then
+// docstatus::Posted.
+QString live(const QString &alias)
+{
+    return QStringLiteral("(%1.document_id IS NULL OR %1.document_id = ? OR EXISTS "
+                          "(SELECT 1 FROM documents d WHERE d.id = %1.document_id AND d.status = ?))")
+        .arg(alias);
+}
+
+// The last day a layer is read up to: the date, or every date.
+QString lastDay(const QDate &date)
+{
+    return date.isValid() ? isoDate(date) : QStringLiteral("9999-12-31");
+}
+
+// Takes the quantity, or what the layer has of it, out of the layer at its value per unit; what was taken.
+qint64 takeOut(StockLayer &layer, qint64 wanted)
+{
+    const qint64 w = std::min(layer.quantity, wanted);
+    if (w > 0) {
+        layer.value -= mulDivRound(layer.value, w, layer.quantity);
+        layer.quantity -= w;
+    }
+    return w;
+}
+
+// Shares the amount among the layers left, by value, or by quantity when they have no value; the last one takes
+// what the rounding leaves. Without a layer left the amount stays with none.
+void spread(QList<StockLayer> &layers, qint64 amount)
+{
+    qint64 byValue = 0;
+    qint64 byQuantity = 0;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        if (layers[i].quantity <= 0)
+            continue;
+        byValue += std::max<qint64>(layers[i].value, 0);
+        byQuantity += layers[i].quantity;
+        last = i;
+    }
+    if (last < 0)
+        return;
+    const bool valued = byValue > 0;
+    qint64 rest = amount;
+    for (qsizetype i = 0; i < last; ++i) {
+        StockLayer &layer = layers[i];
+        if (layer.quantity <= 0)
+            continue;
+        const qint64 share = valued ? mulDivRound(amount, std::max<qint64>(layer.value, 0), byValue)
+                                    : mulDivRound(amount, layer.quantity, byQuantity);
+        layer.value += share;
+        rest -= share;
+    }
+    layers[last].value += rest;
+}
+
+} // namespace
+
+QList<StockLayer> stockLayers(const Database &db, qint64 itemId, const QDate &date, qint64 documentId)
+{
+    struct Change {
+        QString day;
+        qint64 value;
+    };
+    QList<Change> changes;
+    db.each(QStringLiteral("SELECT a.adj_date, a.value_cents FROM stock_adjustments a WHERE a.item_id = ? "
+                           "AND a.move_id IS NULL AND a.adj_date <= ? AND ")
+                + live(QStringLiteral("a")) + QStringLiteral(" ORDER BY a.adj_date, a.id"),
+            {itemId, lastDay(date), documentId, docstatus::Posted},
+            [&](const SqlRow &q) { changes.append({q.text(0), q.integer(1)}); });
+
+    QList<StockLayer> layers;
+    // The issues not yet taken out of the layers: they leave oldest first, at the latest before the next change of
+    // value that is tied to no receipt.
+    qint64 issued = 0;
+    const auto settle = [&] {
+        for (StockLayer &layer : layers) {
+            if (issued <= 0)
+                break;
+            issued -= takeOut(layer, issued);
+        }
+    };
+    qsizetype next = 0;
+    const auto changesBefore = [&](const QString &day) {
+        for (; next < changes.size() && (day.isEmpty() || changes[next].day < day); ++next) {
+            settle();
+            spread(layers, changes[next].value);
+        }
+    };
+    db.each(
+        QStringLiteral("SELECT m.id, m.move_date, m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(a.value_cents), 0) "
+                       "FROM stock_adjustments a WHERE a.move_id = m.id AND a.kind = ?), "
+                       "COALESCE(m.document_id, 0), m.kind, "
+                       "COALESCE((SELECT s.storno_of FROM documents s WHERE s.id = m.document_id), 0) "
+                       "FROM stock_moves m WHERE m.item_id = ? AND m.move_date <= ? AND ")
+            + live(QStringLiteral("m")) + QStringLiteral(" AND ") + stockmove::notTransfer(QStringLiteral("m"))
+            + QStringLiteral(" ORDER BY m.move_date, m.id"),
+        {stockadjust::Landed, itemId, lastDay(date), documentId, docstatus::Posted}, [&](const SqlRow &q) {
+            changesBefore(q.text(1));
+            const qint64 qty = q.integer(2);
+            const QString kind = q.text(5);
+            // What a storno reverses: the counter-move of an issue puts its goods back where they were taken,
+            // and the counter-move of a receipt takes back that receipt's own layer, not the oldest one.
+            const qint64 reversed = q.integer(6);
+            if (qty > 0 && reversed > 0 && kind == stockmove::Issue) {
+                issued -= qty;
+                return;
+            }
+            if (qty > 0) {
+                layers.append({q.integer(0), q.integer(4), qty, qty, q.integer(3)});
+                return;
+            }
+            qint64 left = -qty;
+            if (reversed > 0 && kind == stockmove::Receipt) {
+                for (StockLayer &layer : layers) {
+                    if (layer.documentId != reversed)
+                        continue;
+                    const qint64 taken = takeOut(layer, left);
+                    layer.received -= taken;
+                    left -= taken;
+                }
+            }
+            issued += left;
+        });
+    changesBefore({});
+    settle();
+    return layers;
+}
+
+std::optional<qint64> fifoValue(const Database &db, qint64 itemId, qint64 quantity, const QDate &date,
+                                qint64 documentId, qint64 bookValue)
+{
+    const QList<StockLayer> layers = stockLayers(db, itemId, date, documentId);
+    if (layers.isEmpty())
+        return std::nullopt;
+    qint64 needed = quantity;
+    qint64 total = 0;
+    for (const StockLayer &layer : layers) {
+        if (needed <= 0)
+            break;
+        if (layer.quantity <= 0)
+            continue;
+        if (layer.quantity <= needed) {
+            total += layer.value;
+            needed -= layer.quantity;
+        } else {
+            total += mulDivRound(layer.value, needed, layer.quantity);
+            needed = 0;
+        }
+    }
+    if (needed > 0)
+        return std::nullopt;
+    // What the rounding of shared changes of value leaves between the layers and the book value stays FIFO.
+    return std::clamp<qint64>(total, 0, std::max<qint64>(bookValue, 0));
+}
+
+SoldShare soldShare(const Database &db, const StockItem &item, qint64 moveId, qint64 amount, QString *refusal)
+{
+    SoldShare share;
+    if (amount == 0)
+        return share;
+    if (item.valuation == QLatin1String("fifo")) {
+        for (const StockLayer &layer : stockLayers(db, item.id, QDate())) {
+            if (layer.moveId == moveId && layer.received > 0)
+                share.cents = mulDivRound(amount, layer.received - layer.quantity, layer.received);
+        }
+    } else {
+        const bool byLot = item.valuation == QLatin1String("specific") && !item.tracking.isEmpty();
+        const qint64 lot =
+            byLot ? db.scalar(QStringLiteral("SELECT COALESCE(lot_id, 0) FROM stock_moves WHERE id = ?"), {moveId})
+                        .toLongLong()
+                  : 0;
+        if (StockService{db, {}}.onHand(item.id, QDate(9999, 12, 31), 0, lot) <= 0)
+            share.cents = amount;
+    }
+    if (share.cents == 0)
+        return share;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT m.id, e.debit_code FROM stock_moves m JOIN documents d ON "
+                                         "d.id = m.document_id JOIN entries e ON e.document_id = d.id AND e.item_id = "
+                                         "m.item_id AND e.credit_code = ? WHERE m.item_id = ? AND m.qty_milli < 0 AND "
+                                         "d.status = ? AND d.storno_of IS NULL AND NOT EXISTS (SELECT 1 FROM documents "
+                                         "s WHERE s.storno_of = d.id) AND ")
+                              + stockmove::notTransfer(QStringLiteral("m"))
+                              + QStringLiteral(" ORDER BY m.move_date DESC, m.id DESC, e.line_no LIMIT 1"),
+                          {item.accountCode, item.id, docstatus::Posted});
+    if (!q.next()) {
+        if (refusal)
+            *refusal = QStringLiteral("Част от стоката „%1“ от доставката вече е изписана, но без документ, който да "
+                                      "покаже сметката ѝ: стойността за изписаното няма къде да отиде.")
+                           .arg(item.name);
+        share.cents = 0;
+        return share;
+    }
+    share.issueMoveId = q.value(0).toLongLong();
+    share.account = q.value(1).toString();
+    return share;
+}
+
+QString spreadOnDelivery(const Database &db, const QString &user, qint64 amount, const Document &carrier,
+                         const Document &delivery, bool byQuantity, qint64 *receipts)
+{
+    // A carrier still a draft takes the lines of the sold part itself.
+    const qint64 draftId = carrier.posted ? 0 : carrier.id;
+    struct Target {
+        qint64 moveId;
+        qint64 itemId;
+        qint64 lotId;
+        qint64 quantity;
+        qint64 value;
+    };
+    QList<Target> targets;
+    qint64 base = 0;
+    db.each(QStringLiteral("SELECT id, item_id, COALESCE(lot_id, 0), qty_milli, value_cents FROM stock_moves "
+                           "WHERE document_id = ? AND qty_milli > 0 ORDER BY id"),
+            {delivery.id}, [&](const SqlRow &q) {
+                targets.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+                base += byQuantity ? q.integer(3) : q.integer(4);
+            });
+    if (targets.isEmpty() || base <= 0)
+        return QStringLiteral("По %1 няма заприходени стоки.").arg(delivery.reference());
+
+    const QString note = QStringLiteral("%1 към %2").arg(carrier.reference(), delivery.reference());
+    const StockService stock{db, user};
+    QList<SoldPart> sold;
+    qint64 rest = amount;
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const Target &t = targets[i];
+        const qint64 share =
+            i + 1 < targets.size() ? mulDivRound(amount, byQuantity ? t.quantity : t.value, base) : rest;
+        rest -= share;
+        if (share == 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {t.itemId, idOrNull(t.lotId), t.moveId, carrier.id, isoDate(carrier.date), share,
+                 stockadjust::Landed, note});
+        // The share of what of the delivery is already gone goes with it, not to the goods still here.
+        const std::optional<StockItem> item = stock.item(t.itemId);
+        QString why;
+        const SoldShare part = item ? soldShare(db, *item, t.moveId, share, &why) : SoldShare{};
+        if (!why.isEmpty())
+            return why;
+        if (part.cents != 0)
+            sold.append({*item, t.lotId, part});
+    }
+    if (receipts)
+        *receipts = targets.size();
+    return bookSoldParts(db, user, sold, carrier.date,
+                         QStringLiteral("%1 към изписаното от %2").arg(carrier.reference(), delivery.reference()),
+                         draftId);
+}
+
+QString bookSoldParts(const Database &db, const QString &user, const QList<SoldPart> &parts, const QDate &date,
+                      const QString &basis, qint64 draftId)
+{
+    if (parts.isEmpty())
+        return {};
+    QList<EntryLine> lines;
+    for (const SoldPart &p : parts) {
+        EntryLine line;
+        const bool lower = p.share.cents > 0;
+        line.debit = lower ? p.share.account : p.item.accountCode;
+        line.credit = lower ? p.item.accountCode : p.share.account;
+        line.amount = Money{lower ? p.share.cents : -p.share.cents};
+        line.note = QStringLiteral("Към изписаното: %1").arg(p.item.name);
+        line.itemId = p.item.id;
+        line.unit = p.item.unit;
+        lines.append(line);
+    }
+    qint64 documentId = draftId;
+    if (draftId > 0) {
+        int lineNo =
+            db.scalar(QStringLiteral("SELECT COALESCE(MAX(line_no), 0) FROM entries WHERE document_id = ?"), {draftId})
+                .toInt();
+        for (const EntryLine &line : std::as_const(lines)) {
+            db.exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents, "
+                                   "note, unit, item_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {draftId, ++lineNo, line.debit, line.credit, line.amount.cents, line.note, line.unit, line.itemId});
+        }
+    } else {
+        DocumentInput input;
+        input.typeCode = doctype::StockReceipt;
+        input.date = date;
+        input.partnerLabel = QStringLiteral("Склад");
+        input.basis = basis;
+        DocumentService documents(db, user, PostingAccounts{});
+        documents.guard = rights::EntryRights::only(rights::InvPost);
+        const OpResult saved = documents.saveLines(input, lines, true);
+        if (!saved.ok())
+            return saved.error;
+        documentId = saved.id;
+    }
+    for (const SoldPart &p : parts) {
+        db.exec(QStringLiteral("INSERT INTO stock_adjustments (item_id, lot_id, move_id, document_id, adj_date, "
+                               "value_cents, kind, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {p.item.id, idOrNull(p.lotId), p.share.issueMoveId, documentId, isoDate(date), -p.share.cents,
+                 stockadjust::Landed, basis});
+    }
+    return {};
+}
+
+} // namespace tuvel

@@ -1,0 +1,267 @@
+#include "productionfixture.h"
+
+#include "services/documents.h"
+#include "services/warehousing.h"
+
+using namespace tuvel;
+using namespace tuvel::test::production;
+using tuvel::test::snapshot;
+
+namespace {
+
+const QDate Far(2025, 12, 31);
+
+// Goods A on 304 and the product P on 303, valued by the row's method; the material M on 302, by the average.
+struct Shop : Plant {
+    qint64 a = 0;
+    qint64 m = 0;
+    qint64 p = 0;
+    qint64 order = 0;
+    QList<qint64> deliveries;
+    qint64 client = 0;
+
+    explicit Shop(const QString &method)
+    {
+        account(QStringLiteral("609"), QStringLiteral("expense"), QStringLiteral("60"));
+        a = goods(QStringLiteral("A"), method);
+        m = goods(QStringLiteral("M"), QStringLiteral("average"), {}, QStringLiteral("302"));
+        p = goods(QStringLiteral("P"), method, {}, QStringLiteral("303"));
+        client = partner(QStringLiteral("Клиент"));
+    }
+    qint64 item(const QString &letter) const { return letter == QLatin1String("A") ? a : letter == QLatin1String("M") ? m : p; }
+    Warehousing wh() const { return Warehousing{d(), User}; }
+
+    // A posted purchase of transport on the stock account, without goods.
+    qint64 freight(qint64 cents, const QDate &date)
+    {
+        const qint64 doc = db->exec(QStringLiteral("INSERT INTO documents (type_code, kind, doc_date) VALUES ('ФП', 'buy', ?)"),
+                                    {isoDate(date)})
+                               .lastInsertId()
+                               .toLongLong();
+        db->exec(QStringLiteral("INSERT INTO entries (document_id, line_no, debit_code, credit_code, amount_cents) "
+                                "VALUES (?, 1, '304', '401', ?)"),
+                 {doc, cents});
+        db->exec(QStringLiteral("UPDATE documents SET status = 'posted', number = 'Т1' WHERE id = ?"), {doc});
+        return doc;
+    }
+    // A sale of goods lines through the document service.
+    OpResult invoice(qint64 itemId, qint64 quantityMicros, const QDate &date)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФА");
+        in.date = date;
+        in.partnerId = client;
+        DocLine line;
+        line.itemId = itemId;
+        line.quantity = Decimal{quantityMicros};
+        line.price = Decimal{1'000'000'000};
+        in.lines = {line};
+        return DocumentService(d(), User, PostingAccounts{}).save(in, true);
+    }
+    // A purchase of goods lines through the document service, under the supplier's number.
+    qint64 purchase(qint64 itemId, qint64 quantityMicros, qint64 priceMicros, const QDate &date)
+    {
+        DocumentInput in;
+        in.typeCode = QStringLiteral("ФП");
+        in.number = QStringLiteral("Д-%1").arg(deliveries.size() + 1);
+        in.date = date;
+        in.partnerId = client;
+        DocLine line;
+        line.itemId = itemId;
+        line.quantity = Decimal{quantityMicros};
+        line.price = Decimal{priceMicros};
+        in.lines = {line};
+        const OpResult r = DocumentService(d(), User, PostingAccounts{}).save(in, true);
+        if (!r.ok())
+            qFatal("purchase: %s", qPrintable(r.error));
+        return r.id;
+    }
+    // What went from the stock accounts to the cost of the goods sold, less what came back from it.
+    qint64 costOfSales() const
+    {
+        return count(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.debit_code = '702' THEN e.amount_cents ELSE "
+                                    "-e.amount_cents END), 0) FROM entries e JOIN documents d ON d.id = e.document_id "
+                                    "WHERE d.status = 'posted' AND ((e.debit_code = '702' AND e.credit_code IN ('302', "
+                                    "'303', '304')) OR (e.credit_code = '702' AND e.debit_code IN ('302', '303', "
+                                    "'304')))"));
+    }
+    // The value per unit of every receipt of the product: its own value with what was added to it, over its quantity.
+    QList<qint64> unitValues() const
+    {
+        QList<qint64> values;
+        QSqlQuery q = db->exec(QStringLiteral("SELECT m.qty_milli, m.value_cents + (SELECT COALESCE(SUM(x.value_cents), 0) "
+                                              "FROM stock_adjustments x WHERE x.move_id = m.id) FROM stock_moves m "
+                                              "WHERE m.item_id = ? AND m.qty_milli > 0 ORDER BY m.id"),
+                               {p});
+        while (q.next())
+            values << roundedDivide(q.value(1).toLongLong() * 1000, q.value(0).toLongLong());
+        return values;
+    }
+};
+
+qint64 milli(const QString &text)
+{
+    return *StockService::parseQty(text);
+}
+
+qint64 cents(const QString &text)
+{
+    return Money::parse(text)->cents;
+}
+
+QList<qint64> numbers(const QString &text)
+{
+    QList<qint64> list;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        list << part.trimmed().toLongLong();
+    return list;
+}
+
+} // namespace
+
+class TestStockByHand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cases_data();
+    void cases();
+};
+
+// Each case worked out by hand; after every step the stock accounts hold the book value of their goods. Steps:
+// "buy X qty amount", "invoice X qty price" (a purchase through the document service), "sell X qty" (by goods
+// lines, as posting does), "freight amount n" (spread on the n-th purchase by value), "note amount n" (a supplier's
+// credit note of the amount on the n-th purchase), "undo" (its storno), "down X amount" (a write-down to 609), "order qty" (of P from one M a unit), "mat" (the
+// materials by the norms), "labour amount", "done qty", "close qty", and "!invoice X millionths" (a sale through
+// the document service, refused with the row's refusal and writing nothing).
+void TestStockByHand::cases_data()
+{
+    QTest::addColumn<QString>("method"); // of A and P
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("costs");  // what each sale took out of the stock, cents
+    QTest::addColumn<qint64>("value");   // the stock of A or P left at the end
+    QTest::addColumn<qint64>("sold");    // everything the stock accounts gave to the cost of sales
+    QTest::addColumn<QString>("units");  // the value of one unit of each receipt of P, cents
+    QTest::addColumn<QString>("refusal");
+
+    // 10 @ 2,00 and 10 @ 3,00; the sale of 10 takes the first delivery, 20,00. Its 5,00 of transport comes when
+    // none of it is left: all 5,00 goes to the cost of sales. The sale of 5 takes 5 @ 3,00 = 15,00 of the second;
+    // left 5 @ 3,00 = 15,00. Sold: 20,00 + 5,00 + 15,00 = 40,00.
+    QTest::newRow("fifo: transport on a delivery sold out")
+        << "fifo" << "buy A 10 20,00; buy A 10 30,00; sell A 10; freight 5,00 1; sell A 5" << "2000,1500"
+        << qint64(1500) << qint64(4000) << "" << "";
+    // The sale of 6 takes 6 @ 2,00 = 12,00; of the 5,00 of transport 6/10 = 3,00 go with them and 2,00 stay on
+    // the 4 left, now 8,00 + 2,00 = 10,00; then 4 take 10,00 and 5 of the second 15,00. Left 15,00; sold
+    // 12,00 + 3,00 + 10,00 + 15,00 = 40,00.
+    QTest::newRow("fifo: transport on a delivery partly sold")
+        << "fifo" << "buy A 10 20,00; buy A 10 30,00; sell A 6; freight 5,00 1; sell A 4; sell A 5"
+        << "1200,1000,1500" << qint64(1500) << qint64(4000) << "" << "";
+    // By the average nothing of the delivery is told apart: with nothing left the whole 5,00 goes with the goods.
+    QTest::newRow("average: transport after the goods sold out")
+        << "average" << "buy A 10 20,00; sell A 10; freight 5,00 1" << "2000" << qint64(0) << qint64(2500) << ""
+        << "";
+    // 10 @ 1,00 and 10 @ 2,00, written down by 25,00, more than the later layer's 20,00: the layers share it by
+    // value, 25,00 × 10/30 = 8,33 and 16,67, leaving 1,67 and 3,33. The sale of 10 stays first in, first out and
+    // takes the first layer, 1,67 (the average would take 2,50); the next 10 take 3,33. Sold 5,00.
+    QTest::newRow("fifo: a write-down larger than the later layer")
+        << "fifo" << "buy A 10 10,00; buy A 10 20,00; down A 25,00; sell A 10; sell A 10" << "167,333" << qint64(0)
+        << qint64(500) << "" << "";
+    // Planned 10 of P, one M each: the materials 10 @ 5,00 = 50,00. The first 4 come before the labour, at
+    // 50,00 × 4/10 = 20,00, 5,00 each; the labour 25,00 makes the order 75,00, 7,50 a unit: the last 6 take
+    // 75,00 − 30,00 = 45,00 and the first 4 get the 10,00 they lack. Work in progress ends at 0, P at 75,00.
+    QTest::newRow("production in two parts, before and after the labour")
+        << "average" << "buy M 10 50,00; order 10; mat; done 4; labour 25,00; close 6" << "" << qint64(7500)
+        << qint64(0) << "750,750" << "";
+    // As above, with 2 of the first 4 sold before the labour at 5,00, 10,00: of the 10,00 the first 4 get at the
+    // close, 2/4 = 5,00 go with the 2 sold. Left 8 @ 7,50 = 60,00; sold 10,00 + 5,00 = 15,00 = 2 @ 7,50.
+    QTest::newRow("production, part of the first output sold before the close")
+        << "fifo" << "buy M 10 50,00; order 10; mat; done 4; sell P 2; labour 25,00; close 6" << "1000"
+        << qint64(6000) << qint64(1500) << "750,750" << "";
+    // A supplier's credit note of 5,00 + 20 % on the purchase of 10 @ 2,00 after 6 were sold at 12,00: 6/10 of
+    // the 5,00, 3,00, come off the cost of sales and 2,00 off the 4 left, now 8,00 − 2,00 = 6,00, which the next
+    // sale takes. Sold: 12,00 − 3,00 + 6,00 = 15,00, the 20,00 bought less the 5,00 of the note.
+    QTest::newRow("fifo: a supplier's credit note on goods partly sold")
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; sell A 4" << "1200,600" << qint64(0) << qint64(1500)
+        << "" << "";
+    // The same note reversed: the goods and the cost of sales are as before it, 4 left at 8,00; sold 20,00.
+    QTest::newRow("fifo: a supplier's credit note on goods reversed")
+        << "fifo" << "invoice A 10 2,00; sell A 6; note 5,00 1; undo; sell A 4" << "1200,800" << qint64(0) << qint64(2000)
+        << "" << "";
+    // The stock keeps thousandths of a unit: 0,0004 would sell with no cost and 1,0005 would move 1,001.
+    QTest::newRow("a quantity finer than a thousandth")
+        << "average" << "buy A 10 10,00; !invoice A 400; !invoice A 1000500; sell A 1" << "100" << qint64(900)
+        << qint64(100) << ""
+        << "Ред 1: количеството на „A“ е с повече от три знака след запетаята, а складът води стоките до хилядна от "
+           "мярката.";
+}
+
+void TestStockByHand::cases()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, script);
+    QFETCH(QString, costs);
+    QFETCH(qint64, value);
+    QFETCH(qint64, sold);
+    QFETCH(QString, units);
+    QFETCH(QString, refusal);
+    Shop s(method);
+    QList<qint64> taken;
+    qint64 last = 0; // the last note
+    QDate date = Day;
+    for (const QString &line : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QStringList w = line.simplified().split(QLatin1Char(' '));
+        const QString op = w.takeFirst();
+        date = date.addDays(1);
+        OpResult r;
+        if (op == QLatin1String("buy")) {
+            s.deliveries << s.buy({{s.item(w[0]), milli(w[1]) * 1000, cents(w[2]), 0}}, date);
+        } else if (op == QLatin1String("sell")) {
+            r = s.sell({{s.item(w[0]), milli(w[1]) * 1000, 100}}, date);
+            taken << s.issued(r.id);
+        } else if (op == QLatin1String("invoice")) {
+            s.deliveries << s.purchase(s.item(w[0]), milli(w[1]) * 1000, cents(w[2]) * 10'000, date);
+        } else if (op == QLatin1String("note")) {
+            ReceivedNote n;
+            n.number = QStringLiteral("КИ-%1").arg(date.day());
+            n.issued = n.received = date;
+            n.base = Money{cents(w[0])};
+            n.reason = QStringLiteral("отстъпка");
+            r = DocumentService(s.d(), User, PostingAccounts{}).receivedNote(s.deliveries.at(w[1].toInt() - 1), n);
+            last = r.id;
+        } else if (op == QLatin1String("undo")) {
+            r = DocumentService(s.d(), User, PostingAccounts{}).storno(last, date);
+        } else if (op == QLatin1String("freight")) {
+            r = s.wh().spreadCosts(s.freight(cents(w[0]), date), s.deliveries.at(w[1].toInt() - 1), false);
+        } else if (op == QLatin1String("down")) {
+            r = s.wh().writeDown(date, s.item(w[0]), Money{cents(w[1])}, QStringLiteral("609"), true);
+        } else if (op == QLatin1String("order")) {
+            s.order = s.open(s.recipe(s.p, 1000, {{s.m, 1000, 0}}), milli(w[0]), date);
+        } else if (op == QLatin1String("mat")) {
+            r = s.prod().issueMaterials(s.order, date, {});
+        } else if (op == QLatin1String("labour")) {
+            r = s.prod().chargeCost(s.order, date, QStringLiteral("Труд"), Money{cents(w[0])}, QStringLiteral("421"));
+        } else if (op == QLatin1String("done") || op == QLatin1String("close")) {
+            r = s.prod().complete(s.order, date, milli(w[0]), op == QLatin1String("close"), {}, {});
+        } else if (op == QLatin1String("!invoice")) {
+            const QString before = snapshot(s.d());
+            QCOMPARE(s.invoice(s.item(w[0]), w[1].toLongLong(), date).error, refusal);
+            QCOMPARE(snapshot(s.d()), before);
+        } else {
+            QFAIL(qPrintable(op));
+        }
+        QVERIFY2(r.error.isEmpty(), qPrintable(line + QStringLiteral(": ") + r.error));
+        for (const QString &account : {QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("304")})
+            QCOMPARE(s.stockSide(account, Far), s.ledger(account, Far));
+    }
+    QCOMPARE(taken, numbers(costs));
+    const qint64 main = script.contains(QLatin1String("order")) ? s.p : s.a;
+    QCOMPARE(s.service().bookValue(main, Far, 0), value);
+    QCOMPARE(s.costOfSales(), sold);
+    if (s.order > 0) {
+        QCOMPARE(s.ledger(QStringLiteral("309"), Far), qint64(0));
+        QVERIFY(s.prod().order(s.order)->done);
+    }
+    QCOMPARE(s.order > 0 ? s.unitValues() : QList<qint64>(), numbers(units));
+}
+
+QTEST_GUILESS_MAIN(TestStockByHand)
+#include "tst_stockbyhand.moc"

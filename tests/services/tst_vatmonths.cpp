@@ -1,0 +1,289 @@
+#include "postfixture.h"
+
+#include "services/vatfiles.h"
+
+using namespace tuvel;
+using namespace tuvel::test;
+
+namespace {
+
+const QString User = QStringLiteral("Иван Петров");
+
+// Every cell of the return, 0 unless given as "code cents" items separated by commas.
+QMap<QString, Money> cells(const QString &given)
+{
+    QMap<QString, Money> c;
+    for (const char *code : {"01", "20", "11", "21", "12", "22", "23", "13", "24", "14", "15", "16", "17", "18", "19",
+                             "30", "31", "41", "32", "42", "43", "40", "50", "60", "70", "71", "80", "81", "82"})
+        c.insert(QLatin1String(code), Money{});
+    for (const QString &item : given.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = item.simplified().split(QLatin1Char(' '));
+        c[parts[0]] = Money{parts[1].toLongLong()};
+    }
+    return c;
+}
+
+// "no code number date column:cents …" of each ledger row, rows joined by "; ".
+QString rowsOf(const VatLedger &ledger)
+{
+    QStringList rows;
+    for (const VatLedgerRow &r : ledger.rows) {
+        QStringList parts{QString::number(r.no), r.docCode, r.number, r.date.toString(QStringLiteral("dd.MM.yyyy"))};
+        for (auto it = r.amounts.cbegin(); it != r.amounts.cend(); ++it)
+            parts << QStringLiteral("%1:%2").arg(it.key()).arg(it.value().cents);
+        rows << parts.join(QLatin1Char(' '));
+    }
+    return rows.join(QStringLiteral("; "));
+}
+
+struct Months : PostBooks {
+    VatService vat() const { return VatService{d(), User}; }
+
+    // A posted purchase or sale of one amount on the account, dated in 2026.
+    qint64 single(const QString &type, const QString &account, qint64 base, const QDate &date,
+                  const QString &number = {}, const QString &deal = {})
+    {
+        DocumentInput in = PostBooks::single(type, bgWithVat, account, base, number);
+        in.date = date;
+        in.deal = deal;
+        const OpResult r = service().save(in, true);
+        if (!r.ok())
+            qFatal("%s", qPrintable(r.error));
+        return r.id;
+    }
+    ReceivedNote note(qint64 base, const QDate &issued, const QDate &received) const
+    {
+        ReceivedNote n;
+        n.number = QStringLiteral("КИ-77");
+        n.issued = issued;
+        n.received = received;
+        n.base = Money{base};
+        n.reason = QStringLiteral("отстъпка за обем");
+        return n;
+    }
+    QMap<QString, Money> split(qint64 c70, qint64 c71, qint64 c80, qint64 c81, qint64 c82) const
+    {
+        return {{QStringLiteral("70"), Money{c70}}, {QStringLiteral("71"), Money{c71}}, {QStringLiteral("80"), Money{c80}},
+                {QStringLiteral("81"), Money{c81}}, {QStringLiteral("82"), Money{c82}}};
+    }
+};
+
+} // namespace
+
+class TestVatMonths : public QObject {
+    Q_OBJECT
+
+private slots:
+    void months_data();
+    void months();
+    void receivedNoteRefusals_data();
+    void receivedNoteRefusals();
+    void receivedNoteLowersThePayable();
+    void splitByHand();
+};
+
+// Months of March 2026 worked out by hand: the cells of the return, the rows of the two ledgers and the check
+// against 4531 and 4532.
+void TestVatMonths::months_data()
+{
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QString>("sales");
+    QTest::addColumn<QString>("purchases");
+
+    // February: a purchase of 1 000,00 + 20 % (cells 31 and 41 of February). March: a sale of 1 000,00 + 200,00
+    // and the supplier's credit note for 300,00 of that purchase, dated 3 March and received on 5 March: its
+    // VAT, 300,00 × 20 % = 60,00, comes off the credit of March: 31 −300,00, 41 and 40 −60,00, 50 = 200,00 −
+    // (−60,00) = 260,00, paid in 71. The ledger shows the note as "03" with its own number and date.
+    QTest::newRow("a received credit note for part of an earlier purchase")
+        << "note" << "01 100000, 11 100000, 20 20000, 21 20000, 31 -30000, 41 -6000, 40 -6000, 50 26000, 71 26000"
+        << "1 01 0000000001 10.03.2026 9:100000 10:20000 11:100000 12:20000"
+        << "1 03 КИ-77 03.03.2026 10:-30000 11:-6000";
+    // A sale of 1 000,00 + 200,00 and a purchase of 265,00 + 53,00: 50 = 200,00 − 53,00 = 147,00, of which 100,00
+    // set off under art. 92(1) (70) and 47,00 paid (71).
+    QTest::newRow("a month to pay, split by hand")
+        << "pay" << "01 100000, 11 100000, 20 20000, 21 20000, 31 26500, 41 5300, 40 5300, 50 14700, 70 10000, 71 4700"
+        << "1 01 0000000001 10.03.2026 9:100000 10:20000 11:100000 12:20000"
+        << "1 01 Д-1 10.03.2026 10:26500 11:5300";
+    // A sale of 400,00 + 80,00 and a purchase of 1 000,00 + 200,00: 60 = 200,00 − 80,00 = 120,00, by default all
+    // carried forward under art. 92(1) (80).
+    QTest::newRow("a month to refund")
+        << "refund" << "01 40000, 11 40000, 20 8000, 21 8000, 31 100000, 41 20000, 40 20000, 60 12000, 80 12000"
+        << "1 01 0000000001 10.03.2026 9:40000 10:8000 11:40000 12:8000"
+        << "1 01 Д-1 10.03.2026 10:100000 11:20000";
+    // The same, 20,00 carried forward (80) and 100,00 asked back under art. 92(3) (81).
+    QTest::newRow("a month to refund, split by hand")
+        << "refund split" << "01 40000, 11 40000, 20 8000, 21 8000, 31 100000, 41 20000, 40 20000, 60 12000, 80 2000, 81 10000"
+        << "1 01 0000000001 10.03.2026 9:40000 10:8000 11:40000 12:8000"
+        << "1 01 Д-1 10.03.2026 10:100000 11:20000";
+    // A purchase of 1 000,00 + 200,00 by one amount with partial credit at 0,60: 32 1 000,00, 42 200,00, the
+    // credit 200,00 × 0,60 = 120,00 in 40, refunded in 60 and 80; 80,00 of the VAT is a cost. The check counts
+    // the 120,00 deducted, as 4531 does.
+    QTest::newRow("a partial-credit purchase by one amount")
+        << "partial" << "32 100000, 42 20000, 40 12000, 60 12000, 80 12000" << ""
+        << "1 01 Д-1 10.03.2026 12:100000 13:20000";
+}
+
+void TestVatMonths::months()
+{
+    QFETCH(QString, month);
+    QFETCH(QString, cells);
+    QFETCH(QString, sales);
+    QFETCH(QString, purchases);
+    Months b;
+    const QDate march(2026, 3, 10);
+    if (month == QLatin1String("note")) {
+        const qint64 purchase = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 2, 12),
+                                         QStringLiteral("Д-1"));
+        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, march);
+        const OpResult note =
+            b.service().receivedNote(purchase, b.note(30000, QDate(2026, 3, 3), QDate(2026, 3, 5)));
+        QVERIFY2(note.ok(), qPrintable(note.error));
+        // February stays as filed: 31 1 000,00 and 41 200,00.
+        QCOMPARE(b.vat().vatReturn(2026, 2).cell(QStringLiteral("41")), Money{20000});
+        QCOMPARE(b.lines(note.id), (QStringList{"602/401 -30000 Кредитно известие: Данъчна основа",
+                                                "4531/401 -6000 Кредитно известие: ДДС 20 %"}));
+    } else if (month.startsWith(QLatin1String("pay"))) {
+        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, march);
+        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 26500, march, QStringLiteral("Д-1"));
+        QVERIFY(b.vat().splitResult(2026, 3, b.split(10000, 4700, 0, 0, 0), User).ok());
+    } else if (month.startsWith(QLatin1String("refund"))) {
+        b.single(QStringLiteral("ФА"), QStringLiteral("702"), 40000, march);
+        b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, march, QStringLiteral("Д-1"));
+        if (month.endsWith(QLatin1String("split")))
+            QVERIFY(b.vat().splitResult(2026, 3, b.split(0, 0, 2000, 10000, 0), User).ok());
+    } else if (month == QLatin1String("partial")) {
+        b.db->exec(QStringLiteral("INSERT INTO vat_coefficients (year, coefficient_micros) VALUES (2026, 600000)"));
+        const qint64 id = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, march, QStringLiteral("Д-1"),
+                                   QStringLiteral("ЧДК"));
+        QCOMPARE(b.lines(id), (QStringList{"602/401 100000 Данъчна основа", "4531/401 12000 ДДС 20 %",
+                                           "602/401 8000 ДДС 20 % без право на данъчен кредит"}));
+    }
+    const VatFiling books = b.vat().books(2026, 3);
+    QCOMPARE(books.vatReturn.cells, ::cells(cells));
+    QCOMPARE(books.vatReturn.splitByHand, month.contains(QLatin1String("pay")) || month.endsWith(QLatin1String("split")));
+    QCOMPARE(rowsOf(books.sales), sales);
+    QCOMPARE(rowsOf(books.purchases), purchases);
+    const VatCheck check = b.vat().check(2026, 3);
+    QCOMPARE(check.message(), QStringLiteral("Дневниците съответстват на оборотите по сметки 4531 и 4532."));
+    QCOMPARE(check.ledgerCredit, books.vatReturn.cell(QStringLiteral("40")));
+}
+
+void TestVatMonths::receivedNoteRefusals_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("to a sales invoice") << 0 << "Полученото известие се въвежда към фактура за покупка.";
+    QTest::newRow("no number") << 1 << "Въведете номера на известието.";
+    QTest::newRow("before the invoice") << 2 << "Известието не може да е с дата преди фактурата.";
+    QTest::newRow("received before its date") << 3 << "Известието не може да е получено преди датата си.";
+    QTest::newRow("no reason") << 4 << "Въведете основанието за издаване на известието.";
+    QTest::newRow("no amount") << 5 << "Въведете с колко се променя данъчната основа, сума по-голяма от нула.";
+    // 1 000,00 + 200,00 left; a note of 1 000,01 takes 1 200,01.
+    QTest::newRow("more than is left") << 6 << "Известието е за 1\u00A0200,01 EUR, а от фактурата остават 1\u00A0200,00 EUR.";
+    QTest::newRow("the same number twice") << 7 << "Вече има известие с този номер от същия доставчик.";
+    QTest::newRow("a closed month") << 8 << "Период 04.2026 е приключен. Отключете го от Файл › Периоди.";
+    QTest::newRow("goods not taken in") << 9 << "Стоките по ФП Д-2 още не са заприходени: заприходете ги, после "
+                                                "въведете известието.";
+}
+
+void TestVatMonths::receivedNoteRefusals()
+{
+    QFETCH(int, change);
+    QFETCH(QString, error);
+    Months b;
+    qint64 invoice = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 3, 2), QStringLiteral("Д-1"));
+    ReceivedNote n = b.note(10000, QDate(2026, 3, 4), QDate(2026, 3, 5));
+    switch (change) {
+    case 0: invoice = b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, QDate(2026, 3, 2)); break;
+    case 1: n.number = QStringLiteral("  "); break;
+    case 2: n.issued = QDate(2026, 3, 1); break;
+    case 3: n.received = QDate(2026, 3, 3); break;
+    case 4: n.reason.clear(); break;
+    case 5: n.base = Money{}; break;
+    case 6: n.base = Money{100001}; break;
+    case 7: QVERIFY(b.service().receivedNote(invoice, n).ok()); break;
+    case 8: b.closeMonth(2026, 4); n.received = QDate(2026, 4, 2); break;
+    case 9:
+        invoice = b.single(QStringLiteral("ФП"), QStringLiteral("304"), 100000, QDate(2026, 3, 2), QStringLiteral("Д-2"));
+        break;
+    }
+    const QString before = b.content();
+    QCOMPARE(b.service().receivedNote(invoice, n).error, error);
+    QCOMPARE(b.content(), before);
+}
+
+// The note lowers what is owed on the invoice, 1 200,00 − 360,00, and a debit note is owed on its own.
+void TestVatMonths::receivedNoteLowersThePayable()
+{
+    Months b;
+    const qint64 invoice = b.single(QStringLiteral("ФП"), QStringLiteral("602"), 100000, QDate(2026, 3, 2), QStringLiteral("Д-1"));
+    QVERIFY(b.service().receivedNote(invoice, b.note(30000, QDate(2026, 3, 4), QDate(2026, 3, 5))).ok());
+    ReceivedNote debit = b.note(5000, QDate(2026, 3, 6), QDate(2026, 3, 6));
+    debit.credit = false;
+    debit.number = QStringLiteral("ДИ-3");
+    const OpResult raised = b.service().receivedNote(invoice, debit);
+    QVERIFY2(raised.ok(), qPrintable(raised.error));
+    QStringList owed;
+    for (const OpenItem &item : SettlementService{b.d()}.items(SettlementSide::Payable, true))
+        owed << QStringLiteral("%1 %2").arg(item.typeCode, QString::number(item.amount.cents));
+    QCOMPARE(owed, (QStringList{"ФП 84000", "ПДИ 6000"}));
+    QCOMPARE(rowsOf(b.vat().purchaseLedger(2026, 3)),
+             QStringLiteral("1 01 Д-1 02.03.2026 10:100000 11:20000; 2 03 КИ-77 04.03.2026 10:-30000 11:-6000; "
+                            "3 02 ДИ-3 06.03.2026 10:5000 11:1000"));
+    QCOMPARE(b.field(QStringLiteral("basis"), raised.id),
+             QStringLiteral("Дебитно известие № ДИ-3 от 06.03.2026 към ф-ра Д-1 от 02.03.2026"));
+}
+
+// A split made by hand holds while the result is what it was made for, and is refused in the files once it is not;
+// it is written in the return's file, and a filed month keeps it.
+void TestVatMonths::splitByHand()
+{
+    Months b;
+    const QDate march(2026, 3, 10);
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 100000, march);
+    b.single(QStringLiteral("ФП"), QStringLiteral("602"), 26500, march, QStringLiteral("Д-1"));
+    const VatService vat = b.vat();
+    const QString before = b.content();
+    QCOMPARE(vat.splitResult(2026, 3, b.split(10000, 4600, 0, 0, 0), User).error,
+             QStringLiteral("Клетки 70 и 71 трябва да дават заедно клетка 50: 147,00 EUR."));
+    QCOMPARE(vat.splitResult(2026, 3, b.split(14800, -100, 0, 0, 0), User).error,
+             QStringLiteral("Сумата в клетка 71 не може да е отрицателна."));
+    QCOMPARE(vat.splitResult(2026, 3, b.split(0, 14700, 100, 0, 0), User).error,
+             QStringLiteral("Клетки 80, 81 и 82 трябва да дават заедно клетка 60: 0,00 EUR."));
+    QCOMPARE(b.content(), before);
+    QVERIFY(vat.splitResult(2026, 3, b.split(10000, 4700, 0, 0, 0), User).ok());
+    QCOMPARE(b.lastAction(), QStringLiteral("Резултатът по ЗДДС за 03.2026 е разпределен: клетка 70 100,00, 71 47,00, 80 "
+                                            "0,00, 81 0,00, 82 0,00"));
+
+    // DEKLAR.TXT: cell 70 at 516–530, 71 at 531–545.
+    VatReturn r = vat.vatReturn(2026, 3);
+    const NapFiles files = buildNapFiles(NapHeader{}, r, {}, {}, {});
+    QCOMPARE(files.deklar.mid(515, 30), QByteArray("         100.00          47.00"));
+
+    // A sale of 50,00 + 10,00 more makes 50 157,00: the split no longer fits, the usual one shows instead.
+    b.single(QStringLiteral("ФА"), QStringLiteral("702"), 5000, march);
+    r = vat.vatReturn(2026, 3);
+    QVERIFY(!r.splitByHand);
+    QCOMPARE(r.cell(QStringLiteral("70")), Money{});
+    QCOMPARE(r.cell(QStringLiteral("71")), Money{15700});
+    QCOMPARE(r.staleSplit, QStringLiteral("Резултатът е разпределен в клетки 70–82 за внасяне 147,00 EUR и за "
+                                          "възстановяване 0,00 EUR, а сега е 157,00 EUR и 0,00 EUR: разпределете го "
+                                          "отново."));
+
+    QVERIFY(vat.splitResult(2026, 3, b.split(15700, 0, 0, 0, 0), User).ok());
+    QVERIFY(vat.setFiled(2026, 3, true, User).ok());
+    QCOMPARE(vat.splitResult(2026, 3, b.split(0, 15700, 0, 0, 0), User).error,
+             QStringLiteral("Данъчният период 03.2026 е подаден в НАП."));
+    QString refused;
+    try {
+        b.db->exec(QStringLiteral("UPDATE vat_periods SET cell70_cents = 0 WHERE year = 2026 AND month = 3"));
+    } catch (const DbError &e) {
+        refused = e.message;
+    }
+    QCOMPARE(refused, QStringLiteral("Данъчният период е подаден в НАП."));
+    QCOMPARE(vat.vatReturn(2026, 3).cell(QStringLiteral("70")), Money{15700});
+}
+
+QTEST_GUILESS_MAIN(TestVatMonths)
+#include "tst_vatmonths.moc"
