@@ -1,6 +1,7 @@
 #include "ui/formkit.h"
 
 #include "app/appcontroller.h"
+#include "core/datetext.h"
 #include "core/doctypes.h"
 #include "core/referencerepository.h"
 #include "services/chart.h"
@@ -97,11 +98,6 @@ QVariantMap closeOnly(const QString &title, const QString &subtitle)
     // Its one button closes the dialog: there is nothing to submit.
     description.insert(QStringLiteral("closeOnly"), true);
     return description;
-}
-
-QString dateText(const QDate &day)
-{
-    return day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
 QString localPath(const QString &text)
@@ -318,13 +314,13 @@ bool flag(const QVariantMap &values, const QString &key)
 
 QDate date(const QString &text)
 {
-    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+    return fromDateText(text);
 }
 
 DateFault dateFault(const QString &text)
 {
     const QString t = text.trimmed();
-    if (QDate::fromString(t, QStringLiteral("d.M.yyyy")).isValid())
+    if (fromDateText(t).isValid())
         return DateFault::None;
     static const QRegularExpression shape(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
     return shape.match(t).hasMatch() ? DateFault::NoSuchDay : DateFault::Form;

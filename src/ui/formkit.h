@@ -4,6 +4,7 @@
 // and the answers of a submission.
 
 #include "core/database.h"
+#include "core/datetext.h"
 #include "core/money.h"
 #include "core/periods.h"
 #include "services/company.h"
@@ -67,7 +68,7 @@ FormOption option(const QString &value, const QString &text);
 FormSpec closeOnly(const QString &title, const QString &subtitle);
 
 // "dd.MM.yyyy"; empty for an invalid date.
-QString dateText(const QDate &day);
+using tuvel::dateText;
 // A "file:" URL as the local path it names; any other text unchanged.
 QString localPath(const QString &text);
 
@@ -119,7 +120,7 @@ QString rawText(const QVariantMap &values, const QString &key);
 bool flag(const QVariantMap &values, const QString &key);
 // A switch that counts as on when absent.
 bool flagOr(const QVariantMap &values, const QString &key, bool absent);
-// "d.M.yyyy"; anything else gives an invalid date.
+// A typed day (`fromDateText`): "d.M.yyyy", spaces around it ignored; anything else gives an invalid date.
 QDate date(const QString &text);
 
 // What is wrong with a typed date: not of the form dd.mm.yyyy, or of that form but no day of the calendar.
