@@ -34,7 +34,15 @@ QString valueText(const QVariant &value)
 
 QDate Env::workingDate() const
 {
-    return tuvel::workingDate(period, QDate::currentDate());
+    return app ? app->workingDate() : QDate::currentDate();
+}
+
+QDate Env::inPeriodDate() const
+{
+    const QDate today = QDate::currentDate();
+    if (!period.isValid() || (period <= today && today < period.addMonths(1)))
+        return today;
+    return period;
 }
 
 QVariantMap describe(const QString &title, const QString &subtitle, const QString &ok, const QVariantList &fields,

@@ -31,8 +31,10 @@ struct Env {
     QDate period;   // the first day of the current accounting month
     AppController *app = nullptr;
 
-    // Today, but never after the last day of the current period.
+    // The day a new document takes: the controller's `workingDate`; today without a controller.
     QDate workingDate() const;
+    // Today when it lies in the current period, else the period's first day (a correction's, a template's copy's).
+    QDate inPeriodDate() const;
 };
 
 // The working date for a given current period and today.
